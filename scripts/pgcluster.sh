@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# A private PostgreSQL cluster in a folder of its own, listening on a socket in that folder and on
+# one loopback port. PostgreSQL refuses to run as root, so as root the server runs as `postgres`.
+#
+#   pgcluster.sh start DIR PORT   create the cluster when missing, then start it
+#   pgcluster.sh stop DIR         stop it (quietly nothing when it is not running)
+#   pgcluster.sh status DIR
+set -euo pipefail
+
+cmd=${1:?usage: pgcluster.sh start|stop|status DIR [PORT]}
+dir=${2:?cluster folder missing}
+port=${3:-}
+
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -x "$bindir/pg_ctl" ] || { echo "Fant ikke PostgreSQL-serveren (pg_ctl)" >&2; exit 1; }
+
+as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+data="$dir/data"
+sock="$dir/socket"
+log="$dir/server.log"
+
+case "$cmd" in
+  start)
+    [ -n "$port" ] || { echo "port missing" >&2; exit 2; }
+    mkdir -p "$dir"
+    if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir"; fi
+    chmod 700 "$dir"
+    if [ ! -f "$data/PG_VERSION" ]; then
+      as_owner mkdir -p "$sock"
+      as_owner "$bindir/initdb" -D "$data" -U postgres -E UTF8 --locale=C.UTF-8 \
+        --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1 \
+        || { cat "$dir/initdb.log" >&2; exit 1; }
+      # The superuser reaches the server through the private socket only; every other role,
+      # the demo users among them, logs on with its password, as the program's users do.
+      as_owner tee "$data/pg_hba.conf" >/dev/null <<HBA
+local   all   postgres                  trust
+local   all   all                       scram-sha-256
+host    all   all        127.0.0.1/32   scram-sha-256
+host    all   all        ::1/128        scram-sha-256
+HBA
+      as_owner tee -a "$data/postgresql.conf" >/dev/null <<CONF
+listen_addresses = '127.0.0.1'
+unix_socket_directories = '$sock'
+max_connections = 200
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+shared_buffers = 256MB
+log_min_messages = warning
+CONF
+    fi
+    if as_owner "$bindir/pg_ctl" -D "$data" status >/dev/null 2>&1; then
+      exit 0
+    fi
+    as_owner "$bindir/pg_ctl" -D "$data" -o "-p $port" -l "$log" -w -t 60 start >/dev/null \
+      || { tail -n 30 "$log" >&2; exit 1; }
+    ;;
+  stop)
+    if [ -f "$data/PG_VERSION" ] && as_owner "$bindir/pg_ctl" -D "$data" status >/dev/null 2>&1; then
+      as_owner "$bindir/pg_ctl" -D "$data" -m fast -w -t 60 stop >/dev/null
+    fi
+    ;;
+  status)
+    as_owner "$bindir/pg_ctl" -D "$data" status
+    ;;
+  *)
+    echo "unknown command: $cmd" >&2; exit 2 ;;
+esac

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The run command: installs what is missing, builds, starts a private PostgreSQL cluster with the
+# demo database and starts the program on it. The cluster keeps running afterwards, for the next
+# start; `scripts/pgcluster.sh stop "$OXA_DEMO_DIR"` stops it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${OXA_BUILD_DIR:-$root/build}
+"$root/scripts/build.sh"
+
+export OXA_DEMO_DIR=${OXA_DEMO_DIR:-/tmp/oxa-demo-cluster}
+port=${OXA_DEMO_PORT:-54329}
+"$root/scripts/pgcluster.sh" start "$OXA_DEMO_DIR" "$port"
+"$root/scripts/demo-db.sh" "$OXA_DEMO_DIR" "$port" oxa_demo
+
+# The logon names the database by service, as users name theirs; this service file is private.
+export PGSERVICEFILE="$OXA_DEMO_DIR/pg_service.conf"
+cat >"$PGSERVICEFILE" <<SERVICE
+[oxa_demo]
+host=$OXA_DEMO_DIR/socket
+port=$port
+dbname=oxa_demo
+SERVICE
+
+app="$build/src/shell/oxa"
+if [ ! -x "$app" ]; then
+  echo "Programmet har ennå ikke noe hovedvindu å starte."
+  echo "Demodatabasen kjører: psql \"service=oxa_demo user=postgres\""
+  exit 0
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Ingen skjerm funnet: starter programmet under Xvfb."
+  exec xvfb-run -a "$app" "$@"
+fi
+exec "$app" "$@"

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <stdexcept>
+
+namespace oxa::db {
+
+// Oracle-style error codes for the few conditions the program tests by number.
+namespace ErrorCode {
+constexpr int UniqueViolation = 1;
+constexpr int LockNotAvailable = 54;
+constexpr int Cancelled = 1013;
+constexpr int NotNullViolation = 1400;
+constexpr int NoDataFound = 1403;
+constexpr int ConnectionLost = 3113;
+constexpr int NotConnected = 3114;
+}  // namespace ErrorCode
+
+// Every failure of the database access layer: the server's message, its SQLSTATE and, where one
+// applies, the Oracle-style code above (0 otherwise).
+class DbError : public std::runtime_error {
+ public:
+  DbError(const QString& message, const QString& sqlState = {}, int code = 0);
+
+  const QString& message() const { return m_message; }
+  const QString& sqlState() const { return m_sqlState; }
+  int code() const { return m_code; }
+
+  // The Oracle-style code for a SQLSTATE, 0 when none applies.
+  static int codeForSqlState(const QString& sqlState);
+
+ private:
+  QString m_message;
+  QString m_sqlState;
+  int m_code;
+};
+
+}  // namespace oxa::db

@@ -1,0 +1,148 @@
+#include "db/Notifications.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+
+#include <libpq-fe.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+
+#include <sys/select.h>
+
+namespace oxa::db {
+
+namespace {
+// Item kinds dbms_pipe reports for the next item of a received message.
+constexpr int PipeItemNone = 0;
+constexpr int PipeItemNumber = 6;
+
+QByteArray quotedChannel(const QString& name) {
+  QString n = name;
+  n.replace(u'"', QStringLiteral("\"\""));
+  return '"' + n.toUtf8() + '"';
+}
+}  // namespace
+
+NotificationListener::NotificationListener(const Session& logonFrom, Kind kind, QStringList names,
+                                           Handler handler, Delivery delivery)
+    : m_kind(kind),
+      m_names(std::move(names)),
+      m_handler(std::move(handler)),
+      m_delivery(delivery),
+      m_logonDatabase(logonFrom.logonDatabase()),
+      m_session(std::make_unique<Session>()) {
+  m_session->setLogonUsername(logonFrom.logonUsername());
+  m_session->setLogonPassword(logonFrom.logonPassword());
+  m_session->setLogonDatabase(logonFrom.logonDatabase());
+  m_session->setModuleName(QStringLiteral("oxa listener"));
+}
+
+NotificationListener::~NotificationListener() { stop(); }
+
+void NotificationListener::start() {
+  if (m_thread.joinable()) return;
+  m_stop = false;
+  if (!m_session->isConnected()) m_session->logOn();
+  if (m_kind == Kind::Alert) {
+    for (const QString& n : m_names) m_session->executeRaw("LISTEN " + quotedChannel(n));
+    m_thread = std::thread([this] { runAlerts(); });
+  } else {
+    m_thread = std::thread([this] { runPipes(); });
+  }
+}
+
+void NotificationListener::stop() {
+  if (!m_thread.joinable()) return;
+  m_stop = true;
+  m_session->breakExecution();  // ends a pipe wait at once
+  m_thread.join();
+  m_session->logOff();
+}
+
+void NotificationListener::deliver(const QString& name, const QVariantList& items) {
+  if (!m_handler) return;
+  if (m_delivery == Delivery::ListenerThread || !QCoreApplication::instance()) {
+    m_handler(name, items);
+    return;
+  }
+  Handler h = m_handler;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [h, name, items] { h(name, items); }, Qt::QueuedConnection);
+}
+
+void NotificationListener::runAlerts() {
+  PGconn* conn = m_session->handle();
+  const int fd = PQsocket(conn);
+  while (!m_stop) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    timeval tv{0, 200 * 1000};
+    const int ready = select(fd + 1, &set, nullptr, nullptr, &tv);
+    if (m_stop) break;
+    if (ready < 0) continue;
+    std::vector<std::pair<QString, QString>> got;
+    {
+      std::lock_guard lock(m_session->mutex());
+      if (!PQconsumeInput(conn)) break;  // the connection is gone; nothing more will come
+      while (PGnotify* n = PQnotifies(conn)) {
+        got.emplace_back(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
+        PQfreemem(n);
+      }
+    }
+    for (const auto& [name, payload] : got) {
+      deliver(name, QVariantList{payload});
+      // A handler that asked the database opened a transaction; notifications wait for its end.
+      try {
+        m_session->commit();
+      } catch (const DbError&) {
+      }
+    }
+  }
+}
+
+void NotificationListener::runPipes() {
+  Query receive(m_session.get());
+  receive.setSql(QStringLiteral("select dbms_pipe.receive_message(:pipe, 1) as status"));
+  receive.declareVariable(QStringLiteral("pipe"), DataType::Text);
+  Query nextType(m_session.get());
+  nextType.setSql(QStringLiteral("select dbms_pipe.next_item_type()"));
+  Query unpackText(m_session.get());
+  unpackText.setSql(QStringLiteral("select dbms_pipe.unpack_message_text()"));
+  Query unpackNumber(m_session.get());
+  unpackNumber.setSql(QStringLiteral("select dbms_pipe.unpack_message_number()"));
+
+  while (!m_stop) {
+    for (const QString& pipe : m_names) {
+      if (m_stop) break;
+      try {
+        receive.setVariable(QStringLiteral("pipe"), pipe);
+        receive.execute();
+        if (receive.fieldAsInteger(0) != 0) {  // time-out: nothing arrived
+          m_session->commit();
+          continue;
+        }
+        QVariantList items;
+        for (;;) {
+          nextType.execute();
+          const int type = int(nextType.fieldAsInteger(0));
+          if (type == PipeItemNone) break;
+          if (type == PipeItemNumber) {
+            unpackNumber.execute();
+            items << unpackNumber.field(0);
+          } else {
+            unpackText.execute();
+            items << unpackText.fieldAsString(0);
+          }
+        }
+        m_session->commit();
+        deliver(pipe, items);
+      } catch (const DbError& e) {
+        if (m_stop || e.code() == ErrorCode::ConnectionLost || e.code() == ErrorCode::NotConnected) return;
+        // A cancelled or failed wait: try again, the pipe keeps its messages.
+      }
+    }
+  }
+}
+
+}  // namespace oxa::db

@@ -1,0 +1,61 @@
+#pragma once
+// Listeners for signals from the database, each on a connection and a thread of its own:
+//  - alerts: named signals with one text message, delivered when the sender commits
+//    (LISTEN/NOTIFY);
+//  - pipes: messages of text and number items, delivered at once (dbms_pipe).
+
+#include "db/Session.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace oxa::db {
+
+class NotificationListener {
+ public:
+  enum class Kind { Alert, Pipe };
+  enum class Delivery { ListenerThread, MainThread };
+  // name: the alert or pipe; items: the alert's message as one text, or the pipe message's items.
+  using Handler = std::function<void(const QString& name, const QVariantList& items)>;
+
+  // Listens with the logon data of the given session (not on that session).
+  NotificationListener(const Session& logonFrom, Kind kind, QStringList names, Handler handler,
+                       Delivery delivery = Delivery::ListenerThread);
+  ~NotificationListener();  // stops
+  NotificationListener(const NotificationListener&) = delete;
+  NotificationListener& operator=(const NotificationListener&) = delete;
+
+  // Connects and starts listening; a failure to connect raises DbError here.
+  void start();
+  void stop();
+  bool isRunning() const { return m_thread.joinable(); }
+
+  Kind kind() const { return m_kind; }
+  const QStringList& names() const { return m_names; }
+  QString logonDatabase() const { return m_logonDatabase; }
+  // The listener's own connection, for handlers that run on the listener thread and must ask the
+  // database something while the signal is handled.
+  Session& connection() { return *m_session; }
+
+ private:
+  void runAlerts();
+  void runPipes();
+  void deliver(const QString& name, const QVariantList& items);
+
+  Kind m_kind;
+  QStringList m_names;
+  Handler m_handler;
+  Delivery m_delivery;
+  QString m_logonDatabase;
+  std::unique_ptr<Session> m_session;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+};
+
+}  // namespace oxa::db

@@ -1,0 +1,499 @@
+#include "db/Session.h"
+#include "db/DbError.h"
+
+#include <libpq-fe.h>
+
+#include <QtCore/QRegularExpression>
+
+namespace oxa::db {
+
+namespace {
+
+// The parameter type the server is told; 0 lets the server type the value by its context, as the
+// implicit conversions of the old server did (an integer bind compared with a text column and so on).
+Oid oidFor(DataType t) {
+  switch (t) {
+    case DataType::Blob: return 17;  // bytea, sent as raw bytes
+    default: return 0;
+  }
+}
+
+void ignoreNotice(void*, const char*) {}
+
+QString firstWord(const QByteArray& sql, qsizetype* end = nullptr) {
+  qsizetype i = 0;
+  while (i < sql.size() && QChar::isSpace(uchar(sql[i]))) ++i;
+  qsizetype j = i;
+  while (j < sql.size() && (QChar::isLetter(uchar(sql[j])) || sql[j] == '_')) ++j;
+  if (end) *end = j;
+  return QString::fromLatin1(sql.mid(i, j - i)).toLower();
+}
+
+QString trimmedStatement(const QByteArray& sql) {
+  QString s = QString::fromUtf8(sql).trimmed();
+  if (s.endsWith(u';')) s.chop(1);
+  return s.trimmed();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+Result& Result::operator=(Result&& o) noexcept {
+  if (this != &o) {
+    if (m_res) PQclear(m_res);
+    m_res = o.m_res;
+    o.m_res = nullptr;
+  }
+  return *this;
+}
+
+Result::~Result() {
+  if (m_res) PQclear(m_res);
+}
+
+int Result::rowCount() const { return m_res ? PQntuples(m_res) : 0; }
+int Result::columnCount() const { return m_res ? PQnfields(m_res) : 0; }
+int Result::rowsProcessed() const {
+  if (!m_res) return 0;
+  const char* t = PQcmdTuples(m_res);
+  return (t && *t) ? atoi(t) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+Session::Session(QObject* parent) : QObject(parent) {}
+
+Session::~Session() {
+  try {
+    logOff();
+  } catch (const DbError&) {
+    // A session that can no longer commit has nothing left to save; the connection goes anyway.
+  }
+  if (m_conn) {
+    PQfinish(m_conn);
+    m_conn = nullptr;
+  }
+  if (PGcancel* c = m_cancel.exchange(nullptr)) PQfreeCancel(c);
+}
+
+bool Session::isConnected() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+void Session::setConnected(bool connected) {
+  if (connected && !m_conn) logOn();
+  else if (!connected && m_conn) logOff();
+}
+
+void Session::logOn() {
+  std::lock_guard lock(m_mutex);
+  if (m_conn) return;
+  if (m_beforeLogOn) m_beforeLogOn(this);
+  connectNow();
+  if (m_afterLogOn) m_afterLogOn(this);
+  Q_EMIT loggedOn();
+  if (m_onChange) m_onChange(this);
+}
+
+void Session::connectNow() {
+  const QByteArray user = m_user.toUtf8();
+  const QByteArray password = m_password.toUtf8();
+  const QByteArray database = m_database.trimmed().toUtf8();
+  const QByteArray appName = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
+
+  std::vector<const char*> keys, values;
+  auto add = [&](const char* k, const QByteArray& v) {
+    if (!v.isEmpty()) {
+      keys.push_back(k);
+      values.push_back(v.constData());
+    }
+  };
+  add("user", user);
+  add("password", password);
+  const bool isConnString = database.contains('=') || database.startsWith("postgres://") ||
+                            database.startsWith("postgresql://");
+  add(isConnString ? "dbname" : "service", database);
+  add("application_name", appName);
+  add("client_encoding", QByteArrayLiteral("UTF8"));
+  add("connect_timeout", QByteArrayLiteral("15"));
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+
+  PGconn* conn = PQconnectdbParams(keys.data(), values.data(), isConnString ? 1 : 0);
+  if (!conn || PQstatus(conn) != CONNECTION_OK) {
+    const QString msg = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                             : QStringLiteral("out of memory");
+    if (conn) PQfinish(conn);
+    throw DbError(QStringLiteral("Pålogging til databasen feilet: ") + msg, QStringLiteral("08001"),
+                  ErrorCode::NotConnected);
+  }
+  PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+  m_conn = conn;
+  m_inBlock = false;
+  m_backendPid = PQbackendPID(conn);
+  {
+    std::lock_guard cl(m_cancelMutex);
+    if (PGcancel* old = m_cancel.exchange(PQgetCancel(conn))) PQfreeCancel(old);
+  }
+  Result r = executeRaw("show search_path");
+  m_baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
+  applySettings();
+}
+
+void Session::logOff() {
+  std::lock_guard lock(m_mutex);
+  if (!m_conn) return;
+  std::exception_ptr failure;
+  if (PQstatus(m_conn) == CONNECTION_OK && m_inBlock) {
+    try {
+      commit();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  {
+    std::lock_guard cl(m_cancelMutex);
+    if (PGcancel* c = m_cancel.exchange(nullptr)) PQfreeCancel(c);
+  }
+  PQfinish(m_conn);
+  m_conn = nullptr;
+  m_inBlock = false;
+  m_backendPid = -1;
+  Q_EMIT loggedOff();
+  if (m_onChange) m_onChange(this);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void Session::ensureConnected() const {
+  if (!m_conn)
+    throw DbError(QStringLiteral("Ikke koblet til databasen"), QStringLiteral("08003"),
+                  ErrorCode::NotConnected);
+}
+
+void Session::raiseConnectionError() {
+  const QString msg = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+  m_inBlock = false;
+  throw DbError(QStringLiteral("Forbindelsen til databasen er brutt") +
+                    (msg.isEmpty() ? QString() : QStringLiteral(": ") + msg),
+                QStringLiteral("08006"), ErrorCode::ConnectionLost);
+}
+
+void Session::raiseFrom(const PGresult* r) {
+  if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  QString msg = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+  if (msg.isEmpty()) msg = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+  if (msg.isEmpty()) msg = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+  const QString state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+  throw DbError(msg, state);
+}
+
+Result Session::executeRaw(const QByteArray& sql, const std::vector<BoundValue>& params) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  PGresult* res;
+  if (params.empty()) {
+    res = PQexec(m_conn, sql.constData());
+  } else {
+    std::vector<Oid> types;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const BoundValue& p : params) {
+      types.push_back(oidFor(p.type));
+      values.push_back(p.isNull ? nullptr : p.bytes.constData());
+      lengths.push_back(int(p.bytes.size()));
+      formats.push_back(p.type == DataType::Blob ? 1 : 0);
+    }
+    res = PQexecParams(m_conn, sql.constData(), int(params.size()), types.data(), values.data(),
+                       lengths.data(), formats.data(), 0);
+  }
+  Result r(res);
+  if (!res) raiseConnectionError();
+  const auto st = PQresultStatus(res);
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) raiseFrom(res);
+  return r;
+}
+
+Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& params) {
+  // Transaction control goes through the calls that keep our own bookkeeping right.
+  qsizetype wordEnd = 0;
+  const QString word = firstWord(sql, &wordEnd);
+  if (params.empty()) {
+    if (word == u"commit" && trimmedStatement(sql).compare(u"commit", Qt::CaseInsensitive) == 0) {
+      commit();
+      return {};
+    }
+    if (word == u"rollback" || word == u"savepoint") {
+      const QStringList parts =
+          trimmedStatement(sql).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+      if (word == u"savepoint" && parts.size() == 2) {
+        savepoint(parts[1]);
+        return {};
+      }
+      if (word == u"rollback" && parts.size() == 1) {
+        rollback();
+        return {};
+      }
+      if (word == u"rollback" && parts.size() >= 3 && parts[1].compare(u"to", Qt::CaseInsensitive) == 0) {
+        rollbackToSavepoint(parts.last());
+        return {};
+      }
+    }
+  }
+  return runProtected(sql, params);
+}
+
+Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue>& params) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+
+  std::vector<Oid> types;
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  for (const BoundValue& p : params) {
+    types.push_back(oidFor(p.type));
+    values.push_back(p.isNull ? nullptr : p.bytes.constData());
+    lengths.push_back(int(p.bytes.size()));
+    formats.push_back(p.type == DataType::Blob ? 1 : 0);
+  }
+
+  // One round trip: the statement between a savepoint and its release, or opening the
+  // transaction when none is open yet (then a failure simply rolls back the empty transaction).
+  const bool opening = !m_inBlock;
+  if (!PQenterPipelineMode(m_conn)) raiseConnectionError();
+  bool sent = opening ? PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)
+                      : PQsendQueryParams(m_conn, "SAVEPOINT oxa_statement", 0, nullptr, nullptr,
+                                          nullptr, nullptr, 0);
+  sent = sent && PQsendQueryParams(m_conn, sql.constData(), int(params.size()), types.data(),
+                                   values.data(), lengths.data(), formats.data(), 0);
+  if (!opening)
+    sent = sent && PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oxa_statement", 0, nullptr, nullptr,
+                                     nullptr, nullptr, 0);
+  sent = sent && PQpipelineSync(m_conn);
+  if (!sent) {
+    PQexitPipelineMode(m_conn);
+    raiseConnectionError();
+  }
+
+  const int commands = opening ? 2 : 3;
+  Result statementResult;
+  Result firstError;
+  bool lost = false;
+  for (int cmd = 0; cmd < commands && !lost; ++cmd) {
+    for (;;) {
+      PGresult* r = PQgetResult(m_conn);
+      if (!r) break;
+      const auto st = PQresultStatus(r);
+      if (st == PGRES_FATAL_ERROR && !firstError) {
+        firstError = Result(r);
+      } else if (cmd == 1 && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK ||
+                              st == PGRES_EMPTY_QUERY)) {
+        statementResult = Result(r);
+      } else {
+        PQclear(r);
+      }
+    }
+    if (PQstatus(m_conn) != CONNECTION_OK) lost = true;
+  }
+  if (!lost) {
+    // The sync point closes the pipeline.
+    for (int spins = 0;; ++spins) {
+      PGresult* r = PQgetResult(m_conn);
+      if (!r) {
+        if (PQstatus(m_conn) != CONNECTION_OK || spins > 4) {
+          lost = true;
+          break;
+        }
+        continue;
+      }
+      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+      PQclear(r);
+      if (sync) break;
+    }
+  }
+  if (lost || PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  PQexitPipelineMode(m_conn);
+
+  if (firstError) {
+    if (opening) {
+      PQclear(PQexec(m_conn, "ROLLBACK"));
+      m_inBlock = false;
+    } else {
+      PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT oxa_statement; RELEASE SAVEPOINT oxa_statement"));
+    }
+    raiseFrom(firstError.get());
+  }
+  m_inBlock = true;
+  return statementResult;
+}
+
+void Session::commit() {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  if (!m_inBlock) return;
+  Result r(PQexec(m_conn, "COMMIT"));
+  m_inBlock = false;
+  if (!r) raiseConnectionError();
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+    applySettings();
+    raiseFrom(r.get());
+  }
+  Q_EMIT transactionEnded(true);
+}
+
+void Session::rollback() {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  if (!m_inBlock) return;
+  Result r(PQexec(m_conn, "ROLLBACK"));
+  m_inBlock = false;
+  if (!r) raiseConnectionError();
+  // Settings changed inside the transaction went with it; the session keeps them all the same.
+  applySettings();
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(r.get());
+  Q_EMIT transactionEnded(false);
+}
+
+static QByteArray quotedIdent(const QString& name) {
+  QString n = name;
+  n.replace(u'"', QStringLiteral("\"\""));
+  return '"' + n.toUtf8() + '"';
+}
+
+void Session::savepoint(const QString& name) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  if (!m_inBlock) {
+    executeRaw("BEGIN");
+    m_inBlock = true;
+  }
+  executeRaw("SAVEPOINT " + quotedIdent(name.toLower()));
+}
+
+void Session::rollbackToSavepoint(const QString& name) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  if (!m_inBlock)
+    throw DbError(QStringLiteral("savepoint \"%1\" does not exist").arg(name), QStringLiteral("3B001"));
+  executeRaw("ROLLBACK TO SAVEPOINT " + quotedIdent(name.toLower()));
+  applySettings();
+}
+
+bool Session::inTransaction() {
+  std::lock_guard lock(m_mutex);
+  if (!m_conn || !m_inBlock) return false;
+  Result r = executeRaw("select txid_current_if_assigned() is not null");
+  return r.rowCount() == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
+}
+
+bool Session::checkConnection() {
+  std::lock_guard lock(m_mutex);
+  if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return false;
+  try {
+    executeRaw("select 1");
+    return true;
+  } catch (const DbError&) {
+    return false;
+  }
+}
+
+void Session::breakExecution() {
+  std::lock_guard cl(m_cancelMutex);
+  if (PGcancel* c = m_cancel.load()) {
+    char err[256];
+    PQcancel(c, err, sizeof err);
+  }
+}
+
+QByteArray Session::searchPathFor(const QString& schema) const {
+  if (schema.isEmpty()) return m_baseSearchPath;
+  QByteArray path = quotedIdent(schema.toLower());
+  if (!m_baseSearchPath.isEmpty()) path += ", " + m_baseSearchPath;
+  return path;
+}
+
+void Session::applySettings() {
+  if (!m_conn) return;
+  std::vector<BoundValue> params(2);
+  params[0].type = DataType::Text;
+  params[0].isNull = false;
+  params[0].bytes = searchPathFor(m_schema);
+  params[1].type = DataType::Text;
+  params[1].isNull = false;
+  params[1].bytes = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
+  executeRaw("select set_config('search_path', $1, false), set_config('application_name', $2, false)",
+             params);
+  if (!m_roles.isEmpty()) {
+    std::vector<BoundValue> roles(1);
+    roles[0].type = DataType::Text;
+    roles[0].isNull = false;
+    roles[0].bytes = m_roles.toUtf8();
+    executeRaw("select compat.set_roles($1)", roles);
+  }
+}
+
+void Session::setCurrentSchema(const QString& schema) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  m_schema = schema.trimmed();
+  applySettings();
+}
+
+QString Session::currentSchema() {
+  std::lock_guard lock(m_mutex);
+  if (!m_schema.isEmpty()) return m_schema.toUpper();
+  ensureConnected();
+  Result r = executeRaw("select current_schema()");
+  return r.rowCount() ? QString::fromUtf8(PQgetvalue(r.get(), 0, 0)).toUpper() : QString();
+}
+
+void Session::setRoles(const QString& roles) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  const QString previous = m_roles;
+  m_roles = roles.trimmed();
+  try {
+    applySettings();
+  } catch (...) {
+    m_roles = previous;
+    throw;
+  }
+}
+
+QStringList Session::enabledRoles() {
+  QStringList out;
+  for (const QString& r : m_roles.split(u',', Qt::SkipEmptyParts)) out << r.trimmed().toUpper();
+  return out;
+}
+
+void Session::setModuleName(const QString& name) {
+  std::lock_guard lock(m_mutex);
+  m_moduleName = name;
+  if (m_conn) applySettings();
+}
+
+QByteArray Session::uniqueName(const char* prefix) {
+  std::lock_guard lock(m_mutex);
+  return QByteArray(prefix) + QByteArray::number(++m_nameCounter);
+}
+
+void Session::copySettingsTo(Session& target) const {
+  target.m_user = m_user;
+  target.m_password = m_password;
+  target.m_database = m_database;
+  target.m_beforeLogOn = m_beforeLogOn;
+  target.m_afterLogOn = m_afterLogOn;
+  target.m_onChange = m_onChange;
+  target.m_threadSafe = m_threadSafe;
+  target.m_moduleName = m_moduleName;
+}
+
+std::unique_ptr<Session> Session::clone(QObject* parent) const {
+  auto s = std::make_unique<Session>(parent);
+  copySettingsTo(*s);
+  if (isConnected()) {
+    s->m_schema = m_schema;
+    s->m_roles = m_roles;
+    s->logOn();
+  }
+  return s;
+}
+
+}  // namespace oxa::db

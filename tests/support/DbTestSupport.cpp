@@ -1,0 +1,61 @@
+#include "DbTestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QProcessEnvironment>
+
+#include <atomic>
+#include <unistd.h>
+
+#ifndef OXA_TEST_DATABASE
+#define OXA_TEST_DATABASE "oxa_demo"
+#endif
+
+namespace oxa::test {
+
+QString databaseName() {
+  const QString fromEnv = qEnvironmentVariable("OXA_TEST_DATABASE");
+  return fromEnv.isEmpty() ? QStringLiteral(OXA_TEST_DATABASE) : fromEnv;
+}
+
+QString connectionString(const QString& user) {
+  QString s = QStringLiteral("dbname=") + databaseName();
+  if (!user.isEmpty()) s += QStringLiteral(" user=") + user;
+  return s;
+}
+
+std::unique_ptr<db::Session> newSession() {
+  auto s = std::make_unique<db::Session>();
+  s->setLogonUsername(QStringLiteral("postgres"));
+  s->setLogonDatabase(connectionString());
+  s->logOn();
+  return s;
+}
+
+std::unique_ptr<db::Session> newSessionAs(const QString& user, const QString& password) {
+  auto s = std::make_unique<db::Session>();
+  s->setLogonUsername(user);
+  s->setLogonPassword(password);
+  s->setLogonDatabase(connectionString());
+  s->logOn();
+  return s;
+}
+
+void adminExec(const QString& sql) {
+  auto s = newSession();
+  s->executeRaw(sql.toUtf8());
+}
+
+QString uniqueName(const QString& prefix) {
+  static std::atomic<int> counter{0};
+  return QStringLiteral("%1_%2_%3").arg(prefix).arg(getpid()).arg(++counter);
+}
+
+QString artifactDir() {
+  QString d = qEnvironmentVariable("OXA_TEST_ARTIFACTS");
+  if (d.isEmpty()) d = QDir::temp().filePath(QStringLiteral("oxa-test-artifacts"));
+  QDir().mkpath(d);
+  return d;
+}
+
+}  // namespace oxa::test

@@ -1,0 +1,34 @@
+#pragma once
+// What database tests share: sessions on the test binary's own copy of the demo database, in the
+// private cluster the test run started (PGHOST and PGPORT point at it).
+//
+// Test cases of one binary may run at the same time as separate processes on that one database:
+// a test that makes tables or rows names them after itself (uniqueName) and cleans up after itself.
+
+#include "db/Session.h"
+
+#include <QtCore/QString>
+#include <memory>
+
+namespace oxa::test {
+
+// The test binary's database.
+QString databaseName();
+// A connection string for the test database; the user is the superuser unless given.
+QString connectionString(const QString& user = {});
+
+// A connected session as the superuser on the test database.
+std::unique_ptr<oxa::db::Session> newSession();
+// A connected session as a given login role.
+std::unique_ptr<oxa::db::Session> newSessionAs(const QString& user, const QString& password);
+
+// Runs SQL as the superuser on a connection of its own, committed at once.
+void adminExec(const QString& sql);
+
+// A name unique to this process and call, for tables and rows a test makes.
+QString uniqueName(const QString& prefix);
+
+// Folder for files a person may look at after the run (screenshots); made when missing.
+QString artifactDir();
+
+}  // namespace oxa::test
