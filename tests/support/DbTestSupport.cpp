@@ -7,15 +7,12 @@
 #include <atomic>
 #include <unistd.h>
 
-#ifndef OXA_TEST_DATABASE
-#define OXA_TEST_DATABASE "oxa_demo"
-#endif
 
 namespace oxa::test {
 
 QString databaseName() {
   const QString fromEnv = qEnvironmentVariable("OXA_TEST_DATABASE");
-  return fromEnv.isEmpty() ? QStringLiteral(OXA_TEST_DATABASE) : fromEnv;
+  return fromEnv.isEmpty() ? QStringLiteral("oxa_demo") : fromEnv;
 }
 
 QString connectionString(const QString& user) {

@@ -3,8 +3,21 @@
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+namespace {
+void setDefault(const char* name, const char* value) {
+  if (qEnvironmentVariableIsEmpty(name)) qputenv(name, value);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  setDefault("QT_QPA_PLATFORM", "offscreen");
+#ifdef OXA_TEST_PGHOST
+  setDefault("PGHOST", OXA_TEST_PGHOST);
+  setDefault("PGPORT", OXA_TEST_PGPORT);
+  setDefault("PGUSER", "postgres");
+  setDefault("OXA_TEST_ARTIFACTS", OXA_TEST_ARTIFACTS);
+  setDefault("OXA_TEST_DATABASE", OXA_TEST_DATABASE);
+#endif
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,1 +1,285 @@
+#include "DbTestSupport.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "db/Session.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace oxa::db;
+using oxa::test::adminExec;
+using oxa::test::newSession;
+using oxa::test::uniqueName;
+
+namespace {
+
+qint64 selectInt(Session& s, const QString& sql) {
+  Query q(&s);
+  q.setSql(sql);
+  q.execute();
+  return q.fieldAsInteger(0);
+}
+
+void exec(Session& s, const QString& sql) {
+  Query q(&s);
+  q.setSql(sql);
+  q.execute();
+}
+
+// A table of the test's own, dropped afterwards.
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table = uniqueName(QStringLiteral("t_session"));
+    adminExec(QStringLiteral("create table %1 (id integer primary key, name varchar(40) not null)").arg(table));
+  }
+  void TearDown() override { adminExec(QStringLiteral("drop table if exists %1").arg(table)); }
+  QString table;
+};
+
+// Runs f on another thread and returns its DbError code, or 0 when it succeeded.
+std::future<int> runAsync(std::function<void()> f) {
+  return std::async(std::launch::async, [f] {
+    try {
+      f();
+      return 0;
+    } catch (const DbError& e) {
+      return e.code() != 0 ? e.code() : -1;
+    }
+  });
+}
+
+// Waits until the server shows the session waiting on a lock.
+bool waitsOnLock(int pid) {
+  auto admin = newSession();
+  for (int i = 0; i < 100; ++i) {
+    if (selectInt(*admin, QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event_type = 'Lock'").arg(pid)) == 1)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST_F(SessionTest, FailedStatementRollsBackOnlyItself) {
+  auto s = newSession();
+  exec(*s, QStringLiteral("insert into %1 values (1, 'a')").arg(table));
+  exec(*s, QStringLiteral("insert into %1 values (2, 'b')").arg(table));
+  try {
+    exec(*s, QStringLiteral("insert into %1 values (1, 'duplicate')").arg(table));
+    FAIL() << "duplicate key accepted";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::UniqueViolation);
+    EXPECT_EQ(e.sqlState(), QStringLiteral("23505"));
+  }
+  try {
+    exec(*s, QStringLiteral("insert into %1 values (3, null)").arg(table));
+    FAIL() << "null accepted";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::NotNullViolation);
+  }
+  exec(*s, QStringLiteral("insert into %1 values (3, 'c')").arg(table));
+  s->commit();
+  auto other = newSession();
+  EXPECT_EQ(selectInt(*other, QStringLiteral("select count(*) from %1").arg(table)), 3);
+}
+
+TEST_F(SessionTest, FirstStatementOfTransactionMayFail) {
+  auto s = newSession();
+  EXPECT_THROW(exec(*s, QStringLiteral("select 1/0")), DbError);
+  exec(*s, QStringLiteral("insert into %1 values (1, 'a')").arg(table));
+  s->rollback();
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 0);
+}
+
+TEST_F(SessionTest, TransactionStateFollowsWrites) {
+  auto s = newSession();
+  EXPECT_FALSE(s->inTransaction());
+  exec(*s, QStringLiteral("select count(*) from %1").arg(table));
+  EXPECT_FALSE(s->inTransaction()) << "a read opens no transaction of writes";
+  exec(*s, QStringLiteral("insert into %1 values (1, 'a')").arg(table));
+  EXPECT_TRUE(s->inTransaction());
+  s->commit();
+  EXPECT_FALSE(s->inTransaction());
+  exec(*s, QStringLiteral("delete from %1").arg(table));
+  EXPECT_TRUE(s->inTransaction());
+  exec(*s, QStringLiteral("rollback"));  // the statement form goes through the same bookkeeping
+  EXPECT_FALSE(s->inTransaction());
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1);
+}
+
+TEST_F(SessionTest, LogOffCommitsAndRollbackDiscards) {
+  {
+    auto s = newSession();
+    exec(*s, QStringLiteral("insert into %1 values (1, 'kept')").arg(table));
+    s->logOff();
+    EXPECT_FALSE(s->isConnected());
+  }
+  {
+    auto s = newSession();
+    exec(*s, QStringLiteral("insert into %1 values (2, 'dropped')").arg(table));
+    s->rollback();
+  }
+  {
+    auto s = newSession();
+    exec(*s, QStringLiteral("insert into %1 values (3, 'kept by destruction')").arg(table));
+  }
+  auto s = newSession();
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select sum(id) from %1").arg(table)), 4);
+}
+
+TEST_F(SessionTest, SavepointsWork) {
+  auto s = newSession();
+  exec(*s, QStringLiteral("insert into %1 values (1, 'a')").arg(table));
+  s->savepoint(QStringLiteral("før_b"));
+  exec(*s, QStringLiteral("insert into %1 values (2, 'b')").arg(table));
+  s->rollbackToSavepoint(QStringLiteral("før_b"));
+  exec(*s, QStringLiteral("insert into %1 values (3, 'c')").arg(table));
+  s->commit();
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select sum(id) from %1").arg(table)), 4);
+  EXPECT_THROW(s->rollbackToSavepoint(QStringLiteral("unknown")), DbError);
+}
+
+TEST_F(SessionTest, CancelFromAnotherThreadFailsWithCode1013) {
+  auto s = newSession();
+  exec(*s, QStringLiteral("insert into %1 values (1, 'a')").arg(table));
+  auto result = runAsync([&] { exec(*s, QStringLiteral("select pg_sleep(30)")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  QElapsedTimer t;
+  t.start();
+  s->breakExecution();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(result.get(), ErrorCode::Cancelled);
+  EXPECT_LT(t.elapsed(), 5000);
+  // The cancelled statement took nothing else with it.
+  s->commit();
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1);
+}
+
+TEST_F(SessionTest, RowLockWaitCanBeCancelled) {
+  adminExec(QStringLiteral("insert into %1 values (1, 'a')").arg(table));
+  auto holder = newSession();
+  auto waiter = newSession();
+  exec(*holder, QStringLiteral("update %1 set name = 'held' where id = 1").arg(table));
+
+  // Without waiting, the lock is reported at once.
+  try {
+    exec(*waiter, QStringLiteral("select * from %1 where id = 1 for update nowait").arg(table));
+    FAIL() << "lock not reported";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::LockNotAvailable);
+  }
+
+  auto result = runAsync([&] { exec(*waiter, QStringLiteral("update %1 set name = 'waited' where id = 1").arg(table)); });
+  ASSERT_TRUE(waitsOnLock(waiter->sessionId()));
+  EXPECT_EQ(result.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  waiter->breakExecution();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(result.get(), ErrorCode::Cancelled);
+  holder->commit();
+  EXPECT_EQ(selectInt(*waiter, QStringLiteral("select count(*) from %1 where name = 'held'").arg(table)), 1);
+}
+
+TEST_F(SessionTest, KilledConnectionIsReportedNotCrashed) {
+  auto s = newSession();
+  exec(*s, QStringLiteral("insert into %1 values (1, 'a')").arg(table));
+  EXPECT_TRUE(s->checkConnection());
+  adminExec(QStringLiteral("select pg_terminate_backend(%1)").arg(s->sessionId()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(s->checkConnection());
+  try {
+    exec(*s, QStringLiteral("select 1"));
+    FAIL() << "statement on a dead connection succeeded";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.code() == ErrorCode::ConnectionLost || e.code() == ErrorCode::NotConnected) << e.code();
+    EXPECT_FALSE(e.message().isEmpty());
+  }
+  EXPECT_NO_THROW(s.reset());
+}
+
+TEST_F(SessionTest, SettingsOutliveRollbackAndReachClones) {
+  const QString schema = uniqueName(QStringLiteral("sch"));
+  adminExec(QStringLiteral("create schema %1; create table %1.only_here (x integer); insert into %1.only_here values (7)").arg(schema));
+  auto s = newSession();
+  int afterLogOn = 0;
+  s->setAfterLogOn([&](Session*) { ++afterLogOn; });
+  s->setModuleName(QStringLiteral("oxa test"));
+  exec(*s, QStringLiteral("insert into %1 values (1, 'a')").arg(table));
+  s->setCurrentSchema(schema.toUpper());
+  EXPECT_EQ(s->currentSchema(), schema.toUpper());
+  s->rollback();
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select x from only_here")), 7);
+
+  auto clone = s->clone();
+  EXPECT_TRUE(clone->isConnected());
+  EXPECT_NE(clone->sessionId(), s->sessionId());
+  EXPECT_EQ(clone->logonDatabase(), s->logonDatabase());
+  EXPECT_EQ(clone->currentSchema(), schema.toUpper());
+  EXPECT_EQ(selectInt(*clone, QStringLiteral("select x from only_here")), 7);
+  EXPECT_EQ(afterLogOn, 1) << "the copied after-logon callback runs for the clone";
+
+  auto admin = newSession();
+  Query q(admin.get());
+  q.setSql(QStringLiteral("select application_name from pg_stat_activity where pid = :pid"));
+  q.declareVariable(QStringLiteral("pid"), DataType::Integer);
+  q.setVariable(QStringLiteral("pid"), clone->sessionId());
+  q.execute();
+  EXPECT_EQ(q.fieldAsString(0), QStringLiteral("oxa test"));
+  clone.reset();
+  s.reset();  // its open transaction still holds a lock on the table
+  adminExec(QStringLiteral("drop schema %1 cascade").arg(schema));
+}
+
+TEST_F(SessionTest, LogonByServiceAndPasswordChecked) {
+  const QString role = uniqueName(QStringLiteral("user"));
+  adminExec(QStringLiteral("create role %1 login password 'rett passord'").arg(role));
+  QTemporaryDir dir;
+  const QString serviceFile = dir.filePath(QStringLiteral("pg_service.conf"));
+  QFile f(serviceFile);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("[testdb]\nhost=%1\nport=%2\ndbname=%3\n")
+              .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT"), oxa::test::databaseName())
+              .toUtf8());
+  f.close();
+  qputenv("PGSERVICEFILE", serviceFile.toUtf8());
+
+  Session s;
+  s.setLogonUsername(role);
+  s.setLogonPassword(QStringLiteral("Zq9-galt"));
+  s.setLogonDatabase(QStringLiteral("testdb"));
+  try {
+    s.logOn();
+    FAIL() << "wrong password accepted";
+  } catch (const DbError& e) {
+    EXPECT_FALSE(e.message().contains(QStringLiteral("Zq9-galt"))) << "the password must not be shown";
+  }
+  EXPECT_FALSE(s.isConnected());
+  s.setLogonPassword(QStringLiteral("rett passord"));
+  s.logOn();
+  EXPECT_TRUE(s.isConnected());
+  EXPECT_GT(s.sessionId(), 0);
+  s.logOff();
+  qunsetenv("PGSERVICEFILE");
+  adminExec(QStringLiteral("drop role %1").arg(role));
+}
+
+TEST_F(SessionTest, UseFromTwoThreadsIsSerialised) {
+  auto s = newSession();
+  s->setThreadSafe(true);
+  auto worker = [&](int base) {
+    for (int i = 0; i < 50; ++i) exec(*s, QStringLiteral("insert into %1 values (%2, 'x')").arg(table).arg(base + i));
+  };
+  auto a = runAsync([&] { worker(0); });
+  auto b = runAsync([&] { worker(1000); });
+  EXPECT_EQ(a.get(), 0);
+  EXPECT_EQ(b.get(), 0);
+  s->commit();
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 100);
+}
+
+}  // namespace

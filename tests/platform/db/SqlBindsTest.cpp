@@ -12,6 +12,8 @@ struct BindCase {
   QStringList names;
 };
 
+void PrintTo(const BindCase& c, std::ostream* os) { *os << c.sql; }
+
 class SqlBindsTest : public ::testing::TestWithParam<BindCase> {};
 
 TEST_P(SqlBindsTest, RewritesNamesOnlyWhereTheyAreBinds) {

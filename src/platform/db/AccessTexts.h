@@ -1,0 +1,46 @@
+#pragma once
+// The user-visible texts of the logon dialogs and of the record-lock messages of data sets, in
+// English or, when the system runs in Norwegian, in Bokmål or Nynorsk. Kept in one table so the
+// dialogs and the data sets always speak the same language.
+
+#include <QtCore/QLocale>
+#include <QtCore/QString>
+
+namespace oxa::db {
+
+enum class TextLanguage { English, Bokmal, Nynorsk };
+
+struct AccessTexts {
+  QString logonCaption;
+  QString changePasswordCaption;
+  QString confirmButton;
+  QString usernameLabel;
+  QString passwordLabel;
+  QString databaseLabel;
+  QString newPasswordLabel;
+  QString oldPasswordLabel;
+  QString verificationLabel;
+  QString verificationFailed;
+  QString changePasswordNowQuestion;
+  QString passwordExpired;
+  QString okButton;
+  QString cancelButton;
+  QString logonHistoryHint;
+  QString recordLocked;
+  QString recordChanged;
+  QString recordDeleted;
+};
+
+// The table for one language.
+const AccessTexts& accessTexts(TextLanguage language);
+// Norwegian Bokmål or Nynorsk by the locale's language; English for every other language.
+TextLanguage textLanguageFor(const QLocale& locale);
+
+// The language in use: chosen from QLocale::system() by initAccessTexts() at start-up, or on first
+// use when start-up has not chosen one.
+void initAccessTexts();
+void setAccessTextLanguage(TextLanguage language);
+TextLanguage accessTextLanguage();
+const AccessTexts& currentAccessTexts();
+
+}  // namespace oxa::db

@@ -1,0 +1,486 @@
+#pragma once
+// An editable data set over one SELECT on a session: fetch on demand, navigation, fields, edit /
+// insert / delete with posting by key, cached updates, master-detail links, lookup and calculated
+// fields, and opening on a worker thread.
+//
+// Rows come from a server cursor declared WITH HOLD, a read buffer at a time, so a large result
+// shows its first rows at once and the cursor survives a commit of the session. The fetched rows
+// stay in the result batches libpq returns (text form, no copy per cell); only rows that were
+// edited, inserted or read back hold values of their own.
+//
+// Writing goes to the updating table: the first table of the FROM clause unless the caller names
+// one, keyed by its primary key from the catalogue unless the caller names the key fields (a view
+// has none of its own). Editing an existing row first locks it without waiting and compares it
+// with the values read; another user's lock, change or deletion is reported with the texts of
+// AccessTexts and the edit does not start.
+
+#include "db/DbTypes.h"
+#include "db/Session.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace oxa::db {
+
+class DataSet;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+enum class FieldKind { Data, Lookup, Calculated };
+// The cached-update status of a record.
+enum class UpdateStatus : quint8 { Unmodified, Modified, Inserted, Deleted };
+// What a data set is about to do with a record; the letters are those apply-record handlers of
+// old were given.
+enum class ApplyAction : char { Insert = 'I', Update = 'U', Delete = 'D', Lock = 'L', Check = 'C', Refresh = 'R' };
+enum class LockingMode { None, CheckImmediate };
+
+// One column of a data set, or a lookup or calculated field. Values are those of the data set's
+// current record (the edit buffer while editing).
+class Field {
+ public:
+  using Calculation = std::function<QVariant(const DataSet&, int record)>;
+
+  DataSet* dataSet() const { return m_ds; }
+  int index() const { return m_index; }
+  const QString& fieldName() const { return m_name; }
+  FieldKind kind() const { return m_kind; }
+  DataType dataType() const { return m_type; }
+  // Declared length of a character column, precision of a numeric; 0 when the type has none.
+  int size() const { return m_size; }
+  // The server's type oid; 0 for lookup and calculated fields.
+  unsigned int typeOid() const { return m_typeOid; }
+
+  QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
+  void setDisplayLabel(const QString& label) { m_label = label; }
+  // Default width in characters.
+  int displayWidth() const;
+  void setDisplayWidth(int chars) { m_width = chars; }
+  bool required() const { return m_required; }
+  void setRequired(bool on) { m_required = on; }
+  bool readOnly() const { return m_readOnly; }
+  void setReadOnly(bool on) { m_readOnly = on; }
+  bool visible() const { return m_visible; }
+  void setVisible(bool on) { m_visible = on; }
+
+  bool isNull() const;
+  QVariant value() const;
+  // Converts to the field's type; an empty string is NULL. Raises DbError for a text that is no
+  // value of the type, and when the data set is not in edit or insert state.
+  void setValue(const QVariant& v);
+  void clear() { setValue(QVariant()); }
+  QString asString() const;
+  void setAsString(const QString& s) { setValue(s); }
+  qint64 asInteger() const;
+  void setAsInteger(qint64 v) { setValue(QVariant(v)); }
+  double asFloat() const;
+  void setAsFloat(double v) { setValue(QVariant(v)); }
+  QDateTime asDate() const;
+  void setAsDate(const QDateTime& v) { setValue(QVariant(v)); }
+  QByteArray asBytes() const;
+  void setAsBytes(const QByteArray& v) { setValue(QVariant(v)); }
+  // The value as the database holds it, before the pending edit.
+  QVariant oldValue() const;
+
+  // Lookup fields: the value of resultField in lookupDataSet's row whose lookupKeyFields equal
+  // this data set's keyFields (names separated by ';').
+  const QString& lookupKeyFields() const { return m_lookupKeys; }
+  const QString& keyFields() const { return m_keyFields; }
+  const QString& lookupResultField() const { return m_lookupResult; }
+  DataSet* lookupDataSet() const { return m_lookupDs.data(); }
+
+ private:
+  friend class DataSet;
+  Field(DataSet* ds, const QString& name, FieldKind kind, DataType type)
+      : m_ds(ds), m_name(name), m_kind(kind), m_type(type) {}
+
+  DataSet* m_ds;
+  QString m_name;
+  FieldKind m_kind;
+  DataType m_type;
+  int m_index = 0;
+  int m_size = 0;
+  unsigned int m_typeOid = 0;
+  int m_column = -1;              // column of the result batches
+  unsigned int m_tableOid = 0;    // origin of the column, from the row description
+  int m_tableColumn = 0;
+  QByteArray m_resultName;        // the column name exactly as the server gave it
+  QString m_label;
+  int m_width = 0;
+  bool m_required = false;
+  bool m_readOnly = false;
+  bool m_visible = true;
+  // lookup
+  QString m_keyFields, m_lookupKeys, m_lookupResult;
+  QPointer<DataSet> m_lookupDs;
+  // calculated
+  Calculation m_calc;
+};
+
+struct BackgroundOpenResult {
+  bool failed = false;
+  bool databaseError = false;  // failed with an error of the server or the connection
+  QString message;
+  int code = 0;                // the Oracle-style code of a database error (1013 when stopped)
+};
+
+class DataSet : public QObject {
+  Q_OBJECT
+ public:
+  using Hook = std::function<void(DataSet&)>;
+  // Answers true when it has applied the action itself; the data set then writes nothing.
+  using ApplyRecordHandler = std::function<bool(DataSet&, ApplyAction)>;
+  using BackgroundOpenDone = std::function<void(DataSet&, const BackgroundOpenResult&)>;
+
+  struct Hooks {
+    Hook beforeOpen, afterOpen, beforeClose, afterClose;
+    Hook beforeInsert, onNewRecord, afterInsert;
+    Hook beforeEdit, afterEdit;
+    Hook beforePost, afterPost, afterCancel;
+    Hook beforeDelete, afterDelete;
+    Hook afterScroll;
+  };
+
+  enum LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+  Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+  explicit DataSet(QObject* parent = nullptr);
+  explicit DataSet(Session* session, QObject* parent = nullptr);
+  ~DataSet() override;
+
+  void setSession(Session* session);
+  Session* session() const { return m_session; }
+
+  // The statement, with named binds (:name). Setting it closes the data set.
+  void setSql(const QString& sql);
+  const QString& sql() const { return m_sql; }
+
+  // Bind variables. setVariable declares an undeclared name with the type of its value.
+  void declareVariable(const QString& name, DataType type);
+  void setVariable(const QString& name, const QVariant& value);
+  QVariant getVariable(const QString& name) const;
+  bool hasVariable(const QString& name) const;
+  void deleteVariables();
+
+  // Options.
+  void setReadBuffer(int rows) { m_readBuffer = rows > 0 ? rows : 25; }
+  int readBuffer() const { return m_readBuffer; }
+  void setQueryAllRecords(bool on) { m_queryAll = on; }
+  bool queryAllRecords() const { return m_queryAll; }
+  void setReadOnly(bool on) { m_readOnly = on; }
+  bool readOnly() const { return m_readOnly; }
+  // A successful post or delete commits the session (the default, as data sets always did).
+  void setCommitOnPost(bool on) { m_commitOnPost = on; }
+  bool commitOnPost() const { return m_commitOnPost; }
+  // After insert and update the row is read back from the database (default on).
+  void setRefreshAfterPost(bool on) { m_refreshAfterPost = on; }
+  bool refreshAfterPost() const { return m_refreshAfterPost; }
+  void setLockingMode(LockingMode mode) { m_locking = mode; }
+  LockingMode lockingMode() const { return m_locking; }
+  void setCachedUpdates(bool on);
+  bool cachedUpdates() const { return m_cached; }
+
+  // Where changes are written. Empty: the first table of the FROM clause.
+  void setUpdatingTable(const QString& table);
+  const QString& updatingTable() const { return m_updatingTable; }
+  // Key fields by name (';' or ',' separated). Empty: the updating table's primary key.
+  void setKeyFields(const QString& fields);
+  const QString& keyFields() const { return m_keyFieldNames; }
+  // On every new record the field gets the next value of the sequence.
+  void setSequenceField(const QString& field, const QString& sequence);
+
+  Hooks& hooks() { return m_hooks; }
+  void setApplyRecordHandler(ApplyRecordHandler h) { m_applyHandler = std::move(h); }
+
+  // Opening and closing.
+  void open();
+  void close();
+  void setActive(bool on) { on ? open() : close(); }
+  bool active() const { return m_state != DataSetState::Inactive; }
+  // Runs the statement again and returns to the same record number where it still exists.
+  void refresh();
+  // Reads the current record again from the database.
+  void refreshRecord();
+
+  // Opens on a worker thread and calls done on this object's thread when the open has finished
+  // or failed. At most one such open runs per session: a second one raises DbError and starts
+  // nothing. The session is busy until done has returned. Stop it with session()->breakExecution().
+  void openInBackground(BackgroundOpenDone done);
+  bool isOpeningInBackground() const { return m_opening; }
+  static bool isSessionBusy(const Session* session);
+
+  // Fetching.
+  int fetchMore(int rows);  // 0: all; returns the number of rows fetched
+  void fetchAll() { fetchMore(0); }
+  bool allFetched() const { return m_allFetched; }
+
+  // Navigation. Moving posts a pending edit first (and drops a new record nothing was typed into).
+  void first();
+  void last();
+  void next();
+  void prior();
+  int moveBy(int distance);
+  bool eof() const { return m_eof; }
+  bool bof() const { return m_bof; }
+  bool isEmpty() const { return m_records.empty(); }
+  int recordCount() const { return int(m_records.size()); }  // so far
+  int recNo() const { return m_cur; }                        // 0-based, -1 when empty
+  void setRecNo(int record);
+  QByteArray bookmark() const;
+  bool bookmarkValid(const QByteArray& bookmark) const;
+  void gotoBookmark(const QByteArray& bookmark);
+  // Finds the first record whose fields (';' separated) equal the values, fetching as needed.
+  bool locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
+  bool locate(const QString& field, const QVariant& value, LocateOptions options = {}) {
+    return locate(field, QVariantList{value}, options);
+  }
+  // The value of resultField in the record whose fields equal the values, without moving.
+  QVariant lookup(const QString& fields, const QVariantList& values, const QString& resultField);
+
+  // Suspends and resumes notifying views (and detail data sets) of changes.
+  void disableControls() { ++m_disabled; }
+  void enableControls();
+  bool controlsDisabled() const { return m_disabled > 0; }
+
+  // Fields.
+  int fieldCount() const { return int(m_fields.size()); }
+  Field* field(int index) const;
+  Field* findField(const QString& name) const;
+  Field& fieldByName(const QString& name) const;
+  QStringList fieldNames() const;
+  Field* addLookupField(const QString& name, const QString& keyFields, DataSet* lookupDataSet,
+                        const QString& lookupKeyFields, const QString& resultField,
+                        DataType type = DataType::Text);
+  Field* addCalculatedField(const QString& name, DataType type, Field::Calculation calc = {});
+  // The text of a result column named ROWID, which becomes no field.
+  QString rowId() const;
+
+  // Values of any record, without moving (for views).
+  QVariant valueAt(int record, int field) const;
+  QString textAt(int record, int field) const;
+  bool isNullAt(int record, int field) const;
+
+  // Editing.
+  DataSetState state() const { return m_state; }
+  void edit();
+  void insert();
+  void append();
+  void post();
+  void cancel();
+  void deleteRecord();
+  void checkBrowseMode();
+  bool modified() const { return m_modified; }
+  // Client-only rows: takes the record being inserted or edited into the data set without SQL,
+  // and removes the current record without SQL.
+  void postLocally();
+  void deleteLocally();
+
+  // Cached updates.
+  bool updatesPending() const { return !m_changeLog.empty(); }
+  UpdateStatus updateStatus() const;
+  // Applies every pending change through the session in one step, without commit: on a failure
+  // nothing of it stays applied and the changes stay pending.
+  void applyUpdates();
+  void cancelUpdates();
+
+  // Master-detail: this data set's variables follow the master's fields of its current record,
+  // and it opens again when the master moves. A new record gets the master's values in the
+  // fields named like the variables.
+  void setMaster(DataSet* master, const QStringList& masterFields, const QStringList& detailVariables);
+  DataSet* master() const { return m_master.data(); }
+  QList<DataSet*> details() const;
+  // Every detail below this data set, each after its master, each once.
+  QList<DataSet*> allDetails() const;
+
+ Q_SIGNALS:
+  void aboutToBeReset();
+  void reset();
+  void recordsAboutToBeInserted(int first, int last);
+  void recordsInserted(int first, int last);
+  void recordsAboutToBeRemoved(int first, int last);
+  void recordsRemoved(int first, int last);
+  void recordChanged(int record);
+  void currentChanged(int record);
+  void stateChanged(oxa::db::DataSetState state);
+
+ private:
+  friend class Field;
+  struct Record {
+    quint32 batch;   // NoBatch: the record exists only in the client's values
+    quint32 row;     // row in the batch; for client records a number of its own
+    qint32 data;     // index of its RowData, -1 for none
+    UpdateStatus status;
+    quint8 flags;
+  };
+  struct RowData {
+    QVariantList base;     // values from the database after a read-back, or of a client row
+    QVariantList pending;  // cached changes not yet applied
+    QVariantList extra;    // stored values of calculated fields
+  };
+  struct Variable {
+    QString name;  // upper case, no colon
+    DataType type;
+    QVariant value;
+  };
+  struct TableInfo {
+    bool resolved = false;
+    bool valid = false;
+    unsigned int oid = 0;
+    QByteArray qualifiedName;         // quoted
+    QString name;                     // for messages
+    std::vector<QByteArray> columns;  // per data field: the quoted column, or empty
+    std::vector<int> key;             // data fields of the key
+    QString problem;                  // why nothing can be written
+  };
+  struct OpenJob;
+  struct LogEntry {
+    quint64 id;
+  };
+
+  static constexpr quint32 NoBatch = 0xffffffffu;
+  static constexpr quint8 ClientOnly = 1;
+
+  // opening and fetching
+  std::shared_ptr<OpenJob> prepareOpen();
+  static void runOpen(Session* session, OpenJob& job);
+  void installOpen(OpenJob& job);
+  void appendBatch(Result&& batch);
+  Result fetchFromCursor(int rows);
+  void reopenCursor();
+  void closeCursor() noexcept;
+  void clearRows();
+  void setupFields(const Result& r);
+  void onTransactionEnded(bool committed);
+  void finishBackgroundOpen(std::shared_ptr<OpenJob> job);
+  void checkActive() const;
+  void checkNotOpening() const;
+  bool moveTo(int record, bool fetchIfNeeded);
+
+  // values
+  QVariant decoded(const Record& rec, int field) const;
+  QVariant storedValue(int record, int field) const;
+  QVariant lookupValueAt(int record, const Field& f) const;
+  QVariant originalValue(int record, int field) const;
+  BoundValue originalBind(int record, int field) const;
+  QVariantList currentDataValues(int record) const;
+  QVariant normalise(const QVariant& v, const Field& f) const;
+  void setFieldValue(Field& f, const QVariant& v);
+  BoundValue bindFor(const QVariant& v, const Field& f) const;
+  quint64 recordId(const Record& r) const { return (quint64(r.batch) << 32) | r.row; }
+  int allocRowData();
+  RowData& rowDataFor(Record& rec);
+  void releaseRowData(Record& rec);
+
+  // writing
+  const TableInfo& tableInfo();
+  void resolveTable();
+  unsigned int tableOidFromSql();
+  bool inDatabase(int record) const;
+  bool callApply(ApplyAction action);
+  void lockAndCheck(int record);
+  void writeInsert(const QVariantList& values, const std::vector<bool>& assigned, QVariantList* keyOut);
+  void writeUpdate(int record, const QVariantList& values, const std::vector<bool>& assigned);
+  void writeDelete(int record);
+  bool readBack(const QVariantList& keyValues, QVariantList* out);
+  QVariantList keyValuesOf(const QVariantList& values) const;
+  void applyNewRecordDefaults();
+  void removeRecordAt(int record);
+  void commitIfAsked();
+  [[noreturn]] void raiseNoKey();
+
+  // notifications
+  void notifyReset();
+  void scrolled();
+  void valuesChanged(int record);
+  void setState(DataSetState s);
+  void invalidateLookups();
+  void refreshDetails();
+  void followMaster();
+  QVariantList masterValues() const;
+  void setDetailDefaults();
+
+  Session* m_session = nullptr;
+  QString m_sql;
+  std::vector<Variable> m_vars;
+  int m_readBuffer = 25;
+  bool m_queryAll = false;
+  bool m_readOnly = false;
+  bool m_commitOnPost = true;
+  bool m_refreshAfterPost = true;
+  bool m_cached = false;
+  LockingMode m_locking = LockingMode::CheckImmediate;
+  QString m_updatingTable;
+  QString m_keyFieldNames;
+  QString m_sequenceField, m_sequenceName;
+  Hooks m_hooks;
+  ApplyRecordHandler m_applyHandler;
+
+  // the result
+  std::vector<std::unique_ptr<Field>> m_fields;
+  int m_dataFields = 0;
+  int m_rowIdColumn = -1;
+  QHash<QString, int> m_fieldIndex;
+  std::vector<Result> m_batches;
+  std::vector<Record> m_records;
+  std::vector<RowData> m_rowData;
+  std::vector<int> m_freeRowData;
+  quint32 m_clientCounter = 0;
+  TableInfo m_table;
+
+  // the cursor
+  QByteArray m_cursor;          // empty when no cursor is open
+  QByteArray m_openText;        // the statement and binds it was declared with
+  std::vector<BoundValue> m_openParams;
+  qint64 m_cursorRows = 0;      // rows taken from the cursor so far
+  bool m_cursorHeld = false;    // the declaring transaction has committed
+  bool m_cursorLost = false;    // the declaring transaction was rolled back
+  bool m_allFetched = true;
+
+  // position and state
+  DataSetState m_state = DataSetState::Inactive;
+  int m_cur = -1;
+  bool m_eof = true, m_bof = true;
+  int m_editRecord = -1;
+  QVariantList m_buffer;
+  std::vector<bool> m_assigned;
+  bool m_modified = false;
+  bool m_posting = false;
+  int m_disabled = 0;
+  bool m_pendingNotify = false;
+
+  // cached updates, in the order they were made
+  std::vector<quint64> m_changeLog;
+  std::vector<std::pair<Record, RowData>> m_deleted;
+
+  // master-detail
+  QPointer<DataSet> m_master;
+  QStringList m_masterFields, m_detailVariables;
+  QList<QPointer<DataSet>> m_details;
+  QVariantList m_lastMasterValues;
+  bool m_followedOnce = false;
+
+  // lookups into this data set
+  mutable QHash<QString, QHash<QString, int>> m_lookupIndex;
+
+  // background open
+  bool m_opening = false;
+  bool m_busyRegistered = false;
+  std::thread m_worker;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DataSet::LocateOptions)
+
+// An identifier quoted for SQL, whatever it contains.
+QByteArray quotedIdentifier(const QString& name);
+
+}  // namespace oxa::db
