@@ -9,11 +9,14 @@ namespace oxa::db {
 
 namespace {
 
-// The parameter type the server is told; 0 lets the server type the value by its context, as the
-// implicit conversions of the old server did (an integer bind compared with a text column and so on).
+// The parameter type the server is told. Texts are text, so one text bind may stand in several
+// places; numbers, dates and arrays are left for the server to type by their context (0), so an
+// integer bind fits an integer, bigint or numeric argument alike.
 Oid oidFor(DataType t) {
   switch (t) {
     case DataType::Blob: return 17;  // bytea, sent as raw bytes
+    case DataType::Text:
+    case DataType::Clob: return 25;
     default: return 0;
   }
 }

@@ -1,1 +1,90 @@
+#include "DbTestSupport.h"
+#include "db/Notifications.h"
+#include "db/Query.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace oxa::db;
+using oxa::test::newSession;
+using oxa::test::uniqueName;
+
+namespace {
+
+struct Received {
+  std::mutex mutex;
+  std::vector<std::pair<QString, QVariantList>> items;
+  bool onMainThread = true;
+  void add(const QString& name, const QVariantList& v) {
+    std::lock_guard l(mutex);
+    items.emplace_back(name, v);
+    onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+  }
+  size_t size() {
+    std::lock_guard l(mutex);
+    return items.size();
+  }
+};
+
+void run(Session& s, const QString& sql, const QVariant& value = {}) {
+  Query q(&s);
+  q.setSql(sql);
+  if (value.isValid()) {
+    q.declareVariable(QStringLiteral("v"), DataType::Text);
+    q.setVariable(QStringLiteral("v"), value);
+  }
+  q.execute();
+}
+
+TEST(NotificationsTest, AlertArrivesOnlyAfterTheSenderCommits) {
+  auto sender = newSession();
+  const QString alert = uniqueName(QStringLiteral("Alert"));
+  Received got;
+  NotificationListener listener(*sender, NotificationListener::Kind::Alert, {alert},
+                                [&](const QString& n, const QVariantList& v) { got.add(n, v); });
+  listener.start();
+  const QString payload = QStringLiteral("#12#34# æøå 'quoted'");
+  run(*sender, QStringLiteral("select pg_notify('%1', :v)").arg(alert), payload);
+  QTest::qWait(500);
+  EXPECT_EQ(got.size(), 0u) << "an uncommitted alert must not arrive";
+  sender->commit();
+  QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1u, 5000);
+  EXPECT_EQ(got.items[0].first, alert);
+  EXPECT_EQ(got.items[0].second, QVariantList{payload});
+  EXPECT_FALSE(got.onMainThread) << "delivered on the listener's thread as asked";
+  listener.stop();
+  EXPECT_FALSE(listener.isRunning());
+}
+
+TEST(NotificationsTest, PipeMessageArrivesAtOnceOnTheMainThread) {
+  auto sender = newSession();
+  const QString pipe = uniqueName(QStringLiteral("pipe"));
+  Received got;
+  NotificationListener listener(*sender, NotificationListener::Kind::Pipe, {pipe},
+                                [&](const QString& n, const QVariantList& v) { got.add(n, v); },
+                                NotificationListener::Delivery::MainThread);
+  listener.start();
+  run(*sender, QStringLiteral("select dbms_pipe.pack_message(0::numeric)"));
+  run(*sender, QStringLiteral("select dbms_pipe.pack_message(:v::text)"), QStringLiteral("Arbeider – 'steg' 1"));
+  run(*sender, QStringLiteral("select dbms_pipe.pack_message(1::numeric)"));
+  run(*sender, QStringLiteral("select dbms_pipe.pack_message(37.5::numeric)"));
+  run(*sender, QStringLiteral("select dbms_pipe.send_message(:v)"), pipe);
+  // Not committed: a pipe does not wait for the transaction.
+  QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1u, 5000);
+  EXPECT_EQ(got.items[0].first, pipe);
+  const QVariantList items = got.items[0].second;
+  ASSERT_EQ(items.size(), 4);
+  EXPECT_EQ(items[0].toInt(), 0);
+  EXPECT_EQ(items[1].toString(), QStringLiteral("Arbeider – 'steg' 1"));
+  EXPECT_EQ(items[2].toInt(), 1);
+  EXPECT_DOUBLE_EQ(items[3].toDouble(), 37.5);
+  EXPECT_TRUE(got.onMainThread);
+  EXPECT_TRUE(sender->transactionBlockOpen());
+  listener.stop();
+}
+
+}  // namespace

@@ -1,1 +1,187 @@
+#include "DbTestSupport.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+
+#include <QtCore/QBuffer>
 #include <gtest/gtest.h>
+
+using namespace oxa::db;
+using oxa::test::adminExec;
+using oxa::test::newSession;
+using oxa::test::uniqueName;
+
+namespace {
+
+class QueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table = uniqueName(QStringLiteral("t_query"));
+    adminExec(QStringLiteral("create table %1 (id integer primary key, txt varchar(4000), note text, "
+                             "amount numeric(12,2), seen timestamp, pic bytea, ids integer[], flag boolean, "
+                             "\"MixedCase\" integer)")
+                  .arg(table));
+    session = newSession();
+  }
+  void TearDown() override {
+    session.reset();
+    adminExec(QStringLiteral("drop table if exists %1").arg(table));
+  }
+  qint64 count(const QString& where = QStringLiteral("true")) {
+    Query q(session.get());
+    q.setSql(QStringLiteral("select count(*) from %1 where %2").arg(table, where));
+    q.execute();
+    return q.fieldAsInteger(0);
+  }
+  QString table;
+  std::unique_ptr<Session> session;
+};
+
+// Values that must stay data whatever they look like.
+TEST_F(QueryTest, AwkwardTextsRoundTripUnchanged) {
+  const QStringList values = {
+      QStringLiteral("O'Brien"),
+      QStringLiteral("two '' quotes and \"double\""),
+      QStringLiteral("back\\slash \\' and \\\\"),
+      QStringLiteral(":name and :id inside"),
+      QStringLiteral("$1 $2 $$ dollar $q$"),
+      QStringLiteral("'); drop table x; --"),
+      QStringLiteral("Blåbærsyltetøy – Ærlig talt, ÅØÆ; Ελληνικά; 日本語"),
+      QStringLiteral("line\nbreak\ttab"),
+  };
+  Query ins(session.get());
+  ins.setSql(QStringLiteral("insert into %1 (id, txt, note) values (:id, :txt, :TXT || '')").arg(table));
+  ins.declareVariable(QStringLiteral("id"), DataType::Integer);
+  ins.declareVariable(QStringLiteral(":Txt"), DataType::Text);
+  for (int i = 0; i < values.size(); ++i) {
+    ins.setVariable(QStringLiteral("ID"), i);
+    ins.setVariable(QStringLiteral("txt"), values[i]);
+    ins.execute();
+    EXPECT_EQ(ins.rowsProcessed(), 1);
+  }
+  Query sel(session.get());
+  sel.setSql(QStringLiteral("select txt, note from %1 where txt = :v").arg(table));
+  sel.declareVariable(QStringLiteral("v"), DataType::Text);
+  for (const QString& v : values) {
+    SCOPED_TRACE(v.toStdString());
+    sel.setVariable(QStringLiteral("v"), v);
+    sel.execute();
+    ASSERT_EQ(sel.rowCount(), 1);
+    EXPECT_EQ(sel.fieldAsString(0), v);
+    EXPECT_EQ(sel.fieldAsString(QStringLiteral("Note")), v);
+  }
+  EXPECT_EQ(count(), values.size());
+}
+
+TEST_F(QueryTest, EmptyStringIsNull) {
+  Query q(session.get());
+  q.setSql(QStringLiteral("insert into %1 (id, txt) values (1, :t)").arg(table));
+  q.declareVariable(QStringLiteral("t"), DataType::Text);
+  q.setVariable(QStringLiteral("t"), QString(""));
+  q.execute();
+  EXPECT_EQ(count(QStringLiteral("txt is null")), 1);
+}
+
+TEST_F(QueryTest, TypedValuesAndNulls) {
+  Query ins(session.get());
+  ins.setSql(QStringLiteral("insert into %1 (id, amount, seen, pic, ids, flag, note) values (:id, :amount, :seen, :pic, :ids, :flag, :note)").arg(table));
+  ins.declareVariable(QStringLiteral("id"), DataType::Integer);
+  ins.declareVariable(QStringLiteral("amount"), DataType::Float);
+  ins.declareVariable(QStringLiteral("seen"), DataType::Date);
+  ins.declareVariable(QStringLiteral("pic"), DataType::Blob);
+  ins.declareVariable(QStringLiteral("ids"), DataType::IntegerArray);
+  ins.declareVariable(QStringLiteral("flag"), DataType::Boolean);
+  ins.declareVariable(QStringLiteral("note"), DataType::Clob);
+  const QDateTime when(QDate(2001, 1, 31), QTime(13, 45, 10));
+  QByteArray bytes;
+  for (int i = 0; i < 256; ++i) bytes.append(char(i));
+  const QString longText = QString(QStringLiteral("æøå")).repeated(50000);
+  ins.setVariable(QStringLiteral("id"), 1);
+  ins.setVariable(QStringLiteral("amount"), 1234.5);
+  ins.setVariable(QStringLiteral("seen"), when);
+  QBuffer picStream(&bytes);
+  picStream.open(QIODevice::ReadOnly);
+  ins.setVariableFromStream(QStringLiteral("pic"), picStream);
+  ins.setVariable(QStringLiteral("ids"), QVariantList{3, 1, 2});
+  ins.setVariable(QStringLiteral("flag"), true);
+  ins.setVariable(QStringLiteral("note"), longText);
+  ins.execute();
+  ins.setVariable(QStringLiteral("id"), 2);
+  for (const char* n : {"amount", "seen", "pic", "ids", "flag", "note"}) ins.setVariable(QString::fromLatin1(n), QVariant());
+  ins.execute();
+
+  Query q(session.get());
+  q.setSql(QStringLiteral("select id, amount, seen, pic, ids, flag, note, \"MixedCase\", 1 as \"lower\" from %1 order by id").arg(table));
+  q.execute();
+  ASSERT_EQ(q.rowCount(), 2);
+  EXPECT_EQ(q.fieldName(0), QStringLiteral("ID"));
+  EXPECT_EQ(q.fieldName(7), QStringLiteral("MixedCase"));
+  EXPECT_EQ(q.fieldIndex(QStringLiteral("mixedcase")), 7);
+  EXPECT_EQ(q.fieldIndex(QStringLiteral("nothing")), -1);
+  EXPECT_THROW(q.field(QStringLiteral("nothing")), DbError);
+  EXPECT_EQ(q.fieldType(0), DataType::Integer);
+  EXPECT_EQ(q.fieldType(1), DataType::Float);
+  EXPECT_EQ(q.fieldType(2), DataType::Date);
+  EXPECT_EQ(q.fieldType(3), DataType::Blob);
+  EXPECT_EQ(q.fieldType(4), DataType::IntegerArray);
+  EXPECT_EQ(q.fieldType(5), DataType::Boolean);
+  EXPECT_DOUBLE_EQ(q.fieldAsFloat(1), 1234.5);
+  EXPECT_EQ(q.fieldAsDate(2), when);
+  EXPECT_EQ(q.fieldAsBytes(3), bytes);
+  auto stream = q.fieldAsStream(3);
+  EXPECT_EQ(stream->readAll(), bytes);
+  EXPECT_EQ(q.field(4).toList(), (QVariantList{3LL, 1LL, 2LL}));
+  EXPECT_TRUE(q.field(5).toBool());
+  EXPECT_EQ(q.fieldAsString(QStringLiteral("NOTE")), longText);
+  q.next();
+  EXPECT_FALSE(q.eof());
+  for (int c = 1; c <= 7; ++c) EXPECT_TRUE(q.fieldIsNull(c)) << c;
+  EXPECT_EQ(q.fieldAsString(1), QString());
+  q.next();
+  EXPECT_TRUE(q.eof());
+}
+
+TEST_F(QueryTest, OutVariablesTakeTheResultColumnsOfTheirNames) {
+  Query q(session.get());
+  q.setSql(QStringLiteral("select :a || '-x' as result_text, 42 as result_number"));
+  q.declareVariable(QStringLiteral("a"), DataType::Text);
+  q.declareVariable(QStringLiteral("result_text"), DataType::Text, Direction::Out);
+  q.declareVariable(QStringLiteral("RESULT_NUMBER"), DataType::Integer, Direction::Out);
+  q.setVariable(QStringLiteral("a"), QStringLiteral("abc"));
+  q.execute();
+  EXPECT_EQ(q.getVariableText(QStringLiteral("result_text")), QStringLiteral("abc-x"));
+  EXPECT_EQ(q.getVariable(QStringLiteral("result_number")).toLongLong(), 42);
+
+  q.setSql(QStringLiteral("select 'never' as result_text where false"));
+  q.execute();
+  EXPECT_TRUE(q.getVariable(QStringLiteral("result_text")).isNull()) << "no row leaves the variable null";
+}
+
+TEST_F(QueryTest, ErrorsOfUseAreClear) {
+  Query q(session.get());
+  q.setSql(QStringLiteral("select :undeclared"));
+  EXPECT_THROW(q.execute(), DbError);
+  EXPECT_THROW(q.setVariable(QStringLiteral("x"), 1), DbError);
+  Query noSession;
+  noSession.setSql(QStringLiteral("select 1"));
+  EXPECT_THROW(noSession.execute(), DbError);
+  q.setSql(QStringLiteral("select * from no_such_table_anywhere"));
+  try {
+    q.execute();
+    FAIL();
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.sqlState(), QStringLiteral("42P01"));
+    EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table_anywhere")));
+  }
+}
+
+TEST_F(QueryTest, RowsProcessedCountsChangedRows) {
+  adminExec(QStringLiteral("insert into %1 (id) select generate_series(1, 10)").arg(table));
+  Query q(session.get());
+  q.setSql(QStringLiteral("update %1 set txt = 'x' where id > :n").arg(table));
+  q.declareVariable(QStringLiteral("n"), DataType::Integer);
+  q.setVariable(QStringLiteral("n"), 6);
+  q.execute();
+  EXPECT_EQ(q.rowsProcessed(), 4);
+}
+
+}  // namespace
