@@ -1,0 +1,389 @@
+-- The few Oracle built-ins the client uses as they are: dual, sys_context('userenv', ...),
+-- session_roles, several roles enabled at once, the current schema, and picture columns.
+--
+-- The schema belongs to the superuser: switching a session to a set of roles creates roles and
+-- grants membership, which only a security-definer function of a superuser may do.
+
+create schema compat;
+grant usage on schema compat to public;
+
+create view compat.dual as select 'X'::varchar(1) as dummy;
+grant select on compat.dual to public;
+
+-- The search path every session starts with (after "$user") and that set_current_schema puts
+-- after the chosen schema. 99_settings/settings.sql writes it into the database and role settings.
+create function compat.base_search_path() returns text
+language sql immutable as $$ select 'compat, oxa_metadata, lister, public' $$;
+
+-- The first entry of the search path, as Oracle reports a current schema: upper case, and the
+-- logon user while the path starts with "$user" (the default, like Oracle's own default).
+create function compat.current_schema_name() returns varchar
+language plpgsql stable as $$
+declare
+  v_path  text := btrim(current_setting('search_path'));
+  v_first text;
+begin
+  if v_path = '' then
+    return null;
+  end if;
+  if left(v_path, 1) = '"' then
+    -- A quoted name may hold commas and doubled quotes.
+    v_first := substring(v_path from '^"((?:[^"]|"")*)"');
+    v_first := replace(v_first, '""', '"');
+  else
+    v_first := btrim(split_part(v_path, ',', 1));
+  end if;
+  if v_first = '$user' then
+    v_first := session_user;
+  end if;
+  return upper(v_first);
+end $$;
+
+create function compat.sys_context(p_namespace text, p_parameter text) returns varchar
+language plpgsql stable as $$
+begin
+  if upper(p_namespace) is distinct from 'USERENV' then
+    raise exception 'sys_context: ukjent navnerom %', coalesce(p_namespace, 'NULL')
+      using errcode = '22023';
+  end if;
+  case upper(p_parameter)
+    when 'CURRENT_SCHEMA' then
+      return compat.current_schema_name();
+    -- The id other sessions know this one by: the blocking alert lists these ids, and
+    -- pg_blocking_pids speaks of the same numbers.
+    when 'SESSIONID', 'SID' then
+      return pg_backend_pid()::text;
+    when 'SESSION_USER', 'CURRENT_USER' then
+      return upper(session_user);
+    when 'DB_NAME' then
+      return current_database();
+    when 'MODULE' then
+      return current_setting('application_name');
+    when 'IP_ADDRESS' then
+      return host(inet_client_addr());
+    else
+      raise exception 'sys_context: ukjent parameter % i navnerommet USERENV', coalesce(p_parameter, 'NULL')
+        using errcode = '22023';
+  end case;
+end $$;
+
+-- Makes a chosen schema the first place unqualified names are looked up, like
+-- "alter session set current_schema = X". The name is an identifier: folded to lower case unless
+-- written in double quotes. Like any SET, the change is undone by a rollback of the transaction
+-- it was made in.
+create function compat.set_current_schema(p_schema text) returns varchar
+language plpgsql as $$
+declare
+  v_name text := btrim(p_schema);
+begin
+  if v_name ~ '^".+"$' then
+    v_name := replace(substr(v_name, 2, length(v_name) - 2), '""', '"');
+  else
+    v_name := lower(v_name);
+  end if;
+  if v_name is null or not exists (select 1 from pg_namespace where nspname = v_name) then
+    raise exception 'Skjemaet % finnes ikke', coalesce(p_schema, 'NULL') using errcode = '3F000';
+  end if;
+  perform set_config('search_path', format('%I, %s', v_name, compat.base_search_path()), false);
+  return compat.current_schema_name();
+end $$;
+
+
+-- Roles ---------------------------------------------------------------------------------------
+--
+-- Oracle lets a session enable several of its granted roles at once; PostgreSQL's SET ROLE takes
+-- one. Users are NOINHERIT members of the application roles, so a fresh session has none of their
+-- privileges. set_roles switches the session to one role that inherits exactly the requested set:
+-- the role itself when one is asked for, otherwise a role set "oxa_rollesett_<hash>" that is
+-- created on demand, is a member of each role of the set and is granted to the users who enable
+-- that set. See db/README.md.
+
+-- The roles a user holds through grants, not counting role sets: a role set only ever repeats
+-- roles that were granted on their own.
+create function compat.granted_roles(p_user oid) returns setof oid
+language sql stable as $$
+  with recursive g(roleid) as (
+    select m.roleid
+      from pg_auth_members m join pg_roles r on r.oid = m.roleid
+     where m.member = p_user and r.rolname !~ '^oxa_rollesett_'
+    union
+    select m.roleid
+      from pg_auth_members m join g on m.member = g.roleid
+  )
+  select roleid from g
+$$;
+
+-- Splits an Oracle role list ("a, b", "ALL", "NONE", quoted names) into role names. NULL stands
+-- for ALL; an empty array for NONE.
+create function compat.parse_role_list(p_roles text) returns text[]
+language plpgsql immutable as $$
+declare
+  v_text   text := btrim(coalesce(p_roles, ''));
+  v_result text[] := '{}';
+  v_token  text;
+  v_pos    int := 1;
+  v_len    int;
+  v_ch     text;
+  v_quoted boolean;
+begin
+  if v_text = '' or upper(v_text) = 'NONE' then
+    return '{}';
+  end if;
+  if upper(v_text) = 'ALL' then
+    return null;
+  end if;
+  v_len := length(v_text);
+  while v_pos <= v_len loop
+    -- one name: quoted, or a plain identifier up to the next comma
+    while v_pos <= v_len and substr(v_text, v_pos, 1) ~ '\s' loop v_pos := v_pos + 1; end loop;
+    v_token := '';
+    v_quoted := substr(v_text, v_pos, 1) = '"';
+    if v_quoted then
+      v_pos := v_pos + 1;
+      loop
+        if v_pos > v_len then
+          raise exception 'Uavsluttet navn i rollelisten: %', p_roles using errcode = '42601';
+        end if;
+        v_ch := substr(v_text, v_pos, 1);
+        if v_ch = '"' then
+          if substr(v_text, v_pos + 1, 1) = '"' then
+            v_token := v_token || '"';
+            v_pos := v_pos + 2;
+          else
+            v_pos := v_pos + 1;
+            exit;
+          end if;
+        else
+          v_token := v_token || v_ch;
+          v_pos := v_pos + 1;
+        end if;
+      end loop;
+    else
+      while v_pos <= v_len and substr(v_text, v_pos, 1) <> ',' loop
+        v_token := v_token || substr(v_text, v_pos, 1);
+        v_pos := v_pos + 1;
+      end loop;
+      v_token := btrim(v_token);
+      if v_token !~ '^[A-Za-z_][A-Za-z0-9_$#]*$' then
+        raise exception 'Ugyldig rollenavn i rollelisten: %', p_roles using errcode = '42601';
+      end if;
+      v_token := lower(v_token);
+    end if;
+    if v_token = '' then
+      raise exception 'Tomt rollenavn i rollelisten: %', p_roles using errcode = '42601';
+    end if;
+    v_result := v_result || v_token;
+    while v_pos <= v_len and substr(v_text, v_pos, 1) ~ '\s' loop v_pos := v_pos + 1; end loop;
+    if v_pos <= v_len then
+      if substr(v_text, v_pos, 1) <> ',' then
+        raise exception 'Ugyldig rolleliste: %', p_roles using errcode = '42601';
+      end if;
+      v_pos := v_pos + 1;
+      if v_pos > v_len then
+        raise exception 'Rollelisten slutter med komma: %', p_roles using errcode = '42601';
+      end if;
+    end if;
+  end loop;
+  return v_result;
+end $$;
+
+-- The role the session must switch to for a set of roles (NULL: no role at all). Checks that the
+-- session's logon user holds every role of the set, creates the role set when it is new, and
+-- withdraws role sets the user no longer holds every role of.
+create function compat.role_for_session(p_roles text[]) returns text
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
+declare
+  v_user   oid := (select oid from pg_roles where rolname = session_user);
+  v_roles  text[];
+  v_role   text;
+  v_set    text;
+  v_stale  record;
+begin
+  perform pg_advisory_xact_lock(hashtext('compat.rollesett'));
+
+  -- Role sets whose roles are no longer all granted to the user go first, so that a revoked role
+  -- cannot live on inside one.
+  for v_stale in
+    select r.rolname
+      from pg_auth_members m join pg_roles r on r.oid = m.roleid
+     where m.member = v_user and r.rolname ~ '^oxa_rollesett_'
+       and exists (select 1 from pg_auth_members p
+                    where p.member = r.oid
+                      and p.roleid not in (select compat.granted_roles(v_user)))
+  loop
+    execute format('revoke %I from %I', v_stale.rolname, session_user);
+  end loop;
+
+  if p_roles is null then
+    -- ALL: every application role granted to the user
+    select coalesce(array_agg(r.rolname::text order by r.rolname), '{}') into v_roles
+      from pg_roles r
+     where r.oid in (select compat.granted_roles(v_user))
+       and not r.rolcanlogin and not r.rolsuper and r.rolname !~ '^pg_';
+  else
+    select coalesce(array_agg(distinct x order by x), '{}') into v_roles from unnest(p_roles) x;
+  end if;
+
+  foreach v_role in array v_roles loop
+    if not exists (select 1 from pg_roles where rolname = v_role) then
+      raise exception 'Rollen % finnes ikke', upper(v_role) using errcode = '42704';
+    end if;
+    if v_role ~ '^oxa_rollesett_'
+       or (select rolcanlogin or rolsuper from pg_roles where rolname = v_role)
+       or (select oid from pg_roles where rolname = v_role) not in (select compat.granted_roles(v_user)) then
+      raise exception 'Rollen % er ikke tildelt brukeren %', upper(v_role), upper(session_user)
+        using errcode = '42501';
+    end if;
+  end loop;
+
+  if cardinality(v_roles) = 0 then
+    return null;
+  end if;
+  if cardinality(v_roles) = 1 then
+    return v_roles[1];
+  end if;
+
+  v_set := 'oxa_rollesett_' || left(md5(array_to_string(v_roles, ',')), 24);
+  if not exists (select 1 from pg_roles where rolname = v_set) then
+    execute format('create role %I nologin inherit', v_set);
+    execute format('comment on role %I is %L', v_set,
+                   'Rollene ' || upper(array_to_string(v_roles, ', ')) || ' slått på samtidig');
+  end if;
+  -- The set holds exactly its roles, whatever someone may have granted it since.
+  for v_role in
+    select r.rolname from pg_auth_members m join pg_roles r on r.oid = m.roleid
+     where m.member = (select oid from pg_roles where rolname = v_set)
+       and r.rolname <> all (v_roles)
+  loop
+    execute format('revoke %I from %I', v_role, v_set);
+  end loop;
+  foreach v_role in array v_roles loop
+    if not exists (select 1 from pg_auth_members
+                    where roleid = (select oid from pg_roles where rolname = v_role)
+                      and member = (select oid from pg_roles where rolname = v_set)) then
+      execute format('grant %I to %I', v_role, v_set);
+    end if;
+  end loop;
+  if not exists (select 1 from pg_auth_members
+                  where roleid = (select oid from pg_roles where rolname = v_set) and member = v_user) then
+    execute format('grant %I to %I', v_set, session_user);
+  end if;
+  return v_set;
+end $$;
+
+-- The roles the session has enabled, as a list that set_roles takes back: the roles of the
+-- current role set, or the one role the session switched to. Empty when none is enabled.
+create function compat.enabled_roles() returns varchar
+language sql stable as $$
+  select case
+    when current_user ~ '^oxa_rollesett_' then
+      (select coalesce(string_agg(upper(r.rolname), ', ' order by r.rolname), '')
+         from pg_auth_members m join pg_roles r on r.oid = m.roleid
+        where m.member = (select oid from pg_roles where rolname = current_user))
+    when current_user <> session_user then upper(current_user)
+    else ''
+  end
+$$;
+
+-- "set role <list>": enables exactly the roles of the list (Oracle's syntax: names separated by
+-- commas, "ALL", "NONE"). Answers the enabled roles as enabled_roles() gives them. Like any SET,
+-- a rollback of the transaction it ran in undoes it.
+create function compat.set_roles(p_roles text) returns varchar
+language plpgsql as $$
+declare
+  v_role text := compat.role_for_session(compat.parse_role_list(p_roles));
+begin
+  perform set_config('role', coalesce(v_role, 'none'), false);
+  return compat.enabled_roles();
+end $$;
+
+-- Oracle's view of the enabled roles, nested roles included, in upper case.
+create view compat.session_roles as
+  select upper(r.rolname)::varchar(128) as role
+    from pg_roles r
+   where pg_has_role(current_user, r.oid, 'USAGE')
+     and r.rolname <> session_user
+     and r.rolname !~ '^oxa_rollesett_'
+     and r.rolname !~ '^pg_'
+     and not r.rolcanlogin
+     and not r.rolsuper;
+grant select on compat.session_roles to public;
+
+
+-- Picture columns ------------------------------------------------------------------------------
+--
+-- Oracle's image object type: the picture's bytes and what setProperties finds in them. Its
+-- methods are functions taking the picture: getcontent(t.bilde) or (t.bilde).getcontent.
+
+create type compat.ordimage as (
+  content       bytea,
+  mimetype      varchar(80),
+  width         integer,
+  height        integer,
+  contentlength integer,
+  fileformat    varchar(20)
+);
+
+create function compat.getcontent(p_image compat.ordimage) returns bytea
+language sql immutable as $$ select p_image.content $$;
+-- There are no server-side files: the content is the file.
+create function compat.getbfile(p_image compat.ordimage) returns bytea
+language sql immutable as $$ select p_image.content $$;
+create function compat.getwidth(p_image compat.ordimage) returns integer
+language sql immutable as $$ select p_image.width $$;
+create function compat.getheight(p_image compat.ordimage) returns integer
+language sql immutable as $$ select p_image.height $$;
+create function compat.getmimetype(p_image compat.ordimage) returns varchar
+language sql immutable as $$ select p_image.mimetype $$;
+create function compat.getcontentlength(p_image compat.ordimage) returns integer
+language sql immutable as $$ select p_image.contentlength $$;
+create function compat.getfileformat(p_image compat.ordimage) returns varchar
+language sql immutable as $$ select p_image.fileformat $$;
+
+-- A picture from its bytes, with the properties read from the PNG, GIF, BMP or JPEG header.
+create function compat.ordimage_from(p_content bytea) returns compat.ordimage
+language plpgsql immutable as $$
+declare
+  v_format text;
+  v_mime   text;
+  v_width  int;
+  v_height int;
+  v_pos    int;
+  v_marker int;
+  v_len    int := length(p_content);
+begin
+  if p_content is null then
+    return null;
+  end if;
+  if v_len >= 24 and substr(p_content, 1, 8) = '\x89504e470d0a1a0a'::bytea then
+    v_format := 'PNGF'; v_mime := 'image/png';
+    v_width  := (get_byte(p_content, 16) << 24) | (get_byte(p_content, 17) << 16)
+              | (get_byte(p_content, 18) << 8) | get_byte(p_content, 19);
+    v_height := (get_byte(p_content, 20) << 24) | (get_byte(p_content, 21) << 16)
+              | (get_byte(p_content, 22) << 8) | get_byte(p_content, 23);
+  elsif v_len >= 10 and substr(p_content, 1, 3) = '\x474946'::bytea then
+    v_format := 'GIFF'; v_mime := 'image/gif';
+    v_width  := get_byte(p_content, 6) | (get_byte(p_content, 7) << 8);
+    v_height := get_byte(p_content, 8) | (get_byte(p_content, 9) << 8);
+  elsif v_len >= 26 and substr(p_content, 1, 2) = '\x424d'::bytea then
+    v_format := 'BMPF'; v_mime := 'image/bmp';
+    v_width  := get_byte(p_content, 18) | (get_byte(p_content, 19) << 8);
+    v_height := abs((get_byte(p_content, 22) | (get_byte(p_content, 23) << 8)
+              | (get_byte(p_content, 24) << 16) | (get_byte(p_content, 25) << 24)));
+  elsif v_len >= 4 and substr(p_content, 1, 2) = '\xffd8'::bytea then
+    v_format := 'JFIF'; v_mime := 'image/jpeg';
+    -- walk the segments to the first start-of-frame marker
+    v_pos := 2;
+    while v_pos + 9 < v_len loop
+      exit when get_byte(p_content, v_pos) <> 255;
+      v_marker := get_byte(p_content, v_pos + 1);
+      if v_marker between 192 and 207 and v_marker not in (196, 200, 204) then
+        v_height := (get_byte(p_content, v_pos + 5) << 8) | get_byte(p_content, v_pos + 6);
+        v_width  := (get_byte(p_content, v_pos + 7) << 8) | get_byte(p_content, v_pos + 8);
+        exit;
+      end if;
+      v_pos := v_pos + 2 + ((get_byte(p_content, v_pos + 2) << 8) | get_byte(p_content, v_pos + 3));
+    end loop;
+  end if;
+  return row(p_content, v_mime, v_width, v_height, v_len, v_format)::compat.ordimage;
+end $$;
