@@ -2,6 +2,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
 #include <QtCore/QProcessEnvironment>
 
 #include <atomic>
@@ -55,4 +57,17 @@ QString artifactDir() {
   return d;
 }
 
+}  // namespace oxa::test
+
+namespace oxa::test {
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!condition()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
 }  // namespace oxa::test

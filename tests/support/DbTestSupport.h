@@ -8,6 +8,7 @@
 #include "db/Session.h"
 
 #include <QtCore/QString>
+#include <functional>
 #include <memory>
 
 namespace oxa::test {
@@ -31,4 +32,10 @@ QString uniqueName(const QString& prefix);
 // Folder for files a person may look at after the run (screenshots); made when missing.
 QString artifactDir();
 
+}  // namespace oxa::test
+
+namespace oxa::test {
+// Processes events until the condition holds or the time is up; answers the condition. (QTest's
+// QTRY_ macros report through QTest, which GoogleTest does not hear, so they must not be used.)
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 }  // namespace oxa::test

@@ -12,9 +12,10 @@
 namespace oxa::db {
 
 namespace {
-// Item kinds dbms_pipe reports for the next item of a received message.
+// Item kinds dbms_pipe reports for the next item of a received message (its own numbering:
+// 9 number, 11 text, 12 date, 13 timestamp).
 constexpr int PipeItemNone = 0;
-constexpr int PipeItemNumber = 6;
+constexpr int PipeItemNumber = 9;
 
 QByteArray quotedChannel(const QString& name) {
   QString n = name;

@@ -4,7 +4,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -49,10 +48,10 @@ TEST(NotificationsTest, AlertArrivesOnlyAfterTheSenderCommits) {
   listener.start();
   const QString payload = QStringLiteral("#12#34# æøå 'quoted'");
   run(*sender, QStringLiteral("select pg_notify('%1', :v)").arg(alert), payload);
-  QTest::qWait(500);
+  oxa::test::waitUntil([] { return false; }, 500);
   EXPECT_EQ(got.size(), 0u) << "an uncommitted alert must not arrive";
   sender->commit();
-  QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1u, 5000);
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return got.size() == 1; }));
   EXPECT_EQ(got.items[0].first, alert);
   EXPECT_EQ(got.items[0].second, QVariantList{payload});
   EXPECT_FALSE(got.onMainThread) << "delivered on the listener's thread as asked";
@@ -74,7 +73,7 @@ TEST(NotificationsTest, PipeMessageArrivesAtOnceOnTheMainThread) {
   run(*sender, QStringLiteral("select dbms_pipe.pack_message(37.5::numeric)"));
   run(*sender, QStringLiteral("select dbms_pipe.send_message(:v)"), pipe);
   // Not committed: a pipe does not wait for the transaction.
-  QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1u, 5000);
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return got.size() == 1; }));
   EXPECT_EQ(got.items[0].first, pipe);
   const QVariantList items = got.items[0].second;
   ASSERT_EQ(items.size(), 4);
