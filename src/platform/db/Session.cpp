@@ -421,14 +421,19 @@ void Session::applySettings() {
   params[1].type = DataType::Text;
   params[1].isNull = false;
   params[1].bytes = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
-  executeRaw("select set_config('search_path', $1, false), set_config('application_name', $2, false)",
-             params);
+  // Outside a transaction the settings take at once; inside one they must not be able to spoil it
+  // when refused (an unknown role, say), and a later rollback is followed by applying them again.
+  auto run = [this](const QByteArray& sql, const std::vector<BoundValue>& p) {
+    if (m_inBlock) runProtected(sql, p);
+    else executeRaw(sql, p);
+  };
+  run("select set_config('search_path', $1, false), set_config('application_name', $2, false)", params);
   if (!m_roles.isEmpty()) {
     std::vector<BoundValue> roles(1);
     roles[0].type = DataType::Text;
     roles[0].isNull = false;
     roles[0].bytes = m_roles.toUtf8();
-    executeRaw("select compat.set_roles($1)", roles);
+    run("select compat.set_roles($1)", roles);
   }
 }
 

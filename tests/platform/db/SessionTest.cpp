@@ -268,6 +268,34 @@ TEST_F(SessionTest, LogonByServiceAndPasswordChecked) {
   adminExec(QStringLiteral("drop role %1").arg(role));
 }
 
+TEST_F(SessionTest, EnabledRolesGrantAccessAndOutliveRollback) {
+  const QString user = uniqueName(QStringLiteral("u"));
+  const QString roleA = uniqueName(QStringLiteral("role_a"));
+  const QString roleB = uniqueName(QStringLiteral("role_b"));
+  adminExec(QStringLiteral("create role %1 login noinherit password 'pw'; create role %2; create role %3; "
+                           "grant %2, %3 to %1; grant select on %4 to %2; grant insert on %4 to %3; "
+                           "insert into %4 values (1, 'secret')")
+                .arg(user, roleA, roleB, table));
+  {
+    auto s = oxa::test::newSessionAs(user, QStringLiteral("pw"));
+    EXPECT_THROW(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), DbError)
+        << "no role enabled, no access";
+    s->setRoles(roleA.toUpper() + QStringLiteral(", ") + roleB.toUpper());
+    EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1);
+    exec(*s, QStringLiteral("insert into %1 values (2, 'b')").arg(table));
+    s->rollback();
+    EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1)
+        << "the roles stay enabled after a rollback";
+    EXPECT_EQ(s->enabledRoles(), (QStringList{roleA.toUpper(), roleB.toUpper()}));
+    auto clone = s->clone();
+    EXPECT_EQ(selectInt(*clone, QStringLiteral("select count(*) from %1").arg(table)), 1);
+    EXPECT_THROW(s->setRoles(QStringLiteral("NOT_GRANTED_ANYWHERE")), DbError);
+    EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1)
+        << "a refused role set leaves the enabled roles as they were";
+  }
+  adminExec(QStringLiteral("drop owned by %1, %2, %3 cascade; drop role %1; drop role %2; drop role %3").arg(user, roleA, roleB));
+}
+
 TEST_F(SessionTest, UseFromTwoThreadsIsSerialised) {
   auto s = newSession();
   s->setThreadSafe(true);
