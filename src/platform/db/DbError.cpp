@@ -4,8 +4,7 @@
 namespace oxa::db {
 
 DbError::DbError(const QString& message, const QString& sqlState, int code)
-    : std::runtime_error(message.toStdString()),
-      m_message(message),
+    : oxa::Exception(message),
       m_sqlState(sqlState),
       m_code(code != 0 ? code : codeForSqlState(sqlState)) {}
 

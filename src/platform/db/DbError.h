@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Exception.h"
+
 #include <QtCore/QString>
-#include <stdexcept>
 
 namespace oxa::db {
 
@@ -18,11 +19,10 @@ constexpr int NotConnected = 3114;
 
 // Every failure of the database access layer: the server's message, its SQLSTATE and, where one
 // applies, the Oracle-style code above (0 otherwise).
-class DbError : public std::runtime_error {
+class DbError : public oxa::Exception {
  public:
   DbError(const QString& message, const QString& sqlState = {}, int code = 0);
 
-  const QString& message() const { return m_message; }
   const QString& sqlState() const { return m_sqlState; }
   int code() const { return m_code; }
 
@@ -30,7 +30,6 @@ class DbError : public std::runtime_error {
   static int codeForSqlState(const QString& sqlState);
 
  private:
-  QString m_message;
   QString m_sqlState;
   int m_code;
 };
