@@ -135,8 +135,11 @@ void Session::connectNow() {
     std::lock_guard cl(m_cancelMutex);
     if (PGcancel* old = m_cancel.exchange(PQgetCancel(conn))) PQfreeCancel(old);
   }
-  Result r = executeRaw("show search_path");
+  Result r = executeRaw("select current_setting('search_path'), "
+                        "to_regprocedure('compat.set_roles(text)') is not null");
   m_baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
+  m_hasRoleSupport = r.rowCount() > 0 && PQgetvalue(r.get(), 0, 1)[0] == 't';
+  if (m_searchPath.isEmpty()) m_searchPath = m_baseSearchPath;
   applySettings();
 }
 
@@ -159,6 +162,10 @@ void Session::logOff() {
   m_conn = nullptr;
   m_inBlock = false;
   m_backendPid = -1;
+  // A new logon is a new database session: schema and roles start from the logon defaults.
+  m_searchPath.clear();
+  m_roles.clear();
+  m_rolesSet = false;
   Q_EMIT loggedOff();
   if (m_onChange) m_onChange(this);
   if (failure) std::rethrow_exception(failure);
@@ -345,6 +352,7 @@ void Session::rollback() {
   std::lock_guard lock(m_mutex);
   ensureConnected();
   if (!m_inBlock) return;
+  captureSettings();
   Result r(PQexec(m_conn, "ROLLBACK"));
   m_inBlock = false;
   if (!r) raiseConnectionError();
@@ -375,6 +383,7 @@ void Session::rollbackToSavepoint(const QString& name) {
   ensureConnected();
   if (!m_inBlock)
     throw DbError(QStringLiteral("savepoint \"%1\" does not exist").arg(name), QStringLiteral("3B001"));
+  captureSettings();
   executeRaw("ROLLBACK TO SAVEPOINT " + quotedIdent(name.toLower()));
   applySettings();
 }
@@ -412,12 +421,30 @@ QByteArray Session::searchPathFor(const QString& schema) const {
   return path;
 }
 
+void Session::captureSettings() {
+  if (!m_conn) return;
+  try {
+    Result r = m_hasRoleSupport ? executeRaw("select current_setting('search_path'), compat.enabled_roles()")
+                                : executeRaw("select current_setting('search_path'), ''");
+    if (r.rowCount() == 1) {
+      m_searchPath = PQgetvalue(r.get(), 0, 0);
+      const QString roles = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
+      if (roles != m_roles) {
+        m_roles = roles;
+        m_rolesSet = true;
+      }
+    }
+  } catch (const DbError&) {
+    // A transaction already broken cannot answer; what was last applied stands.
+  }
+}
+
 void Session::applySettings() {
   if (!m_conn) return;
   std::vector<BoundValue> params(2);
   params[0].type = DataType::Text;
   params[0].isNull = false;
-  params[0].bytes = searchPathFor(m_schema);
+  params[0].bytes = m_searchPath.isEmpty() ? m_baseSearchPath : m_searchPath;
   params[1].type = DataType::Text;
   params[1].isNull = false;
   params[1].bytes = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
@@ -427,12 +454,15 @@ void Session::applySettings() {
     if (m_inBlock) runProtected(sql, p);
     else executeRaw(sql, p);
   };
-  run("select set_config('search_path', $1, false), set_config('application_name', $2, false)", params);
-  if (!m_roles.isEmpty()) {
+  if (params[0].bytes.isEmpty()) params[0].isNull = true;
+  run("select set_config('search_path', coalesce($1, current_setting('search_path')), false), "
+      "set_config('application_name', $2, false)",
+      params);
+  if (m_rolesSet && m_hasRoleSupport) {
     std::vector<BoundValue> roles(1);
     roles[0].type = DataType::Text;
     roles[0].isNull = false;
-    roles[0].bytes = m_roles.toUtf8();
+    roles[0].bytes = m_roles.isEmpty() ? QByteArray("NONE") : m_roles.toUtf8();
     run("select compat.set_roles($1)", roles);
   }
 }
@@ -440,32 +470,64 @@ void Session::applySettings() {
 void Session::setCurrentSchema(const QString& schema) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
-  m_schema = schema.trimmed();
-  applySettings();
+  const QString name = schema.trimmed();
+  QByteArray path = m_baseSearchPath;
+  if (!name.isEmpty()) {
+    std::vector<BoundValue> p(1);
+    p[0].type = DataType::Text;
+    p[0].isNull = false;
+    p[0].bytes = name.toLower().toUtf8();
+    Result r = m_inBlock ? runProtected("select exists(select 1 from pg_namespace where nspname = $1), "
+                                        "lower(session_user) = $1",
+                                        p)
+                         : executeRaw("select exists(select 1 from pg_namespace where nspname = $1), "
+                                      "lower(session_user) = $1",
+                                      p);
+    const bool exists = PQgetvalue(r.get(), 0, 0)[0] == 't';
+    const bool isUser = PQgetvalue(r.get(), 0, 1)[0] == 't';
+    if (!exists && !isUser)
+      throw DbError(QStringLiteral("Skjemaet %1 finnes ikke").arg(name), QStringLiteral("3F000"));
+    if (exists) path = searchPathFor(name);
+  }
+  const QByteArray previous = m_searchPath;
+  m_searchPath = path;
+  try {
+    applySettings();
+  } catch (...) {
+    m_searchPath = previous;
+    throw;
+  }
 }
 
 QString Session::currentSchema() {
   std::lock_guard lock(m_mutex);
-  if (!m_schema.isEmpty()) return m_schema.toUpper();
   ensureConnected();
-  Result r = executeRaw("select current_schema()");
-  return r.rowCount() ? QString::fromUtf8(PQgetvalue(r.get(), 0, 0)).toUpper() : QString();
+  Result r = m_hasRoleSupport ? executeRaw("select compat.current_schema_name()")
+                              : executeRaw("select upper(current_schema())");
+  return r.rowCount() ? QString::fromUtf8(PQgetvalue(r.get(), 0, 0)) : QString();
 }
 
 void Session::setRoles(const QString& roles) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
+  if (!m_hasRoleSupport)
+    throw DbError(QStringLiteral("Databasen kan ikke slå på roller (compat.set_roles mangler)"));
   const QString previous = m_roles;
+  const bool previousSet = m_rolesSet;
   m_roles = roles.trimmed();
+  m_rolesSet = true;
   try {
     applySettings();
   } catch (...) {
     m_roles = previous;
+    m_rolesSet = previousSet;
     throw;
   }
 }
 
 QStringList Session::enabledRoles() {
+  std::lock_guard lock(m_mutex);
+  if (m_conn) captureSettings();
   QStringList out;
   for (const QString& r : m_roles.split(u',', Qt::SkipEmptyParts)) out << r.trimmed().toUpper();
   return out;
@@ -497,8 +559,10 @@ std::unique_ptr<Session> Session::clone(QObject* parent) const {
   auto s = std::make_unique<Session>(parent);
   copySettingsTo(*s);
   if (isConnected()) {
-    s->m_schema = m_schema;
+    const_cast<Session*>(this)->captureSettings();
+    s->m_searchPath = m_searchPath;
     s->m_roles = m_roles;
+    s->m_rolesSet = m_rolesSet;
     s->logOn();
   }
   return s;

@@ -106,10 +106,12 @@ class Session : public QObject {
   // The server process id of the session; -1 when not connected.
   int sessionId() const { return m_backendPid; }
 
-  // The schema that unqualified names resolve in first; empty means the logon default.
+  // The schema that unqualified names resolve in first; empty means the logon default. An unknown
+  // schema is refused, except the logon user's own name, which means the logon default.
   void setCurrentSchema(const QString& schema);
   QString currentSchema();
-  // Enables exactly these roles (a comma separated list as the role package writes it).
+  // Enables exactly these roles (a comma separated list as the role package writes it), through
+  // the database's compat.set_roles.
   void setRoles(const QString& roles);
   QStringList enabledRoles();
   void setModuleName(const QString& name);
@@ -144,6 +146,7 @@ class Session : public QObject {
  private:
   void connectNow();
   void applySettings();
+  void captureSettings();
   Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params);
   [[noreturn]] void raiseFrom(const PGresult* r);
   [[noreturn]] void raiseConnectionError();
@@ -162,9 +165,13 @@ class Session : public QObject {
   QString m_user, m_password, m_database;
   Handler m_beforeLogOn, m_afterLogOn, m_onChange;
 
-  QString m_schema;             // as set by setCurrentSchema; empty: logon default
+  // What the session keeps across a rollback, as it stood before it (server routines may change
+  // both too, so they are read back from the server before a rollback and before cloning).
   QByteArray m_baseSearchPath;  // the search path the logon gave
-  QString m_roles;              // as set by setRoles; empty: none
+  QByteArray m_searchPath;      // the search path in force
+  QString m_roles;              // the enabled roles as a list; empty: none
+  bool m_rolesSet = false;      // roles were enabled at some point, so "none" must be kept too
+  bool m_hasRoleSupport = false;  // the database offers compat.set_roles
   QString m_moduleName;
 };
 

@@ -292,6 +292,18 @@ TEST_F(SessionTest, EnabledRolesGrantAccessAndOutliveRollback) {
     EXPECT_THROW(s->setRoles(QStringLiteral("NOT_GRANTED_ANYWHERE")), DbError);
     EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1)
         << "a refused role set leaves the enabled roles as they were";
+
+    // A new logon starts without them, like a new database session.
+    s->logOff();
+    s->logOn();
+    EXPECT_TRUE(s->enabledRoles().isEmpty());
+    EXPECT_THROW(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), DbError);
+
+    // Roles a server routine enabled inside a transaction stay enabled when it is rolled back.
+    exec(*s, QStringLiteral("select compat.set_roles('%1')").arg(roleA));
+    s->rollback();
+    EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1);
+    EXPECT_EQ(s->enabledRoles(), QStringList{roleA.toUpper()});
   }
   adminExec(QStringLiteral("drop owned by %1, %2, %3 cascade; drop role %1; drop role %2; drop role %3").arg(user, roleA, roleB));
 }
