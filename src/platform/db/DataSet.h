@@ -343,9 +343,6 @@ class DataSet : public QObject {
     QString problem;                  // why nothing can be written
   };
   struct OpenJob;
-  struct LogEntry {
-    quint64 id;
-  };
 
   static constexpr quint32 NoBatch = 0xffffffffu;
   static constexpr quint8 ClientOnly = 1;
@@ -353,31 +350,40 @@ class DataSet : public QObject {
   // opening and fetching
   std::shared_ptr<OpenJob> prepareOpen();
   static void runOpen(Session* session, OpenJob& job);
-  void installOpen(OpenJob& job);
+  void installOpen(OpenJob& job, bool quiet);
   void appendBatch(Result&& batch);
   Result fetchFromCursor(int rows);
   void reopenCursor();
   void closeCursor() noexcept;
   void clearRows();
   void setupFields(const Result& r);
+  void reindexFields();
   void onTransactionEnded(bool committed);
   void finishBackgroundOpen(std::shared_ptr<OpenJob> job);
   void checkActive() const;
   void checkNotOpening() const;
   bool moveTo(int record, bool fetchIfNeeded);
+  int recordOfBookmark(const QByteArray& bookmark) const;
+  QString matchText(const QVariant& v, const Field& f) const;
+  int findRecord(const QString& fields, const QVariantList& values);
+  Field* addExtraField(const QString& name, FieldKind kind, DataType type);
 
   // values
   QVariant decoded(const Record& rec, int field) const;
   QVariant storedValue(int record, int field) const;
+  QVariant currentValue(int field) const;
   QVariant lookupValueAt(int record, const Field& f) const;
-  QVariant originalValue(int record, int field) const;
-  BoundValue originalBind(int record, int field) const;
-  QVariantList currentDataValues(int record) const;
+  QVariant originalValue(const Record& rec, int field) const;
+  QVariant originalValue(const Record& rec, const RowData* d, int field) const;
+  BoundValue originalBind(const Record& rec, int field) const;
+  BoundValue originalBind(const Record& rec, const RowData* d, int field) const;
+  const RowData* rowDataOf(const Record& rec) const {
+    return rec.data >= 0 ? &m_rowData[size_t(rec.data)] : nullptr;
+  }
   QVariant normalise(const QVariant& v, const Field& f) const;
-  void setFieldValue(Field& f, const QVariant& v);
+  void setFieldValue(Field& f, const QVariant& v, bool internal);
   BoundValue bindFor(const QVariant& v, const Field& f) const;
   quint64 recordId(const Record& r) const { return (quint64(r.batch) << 32) | r.row; }
-  int allocRowData();
   RowData& rowDataFor(Record& rec);
   void releaseRowData(Record& rec);
 
@@ -388,15 +394,19 @@ class DataSet : public QObject {
   bool inDatabase(int record) const;
   bool callApply(ApplyAction action);
   void lockAndCheck(int record);
-  void writeInsert(const QVariantList& values, const std::vector<bool>& assigned, QVariantList* keyOut);
-  void writeUpdate(int record, const QVariantList& values, const std::vector<bool>& assigned);
-  void writeDelete(int record);
-  bool readBack(const QVariantList& keyValues, QVariantList* out);
-  QVariantList keyValuesOf(const QVariantList& values) const;
+  std::vector<BoundValue> writeInsert(const QVariantList& values, const std::vector<bool>& assigned);
+  void writeUpdate(const Record& rec, const RowData* d, const QVariantList& values,
+                   const std::vector<bool>& assigned);
+  void writeDelete(const Record& rec, const RowData* d);
+  bool readBack(const std::vector<BoundValue>& keyBinds, QVariantList* out);
+  std::vector<BoundValue> keyBindsAfterWrite(const Record& rec, const RowData* d, const QVariantList& values,
+                                             const std::vector<bool>& assigned);
+  void setLookupValue(Field& f, const QVariant& v, bool internal);
   void applyNewRecordDefaults();
   void removeRecordAt(int record);
   void commitIfAsked();
-  [[noreturn]] void raiseNoKey();
+  void newRecord(bool atEnd);
+  void applyOne(quint64 id, QHash<quint64, QVariantList>& fresh);
 
   // notifications
   void notifyReset();
@@ -407,9 +417,10 @@ class DataSet : public QObject {
   void refreshDetails();
   void followMaster();
   QVariantList masterValues() const;
+  void applyMasterValues(const QVariantList& values);
   void setDetailDefaults();
 
-  Session* m_session = nullptr;
+  QPointer<Session> m_session;
   QString m_sql;
   std::vector<Variable> m_vars;
   int m_readBuffer = 25;
@@ -460,7 +471,12 @@ class DataSet : public QObject {
 
   // cached updates, in the order they were made
   std::vector<quint64> m_changeLog;
-  std::vector<std::pair<Record, RowData>> m_deleted;
+  struct DeletedRecord {
+    Record record;
+    RowData data;
+    int position;
+  };
+  std::vector<DeletedRecord> m_deleted;
 
   // master-detail
   QPointer<DataSet> m_master;
@@ -475,7 +491,10 @@ class DataSet : public QObject {
   // background open
   bool m_opening = false;
   bool m_busyRegistered = false;
+  const Session* m_busySession = nullptr;
   std::thread m_worker;
+  // the values Field::value() answers while cached updates are applied one by one
+  const QVariantList* m_applyValues = nullptr;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DataSet::LocateOptions)
