@@ -323,7 +323,16 @@ void DataSet::runOpen(Session* session, OpenJob& job) {
     return;
   }
   // NO SCROLL: at a commit the server keeps only the rows not yet fetched.
-  session->execute("DECLARE " + job.cursor + " NO SCROLL CURSOR WITH HOLD FOR " + job.text, job.params);
+  try {
+    session->execute("DECLARE " + job.cursor + " NO SCROLL CURSOR WITH HOLD FOR " + job.text, job.params);
+  } catch (const DbError& e) {
+    if (e.sqlState() != u"0A000") throw;
+    // A statement no held cursor can carry (SELECT ... FOR UPDATE): every row at once.
+    job.cursor.clear();
+    job.first = session->execute(job.text, job.params);
+    job.allFetched = true;
+    return;
+  }
   try {
     job.first = session->execute("FETCH FORWARD " + QByteArray::number(job.firstFetch) + " FROM " + job.cursor);
   } catch (...) {

@@ -151,6 +151,14 @@ TEST_F(DataSetOpenTest, NamedBindsAndRowIdColumn) {
   EXPECT_EQ(ds.fieldNames(), (QStringList{QStringLiteral("ID"), QStringLiteral("NAME")}));
   EXPECT_EQ(ds.rowId(), QStringLiteral("5"));
 
+  // A statement that locks its rows comes whole, and its rows stay locked.
+  DataSet locking(session.get());
+  locking.setSql(QStringLiteral("select * from %1 where id <= 3 for update").arg(table));
+  locking.open();
+  EXPECT_EQ(locking.recordCount(), 3);
+  EXPECT_TRUE(locking.allFetched());
+  EXPECT_THROW(exec(*other, QStringLiteral("select * from %1 where id = 2 for update nowait").arg(table)), DbError);
+
   DataSet missing(session.get());
   missing.setSql(QStringLiteral("select * from %1 where id = :nobody").arg(table));
   EXPECT_THROW(missing.open(), DbError);
