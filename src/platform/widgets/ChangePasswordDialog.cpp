@@ -93,8 +93,10 @@ void ChangePasswordDialog::accept() {
 }
 
 void ChangePasswordDialog::changePassword(db::Session& session, const QString& oldPassword, const QString& newPassword) {
+  // Only the logon itself: the session's logon handlers have no business on this connection.
   db::Session own;
-  session.copySettingsTo(own);
+  own.setLogonUsername(session.logonUsername());
+  own.setLogonDatabase(session.logonDatabase());
   own.setLogonPassword(oldPassword);
   own.logOn();
 

@@ -35,6 +35,13 @@ void DataSetModel::setDataSet(DataSet* dataSet) {
 
 void DataSetModel::connectDataSet() {
   if (!m_ds) return;
+  connect(m_ds, &QObject::destroyed, this, [this] {
+    beginResetModel();
+    m_columns.clear();
+    m_rows = 0;
+    m_pictures.clear();
+    endResetModel();
+  });
   connect(m_ds, &DataSet::aboutToBeReset, this, [this] {
     if (m_resetting) return;
     m_resetting = true;

@@ -42,6 +42,15 @@ TEST_F(DataSetModelTest, ColumnsFollowTheVisibleFieldsWithTheirLabels) {
   EXPECT_FALSE(model.flags(model.index(2, 5)) & Qt::ItemIsEditable);  // pictures are not typed in
   ds->setReadOnly(true);
   EXPECT_FALSE(model.flags(model.index(2, 1)) & Qt::ItemIsEditable);
+
+  // Closing empties the model; a data set that goes away leaves it empty.
+  ds->close();
+  EXPECT_EQ(model.rowCount(), 0);
+  ds->open();
+  EXPECT_EQ(model.rowCount(), 25);
+  ds.reset();
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(model.columnCount(), 0);
 }
 
 TEST_F(DataSetModelTest, ViewFetchesMoreAsItScrolls) {
