@@ -4,9 +4,15 @@
 // fields, and opening on a worker thread.
 //
 // Rows come from a server cursor declared WITH HOLD, a read buffer at a time, so a large result
-// shows its first rows at once and the cursor survives a commit of the session. The fetched rows
-// stay in the result batches libpq returns (text form, no copy per cell); only rows that were
-// edited, inserted or read back hold values of their own.
+// shows its first rows at once and the cursor survives a commit of the session (the server then
+// keeps the rows not yet fetched; a commit right after opening a huge result costs their
+// reading). When the transaction that declared the cursor is rolled back, the statement runs
+// again on the next fetch and skips what was fetched already. The fetched rows stay in the result
+// batches libpq returns (text form, no copy per cell); only rows that were edited, inserted or
+// read back hold values of their own.
+//
+// A data set is used on the thread that made it; only openInBackground runs the statement on a
+// worker.
 //
 // Writing goes to the updating table: the first table of the FROM clause unless the caller names
 // one, keyed by its primary key from the catalogue unless the caller names the key fields (a view
@@ -185,6 +191,8 @@ class DataSet : public QObject {
   // After insert and update the row is read back from the database (default on).
   void setRefreshAfterPost(bool on) { m_refreshAfterPost = on; }
   bool refreshAfterPost() const { return m_refreshAfterPost; }
+  // CheckImmediate (the default): editing or deleting a row of the database first locks it
+  // without waiting and compares it with the values read.
   void setLockingMode(LockingMode mode) { m_locking = mode; }
   LockingMode lockingMode() const { return m_locking; }
   void setCachedUpdates(bool on);
@@ -270,7 +278,8 @@ class DataSet : public QObject {
   QString textAt(int record, int field) const;
   bool isNullAt(int record, int field) const;
 
-  // Editing.
+  // Editing. insert() adds the new record before the current one, append() after the last one
+  // fetched so far. edit() on an empty data set inserts.
   DataSetState state() const { return m_state; }
   void edit();
   void insert();
@@ -278,7 +287,9 @@ class DataSet : public QObject {
   void post();
   void cancel();
   void deleteRecord();
+  // Posts a pending edit that has changes and cancels one that has none; details first.
   void checkBrowseMode();
+  // Something was typed into the record being edited.
   bool modified() const { return m_modified; }
   // Client-only rows: takes the record being inserted or edited into the data set without SQL,
   // and removes the current record without SQL.
