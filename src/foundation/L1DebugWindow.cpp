@@ -135,6 +135,11 @@ TL1DebugWindow& DebugWindow() {
   return *inactive;
 }
 
+std::unique_ptr<TL1DebugWindow> ReplaceDebugWindow(std::unique_ptr<TL1DebugWindow> client) {
+  std::swap(g_debugWindow, client);
+  return client;
+}
+
 void InitL1DebugWindow() {
   g_debugWindow = std::make_unique<TL1DebugWindow>();
   QString title = QGuiApplication::applicationDisplayName();

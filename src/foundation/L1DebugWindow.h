@@ -64,6 +64,10 @@ class TL1DebugWindow {
 // one, so tracing early or late in the program's life is harmless.
 TL1DebugWindow& DebugWindow();
 
+// Puts another client in the program's place (one on another connection, say) and answers the
+// one it replaces.
+std::unique_ptr<TL1DebugWindow> ReplaceDebugWindow(std::unique_ptr<TL1DebugWindow> client);
+
 // Makes the program's trace client and names it after the application's title.
 void InitL1DebugWindow();
 void FinalizeL1DebugWindow();

@@ -3,7 +3,12 @@
 #include "L1DebugWindow.h"
 #include "OXA_Basis.h"
 
+#include "DbTestSupport.h"
+
+#include <QtCore/QDir>
 #include <QtCore/QSettings>
+#include <QtDBus/QDBusError>
+#include <QtDBus/QDBusServer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
@@ -90,5 +95,75 @@ void DialogAnswerer::answerWith(QString button, bool tick) {
   m_button = std::move(button);
   m_tick = tick;
 }
+
+QStringList FakeTrace::calls() const {
+  QMutexLocker lock(&m_mutex);
+  return m_calls;
+}
+
+void FakeTrace::Print(const QString& text) { record(QStringLiteral("Print"), text); }
+void FakeTrace::Warning(const QString& text) { record(QStringLiteral("Warning"), text); }
+void FakeTrace::xBegin(const QString& text) { record(QStringLiteral("xBegin"), text); }
+void FakeTrace::xEnd(const QString& text) { record(QStringLiteral("xEnd"), text); }
+
+void FakeTrace::record(const QString& what, const QString& text) {
+  {
+    QMutexLocker lock(&m_mutex);
+    m_calls << what + u':' + text;
+  }
+  if (text == QStringLiteral("fail")) sendErrorReply(QDBusError::Failed, QStringLiteral("the trace failed"));
+}
+
+TraceProgram::TraceProgram(int version) {
+  m_thread.start();
+  m_anchor.moveToThread(&m_thread);
+  QMetaObject::invokeMethod(
+      &m_anchor,
+      [this, version] {
+        m_fake = new FakeTrace(version);
+        m_server = new QDBusServer(QStringLiteral("unix:tmpdir=%1").arg(QDir::tempPath()));
+        QObject::connect(m_server, &QDBusServer::newConnection, m_fake, [this](const QDBusConnection& c) {
+          QDBusConnection(c).registerObject(QString::fromLatin1(TL1DebugWindow::ObjectPath), m_fake,
+                                            QDBusConnection::ExportAllSlots);
+          m_connected = true;
+        });
+        m_address = m_server->address();
+      },
+      Qt::BlockingQueuedConnection);
+}
+
+TraceProgram::~TraceProgram() {
+  for (const QString& name : std::as_const(m_clientNames)) QDBusConnection::disconnectFromPeer(name);
+  QMetaObject::invokeMethod(
+      &m_anchor,
+      [this] {
+        delete m_server;
+        delete m_fake;
+      },
+      Qt::BlockingQueuedConnection);
+  m_thread.quit();
+  m_thread.wait();
+}
+
+QDBusConnection TraceProgram::connect() {
+  m_connected = false;
+  static int serial = 0;
+  const QString name = QStringLiteral("trace-client-%1").arg(++serial);
+  m_clientNames << name;
+  QDBusConnection c = QDBusConnection::connectToPeer(m_address, name);
+  EXPECT_TRUE(c.isConnected()) << c.lastError().message().toStdString();
+  EXPECT_TRUE(waitUntil([this] { return m_connected.load(); }));
+  return c;
+}
+
+bool TraceProgram::received(int n) const {
+  return waitUntil([&] { return calls().size() >= n; });
+}
+
+ProgramTraced::ProgramTraced() {
+  m_previous = ReplaceDebugWindow(std::make_unique<TL1DebugWindow>(program.connect(), QString()));
+}
+
+ProgramTraced::~ProgramTraced() { ReplaceDebugWindow(std::move(m_previous)); }
 
 }  // namespace oxa::test

@@ -21,103 +21,11 @@
 #include <atomic>
 
 using namespace oxa;
+using oxa::test::FakeTrace;
+using oxa::test::TraceProgram;
 using oxa::test::waitUntil;
 
 namespace {
-
-// A trace program: records what it is told; "fail" makes a call fail.
-class FakeTrace : public QObject, protected QDBusContext {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.oxa.DebugWindow")
- public:
-  explicit FakeTrace(int version) : m_version(version) {}
-
-  QStringList calls() const {
-    QMutexLocker lock(&m_mutex);
-    return m_calls;
-  }
-
- public Q_SLOTS:
-  void Print(const QString& text) { record(QStringLiteral("Print"), text); }
-  void Warning(const QString& text) { record(QStringLiteral("Warning"), text); }
-  void xBegin(const QString& text) { record(QStringLiteral("xBegin"), text); }
-  void xEnd(const QString& text) { record(QStringLiteral("xEnd"), text); }
-  int GetMajorVersionNr() { return m_version; }
-
- private:
-  void record(const QString& what, const QString& text) {
-    {
-      QMutexLocker lock(&m_mutex);
-      m_calls << what + u':' + text;
-    }
-    if (text == QStringLiteral("fail")) sendErrorReply(QDBusError::Failed, QStringLiteral("the trace failed"));
-  }
-
-  const int m_version;
-  mutable QMutex m_mutex;
-  QStringList m_calls;
-};
-
-// The trace program on a thread of its own (the client's calls block the main thread), offering
-// itself to whoever connects.
-class TraceProgram {
- public:
-  explicit TraceProgram(int version) {
-    m_thread.start();
-    m_anchor.moveToThread(&m_thread);
-    QMetaObject::invokeMethod(
-        &m_anchor,
-        [this, version] {
-          m_fake = new FakeTrace(version);
-          m_server = new QDBusServer(QStringLiteral("unix:tmpdir=%1").arg(QDir::tempPath()));
-          QObject::connect(m_server, &QDBusServer::newConnection, m_fake, [this](const QDBusConnection& c) {
-            QDBusConnection(c).registerObject(QString::fromLatin1(TL1DebugWindow::ObjectPath), m_fake,
-                                              QDBusConnection::ExportAllSlots);
-            m_connected = true;
-          });
-          m_address = m_server->address();
-        },
-        Qt::BlockingQueuedConnection);
-  }
-  ~TraceProgram() {
-    for (const QString& name : std::as_const(m_clientNames)) QDBusConnection::disconnectFromPeer(name);
-    QMetaObject::invokeMethod(
-        &m_anchor,
-        [this] {
-          delete m_server;
-          delete m_fake;
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-  }
-
-  // A client's connection, once the program has registered its object on it.
-  QDBusConnection connect() {
-    m_connected = false;
-    const QString name = QStringLiteral("trace-client-%1").arg(m_clientNames.size());
-    m_clientNames << name;
-    QDBusConnection c = QDBusConnection::connectToPeer(m_address, name);
-    EXPECT_TRUE(c.isConnected()) << c.lastError().message().toStdString();
-    EXPECT_TRUE(waitUntil([this] { return m_connected.load(); }));
-    return c;
-  }
-
-  QStringList calls() const { return m_fake->calls(); }
-  // Waits until n calls have arrived (Print and Warning do not wait for their answer).
-  bool received(int n) const {
-    return waitUntil([&] { return calls().size() >= n; });
-  }
-
- private:
-  QThread m_thread;
-  QObject m_anchor;
-  FakeTrace* m_fake = nullptr;
-  QDBusServer* m_server = nullptr;
-  QString m_address;
-  std::atomic<bool> m_connected{false};
-  QStringList m_clientNames;
-};
 
 TEST(BasicsDebugWindow, WithoutTheTraceProgramEverythingIsSilentlyNothing) {
   QElapsedTimer timer;
@@ -266,4 +174,3 @@ TEST(BasicsDebugWindow, OnABusTheServiceMustBeRegistered) {
 
 }  // namespace
 
-#include "DebugWindowTest.moc"
