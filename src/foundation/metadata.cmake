@@ -1,7 +1,13 @@
 # The metadata model of one application: tables, fields, keys, foreign keys, categories, graphic
 # symbols and table icons, object lists and drag objects; the text and XML writers and XML helpers.
 target_sources(oxa_foundation PRIVATE
-  OXA_Writer.h OXA_Writer_Imp.h OXA_Writer_Imp.cpp
-  Oxa_ManualXMLWriter.h Oxa_ManualXMLWriter.cpp
-  OXA_XDom.h OXA_XDom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_Writer.h ${CMAKE_CURRENT_LIST_DIR}/OXA_Writer_Imp.h ${CMAKE_CURRENT_LIST_DIR}/OXA_Writer_Imp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Oxa_ManualXMLWriter.h ${CMAKE_CURRENT_LIST_DIR}/Oxa_ManualXMLWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_XDom.h ${CMAKE_CURRENT_LIST_DIR}/OXA_XDom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_MetaData.h ${CMAKE_CURRENT_LIST_DIR}/OXA_MetaData_Imp.h
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_MetaData_Imp.cpp ${CMAKE_CURRENT_LIST_DIR}/OXA_MetaData_ImpLoader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_MetaData_ImpTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_GraphicSymbols.h ${CMAKE_CURRENT_LIST_DIR}/OXA_GraphicSymbols_Imp.h
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_GraphicSymbols_Imp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_Treeview.h
 )

@@ -1,0 +1,93 @@
+#pragma once
+// Graphic symbols: named pictures of the metadata schema in image formats ("16x16", "32x32", ...),
+// loaded once with the model into one image list per format. A symbol is a name with a
+// program-wide id; each image list maps symbol ids to the positions of their pictures.
+
+#include <QtCore/QList>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
+
+#include <memory>
+
+namespace oxa {
+
+class IOXAMetaData;
+class IOxaMetaDataConnection;
+
+// The pictures of one size that controls draw from (tab bars, trees, lists take QIcons). Pictures
+// are kept at the list's size; each keeps its transparency.
+class TOxaImageListImages {
+ public:
+  explicit TOxaImageListImages(QSize size) : m_size(size) {}
+  QSize Size() const { return m_size; }
+  int Count() const { return int(m_images.size()); }
+  // Appends the picture (scaled to the list's size when it has another) and answers its position.
+  int Add(const QImage& image);
+  void Replace(int index, const QImage& image);
+  QImage Image(int index) const;
+  QIcon Icon(int index) const;
+
+ private:
+  QSize m_size;
+  QList<QImage> m_images;
+};
+
+class IOXAGraphicFormat {
+ public:
+  virtual ~IOXAGraphicFormat() = default;
+  virtual QString GetName() = 0;
+  virtual int GetHeight() = 0;
+  virtual int GetWidth() = 0;
+};
+
+class IOXAGraphicSymbol {
+ public:
+  virtual ~IOXAGraphicSymbol() = default;
+  virtual QString GetName() = 0;
+  virtual int GetID() = 0;
+};
+
+class IOxaImageList {
+ public:
+  virtual ~IOxaImageList() = default;
+  virtual QString GetFormatName() = 0;
+  virtual TOxaImageListImages* GetImageList() = 0;
+  // The symbol's position, or -1 (with required, the internal error instead).
+  virtual int FindImageIndex(IOXAGraphicSymbol* symbol, bool required) = 0;
+  virtual void AddSymbolImage(IOXAGraphicSymbol* symbol, const QImage& bitmap) = 0;
+};
+
+class IOxaGraphicSymbolProvider {
+ public:
+  virtual ~IOxaGraphicSymbolProvider() = default;
+  virtual std::shared_ptr<IOXAGraphicSymbol> FindSymbol(const QString& name, bool required) = 0;
+  virtual std::shared_ptr<IOXAGraphicSymbol> FindOrCreateSymbol(const QString& name) = 0;
+  virtual std::shared_ptr<IOxaImageList> FindImageList(const QString& formatName, bool required) = 0;
+  virtual std::shared_ptr<IOXAGraphicFormat> FindGraphicFormat(const QString& name, bool required) = 0;
+};
+
+// The provider's loading side, used while the model is built.
+class IOxaGraphicSymbolLoader : public virtual IOxaGraphicSymbolProvider {
+ public:
+  // The image list of the format, made when there is none yet (the format must be loaded).
+  virtual std::shared_ptr<IOxaImageList> GetImageList(const QString& formatName) = 0;
+  virtual void LoadFromDatabase(IOxaMetaDataConnection& connection, IOXAMetaData& model) = 0;
+};
+
+class IOxaIntToIntMapping {
+ public:
+  virtual ~IOxaIntToIntMapping() = default;
+  virtual void SetValue(int index, int value) = 0;
+  // -1 for a cell never set.
+  virtual int GetValue(int index) = 0;
+};
+
+// The provider of the model constructed last.
+std::shared_ptr<IOxaGraphicSymbolProvider> GetGraphicSymbolProvider();
+void SetGraphicSymbolProvider(std::shared_ptr<IOxaGraphicSymbolProvider> provider);
+// Releases the current provider (at shut-down).
+void FinalizeOXA_GraphicSymbols();
+
+}  // namespace oxa
