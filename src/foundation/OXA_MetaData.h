@@ -6,6 +6,8 @@
 // The entities themselves (TOxaMetaData_Table, TOxaMetaData_Field, ...) are plain classes that
 // every subsystem calls directly; they are in OXA_MetaData_Imp.h.
 
+#include "L1DBMisc.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QPair>
@@ -32,26 +34,6 @@ class IOxaGraphicSymbolProvider;
 class IOxaTreeViewSystem;
 class IOxaOperationSystem;
 class IOxaReports;
-
-// ---- Field types --------------------------------------------------------------------------------
-
-// The data-set field types the Oracle type names of the metadata map to.
-enum TFieldType {
-  ftUnknown,
-  ftString,
-  ftSmallint,
-  ftInteger,
-  ftFloat,
-  ftDate,
-  ftBoolean,
-  ftMemo,
-  ftFmtMemo,
-  ftFixedChar,
-  ftWideString,
-  ftOraClob,
-  ftOraBlob,
-  ftBlob,
-};
 
 // ---- Reading the metadata schema ----------------------------------------------------------------
 

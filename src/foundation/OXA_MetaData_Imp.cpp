@@ -130,13 +130,10 @@ int TOxaMetaData_Field::SORTERINGSNR() const {
 }
 
 bool TOxaMetaData_Field::IsTextField() const {
+  // Of the text types of data sets, the type names of the metadata give these three.
   switch (GetFieldType()) {
     case ftString:
-    case ftSmallint:
     case ftMemo:
-    case ftFmtMemo:
-    case ftFixedChar:
-    case ftWideString:
     case ftOraClob:
       return true;
     default:

@@ -21,28 +21,8 @@ namespace {
 
 TOxaNoticeSink g_noticeSink;
 
-// The Oracle type names of the metadata and the field types they stand for.
-TFieldType fieldTypeForTypeName(const QString& typeName) {
-  static const QHash<QString, TFieldType> types = {
-      {QStringLiteral("VARCHAR2"), ftString},   {QStringLiteral("CHAR"), ftString},
-      {QStringLiteral("ROWID"), ftString},      {QStringLiteral("NUMBER"), ftFloat},
-      {QStringLiteral("FLOAT"), ftFloat},       {QStringLiteral("INTEGER"), ftInteger},
-      {QStringLiteral("DATE"), ftDate},         {QStringLiteral("BOOLEAN"), ftBoolean},
-      {QStringLiteral("PL/SQL BOOLEAN"), ftBoolean}, {QStringLiteral("LONG"), ftMemo},
-      {QStringLiteral("LONG RAW"), ftMemo},     {QStringLiteral("CLOB"), ftOraClob},
-      {QStringLiteral("XMLTYPE"), ftOraClob},   {QStringLiteral("BLOB"), ftOraBlob},
-      {QStringLiteral("BFILE"), ftOraBlob},     {QStringLiteral("ORDIMAGE"), ftBlob},
-      {QStringLiteral("ORDAUDIO"), ftBlob},     {QStringLiteral("ORDVIDEO"), ftBlob},
-  };
-  const auto it = types.constFind(typeName.toUpper());
-  if (it == types.constEnd())
-    throw Exception(QStringLiteral("The routine L1FieldTypeNameToFieldType in unit L1DBMisc doesn't implement casting "
-                                   "of the type '") +
-                    typeName + QStringLiteral("'.\r\nThis routine must be extended to handle this type."));
-  return *it;
-}
-
-// A flag column holding "0" or "1"; null gives the default.
+// A flag column holding "0" or "1"; null gives the default (as L1dbmisc::FieldAsBoolean reads a
+// data-set field).
 bool fieldAsBoolean(IOxaMetaDataRows& rows, const QString& column, bool defaultValue) {
   if (rows.IsNull(column)) return defaultValue;
   const QString value = rows.AsString(column);
@@ -178,7 +158,7 @@ void TOxaMetaData_Field::ReadFromDataset(IOxaMetaDataRows& rows) {
   m_dataType = rows.AsString(QStringLiteral("DATA_TYPE"));
   m_ignored = rows.AsString(QStringLiteral("IGNORER")) == QLatin1String("1");
   m_dataLength = asInt(rows, QStringLiteral("DATA_LENGDE"));
-  m_fieldType = fieldTypeForTypeName(m_dataType);
+  m_fieldType = L1FieldTypeNameToFieldType(m_dataType);
   m_contextField = fieldAsBoolean(rows, QStringLiteral("ER_KONTEKST_FELT"), false);
   m_includeInCopying = fieldAsBoolean(rows, QStringLiteral("INKLUDER_I_KOPIERING"), false);
   m_required = fieldAsBoolean(rows, QStringLiteral("ER_OBLIGATORISK"), false);
