@@ -10,6 +10,11 @@ target_sources(oxa_foundation PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/L1misc.h ${CMAKE_CURRENT_LIST_DIR}/L1misc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/L1StopWatch.h ${CMAKE_CURRENT_LIST_DIR}/L1StopWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OXA_Utilities.h ${CMAKE_CURRENT_LIST_DIR}/OXA_Utilities.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/L1MemoryMappedFile.h ${CMAKE_CURRENT_LIST_DIR}/L1MemoryMappedFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_VersionStamp.h
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_FileUtils.h ${CMAKE_CURRENT_LIST_DIR}/OXA_FileUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_Graphics.h ${CMAKE_CURRENT_LIST_DIR}/OXA_Graphics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/L1ImageGear.h ${CMAKE_CURRENT_LIST_DIR}/L1ImageGear.cpp
 )
 # The trace client talks to the trace program over D-Bus.
 target_link_libraries(oxa_foundation PUBLIC Qt6::DBus)

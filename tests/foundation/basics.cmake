@@ -6,5 +6,7 @@ oxa_add_test(foundation_basics_test
   ${CMAKE_CURRENT_LIST_DIR}/FrameworkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DebugWindowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilitiesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FilesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsTest.cpp
   LIBS oxa_foundation Qt6::Test Qt6::DBus)
 target_include_directories(foundation_basics_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,162 @@
+#include "OXA_FileUtils.h"
+
+#include "Exception.h"
+#include "L1MemoryMappedFile.h"
+
+#include <QtCore/QByteArrayView>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+
+namespace oxa {
+
+namespace {
+
+// The stamp's markers are put together here, so that this code's own text is no stamp.
+QByteArray stampStart() { return QByteArray("\n@OXA-VERSION-") + QByteArray("STAMP@\n"); }
+QByteArray stampEnd() { return QByteArray("@OXA-VERSION-") + QByteArray("STAMP-END@\n"); }
+
+// The key=value lines of the file's stamp; empty when it has none.
+QList<QPair<QString, QString>> readStamp(const QString& fileName) {
+  QList<QPair<QString, QString>> entries;
+  if (!QFileInfo(fileName).isFile() || QFileInfo(fileName).size() == 0) return entries;
+  try {
+    TL1MemoryMappedFile file(fileName, fmOpenRead);
+    const QByteArrayView bytes(reinterpret_cast<const char*>(file.Data()), file.MapSize());
+    const QByteArray start = stampStart();
+    const qsizetype from = bytes.indexOf(start);
+    if (from < 0) return entries;
+    const qsizetype body = from + start.size();
+    const qsizetype to = bytes.indexOf(stampEnd(), body);
+    if (to < 0) return entries;
+    const QString text = QString::fromUtf8(bytes.sliced(body, to - body));
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+      const qsizetype eq = line.indexOf(u'=');
+      if (eq > 0) entries.append({line.left(eq), line.mid(eq + 1)});
+    }
+  } catch (const EMMFError&) {
+  }
+  return entries;
+}
+
+QString stampValue(const QList<QPair<QString, QString>>& entries, const QString& key) {
+  for (const auto& e : entries)
+    if (e.first == key) return e.second;
+  return {};
+}
+
+bool hasStampKey(const QList<QPair<QString, QString>>& entries, const QString& key) {
+  for (const auto& e : entries)
+    if (e.first == key) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace OXA_FileUtils {
+
+void GetFileVersionStrings(const QString& fileName, QStringList& list) {
+  list.clear();
+  list.append(fileName);
+  const auto entries = readStamp(fileName);
+  if (entries.isEmpty()) {
+    list.append(QStringLiteral("???"));
+    return;
+  }
+  static const char* const keys[] = {"ProductName", "LegalCopyright",  "ProductVersion", "FileVersion",
+                                     "Comments",    "CompanyName",     "FileDescription", "InternalName",
+                                     "OriginalFileName"};
+  for (const char* k : keys) {
+    const QString key = QString::fromLatin1(k);
+    if (hasStampKey(entries, key)) list.append(key + QStringLiteral(": ") + stampValue(entries, key));
+  }
+}
+
+qint64 GetFileVersion64(const QString& fileName) {
+  const auto entries = readStamp(fileName);
+  const QStringList parts = stampValue(entries, QStringLiteral("FixedFileVersion")).split(u'.');
+  if (parts.size() != 4) return -1;
+  quint64 version = 0;
+  for (const QString& p : parts) {
+    bool ok = false;
+    const uint n = p.toUInt(&ok);
+    if (!ok || n > 0xFFFF) return -1;
+    version = (version << 16) | n;
+  }
+  return qint64(version);
+}
+
+QString FormatFileVersion(qint64 version) {
+  // Divided as a signed number, as the versions always were.
+  const qint64 high = version / 0x100000000LL;
+  const qint64 low = version % 0x100000000LL;
+  return QStringLiteral("%1.%2.%3.%4")
+      .arg((high >> 16) & 0xFFFF)
+      .arg(high & 0xFFFF)
+      .arg((low >> 16) & 0xFFFF)
+      .arg(low & 0xFFFF);
+}
+
+QString SearchFilePath(const QString& fileName, const QString& defaultExtension) {
+  if (fileName.isEmpty()) return fileName;
+  QString name = QFileInfo(fileName).fileName();
+  if (!defaultExtension.isEmpty() && QFileInfo(name).suffix().isEmpty())
+    name += defaultExtension.startsWith(u'.') ? defaultExtension : u'.' + defaultExtension;
+  QStringList folders{QCoreApplication::applicationDirPath(), QDir::currentPath()};
+  folders += qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+  for (const QString& folder : std::as_const(folders)) {
+    const QFileInfo candidate(QDir(folder), name);
+    if (!candidate.isFile()) continue;
+    const QString path = candidate.absoluteFilePath();
+    if (path.size() > 260) throw Exception(QStringLiteral("Returned path longer than MAX_PATH"));
+    return path;
+  }
+  return fileName;
+}
+
+bool MoveFileWithBackup(const QString& source, const QString& target, bool keepBackup) {
+  if (!QFileInfo::exists(source)) return false;
+  if (QFileInfo::exists(target)) {
+    if (keepBackup) {
+      const QString backup = target + QStringLiteral(".bak");
+      if (QFileInfo::exists(backup) && !QFile::remove(backup)) return false;
+      if (!QFile::rename(target, backup)) return false;
+    } else if (!QFile::remove(target)) {
+      return false;
+    }
+  }
+  return QFile::rename(source, target);
+}
+
+}  // namespace OXA_FileUtils
+
+void MoveFileWithMessage(const QString& source, const QString& target, bool replace) {
+  auto fail = [&](const QString& why) {
+    throw Exception(QStringLiteral("Noe gikk galt under flytting av fil fra: ") + source + QStringLiteral(" til: ") +
+                    target + QStringLiteral("\r\n\r\n") + why);
+  };
+  QFile file(source);
+  if (replace && QFileInfo::exists(target) && QFileInfo(source).exists()) {
+    QFile old(target);
+    if (!old.remove()) fail(old.errorString());
+  }
+  if (!file.rename(target)) fail(file.errorString());
+}
+
+void ShellOpenDocument(const QString& fileNameOrUrl) {
+  QDesktopServices::openUrl(QUrl::fromUserInput(fileNameOrUrl, QDir::currentPath(), QUrl::AssumeLocalFile));
+}
+
+void ShellOpenDocumentInFolder(const QString& fileName) {
+  // The program that opens it starts in the current folder, so the folder is current meanwhile.
+  const QString previous = QDir::currentPath();
+  const QString folder = QFileInfo(fileName).absolutePath();
+  const bool changed = QDir::setCurrent(folder);
+  ShellOpenDocument(QFileInfo(fileName).absoluteFilePath());
+  if (changed) QDir::setCurrent(previous);
+}
+
+}  // namespace oxa
