@@ -94,9 +94,11 @@ end $$;
 -- Oracle lets a session enable several of its granted roles at once; PostgreSQL's SET ROLE takes
 -- one. Users are NOINHERIT members of the application roles, so a fresh session has none of their
 -- privileges. set_roles switches the session to one role that inherits exactly the requested set:
--- the role itself when one is asked for, otherwise a role set "oxa_rollesett_<hash>" that is
--- created on demand, is a member of each role of the set and is granted to the users who enable
--- that set. See db/README.md.
+-- the role itself when one is asked for, otherwise the session's own role set
+-- "oxa_rollesett_<pid>_<start>", made on demand, granted to the session's user and a member of
+-- exactly the requested roles. Because each session has a role set of its own, enabling roles
+-- never waits for another session's transaction; the sets of ended sessions are dropped as new
+-- ones are made. See db/README.md.
 
 -- The roles a user holds through grants, not counting role sets: a role set only ever repeats
 -- roles that were granted on their own.
@@ -187,31 +189,40 @@ begin
   return v_result;
 end $$;
 
+-- The name of a session's role set: its process id and start, which no other session, now or
+-- later, shares.
+create function compat.role_set_name(p_pid integer, p_start timestamptz) returns text
+language sql immutable as $$
+  select format('oxa_rollesett_%s_%s', p_pid, to_hex(floor(extract(epoch from p_start) * 1000)::bigint))
+$$;
+
 -- The role the session must switch to for a set of roles (NULL: no role at all). Checks that the
--- session's logon user holds every role of the set, creates the role set when it is new, and
--- withdraws role sets the user no longer holds every role of.
+-- session's logon user holds every role of the set, and brings the session's own role set in line
+-- with it when the set has more than one role.
 create function compat.role_for_session(p_roles text[]) returns text
 language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 declare
-  v_user   oid := (select oid from pg_roles where rolname = session_user);
-  v_roles  text[];
-  v_role   text;
-  v_set    text;
-  v_stale  record;
+  v_user  oid := (select oid from pg_roles where rolname = session_user);
+  v_roles text[];
+  v_role  text;
+  v_set   text;
+  v_setid oid;
+  v_stale record;
 begin
-  perform pg_advisory_xact_lock(hashtext('compat.rollesett'));
-
-  -- Role sets whose roles are no longer all granted to the user go first, so that a revoked role
-  -- cannot live on inside one.
+  -- Role sets of sessions that have ended. Another session may be dropping the same one; the
+  -- lock makes it skip rather than wait. A set that came to own something stays.
   for v_stale in
-    select r.rolname
-      from pg_auth_members m join pg_roles r on r.oid = m.roleid
-     where m.member = v_user and r.rolname ~ '^oxa_rollesett_'
-       and exists (select 1 from pg_auth_members p
-                    where p.member = r.oid
-                      and p.roleid not in (select compat.granted_roles(v_user)))
+    select r.rolname from pg_roles r
+     where r.rolname ~ '^oxa_rollesett_'
+       and r.rolname not in (select compat.role_set_name(a.pid, a.backend_start) from pg_stat_activity a)
   loop
-    execute format('revoke %I from %I', v_stale.rolname, session_user);
+    if pg_try_advisory_xact_lock(hashtext(v_stale.rolname)) then
+      begin
+        execute format('drop role %I', v_stale.rolname);
+      exception when others then
+        null;
+      end;
+    end if;
   end loop;
 
   if p_roles is null then
@@ -243,29 +254,29 @@ begin
     return v_roles[1];
   end if;
 
-  v_set := 'oxa_rollesett_' || left(md5(array_to_string(v_roles, ',')), 24);
-  if not exists (select 1 from pg_roles where rolname = v_set) then
+  v_set := compat.role_set_name(pg_backend_pid(),
+                                (select backend_start from pg_stat_activity where pid = pg_backend_pid()));
+  v_setid := (select oid from pg_roles where rolname = v_set);
+  if v_setid is null then
     execute format('create role %I nologin inherit', v_set);
-    execute format('comment on role %I is %L', v_set,
-                   'Rollene ' || upper(array_to_string(v_roles, ', ')) || ' slått på samtidig');
+    v_setid := (select oid from pg_roles where rolname = v_set);
   end if;
-  -- The set holds exactly its roles, whatever someone may have granted it since.
+  execute format('comment on role %I is %L', v_set,
+                 'Rollene ' || upper(array_to_string(v_roles, ', ')) || ' slått på samtidig');
+  -- The set holds exactly its roles.
   for v_role in
     select r.rolname from pg_auth_members m join pg_roles r on r.oid = m.roleid
-     where m.member = (select oid from pg_roles where rolname = v_set)
-       and r.rolname <> all (v_roles)
+     where m.member = v_setid and r.rolname <> all (v_roles)
   loop
     execute format('revoke %I from %I', v_role, v_set);
   end loop;
   foreach v_role in array v_roles loop
     if not exists (select 1 from pg_auth_members
-                    where roleid = (select oid from pg_roles where rolname = v_role)
-                      and member = (select oid from pg_roles where rolname = v_set)) then
+                    where roleid = (select oid from pg_roles where rolname = v_role) and member = v_setid) then
       execute format('grant %I to %I', v_role, v_set);
     end if;
   end loop;
-  if not exists (select 1 from pg_auth_members
-                  where roleid = (select oid from pg_roles where rolname = v_set) and member = v_user) then
+  if not exists (select 1 from pg_auth_members where roleid = v_setid and member = v_user) then
     execute format('grant %I to %I', v_set, session_user);
   end if;
   return v_set;

@@ -40,7 +40,8 @@ language sql immutable strict as $$
 $$;
 
 -- A report for the objects of any table of the model: one row per object with the fields the
--- metadata shows (pictures and other binary fields left out), in the field order of the model.
+-- metadata shows (pictures and other binary fields left out), in the field order of the model;
+-- a key with a pick list shows the list's text for it.
 --   <objektliste tabell="..." tittel="...">
 --     <kolonne navn="TITTEL">Tittel</kolonne> ...
 --     <objekt id="17"><felt navn="TITTEL">...</felt> ...</objekt> ...
@@ -78,7 +79,7 @@ begin
   end if;
 
   for v_felt in
-    select f.navn, coalesce(f.display_navn, f.navn) as display_navn, a.attname
+    select f.navn, coalesce(f.display_navn, f.navn) as display_navn, a.attname, f.popup_type, f.popup_query
       from oxa_metadata.skjema__felt f
       join pg_attribute a on a.attrelid = v_rel and a.attname = lower(f.navn) and not a.attisdropped
      where f.tabell_id = i_tabell_id and f.ignorer = '0'
@@ -87,8 +88,16 @@ begin
   loop
     v_kolonner := v_kolonner || format(', xmlelement(name kolonne, xmlattributes(%L as navn), %L::text)',
                                        upper(v_felt.navn), v_felt.display_navn);
-    v_uttrykk := v_uttrykk || format(', xmlelement(name felt, xmlattributes(%L as navn), r.%I)',
-                                     upper(v_felt.navn), v_felt.attname);
+    if v_felt.popup_type = 1 and v_felt.popup_query is not null then
+      -- a key shown as the text its pick list gives it (the list's query is the metadata's own)
+      v_uttrykk := v_uttrykk || format(
+        ', xmlelement(name felt, xmlattributes(%L as navn), '
+        '(select q.tekst::text from (%s) q where q.id = r.%I limit 1))',
+        upper(v_felt.navn), v_felt.popup_query, v_felt.attname);
+    else
+      v_uttrykk := v_uttrykk || format(', xmlelement(name felt, xmlattributes(%L as navn), r.%I)',
+                                       upper(v_felt.navn), v_felt.attname);
+    end if;
   end loop;
   if v_uttrykk = '' then
     raise exception 'Tabellen % har ingen felt å vise', v_tab.navn using errcode = '22023';

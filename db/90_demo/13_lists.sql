@@ -28,8 +28,8 @@ insert into lister.lister__katalog (katalog_id, namn, forelder_id, usr, gruppe_i
 insert into lister.lister__liste
   (liste_id, katalog_id, namn, usr, gruppe_id, modus, tabell_id, sporring, kommentar) values
   (10, 11, 'Glasnegativ til kontroll', 'REGISTRATOR', 1, 1, 105, null, 'Plukka ut for gjennomgang'),
-  (11, 11, 'Ukontrollerte kort frå Bryggen', 'REGISTRATOR', 1, 1, 105,
-   'select fotokort_id from foto.fotokort where sted_id = 1 and kontrollert = ''0'' order by fotokort_id', null),
+  (11, 11, 'Ukontrollerte kort frå Vossevangen', 'REGISTRATOR', 1, 1, 105,
+   'select fotokort_id from foto.fotokort where sted_id = 2 and kontrollert = ''0'' order by fotokort_id', null),
   (12, 11, 'Fotokort frå 1890-åra', 'REGISTRATOR', 1, 1, 105,
 '<Query>
    <Node ID="1" TableID="105">

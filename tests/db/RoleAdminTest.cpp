@@ -1,0 +1,152 @@
+// oxa_role_admin: the roles of the application and of a table, enabled as the program does at
+// start-up, when a window opens a table, and when a session is cloned.
+#include "ServerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace oxa::db;
+using namespace oxa::test;
+
+namespace {
+
+QStringList sessionRoles(Session& s) {
+  return column(s, QStringLiteral("select role from session_roles order by role"));
+}
+
+QString enabledRoles(Session& s) {
+  return value(s, QStringLiteral("select oxa_role_admin.get_enabled_roles() from dual")).toString();
+}
+
+}  // namespace
+
+TEST(RoleAdminTest, NothingIsEnabledAtLogon) {
+  auto s = registrator();
+  EXPECT_TRUE(sessionRoles(*s).isEmpty());
+  EXPECT_TRUE(enabledRoles(*s).isEmpty());
+}
+
+// At start-up the program enables the application's roles; each user gets those of them he holds.
+TEST(RoleAdminTest, ApplicationRolesFollowTheUser) {
+  struct Case {
+    std::unique_ptr<Session> (*logon)();
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {&registrator, {QStringLiteral("OXA_BRUKER")}},
+      {&administrator, {QStringLiteral("DEVELOPER"), QStringLiteral("OXA_ADMIN"), QStringLiteral("OXA_BRUKER")}},
+  };
+  for (const Case& c : cases) {
+    auto s = c.logon();
+    SCOPED_TRACE(s->logonUsername().toStdString());
+    run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_appl()"));
+    EXPECT_EQ(sessionRoles(*s), c.expected);
+    // the SQL window's test for the developer role
+    EXPECT_EQ(count(*s, QStringLiteral("session_roles where role = upper('developer')")),
+              c.expected.contains(QStringLiteral("DEVELOPER")) ? 1 : 0);
+  }
+}
+
+// A window that opens a table enables that table's roles, on top of what is enabled; the table's
+// rows become readable.
+TEST(RoleAdminTest, TableRolesAddToTheEnabledOnes) {
+  struct Case {
+    int tableId;
+    const char* probe;  // a statement that needs the table's role
+    const char* role;
+  };
+  const Case cases[] = {
+      {105, "select count(*) from foto.fotokort where fotokort_id < 10", "OXA_FOTO"},
+      {204, "select count(*) from kunst.verk", "OXA_KUNST"},
+      {305, "select count(*) from arkiv.dokument", "OXA_ARKIV"},
+      {12, "select count(*) from eks.ting", "OXA_EKS"},
+  };
+  auto s = registrator();
+  run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_appl()"));
+  QStringList expected{QStringLiteral("OXA_BRUKER")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tableId);
+    const QString probe = QString::fromLatin1(c.probe);
+    EXPECT_EQ(errorOf(*s, probe).sqlState(), QStringLiteral("42501")) << "readable before its role";
+    run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(:id)"),
+        {{QStringLiteral("id"), DataType::Integer, c.tableId}});
+    EXPECT_GT(value(*s, probe).toLongLong(), 0);
+    expected << QString::fromLatin1(c.role);
+    expected.sort();
+    EXPECT_EQ(sessionRoles(*s), expected);
+  }
+  // A table without roles of its own, or an unknown one, changes nothing.
+  for (int id : {0, -5, 999999}) {
+    run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(:id)"),
+        {{QStringLiteral("id"), DataType::Integer, id}});
+    EXPECT_EQ(sessionRoles(*s), expected);
+  }
+}
+
+// Cloning a session reads get_enabled_roles and enables that text on the clone.
+TEST(RoleAdminTest, EnabledRolesCarryOverToAClone) {
+  auto s = administrator();
+  run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_appl()"));
+  run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(105)"));
+  const QString roles = enabledRoles(*s);
+  ASSERT_FALSE(roles.isEmpty());
+  EXPECT_EQ(roles.split(QStringLiteral(", ")).size(), 4) << roles.toStdString();
+
+  auto clone = administrator();
+  clone->setRoles(roles);
+  EXPECT_EQ(sessionRoles(*clone), sessionRoles(*s));
+  EXPECT_EQ(enabledRoles(*clone), roles);
+  EXPECT_GT(count(*clone, QStringLiteral("foto.teknikk")), 0);
+}
+
+// A role revoked from a user can no longer be enabled, and no set of roles his ended sessions
+// enabled keeps it for him.
+TEST(RoleAdminTest, RevokedRoleLeavesTheUsersRoleSets) {
+  const QString user = uniqueName(QStringLiteral("bruker"));
+  adminExec(QStringLiteral("create role %1 login noinherit password 'pw'; grant oxa_foto, oxa_kunst to %1; "
+                           "grant connect on database %2 to %1; alter role %1 set search_path = \"$user\", %3")
+                .arg(user, databaseName(), QStringLiteral("compat, oxa_metadata, lister, public")));
+  const QString sets = QStringLiteral(
+      "pg_auth_members m join pg_roles r on r.oid = m.roleid "
+      "where m.member = (select oid from pg_roles where rolname = '%1') and r.rolname like 'oxa\\_rollesett\\_%'")
+                           .arg(user);
+  int first = -1;
+  {
+    auto s = newSessionAs(user, QStringLiteral("pw"));
+    first = s->sessionId();
+    run(*s, QStringLiteral("select compat.set_roles('oxa_foto, oxa_kunst')"));
+    s->commit();
+    EXPECT_GT(count(*s, QStringLiteral("kunst.verk")), 0);
+    EXPECT_EQ(count(*s, sets), 1);
+  }
+  auto admin = newSession();
+  ASSERT_TRUE(waitUntil([&] { return count(*admin, QStringLiteral("pg_stat_activity where pid = %1").arg(first)) == 0; }, 10000));
+  adminExec(QStringLiteral("revoke oxa_kunst from %1").arg(user));
+  {
+    auto s = newSessionAs(user, QStringLiteral("pw"));
+    EXPECT_EQ(errorOf(*s, QStringLiteral("select compat.set_roles('oxa_foto, oxa_kunst')")).sqlState(),
+              QStringLiteral("42501"));
+    run(*s, QStringLiteral("select compat.set_roles('oxa_foto')"));
+    s->commit();
+    EXPECT_EQ(count(*s, sets), 0);
+    EXPECT_EQ(errorOf(*s, QStringLiteral("select count(*) from kunst.verk")).sqlState(), QStringLiteral("42501"));
+  }
+  admin.reset();
+  adminExec(QStringLiteral("drop owned by %1; drop role %1").arg(user));
+}
+
+// Sessions of one user enable the same roles at the same time, each inside an open transaction:
+// none waits for another.
+TEST(RoleAdminTest, SessionsDoNotWaitForEachOther) {
+  auto a = administrator();
+  auto b = administrator();
+  // a wait would fail the statement instead of hanging the test
+  run(*a, QStringLiteral("set statement_timeout = '10s'"));
+  run(*b, QStringLiteral("set statement_timeout = '10s'"));
+  run(*a, QStringLiteral("select compat.set_roles('oxa_foto, oxa_kunst')"));
+  run(*b, QStringLiteral("select compat.set_roles('oxa_foto, oxa_kunst')"));
+  run(*b, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(305)"));
+  run(*a, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(305)"));
+  EXPECT_EQ(count(*a, QStringLiteral("session_roles")), 3);
+  EXPECT_EQ(count(*b, QStringLiteral("session_roles")), 3);
+  EXPECT_NE(value(*a, QStringLiteral("select current_user")), value(*b, QStringLiteral("select current_user")));
+}
