@@ -54,8 +54,7 @@ void RaisePreconditionViolated(const QString& where, const QString& text) {
                           kCrLf + QStringLiteral("This is most likely a bug!") + kCrLf + kCrLf +
                           QStringLiteral("Contact support if this event is utterly surprising!");
   // A box can only be shown by the GUI thread; elsewhere the error alone must do.
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
-      QThread::currentThread() == QCoreApplication::instance()->thread())
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) && IsGuiThread())
     showBox(QMessageBox::Critical, message);
   throw Exception(message);
 }
@@ -81,6 +80,11 @@ int ExecModalDialog(QDialog& dialog) {
   DialogResponder responder = g_responder;
   responder(dialog);
   return dialog.result();
+}
+
+bool IsGuiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() == app->thread();
 }
 
 // ---- The screen cursor ------------------------------------------------------------------------
@@ -124,14 +128,14 @@ void TL1WaitCursor::TurnOff() {
 
 void TL1WaitCursor::RestoreCursor() { SetScreenCursorDefault(); }
 
-TL1WaitCursorProcess::TL1WaitCursorProcess() {
+TL1WaitCursorProcess::TL1WaitCursorProcess() : m_counted(IsGuiThread()) {
   Require(g_waitCursor != nullptr, QStringLiteral("TL1WaitCursorProcess.Create"),
-          QStringLiteral("The wait cursor of L1basis exists"));
-  g_waitCursor->TurnOn();
+          QStringLiteral("The wait cursor of L1basis exists (InitL1basis has run)"));
+  if (m_counted) g_waitCursor->TurnOn();
 }
 
 TL1WaitCursorProcess::~TL1WaitCursorProcess() {
-  if (!g_waitCursor) return;
+  if (!g_waitCursor || !m_counted) return;
   try {
     g_waitCursor->TurnOff();
   } catch (const std::exception& e) {
@@ -142,8 +146,8 @@ TL1WaitCursorProcess::~TL1WaitCursorProcess() {
 
 void TL1WaitCursorProcess::RestoreCursor() {
   Require(g_waitCursor != nullptr, QStringLiteral("TL1WaitCursorProcess.RestoreCursor"),
-          QStringLiteral("The wait cursor of L1basis exists"));
-  g_waitCursor->RestoreCursor();
+          QStringLiteral("The wait cursor of L1basis exists (InitL1basis has run)"));
+  if (m_counted) g_waitCursor->RestoreCursor();
 }
 
 // ---- Progress reporters ---------------------------------------------------------------------------

@@ -55,6 +55,9 @@ bool HasDialogResponder();
 // Runs the dialog modally (or lets the responder answer it) and returns its result.
 int ExecModalDialog(QDialog& dialog);
 
+// True on the thread that runs the windows (also when no application exists yet).
+bool IsGuiThread();
+
 // ---- The screen cursor ------------------------------------------------------------------------
 
 // The program has one screen cursor shared by both wait managers: the hourglass, or the default
@@ -68,7 +71,8 @@ bool IsScreenCursorHourglass();
 
 // A counted wait token. While any token of a manager lives, that manager keeps the hourglass on;
 // tokens nest, and the hourglass goes when the last one ends. Held by std::shared_ptr: copies of
-// the pointer share the one token.
+// the pointer share the one token. The cursor belongs to the windows' thread: a token taken on
+// another thread counts nothing and shows nothing.
 class IOxaWaitToken {
  public:
   virtual ~IOxaWaitToken() = default;
@@ -104,6 +108,9 @@ class TL1WaitCursorProcess final : public IOxaWaitToken {
   TL1WaitCursorProcess(const TL1WaitCursorProcess&) = delete;
   TL1WaitCursorProcess& operator=(const TL1WaitCursorProcess&) = delete;
   void RestoreCursor() override;
+
+ private:
+  const bool m_counted;
 };
 
 // ---- Progress reporters ---------------------------------------------------------------------------

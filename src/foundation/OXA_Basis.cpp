@@ -215,13 +215,13 @@ void TOxaWaitManager::TurnOff() {
 
 void TOxaWaitManager::RestoreCursor() { SetScreenCursorDefault(); }
 
-TOxaWait::TOxaWait() {
-  OXA_ASSERT(g_waitManager != nullptr);
-  g_waitManager->TurnOn();
+TOxaWait::TOxaWait() : m_counted(IsGuiThread()) {
+  OXA_ASSERT_MSG(g_waitManager != nullptr, QStringLiteral("TOxaWaitManager exists (InitOXA_Basis has run)"));
+  if (m_counted) g_waitManager->TurnOn();
 }
 
 TOxaWait::~TOxaWait() {
-  if (!g_waitManager) return;
+  if (!g_waitManager || !m_counted) return;
   try {
     g_waitManager->TurnOff();
   } catch (const std::exception& e) {
@@ -231,8 +231,8 @@ TOxaWait::~TOxaWait() {
 }
 
 void TOxaWait::RestoreCursor() {
-  OXA_ASSERT(g_waitManager != nullptr);
-  g_waitManager->RestoreCursor();
+  OXA_ASSERT_MSG(g_waitManager != nullptr, QStringLiteral("TOxaWaitManager exists (InitOXA_Basis has run)"));
+  if (m_counted) g_waitManager->RestoreCursor();
 }
 
 // ---- Small shared routines -------------------------------------------------------------------------

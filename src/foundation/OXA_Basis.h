@@ -53,6 +53,13 @@ void FinalizeOXA_Basis();
 // Fails a precondition: raises EAssertionFailed with "<text> (<file>, line <n>)".
 [[noreturn]] void RaiseAssertion(const QString& text, const char* file, int line);
 
+// What the program's top-level handler does with an error that reached it: the silent abort is
+// swallowed; any other error is shown in an error box with its text (as plain text).
+void HandleException(const std::exception& error);
+// Runs the action and hands any error it raises to HandleException; answers whether it completed.
+// For the edges where errors would otherwise leave the program's hands (slots, queued calls).
+bool RunHandled(const std::function<void()>& action);
+
 // A format text with its arguments inserted, in the manner of the messages of old: %s, %d, %u,
 // %x, %f, %e, %g, %n, %m, %% with optional "index:", "-", width and ".precision". A directive
 // without a fitting argument raises the general error.

@@ -259,6 +259,30 @@ void ClearDialogMemory(const QString& registryKey) {
   settings->sync();
 }
 
+void HandleException(const std::exception& error) {
+  if (dynamic_cast<const EAbort*>(&error)) return;
+  const auto* own = dynamic_cast<const Exception*>(&error);
+  const QString text = own ? own->message() : QString::fromLocal8Bit(error.what());
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !IsGuiThread()) {
+    qWarning("%s", qUtf8Printable(text));
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                  ButtonDialog::mainWindow());
+  box.setTextFormat(Qt::PlainText);
+  ExecModalDialog(box);
+}
+
+bool RunHandled(const std::function<void()>& action) {
+  try {
+    action();
+    return true;
+  } catch (const std::exception& e) {
+    HandleException(e);
+  }
+  return false;
+}
+
 bool ConfirmYesNoCancel(const QString& text) {
   const QString title = QGuiApplication::applicationDisplayName();
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,

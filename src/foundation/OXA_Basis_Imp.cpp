@@ -12,6 +12,14 @@ const QString kCrLf = QStringLiteral("\r\n");
 TOxaDragControlObject* g_currentDrag = nullptr;
 }  // namespace
 
+// ---- Application ----------------------------------------------------------------------------------
+
+bool TOxaApplication::notify(QObject* receiver, QEvent* event) {
+  bool result = false;
+  RunHandled([&] { result = QApplication::notify(receiver, event); });
+  return result;
+}
+
 // ---- Control disabler ---------------------------------------------------------------------------
 
 TOXAControlDisabler::TOXAControlDisabler(QWidget* form, QWidget* control) {

@@ -7,12 +7,22 @@
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtWidgets/QApplication>
 #include <QtGui/QCursor>
 #include <QtWidgets/QWidget>
 
 class QWidget;
 
 namespace oxa {
+
+// The program's application object: an error that reaches the event loop goes to HandleException
+// (the silent abort shows nothing) instead of ending the program.
+class TOxaApplication : public QApplication {
+  Q_OBJECT
+ public:
+  TOxaApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override;
+};
 
 // The framework's wait token.
 class TOxaWait final : public IOxaWaitToken {
@@ -22,6 +32,9 @@ class TOxaWait final : public IOxaWaitToken {
   TOxaWait(const TOxaWait&) = delete;
   TOxaWait& operator=(const TOxaWait&) = delete;
   void RestoreCursor() override;
+
+ private:
+  const bool m_counted;
 };
 
 class TOXAControlDisabler final : public IOXAControlDisabler {

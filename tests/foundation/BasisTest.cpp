@@ -15,6 +15,9 @@
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <thread>
+
 using namespace oxa;
 using oxa::test::DialogAnswerer;
 
@@ -94,6 +97,23 @@ TEST(BasicsInternalError, SilentAbortText) {
   } catch (const EAbort& e) {
     EXPECT_EQ(e.message(), QStringLiteral("Operasjon avbrutt."));
   }
+}
+
+TEST(BasicsInternalError, TheTopLevelHandlerShowsErrorsButNotTheSilentAbort) {
+  DialogAnswerer answer(QStringLiteral("OK"));
+  HandleException(EAbort());
+  EXPECT_EQ(answer.count(), 0);
+  HandleException(Exception(QStringLiteral("Verket finst ikkje")));
+  HandleException(std::runtime_error("disk full"));
+  ASSERT_EQ(answer.count(), 2);
+  EXPECT_EQ(answer.seen()[0].text, QStringLiteral("Verket finst ikkje"));
+  EXPECT_EQ(answer.seen()[1].text, QStringLiteral("disk full"));
+
+  EXPECT_TRUE(RunHandled([] {}));
+  EXPECT_FALSE(RunHandled([] { RaiseAbort(); }));
+  EXPECT_FALSE(RunHandled([] { RaiseInternalError(QStringLiteral("x"), QStringLiteral("A.B")); }));
+  ASSERT_EQ(answer.count(), 3) << "the abort stays silent";
+  EXPECT_TRUE(answer.seen()[2].text.endsWith(QStringLiteral("Problemet oppstod i: A.B")));
 }
 
 TEST(BasicsPrecondition, AssertionTextNamesFileAndLine) {
@@ -242,6 +262,24 @@ TEST(BasicsWaitCursorShared, TheManagersCountApartButShareTheScreenCursor) {
   oxaToken.reset();
   EXPECT_FALSE(hourglassShown());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "no override entry is left behind";
+}
+
+TEST(BasicsWaitCursorShared, ATokenTakenOnAnotherThreadCountsNothing) {
+  int countsWhileHeld = -1;
+  bool cursorWhileHeld = true;
+  std::thread worker([&] {
+    auto a = TOxaWaitManager::CreateWait();
+    auto b = TL1WaitCursor::CreateProcess();
+    a->RestoreCursor();
+    countsWhileHeld = TOxaWaitManager::Instance()->Count() + TL1WaitCursor::Instance()->Count();
+    cursorWhileHeld = IsScreenCursorHourglass();
+  });
+  worker.join();
+  EXPECT_EQ(countsWhileHeld, 0);
+  EXPECT_FALSE(cursorWhileHeld);
+  EXPECT_EQ(TOxaWaitManager::Instance()->Count(), 0);
+  EXPECT_EQ(TL1WaitCursor::Instance()->Count(), 0);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST(BasicsWaitCursorShared, AnotherOverrideCursorSurvivesTheTokens) {
