@@ -58,7 +58,8 @@ void RaiseNotImplementedYet(const QString& feature) {
 void RaiseAbort() { throw EAbort(); }
 
 void RaiseAssertion(const QString& text, const char* file, int line) {
-  throw EAssertionFailed(QStringLiteral("%1 (%2, line %3)").arg(text, QFileInfo(QString::fromUtf8(file)).fileName()).arg(line));
+  throw EAssertionFailed(
+      Format(QStringLiteral("%s (%s, line %d)"), {text, QFileInfo(QString::fromUtf8(file)).fileName(), line}));
 }
 
 // ---- Format -------------------------------------------------------------------------------------
