@@ -35,7 +35,7 @@ script=$(mktemp "${TMPDIR:-/tmp}/oxa-build.XXXXXX")
 log=$(mktemp "${TMPDIR:-/tmp}/oxa-build.XXXXXX")
 trap 'rm -f "$script" "$log"' EXIT
 
-# One session for the whole build: the helpers of 00_compat/00_helpers.sql live in pg_temp.
+# One session for the whole build: the functions of 00_compat/00_build_functions.sql live in pg_temp.
 {
   echo '\set VERBOSITY default'
   echo 'set client_min_messages = warning;'

@@ -43,7 +43,7 @@ create function compat.sys_context(p_namespace text, p_parameter text) returns v
 language plpgsql stable as $$
 begin
   if upper(p_namespace) is distinct from 'USERENV' then
-    raise exception 'sys_context: ukjent navnerom %', coalesce(p_namespace, 'NULL')
+    raise exception 'sys_context: ukjent namnerom %', coalesce(p_namespace, 'NULL')
       using errcode = '22023';
   end if;
   case upper(p_parameter)
@@ -62,7 +62,7 @@ begin
     when 'IP_ADDRESS' then
       return host(inet_client_addr());
     else
-      raise exception 'sys_context: ukjent parameter % i navnerommet USERENV', coalesce(p_parameter, 'NULL')
+      raise exception 'sys_context: ukjend parameter % i namnerommet USERENV', coalesce(p_parameter, 'NULL')
         using errcode = '22023';
   end case;
 end $$;
@@ -81,8 +81,13 @@ begin
   else
     v_name := lower(v_name);
   end if;
+  if v_name = session_user then
+    -- the logon user's own schema, as Oracle gives every user one: the default path
+    perform set_config('search_path', '"$user", ' || compat.base_search_path(), false);
+    return compat.current_schema_name();
+  end if;
   if v_name is null or not exists (select 1 from pg_namespace where nspname = v_name) then
-    raise exception 'Skjemaet % finnes ikke', coalesce(p_schema, 'NULL') using errcode = '3F000';
+    raise exception 'Skjemaet % finst ikkje', coalesce(p_schema, 'NULL') using errcode = '3F000';
   end if;
   perform set_config('search_path', format('%I, %s', v_name, compat.base_search_path()), false);
   return compat.current_schema_name();
@@ -144,7 +149,7 @@ begin
       v_pos := v_pos + 1;
       loop
         if v_pos > v_len then
-          raise exception 'Uavsluttet navn i rollelisten: %', p_roles using errcode = '42601';
+          raise exception 'Uavslutta namn i rollelista: %', p_roles using errcode = '42601';
         end if;
         v_ch := substr(v_text, v_pos, 1);
         if v_ch = '"' then
@@ -167,12 +172,12 @@ begin
       end loop;
       v_token := btrim(v_token);
       if v_token !~ '^[A-Za-z_][A-Za-z0-9_$#]*$' then
-        raise exception 'Ugyldig rollenavn i rollelisten: %', p_roles using errcode = '42601';
+        raise exception 'Ugyldig rollenamn i rollelista: %', p_roles using errcode = '42601';
       end if;
       v_token := lower(v_token);
     end if;
     if v_token = '' then
-      raise exception 'Tomt rollenavn i rollelisten: %', p_roles using errcode = '42601';
+      raise exception 'Tomt rollenamn i rollelista: %', p_roles using errcode = '42601';
     end if;
     v_result := v_result || v_token;
     while v_pos <= v_len and substr(v_text, v_pos, 1) ~ '\s' loop v_pos := v_pos + 1; end loop;
@@ -182,7 +187,7 @@ begin
       end if;
       v_pos := v_pos + 1;
       if v_pos > v_len then
-        raise exception 'Rollelisten slutter med komma: %', p_roles using errcode = '42601';
+        raise exception 'Rollelista sluttar med komma: %', p_roles using errcode = '42601';
       end if;
     end if;
   end loop;
@@ -237,12 +242,12 @@ begin
 
   foreach v_role in array v_roles loop
     if not exists (select 1 from pg_roles where rolname = v_role) then
-      raise exception 'Rollen % finnes ikke', upper(v_role) using errcode = '42704';
+      raise exception 'Rolla % finst ikkje', upper(v_role) using errcode = '42704';
     end if;
     if v_role ~ '^oxa_rollesett_'
        or (select rolcanlogin or rolsuper from pg_roles where rolname = v_role)
        or (select oid from pg_roles where rolname = v_role) not in (select compat.granted_roles(v_user)) then
-      raise exception 'Rollen % er ikke tildelt brukeren %', upper(v_role), upper(session_user)
+      raise exception 'Rolla % er ikkje tildelt brukaren %', upper(v_role), upper(session_user)
         using errcode = '42501';
     end if;
   end loop;
@@ -262,7 +267,7 @@ begin
     v_setid := (select oid from pg_roles where rolname = v_set);
   end if;
   execute format('comment on role %I is %L', v_set,
-                 'Rollene ' || upper(array_to_string(v_roles, ', ')) || ' slått på samtidig');
+                 'Rollene ' || upper(array_to_string(v_roles, ', ')) || ', slått på saman');
   -- The set holds exactly its roles.
   for v_role in
     select r.rolname from pg_auth_members m join pg_roles r on r.oid = m.roleid
@@ -398,3 +403,24 @@ begin
   end if;
   return row(p_content, v_mime, v_width, v_height, v_len, v_format)::compat.ordimage;
 end $$;
+
+
+-- Full text --------------------------------------------------------------------------------------
+--
+-- Oracle Text's Contains(column, 'words') > 0 for fields marked as full-text fields: the words as
+-- a web-style search (words all present, "a phrase", a OR b, -word), Oracle's AND/&, OR/| and
+-- NOT/~ taken as those, in Norwegian word forms. 100 for a hit, else 0.
+create function compat.contains(p_tekst text, p_sok text) returns integer
+language sql stable as $$
+  select case
+           when p_tekst is not null
+            and to_tsvector('norwegian', p_tekst)
+                @@ websearch_to_tsquery('norwegian',
+                     regexp_replace(regexp_replace(regexp_replace(regexp_replace(p_sok,
+                       '\s+AND\s+|&', ' ', 'gi'),
+                       '\s+OR\s+|\|', ' or ', 'gi'),
+                       '\s*(\mNOT\M|~)\s*', ' -', 'gi'),
+                       '%', '', 'g'))
+           then 100 else 0
+         end
+$$;

@@ -44,6 +44,13 @@ TEST(CompatTest, CurrentSchemaFollowsTheSession) {
                 .toString(),
             QStringLiteral("LISTER"));
   EXPECT_EQ(value(*s, sql).toString(), QStringLiteral("LISTER"));
+
+  // back to the user's own, as a clone is told the current schema its source reported
+  EXPECT_EQ(value(*s, QStringLiteral("select compat.set_current_schema(:s)"),
+                  {{QStringLiteral("s"), DataType::Text, QStringLiteral("REGISTRATOR")}})
+                .toString(),
+            QStringLiteral("REGISTRATOR"));
+  EXPECT_EQ(count(*s, QStringLiteral("dual")), 1);
 }
 
 TEST(CompatTest, SessionUserIsTheLogonInUpperCase) {
@@ -181,4 +188,32 @@ TEST(CompatTest, PictureColumnsAnswerTheirMethods) {
     EXPECT_EQ(q->fieldAsInteger(q->fieldIndex(QStringLiteral("H"))), be32(20));
     EXPECT_EQ(q->fieldAsString(q->fieldIndex(QStringLiteral("M"))), QStringLiteral("image/png"));
   }
+}
+
+// Oracle Text's Contains for full-text fields, as the search writes it.
+TEST(CompatTest, ContainsFindsWords) {
+  const QString text = QStringLiteral("Teksten er skriven med gotisk skrift og er godt bevart.");
+  struct Case {
+    const char* words;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"gotisk", true},          {"GOTISK", true},         {"gotisk AND skrift", true},
+      {"gotisk & latinsk", false}, {"latinsk OR gotisk", true}, {"latinsk | gotisk", true},
+      {"gotisk NOT skrift", false}, {"gotisk ~latinsk", true},  {"\"gotisk skrift\"", true},
+      {"\"skrift gotisk\"", false}, {"latinsk", false},         {"'); drop table x; --", false},
+  };
+  auto s = registrator();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(value(*s, QStringLiteral("select Contains(:t, :w) from dual"),
+                    {{QStringLiteral("t"), DataType::Clob, text}, {QStringLiteral("w"), DataType::Text, QString::fromUtf8(c.words)}})
+                  .toInt(),
+              c.hit ? 100 : 0);
+  }
+  EXPECT_EQ(value(*s, QStringLiteral("select Contains(null, 'x') from dual")).toInt(), 0);
+  // on a full-text field, in the search's own words
+  s->setRoles(QStringLiteral("OXA_ARKIV"));
+  EXPECT_EQ(count(*s, QStringLiteral("ARKIV.DOKUMENT DOKUMENT WHERE Contains(DOKUMENT.INNHALD,'gotisk')>0")),
+            count(*s, QStringLiteral("ARKIV.DOKUMENT DOKUMENT WHERE DOKUMENT.INNHALD ilike '%gotisk%'")));
 }

@@ -1,4 +1,4 @@
--- Helpers for the build itself. They live in pg_temp, so they vanish with the build's session and
+-- Functions for the build itself. They live in pg_temp, so they vanish with the build's session and
 -- never become part of the database.
 
 -- Roles belong to the cluster, and several databases of one cluster are built from these scripts:
