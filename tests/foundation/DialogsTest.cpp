@@ -57,6 +57,21 @@ class BasicsDialogMemory : public ::testing::Test {
   QString group;
 };
 
+// Acts on the modal dialog as soon as it shows, polling for it for a few seconds.
+void whenModalShows(std::function<void(QWidget*)> act, int triesLeft = 500) {
+  QTimer::singleShot(10, [act, triesLeft] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      act(modal);
+    } else if (triesLeft > 0) {
+      whenModalShows(act, triesLeft - 1);
+    } else {
+      // Never seen as the modal one: end any dialog that shows, so the test fails instead of hanging.
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(0);
+    }
+  });
+}
+
 TEST(BasicsDialogSignature, IsTheElementsJoinedByHash) {
   EXPECT_EQ(DialogSignature(QStringLiteral("A"), mtConfirmation, QStringLiteral("T"),
                             {QStringLiteral("B1"), QStringLiteral("B2")}, 0, 1),
@@ -192,9 +207,7 @@ TEST_F(BasicsDialogMemory, ClearingAMissingKeyDoesNothing) {
 TEST_F(BasicsDialogMemory, ShownForRealEscapePressesTheCancelButton) {
   // No responder: the dialog runs its own modal loop and a key press ends it.
   bool seen = false;
-  QTimer::singleShot(0, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
+  whenModalShows([&](QWidget* modal) {
     seen = true;
     QTest::keyClick(modal, Qt::Key_Escape);
   });
@@ -203,9 +216,7 @@ TEST_F(BasicsDialogMemory, ShownForRealEscapePressesTheCancelButton) {
 }
 
 TEST_F(BasicsDialogMemory, ShownForRealTheTickIsReadAfterTheButton) {
-  QTimer::singleShot(0, [] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
+  whenModalShows([](QWidget* modal) {
     modal->findChild<QCheckBox*>()->setChecked(true);
     modal->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
   });

@@ -75,7 +75,11 @@ TEST(BasicsL1String, BooleansFromText) {
     bool ok = !c.ok;
     EXPECT_EQ(L1String::TryStrToBool(QString::fromLatin1(c.text), ok), c.value) << c.text;
     EXPECT_EQ(ok, c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(L1String::StrToBool(QString::fromLatin1(c.text)), c.value);
+    if (c.ok) {
+      EXPECT_EQ(L1String::StrToBool(QString::fromLatin1(c.text)), c.value);
+    } else {
+      EXPECT_THROW(L1String::StrToBool(QString::fromLatin1(c.text)), Exception);
+    }
   }
   EXPECT_EQ(messageOf([] { L1String::StrToBool(QStringLiteral("2")); }), QStringLiteral("Couldn't cast 2 to boolean."));
 }
