@@ -284,6 +284,14 @@ class BasicsDragDetect : public ::testing::Test {
   // Runs the detector with the events sent once it waits.
   bool detect(std::function<void()> events) {
     QTimer::singleShot(0, &window, [events] { events(); });
+    // Should the events not end the wait, losing the mouse does, so the test fails instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &window, [this] {
+      QEvent ungrab(QEvent::UngrabMouse);
+      QCoreApplication::sendEvent(&window, &ungrab);
+    });
+    guard.start(5000);
     return OXA_Utilities::DragDetectPlus(&window, start);
   }
   QWidget window;
