@@ -241,6 +241,25 @@ TEST(MetadataTest, SingleObjectOperationsRunTheirProcedures) {
   s->rollback();
 }
 
+// The person universe and relation of media-card tables, as the metadata gives them.
+TEST(MetadataTest, MediaBaseAnswersPerTable) {
+  auto s = user();
+  auto tables = run(*s, QStringLiteral("select t.tabell_id, m.personunivers_id, m.relasjons_id from oxa_metadata.skjema__tabell t "
+                                       "left join oxa_metadata.mb__mediakort_tabell m using (tabell_id) order by 1"));
+  int withCards = 0;
+  for (; !tables->eof(); tables->next()) {
+    const qint64 id = tables->fieldAsInteger(0);
+    SCOPED_TRACE(id);
+    auto q = run(*s, QStringLiteral("select media_base.get_personuniversformediakort(%1), media_base.get_mediakort_relasjons_id(%1) from dual")
+                         .arg(id));
+    EXPECT_EQ(q->fieldIsNull(0), tables->fieldIsNull(1));
+    EXPECT_EQ(q->fieldAsInteger(0), tables->fieldAsInteger(1));
+    EXPECT_EQ(q->fieldAsInteger(1), tables->fieldAsInteger(2));
+    withCards += tables->fieldIsNull(1) ? 0 : 1;
+  }
+  EXPECT_GE(withCards, 1);
+}
+
 // Information pages, per table, application and platform.
 TEST(MetadataTest, InformationPagesFollowApplicationAndPlatform) {
   struct Case {
