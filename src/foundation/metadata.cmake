@@ -10,4 +10,5 @@ target_sources(oxa_foundation PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OXA_GraphicSymbols.h ${CMAKE_CURRENT_LIST_DIR}/OXA_GraphicSymbols_Imp.h
   ${CMAKE_CURRENT_LIST_DIR}/OXA_GraphicSymbols_Imp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OXA_Treeview.h
+  ${CMAKE_CURRENT_LIST_DIR}/D_Oxa_MetaData.h ${CMAKE_CURRENT_LIST_DIR}/D_Oxa_MetaData.cpp
 )

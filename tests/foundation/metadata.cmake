@@ -11,6 +11,7 @@ oxa_add_test(foundation_metadata_tests
   ${CMAKE_CURRENT_LIST_DIR}/MetaDataTestSupport.h ${CMAKE_CURRENT_LIST_DIR}/MetaDataTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MetaDataModelTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MetaDataLoadTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicSymbolsTest.cpp
   LIBS oxa_foundation
 )
 target_include_directories(foundation_metadata_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
