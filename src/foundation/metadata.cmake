@@ -11,4 +11,6 @@ target_sources(oxa_foundation PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OXA_GraphicSymbols_Imp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OXA_Treeview.h
   ${CMAKE_CURRENT_LIST_DIR}/D_Oxa_MetaData.h ${CMAKE_CURRENT_LIST_DIR}/D_Oxa_MetaData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_ObjectLists.h ${CMAKE_CURRENT_LIST_DIR}/OXA_ObjectLists_Imp.h
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_ObjectLists_Imp.cpp
 )

@@ -12,6 +12,7 @@ oxa_add_test(foundation_metadata_tests
   ${CMAKE_CURRENT_LIST_DIR}/MetaDataModelTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MetaDataLoadTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraphicSymbolsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectListsTest.cpp
   LIBS oxa_foundation
 )
 target_include_directories(foundation_metadata_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
