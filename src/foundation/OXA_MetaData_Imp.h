@@ -21,6 +21,10 @@
 
 namespace oxa {
 
+namespace db {
+class DataSet;
+}
+
 class TOXAMetaData;
 class TOxaMetaData_Table;
 
@@ -475,6 +479,10 @@ void FinalizeOXA_MetaData();
 
 // Enables the database roles of the table for the session (when a window opens the table).
 void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Table* table);
+// Every column of the data set named as a field of the table is required when the field is.
+void ApplyRequiredFlags(db::DataSet* dataSet, TOxaMetaData_Table* table);
+// Every column of the data set named as a field of the table gets the field's caption.
+void ApplyDisplayLabels(db::DataSet* dataSet, TOxaMetaData_Table* table);
 
 // ---- Reading over a session ---------------------------------------------------------------------------------
 

@@ -5,6 +5,8 @@
 #include "L1DebugWindow.h"
 #include "OXA_Basis.h"
 
+#include "db/DataSet.h"
+
 #include <QtCore/QSet>
 
 namespace oxa {
@@ -154,6 +156,33 @@ void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Ta
       QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(%1)").arg(table->TABELL_ID()));
   DebugWindow().Print(
       connection.SelectString(QStringLiteral("select oxa_role_admin.get_enabled_roles() from dual"), QString()));
+}
+
+void ApplyRequiredFlags(db::DataSet* dataSet, TOxaMetaData_Table* table) {
+  OXA_ASSERT(dataSet);
+  OXA_ASSERT(table);
+  for (int i = 0; i < dataSet->fieldCount(); ++i) {
+    db::Field* column = dataSet->field(i);
+    if (TOxaMetaData_Field* field = table->FindFieldByName(column->fieldName()))
+      column->setRequired(field->ER_OBLIGATORISK());
+  }
+}
+
+void ApplyDisplayLabels(db::DataSet* dataSet, TOxaMetaData_Table* table) {
+  OXA_ASSERT(dataSet);
+  OXA_ASSERT(table);
+  dataSet->disableControls();
+  try {
+    for (int i = 0; i < dataSet->fieldCount(); ++i) {
+      db::Field* column = dataSet->field(i);
+      if (TOxaMetaData_Field* field = table->FindFieldByName(column->fieldName()))
+        column->setDisplayLabel(field->GetDisplayName());
+    }
+  } catch (...) {
+    dataSet->enableControls();
+    throw;
+  }
+  dataSet->enableControls();
 }
 
 }  // namespace oxa

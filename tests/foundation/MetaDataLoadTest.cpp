@@ -5,6 +5,7 @@
 
 #include "DbTestSupport.h"
 #include "OXA_GraphicSymbols.h"
+#include "db/DataSet.h"
 #include "db/Query.h"
 
 #include <QtCore/QBuffer>
@@ -140,6 +141,24 @@ TEST_F(MetaDataLoadTest, TheArtCollectionLoadsWithItsTablesFieldsAndKeys) {
   EXPECT_EQ(model->MustFindSingleForeignKeyRelatingTables(204, 203, QString())->NAVN(), QStringLiteral("VERK_PLASSERING"));
   EXPECT_TRUE(errorOf([&] { model->MustFindSingleForeignKeyRelatingTables(203, 204, QString()); })
                   .contains(QStringLiteral("mellom tabellene med ID 203 og 204, men istedet ble 0 nøkler funnet")));
+}
+
+TEST_F(MetaDataLoadTest, ADataSetOnATableTakesTheFieldsCaptionsAndRequiredFlags) {
+  auto model = load(2);
+  TOxaMetaData_Table* verk = model->FindTableByID(204);
+  auto superuser = newSession();
+  db::DataSet ds(superuser.get());
+  ds.setSql(QStringLiteral("select verk_id, tittel, datering, 1 as ekstra from kunst.verk"));
+  ds.open();
+  ApplyRequiredFlags(&ds, verk);
+  ApplyDisplayLabels(&ds, verk);
+  EXPECT_TRUE(ds.fieldByName(QStringLiteral("TITTEL")).required());
+  EXPECT_FALSE(ds.fieldByName(QStringLiteral("DATERING")).required());
+  EXPECT_EQ(ds.fieldByName(QStringLiteral("TITTEL")).displayLabel(), QStringLiteral("Tittel"));
+  EXPECT_EQ(ds.fieldByName(QStringLiteral("DATERING")).displayLabel(), QStringLiteral("Datering"));
+  EXPECT_EQ(ds.fieldByName(QStringLiteral("EKSTRA")).displayLabel(), QStringLiteral("EKSTRA")) << "no field of the table";
+  EXPECT_FALSE(ds.fieldByName(QStringLiteral("EKSTRA")).required());
+  EXPECT_FALSE(ds.controlsDisabled());
 }
 
 TEST_F(MetaDataLoadTest, CategoriesOfEveryApplicationFormATree) {
