@@ -4,9 +4,15 @@
 // fields, and opening on a worker thread.
 //
 // Rows come from a server cursor declared WITH HOLD, a read buffer at a time, so a large result
-// shows its first rows at once and the cursor survives a commit of the session. The fetched rows
-// stay in the result batches libpq returns (text form, no copy per cell); only rows that were
-// edited, inserted or read back hold values of their own.
+// shows its first rows at once and the cursor survives a commit of the session (the server then
+// keeps the rows not yet fetched; a commit right after opening a huge result costs their
+// reading). When the transaction that declared the cursor is rolled back, the statement runs
+// again on the next fetch and skips what was fetched already. The fetched rows stay in the result
+// batches libpq returns (text form, no copy per cell); only rows that were edited, inserted or
+// read back hold values of their own.
+//
+// A data set is used on the thread that made it; only openInBackground runs the statement on a
+// worker.
 //
 // Writing goes to the updating table: the first table of the FROM clause unless the caller names
 // one, keyed by its primary key from the catalogue unless the caller names the key fields (a view
@@ -185,6 +191,8 @@ class DataSet : public QObject {
   // After insert and update the row is read back from the database (default on).
   void setRefreshAfterPost(bool on) { m_refreshAfterPost = on; }
   bool refreshAfterPost() const { return m_refreshAfterPost; }
+  // CheckImmediate (the default): editing or deleting a row of the database first locks it
+  // without waiting and compares it with the values read.
   void setLockingMode(LockingMode mode) { m_locking = mode; }
   LockingMode lockingMode() const { return m_locking; }
   void setCachedUpdates(bool on);
@@ -270,7 +278,8 @@ class DataSet : public QObject {
   QString textAt(int record, int field) const;
   bool isNullAt(int record, int field) const;
 
-  // Editing.
+  // Editing. insert() adds the new record before the current one, append() after the last one
+  // fetched so far. edit() on an empty data set inserts.
   DataSetState state() const { return m_state; }
   void edit();
   void insert();
@@ -278,7 +287,9 @@ class DataSet : public QObject {
   void post();
   void cancel();
   void deleteRecord();
+  // Posts a pending edit that has changes and cancels one that has none; details first.
   void checkBrowseMode();
+  // Something was typed into the record being edited.
   bool modified() const { return m_modified; }
   // Client-only rows: takes the record being inserted or edited into the data set without SQL,
   // and removes the current record without SQL.
@@ -343,9 +354,6 @@ class DataSet : public QObject {
     QString problem;                  // why nothing can be written
   };
   struct OpenJob;
-  struct LogEntry {
-    quint64 id;
-  };
 
   static constexpr quint32 NoBatch = 0xffffffffu;
   static constexpr quint8 ClientOnly = 1;
@@ -353,31 +361,40 @@ class DataSet : public QObject {
   // opening and fetching
   std::shared_ptr<OpenJob> prepareOpen();
   static void runOpen(Session* session, OpenJob& job);
-  void installOpen(OpenJob& job);
+  void installOpen(OpenJob& job, bool quiet);
   void appendBatch(Result&& batch);
   Result fetchFromCursor(int rows);
   void reopenCursor();
   void closeCursor() noexcept;
   void clearRows();
   void setupFields(const Result& r);
+  void reindexFields();
   void onTransactionEnded(bool committed);
   void finishBackgroundOpen(std::shared_ptr<OpenJob> job);
   void checkActive() const;
   void checkNotOpening() const;
   bool moveTo(int record, bool fetchIfNeeded);
+  int recordOfBookmark(const QByteArray& bookmark) const;
+  QString matchText(const QVariant& v, const Field& f) const;
+  int findRecord(const QString& fields, const QVariantList& values);
+  Field* addExtraField(const QString& name, FieldKind kind, DataType type);
 
   // values
   QVariant decoded(const Record& rec, int field) const;
   QVariant storedValue(int record, int field) const;
+  QVariant currentValue(int field) const;
   QVariant lookupValueAt(int record, const Field& f) const;
-  QVariant originalValue(int record, int field) const;
-  BoundValue originalBind(int record, int field) const;
-  QVariantList currentDataValues(int record) const;
+  QVariant originalValue(const Record& rec, int field) const;
+  QVariant originalValue(const Record& rec, const RowData* d, int field) const;
+  BoundValue originalBind(const Record& rec, int field) const;
+  BoundValue originalBind(const Record& rec, const RowData* d, int field) const;
+  const RowData* rowDataOf(const Record& rec) const {
+    return rec.data >= 0 ? &m_rowData[size_t(rec.data)] : nullptr;
+  }
   QVariant normalise(const QVariant& v, const Field& f) const;
-  void setFieldValue(Field& f, const QVariant& v);
+  void setFieldValue(Field& f, const QVariant& v, bool internal);
   BoundValue bindFor(const QVariant& v, const Field& f) const;
   quint64 recordId(const Record& r) const { return (quint64(r.batch) << 32) | r.row; }
-  int allocRowData();
   RowData& rowDataFor(Record& rec);
   void releaseRowData(Record& rec);
 
@@ -388,15 +405,19 @@ class DataSet : public QObject {
   bool inDatabase(int record) const;
   bool callApply(ApplyAction action);
   void lockAndCheck(int record);
-  void writeInsert(const QVariantList& values, const std::vector<bool>& assigned, QVariantList* keyOut);
-  void writeUpdate(int record, const QVariantList& values, const std::vector<bool>& assigned);
-  void writeDelete(int record);
-  bool readBack(const QVariantList& keyValues, QVariantList* out);
-  QVariantList keyValuesOf(const QVariantList& values) const;
+  std::vector<BoundValue> writeInsert(const QVariantList& values, const std::vector<bool>& assigned);
+  void writeUpdate(const Record& rec, const RowData* d, const QVariantList& values,
+                   const std::vector<bool>& assigned);
+  void writeDelete(const Record& rec, const RowData* d);
+  bool readBack(const std::vector<BoundValue>& keyBinds, QVariantList* out);
+  std::vector<BoundValue> keyBindsAfterWrite(const Record& rec, const RowData* d, const QVariantList& values,
+                                             const std::vector<bool>& assigned);
+  void setLookupValue(Field& f, const QVariant& v, bool internal);
   void applyNewRecordDefaults();
   void removeRecordAt(int record);
   void commitIfAsked();
-  [[noreturn]] void raiseNoKey();
+  void newRecord(bool atEnd);
+  void applyOne(quint64 id, QHash<quint64, QVariantList>& fresh);
 
   // notifications
   void notifyReset();
@@ -407,9 +428,10 @@ class DataSet : public QObject {
   void refreshDetails();
   void followMaster();
   QVariantList masterValues() const;
+  void applyMasterValues(const QVariantList& values);
   void setDetailDefaults();
 
-  Session* m_session = nullptr;
+  QPointer<Session> m_session;
   QString m_sql;
   std::vector<Variable> m_vars;
   int m_readBuffer = 25;
@@ -460,7 +482,12 @@ class DataSet : public QObject {
 
   // cached updates, in the order they were made
   std::vector<quint64> m_changeLog;
-  std::vector<std::pair<Record, RowData>> m_deleted;
+  struct DeletedRecord {
+    Record record;
+    RowData data;
+    int position;
+  };
+  std::vector<DeletedRecord> m_deleted;
 
   // master-detail
   QPointer<DataSet> m_master;
@@ -475,7 +502,10 @@ class DataSet : public QObject {
   // background open
   bool m_opening = false;
   bool m_busyRegistered = false;
+  const Session* m_busySession = nullptr;
   std::thread m_worker;
+  // the values Field::value() answers while cached updates are applied one by one
+  const QVariantList* m_applyValues = nullptr;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DataSet::LocateOptions)

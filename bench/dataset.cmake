@@ -1,0 +1,1 @@
+oxa_add_bench(bench_dataset DataSetBench.cpp LIBS PkgConfig::LIBPQ)

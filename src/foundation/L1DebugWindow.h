@@ -1,0 +1,75 @@
+#pragma once
+// The client of the optional debug-trace program. The trace program is a service on the user's
+// session bus that offers Print, Warning, xBegin and xEnd (one string each) and GetMajorVersionNr;
+// when it is not there, or older than major version 2, every call here is silently nothing.
+//
+// Callers bracket a routine with xBegin/xEnd of its qualified name ("Class.Routine"), write lines
+// of interest with Print and tolerated surprises with Warning, and call Disable/Enable around a
+// burst they do not want to see. Never pass a password or a logon string with one in it.
+
+#include <QtCore/QString>
+
+#include <atomic>
+#include <memory>
+
+class QDBusConnection;
+
+namespace oxa {
+
+class TL1DebugWindow {
+ public:
+  // The trace service on the session bus: "org.oxa.DebugWindow", unless the environment variable
+  // OXA_TRACE_SERVICE names another.
+  TL1DebugWindow();
+  // The trace object on a given connection; on a peer-to-peer connection the service is empty.
+  TL1DebugWindow(const QDBusConnection& connection, const QString& service);
+  ~TL1DebugWindow();
+  TL1DebugWindow(const TL1DebugWindow&) = delete;
+  TL1DebugWindow& operator=(const TL1DebugWindow&) = delete;
+
+  static QString DefaultService();
+  static const char* const ObjectPath;     // "/DebugWindow"
+  static const char* const InterfaceName;  // "org.oxa.DebugWindow"
+
+  // These two never raise.
+  void Print(const QString& text);
+  // Sends text + "   [" + application name + "]".
+  void Warning(const QString& text);
+  // These two pass an error of the trace object on to the caller.
+  void xBegin(const QString& text);
+  void xEnd(const QString& text);
+  // 0 when not active or when the call fails.
+  int GetMajorVersionNr();
+
+  void Disable() { --m_enabled; }
+  void Enable() { ++m_enabled; }
+  // Reached, new enough, and not suspended by Disable.
+  bool IsActive() const { return m_active && m_enabled == 0; }
+
+  QString ApplicationName() const;
+  void SetApplicationName(const QString& name);
+
+ private:
+  void connectTo(const QDBusConnection& connection, const QString& service);
+
+  struct Channel;
+  std::unique_ptr<Channel> m_channel;
+  // Disable subtracts, Enable adds: tracing runs while the balance is zero.
+  std::atomic<int> m_enabled{0};
+  std::atomic<bool> m_active{false};
+  QString m_applicationName;
+};
+
+// The program's trace client. Outside InitL1DebugWindow..FinalizeL1DebugWindow it is an inactive
+// one, so tracing early or late in the program's life is harmless.
+TL1DebugWindow& DebugWindow();
+
+// Puts another client in the program's place (one on another connection, say) and answers the
+// one it replaces.
+std::unique_ptr<TL1DebugWindow> ReplaceDebugWindow(std::unique_ptr<TL1DebugWindow> client);
+
+// Makes the program's trace client and names it after the application's title.
+void InitL1DebugWindow();
+void FinalizeL1DebugWindow();
+
+}  // namespace oxa

@@ -1,0 +1,63 @@
+#pragma once
+// A stopwatch of numbered timers for measuring where time goes, with a window that lists them.
+// Ticks divided by the tick divisor are microseconds (the divisor stands for a processor speed
+// in MHz).
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace oxa {
+
+class TL0SingleWatch {
+ public:
+  int NumStarts = 0;
+  qint64 ElapsedTicks = 0;
+  QString Description;
+
+  bool Running() const { return m_running; }
+
+ private:
+  friend class TL1StopWatch;
+  QElapsedTimer m_timer;
+  bool m_running = false;
+};
+
+class TL1StopWatch {
+ public:
+  TL1StopWatch();
+  ~TL1StopWatch();
+  TL1StopWatch(const TL1StopWatch&) = delete;
+  TL1StopWatch& operator=(const TL1StopWatch&) = delete;
+
+  // The timer of that index, made (with those before it) when the list is shorter.
+  TL0SingleWatch& Watch(int index);
+  int Count() const { return int(m_watches.size()); }
+
+  // Counts a start of the timer and runs it until Stop adds the elapsed ticks.
+  void Start(int index);
+  void Stop(int index);
+
+  int TickDivisor = 90;
+
+  // The timer's total in microseconds.
+  double ElapsedMicroseconds(int index);
+
+  // Shows the timers in a modal window.
+  void ShowResults();
+
+  // "1 h 2 min 3 sec 4 ms " and the like; durations under 50 ms end with the microseconds.
+  static QString FormatElapsed(double microseconds);
+
+ private:
+  QList<std::shared_ptr<TL0SingleWatch>> m_watches;
+};
+
+// The shared stopwatch, its divisor 400; made by InitL1StopWatch.
+TL1StopWatch& StopWatch();
+void InitL1StopWatch();
+void FinalizeL1StopWatch();
+
+}  // namespace oxa

@@ -1,0 +1,84 @@
+#pragma once
+// Contracts of the text writers. Every document the program stores or exchanges (layouts, queries,
+// copy set-ups, process strings) is built in a writer and read out as one text or saved to a file.
+//
+// A writer collects bytes. Text handed in as QString is written as UTF-8, the encoding the
+// documents are stored and read back in.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <bitset>
+#include <initializer_list>
+
+namespace oxa {
+
+// A set of byte values, for trimming.
+using TOxaByteSet = std::bitset<256>;
+TOxaByteSet OxaByteSet(std::initializer_list<unsigned char> bytes);
+
+class IoxaWriter {
+ public:
+  virtual ~IoxaWriter() = default;
+
+  // Every byte written, in order.
+  virtual QByteArray GetText() = 0;
+  virtual int GetSize() = 0;
+  virtual void WriteBuffer(const char* bytes, int count) = 0;
+  // The bytes of the text (no terminator).
+  virtual void WriteString(const QByteArray& text) = 0;
+  void WriteString(const QString& text) { WriteString(text.toUtf8()); }
+  void WriteString(const char* text) { WriteString(QByteArray(text)); }
+  // Writes exactly the text to the file, making its folder first; an empty writer leaves the file
+  // alone.
+  virtual void SaveToFile(const QString& fileName) = 0;
+  // Removes trailing bytes of the set; answers how many.
+  virtual int TrimTrailing(const TOxaByteSet& set) = 0;
+  // Empties the writer and gives back every chunk but the first.
+  virtual void Clear() = 0;
+  // Empties the writer and keeps its chunks for the next round.
+  virtual void Reset() = 0;
+};
+
+class IoxaWriterWithIndentHandling : public virtual IoxaWriter {
+ public:
+  virtual QString GetIndentString() = 0;
+  virtual void SetIndentString(const QString& unit) = 0;
+  virtual void Indent() = 0;
+  virtual void Unindent() = 0;
+  // The current indent, the text and CR LF.
+  virtual void WriteLn(const QString& text) = 0;
+  // The current indent and the text.
+  virtual void WriteIndented(const QString& text) = 0;
+};
+
+// XML written by hand, element by element. "before" asks for a line break before the element,
+// "after" leaves one pending after it. Names are written as given; texts and attribute values are
+// escaped so that any text gives well-formed XML (text without & < > and control characters is
+// written unchanged).
+class IOxaManualXMLWriter : public virtual IoxaWriterWithIndentHandling {
+ public:
+  virtual void WriteXMLHeader() = 0;
+  virtual void WriteDocType(const QString& text) = 0;
+  virtual void WriteProcessingInstruction(const QString& target, const QString& data) = 0;
+  virtual void WriteComment(const QString& text) = 0;
+  // The list holds name, value, name, value...; pairs with an empty value are left out.
+  virtual void WriteStartTagWithAttributes(const QString& name, const QStringList& attributeNamesAndValues,
+                                           bool before, bool after) = 0;
+  virtual void WriteStartTag(const QString& name, bool before, bool after) = 0;
+  // "<name"; attributes and CloseStartTag follow.
+  virtual void WriteStartTagOpen(const QString& name, bool before, bool after) = 0;
+  virtual void CloseStartTag(bool empty) = 0;
+  virtual void WriteEmptyElementWithAttributes(const QString& name, const QStringList& attributeNamesAndValues,
+                                               bool before, bool after) = 0;
+  virtual void WriteEmptyElement(const QString& name, bool before, bool after) = 0;
+  virtual void WriteEndTag(const QString& name, bool before, bool after) = 0;
+  virtual void WriteElement(const QString& name, const QString& text, bool before, bool after) = 0;
+  virtual void Attributes(const QStringList& attributeNamesAndValues) = 0;
+  virtual void WriteAttribute(const QString& name, const QString& value) = 0;
+  virtual void WritePCData(const QString& text) = 0;
+  virtual void WriteCDATA(const QString& text) = 0;
+};
+
+}  // namespace oxa

@@ -1,0 +1,122 @@
+#include "widgets/ChangePasswordDialog.h"
+
+#include "db/DbError.h"
+
+#include <libpq-fe.h>
+
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cstring>
+#include <mutex>
+
+namespace oxa::widgets {
+
+ChangePasswordDialog::ChangePasswordDialog(db::Session* session, QWidget* parent)
+    : QDialog(parent), m_session(session) {
+  auto makeEdit = [this](const char* name) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+  };
+  m_oldLabel = new QLabel(this);
+  m_newLabel = new QLabel(this);
+  m_verifyLabel = new QLabel(this);
+  m_old = makeEdit("oldPassword");
+  m_new = makeEdit("newPassword");
+  m_verify = makeEdit("verification");
+  m_oldLabel->setBuddy(m_old);
+  m_newLabel->setBuddy(m_new);
+  m_verifyLabel->setBuddy(m_verify);
+  m_error = new QLabel(this);
+  m_error->setObjectName(QStringLiteral("error"));
+  m_error->setWordWrap(true);
+  m_error->setStyleSheet(QStringLiteral("color: #b00000"));
+  m_error->hide();
+  m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(m_buttons, &QDialogButtonBox::accepted, this, &ChangePasswordDialog::accept);
+  connect(m_buttons, &QDialogButtonBox::rejected, this, &ChangePasswordDialog::reject);
+
+  auto* form = new QFormLayout;
+  form->addRow(m_oldLabel, m_old);
+  form->addRow(m_newLabel, m_new);
+  form->addRow(m_verifyLabel, m_verify);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(m_error);
+  layout->addWidget(m_buttons);
+  applyTexts(db::currentAccessTexts());
+  m_old->setFocus();
+}
+
+ChangePasswordDialog::~ChangePasswordDialog() = default;
+
+void ChangePasswordDialog::applyTexts(const db::AccessTexts& t) {
+  setWindowTitle(t.changePasswordCaption);
+  m_oldLabel->setText(t.oldPasswordLabel);
+  m_newLabel->setText(t.newPasswordLabel);
+  m_verifyLabel->setText(t.verificationLabel);
+  m_buttons->button(QDialogButtonBox::Ok)->setText(t.confirmButton);
+  m_buttons->button(QDialogButtonBox::Cancel)->setText(t.cancelButton);
+}
+
+QString ChangePasswordDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+
+bool ChangePasswordDialog::execute() { return exec() == QDialog::Accepted; }
+
+void ChangePasswordDialog::accept() {
+  m_error->hide();
+  if (m_new->text() != m_verify->text()) {
+    m_error->setText(db::currentAccessTexts().verificationFailed);
+    m_error->show();
+    m_verify->clear();
+    m_verify->setFocus();
+    return;
+  }
+  if (m_session) {
+    try {
+      changePassword(*m_session, m_old->text(), m_new->text());
+    } catch (const db::DbError& e) {
+      m_error->setText(e.message());
+      m_error->show();
+      m_old->setFocus();
+      m_old->selectAll();
+      return;
+    }
+  }
+  QDialog::accept();
+}
+
+void ChangePasswordDialog::changePassword(db::Session& session, const QString& oldPassword, const QString& newPassword) {
+  // Only the logon itself: the session's logon handlers have no business on this connection.
+  db::Session own;
+  own.setLogonUsername(session.logonUsername());
+  own.setLogonDatabase(session.logonDatabase());
+  own.setLogonPassword(oldPassword);
+  own.logOn();
+
+  std::lock_guard lock(own.mutex());
+  db::Result who = own.execute("select session_user");
+  const QByteArray user = who.rowCount() == 1 ? QByteArray(PQgetvalue(who.get(), 0, 0)) : QByteArray();
+  PGconn* conn = own.handle();
+  // The server's own choice of hashing; the clear text never reaches it.
+  const QByteArray clear = newPassword.toUtf8();
+  char* encrypted = PQencryptPasswordConn(conn, clear.constData(), user.constData(), nullptr);
+  if (!encrypted) throw db::DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+  char* literal = PQescapeLiteral(conn, encrypted, strlen(encrypted));
+  PQfreemem(encrypted);
+  if (!literal) throw db::DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+  const QByteArray sql = "ALTER ROLE SESSION_USER PASSWORD " + QByteArray(literal);
+  PQfreemem(literal);
+  own.execute(sql);
+  own.commit();
+  own.logOff();
+  session.setLogonPassword(newPassword);
+}
+
+}  // namespace oxa::widgets

@@ -1,0 +1,196 @@
+#include "widgets/LogonDialog.h"
+
+#include "db/DbError.h"
+
+#include <QtCore/QSettings>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace oxa::widgets {
+
+namespace {
+const QString kGroup = QStringLiteral("LogonHistory");
+const QString kUser = QStringLiteral("Username");
+const QString kDatabase = QStringLiteral("Database");
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+LogonHistory::LogonHistory(QSettings* settings) : m_settings(settings) {
+  if (!m_settings) {
+    m_own = std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("OXA"));
+    m_settings = m_own.get();
+  }
+}
+
+LogonHistory::~LogonHistory() = default;
+
+QList<LogonHistory::Entry> LogonHistory::entries() const {
+  QList<Entry> out;
+  const int n = m_settings->beginReadArray(kGroup);
+  for (int i = 0; i < n; ++i) {
+    m_settings->setArrayIndex(i);
+    Entry e{m_settings->value(kUser).toString(), m_settings->value(kDatabase).toString()};
+    if (!e.username.isEmpty() || !e.database.isEmpty()) out << e;
+  }
+  m_settings->endArray();
+  return out;
+}
+
+void LogonHistory::add(const QString& username, const QString& database) {
+  QList<Entry> list = entries();
+  const Entry entry{username.trimmed(), database.trimmed()};
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const Entry& e) {
+                              return e.username.compare(entry.username, Qt::CaseInsensitive) == 0 &&
+                                     e.database.compare(entry.database, Qt::CaseInsensitive) == 0;
+                            }),
+             list.end());
+  list.prepend(entry);
+  while (list.size() > MaxEntries) list.removeLast();
+  write(list);
+}
+
+void LogonHistory::clear() { write({}); }
+
+void LogonHistory::write(const QList<Entry>& list) {
+  m_settings->remove(kGroup);
+  m_settings->beginWriteArray(kGroup, int(list.size()));
+  for (int i = 0; i < list.size(); ++i) {
+    m_settings->setArrayIndex(i);
+    m_settings->setValue(kUser, list[i].username);
+    m_settings->setValue(kDatabase, list[i].database);
+  }
+  m_settings->endArray();
+  m_settings->sync();
+}
+
+// ---------------------------------------------------------------------------------------------
+LogonDialog::LogonDialog(db::Session* session, QWidget* parent, QSettings* history)
+    : QDialog(parent), m_session(session), m_history(history) {
+  m_userLabel = new QLabel(this);
+  m_passwordLabel = new QLabel(this);
+  m_databaseLabel = new QLabel(this);
+  m_user = new QLineEdit(this);
+  m_user->setObjectName(QStringLiteral("username"));
+  m_password = new QLineEdit(this);
+  m_password->setObjectName(QStringLiteral("password"));
+  m_password->setEchoMode(QLineEdit::Password);
+  m_database = new QLineEdit(this);
+  m_database->setObjectName(QStringLiteral("database"));
+  m_userLabel->setBuddy(m_user);
+  m_passwordLabel->setBuddy(m_password);
+  m_databaseLabel->setBuddy(m_database);
+
+  m_historyButton = new QToolButton(this);
+  m_historyButton->setObjectName(QStringLiteral("logonHistory"));
+  m_historyButton->setText(QStringLiteral("…"));
+  m_historyButton->setPopupMode(QToolButton::InstantPopup);
+  m_historyMenu = new QMenu(m_historyButton);
+  m_historyButton->setMenu(m_historyMenu);
+  connect(m_historyMenu, &QMenu::aboutToShow, this, [this] { fillHistoryMenu(); });
+
+  m_error = new QLabel(this);
+  m_error->setObjectName(QStringLiteral("error"));
+  m_error->setWordWrap(true);
+  m_error->setStyleSheet(QStringLiteral("color: #b00000"));
+  m_error->hide();
+
+  m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(m_buttons, &QDialogButtonBox::accepted, this, &LogonDialog::accept);
+  connect(m_buttons, &QDialogButtonBox::rejected, this, &LogonDialog::reject);
+
+  auto* userRow = new QHBoxLayout;
+  userRow->addWidget(m_user, 1);
+  userRow->addWidget(m_historyButton);
+  auto* form = new QFormLayout;
+  form->addRow(m_userLabel, userRow);
+  form->addRow(m_passwordLabel, m_password);
+  form->addRow(m_databaseLabel, m_database);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(m_error);
+  layout->addWidget(m_buttons);
+
+  applyTexts(db::currentAccessTexts());
+
+  if (m_session) {
+    m_user->setText(m_session->logonUsername());
+    m_database->setText(m_session->logonDatabase());
+    m_password->setText(m_session->logonPassword());
+  }
+  if (m_user->text().isEmpty()) {
+    const QList<LogonHistory::Entry> earlier = m_history.entries();
+    if (!earlier.isEmpty()) {
+      m_user->setText(earlier.first().username);
+      m_database->setText(earlier.first().database);
+    }
+  }
+  (m_user->text().isEmpty() ? m_user : m_password)->setFocus();
+}
+
+LogonDialog::~LogonDialog() = default;
+
+void LogonDialog::applyTexts(const db::AccessTexts& t) {
+  setWindowTitle(t.logonCaption);
+  m_userLabel->setText(t.usernameLabel);
+  m_passwordLabel->setText(t.passwordLabel);
+  m_databaseLabel->setText(t.databaseLabel);
+  m_historyButton->setToolTip(t.logonHistoryHint);
+  m_buttons->button(QDialogButtonBox::Ok)->setText(t.okButton);
+  m_buttons->button(QDialogButtonBox::Cancel)->setText(t.cancelButton);
+}
+
+QString LogonDialog::username() const { return m_user->text().trimmed(); }
+QString LogonDialog::database() const { return m_database->text().trimmed(); }
+QString LogonDialog::errorText() const { return m_error->isVisible() || !m_error->isHidden() ? m_error->text() : QString(); }
+
+void LogonDialog::fillHistoryMenu() {
+  m_historyMenu->clear();
+  for (const LogonHistory::Entry& e : m_history.entries()) {
+    QAction* a = m_historyMenu->addAction(e.database.isEmpty() ? e.username : e.username + u'@' + e.database);
+    connect(a, &QAction::triggered, this, [this, e] {
+      m_user->setText(e.username);
+      m_database->setText(e.database);
+      m_password->clear();
+      m_password->setFocus();
+    });
+  }
+}
+
+void LogonDialog::showError(const QString& message) {
+  m_error->setText(message);
+  m_error->show();
+}
+
+bool LogonDialog::execute() { return exec() == QDialog::Accepted; }
+
+void LogonDialog::accept() {
+  if (!m_session) {
+    QDialog::accept();
+    return;
+  }
+  m_error->hide();
+  try {
+    m_session->logOff();
+    m_session->setLogonUsername(username());
+    m_session->setLogonPassword(m_password->text());
+    m_session->setLogonDatabase(database());
+    m_session->logOn();
+  } catch (const db::DbError& e) {
+    showError(e.message());
+    m_password->setFocus();
+    m_password->selectAll();
+    return;
+  }
+  m_history.add(username(), database());
+  QDialog::accept();
+}
+
+}  // namespace oxa::widgets

@@ -1,0 +1,87 @@
+#pragma once
+// The logon dialog: user, password and database, with a history of earlier logons (user and
+// database only, never the password) kept per user in the settings. Texts in English or
+// Norwegian by the system language.
+
+#include "db/AccessTexts.h"
+#include "db/Session.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtWidgets/QDialog>
+
+#include <memory>
+
+class QSettings;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QMenu;
+class QDialogButtonBox;
+
+namespace oxa::widgets {
+
+// Earlier logons, newest first, kept under LogonHistory in the settings.
+class LogonHistory {
+ public:
+  struct Entry {
+    QString username;
+    QString database;
+    bool operator==(const Entry& o) const = default;
+  };
+  static constexpr int MaxEntries = 10;
+
+  // Without settings given: the user's settings of organisation "OXA".
+  explicit LogonHistory(QSettings* settings = nullptr);
+  ~LogonHistory();
+
+  QList<Entry> entries() const;
+  // Puts the logon first; an earlier entry of the same user and database goes.
+  void add(const QString& username, const QString& database);
+  void clear();
+
+ private:
+  void write(const QList<Entry>& entries);
+  QSettings* m_settings;
+  std::unique_ptr<QSettings> m_own;
+};
+
+class LogonDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // Logs the session on when accepted; a failed logon keeps the dialog open with the server's
+  // message. history may be null for the user's own settings.
+  explicit LogonDialog(db::Session* session, QWidget* parent = nullptr, QSettings* history = nullptr);
+  ~LogonDialog() override;
+
+  // Shows the dialog modally; true when the session is logged on.
+  bool execute();
+  void applyTexts(const db::AccessTexts& texts);
+
+  QString username() const;
+  QString database() const;
+  QString errorText() const;
+  LogonHistory& history() { return m_history; }
+
+ public Q_SLOTS:
+  void accept() override;
+
+ private:
+  void fillHistoryMenu();
+  void showError(const QString& message);
+
+  db::Session* m_session;
+  LogonHistory m_history;
+  QLabel* m_userLabel;
+  QLabel* m_passwordLabel;
+  QLabel* m_databaseLabel;
+  QLineEdit* m_user;
+  QLineEdit* m_password;
+  QLineEdit* m_database;
+  QToolButton* m_historyButton;
+  QMenu* m_historyMenu;
+  QLabel* m_error;
+  QDialogButtonBox* m_buttons;
+};
+
+}  // namespace oxa::widgets

@@ -1,0 +1,176 @@
+// The trace client against a trace program of the test's own, reached over a private D-Bus
+// connection (and over a private bus where the bus daemon is installed).
+
+#include "BasicsTestSupport.h"
+#include "DbTestSupport.h"
+#include "L1DebugWindow.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMutex>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusContext>
+#include <QtDBus/QDBusError>
+#include <QtDBus/QDBusServer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace oxa;
+using oxa::test::FakeTrace;
+using oxa::test::TraceProgram;
+using oxa::test::waitUntil;
+
+namespace {
+
+TEST(BasicsDebugWindow, WithoutTheTraceProgramEverythingIsSilentlyNothing) {
+  QElapsedTimer timer;
+  timer.start();
+  TL1DebugWindow trace;  // the session bus, where no test trace program runs
+  EXPECT_FALSE(trace.IsActive());
+  EXPECT_EQ(trace.GetMajorVersionNr(), 0);
+  EXPECT_NO_THROW(trace.Print(QStringLiteral("p")));
+  EXPECT_NO_THROW(trace.Warning(QStringLiteral("w")));
+  EXPECT_NO_THROW(trace.xBegin(QStringLiteral("fail")));
+  EXPECT_NO_THROW(trace.xEnd(QStringLiteral("fail")));
+  EXPECT_LT(timer.elapsed(), 2000);
+
+  // Nothing at the object path on the other side: inactive as well.
+  TraceProgram program(2);
+  QDBusConnection empty = QDBusConnection::connectToPeer(QStringLiteral("unix:path=/nonexistent/oxa-trace"),
+                                                         QStringLiteral("trace-nowhere"));
+  TL1DebugWindow nowhere(empty, QString());
+  EXPECT_FALSE(nowhere.IsActive());
+  QDBusConnection::disconnectFromPeer(QStringLiteral("trace-nowhere"));
+}
+
+TEST(BasicsDebugWindow, TheProgramsClientIsHarmlessOutsideItsLife) {
+  FinalizeL1DebugWindow();
+  EXPECT_FALSE(DebugWindow().IsActive());
+  EXPECT_NO_THROW(DebugWindow().xBegin(QStringLiteral("Tidleg.Start")));
+  InitL1DebugWindow();
+  EXPECT_NO_THROW(DebugWindow().Print(QStringLiteral("x")));
+}
+
+TEST(BasicsDebugWindow, ConstructionAnnouncesItselfAndForwardsEachCall) {
+  TraceProgram program(2);
+  TL1DebugWindow trace(program.connect(), QString());
+  ASSERT_TRUE(trace.IsActive());
+  EXPECT_EQ(trace.ApplicationName(), QStringLiteral("Application unspecified"));
+  EXPECT_EQ(trace.GetMajorVersionNr(), 2);
+  trace.SetApplicationName(QStringLiteral("T"));
+
+  trace.xBegin(QStringLiteral("TOxaObjectViewerBrowser.BrowseObjects"));
+  trace.Print(QStringLiteral("linje"));
+  trace.Warning(QStringLiteral("x"));
+  trace.xEnd(QStringLiteral("TOxaObjectViewerBrowser.BrowseObjects"));
+  ASSERT_TRUE(program.received(5));
+  EXPECT_EQ(program.calls(), (QStringList{QStringLiteral("Print:Service running..."),
+                                          QStringLiteral("xBegin:TOxaObjectViewerBrowser.BrowseObjects"),
+                                          QStringLiteral("Print:linje"), QStringLiteral("Warning:x   [T]"),
+                                          QStringLiteral("xEnd:TOxaObjectViewerBrowser.BrowseObjects")}));
+}
+
+TEST(BasicsDebugWindow, AnOlderProgramIsToldOnceAndLeftAlone) {
+  TraceProgram program(1);
+  TL1DebugWindow trace(program.connect(), QString());
+  EXPECT_FALSE(trace.IsActive());
+  EXPECT_EQ(trace.GetMajorVersionNr(), 0);
+  trace.Print(QStringLiteral("ikkje sendt"));
+  const QString line = QStringLiteral("This version requires major version 2 of DebugWindow (or newer version).");
+  ASSERT_TRUE(program.received(3));
+  EXPECT_EQ(program.calls(),
+            (QStringList{QStringLiteral("Print:Service running..."), QStringLiteral("Print:") + line,
+                         QStringLiteral("Warning:") + line}));
+}
+
+TEST(BasicsDebugWindow, DisableAndEnableBalance) {
+  TraceProgram program(3);
+  TL1DebugWindow trace(program.connect(), QString());
+  ASSERT_TRUE(trace.IsActive());
+  EXPECT_EQ(trace.GetMajorVersionNr(), 3);
+
+  trace.Disable();
+  trace.Disable();
+  trace.Enable();
+  EXPECT_FALSE(trace.IsActive());
+  trace.Print(QStringLiteral("skjult 1"));
+  EXPECT_EQ(trace.GetMajorVersionNr(), 0);
+  trace.Enable();
+  EXPECT_TRUE(trace.IsActive());
+
+  // Enable without Disable suspends too, until a matching Disable.
+  trace.Enable();
+  EXPECT_FALSE(trace.IsActive());
+  trace.Print(QStringLiteral("skjult 2"));
+  trace.Disable();
+  ASSERT_TRUE(trace.IsActive());
+
+  // xBegin waits for its answer; everything sent before it has arrived by then.
+  trace.xBegin(QStringLiteral("synk"));
+  EXPECT_EQ(program.calls(), (QStringList{QStringLiteral("Print:Service running..."), QStringLiteral("xBegin:synk")}));
+}
+
+TEST(BasicsDebugWindow, BracketErrorsReachTheCallerLineErrorsDoNot) {
+  TraceProgram program(2);
+  TL1DebugWindow trace(program.connect(), QString());
+  ASSERT_TRUE(trace.IsActive());
+  EXPECT_NO_THROW(trace.Print(QStringLiteral("fail")));
+  EXPECT_NO_THROW(trace.Warning(QStringLiteral("fail")));
+  try {
+    trace.xBegin(QStringLiteral("fail"));
+    ADD_FAILURE() << "xBegin must pass the error on";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("the trace failed"));
+  }
+  EXPECT_THROW(trace.xEnd(QStringLiteral("fail")), Exception);
+  EXPECT_TRUE(trace.IsActive()) << "a failed call does not end tracing";
+}
+
+TEST(BasicsDebugWindow, OnABusTheServiceMustBeRegistered) {
+  const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+  if (daemon.isEmpty()) GTEST_SKIP() << "no D-Bus daemon installed";
+  QProcess bus;
+  bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+  ASSERT_TRUE(bus.waitForStarted());
+  ASSERT_TRUE(waitUntil([&] { return bus.canReadLine() || bus.waitForReadyRead(50); }));
+  const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+
+  const QString service = QStringLiteral("org.oxa.DebugWindow.Test%1").arg(QCoreApplication::applicationPid());
+  QThread thread;
+  thread.start();
+  auto* fake = new FakeTrace(2);
+  fake->moveToThread(&thread);
+  QDBusConnection serviceSide = QDBusConnection::connectToBus(address, QStringLiteral("trace-service"));
+  ASSERT_TRUE(serviceSide.isConnected());
+  ASSERT_TRUE(serviceSide.registerObject(QString::fromLatin1(TL1DebugWindow::ObjectPath), fake,
+                                         QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(serviceSide.registerService(service));
+  QDBusConnection clientSide = QDBusConnection::connectToBus(address, QStringLiteral("trace-client"));
+
+  {
+    TL1DebugWindow absent(clientSide, QStringLiteral("org.oxa.DebugWindow.Nobody"));
+    EXPECT_FALSE(absent.IsActive());
+    TL1DebugWindow present(clientSide, service);
+    EXPECT_TRUE(present.IsActive());
+    present.xBegin(QStringLiteral("bus"));
+  }
+  EXPECT_EQ(fake->calls(), (QStringList{QStringLiteral("Print:Service running..."), QStringLiteral("xBegin:bus")}))
+      << "the absent service was never called";
+
+  serviceSide.unregisterObject(QString::fromLatin1(TL1DebugWindow::ObjectPath));
+  QDBusConnection::disconnectFromBus(QStringLiteral("trace-client"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("trace-service"));
+  QMetaObject::invokeMethod(fake, [fake] { delete fake; }, Qt::BlockingQueuedConnection);
+  thread.quit();
+  thread.wait();
+  bus.terminate();
+  bus.waitForFinished();
+}
+
+}  // namespace
+
