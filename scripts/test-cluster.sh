@@ -24,6 +24,8 @@ case "$cmd" in
     name=$4
     psql_admin -d postgres -c "DROP DATABASE IF EXISTS \"$name\" WITH (FORCE)" \
       -c "CREATE DATABASE \"$name\" TEMPLATE oxa_demo"
+    # A copy does not take the database's own settings (search path, date style) along.
+    PGHOST="$dir/socket" PGPORT="$port" PGUSER=postgres bash "$root/db/build.sh" --settings "$name" >/dev/null
     ;;
   dropdb)
     name=$4

@@ -3,7 +3,13 @@
 
 #include <libpq-fe.h>
 
+#include <optional>
+
+#include <QtCore/QCoreApplication>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
+
+#include <poll.h>
 
 namespace oxa::db {
 
@@ -22,6 +28,18 @@ Oid oidFor(DataType t) {
 }
 
 void ignoreNotice(void*, const char*) {}
+
+std::function<void()>& waitHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// Marks the session busy for one statement.
+struct BusyScope {
+  bool& flag;
+  explicit BusyScope(bool& f) : flag(f) { flag = true; }
+  ~BusyScope() { flag = false; }
+};
 
 QString firstWord(const QByteArray& sql, qsizetype* end = nullptr) {
   qsizetype i = 0;
@@ -171,6 +189,29 @@ void Session::logOff() {
   if (failure) std::rethrow_exception(failure);
 }
 
+void Session::setWaitHook(std::function<void()> hook) { waitHook() = std::move(hook); }
+
+void Session::ensureIdle() const {
+  if (m_busy)
+    throw DbError(QStringLiteral("Databasesesjonen venter allerede på en annen spørring"), QStringLiteral("55000"));
+}
+
+void Session::awaitResult() {
+  const auto& hook = waitHook();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!hook || !app || QThread::currentThread() != app->thread()) return;  // PQgetResult waits
+  const int fd = PQsocket(m_conn);
+  while (PQisBusy(m_conn)) {
+    pollfd p{fd, POLLIN, 0};
+    const int rc = poll(&p, 1, 100);
+    if (rc > 0) {
+      if (!PQconsumeInput(m_conn)) return;  // PQgetResult reports the broken connection
+    } else if (rc == 0) {
+      hook();
+    }
+  }
+}
+
 void Session::ensureConnected() const {
   if (!m_conn)
     throw DbError(QStringLiteral("Ikke koblet til databasen"), QStringLiteral("08003"),
@@ -197,6 +238,8 @@ void Session::raiseFrom(const PGresult* r) {
 Result Session::executeRaw(const QByteArray& sql, const std::vector<BoundValue>& params) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
+  ensureIdle();
+  BusyScope busy(m_busy);
   PGresult* res;
   if (params.empty()) {
     res = PQexec(m_conn, sql.constData());
@@ -252,6 +295,8 @@ Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& pa
 Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue>& params) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
+  ensureIdle();
+  std::optional<BusyScope> busy(std::in_place, m_busy);
   if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
 
   std::vector<Oid> types;
@@ -288,6 +333,7 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
   bool lost = false;
   for (int cmd = 0; cmd < commands && !lost; ++cmd) {
     for (;;) {
+      awaitResult();
       PGresult* r = PQgetResult(m_conn);
       if (!r) break;
       const auto st = PQresultStatus(r);
@@ -321,6 +367,7 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
   if (lost || PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
   PQexitPipelineMode(m_conn);
 
+  busy.reset();
   if (firstError) {
     if (opening) {
       PQclear(PQexec(m_conn, "ROLLBACK"));
@@ -337,6 +384,7 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
 void Session::commit() {
   std::lock_guard lock(m_mutex);
   ensureConnected();
+  ensureIdle();
   if (!m_inBlock) return;
   Result r(PQexec(m_conn, "COMMIT"));
   m_inBlock = false;
@@ -351,6 +399,7 @@ void Session::commit() {
 void Session::rollback() {
   std::lock_guard lock(m_mutex);
   ensureConnected();
+  ensureIdle();
   if (!m_inBlock) return;
   captureSettings();
   Result r(PQexec(m_conn, "ROLLBACK"));

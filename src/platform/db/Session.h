@@ -134,6 +134,11 @@ class Session : public QObject {
   std::recursive_mutex& mutex() { return m_mutex; }
   PGconn* handle() const { return m_conn; }
 
+  // Called now and then on the main thread while a statement waits for the server there, so that
+  // the program can still answer what must be answered meanwhile (a lock-wait question).
+  // Any statement on a session that is already waiting fails at once instead of entering it.
+  static void setWaitHook(std::function<void()> hook);
+
   // A name unique within the session, for cursors and savepoints of our own.
   QByteArray uniqueName(const char* prefix);
 
@@ -151,6 +156,8 @@ class Session : public QObject {
   [[noreturn]] void raiseFrom(const PGresult* r);
   [[noreturn]] void raiseConnectionError();
   void ensureConnected() const;
+  void ensureIdle() const;
+  void awaitResult();
   QByteArray searchPathFor(const QString& schema) const;
 
   PGconn* m_conn = nullptr;
@@ -159,6 +166,7 @@ class Session : public QObject {
   std::recursive_mutex m_mutex;
   bool m_threadSafe = false;
   bool m_inBlock = false;
+  bool m_busy = false;  // a statement is on its way (guards re-entry from a wait hook)
   int m_backendPid = -1;
   quint64 m_nameCounter = 0;
 

@@ -308,6 +308,26 @@ TEST_F(SessionTest, EnabledRolesGrantAccessAndOutliveRollback) {
   adminExec(QStringLiteral("drop owned by %1, %2, %3 cascade; drop role %1; drop role %2; drop role %3").arg(user, roleA, roleB));
 }
 
+TEST_F(SessionTest, WaitHookRunsWhileTheMainThreadWaitsAndRefusesReentry) {
+  auto s = newSession();
+  int calls = 0;
+  bool refused = false;
+  Session::setWaitHook([&] {
+    if (calls++ == 0) {
+      try {
+        exec(*s, QStringLiteral("select 1"));
+      } catch (const DbError&) {
+        refused = true;
+      }
+    }
+  });
+  exec(*s, QStringLiteral("select pg_sleep(0.5)"));
+  Session::setWaitHook({});
+  EXPECT_GE(calls, 2);
+  EXPECT_TRUE(refused) << "a statement from inside the wait must not enter the busy session";
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select 2")), 2);
+}
+
 TEST_F(SessionTest, UseFromTwoThreadsIsSerialised) {
   auto s = newSession();
   s->setThreadSafe(true);

@@ -1,0 +1,8 @@
+# Database services, the session monitor and the helpers over sessions and data sets.
+target_sources(oxa_foundation PRIVATE
+  OXA_DOABasis.h OXA_DOABasis_Imp.h OXA_DOABasis_Imp.cpp
+  OXA_DBServicesSupport.h OXA_DBServicesSupport.cpp
+  OXA_DoaSessionMonitor.h OXA_DoaSessionMonitor.cpp
+  L1DBBasis.h L1DOA.h L1DOA.cpp
+)
+target_link_libraries(oxa_foundation PUBLIC oxa_platform_widgets)

@@ -1,0 +1,237 @@
+#include "DbTestSupport.h"
+#include "L1DOA.h"
+#include "OXA_Basis.h"
+#include "OXA_DOABasis.h"
+#include "db/DataSet.h"
+#include "db/DbError.h"
+#include "db/Session.h"
+
+#include <gtest/gtest.h>
+
+using namespace oxa;
+using oxa::db::DataSet;
+using oxa::db::DataSetState;
+using oxa::db::Session;
+using oxa::test::adminExec;
+using oxa::test::uniqueName;
+
+namespace {
+
+// A table of the test's own and database services over a fresh superuser session.
+class DBServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table = uniqueName(QStringLiteral("t_services"));
+    adminExec(QStringLiteral("create table %1 (id integer primary key, name varchar(40), note text)").arg(table));
+    services = CreateDBServices(oxa::test::newSession().release(), true);
+  }
+  void TearDown() override {
+    services.reset();
+    adminExec(QStringLiteral("drop table if exists %1 cascade").arg(table));
+  }
+  QString table;
+  std::shared_ptr<IOxaOracleDOADBServices> services;
+};
+
+TEST_F(DBServicesTest, SelectRoutinesOnEmptyNullLongAndSeveralRows) {
+  const QString longText = QString(QStringLiteral("Ålesund æøå ")).repeated(20000);
+  services->ExecuteSQL(QStringLiteral("insert into %1 values (1, 'en', null), (2, null, '%2'), (3, 'tre', null)")
+                           .arg(table, longText));
+  struct Case {
+    QString where;
+    int integer;
+    QString text;
+  };
+  const QList<Case> cases = {
+      {QStringLiteral("id = 99"), -7, QStringLiteral("default")},           // no row: the default
+      {QStringLiteral("id = 1"), 1, QStringLiteral("en")},                  // one row
+      {QStringLiteral("id >= 1"), 1, QStringLiteral("en")},                 // several rows: the first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where.toStdString());
+    EXPECT_EQ(services->SelectInteger(QStringLiteral("select id from %1 where %2 order by id").arg(table, c.where), -7),
+              c.integer);
+    EXPECT_EQ(services->SelectString(QStringLiteral("select name from %1 where %2 order by id").arg(table, c.where),
+                                     QStringLiteral("default")),
+              c.text);
+  }
+  EXPECT_EQ(services->SelectInteger(QStringLiteral("select null::integer"), 42), 42) << "null gives the default";
+  EXPECT_EQ(services->SelectString(QStringLiteral("select name from %1 where id = 2").arg(table), QStringLiteral("d")),
+            QStringLiteral("d"));
+  EXPECT_EQ(services->SelectString(QStringLiteral("select note from %1 where id = 2").arg(table)), longText)
+      << "a long text comes whole";
+  EXPECT_EQ(services->SelectValue(QStringLiteral("select 2.5::numeric"), QVariant()).toDouble(), 2.5);
+
+  EXPECT_FALSE(services->SelectRow(QStringLiteral("select * from %1 where id = 99").arg(table)).isValid());
+  const QVariantList row = services->SelectRow(QStringLiteral("select id, name, note from %1 where id = 1").arg(table)).toList();
+  ASSERT_EQ(row.size(), 3);
+  EXPECT_EQ(row[0].toInt(), 1);
+  EXPECT_EQ(row[1].toString(), QStringLiteral("en"));
+  EXPECT_TRUE(row[2].isNull());
+  try {
+    services->SelectRow(QStringLiteral("select id from %1").arg(table));
+    FAIL() << "several rows accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Spørring returnerer mer enn en rad"));
+  }
+
+  QStringList strings{QStringLiteral("before")};
+  QList<int> objects{-1};
+  EXPECT_EQ(services->FillStrings(QStringLiteral("select coalesce(name, '-'), case when id = 2 then null else id * 10 end "
+                                                 "from %1 order by id")
+                                      .arg(table),
+                                  strings, true, 77, &objects),
+            3);
+  EXPECT_EQ(strings, (QStringList{QStringLiteral("before"), QStringLiteral("en"), QStringLiteral("-"), QStringLiteral("tre")}));
+  EXPECT_EQ(objects, (QList<int>{-1, 10, 77, 30})) << "the list is not cleared; a null object takes the null value";
+}
+
+TEST_F(DBServicesTest, PendingChangesAndTransaction) {
+  QObject owner;
+  auto* ds = new DataSet(services->GetSession(), &owner);
+  ds->setSql(QStringLiteral("select id, name from %1").arg(table));
+  ds->setCommitOnPost(false);
+  ds->open();
+  EXPECT_FALSE(services->HasPendingChanges(&owner, true));
+  ds->insert();
+  ds->fieldByName(QStringLiteral("ID")).setValue(1);
+  EXPECT_TRUE(services->HasPendingChanges(&owner, false)) << "a record being inserted";
+  ds->post();
+  EXPECT_FALSE(services->HasPendingChanges(&owner, false));
+  EXPECT_TRUE(services->HasPendingChanges(&owner, true)) << "posted, not committed";
+  services->Commit();
+  EXPECT_FALSE(services->HasPendingChanges(&owner, true));
+
+  ds->edit();
+  ds->fieldByName(QStringLiteral("NAME")).setValue(QStringLiteral("endret"));
+  services->CancelPendingEdits(&owner);
+  EXPECT_EQ(ds->state(), DataSetState::Browse);
+  EXPECT_TRUE(services->SelectString(QStringLiteral("select name from %1").arg(table)).isEmpty());
+}
+
+TEST_F(DBServicesTest, PostPendingEditsPostsMastersBeforeDetails) {
+  const QString detail = table + QStringLiteral("_d");
+  adminExec(QStringLiteral("create table %1 (id integer primary key, master_id integer not null references %2(id))").arg(detail, table));
+  QObject owner;
+  auto* master = new DataSet(services->GetSession(), &owner);
+  master->setSql(QStringLiteral("select id, name from %1").arg(table));
+  master->setCommitOnPost(false);
+  auto* det = new DataSet(services->GetSession(), &owner);
+  det->setSql(QStringLiteral("select id, master_id from %1 where master_id = :id").arg(detail));
+  det->setCommitOnPost(false);
+  det->setMaster(master, {QStringLiteral("ID")}, {QStringLiteral("ID")});
+  master->open();
+  master->insert();
+  master->fieldByName(QStringLiteral("ID")).setValue(5);
+  det->open();
+  det->insert();
+  det->fieldByName(QStringLiteral("ID")).setValue(50);
+  det->fieldByName(QStringLiteral("MASTER_ID")).setValue(5);
+  services->PostPendingEdits(&owner);
+  EXPECT_EQ(master->state(), DataSetState::Browse);
+  EXPECT_EQ(det->state(), DataSetState::Browse);
+  EXPECT_EQ(services->SelectInteger(QStringLiteral("select master_id from %1 where id = 50").arg(detail), 0), 5);
+  services->Rollback();
+  EXPECT_EQ(services->SelectInteger(QStringLiteral("select count(*) from %1").arg(detail), -1), 0) << "nothing was committed";
+}
+
+TEST_F(DBServicesTest, AssignConnection) {
+  QObject owner;
+  auto* ds = new DataSet(&owner);
+  QObject* plain = new QObject(&owner);
+  services->AssignConnectionToAll(&owner);
+  EXPECT_EQ(ds->session(), services->GetSession());
+  try {
+    services->AssignConnectionTo(plain);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("Klarte ikke tilordne TOracleSession til objekt med klasse: QObject")));
+    EXPECT_TRUE(e.message().endsWith(QStringLiteral("Problemet oppstod i: TOXADOADBServices.AssignConnectionTo")));
+  }
+  TOXADatabaseConnection connection(oxa::test::newSession().release(), true);
+  try {
+    connection.AssignConnectionTo(plain);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.message().endsWith(QStringLiteral("TOXADatabaseConnection.AssignConnectionTo"))) << "errors name the class at hand";
+  }
+}
+
+TEST_F(DBServicesTest, SessionFactsSequencesAndRoles) {
+  EXPECT_EQ(services->GetSessionID(), services->GetSession()->sessionId());
+  const QString seq = uniqueName(QStringLiteral("seq"));
+  adminExec(QStringLiteral("create sequence %1 start 41").arg(seq));
+  EXPECT_EQ(services->GetNextSequenceValue(seq), 41);
+  EXPECT_EQ(services->GetNextSequenceValue(seq.toUpper()), 42) << "names are folded like unquoted identifiers";
+  EXPECT_THROW(services->GetNextSequenceValue(QStringLiteral("no_such_sequence_anywhere")), Exception);
+  EXPECT_THROW(services->GetNextSequenceValue(seq + QStringLiteral("; drop table ") + table), Exception);
+  EXPECT_EQ(services->SelectInteger(QStringLiteral("select count(*) from %1").arg(table), -1), 0) << "the table survived";
+  services->Commit();  // the open transaction holds the sequence
+  adminExec(QStringLiteral("drop sequence %1").arg(seq));
+
+  EXPECT_FALSE(services->IsRoleEnabled(QStringLiteral("x') or ('1'='1")));
+  EXPECT_TRUE(services->IsConnectionAlive());
+  services->SetConnected(false);
+  EXPECT_FALSE(services->IsConnectionAlive());
+  services->SetConnected(true);
+  EXPECT_TRUE(services->IsConnectionAlive());
+}
+
+TEST_F(DBServicesTest, CloneCopiesLogonSchemaAndRoles) {
+  const QString user = uniqueName(QStringLiteral("u"));
+  const QString role = uniqueName(QStringLiteral("r"));
+  const QString schema = uniqueName(QStringLiteral("s"));
+  adminExec(QStringLiteral("create role %1 login noinherit password 'pw'; create role %2; grant %2 to %1; "
+                           "create schema %3; create table %3.bare_her (x integer); insert into %3.bare_her values (3); "
+                           "grant usage on schema %3 to %2; grant select on %3.bare_her to %2")
+                .arg(user, role, schema));
+  {
+    auto source = CreateDBServices(oxa::test::newSessionAs(user, QStringLiteral("pw")).release(), true);
+    source->GetSession()->setRoles(role);
+    source->SetCurrentSchema(schema);
+    auto clone = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(source->CloneConnection());
+    ASSERT_TRUE(clone);
+    EXPECT_NE(clone->GetSessionID(), source->GetSessionID());
+    EXPECT_EQ(clone->GetLogonUsername(), user);
+    EXPECT_EQ(clone->GetCurrentSchema(), schema.toUpper());
+    EXPECT_TRUE(clone->IsRoleEnabled(role));
+    EXPECT_EQ(clone->GetEnabledRoles(), role.toUpper());
+    EXPECT_EQ(clone->SelectInteger(QStringLiteral("select x from bare_her"), 0), 3);
+  }
+  adminExec(QStringLiteral("drop schema %3 cascade; drop owned by %1, %2 cascade; drop role %1; drop role %2").arg(user, role, schema));
+}
+
+TEST(LogonStringTest, ParsesUserPasswordAtDatabase) {
+  struct Case {
+    QString value;
+    bool ok;
+    QString user, password, database;
+  };
+  const QList<Case> cases = {
+      {QStringLiteral("ola/hemmelig@demo"), true, QStringLiteral("ola"), QStringLiteral("hemmelig"), QStringLiteral("demo")},
+      {QStringLiteral("ola/pass@word@demo"), true, QStringLiteral("ola"), QStringLiteral("pass"), QStringLiteral("word@demo")},
+      {QStringLiteral("ola/@"), true, QStringLiteral("ola"), QString(), QString()},
+      {QStringLiteral("ola/hemmelig"), false, {}, {}, {}},
+      {QStringLiteral("ola@demo/x"), false, {}, {}, {}},
+      {QString(), false, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.toStdString());
+    QString u = QStringLiteral("keep"), p = u, d = u;
+    EXPECT_EQ(ParseLogonString(c.value, &u, &p, &d), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(u, c.user);
+      EXPECT_EQ(p, c.password);
+      EXPECT_EQ(d, c.database);
+    } else {
+      EXPECT_EQ(u, QStringLiteral("keep"));
+    }
+  }
+  Session s;
+  s.setLogonUsername(QStringLiteral("ola"));
+  s.setLogonPassword(QStringLiteral("pw"));
+  s.setLogonDatabase(QStringLiteral("demo"));
+  EXPECT_EQ(GetLogonString(&s), QStringLiteral("ola/pw@demo"));
+}
+
+}  // namespace

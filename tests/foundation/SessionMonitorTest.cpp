@@ -1,0 +1,99 @@
+#include "DbTestSupport.h"
+#include "OXA_DOABasis.h"
+#include "OXA_DoaSessionMonitor.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "db/Session.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace oxa;
+using oxa::db::DbError;
+using oxa::db::Query;
+using oxa::db::Session;
+using oxa::test::adminExec;
+using oxa::test::uniqueName;
+
+namespace {
+
+void exec(Session& s, const QString& sql) {
+  Query q(&s);
+  q.setSql(sql);
+  q.execute();
+}
+
+// The server-side watcher that raises the blocking alert, in a connection of its own.
+class BlockingWatcher {
+ public:
+  BlockingWatcher() {
+    m_thread = std::thread([this] {
+      try {
+        m_session->executeRaw("call oxa_session_info.watch_blocking('100 milliseconds', '60 seconds', '200 milliseconds')");
+      } catch (const DbError&) {
+      }
+    });
+  }
+  ~BlockingWatcher() {
+    adminExec(QStringLiteral("call oxa_session_info.stop_watch_blocking()"));
+    m_thread.join();
+  }
+
+ private:
+  std::unique_ptr<Session> m_session = oxa::test::newSession();
+  std::thread m_thread;
+};
+
+TEST(SessionMonitorTest, BlockingAlertAsksAndCancelBreaksTheWaitingStatement) {
+  const QString table = uniqueName(QStringLiteral("t_lock"));
+  adminExec(QStringLiteral("create table %1 (id integer primary key, name text); insert into %1 values (1, 'a')").arg(table));
+  BlockingWatcher watcher;
+
+  QStringList asked;
+  SetSessionMonitorUi({[&](const QString& caption, const QString& text) {
+                         asked << caption << text;
+                         return true;  // cancel
+                       },
+                       {}});
+  auto holderServices = CreateDBServices(oxa::test::newSession().release(), true);
+  auto waiterServices = CreateDBServices(oxa::test::newSession().release(), true);
+  EXPECT_EQ(SessionMonitorListenerCount(), 1) << "sessions of one database share one listener";
+
+  holderServices->ExecuteSQL(QStringLiteral("update %1 set name = 'holder' where id = 1").arg(table));
+  try {
+    // Waits on the main thread until the question is answered with cancel.
+    waiterServices->ExecuteSQL(QStringLiteral("update %1 set name = 'waiter' where id = 1").arg(table));
+    FAIL() << "the waiting statement was not broken";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.code(), oxa::db::ErrorCode::Cancelled);
+  }
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_EQ(asked[0], QStringLiteral("Blokkert av POSTGRES"));
+  EXPECT_EQ(asked[1], QStringLiteral("Operasjonen din er blokkert av [POSTGRES]. \nVil du prøve på nytt, eller avbryte?"));
+  holderServices->Commit();
+  EXPECT_EQ(waiterServices->SelectString(QStringLiteral("select name from %1").arg(table)), QStringLiteral("holder"));
+  SetSessionMonitorUi({});
+  holderServices.reset();
+  waiterServices.reset();
+  adminExec(QStringLiteral("drop table %1").arg(table));
+}
+
+TEST(SessionMonitorTest, BroadcastReachesTheMonitorAsPlainText) {
+  QStringList shown;
+  SetSessionMonitorUi({{}, [&](const QString& caption, const QString& text) { shown << caption << text; }});
+  auto services = CreateDBServices(oxa::test::newSession().release(), true);
+  const QString message = QStringLiteral("Databasen stoppes kl. 16 <b>i dag</b> & 'snart'");
+  Query q(services->GetSession());
+  q.setSql(QStringLiteral("call oxa_session_info.send_broadcast_message(:msg)"));
+  q.declareVariable(QStringLiteral("msg"), oxa::db::DataType::Text);
+  q.setVariable(QStringLiteral("msg"), message);
+  q.execute();
+  services->Commit();
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return shown.size() == 2; }));
+  EXPECT_EQ(shown[0], QStringLiteral("Driftsmelding fra Zuv"));
+  EXPECT_EQ(shown[1], message);
+  SetSessionMonitorUi({});
+}
+
+}  // namespace
