@@ -300,6 +300,27 @@ std::shared_ptr<IOxaProperties> CreateProperties();
 // The class name of the control the viewer docks; viewer and control must exist.
 QString GetViewerClassName(IOXAObjectViewer* viewer);
 
+// ---- Background database jobs ------------------------------------------------------------------
+
+class IOxaDBBackgroundThreadArgument {
+ public:
+  virtual ~IOxaDBBackgroundThreadArgument() = default;
+  // The job's own connection.
+  virtual std::shared_ptr<IOxaDBServices> GetDBServices() = 0;
+  // The database pipe the job reports its progress on.
+  virtual QByteArray GetPipeName() = 0;
+};
+
+// A long database operation run on a worker thread with a progress window. Execute runs on the
+// worker and may use only the argument's database services.
+class IOxaDBBackgroundThread {
+ public:
+  virtual ~IOxaDBBackgroundThread() = default;
+  virtual QByteArray GetCaption() = 0;
+  virtual QByteArray GetDescription() = 0;
+  virtual void Execute(IOxaDBBackgroundThreadArgument& argument) = 0;
+};
+
 }  // namespace oxa
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(oxa::TShiftState)

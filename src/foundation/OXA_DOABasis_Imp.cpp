@@ -3,6 +3,7 @@
 #include "OXA_Basis.h"
 #include "OXA_DoaSessionMonitor.h"
 #include "OXA_DBServicesSupport.h"
+#include "OXA_DOABackgroundThread.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -92,12 +93,14 @@ void TOXADOADBServices::ExecuteSQL(const QString& sql, bool withWait) { runQuery
 
 int TOXADOADBServices::ExecuteSQLRowsProcessed(const QString& sql) { return runQuery(sql, true)->rowsProcessed(); }
 
-void TOXADOADBServices::RunInBackground(std::shared_ptr<IOxaDBBackgroundThread>) {
-  RaiseNotImplementedYet(QStringLiteral("Databasejobber i bakgrunnen"));
+void TOXADOADBServices::RunInBackground(std::shared_ptr<IOxaDBBackgroundThread> job) {
+  OXA_ASSERT(job != nullptr);
+  new TOxaDOADBBackgroundThreadWindow(std::move(job), *this);  // frees itself when closed
 }
 
-void TOXADOADBServices::ExecuteSQLInBackground(const QByteArray&, const QByteArray&, const QByteArray&) {
-  RaiseNotImplementedYet(QStringLiteral("Databasejobber i bakgrunnen"));
+void TOXADOADBServices::ExecuteSQLInBackground(const QByteArray& sql, const QByteArray& caption,
+                                               const QByteArray& description) {
+  RunInBackground(std::make_shared<TOxaDBSimpleBackgroundThread>(sql, caption, description));
 }
 
 bool TOXADOADBServices::hasPendingChangesIn(QObject* owner, bool* stop) {

@@ -6,3 +6,7 @@ target_sources(oxa_foundation PRIVATE
   L1DBBasis.h L1DOA.h L1DOA.cpp
 )
 target_link_libraries(oxa_foundation PUBLIC oxa_platform_widgets)
+target_sources(oxa_foundation PRIVATE
+  OXA_DatasetThread.h OXA_DatasetThread.cpp
+  OXA_DOABackgroundThread.h OXA_DOABackgroundThread.cpp
+)

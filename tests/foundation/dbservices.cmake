@@ -3,4 +3,5 @@ oxa_add_test(foundation_dbservices_tests
   SessionMonitorTest.cpp
   L1DOATest.cpp
   BasicsTestSupport.cpp
+  BackgroundTest.cpp
   LIBS oxa_foundation)

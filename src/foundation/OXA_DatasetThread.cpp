@@ -1,0 +1,34 @@
+#include "OXA_DatasetThread.h"
+
+#include "L1basis.h"
+#include "OXA_Basis.h"
+#include "db/DataSet.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+
+namespace oxa {
+
+bool IsSessionBusy(const db::Session* session) { return db::DataSet::isSessionBusy(session); }
+
+void OpenDataSetInBackground(db::DataSet* dataSet, const QString& sql, TDataSetThreadFinished onFinished) {
+  OXA_ASSERT(dataSet != nullptr);
+  if (IsSessionBusy(dataSet->session()))
+    throw Exception(QStringLiteral("Kan ikkje starte søk før det forrige er avslutta eller avbrutt"));
+  dataSet->close();
+  if (!sql.isEmpty()) dataSet->setSql(sql);
+  dataSet->openInBackground([onFinished](db::DataSet& ds, const db::BackgroundOpenResult& result) {
+    TOXADataSetThread thread;
+    thread.m_dataSet = &ds;
+    if (result.failed && result.databaseError) {
+      thread.m_failed = true;
+      thread.m_errorMessage = result.message;
+      QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), result.message, QMessageBox::Ok);
+      box.setTextFormat(Qt::PlainText);
+      ExecModalDialog(box);
+    }
+    if (onFinished) onFinished(thread);
+  });
+}
+
+}  // namespace oxa
