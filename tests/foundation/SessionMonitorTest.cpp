@@ -18,6 +18,18 @@ using oxa::test::uniqueName;
 
 namespace {
 
+// Every test of this binary shares one database, so any of them may hear another's broadcast or
+// blocking alert; none of them may wait for a person to answer.
+SessionMonitorUi quietUi() {
+  return {[](const QString&, const QString&) { return false; }, [](const QString&, const QString&) {}};
+}
+
+class QuietMonitor : public ::testing::Environment {
+ public:
+  void SetUp() override { SetSessionMonitorUi(quietUi()); }
+};
+[[maybe_unused]] ::testing::Environment* const g_quiet = ::testing::AddGlobalTestEnvironment(new QuietMonitor);
+
 void exec(Session& s, const QString& sql) {
   Query q(&s);
   q.setSql(sql);
@@ -51,11 +63,12 @@ TEST(SessionMonitorTest, BlockingAlertAsksAndCancelBreaksTheWaitingStatement) {
   BlockingWatcher watcher;
 
   QStringList asked;
+  // Other tests on this database may broadcast meanwhile; those messages are not this test's.
   SetSessionMonitorUi({[&](const QString& caption, const QString& text) {
                          asked << caption << text;
                          return true;  // cancel
                        },
-                       {}});
+                       [](const QString&, const QString&) {}});
   auto holderServices = CreateDBServices(oxa::test::newSession().release(), true);
   auto waiterServices = CreateDBServices(oxa::test::newSession().release(), true);
   EXPECT_EQ(SessionMonitorListenerCount(), 1) << "sessions of one database share one listener";
@@ -73,7 +86,7 @@ TEST(SessionMonitorTest, BlockingAlertAsksAndCancelBreaksTheWaitingStatement) {
   EXPECT_EQ(asked[1], QStringLiteral("Operasjonen din er blokkert av [POSTGRES]. \nVil du prøve på nytt, eller avbryte?"));
   holderServices->Commit();
   EXPECT_EQ(waiterServices->SelectString(QStringLiteral("select name from %1").arg(table)), QStringLiteral("holder"));
-  SetSessionMonitorUi({});
+  SetSessionMonitorUi(quietUi());
   holderServices.reset();
   waiterServices.reset();
   adminExec(QStringLiteral("drop table %1").arg(table));
@@ -81,7 +94,10 @@ TEST(SessionMonitorTest, BlockingAlertAsksAndCancelBreaksTheWaitingStatement) {
 
 TEST(SessionMonitorTest, BroadcastReachesTheMonitorAsPlainText) {
   QStringList shown;
-  SetSessionMonitorUi({{}, [&](const QString& caption, const QString& text) { shown << caption << text; }});
+  SetSessionMonitorUi({[](const QString&, const QString&) { return false; },
+                       [&](const QString& caption, const QString& text) {
+                         if (text.startsWith(QStringLiteral("Databasen stoppes"))) shown << caption << text;
+                       }});
   auto services = CreateDBServices(oxa::test::newSession().release(), true);
   const QString message = QStringLiteral("Databasen stoppes kl. 16 <b>i dag</b> & 'snart'");
   Query q(services->GetSession());
@@ -93,7 +109,7 @@ TEST(SessionMonitorTest, BroadcastReachesTheMonitorAsPlainText) {
   ASSERT_TRUE(oxa::test::waitUntil([&] { return shown.size() == 2; }));
   EXPECT_EQ(shown[0], QStringLiteral("Driftsmelding fra Zuv"));
   EXPECT_EQ(shown[1], message);
-  SetSessionMonitorUi({});
+  SetSessionMonitorUi(quietUi());
 }
 
 }  // namespace
