@@ -121,7 +121,7 @@ TEST_F(BackgroundJobTest, JobReportsThroughThePipeAndEnds) {
   EXPECT_TRUE(w->windowTitle() == QStringLiteral("Aktiv - Eksempel") || w->windowTitle().endsWith(QStringLiteral("% - Eksempel")));
   ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Ferdig - ")); }, 10000));
   ASSERT_TRUE(waitUntil([w] { return w->LogBox() && w->LogBox()->blockCount() >= 3; }));
-  EXPECT_EQ(w->ProgressBar()->value(), 100);
+  EXPECT_TRUE(waitUntil([w] { return w->ProgressBar()->value() == 100; })) << w->ProgressBar()->value();
   EXPECT_FALSE(w->StatusLabel()->text().isEmpty());
   ASSERT_NE(w->DescriptionLabel(), nullptr);
   EXPECT_EQ(w->DescriptionLabel()->height(), 40) << "the description moves up for the log";
@@ -132,6 +132,10 @@ TEST_F(BackgroundJobTest, PipeMessagesMoveBarStatusAndLog) {
   services->ExecuteSQLInBackground("select pg_sleep(30)", "Lang", "");
   TOxaDOADBBackgroundThreadWindow* w = jobWindow();
   ASSERT_NE(w, nullptr);
+  // A stop reaches the statement that runs; wait until the job's statement does.
+  const QString probe = QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and query = 'select pg_sleep(30)'");
+  ASSERT_TRUE(waitUntil([&] { return services->SelectInteger(probe, 0) >= 1; }))
+      << services->SelectString(QStringLiteral("select string_agg(state || ':' || left(query, 40), ' | ') from pg_stat_activity where datname = current_database()")).toStdString();
   EXPECT_EQ(w->DescriptionLabel(), nullptr);
   w->HandlePipeMessage({1, 37.5});
   EXPECT_EQ(w->ProgressBar()->value(), 37);
