@@ -11,6 +11,8 @@ export OXA_DEMO_DIR=${OXA_DEMO_DIR:-/tmp/oxa-demo-cluster}
 port=${OXA_DEMO_PORT:-54329}
 "$root/scripts/pgcluster.sh" start "$OXA_DEMO_DIR" "$port"
 "$root/scripts/demo-db.sh" "$OXA_DEMO_DIR" "$port" oxa_demo
+# The server-side watcher that tells a waiting user who holds the row lock.
+PGHOST="$OXA_DEMO_DIR/socket" PGPORT="$port" PGUSER=postgres bash "$root/db/watcher.sh" start oxa_demo
 
 # The logon names the database by service, as users name theirs; this service file is private.
 export PGSERVICEFILE="$OXA_DEMO_DIR/pg_service.conf"
