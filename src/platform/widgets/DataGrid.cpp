@@ -1,0 +1,892 @@
+#include "widgets/DataGrid.h"
+
+#include "widgets/DataSetModel.h"
+
+#include <QtCore/QCache>
+#include <QtCore/QItemSelectionModel>
+#include <QtCore/QMimeData>
+#include <QtCore/QSortFilterProxyModel>
+#include <QtCore/QTimer>
+#include <QtGui/QDrag>
+#include <QtGui/QFont>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QTreeView>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+namespace oxa::widgets {
+
+using db::DataSet;
+
+namespace {
+// Carries a grid column from the header to the group panel.
+const QString kColumnMime = QStringLiteral("application/x-oxa-grid-column");
+constexpr int kSortRole = Qt::UserRole + 1;
+constexpr int kRecordRole = Qt::UserRole + 2;
+}  // namespace
+
+QString gridColumnKindName(GridColumnKind kind) {
+  switch (kind) {
+    case GridColumnKind::Text: return QStringLiteral("Text");
+    case GridColumnKind::Memo: return QStringLiteral("Memo");
+    case GridColumnKind::Graphic: return QStringLiteral("Graphic");
+    case GridColumnKind::Mask: return QStringLiteral("Mask");
+    case GridColumnKind::Check: return QStringLiteral("Check");
+    case GridColumnKind::Date: return QStringLiteral("Date");
+    case GridColumnKind::Blob: return QStringLiteral("Blob");
+    case GridColumnKind::Button: return QStringLiteral("Button");
+    case GridColumnKind::Lookup: return QStringLiteral("Lookup");
+  }
+  return {};
+}
+
+struct DataGrid::Column {
+  GridColumnKind kind = GridColumnKind::Text;
+  QString fieldName;
+  QString caption;
+  int width = 0;  // 0: the view's default
+  bool visible = true;
+  bool customGraphic = false;
+  PictureFormatHandler pictureHandler;
+};
+
+// ---- The column and group model ------------------------------------------------------------------
+//
+// Flat, it shows the data set's records in their order; grouped, a tree of group rows (one level
+// per grouped column) whose last level holds the records. Index ids point at the group node that
+// holds the row, so record rows need no node of their own.
+
+class DataGridModel : public QAbstractItemModel {
+ public:
+  struct Node {
+    Node* parent = nullptr;
+    int row = 0;
+    int gridColumn = -1;
+    QString text;
+    QVariant value;
+    int recordCount = 0;
+    std::vector<std::unique_ptr<Node>> groups;
+    std::vector<int> records;  // last level only
+  };
+
+  DataGridModel(DataGrid* grid, DataSetModel* source) : QAbstractItemModel(grid), m_grid(grid), m_source(source) {
+    m_pictures.setMaxCost(16 * 1024 * 1024);
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+      if (!m_grouped) beginResetModel();
+    });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+      m_pictures.clear();
+      if (!m_grouped) {
+        endResetModel();
+      } else {
+        rebuild();
+      }
+    });
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex&, int first, int last) {
+      if (!m_grouped) beginInsertRows(QModelIndex(), first, last);
+    });
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this] {
+      m_pictures.clear();
+      if (!m_grouped) endInsertRows(); else scheduleRebuild();
+    });
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+      if (!m_grouped) beginRemoveRows(QModelIndex(), first, last);
+    });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this] {
+      m_pictures.clear();
+      if (!m_grouped) endRemoveRows(); else scheduleRebuild();
+    });
+    connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& tl, const QModelIndex& br) {
+      m_pictures.clear();
+      if (m_grouped) {
+        scheduleRebuild();
+      } else if (columnCount() > 0) {
+        Q_EMIT dataChanged(index(tl.row(), 0), index(br.row(), columnCount() - 1));
+      }
+    });
+  }
+
+  bool grouped() const { return m_grouped; }
+
+  // Everything again: after the columns or the grouping changed.
+  void rebuild() {
+    beginResetModel();
+    m_root = std::make_unique<Node>();
+    m_grouped = false;
+    m_pictures.clear();
+    const QList<int> levels = m_grid->m_groupColumns;
+    DataSet* ds = m_grid->dataSet();
+    if (!levels.isEmpty() && ds && ds->active()) {
+      m_grouped = true;
+      std::vector<int> all(size_t(ds->recordCount()));
+      for (int r = 0; r < ds->recordCount(); ++r) all[size_t(r)] = r;
+      fill(m_root.get(), all, levels, 0);
+    }
+    endResetModel();
+  }
+
+  void scheduleRebuild() {
+    if (m_rebuildPending) return;
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+      m_rebuildPending = false;
+      rebuild();
+    });
+  }
+
+  int recordOf(const QModelIndex& index) const {
+    if (!index.isValid()) return -1;
+    if (!m_grouped) return index.row();
+    const Node* holder = static_cast<const Node*>(index.internalPointer());
+    if (!holder->groups.empty() || size_t(index.row()) >= holder->records.size()) return -1;
+    return holder->records[size_t(index.row())];
+  }
+
+  QModelIndex indexOfRecord(int record) const {
+    if (record < 0) return {};
+    if (!m_grouped) return record < rowCount() ? index(record, 0) : QModelIndex();
+    return findRecord(m_root.get(), record);
+  }
+
+  // QAbstractItemModel
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override {
+    if (row < 0 || column < 0 || column >= columnCount()) return {};
+    Node* holder = parent.isValid() ? nodeAt(parent) : m_root.get();
+    if (!holder) return {};
+    if (!m_grouped) {
+      if (parent.isValid() || row >= rowCount()) return {};
+      return createIndex(row, column, m_root.get());
+    }
+    const size_t count = holder->groups.empty() ? holder->records.size() : holder->groups.size();
+    if (size_t(row) >= count) return {};
+    return createIndex(row, column, holder);
+  }
+
+  QModelIndex parent(const QModelIndex& child) const override {
+    if (!child.isValid() || !m_grouped) return {};
+    Node* holder = static_cast<Node*>(child.internalPointer());
+    if (holder == m_root.get() || !holder->parent) return {};
+    return createIndex(holder->row, 0, holder->parent);
+  }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    if (!m_grouped) return parent.isValid() ? 0 : m_source->rowCount();
+    if (parent.isValid() && parent.column() != 0) return 0;
+    const Node* node = parent.isValid() ? nodeAt(parent) : m_root.get();
+    if (!node) return 0;
+    return int(node->groups.empty() ? node->records.size() : node->groups.size());
+  }
+
+  int columnCount(const QModelIndex& = QModelIndex()) const override { return int(m_grid->m_columns.size()); }
+
+  bool hasChildren(const QModelIndex& parent = QModelIndex()) const override {
+    if (!parent.isValid()) return rowCount() > 0;
+    return m_grouped && nodeAt(parent) != nullptr && parent.column() == 0;
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    if (const Node* group = nodeAt(index)) {
+      if (role == Qt::DisplayRole && index.column() == 0)
+        return QString(group->text + QStringLiteral(" (") + QString::number(group->recordCount) + QLatin1Char(')'));
+      if (role == kSortRole && index.column() == group->gridColumn) return group->value;
+      if (role == Qt::FontRole) {
+        QFont font;
+        font.setBold(true);
+        return font;
+      }
+      return {};
+    }
+    const int record = recordOf(index);
+    if (record < 0) return {};
+    if (role == kRecordRole) return record;
+    const DataGrid::Column& c = m_grid->col(index.column());
+    DataSet* ds = m_grid->dataSet();
+    const db::Field* f = ds && !c.fieldName.isEmpty() ? ds->findField(c.fieldName) : nullptr;
+    if (!f || record >= ds->recordCount()) return {};
+    if (role == kSortRole) return ds->valueAt(record, f->index());
+    const QModelIndex src = m_source->index(record, f->index());
+    switch (role) {
+      case Qt::DisplayRole:
+        switch (c.kind) {
+          case GridColumnKind::Check:
+          case GridColumnKind::Graphic:
+          case GridColumnKind::Blob: return {};
+          case GridColumnKind::Memo: {
+            QString text = ds->textAt(record, f->index());
+            text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            return text;
+          }
+          default: return m_source->data(src, Qt::DisplayRole);
+        }
+      case Qt::CheckStateRole:
+        if (c.kind != GridColumnKind::Check) return {};
+        if (f->dataType() == db::DataType::Boolean) return m_source->data(src, Qt::CheckStateRole);
+        if (ds->isNullAt(record, f->index())) return Qt::PartiallyChecked;
+        return ds->textAt(record, f->index()).trimmed() == QStringLiteral("0") ? Qt::Unchecked : Qt::Checked;
+      case Qt::DecorationRole:
+        if (c.kind != GridColumnKind::Graphic) return {};
+        return picture(index.column(), c, record, f->index());
+      case Qt::TextAlignmentRole:
+      case Qt::ToolTipRole:
+        if (c.kind == GridColumnKind::Memo && role == Qt::ToolTipRole) return ds->textAt(record, f->index());
+        return m_source->data(src, role);
+      default: return {};
+    }
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    const DataGrid::Column& c = m_grid->col(section);
+    if (role == Qt::DisplayRole) return c.caption;
+    if (role == Qt::ToolTipRole) return c.fieldName;
+    return {};
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  }
+
+  bool canFetchMore(const QModelIndex& parent) const override {
+    return !m_grouped && !parent.isValid() && m_source->canFetchMore(QModelIndex());
+  }
+  void fetchMore(const QModelIndex& parent) override {
+    if (canFetchMore(parent)) m_source->fetchMore(QModelIndex());
+  }
+
+ private:
+  // The group node an index stands for; null for a record row.
+  Node* nodeAt(const QModelIndex& index) const {
+    if (!index.isValid() || !m_grouped) return nullptr;
+    Node* holder = static_cast<Node*>(index.internalPointer());
+    if (size_t(index.row()) < holder->groups.size()) return holder->groups[size_t(index.row())].get();
+    return nullptr;
+  }
+
+  QModelIndex findRecord(Node* node, int record) const {
+    if (node->groups.empty()) {
+      const auto it = std::find(node->records.begin(), node->records.end(), record);
+      if (it == node->records.end()) return {};
+      return createIndex(int(it - node->records.begin()), 0, node);
+    }
+    for (auto& g : node->groups) {
+      const QModelIndex found = findRecord(g.get(), record);
+      if (found.isValid()) return found;
+    }
+    return {};
+  }
+
+  void fill(Node* node, const std::vector<int>& records, const QList<int>& levels, int level) {
+    node->recordCount = int(records.size());
+    if (level >= levels.size()) {
+      node->records = records;
+      return;
+    }
+    const int gridColumn = levels[level];
+    // Groups by the text shown, ordered by the value.
+    std::map<QString, std::vector<int>> byText;
+    std::vector<QString> order;
+    for (int r : records) {
+      const QString text = m_grid->cellText(gridColumn, r);
+      auto [it, added] = byText.try_emplace(text);
+      if (added) order.push_back(text);
+      it->second.push_back(r);
+    }
+    std::vector<std::pair<QVariant, QString>> keys;
+    keys.reserve(order.size());
+    for (const QString& text : order) keys.emplace_back(m_grid->cellValue(gridColumn, byText[text].front()), text);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+      if (a.first.isNull() != b.first.isNull()) return a.first.isNull();
+      const QPartialOrdering o = QVariant::compare(a.first, b.first);
+      if (o == QPartialOrdering::Unordered) return a.second.localeAwareCompare(b.second) < 0;
+      return o == QPartialOrdering::Less;
+    });
+    const QString caption = m_grid->columnCaption(gridColumn);
+    for (const auto& [value, text] : keys) {
+      auto child = std::make_unique<Node>();
+      child->parent = node;
+      child->row = int(node->groups.size());
+      child->gridColumn = gridColumn;
+      child->value = value;
+      child->text = caption + QStringLiteral(" : ") + text;
+      fill(child.get(), byText[text], levels, level + 1);
+      node->groups.push_back(std::move(child));
+    }
+  }
+
+  QVariant picture(int column, const DataGrid::Column& c, int record, int field) const {
+    if (!c.customGraphic || !c.pictureHandler) return m_source->data(m_source->index(record, field), Qt::DecorationRole);
+    const qint64 key = (qint64(record) << 16) | qint64(column & 0xffff);
+    if (const QImage* cached = m_pictures.object(key)) return *cached;
+    QByteArray format;
+    c.pictureHandler(column, record, format);
+    const QByteArray bytes = m_grid->dataSet()->valueAt(record, field).toByteArray();
+    QImage image;
+    if (bytes.isEmpty() || !image.loadFromData(bytes, format.isEmpty() ? nullptr : format.constData())) return {};
+    const QSize size = m_source->pictureSize();
+    if (image.width() > size.width() || image.height() > size.height())
+      image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_pictures.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
+    return image;
+  }
+
+  DataGrid* m_grid;
+  DataSetModel* m_source;
+  std::unique_ptr<Node> m_root = std::make_unique<Node>();
+  bool m_grouped = false;
+  bool m_rebuildPending = false;
+  mutable QCache<qint64, QImage> m_pictures;
+};
+
+// ---- The grid -----------------------------------------------------------------------------------------
+
+namespace {
+// Starts dragging a column header when the mouse leaves the header downwards or upwards, so the
+// column can be dropped on the group panel. Sideways moves stay the header's own.
+class HeaderDragStarter : public QObject {
+ public:
+  explicit HeaderDragStarter(QHeaderView* header) : QObject(header), m_header(header) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() == Qt::LeftButton) {
+        m_pressPos = e->position().toPoint();
+        m_section = m_header->logicalIndexAt(m_pressPos);
+      }
+    } else if (event->type() == QEvent::MouseMove && m_section >= 0) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (!(e->buttons() & Qt::LeftButton)) {
+        m_section = -1;
+        return false;
+      }
+      const QPoint pos = e->position().toPoint();
+      const bool outside = pos.y() < 0 || pos.y() > m_header->height();
+      if (outside && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        auto* mime = new QMimeData;
+        mime->setData(kColumnMime, QByteArray::number(m_section));
+        auto* drag = new QDrag(m_header);
+        drag->setMimeData(mime);
+        m_section = -1;
+        drag->exec(Qt::MoveAction);
+        return true;
+      }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      m_section = -1;
+    }
+    return false;
+  }
+
+ private:
+  QHeaderView* m_header;
+  QPoint m_pressPos;
+  int m_section = -1;
+};
+}  // namespace
+
+DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
+  m_dataModel = new DataSetModel(nullptr, this);
+  m_dataModel->setShowHiddenFields(true);  // field index and model column are one
+  m_gridModel = new DataGridModel(this, m_dataModel);
+  m_sortModel = new QSortFilterProxyModel(this);
+  m_sortModel->setSourceModel(m_gridModel);
+  m_sortModel->setSortRole(kSortRole);
+  m_sortModel->setSortCaseSensitivity(Qt::CaseInsensitive);
+  m_sortModel->setSortLocaleAware(true);
+  m_sortModel->setDynamicSortFilter(true);
+
+  m_groupPanel = new DataGridGroupPanel(this);
+  m_groupPanel->setVisible(false);
+  m_view = new QTreeView(this);
+  m_view->setModel(m_sortModel);
+  m_view->setRootIsDecorated(false);
+  m_view->setIndentation(14);
+  m_view->setUniformRowHeights(true);
+  m_view->setAllColumnsShowFocus(true);
+  m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_view->setSortingEnabled(true);
+  m_view->sortByColumn(-1, Qt::AscendingOrder);
+  m_view->header()->setSectionsMovable(false);
+  m_view->header()->setStretchLastSection(false);
+  // Best fit measures every fetched row, not the first thousand.
+  m_view->header()->setResizeContentsPrecision(-1);
+  m_view->header()->viewport()->installEventFilter(new HeaderDragStarter(m_view->header()));
+  m_footer = new QLabel(this);
+  m_footer->setTextFormat(Qt::PlainText);
+  m_footer->setFrameShape(QFrame::StyledPanel);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_groupPanel);
+  layout->addWidget(m_view, 1);
+  layout->addWidget(m_footer);
+
+  connect(m_view->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    if (section >= 0 && section < columnCount() && size > 0 && m_updateLevel == 0) col(section).width = size;
+  });
+  connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            for (const QModelIndex& i : deselected.indexes())
+              if (i.column() == 0) m_selectionOrder.removeAll(QPersistentModelIndex(i));
+            for (const QModelIndex& i : selected.indexes())
+              if (i.column() == 0 && !m_selectionOrder.contains(QPersistentModelIndex(i))) m_selectionOrder.append(i);
+          });
+  connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    const int record = recordOfViewIndex(current);
+    if (record == m_lastFocused) return;
+    m_lastFocused = record;
+    // The focused row is the data set's current record, as viewers and commands read it there.
+    if (record >= 0 && m_ds && m_ds->active() && m_ds->recNo() != record) {
+      m_syncingCurrent = true;
+      try {
+        m_ds->setRecNo(record);
+      } catch (...) {
+        m_syncingCurrent = false;
+        throw;
+      }
+      m_syncingCurrent = false;
+    }
+    Q_EMIT focusedRecordChanged(record);
+  });
+  connect(m_sortModel, &QAbstractItemModel::layoutChanged, this, [this] { spanGroupRows(); });
+  connect(m_sortModel, &QAbstractItemModel::modelReset, this, [this] {
+    spanGroupRows();
+    m_selectionOrder.clear();
+    if (m_lastFocused != -1) {
+      m_lastFocused = -1;
+      Q_EMIT focusedRecordChanged(-1);
+    }
+  });
+  connect(m_dataModel, &QAbstractItemModel::modelReset, this, [this] {
+    recountFooter();
+    if ((m_loadAll || !m_groupColumns.isEmpty()) && m_ds && m_ds->active() && !m_ds->allFetched())
+      QTimer::singleShot(0, this, [this] { fetchAllRecords(); });
+  });
+  connect(m_dataModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+    const db::Field* f = m_ds && !m_footerField.isEmpty() ? m_ds->findField(m_footerField) : nullptr;
+    if (f)
+      for (int r = first; r <= last && r < m_ds->recordCount(); ++r)
+        if (!m_ds->isNullAt(r, f->index())) ++m_footerCount;
+    updateFooter();
+  });
+  connect(m_dataModel, &QAbstractItemModel::rowsRemoved, this, [this] { recountFooter(); });
+  connect(m_dataModel, &QAbstractItemModel::dataChanged, this, [this] { recountFooter(); });
+  updateFooter();
+}
+
+DataGrid::~DataGrid() {
+  // The view goes before the models it shows.
+  delete m_view;
+  m_view = nullptr;
+}
+
+DataGrid::Column& DataGrid::col(int column) {
+  Q_ASSERT(column >= 0 && column < columnCount());
+  return *m_columns[size_t(column)];
+}
+const DataGrid::Column& DataGrid::col(int column) const {
+  Q_ASSERT(column >= 0 && column < columnCount());
+  return *m_columns[size_t(column)];
+}
+
+void DataGrid::setDataSet(DataSet* dataSet) {
+  if (m_ds) disconnect(m_ds, &DataSet::currentChanged, this, nullptr);
+  m_ds = dataSet;
+  if (m_ds)
+    connect(m_ds, &DataSet::currentChanged, this, [this](int record) {
+      if (m_syncingCurrent || record < 0 || record == focusedRecord()) return;
+      const QModelIndex index = viewIndexOfRecord(record);
+      if (index.isValid()) m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    });
+  m_dataModel->setDataSet(dataSet);
+  if (!m_groupColumns.isEmpty()) {
+    m_groupColumns.clear();
+    m_groupPanel->update();
+    m_gridModel->rebuild();
+  }
+  recountFooter();
+}
+
+DataSet* DataGrid::dataSet() const { return m_ds.data(); }
+
+void DataGrid::beginUpdate() { ++m_updateLevel; }
+
+void DataGrid::endUpdate() {
+  if (m_updateLevel > 0) --m_updateLevel;
+  if (m_updateLevel == 0 && m_columnsDirty) columnsChangedInternally();
+}
+
+int DataGrid::columnCount() const { return int(m_columns.size()); }
+
+void DataGrid::columnsChangedInternally() {
+  if (m_updateLevel > 0) {
+    m_columnsDirty = true;
+    return;
+  }
+  m_columnsDirty = false;
+  // Grouping and sorting refer to column numbers, which no longer hold.
+  m_groupColumns.erase(std::remove_if(m_groupColumns.begin(), m_groupColumns.end(),
+                                      [this](int c) { return c >= columnCount(); }),
+                       m_groupColumns.end());
+  if (m_sortModel->sortColumn() >= columnCount()) m_sortModel->sort(-1);
+  m_gridModel->rebuild();
+  applyColumnsToView();
+  recountFooter();
+  m_groupPanel->update();
+  Q_EMIT columnsChanged();
+}
+
+void DataGrid::applyColumnsToView() {
+  ++m_updateLevel;  // the resizes below are ours, not the user's
+  for (int c = 0; c < columnCount(); ++c) {
+    const Column& column = col(c);
+    m_view->setColumnHidden(c, !column.visible);
+    m_view->header()->resizeSection(c, column.width > 0 ? column.width : m_view->header()->defaultSectionSize());
+  }
+  --m_updateLevel;
+}
+
+void DataGrid::clearColumns() {
+  m_columns.clear();
+  m_groupColumns.clear();
+  columnsChangedInternally();
+}
+
+int DataGrid::addColumn(GridColumnKind kind, const QString& fieldName) {
+  auto column = std::make_unique<Column>();
+  column->kind = kind;
+  column->fieldName = fieldName;
+  m_columns.push_back(std::move(column));
+  columnsChangedInternally();
+  return columnCount() - 1;
+}
+
+void DataGrid::createDefaultColumns(bool includeHidden) {
+  beginUpdate();
+  m_columns.clear();
+  if (m_ds) {
+    for (int i = 0; i < m_ds->fieldCount(); ++i) {
+      const db::Field* f = m_ds->field(i);
+      if (!f->visible() && !includeHidden) continue;
+      const int c = addColumn(GridColumnKind::Text, f->fieldName());
+      col(c).caption = f->displayLabel();
+      col(c).visible = f->visible();
+    }
+  }
+  m_columnsDirty = true;
+  endUpdate();
+}
+
+GridColumnKind DataGrid::columnKind(int column) const { return col(column).kind; }
+QString DataGrid::columnFieldName(int column) const { return col(column).fieldName; }
+
+void DataGrid::setColumnFieldName(int column, const QString& fieldName) {
+  col(column).fieldName = fieldName;
+  columnsChangedInternally();
+}
+
+QString DataGrid::columnCaption(int column) const { return col(column).caption; }
+
+void DataGrid::setColumnCaption(int column, const QString& caption) {
+  col(column).caption = caption;
+  if (m_updateLevel > 0) {
+    m_columnsDirty = true;
+    return;
+  }
+  Q_EMIT m_gridModel->headerDataChanged(Qt::Horizontal, column, column);
+  m_groupPanel->update();
+}
+
+int DataGrid::columnWidth(int column) const {
+  const Column& c = col(column);
+  return c.width > 0 ? c.width : m_view->header()->defaultSectionSize();
+}
+
+void DataGrid::setColumnWidth(int column, int width) {
+  col(column).width = width;
+  if (m_updateLevel > 0) {
+    m_columnsDirty = true;
+    return;
+  }
+  applyColumnsToView();
+}
+
+bool DataGrid::columnVisible(int column) const { return col(column).visible; }
+
+void DataGrid::setColumnVisible(int column, bool visible) {
+  col(column).visible = visible;
+  if (m_updateLevel > 0) {
+    m_columnsDirty = true;
+    return;
+  }
+  applyColumnsToView();
+}
+
+bool DataGrid::columnCustomGraphic(int column) const { return col(column).customGraphic; }
+void DataGrid::setColumnCustomGraphic(int column, bool on) {
+  col(column).customGraphic = on;
+  columnsChangedInternally();
+}
+void DataGrid::setColumnPictureFormatHandler(int column, PictureFormatHandler handler) {
+  col(column).pictureHandler = std::move(handler);
+  columnsChangedInternally();
+}
+bool DataGrid::hasColumnPictureFormatHandler(int column) const { return bool(col(column).pictureHandler); }
+
+int DataGrid::findColumnByField(const QString& fieldName) const {
+  for (int c = 0; c < columnCount(); ++c)
+    if (col(c).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return c;
+  return -1;
+}
+
+void DataGrid::sortByColumn(int column, Qt::SortOrder order) {
+  m_view->sortByColumn(column, order);
+  if (column < 0) m_sortModel->sort(-1);
+}
+int DataGrid::sortColumn() const { return m_sortModel->sortColumn(); }
+Qt::SortOrder DataGrid::sortOrder() const { return m_sortModel->sortOrder(); }
+
+void DataGrid::setMultiSelect(bool on) {
+  m_multiSelect = on;
+  m_view->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+bool DataGrid::multiSelect() const { return m_multiSelect; }
+
+int DataGrid::recordOfViewIndex(const QModelIndex& index) const {
+  if (!index.isValid()) return -1;
+  return m_gridModel->recordOf(m_sortModel->mapToSource(index));
+}
+
+QModelIndex DataGrid::viewIndexOfRecord(int record) const {
+  return m_sortModel->mapFromSource(m_gridModel->indexOfRecord(record));
+}
+
+QList<int> DataGrid::selectedRecords() const {
+  QList<int> records;
+  for (const QPersistentModelIndex& i : m_selectionOrder) {
+    if (!i.isValid() || !m_view->selectionModel()->isSelected(i)) continue;
+    const int record = recordOfViewIndex(i);
+    if (record >= 0 && !records.contains(record)) records.append(record);
+  }
+  return records;
+}
+
+int DataGrid::focusedRecord() const { return recordOfViewIndex(m_view->currentIndex()); }
+
+void DataGrid::setFocusedRecord(int record) {
+  const QModelIndex index = viewIndexOfRecord(record);
+  if (!index.isValid()) return;
+  m_view->scrollTo(index);
+  m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void DataGrid::selectAll() { m_view->selectAll(); }
+void DataGrid::clearSelection() { m_view->clearSelection(); }
+
+void DataGrid::fetchAllRecords() {
+  if (!m_ds || !m_ds->active() || m_ds->allFetched()) return;
+  m_ds->fetchAll();
+}
+
+QList<int> DataGrid::recordsInViewOrder(bool all) {
+  if (all) fetchAllRecords();
+  QList<int> records;
+  std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+    const int rows = m_sortModel->rowCount(parent);
+    for (int r = 0; r < rows; ++r) {
+      const QModelIndex i = m_sortModel->index(r, 0, parent);
+      const int record = recordOfViewIndex(i);
+      if (record >= 0) records.append(record);
+      else walk(i);
+    }
+  };
+  walk(QModelIndex());
+  return records;
+}
+
+QString DataGrid::cellText(int column, int record) const {
+  const Column& c = col(column);
+  if (!m_ds || c.fieldName.isEmpty() || record < 0 || record >= m_ds->recordCount()) return {};
+  const db::Field* f = m_ds->findField(c.fieldName);
+  if (!f) return {};
+  if (c.kind == GridColumnKind::Graphic || c.kind == GridColumnKind::Blob) return {};
+  if (c.kind == GridColumnKind::Check) {
+    if (m_ds->isNullAt(record, f->index())) return {};
+    if (f->dataType() == db::DataType::Boolean) return m_ds->valueAt(record, f->index()).toBool() ? QStringLiteral("1") : QStringLiteral("0");
+  }
+  if (c.kind == GridColumnKind::Memo) return m_ds->textAt(record, f->index());
+  return m_dataModel->data(m_dataModel->index(record, f->index()), Qt::DisplayRole).toString();
+}
+
+QVariant DataGrid::cellValue(int column, int record) const {
+  const Column& c = col(column);
+  if (!m_ds || c.fieldName.isEmpty() || record < 0 || record >= m_ds->recordCount()) return {};
+  const db::Field* f = m_ds->findField(c.fieldName);
+  return f ? m_ds->valueAt(record, f->index()) : QVariant();
+}
+
+void DataGrid::setFooterCountField(const QString& fieldName) {
+  m_footerField = fieldName;
+  recountFooter();
+}
+
+void DataGrid::setFooterFormat(const QString& format) {
+  m_footerFormat = format;
+  updateFooter();
+}
+
+int DataGrid::footerCount() const { return m_footerCount; }
+
+QString DataGrid::footerText() const {
+  if (m_footerField.isEmpty()) return {};
+  QString text = m_footerFormat;
+  return text.replace(QLatin1Char('#'), QString::number(m_footerCount));
+}
+
+void DataGrid::recountFooter() {
+  m_footerCount = 0;
+  const db::Field* f = m_ds && m_ds->active() && !m_footerField.isEmpty() ? m_ds->findField(m_footerField) : nullptr;
+  if (f)
+    for (int r = 0; r < m_ds->recordCount(); ++r)
+      if (!m_ds->isNullAt(r, f->index())) ++m_footerCount;
+  updateFooter();
+}
+
+void DataGrid::updateFooter() { m_footer->setText(footerText()); }
+
+void DataGrid::setLoadAllRecords(bool on) {
+  m_loadAll = on;
+  if (on) fetchAllRecords();
+}
+
+void DataGrid::setGroupPanelVisible(bool on) { m_groupPanel->setVisible(on); }
+bool DataGrid::groupPanelVisible() const { return !m_groupPanel->isHidden(); }
+
+void DataGrid::groupByColumn(int column) {
+  if (column < 0 || column >= columnCount() || m_groupColumns.contains(column)) return;
+  fetchAllRecords();
+  m_groupColumns.append(column);
+  m_gridModel->rebuild();
+  m_view->setRootIsDecorated(true);
+  m_view->expandAll();
+  m_groupPanel->update();
+  Q_EMIT groupingChanged();
+}
+
+void DataGrid::ungroupColumn(int column) {
+  if (!m_groupColumns.removeOne(column)) return;
+  m_gridModel->rebuild();
+  m_view->setRootIsDecorated(!m_groupColumns.isEmpty());
+  if (!m_groupColumns.isEmpty()) m_view->expandAll();
+  m_groupPanel->update();
+  Q_EMIT groupingChanged();
+}
+
+QList<int> DataGrid::groupColumns() const { return m_groupColumns; }
+
+void DataGrid::spanGroupRows() {
+  if (m_groupColumns.isEmpty()) return;
+  // Group rows show their text across the whole width, whatever the first column's width.
+  std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+    const int rows = m_sortModel->rowCount(parent);
+    for (int r = 0; r < rows; ++r) {
+      const QModelIndex i = m_sortModel->index(r, 0, parent);
+      if (recordOfViewIndex(i) >= 0) return;  // a level holds records only, or groups only
+      m_view->setFirstColumnSpanned(r, parent, true);
+      walk(i);
+    }
+  };
+  walk(QModelIndex());
+}
+
+void DataGrid::expandAll() { m_view->expandAll(); }
+void DataGrid::collapseAll() { m_view->collapseAll(); }
+
+void DataGrid::bestFitColumn(int column) {
+  if (column < 0 || column >= columnCount()) return;
+  m_view->resizeColumnToContents(column);
+  col(column).width = m_view->columnWidth(column);
+}
+
+QAbstractItemModel* DataGrid::viewModel() const { return m_sortModel; }
+
+// ---- Group panel ------------------------------------------------------------------------------------
+
+DataGridGroupPanel::DataGridGroupPanel(DataGrid* grid)
+    : QWidget(grid), m_grid(grid), m_hint(QStringLiteral("Dra en eller flere kolonneoverskrifter hit for å gruppere")) {
+  setAcceptDrops(true);
+  setAutoFillBackground(false);
+}
+
+void DataGridGroupPanel::setHintText(const QString& text) {
+  m_hint = text;
+  update();
+}
+
+QSize DataGridGroupPanel::sizeHint() const { return {200, fontMetrics().height() * 2 + 4}; }
+
+QRect DataGridGroupPanel::captionRect(int level) const {
+  const QFontMetrics fm = fontMetrics();
+  int x = 4;
+  const QList<int> groups = m_grid->groupColumns();
+  for (int i = 0; i < groups.size(); ++i) {
+    const int w = fm.horizontalAdvance(m_grid->columnCaption(groups[i])) + 12;
+    const QRect r(x, (height() - fm.height() - 6) / 2, w, fm.height() + 6);
+    if (i == level) return r;
+    x += w + 8;
+  }
+  return {};
+}
+
+void DataGridGroupPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+  const QList<int> groups = m_grid->groupColumns();
+  if (groups.isEmpty()) {
+    p.setPen(QColor(0xC0, 0xC0, 0xC0));
+    p.drawText(QRect(4, 0, width() - 4, height()), Qt::AlignLeft | Qt::AlignVCenter, m_hint);
+    return;
+  }
+  for (int i = 0; i < groups.size(); ++i) {
+    const QRect r = captionRect(i);
+    p.fillRect(r, palette().button());
+    p.setPen(palette().buttonText().color());
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.drawText(r, Qt::AlignCenter, m_grid->columnCaption(groups[i]));
+  }
+}
+
+void DataGridGroupPanel::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasFormat(kColumnMime) && event->source() == m_grid->view()->header())
+    event->acceptProposedAction();
+}
+
+void DataGridGroupPanel::dropEvent(QDropEvent* event) {
+  bool ok = false;
+  const int column = event->mimeData()->data(kColumnMime).toInt(&ok);
+  if (!ok) return;
+  event->acceptProposedAction();
+  m_grid->groupByColumn(column);
+}
+
+void DataGridGroupPanel::mouseReleaseEvent(QMouseEvent* event) {
+  const QList<int> groups = m_grid->groupColumns();
+  for (int i = 0; i < groups.size(); ++i)
+    if (captionRect(i).contains(event->position().toPoint())) {
+      m_grid->ungroupColumn(groups[i]);
+      return;
+    }
+}
+
+}  // namespace oxa::widgets

@@ -1,0 +1,306 @@
+// The result grid over real data sets of the demo database: columns and their kinds, sorting,
+// marking, the footer count, grouping, best fit, fetching as it scrolls, and a screenshot.
+#include "DbTestSupport.h"
+#include "Exception.h"
+#include "db/DataSet.h"
+#include "db/DbError.h"
+#include "widgets/DataGrid.h"
+#include "widgets/L1ExpressGrid.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QSortFilterProxyModel>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace oxa;
+using namespace oxa::widgets;
+
+namespace {
+
+const QString kPhotographers = QStringLiteral(
+    "select fotograf_id, etternavn, fornavn, fodd_aar, dod_aar, stad, merknad from foto.fotograf order by fotograf_id");
+
+class DataGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session = test::newSession();
+    ds = std::make_unique<db::DataSet>(session.get());
+    ds->setSql(kPhotographers);
+    ds->open();
+    ds->fetchAll();
+    grid = std::make_unique<DataGrid>();
+    grid->setObjectName(QStringLiteral("grid1"));
+    grid->resize(900, 500);
+    CreateColumnsForDataset(grid.get(), ds.get(), false);
+  }
+
+  int column(const QString& field) const { return grid->findColumnByField(field); }
+  QString text(const QString& field, int record) const { return grid->cellText(column(field), record); }
+  QStringList columnTexts(const QString& field, const QList<int>& records) const {
+    QStringList texts;
+    for (int r : records) texts.append(text(field, r));
+    return texts;
+  }
+  // Marks the view's row as with a Ctrl click.
+  void markViewRow(int row) {
+    const QModelIndex i = grid->viewModel()->index(row, 0);
+    grid->view()->selectionModel()->setCurrentIndex(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+
+  std::unique_ptr<db::Session> session;
+  std::unique_ptr<db::DataSet> ds;
+  std::unique_ptr<DataGrid> grid;
+};
+
+TEST_F(DataGridTest, ColumnsFollowTheFieldsWithTheKindOfTheirType) {
+  ASSERT_EQ(grid->columnCount(), 7);
+  EXPECT_EQ(grid->columnFieldName(1), QStringLiteral("ETTERNAVN"));
+  EXPECT_EQ(grid->columnCaption(1), QStringLiteral("ETTERNAVN"));
+  EXPECT_EQ(grid->viewModel()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("ETTERNAVN"));
+  EXPECT_EQ(grid->viewModel()->rowCount(), 20);
+  EXPECT_EQ(text(QStringLiteral("ETTERNAVN"), 0), QStringLiteral("Hansen"));
+
+  db::DataSet types(session.get());
+  types.setSql(QStringLiteral(
+      "select 1::integer as i, 'x'::varchar(10) as t, 1.5::numeric as n, date '2001-02-03' as d,"
+      " true as b, 'x'::bytea as y"));
+  types.open();
+  types.addLookupField(QStringLiteral("L"), QStringLiteral("I"), ds.get(), QStringLiteral("FOTOGRAF_ID"),
+                       QStringLiteral("ETTERNAVN"));
+  const struct {
+    const char* field;
+    GridColumnKind kind;
+  } cases[] = {
+      {"I", GridColumnKind::Mask}, {"T", GridColumnKind::Mask}, {"N", GridColumnKind::Mask},
+      {"D", GridColumnKind::Date}, {"B", GridColumnKind::Check}, {"Y", GridColumnKind::Blob},
+      {"L", GridColumnKind::Lookup},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gridColumnKindName(ColumnClassForField(types.fieldByName(QString::fromLatin1(c.field)))),
+              gridColumnKindName(c.kind))
+        << c.field;
+
+  // Hidden fields get columns only when asked for, and stay hidden in the view.
+  types.fieldByName(QStringLiteral("T")).setVisible(false);
+  DataGrid other;
+  CreateColumnsForDataset(&other, &types, false);
+  EXPECT_EQ(other.findColumnByField(QStringLiteral("T")), -1);
+  CreateColumnsForDataset(&other, &types, true);
+  const int hidden = other.findColumnByField(QStringLiteral("T"));
+  ASSERT_GE(hidden, 0);
+  EXPECT_FALSE(other.columnVisible(hidden));
+  EXPECT_TRUE(other.view()->isColumnHidden(hidden));
+  // A check column shows a check box and no text; the lookup column its looked-up text.
+  const int check = other.findColumnByField(QStringLiteral("B"));
+  EXPECT_EQ(other.viewModel()->data(other.viewModel()->index(0, check), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+  EXPECT_TRUE(other.viewModel()->data(other.viewModel()->index(0, check)).toString().isEmpty());
+  EXPECT_EQ(other.cellText(other.findColumnByField(QStringLiteral("L")), 0), QStringLiteral("Hansen"));
+}
+
+TEST_F(DataGridTest, CaptionsAndWidthsReachTheView) {
+  const int c = column(QStringLiteral("STAD"));
+  grid->beginUpdate();
+  grid->setColumnCaption(c, QStringLiteral("Stad"));
+  grid->setColumnWidth(c, 137);
+  grid->endUpdate();
+  EXPECT_EQ(grid->viewModel()->headerData(c, Qt::Horizontal).toString(), QStringLiteral("Stad"));
+  EXPECT_EQ(grid->view()->columnWidth(c), 137);
+  EXPECT_EQ(grid->columnWidth(c), 137);
+  // A column without a width of its own has the view's default.
+  const int added = grid->addColumn(GridColumnKind::Mask);
+  EXPECT_EQ(grid->view()->columnWidth(added), grid->view()->header()->defaultSectionSize());
+  EXPECT_TRUE(grid->viewModel()->data(grid->viewModel()->index(0, added)).toString().isEmpty());
+}
+
+TEST_F(DataGridTest, SortingOrdersByValueNotByText) {
+  struct Case {
+    const char* field;
+    Qt::SortOrder order;
+    QStringList firstTexts;
+  };
+  const Case cases[] = {
+      // Numbers sort as numbers: 2 before 10.
+      {"FOTOGRAF_ID", Qt::AscendingOrder, {"1", "2", "3", "4"}},
+      {"FOTOGRAF_ID", Qt::DescendingOrder, {"20", "19", "18", "17"}},
+      {"ETTERNAVN", Qt::AscendingOrder, {"Aase", "Brekke", "Christophersen", "Fjeld"}},
+      {"FODD_AAR", Qt::AscendingOrder, {"1851", "1855", "1859", "1862"}},
+  };
+  for (const Case& c : cases) {
+    const QString field = QString::fromLatin1(c.field);
+    grid->sortByColumn(column(field), c.order);
+    EXPECT_EQ(grid->sortColumn(), column(field));
+    const QList<int> rows = grid->recordsInViewOrder(false);
+    ASSERT_EQ(rows.size(), 20) << c.field;
+    EXPECT_EQ(columnTexts(field, rows.mid(0, 4)), c.firstTexts) << c.field << " " << int(c.order);
+  }
+  // The names are in the language's order throughout (Æ, Ø, Å after Z).
+  grid->sortByColumn(column(QStringLiteral("ETTERNAVN")), Qt::AscendingOrder);
+  const QStringList names = columnTexts(QStringLiteral("ETTERNAVN"), grid->recordsInViewOrder(false));
+  for (int i = 1; i < names.size(); ++i) EXPECT_LE(names[i - 1].localeAwareCompare(names[i]), 0) << names[i - 1].toStdString();
+  // Without a sort column the data set's order returns.
+  grid->sortByColumn(-1);
+  EXPECT_EQ(grid->recordsInViewOrder(false).mid(0, 3), (QList<int>{0, 1, 2}));
+}
+
+TEST_F(DataGridTest, MarkedRowsComeInTheOrderTheyWereMarked) {
+  grid->sortByColumn(column(QStringLiteral("FOTOGRAF_ID")), Qt::DescendingOrder);
+  markViewRow(5);  // id 15
+  markViewRow(2);  // id 18
+  markViewRow(9);  // id 11
+  EXPECT_EQ(columnTexts(QStringLiteral("FOTOGRAF_ID"), grid->selectedRecords()),
+            (QStringList{"15", "18", "11"}));
+  QStringList ids;
+  EXPECT_EQ(L1ExpressGrid_AddIDsOfSelectedRecords(grid.get(), QStringLiteral("FOTOGRAF_ID"), &ids), 3);
+  EXPECT_EQ(ids, (QStringList{"15", "18", "11"}));
+  // The data set stays on the last marked row, which has the focus; the marks stay.
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("FOTOGRAF_ID")).asString(), QStringLiteral("11"));
+  EXPECT_EQ(grid->focusedRecord(), ds->recNo());
+  EXPECT_EQ(grid->selectedRecords().size(), 3);
+  // An unmarked row drops out; a missing field is the data set's error.
+  grid->view()->selectionModel()->select(grid->viewModel()->index(2, 0),
+                                         QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+  EXPECT_EQ(columnTexts(QStringLiteral("FOTOGRAF_ID"), grid->selectedRecords()), (QStringList{"15", "11"}));
+  EXPECT_THROW(L1ExpressGrid_AddIDsOfSelectedRecords(grid.get(), QStringLiteral("NO_SUCH"), &ids), db::DbError);
+}
+
+TEST_F(DataGridTest, WithNothingMarkedOnlyASingleSelectGridGivesTheFocusedRow) {
+  struct Case {
+    bool multiSelect;
+    QStringList expected;
+  };
+  for (const Case& c : {Case{true, {}}, Case{false, {"4"}}}) {
+    grid->setMultiSelect(c.multiSelect);
+    grid->setFocusedRecord(3);
+    EXPECT_EQ(ds->recNo(), 3);  // the focused row is the data set's current record
+    grid->clearSelection();
+    QStringList ids;
+    EXPECT_EQ(L1ExpressGrid_AddIDsOfSelectedRecords(grid.get(), QStringLiteral("FOTOGRAF_ID"), &ids), 0);
+    EXPECT_EQ(ids, c.expected) << c.multiSelect;
+  }
+  DataGrid unbound;
+  unbound.setObjectName(QStringLiteral("grid2"));
+  QStringList ids;
+  try {
+    L1ExpressGrid_AddIDsOfSelectedRecords(&unbound, QStringLiteral("X"), &ids);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Grid 'grid2' must have Datasource<>nil before calling the "
+                                          "L1ExpressGrid_AddIDsOfSelectedRecords routine."));
+  }
+}
+
+TEST_F(DataGridTest, FooterCountsTheValuesOfItsField) {
+  const struct {
+    const char* field;
+    QString text;
+  } cases[] = {
+      {"FOTOGRAF_ID", QStringLiteral(" Antall: 20")},
+      {"STAD", QStringLiteral(" Antall: 19")},  // one photographer without a place
+      {"", QString()},
+  };
+  for (const auto& c : cases) {
+    grid->setFooterCountField(QString::fromLatin1(c.field));
+    EXPECT_EQ(grid->footerText(), c.text) << c.field;
+    EXPECT_EQ(grid->footer()->text(), c.text) << c.field;
+  }
+}
+
+TEST_F(DataGridTest, GroupingMakesAGroupRowPerValue) {
+  grid->setFooterCountField(QStringLiteral("FOTOGRAF_ID"));
+  SetGroupMode(grid.get(), true);
+  EXPECT_TRUE(grid->groupPanelVisible());
+  EXPECT_TRUE(grid->loadAllRecords());
+  const int stad = column(QStringLiteral("STAD"));
+  grid->groupByColumn(stad);
+  QAbstractItemModel* m = grid->viewModel();
+  // 18 places and the photographer without one.
+  EXPECT_EQ(m->rowCount(), 19);
+  int bergenRow = -1;
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->data(m->index(r, 0)).toString() == QStringLiteral("STAD : Bergen (2)")) bergenRow = r;
+  ASSERT_GE(bergenRow, 0);
+  const QModelIndex bergen = m->index(bergenRow, 0);
+  ASSERT_EQ(m->rowCount(bergen), 2);
+  EXPECT_EQ(columnTexts(QStringLiteral("ETTERNAVN"), grid->recordsInViewOrder(false)).size(), 20);
+  // Sorting works inside the groups.
+  grid->sortByColumn(column(QStringLiteral("ETTERNAVN")), Qt::DescendingOrder);
+  const QModelIndex bergenSorted = m->index(bergenRow, 0);
+  EXPECT_EQ(m->data(m->index(0, 1, bergenSorted)).toString(), QStringLiteral("Hanssen"));
+  EXPECT_EQ(m->data(m->index(1, 1, bergenSorted)).toString(), QStringLiteral("Hansen"));
+  // Group rows are never marked records.
+  grid->selectAll();
+  EXPECT_EQ(grid->selectedRecords().size(), 20);
+  // Two levels: place, then year of birth.
+  grid->groupByColumn(column(QStringLiteral("FODD_AAR")));
+  EXPECT_EQ(grid->groupColumns(), (QList<int>{stad, column(QStringLiteral("FODD_AAR"))}));
+  EXPECT_EQ(grid->recordsInViewOrder(false).size(), 20);
+  EXPECT_EQ(grid->footerText(), QStringLiteral(" Antall: 20"));
+  // Group mode off removes every grouping and hides the panel.
+  SetGroupMode(grid.get(), false);
+  EXPECT_TRUE(grid->groupColumns().isEmpty());
+  EXPECT_FALSE(grid->groupPanelVisible());
+  EXPECT_EQ(m->rowCount(), 20);
+  EXPECT_FALSE(m->hasChildren(m->index(0, 0)));
+}
+
+TEST_F(DataGridTest, BestFitMakesEveryTextFit) {
+  for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnWidth(c, 12);
+  grid->show();
+  BestFitAllColumns(grid.get());
+  const QFontMetrics fm = grid->view()->fontMetrics();
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    int widest = grid->view()->header()->sectionSizeHint(c);
+    for (int r = 0; r < ds->recordCount(); ++r) widest = std::max(widest, fm.horizontalAdvance(grid->cellText(c, r)));
+    EXPECT_GE(grid->columnWidth(c), widest) << grid->columnFieldName(c).toStdString();
+    EXPECT_EQ(grid->view()->columnWidth(c), grid->columnWidth(c));
+  }
+  EXPECT_LT(grid->columnWidth(column(QStringLiteral("FODD_AAR"))), grid->columnWidth(column(QStringLiteral("ETTERNAVN"))) + 40);
+}
+
+TEST(DataGridLarge, RowsAreFetchedAsTheViewScrollsAndCounted) {
+  auto session = test::newSession();
+  db::DataSet ds(session.get());
+  ds.setSql(QStringLiteral("select fotokort_id, tittel from foto.fotokort order by fotokort_id"));
+  ds.open();
+  DataGrid grid;
+  grid.resize(600, 400);
+  CreateColumnsForDataset(&grid, &ds, false);
+  grid.setFooterCountField(QStringLiteral("FOTOKORT_ID"));
+  grid.show();
+  QApplication::processEvents();
+  const int first = grid.viewModel()->rowCount();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 1000);
+  EXPECT_FALSE(ds.allFetched());
+  EXPECT_EQ(grid.footerCount(), first);
+  grid.view()->scrollToBottom();
+  EXPECT_TRUE(test::waitUntil([&] { return grid.viewModel()->rowCount() > first; }));
+  EXPECT_EQ(grid.footerCount(), grid.viewModel()->rowCount());
+  EXPECT_EQ(grid.footerText(), QStringLiteral(" Antall: ") + QString::number(grid.footerCount()));
+}
+
+TEST_F(DataGridTest, Screenshot) {
+  grid->setFooterCountField(QStringLiteral("FOTOGRAF_ID"));
+  const char* captions[] = {"Id", "Etternavn", "Fornavn", "Fødd", "Død", "Stad", "Merknad"};
+  for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnCaption(c, QString::fromUtf8(captions[c]));
+  SetGroupMode(grid.get(), true);
+  BestFitAllColumns(grid.get());
+  grid->sortByColumn(1, Qt::AscendingOrder);
+  grid->setFocusedRecord(4);
+  grid->show();
+  QApplication::processEvents();
+  const QImage flat = grid->grab().toImage();
+  const QString dir = test::artifactDir();
+  EXPECT_TRUE(flat.save(QDir(dir).filePath(QStringLiteral("data-grid.png"))));
+  grid->groupByColumn(5);
+  QApplication::processEvents();
+  EXPECT_TRUE(grid->grab().toImage().save(QDir(dir).filePath(QStringLiteral("data-grid-grouped.png"))));
+  EXPECT_FALSE(flat.isNull());
+}
+
+}  // namespace
