@@ -125,9 +125,15 @@ TEST(RoleAdminTest, RevokedRoleLeavesTheUsersRoleSets) {
     auto s = newSessionAs(user, QStringLiteral("pw"));
     EXPECT_EQ(errorOf(*s, QStringLiteral("select compat.set_roles('oxa_foto, oxa_kunst')")).sqlState(),
               QStringLiteral("42501"));
-    run(*s, QStringLiteral("select compat.set_roles('oxa_foto')"));
-    s->commit();
-    EXPECT_EQ(count(*s, sets), 0);
+    // Ended sessions' sets go when a session next enables roles; another session of the same
+    // database that is dropping them too may hold them until its transaction ends.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          run(*s, QStringLiteral("select compat.set_roles('oxa_foto')"));
+          s->commit();
+          return count(*s, sets) == 0;
+        },
+        15000));
     EXPECT_EQ(errorOf(*s, QStringLiteral("select count(*) from kunst.verk")).sqlState(), QStringLiteral("42501"));
   }
   admin.reset();
