@@ -1,0 +1,27 @@
+#pragma once
+// The advanced string constraint: beyond equality and LIKE, a sound-alike search ({hansen}), a
+// search on a normalised form ([aasen]), an exact case-sensitive pattern ("Hansen") and a search on
+// the end of the value (%sen) that can use an index on the reversed column. Registered by the
+// application's start-up (RegisterAdvancedQueryHandling), after the built-in kinds.
+
+#include "OXA_QuerySystem_Imp.h"
+
+namespace oxa {
+
+class TAdvancedStringConstraint final : public TOxaSimpleStringConstraint {
+ public:
+  using TOxaSimpleStringConstraint::TOxaSimpleStringConstraint;
+  QString GetSQLConstraint() override;
+  QString GetTypeName() override { return QStringLiteral("AdvancedString"); }
+};
+
+class TAdvancedStringConstraintHandler final : public IOxaQueryConstraintHandler {
+ public:
+  int GetScore(IOxaNodeField& nodeField, const QString& text) override;
+  std::shared_ptr<IOxaQueryConstraint> CreateConstraint(IOxaNodeField& nodeField, const QString& text) override;
+};
+
+// The handler, then the reader.
+void RegisterAdvancedQueryHandling();
+
+}  // namespace oxa
