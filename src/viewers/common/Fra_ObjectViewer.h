@@ -1,0 +1,103 @@
+#pragma once
+// The base of every object-viewer frame: a frame that shows and edits one object of one table,
+// docked in a host window (the search window, mostly) that hands it a browser. The base keeps the
+// browser, names every frame uniquely, and does nothing of its own beyond saying that a viewer
+// which shows nothing is not finished; the concrete viewers override what they need.
+//
+// Host calling order: construction; SetBrowser (which connects the viewer to the browser's
+// database services); GetControl, docked filling the host's page; ViewObject for each object to
+// show; ViewerActivating / ViewerDeactivating on page changes; ParentWindowClosing when the host
+// window is asked to close; SetBrowser(nullptr) when the host goes.
+
+#include "OXA_Basis.h"
+
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+namespace oxa {
+
+class IOXAMetaData;
+class TOxaMetaData_Table;
+
+// Asked by the host when the user moves to or away from the viewer's page. Allow comes in true;
+// a viewer refuses by clearing it or by raising an error.
+class IOxaObjectViewerActivation {
+ public:
+  virtual ~IOxaObjectViewerActivation() = default;
+  virtual void ViewerActivating(bool& allow) = 0;
+  virtual void ViewerDeactivating(bool& allow) = 0;
+};
+
+class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IOxaObjectViewerActivation {
+  Q_OBJECT
+ public:
+  // The frame gets its design name followed by the running number of viewer frames made in this
+  // run (of any class; the first is 1), so two frames never share a name under one owner.
+  explicit TOxaObjectViewerFrame(QWidget* parent = nullptr,
+                                 const QString& designName = QStringLiteral("OxaObjectViewerFrame"));
+  ~TOxaObjectViewerFrame() override;
+
+  // What packages call: a frame of the class for a table of the model; the model is required and
+  // must hold the table (preconditions).
+  template <class Frame>
+  static Frame* CreateForTable(QWidget* parent, IOXAMetaData* model, int tableID) {
+    auto* frame = new Frame(parent);
+    try {
+      frame->InitForTable(model, tableID);
+    } catch (...) {
+      delete frame;
+      throw;
+    }
+    return frame;
+  }
+
+  // IOXAObjectViewer
+  // The base shows that the viewer is not finished.
+  void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument> argument) override;
+  // The base raises "ClearObject er ikke implemntert for denne fremviser".
+  void ClearObject(bool newObject) override;
+  // The base leaves the action as it is.
+  void ParentWindowClosing(TCloseAction& action) override;
+  // The frame itself.
+  QWidget* GetControl() override;
+  std::shared_ptr<IOXAObjectViewerBrowser> GetBrowser() override;
+  // Keeps the browser; a browser that is there leads to ConnectToDatabase.
+  void SetBrowser(std::shared_ptr<IOXAObjectViewerBrowser> browser) override;
+  // Both require a browser and ask it to move, rows with the same key not skipped.
+  bool NextObject() override;
+  bool PreviousObject() override;
+
+  // IOxaObjectViewerActivation: the base leaves allow as it is.
+  void ViewerActivating(bool& allow) override;
+  void ViewerDeactivating(bool& allow) override;
+
+  // The browser's database services; null without a browser.
+  virtual std::shared_ptr<IOxaDBServices> GetBrowserDBServices();
+  // The services the viewer uses for all its SQL; the base answers the browser's.
+  virtual std::shared_ptr<IOxaDBServices> GetDBServices();
+
+  // The table shown; null for a frame made without one.
+  TOxaMetaData_Table* MetaTable() const { return m_metaTable; }
+  // The running number of frames made so far in this run.
+  static int InstanceCount();
+
+ protected:
+  // The moment the browser's database services become available: on every SetBrowser with a
+  // browser. Empty in the base.
+  virtual void ConnectToDatabase();
+  // The set-up of CreateForTable after construction; a descendant that needs more calls this first.
+  virtual void InitForTable(IOXAMetaData* model, int tableID);
+
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void rememberClassName();
+
+  std::shared_ptr<IOXAObjectViewerBrowser> m_browser;
+  TOxaMetaData_Table* m_metaTable = nullptr;
+  // For the destructor's trace, where the most derived class is no longer known.
+  QString m_className;
+};
+
+}  // namespace oxa
