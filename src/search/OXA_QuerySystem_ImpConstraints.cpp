@@ -110,25 +110,27 @@ TOxaInSubQueryConstraint::TOxaInSubQueryConstraint(const IOxaTableNodePtr& node,
 QString TOxaInSubQueryConstraint::GetSQLConstraint() {
   QString value = m_value.trimmed();
   if (value.isEmpty()) return {};
-  // A key list: each item becomes a checked value of the key field's type.
+  // A key list: each item, bare or in quotes, becomes a checked value of the key field's type.
   QString list = value;
   if (list.startsWith(QLatin1Char('(')) && list.endsWith(QLatin1Char(')'))) list = list.mid(1, list.size() - 2);
-  const QStringList items = list.split(QLatin1Char(','));
+  static const QRegularExpression item(QStringLiteral("^\\s*(?:'((?:[^']|'')*)'|([^',()]*))\\s*$"));
   QStringList sqlItems;
   bool isList = true;
-  for (const auto& raw : items) {
-    QString item = raw.trimmed();
-    QString sql;
-    if (item.size() >= 2 && item.startsWith(QLatin1Char('\'')) && item.endsWith(QLatin1Char('\''))) {
-      const QString inner = item.mid(1, item.size() - 2);
-      if (inner.contains(QRegularExpression(QStringLiteral("(^|[^'])'([^']|$)")))) { isList = false; break; }
-      sqlItems << OxaSQLString(QString(inner).replace(QStringLiteral("''"), QStringLiteral("'")));
-    } else if (OxaParseSQLNumber(item, sql)) {
-      sqlItems << sql;
-    } else {
+  for (const auto& raw : list.split(QLatin1Char(','))) {
+    const auto match = item.match(raw);
+    if (!match.hasMatch() || (match.captured(2).trimmed().isEmpty() && !match.hasCaptured(1))) {
       isList = false;
       break;
     }
+    const QString itemValue = match.hasCaptured(1) ? match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))
+                                                   : match.captured(2).trimmed();
+    // A bare word that is no number is SQL, not a key.
+    QString number;
+    if (!match.hasCaptured(1) && !OxaParseSQLNumber(itemValue, number)) {
+      isList = false;
+      break;
+    }
+    sqlItems << OxaSQLValueForField(m_field, itemValue);
   }
   if (isList) value = QLatin1Char('(') + sqlItems.join(QLatin1Char(',')) + QLatin1Char(')');
   else if (!m_trustedSQL)

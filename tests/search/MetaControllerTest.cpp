@@ -206,6 +206,16 @@ TEST_F(MetaControllerTest, OpenDatasetForATableSelectsTheKeyAsRowId) {
   EXPECT_EQ(dataSet->session(), session.get());
 }
 
+TEST_F(MetaControllerTest, TableIconListsAreFilledOnce) {
+  controller->Open();
+  auto* small = controller->GetSmallTableImages();
+  ASSERT_TRUE(small);
+  EXPECT_EQ(controller->GetImageList(), small);
+  ASSERT_TRUE(controller->GetLargeTableImages());
+  EXPECT_NE(controller->GetLargeTableImages(), small);
+  EXPECT_EQ(controller->GetSmallTableImages(), small);
+}
+
 TEST_F(MetaControllerTest, TheInterfacedAdapterForwardsOnlyWithAController) {
   auto adapter = CreateInterfacedMetaController();
   EXPECT_EQ(adapter->GetMetaController(), nullptr);

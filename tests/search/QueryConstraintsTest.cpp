@@ -81,6 +81,8 @@ TEST_F(QueryConstraintsTest, EachKindBuildsItsConditionAndFindsItsRows) {
       {"Null", false, "EIER_ID", "#NULL", "TING.EIER_ID IS NULL", {"18"}},
       {"InSubQuery", false, "TING_ID", "(12,15,40)", "(TING.TING_ID in (12,15,40))", {"12", "15"}},
       {"InSubQuery", false, "TING_ID", "3, 4", "(TING.TING_ID in (3,4))", {"3", "4"}},
+      {"InSubQuery", false, "TING_ID", "('3', '4')", "(TING.TING_ID in (3,4))", {"3", "4"}},
+      {"InSubQuery", false, "KODE", "'V-100','x''y'", "(TING.KODE in ('V-100','x''y'))", {"1"}},
   };
   for (const auto& c : cases) {
     auto node = c.onOwner ? owner : thing;
@@ -99,6 +101,10 @@ TEST_F(QueryConstraintsTest, ValuesThatAreNoNumberOrDateAreRefusedBeforeTheyReac
             QStringLiteral("Ugyldig dato: 32.13.2001"));
   EXPECT_EQ(errorOf([&] { std::make_shared<TOxaInSubQueryConstraint>(thing, "select 1", field(thing, "TING_ID"))->GetSQL(); }),
             QStringLiteral("Ugyldig nøkkelliste: select 1"));
+  EXPECT_EQ(errorOf([&] { std::make_shared<TOxaInSubQueryConstraint>(thing, "1, x", field(thing, "TING_ID"))->GetSQL(); }),
+            QStringLiteral("Ugyldig nøkkelliste: 1, x"));
+  EXPECT_EQ(errorOf([&] { std::make_shared<TOxaInSubQueryConstraint>(thing, "'1', ''", field(thing, "TING_ID"))->GetSQL(); }),
+            QStringLiteral("Ugyldig tall: "));
   // The program's own saved-list statements are SQL by design.
   auto own = std::make_shared<TOxaInSubQueryConstraint>(thing, "select ting_id from eks.ting where aar < 1000",
                                                         field(thing, "TING_ID"), true);

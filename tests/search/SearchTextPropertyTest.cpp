@@ -4,7 +4,10 @@
 // with every literal masked, the statements of one field come in a few fixed forms only.
 #include "QuerySystemTestSupport.h"
 
+#include "OXAF_UAdvancedQueryHandling.h"
+
 #include <QtCore/QRegularExpression>
+#include <QtCore/QMap>
 #include <QtCore/QSet>
 #include <gtest/gtest.h>
 
@@ -98,7 +101,7 @@ TEST(SearchTextProperty, GeneratedTextsNeverBreakOrReshapeTheStatement) {
       {thing, demo.ting->MustFindFieldByName(QStringLiteral("DATO"))},
   };
   std::mt19937 random(20011);
-  const int texts = 1500;
+  const int texts = 3000;
   QList<QSet<QString>> shapes(targets.size());
   int ran = 0, refused = 0;
   QList<int> ranPerTarget(targets.size(), 0);
@@ -143,6 +146,66 @@ TEST(SearchTextProperty, GeneratedTextsNeverBreakOrReshapeTheStatement) {
     EXPECT_GT(ranPerTarget.at(k), 20) << "field " << k << " reached the server too seldom";
     EXPECT_LE(shapes.at(k).size(), 10) << QStringList(shapes.at(k).values()).join(QLatin1Char('\n')).toStdString();
   }
+}
+
+// What a tampered stored query may hold reaches the kinds directly, past the handler choice.
+TEST(SearchTextProperty, StoredValuesOfEveryKindStayData) {
+  DemoModel& demo = demoModel();
+  startQuerySystem(true);
+  TOxaQueryBuilder builder(demo.model, demo.ting);
+  builder.SetPreparationLevel(2);
+  auto thing = builder.GetRootNode();
+  auto owner = builder.GetTableNodes()->GetItem(1);
+  auto* surname = demo.eier->MustFindFieldByName(QStringLiteral("ETTERNAVN"));
+  auto* code = demo.ting->MustFindFieldByName(QStringLiteral("KODE"));
+  auto* year = demo.ting->MustFindFieldByName(QStringLiteral("AAR"));
+  auto* date = demo.ting->MustFindFieldByName(QStringLiteral("DATO"));
+  auto* key = demo.ting->MustFindFieldByName(QStringLiteral("TING_ID"));
+  std::mt19937 random(4711);
+  QStringList failures;
+  QMap<QString, QSet<QString>> shapes;
+  int ran = 0;
+  static const QRegularExpression injected(
+      QStringLiteral(";|--|/\\*|\\bDROP\\b|\\bUNION\\b|\\$|pg_user|\\\\"), QRegularExpression::CaseInsensitiveOption);
+  for (int t = 0; t < 1000; ++t) {
+    const QString text = generate(random);
+    const QString half = text.left(text.size() / 2);
+    const QList<QPair<QString, std::shared_ptr<IOxaQueryConstraint>>> made = {
+        {"Context", std::make_shared<TOxaContextConstraint>(owner, text, surname)},
+        {"String", std::make_shared<TOxaSimpleStringConstraint>(thing, text, code)},
+        {"AdvancedString", std::make_shared<TAdvancedStringConstraint>(owner, text, surname)},
+        {"NormalText", std::make_shared<TOxaSimpleNormalConstraint>(thing, text, code)},
+        {"NormalNumber", std::make_shared<TOxaSimpleNormalConstraint>(thing, text, year)},
+        {"RangeText", std::make_shared<TOxaSimpleRangeConstraint>(thing, text.mid(half.size()), half, code)},
+        {"RangeNumber", std::make_shared<TOxaSimpleRangeConstraint>(thing, text.mid(half.size()), half, year)},
+        {"RangeDate", std::make_shared<TOxaSimpleRangeConstraint>(thing, text.mid(half.size()), half, date)},
+        {"InSubQuery", std::make_shared<TOxaInSubQueryConstraint>(thing, text, key)},
+    };
+    for (const auto& [kind, constraint] : made) {
+      QString condition;
+      const QString error = errorOf([&] { condition = constraint->GetSQL(); });
+      if (!error.isEmpty()) {
+        if (!error.startsWith(QStringLiteral("Ugyldig ")) || kind == QLatin1String("Context") ||
+            kind.endsWith(QLatin1String("String")) || kind == QLatin1String("NormalText") || kind == QLatin1String("RangeText"))
+          failures << kind + QStringLiteral(" refused ") + text.left(60) + QStringLiteral(": ") + error.left(100);
+        continue;
+      }
+      const QString sql = QStringLiteral("SELECT TING.TING_ID FROM EKS.TING TING LEFT JOIN EKS.EIER EIER ON "
+                                         "TING.EIER_ID=EIER.EIER_ID") +
+                          (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
+      const QString shape = skeleton(sql);
+      if (shape.contains(injected)) failures << QStringLiteral("value leaked: ") + sql.left(300);
+      shapes[kind].insert(shape);
+      const QString state = sqlStateOf(*demo.session, sql);
+      if (!state.isEmpty()) failures << QStringLiteral("%1 on %2").arg(state, sql.left(300));
+      ++ran;
+    }
+  }
+  EXPECT_TRUE(failures.isEmpty()) << failures.mid(0, 20).join(QLatin1Char('\n')).toStdString();
+  EXPECT_GT(ran, 4000);
+  for (auto it = shapes.begin(); it != shapes.end(); ++it)
+    EXPECT_LE(it.value().size(), 6) << it.key().toStdString() << "\n"
+                                    << QStringList(it.value().values()).join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
