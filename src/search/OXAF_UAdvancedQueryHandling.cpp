@@ -33,9 +33,11 @@ QString TAdvancedStringConstraint::GetSQLConstraint() {
     const QString w = Inner(v);
     sql = column + QStringLiteral(" like ") + OxaSQLString(w) + OxaSQLLikeEscape(w);
   } else if (v.startsWith(QLatin1Char('%'))) {
+    // The pattern is a constant expression, not a sub-select, so that the planner folds it and the
+    // index on the reversed column serves the search.
     sql = QStringLiteral("substr(oxa_charutil.reverse(") + column + QStringLiteral("), 1, 200) like ") +
-          QStringLiteral("(select substr(oxa_charutil.reverse(") + OxaSQLString(v) +
-          QStringLiteral("), 1, 200) from dual)") + OxaSQLLikeEscape(v);
+          QStringLiteral("substr(oxa_charutil.reverse(") + OxaSQLString(v) + QStringLiteral("), 1, 200)") +
+          OxaSQLLikeEscape(v);
   } else {
     sql = TOxaSimpleStringConstraint::GetSQLConstraint();
   }

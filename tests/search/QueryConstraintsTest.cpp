@@ -208,9 +208,7 @@ TEST_F(QueryConstraintsTest, AdvancedStringRulesAndTheirRows) {
        {"Aasen", "Åsen"}},
       {"\"Hansen\"", "EIER.ETTERNAVN like 'Hansen'", {"Hansen"}},
       {"\"hansen\"", "EIER.ETTERNAVN like 'hansen'", {}},
-      {"%sen",
-       "substr(oxa_charutil.reverse(EIER.ETTERNAVN), 1, 200) like (select substr(oxa_charutil.reverse('%sen'), 1, 200) "
-       "from dual)",
+      {"%sen", "substr(oxa_charutil.reverse(EIER.ETTERNAVN), 1, 200) like substr(oxa_charutil.reverse('%sen'), 1, 200)",
        {"Aasen", "Christiansen", "Hansen", "Hanssen", "Kristiansen", "Larsen", "Olsen", "Pedersen", "Petersen", "Åsen"}},
       {"Hans%", "upper(EIER.ETTERNAVN) LIKE 'HANS%'", {"Hansen", "Hanssen"}},
       {"{a}b}", "upper(EIER.ETTERNAVN) = '{A}B}'", {}},
@@ -218,8 +216,8 @@ TEST_F(QueryConstraintsTest, AdvancedStringRulesAndTheirRows) {
       {"{o'neil}",
        "substr(oxa_charutil.nor_soundex(EIER.ETTERNAVN), 1, 4) = (select oxa_charutil.nor_soundex('o''neil') from dual)",
        {"O'Neil"}},
-      {"%abc%", "substr(oxa_charutil.reverse(EIER.ETTERNAVN), 1, 200) like (select substr(oxa_charutil.reverse('%abc%'), "
-                "1, 200) from dual)", {}},
+      {"%abc%", "substr(oxa_charutil.reverse(EIER.ETTERNAVN), 1, 200) like substr(oxa_charutil.reverse('%abc%'), 1, 200)",
+       {}},
   };
   for (const auto& c : cases) {
     TAdvancedStringConstraint constraint(owner, c.value, field(owner, "ETTERNAVN"));
@@ -232,6 +230,16 @@ TEST_F(QueryConstraintsTest, AdvancedStringRulesAndTheirRows) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected) << c.value.toStdString();
   }
+}
+
+TEST_F(QueryConstraintsTest, TheReversedSearchUsesTheIndexOnTheReversedColumn) {
+  TAdvancedStringConstraint constraint(owner, QStringLiteral("%sen"), field(owner, "ETTERNAVN"));
+  firstColumn(*demo->session, QStringLiteral("set local enable_seqscan = off"));
+  const QString plan = firstColumn(*demo->session, QStringLiteral("EXPLAIN SELECT EIER.EIER_ID FROM EKS.EIER EIER WHERE ") +
+                                                       constraint.GetSQL())
+                           .join(QLatin1Char('\n'));
+  firstColumn(*demo->session, QStringLiteral("set local enable_seqscan = on"));
+  EXPECT_TRUE(plan.contains(QStringLiteral("eier_etternavn_rev"))) << plan.toStdString();
 }
 
 }  // namespace
