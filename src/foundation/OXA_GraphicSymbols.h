@@ -17,21 +17,31 @@ class IOXAMetaData;
 class IOxaMetaDataConnection;
 
 // The pictures of one size that controls draw from (tab bars, trees, lists take QIcons). Pictures
-// are kept at the list's size; each keeps its transparency.
+// are kept at the list's size, each with its transparency. Pictures added as stored bytes are
+// decoded when first drawn: most of the metadata's pictures are never shown in a session.
 class TOxaImageListImages {
  public:
   explicit TOxaImageListImages(QSize size) : m_size(size) {}
   QSize Size() const { return m_size; }
-  int Count() const { return int(m_images.size()); }
+  int Count() const { return int(m_entries.size()); }
   // Appends the picture (scaled to the list's size when it has another) and answers its position.
   int Add(const QImage& image);
+  // Appends a picture in the bytes of a picture file (PNG, BMP, GIF, JPEG, TIFF). Bytes that
+  // turn out not to decode give a blank picture.
+  int AddEncoded(const QByteArray& bytes);
   void Replace(int index, const QImage& image);
   QImage Image(int index) const;
   QIcon Icon(int index) const;
 
  private:
+  struct Entry {
+    QImage image;
+    QByteArray encoded;  // until decoded
+  };
+  QImage Fitted(const QImage& image) const;
+
   QSize m_size;
-  QList<QImage> m_images;
+  mutable QList<Entry> m_entries;
 };
 
 class IOXAGraphicFormat {
@@ -57,6 +67,8 @@ class IOxaImageList {
   // The symbol's position, or -1 (with required, the internal error instead).
   virtual int FindImageIndex(IOXAGraphicSymbol* symbol, bool required) = 0;
   virtual void AddSymbolImage(IOXAGraphicSymbol* symbol, const QImage& bitmap) = 0;
+  // The same with the picture as the bytes of a picture file, decoded when first drawn.
+  virtual void AddSymbolImageBytes(IOXAGraphicSymbol* symbol, const QByteArray& bytes) = 0;
 };
 
 class IOxaGraphicSymbolProvider {

@@ -1,11 +1,15 @@
 #include "OXA_GraphicSymbols_Imp.h"
 
+#include "L1DebugWindow.h"
 #include "OXA_Basis.h"
 #include "OXA_MetaData_Imp.h"
 
 #include <QtGui/QPixmap>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace oxa {
 
@@ -14,9 +18,8 @@ namespace {
 std::shared_ptr<IOxaGraphicSymbolProvider> g_provider;
 int g_lastSymbolID = 0;
 
-bool lessCI(const QPair<QString, int>& a, const QPair<QString, int>& b) {
-  return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
-}
+// The index holds the names case-folded, so comparing them is comparing without regard to case.
+bool lessFolded(const QPair<QString, int>& a, const QPair<QString, int>& b) { return a.first < b.first; }
 
 }  // namespace
 
@@ -26,33 +29,55 @@ void FinalizeOXA_GraphicSymbols() { g_provider.reset(); }
 
 // TOxaImageListImages --------------------------------------------------------------------------------
 
+QImage TOxaImageListImages::Fitted(const QImage& image) const {
+  return image.size() == m_size ? image : image.scaled(m_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 int TOxaImageListImages::Add(const QImage& image) {
   OXA_ASSERT(!image.isNull());
-  m_images.append(image.size() == m_size
-                      ? image
-                      : image.scaled(m_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  return int(m_images.size()) - 1;
+  m_entries.append(Entry{Fitted(image), {}});
+  return int(m_entries.size()) - 1;
+}
+
+int TOxaImageListImages::AddEncoded(const QByteArray& bytes) {
+  OXA_ASSERT(!bytes.isEmpty());
+  m_entries.append(Entry{QImage(), bytes});
+  return int(m_entries.size()) - 1;
 }
 
 void TOxaImageListImages::Replace(int index, const QImage& image) {
-  OXA_ASSERT(index >= 0 && index < m_images.size() && !image.isNull());
-  m_images[index] =
-      image.size() == m_size ? image : image.scaled(m_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  OXA_ASSERT(index >= 0 && index < m_entries.size() && !image.isNull());
+  m_entries[index] = Entry{Fitted(image), {}};
 }
 
 QImage TOxaImageListImages::Image(int index) const {
-  OXA_ASSERT(index >= 0 && index < m_images.size());
-  return m_images.at(index);
+  OXA_ASSERT(index >= 0 && index < m_entries.size());
+  Entry& entry = m_entries[index];
+  if (!entry.encoded.isEmpty()) {
+    QImage decoded;
+    if (decoded.loadFromData(entry.encoded)) {
+      entry.image = Fitted(WithTransparency(decoded));
+    } else {
+      DebugWindow().Warning(QStringLiteral("Bildet i posisjon %1 kunne ikke leses").arg(index));
+      entry.image = QImage(m_size, QImage::Format_ARGB32);
+      entry.image.fill(Qt::transparent);
+    }
+    entry.encoded.clear();
+  }
+  return entry.image;
 }
 
 QIcon TOxaImageListImages::Icon(int index) const { return QIcon(QPixmap::fromImage(Image(index))); }
 
 // Pictures ----------------------------------------------------------------------------------------------
 
-QImage LoadBitmapFromBytes(const QByteArray& bytes) {
-  QImage image;
-  if (!image.loadFromData(bytes)) throw Exception(QStringLiteral("Bitmap image is not valid"));
-  return image;
+void CheckPictureBytes(const QByteArray& bytes) {
+  static const QByteArray signatures[] = {
+      QByteArray("\x89PNG\r\n\x1a\n", 8), QByteArray("BM"), QByteArray("GIF8"), QByteArray("\xff\xd8\xff"),
+      QByteArray("II*\0", 4), QByteArray("MM\0*", 4)};
+  for (const QByteArray& signature : signatures)
+    if (bytes.startsWith(signature)) return;
+  throw Exception(QStringLiteral("Bitmap image is not valid"));
 }
 
 QImage WithTransparency(const QImage& bitmap) {
@@ -73,19 +98,26 @@ TOxaGraphicSymbol::TOxaGraphicSymbol(const QString& name) : m_name(name), m_id(+
 
 // TOxaIntToIntMapping -------------------------------------------------------------------------------------
 
+TOxaIntToIntMapping::~TOxaIntToIntMapping() { std::free(m_cells); }
+
 void TOxaIntToIntMapping::SetValue(int index, int value) {
   OXA_ASSERT(index >= 0);
-  if (index >= m_values.size()) {
-    const int grown = m_values.isEmpty() ? 4 : int(m_values.size()) * 2;
-    m_values.resize(std::max(index + 1, grown), -1);
+  if (index >= m_length) {
+    const int length = std::max(index + 1, m_length == 0 ? 4 : m_length * 2);
+    int* cells = static_cast<int*>(std::calloc(size_t(length), sizeof(int)));
+    if (!cells) throw std::bad_alloc();
+    if (m_length > 0) std::memcpy(cells, m_cells, size_t(m_length) * sizeof(int));
+    std::free(m_cells);
+    m_cells = cells;
+    m_length = length;
   }
-  m_values[index] = value;
+  m_cells[index] = value + 1;
 }
 
 int TOxaIntToIntMapping::GetValue(int index) {
   OXA_ASSERT(index >= 0);
-  if (index >= m_values.size()) return -1;
-  return m_values.at(index);
+  if (index >= m_length) return -1;
+  return m_cells[index] - 1;
 }
 
 // TOxaImageList -------------------------------------------------------------------------------------------
@@ -109,16 +141,22 @@ int TOxaImageList::FindImageIndex(IOXAGraphicSymbol* symbol, bool required) {
   return index;
 }
 
-void TOxaImageList::AddSymbolImage(IOXAGraphicSymbol* symbol, const QImage& bitmap) {
+void TOxaImageList::AddToList(IOXAGraphicSymbol* symbol, const std::function<int()>& add) {
   OXA_ASSERT(symbol);
   try {
-    OXA_ASSERT(!bitmap.isNull());
     OXA_ASSERT(m_images);
     OXA_ASSERT(m_mapping);
     const int position = m_images->Count();
-    const QImage masked = WithTransparency(bitmap);
+    // The mapping first: a cell beyond the array grows it, and that is what can fail.
+    const int previous = m_mapping->GetValue(symbol->GetID());
     m_mapping->SetValue(symbol->GetID(), position);
-    m_images->Add(masked);
+    try {
+      const int added = add();
+      OXA_ASSERT(added == position);
+    } catch (...) {
+      m_mapping->SetValue(symbol->GetID(), previous);
+      throw;
+    }
   } catch (const Exception& e) {
     const QString text = QStringLiteral("Metadata problem med å legge til ikon: ") + symbol->GetName() +
                          QStringLiteral("\r\n\r\n") + e.message();
@@ -127,17 +165,31 @@ void TOxaImageList::AddSymbolImage(IOXAGraphicSymbol* symbol, const QImage& bitm
   }
 }
 
+void TOxaImageList::AddSymbolImage(IOXAGraphicSymbol* symbol, const QImage& bitmap) {
+  AddToList(symbol, [&] {
+    OXA_ASSERT(!bitmap.isNull());
+    return m_images->Add(WithTransparency(bitmap));
+  });
+}
+
+void TOxaImageList::AddSymbolImageBytes(IOXAGraphicSymbol* symbol, const QByteArray& bytes) {
+  AddToList(symbol, [&] {
+    CheckPictureBytes(bytes);
+    return m_images->AddEncoded(bytes);
+  });
+}
+
 // TOxaGraphicSymbolProvider -------------------------------------------------------------------------------
 
+std::shared_ptr<IOXAGraphicSymbol> TOxaGraphicSymbolProvider::FindFolded(const QString& folded) const {
+  const QPair<QString, int> probe(folded, -1);
+  auto it = std::lower_bound(m_nameIndex.begin(), m_nameIndex.end(), probe, lessFolded);
+  if (it != m_nameIndex.end() && it->first == folded) return m_symbols.at(it->second);
+  return nullptr;
+}
+
 std::shared_ptr<IOXAGraphicSymbol> TOxaGraphicSymbolProvider::FindSymbol(const QString& name, bool required) {
-  if (m_indexNeedsSorting) {
-    std::stable_sort(m_nameIndex.begin(), m_nameIndex.end(), lessCI);
-    m_indexNeedsSorting = false;
-  }
-  const QPair<QString, int> probe(name, -1);
-  auto it = std::lower_bound(m_nameIndex.begin(), m_nameIndex.end(), probe, lessCI);
-  if (it != m_nameIndex.end() && QString::compare(it->first, name, Qt::CaseInsensitive) == 0)
-    return m_symbols.at(it->second);
+  if (std::shared_ptr<IOXAGraphicSymbol> symbol = FindFolded(name.toCaseFolded())) return symbol;
   if (required)
     RaiseInternalError(QStringLiteral("Klarte ikke finne grafisk symbol med navn: ") + name,
                        QStringLiteral("TOxaGraphicSymbolProvider.FindSymbol"));
@@ -145,12 +197,13 @@ std::shared_ptr<IOXAGraphicSymbol> TOxaGraphicSymbolProvider::FindSymbol(const Q
 }
 
 std::shared_ptr<IOXAGraphicSymbol> TOxaGraphicSymbolProvider::FindOrCreateSymbol(const QString& name) {
-  std::shared_ptr<IOXAGraphicSymbol> symbol = FindSymbol(name, false);
+  const QString folded = name.toCaseFolded();
+  std::shared_ptr<IOXAGraphicSymbol> symbol = FindFolded(folded);
   if (symbol) return symbol;
   symbol = std::make_shared<TOxaGraphicSymbol>(name);
-  m_nameIndex.append(qMakePair(name, int(m_symbols.size())));
+  const QPair<QString, int> entry(folded, int(m_symbols.size()));
+  m_nameIndex.insert(std::upper_bound(m_nameIndex.begin(), m_nameIndex.end(), entry, lessFolded), entry);
   m_symbols.append(symbol);
-  m_indexNeedsSorting = true;
   return symbol;
 }
 
@@ -204,12 +257,13 @@ void TOxaGraphicSymbolProvider::LoadFromDatabase(IOxaMetaDataConnection& connect
                            QStringLiteral(" i tabellen OXA__Image"));
         continue;
       }
-      const QImage bitmap = LoadBitmapFromBytes(rows->AsBytes(lob));
+      const QByteArray bitmap = rows->AsBytes(lob);
+      CheckPictureBytes(bitmap);
       const QString format = rows->AsString(QStringLiteral("Format"));
       if (!list || QString::compare(list->GetFormatName(), format, Qt::CaseInsensitive) != 0)
         list = GetImageList(format);
       std::shared_ptr<IOXAGraphicSymbol> symbol = FindOrCreateSymbol(name);
-      list->AddSymbolImage(symbol.get(), bitmap);
+      list->AddSymbolImageBytes(symbol.get(), bitmap);
     }
   }
 
@@ -241,8 +295,9 @@ void TOxaGraphicSymbolProvider::LoadTableIcons(IOxaMetaDataConnection& connectio
     OXA_ASSERT(!rows->IsNull(lob));
     const QByteArray bytes = rows->AsBytes(lob);
     if (bytes.isEmpty()) continue;
+    CheckPictureBytes(bytes);
     std::shared_ptr<IOXAGraphicSymbol> symbol = FindOrCreateSymbol(table->GetGraphicSymbolKey());
-    list->AddSymbolImage(symbol.get(), LoadBitmapFromBytes(bytes));
+    list->AddSymbolImageBytes(symbol.get(), bytes);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QtCore/QList>
 #include <QtCore/QVector>
 
+#include <functional>
 #include <memory>
 
 namespace oxa {
@@ -36,15 +37,26 @@ class TOxaGraphicSymbol final : public IOXAGraphicSymbol {
   int m_id;
 };
 
-// A growable array indexed from 0 in which every cell never set holds -1.
+// A growable array indexed from 0 in which every cell never set holds -1. It grows to the larger
+// of the index plus one and twice its length.
+//
+// Symbol ids are never reused in a run of the program, so a model made after others maps ids far
+// from 0 and its arrays are long and mostly unset. Cells hold the value plus one in memory that
+// starts zeroed, so the unset cells cost no writing (and no memory until touched).
 class TOxaIntToIntMapping final : public IOxaIntToIntMapping {
  public:
+  TOxaIntToIntMapping() = default;
+  ~TOxaIntToIntMapping() override;
+  TOxaIntToIntMapping(const TOxaIntToIntMapping&) = delete;
+  TOxaIntToIntMapping& operator=(const TOxaIntToIntMapping&) = delete;
+
   void SetValue(int index, int value) override;
   int GetValue(int index) override;
-  int Length() const { return int(m_values.size()); }
+  int Length() const { return m_length; }
 
  private:
-  QVector<int> m_values;
+  int* m_cells = nullptr;
+  int m_length = 0;
 };
 
 class TOxaImageList final : public IOxaImageList {
@@ -54,8 +66,11 @@ class TOxaImageList final : public IOxaImageList {
   TOxaImageListImages* GetImageList() override { return m_images.get(); }
   int FindImageIndex(IOXAGraphicSymbol* symbol, bool required) override;
   void AddSymbolImage(IOXAGraphicSymbol* symbol, const QImage& bitmap) override;
+  void AddSymbolImageBytes(IOXAGraphicSymbol* symbol, const QByteArray& bytes) override;
 
  private:
+  void AddToList(IOXAGraphicSymbol* symbol, const std::function<int()>& add);
+
   std::unique_ptr<TOxaImageListImages> m_images;
   std::shared_ptr<IOxaIntToIntMapping> m_mapping;
   std::shared_ptr<IOXAGraphicFormat> m_format;
@@ -76,17 +91,18 @@ class TOxaGraphicSymbolProvider final : public IOxaGraphicSymbolLoader {
  private:
   void LoadTableIcons(IOxaMetaDataConnection& connection, IOXAMetaData& model, const QString& sql,
                       const QString& formatName);
+  std::shared_ptr<IOXAGraphicSymbol> FindFolded(const QString& folded) const;
 
   QList<std::shared_ptr<IOxaImageList>> m_imageLists;
   QList<std::shared_ptr<IOXAGraphicFormat>> m_formats;
   QList<std::shared_ptr<IOXAGraphicSymbol>> m_symbols;
-  // Name to position in the symbols, sorted without regard to case when a lookup needs it.
+  // Case-folded name to position in the symbols, kept sorted: each new symbol goes in at its
+  // place, so lookups between additions never sort the whole index again.
   QList<QPair<QString, int>> m_nameIndex;
-  bool m_indexNeedsSorting = false;
 };
 
-// A picture from stored bytes (any format the image readers know); raises when it is none.
-QImage LoadBitmapFromBytes(const QByteArray& bytes);
+// Whether the bytes begin as a PNG, BMP, GIF, JPEG or TIFF file does; raises when they do not.
+void CheckPictureBytes(const QByteArray& bytes);
 // The picture with its transparency: pictures without an alpha channel take the colour of their
 // bottom-left pixel as transparent, as bitmaps of old did.
 QImage WithTransparency(const QImage& bitmap);

@@ -281,27 +281,39 @@ TOxaMetaData_Table::TOxaMetaData_Table(TOXAMetaData* model, const QString& name)
       m_name(name),
       m_model(model) {}
 
-TOxaMetaData_Table::~TOxaMetaData_Table() = default;
+TOxaMetaData_Table::~TOxaMetaData_Table() {
+  for (TOxaMetaData_Field* field : m_fields) {
+    field->~TOxaMetaData_Field();
+    if (!m_model) ::operator delete(field);
+  }
+}
+
+void TOxaMetaData_Table::SetTABELL_ID(int id) {
+  m_id = id;
+  if (m_model) m_model->TableIDsChanged();
+}
 
 TOxaMetaData_Field* TOxaMetaData_Table::AddField(const QString& name) {
-  m_fields.push_back(std::make_unique<TOxaMetaData_Field>(this, name));
-  return m_fields.back().get();
+  void* memory = m_model ? m_model->FieldMemory()->allocate(sizeof(TOxaMetaData_Field), alignof(TOxaMetaData_Field))
+                         : ::operator new(sizeof(TOxaMetaData_Field));
+  m_fields.push_back(new (memory) TOxaMetaData_Field(this, name));
+  return m_fields.back();
 }
 
 TOxaMetaData_Field* TOxaMetaData_Table::GetField(int index) const {
   OXA_ASSERT(index >= 0 && index < FieldCount());
-  return m_fields[index].get();
+  return m_fields[index];
 }
 
 TOxaMetaData_Field* TOxaMetaData_Table::FindFieldByID(int id) const {
-  for (const auto& f : m_fields)
-    if (f->FELT_ID() == id) return f.get();
+  for (TOxaMetaData_Field* f : m_fields)
+    if (f->FELT_ID() == id) return f;
   return nullptr;
 }
 
-TOxaMetaData_Field* TOxaMetaData_Table::FindFieldByName(const QString& name) const {
-  for (const auto& f : m_fields)
-    if (sameText(f->NAVN(), name)) return f.get();
+TOxaMetaData_Field* TOxaMetaData_Table::FindFieldByName(QStringView name) const {
+  for (TOxaMetaData_Field* f : m_fields)
+    if (QStringView(f->NAVN()).compare(name, Qt::CaseInsensitive) == 0) return f;
   return nullptr;
 }
 
@@ -399,6 +411,7 @@ TOXAMetaData::~TOXAMetaData() {
   m_foreignKeys.clear();
   m_categories.clear();
   m_root.reset();
+  m_tableByID.clear();
   m_tables.clear();
   m_operationSystem.reset();
   m_treeViewSystem.reset();
@@ -408,31 +421,39 @@ TOXAMetaData::~TOXAMetaData() {
   }
 }
 
-int TOXAMetaData::CompareNames(const QString& a, const QString& b) const { return m_collator.compare(a, b); }
+QCollatorSortKey TOXAMetaData::SortKey(const QString& name) const {
+  // Folded first: a collator's keys keep letter case apart whatever its case setting.
+  return m_collator.sortKey(name.toCaseFolded());
+}
 
 TOxaMetaData_Table* TOXAMetaData::AddTable(const QString& name) {
-  TableEntry entry{name, std::make_unique<TOxaMetaData_Table>(this, name)};
+  TableEntry entry{name, SortKey(name), std::make_unique<TOxaMetaData_Table>(this, name)};
   TOxaMetaData_Table* table = entry.table.get();
   // Kept sorted: the entry goes after every entry whose key does not sort after it.
-  auto it = std::upper_bound(m_tables.begin(), m_tables.end(), name, [this](const QString& k, const TableEntry& e) {
-    return CompareNames(k, e.key) < 0;
-  });
+  auto it = std::upper_bound(m_tables.begin(), m_tables.end(), entry.sortKey,
+                             [](const QCollatorSortKey& k, const TableEntry& e) { return k.compare(e.sortKey) < 0; });
   m_tables.insert(it, std::move(entry));
+  m_tableByIDValid = false;
   return table;
 }
 
 void TOXAMetaData::AddForeignKey(std::unique_ptr<TOxaMetaData_ForeignKey> key) {
   OXA_ASSERT(key);
   const QString name = key->NAVN();
-  auto it = std::upper_bound(m_foreignKeys.begin(), m_foreignKeys.end(), name,
-                             [this](const QString& k, const KeyEntry& e) { return CompareNames(k, e.key) < 0; });
-  m_foreignKeys.insert(it, KeyEntry{name, std::move(key)});
+  KeyEntry entry{name, SortKey(name), std::move(key)};
+  auto it = std::upper_bound(m_foreignKeys.begin(), m_foreignKeys.end(), entry.sortKey,
+                             [](const QCollatorSortKey& k, const KeyEntry& e) { return k.compare(e.sortKey) < 0; });
+  m_foreignKeys.insert(it, std::move(entry));
 }
 
 TOxaMetaData_Table* TOXAMetaData::FindTableByID(int id) {
-  for (const TableEntry& e : m_tables)
-    if (e.table->TABELL_ID() == id) return e.table.get();
-  return nullptr;
+  if (!m_tableByIDValid) {
+    // From the end, so that of tables sharing an id the first in list order stays.
+    m_tableByID.clear();
+    for (auto it = m_tables.rbegin(); it != m_tables.rend(); ++it) m_tableByID.insert(it->table->TABELL_ID(), it->table.get());
+    m_tableByIDValid = true;
+  }
+  return m_tableByID.value(id, nullptr);
 }
 
 TOxaMetaData_Table* TOXAMetaData::TableByName(const QString& name, const QString& schema) {
@@ -458,10 +479,10 @@ TOxaMetaData_Table* TOXAMetaData::FindTableByName(const QString& name, const QSt
     return found;
   }
   // The list is sorted by name: bisection to the first entry with this key.
-  auto it = std::lower_bound(m_tables.begin(), m_tables.end(), name, [this](const TableEntry& e, const QString& k) {
-    return CompareNames(e.key, k) < 0;
-  });
-  if (it == m_tables.end() || CompareNames(it->key, name) != 0) return nullptr;
+  const QCollatorSortKey probe = SortKey(name);
+  auto it = std::lower_bound(m_tables.begin(), m_tables.end(), probe,
+                             [](const TableEntry& e, const QCollatorSortKey& k) { return e.sortKey.compare(k) < 0; });
+  if (it == m_tables.end() || it->sortKey.compare(probe) != 0) return nullptr;
   for (auto later = it + 1; later != m_tables.end(); ++later)
     if (later->table->MatchesName(name, QString()))
       RaiseInternalError(QStringLiteral("Tabellnavnet [%1] er ikke unikt.").arg(name), where);

@@ -12,11 +12,13 @@
 #include "OXA_MetaData.h"
 
 #include <QtCore/QCollator>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 namespace oxa {
@@ -308,7 +310,7 @@ class TOxaMetaData_Table {
   TOxaMetaData_Field* GetField(int index) const;
   int FieldCount() const { return int(m_fields.size()); }
   TOxaMetaData_Field* FindFieldByID(int id) const;
-  TOxaMetaData_Field* FindFieldByName(const QString& name) const;
+  TOxaMetaData_Field* FindFieldByName(QStringView name) const;
   TOxaMetaData_Field* MustFindFieldByName(const QString& name) const;
   bool HasPrimaryKey() const { return m_primaryKey.FieldCount() > 0; }
   TOxaMetaData_Field* GetSinglePrimaryKeyField() const;
@@ -341,7 +343,8 @@ class TOxaMetaData_Table {
   // The name used in SQL and in messages.
   QString GetFullName() const;
   QString PrimaryKeyFieldName() const;
-  QString GetGraphicSymbolKey() const;
+  // "ObjectType:" and the full name: the name of the table's icon among the graphic symbols.
+  const QString& GetGraphicSymbolKey() const;
 
   // The two defaults a user may change; written back to the metadata schema (not committed).
   void SetDefaultFieldLayoutID(int id);
@@ -359,13 +362,15 @@ class TOxaMetaData_Table {
   std::shared_ptr<IOxaReportsForObjectType> GetReportsForObjectType();
 
   // Set while the model is built and in tests of the model itself.
-  void SetTABELL_ID(int id) { m_id = id; }
+  void SetTABELL_ID(int id);
 
  private:
   int ReadLayoutList(const QString& sql, QList<QPair<QString, int>>& list);
   void SetDefaultLayoutID(const QString& column, int id, int& held);
 
-  std::vector<std::unique_ptr<TOxaMetaData_Field>> m_fields;
+  // Owned: made in the model's field memory (or on the heap for a table without model) and
+  // destroyed with the table.
+  std::vector<TOxaMetaData_Field*> m_fields;
   std::unique_ptr<TOxaMetaData_ForeignKeysToRelatedTables> m_related;
   std::shared_ptr<IOxaMetaData_ForeignKeys> m_foreignKeys;
   bool m_fieldsRead = false;
@@ -392,6 +397,7 @@ class TOxaMetaData_Table {
   TOxaMetaData_Table* m_representedTable = nullptr;
   TOxaMetaData_Table* m_finalRepresentedTable = nullptr;
   quint8 m_initLayoutFlag = 0;  // 0 not read, 1 yes, 2 no
+  mutable QString m_symbolKey;  // made on first use; the names do not change once read
 };
 
 // ---- The model ------------------------------------------------------------------------------------------
@@ -435,12 +441,16 @@ class TOXAMetaData final : public IOXAMetaData, public std::enable_shared_from_t
 
   // Adds a foreign key the model takes over, under its NAVN.
   void AddForeignKey(std::unique_ptr<TOxaMetaData_ForeignKey> key);
-  // The comparison of the name-keyed lists: case-insensitive, in the user's language.
-  int CompareNames(const QString& a, const QString& b) const;
+  // A table's TABELL_ID changed: the index by id is made again at the next lookup.
+  void TableIDsChanged() { m_tableByIDValid = false; }
+  // Memory for the fields of the model's tables: they are many and live exactly as long as the
+  // model, so they are taken from large blocks and given back all at once.
+  std::pmr::memory_resource* FieldMemory() { return &m_fieldMemory; }
 
  private:
   TOXAMetaData();
 
+  QCollatorSortKey SortKey(const QString& name) const;
   void CreateTablesFromDataset(IOxaMetaDataRows& rows);
   void CreateMinimalFields(IOxaMetaDataRows& rows);
   void CreateForeignKeysFromDataset(IOxaMetaDataRows& rows);
@@ -449,15 +459,20 @@ class TOXAMetaData final : public IOXAMetaData, public std::enable_shared_from_t
   void ConnectForeignKeysToTables();
   void ReadImageFields(IOxaMetaDataRows& rows);
 
+  // The name-keyed lists keep each key's collation key, so that keeping them sorted and
+  // searching them compares bytes instead of collating the names again.
   struct TableEntry {
     QString key;
+    QCollatorSortKey sortKey;
     std::unique_ptr<TOxaMetaData_Table> table;
   };
   struct KeyEntry {
     QString key;
+    QCollatorSortKey sortKey;
     std::unique_ptr<TOxaMetaData_ForeignKey> foreignKey;
   };
 
+  std::pmr::monotonic_buffer_resource m_fieldMemory;  // outlives the tables
   std::vector<TableEntry> m_tables;
   std::vector<KeyEntry> m_foreignKeys;
   std::shared_ptr<IOxaMetaDataConnection> m_connection;
@@ -468,8 +483,12 @@ class TOXAMetaData final : public IOXAMetaData, public std::enable_shared_from_t
   std::shared_ptr<IOxaGraphicSymbolProvider> m_provider;
   int m_applicationID = 0;
   std::shared_ptr<IOxaReports> m_reports;
+  // The order of the name-keyed lists: case-insensitive, in the user's language.
   QCollator m_collator;
   bool m_built = false;
+  // The first table in list order of each id; FindTableByID answers from it.
+  QHash<int, TOxaMetaData_Table*> m_tableByID;
+  bool m_tableByIDValid = false;
 };
 
 // Releases the current model (at shut-down).

@@ -11,7 +11,10 @@
 #include "db/Query.h"
 #include "db/Session.h"
 
-#include <QtCore/QHash>
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <vector>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
@@ -34,6 +37,9 @@ bool fieldAsBoolean(IOxaMetaDataRows& rows, const QString& column, bool defaultV
 
 int asInt(IOxaMetaDataRows& rows, const QString& column) { return int(rows.AsInteger(column)); }
 
+constexpr Oid kBooleanOid = 16;
+constexpr Oid kByteaOid = 17;
+
 // The rows of one query of the access layer.
 class TOxaQueryRows final : public IOxaMetaDataRows {
  public:
@@ -43,25 +49,61 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
   }
   bool Eof() const override { return m_query.eof(); }
   void Next() override { m_query.next(); }
-  bool HasField(const QString& name) const override { return m_query.fieldIndex(name) >= 0; }
+  bool HasField(const QString& name) const override { return findColumn(name) >= 0; }
   bool IsNull(const QString& name) const override { return m_query.fieldIsNull(column(name)); }
-  QString AsString(const QString& name) const override { return m_query.fieldAsString(column(name)); }
-  qint64 AsInteger(const QString& name) const override { return m_query.fieldAsInteger(column(name)); }
-  QByteArray AsBytes(const QString& name) const override { return m_query.fieldAsBytes(column(name)); }
+  QString AsString(const QString& name) const override {
+    const int col = column(name);
+    const PGresult* result = m_query.result().get();
+    const Oid type = PQftype(result, col);
+    if (type == kByteaOid || type == kBooleanOid) return m_query.fieldAsString(col);
+    if (m_query.fieldIsNull(col)) return {};
+    return QString::fromUtf8(PQgetvalue(result, m_query.currentRow(), col), PQgetlength(result, m_query.currentRow(), col));
+  }
+  qint64 AsInteger(const QString& name) const override {
+    const int col = column(name);
+    if (m_query.fieldIsNull(col)) return 0;
+    // Whole numbers as the server writes them; anything else (decimals, blanks) the query reads.
+    const PGresult* result = m_query.result().get();
+    const char* text = PQgetvalue(result, m_query.currentRow(), col);
+    const char* end = text + PQgetlength(result, m_query.currentRow(), col);
+    qint64 value = 0;
+    const auto [ptr, ec] = std::from_chars(text, end, value);
+    if (ec == std::errc() && ptr == end) return value;
+    return m_query.fieldAsInteger(col);
+  }
+  QByteArray AsBytes(const QString& name) const override {
+    const int col = column(name);
+    if (m_query.fieldIsNull(col)) return {};
+    // A bytea value comes as hex text; decoded here straight from the result.
+    const PGresult* result = m_query.result().get();
+    const char* text = PQgetvalue(result, m_query.currentRow(), col);
+    const int length = PQgetlength(result, m_query.currentRow(), col);
+    if (PQftype(result, col) == kByteaOid && length >= 2 && text[0] == '\\' && text[1] == 'x')
+      return QByteArray::fromHex(QByteArray::fromRawData(text + 2, length - 2));
+    return m_query.fieldAsBytes(col);
+  }
 
  private:
-  // Callers ask for the same few names row after row.
-  int column(const QString& name) const {
-    auto it = m_columns.constFind(name);
-    if (it != m_columns.constEnd()) return *it;
+  // The loader asks for the same few names row after row, mostly as the same literal: a name
+  // whose text is the very text of a name asked before is found without comparing.
+  int findColumn(const QString& name) const {
+    for (const auto& [known, index] : m_columns)
+      if (known.constData() == name.constData() && known.size() == name.size()) return index;
+    for (const auto& [known, index] : m_columns)
+      if (known == name) return index;
     const int index = m_query.fieldIndex(name);
+    // The copy shares the text, which so stays as it is while the cache holds it.
+    m_columns.emplace_back(name, index);
+    return index;
+  }
+  int column(const QString& name) const {
+    const int index = findColumn(name);
     if (index < 0) throw db::DbError(QStringLiteral("Feltet %1 finnes ikke i resultatet").arg(name.toUpper()));
-    m_columns.insert(name, index);
     return index;
   }
 
   db::Query m_query;
-  mutable QHash<QString, int> m_columns;
+  mutable std::vector<std::pair<QString, int>> m_columns;
 };
 
 class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
@@ -128,7 +170,7 @@ void ShowMetaDataNotice(const QString& text) {
 // Reading rows ------------------------------------------------------------------------------------------------
 
 void TOxaMetaData_Table::ReadFromDataset(IOxaMetaDataRows& rows) {
-  m_id = asInt(rows, QStringLiteral("TABELL_ID"));
+  SetTABELL_ID(asInt(rows, QStringLiteral("TABELL_ID")));
   m_displayName = rows.AsString(QStringLiteral("DISPLAY_NAVN"));
   if (m_displayName.isEmpty()) m_displayName = m_name;
   m_tableType = rows.IsNull(QStringLiteral("TABELL_TYPE")) ? quint8(255)
@@ -211,24 +253,32 @@ void TOxaMetaData_ForeignKey::ReadFromDataset(IOxaMetaDataRows& rows) {
   if (m_displayName.isEmpty()) m_displayName = m_toTable->DISPLAY_NAVN();
 
   // Names end at each "#"; the rest after the last one counts when it is not blank.
-  QStringList names = fieldPairs.split(QLatin1Char('#'));
-  if (names.last().trimmed().isEmpty()) names.removeLast();
+  QList<QStringView> names;
+  const QStringView text(fieldPairs);
+  qsizetype from = 0;
+  for (qsizetype hash = text.indexOf(QLatin1Char('#')); hash >= 0; hash = text.indexOf(QLatin1Char('#'), from)) {
+    names.append(text.mid(from, hash - from));
+    from = hash + 1;
+  }
+  if (!text.mid(from).trimmed().isEmpty()) names.append(text.mid(from));
   if (names.size() % 2 != 0)
     throw Exception(QStringLiteral("Fremmednøkkelen ") + m_name +
                     QStringLiteral(" har et odde antall feltnavn i FELT_PAR: ") + fieldPairs);
-  const QString tail = QStringLiteral(" under innlesing av fremmednøkkel: ") + m_name + QStringLiteral(" med ID:") +
-                       QString::number(m_id);
   for (int i = 0; i + 1 < names.size(); i += 2) {
     TOxaMetaData_Field* toField = m_toTable->FindFieldByName(names[i + 1]);
     TOxaMetaData_Field* fromField = m_fromTable->FindFieldByName(names[i]);
     std::shared_ptr<IOxaMetaData_FieldPair> pair;
     AddFieldPair(fromField, toField, pair);
+    auto tail = [this]() -> QString {
+      return QStringLiteral(" under innlesing av fremmednøkkel: ") + m_name + QStringLiteral(" med ID:") +
+             QString::number(m_id);
+    };
     if (!fromField)
-      throw Exception(QStringLiteral("Fant ikke FromField: ") + names[i] + QStringLiteral(" i tabell: ") +
-                      m_fromTable->GetFullName() + tail);
+      throw Exception(QStringLiteral("Fant ikke FromField: ") + names[i].toString() + QStringLiteral(" i tabell: ") +
+                      m_fromTable->GetFullName() + tail());
     if (!toField)
-      throw Exception(QStringLiteral("Fant ikke ToField: ") + names[i + 1] + QStringLiteral(" i tabell: ") +
-                      m_toTable->GetFullName() + tail);
+      throw Exception(QStringLiteral("Fant ikke ToField: ") + names[i + 1].toString() + QStringLiteral(" i tabell: ") +
+                      m_toTable->GetFullName() + tail());
   }
 }
 
@@ -279,6 +329,7 @@ void TOXAMetaData::BuildFromDatabaseConnection(std::shared_ptr<IOxaMetaDataConne
   // 2. Tables made with AddTable before the build go.
   m_categories.clear();
   m_tables.clear();
+  TableIDsChanged();
 
   // 4. Tables.
   {
@@ -363,14 +414,15 @@ void TOXAMetaData::CreateTablesFromDataset(IOxaMetaDataRows& rows) {
 
 void TOXAMetaData::CreateMinimalFields(IOxaMetaDataRows& rows) {
   // The rows come ordered by table: one lookup per table, not per row.
-  while (!rows.Eof()) {
+  TOxaMetaData_Table* table = nullptr;
+  for (; !rows.Eof(); rows.Next()) {
     const int tableID = asInt(rows, QStringLiteral("TABELL_ID"));
-    TOxaMetaData_Table* table = FindTableByID(tableID);
-    if (!table) RaiseInternalError(QStringLiteral("Skulle ha funnet meta-tabell med ID: ") + QString::number(tableID));
-    for (; !rows.Eof() && asInt(rows, QStringLiteral("TABELL_ID")) == tableID; rows.Next()) {
-      TOxaMetaData_Field* field = table->AddField(rows.AsString(QStringLiteral("NAVN")));
-      field->SetFELT_ID(asInt(rows, QStringLiteral("FELT_ID")));
+    if (!table || table->TABELL_ID() != tableID) {
+      table = FindTableByID(tableID);
+      if (!table) RaiseInternalError(QStringLiteral("Skulle ha funnet meta-tabell med ID: ") + QString::number(tableID));
     }
+    TOxaMetaData_Field* field = table->AddField(rows.AsString(QStringLiteral("NAVN")));
+    field->SetFELT_ID(asInt(rows, QStringLiteral("FELT_ID")));
   }
 }
 

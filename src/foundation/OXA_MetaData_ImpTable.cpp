@@ -29,7 +29,10 @@ QString TOxaMetaData_Table::PrimaryKeyFieldName() const {
   return MustGetSinglePrimaryKeyField(QStringLiteral("TOxaMetaData_Table.PrimaryKeyFieldName"))->NAVN();
 }
 
-QString TOxaMetaData_Table::GetGraphicSymbolKey() const { return QStringLiteral("ObjectType:") + GetFullName(); }
+const QString& TOxaMetaData_Table::GetGraphicSymbolKey() const {
+  if (m_symbolKey.isEmpty()) m_symbolKey = QStringLiteral("ObjectType:") + GetFullName();
+  return m_symbolKey;
+}
 
 void TOxaMetaData_Table::SetDefaultLayoutID(const QString& column, int id, int& held) {
   if (id == held) return;

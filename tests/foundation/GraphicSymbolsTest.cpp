@@ -44,6 +44,9 @@ TEST(IntToIntMappingTest, GrowsAndAnswersMinusOneForCellsNeverSet) {
       {"doubling", {{0, 1}, {5, 2}}, 8, {{5, 2}, {6, -1}, {7, -1}}},
       {"index 2 first", {{2, 3}}, 4, {{0, -1}, {2, 3}}},
       {"overwritten", {{1, 1}, {1, 2}}, 4, {{1, 2}}},
+      {"far from 0", {{70000, 1}, {70001, 2}}, 140002, {{0, -1}, {69999, -1}, {70000, 1}, {70001, 2}, {70002, -1}}},
+      {"below the last", {{100, 1}, {50, 2}, {101, 0}}, 202, {{49, -1}, {50, 2}, {51, -1}, {100, 1}, {101, 0}, {103, -1}}},
+      {"minus one set", {{3, -1}}, 4, {{3, -1}}},
   };
   for (const MappingCase& c : cases) {
     SCOPED_TRACE(c.name);
