@@ -11,7 +11,8 @@ namespace oxa {
 
 namespace {
 
-TOXA_MetaController* g_globalMetaController = nullptr;
+// Guarded, so that a destroyed controller is not handed out.
+QPointer<TOXA_MetaController> g_globalMetaController;
 
 // The model reads over the session of the connection and hands out the connection as its
 // database services.

@@ -71,7 +71,7 @@ class IOxaStandardBrowseImplementation {
   virtual void ShowList(TOXA_MetaController* controller, IOxaDBList* list) = 0;
 };
 
-// The most recently constructed meta controller; nothing clears it.
+// The most recently constructed meta controller; null once it is destroyed.
 TOXA_MetaController* GlobalMetaController();
 // Set by the search-and-browse module at start-up, cleared at its and this module's end.
 std::shared_ptr<IOxaStandardBrowseImplementation>& StandardBrowseImplementation();

@@ -163,7 +163,8 @@ class TOxaSimpleRangeConstraint final : public TOxaInspectorEditableSimpleQueryC
   QString GetTypeName() override { return QStringLiteral("Range"); }
 
  private:
-  QString Bound(const QString& value, bool numeric) const;
+  // A bound as the field's type compares it.
+  QString Bound(const QString& value) const;
   QString m_upper;
 };
 

@@ -89,7 +89,7 @@ TOxaSimpleRangeConstraint::TOxaSimpleRangeConstraint(const IOxaTableNodePtr& nod
 
 QString TOxaSimpleRangeConstraint::GetValueText() { return m_value + QStringLiteral("..") + m_upper; }
 
-QString TOxaSimpleRangeConstraint::Bound(const QString& value, bool) const {
+QString TOxaSimpleRangeConstraint::Bound(const QString& value) const {
   return OxaSQLValueForField(m_field, value);
 }
 
@@ -98,9 +98,9 @@ QString TOxaSimpleRangeConstraint::GetSQLConstraint() {
   const QString& upper = m_upper;
   if (lower.isEmpty() && upper.isEmpty()) return {};
   const QString column = Column();
-  if (lower.isEmpty()) return column + QStringLiteral(" <= ") + Bound(upper, true);
-  if (upper.isEmpty()) return column + QStringLiteral(" >=") + Bound(lower, true);
-  return column + QStringLiteral(" BETWEEN ") + Bound(lower, true) + QStringLiteral(" AND ") + Bound(upper, true);
+  if (lower.isEmpty()) return column + QStringLiteral(" <= ") + Bound(upper);
+  if (upper.isEmpty()) return column + QStringLiteral(" >=") + Bound(lower);
+  return column + QStringLiteral(" BETWEEN ") + Bound(lower) + QStringLiteral(" AND ") + Bound(upper);
 }
 
 TOxaInSubQueryConstraint::TOxaInSubQueryConstraint(const IOxaTableNodePtr& node, const QString& value,

@@ -45,6 +45,14 @@ TEST_F(QueryXMLTest, TheDocumentNamesTheUsedNodesAndTheConstraints) {
                            "      </Constraint>\r\n"
                            "   </Constraints>\r\n"
                            "</Query>"));
+  // The stored query selects the things whose previous owner's surname begins with Ols.
+  const QString sql = BuildSQLFromQueryXML(demo->model, 12, builder->SaveToXML());
+  EXPECT_EQ(sql, QStringLiteral("SELECT TING.TING_ID FROM EKS.EIER EIER2, EKS.TING TING WHERE "
+                                "TING.FORRIGE_EIER_ID=EIER2.EIER_ID AND upper(EIER2.ETTERNAVN) LIKE 'OLS%'"));
+  EXPECT_EQ(firstColumn(*demo->session, sql + QStringLiteral(" ORDER BY 1")),
+            firstColumn(*demo->session, QStringLiteral("select t.ting_id from eks.ting t join eks.eier e on "
+                                                       "e.eier_id = t.forrige_eier_id where e.etternavn like 'Ols%' "
+                                                       "order by 1")));
 }
 
 TEST_F(QueryXMLTest, AwkwardValuesSurviveTheRoundTripAndTheStatementIsTheSame) {
