@@ -1,0 +1,180 @@
+// The result grid bound to the model: columns from a field layout over the statement the query
+// builder makes for it, captions and widths from a table's fields, and the keys and objects of
+// marked rows, on the demo database's things and owners.
+#include "QuerySystemTestSupport.h"
+
+#include "OXA_FieldLayout.h"
+#include "OXA_MetaData_ExpressGrid.h"
+#include "OXA_ObjectLists.h"
+#include "db/DataSet.h"
+#include "db/DbError.h"
+
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace oxa;
+using namespace oxa::test;
+using widgets::DataGrid;
+using widgets::GridColumnKind;
+
+namespace {
+
+class GridBindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    demo = &demoModel();
+    startQuerySystem(true);
+    builder = std::make_unique<TOxaQueryBuilder>(demo->model, demo->ting);
+    rootNode = builder->GetRootNode();
+    ownerNode = builder->GetTableNodes()->GetItem(1);
+  }
+  TOxaMetaData_Field* thingField(const char* name) { return demo->ting->MustFindFieldByName(QString::fromLatin1(name)); }
+  TOxaMetaData_Field* ownerField(const char* name) { return demo->eier->MustFindFieldByName(QString::fromLatin1(name)); }
+  std::shared_ptr<IOxaMetaData_FieldLayout> layout(QList<QPair<IOxaTableNodePtr, TOxaMetaData_Field*>> columns) {
+    auto result = CreateFieldLayout(demo->model);
+    result->SetRootNode(rootNode);
+    int order = 1;
+    for (const auto& [node, field] : columns) {
+      std::shared_ptr<IOxaMetaData_FieldInLayout> entry;
+      result->GetFields()->AddNew(entry);
+      entry->SetTableNode(node);
+      entry->SetField(field);
+      entry->SetWidth(999);  // never used
+      entry->SetDisplayOrder(order++);
+    }
+    return result;
+  }
+  // Opens the builder's statement for the layout in a grid.
+  void openGrid(const std::shared_ptr<IOxaMetaData_FieldLayout>& l) {
+    builder->SetFieldLayout(l);
+    builder->SetIncludeRowID(true);
+    builder->SetOrderByMode(1);
+    ds = std::make_unique<db::DataSet>(demo->session.get());
+    ds->setSql(builder->GetSQL());
+    ds->open();
+    ds->fetchAll();
+    grid = std::make_unique<DataGrid>();
+    grid->setObjectName(QStringLiteral("grid1"));
+    grid->setDataSet(ds.get());
+  }
+
+  DemoModel* demo = nullptr;
+  std::unique_ptr<TOxaQueryBuilder> builder;
+  IOxaTableNodePtr rootNode, ownerNode;
+  std::unique_ptr<db::DataSet> ds;
+  std::unique_ptr<DataGrid> grid;
+};
+
+TEST_F(GridBindingTest, ColumnsFollowTheLayoutByPosition) {
+  openGrid(layout({{rootNode, thingField("TITTEL")},
+                   {ownerNode, ownerField("ETTERNAVN")},
+                   {rootNode, thingField("BILDE")},
+                   {rootNode, thingField("DATO")},
+                   {rootNode, thingField("TING_ID")}}));
+  int handled = 0;
+  CreateColumnsForLayout(grid.get(), builder->GetLayoutFields().get(), demo->model.get(),
+                         [&](int, int, QByteArray&) { ++handled; });
+  const struct {
+    const char* caption;
+    int width;
+    GridColumnKind kind;
+  } expected[] = {
+      {"Tittel", 200, GridColumnKind::Text},   {"Etternamn", 140, GridColumnKind::Text},
+      {"Bilete", 120, GridColumnKind::Graphic}, {"Registrert", 80, GridColumnKind::Text},
+      {"Id", 60, GridColumnKind::Text},
+  };
+  ASSERT_EQ(grid->columnCount(), 5);
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(grid->columnCaption(c), QString::fromUtf8(expected[c].caption)) << c;
+    EXPECT_EQ(grid->columnWidth(c), expected[c].width) << c;
+    EXPECT_EQ(grid->view()->columnWidth(c), expected[c].width) << c;
+    EXPECT_EQ(widgets::gridColumnKindName(grid->columnKind(c)), widgets::gridColumnKindName(expected[c].kind)) << c;
+    // Bound to the data set's field in the same place.
+    EXPECT_EQ(grid->columnFieldName(c), ds->field(c)->fieldName()) << c;
+  }
+  // The picture field's format is no BMP: custom graphics through the handler.
+  EXPECT_TRUE(grid->columnCustomGraphic(2));
+  EXPECT_TRUE(grid->hasColumnPictureFormatHandler(2));
+  // The cells hold the things and their owners as the statement gave them.
+  ASSERT_GT(ds->recordCount(), 0);
+  for (int r = 0; r < ds->recordCount(); ++r) {
+    EXPECT_EQ(grid->cellText(0, r), ds->textAt(r, 0));
+    EXPECT_EQ(grid->cellText(4, r), ds->textAt(r, 4));
+  }
+  // A layout with more entries than the data set has fields fails its precondition.
+  auto longer = layout({{rootNode, thingField("TITTEL")}, {rootNode, thingField("AAR")}});
+  db::DataSet one(demo->session.get());
+  one.setSql(QStringLiteral("select tittel from eks.ting"));
+  one.open();
+  grid->setDataSet(&one);
+  EXPECT_THROW(CreateColumnsForLayout(grid.get(), longer->GetFields().get(), demo->model.get(), {}), EAssertionFailed);
+  EXPECT_THROW(CreateColumnsForLayout(nullptr, longer->GetFields().get(), demo->model.get(), {}), EAssertionFailed);
+  grid->setDataSet(nullptr);
+}
+
+TEST_F(GridBindingTest, CaptionsAndWidthsFromTheTablesFields) {
+  ds = std::make_unique<db::DataSet>(demo->session.get());
+  ds->setSql(QStringLiteral("select ting_id, tittel, aar, kode from eks.ting order by ting_id"));
+  ds->open();
+  grid = std::make_unique<DataGrid>();
+  grid->setDataSet(ds.get());
+  ApplyFieldCaptionsAndWidths(grid.get(), demo->ting);
+  const struct {
+    const char* field;
+    const char* caption;
+    int width;
+  } cases[] = {{"TING_ID", "Id", 60}, {"TITTEL", "Tittel", 200}, {"AAR", "År", 50}, {"KODE", "Kode", 60}};
+  for (const auto& c : cases) {
+    const int column = grid->findColumnByField(QString::fromLatin1(c.field));
+    ASSERT_GE(column, 0) << c.field;
+    EXPECT_EQ(grid->columnCaption(column), QString::fromUtf8(c.caption)) << c.field;
+    EXPECT_EQ(grid->columnWidth(column), c.width) << c.field;
+  }
+  // The table's five other fields are not delivered: one empty column each, bound to nothing.
+  EXPECT_EQ(grid->columnCount(), 4 + (demo->ting->FieldCount() - 4));
+  EXPECT_TRUE(grid->columnFieldName(grid->columnCount() - 1).isEmpty());
+  EXPECT_TRUE(grid->columnCaption(grid->columnCount() - 1).isEmpty());
+}
+
+TEST_F(GridBindingTest, MarkedRowsGiveKeysAndObjects) {
+  openGrid(layout({{rootNode, thingField("TING_ID")}, {rootNode, thingField("TITTEL")}}));
+  CreateColumnsForLayout(grid.get(), builder->GetLayoutFields().get(), demo->model.get(), {});
+  auto* selection = grid->view()->selectionModel();
+  for (int row : {4, 1, 3})
+    selection->select(grid->viewModel()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  const QStringList expectedIds{ds->textAt(4, 0), ds->textAt(1, 0), ds->textAt(3, 0)};
+  QStringList ids;
+  EXPECT_EQ(OxaExpressGrid_AddIDsOfSelectedRecords(grid.get(), QStringLiteral("TING_ID"), &ids), 3);
+  EXPECT_EQ(ids, expectedIds);
+  EXPECT_EQ(ds->recNo(), 3);
+
+  auto objects = OxaExpressGrid_GetSelectedObjects(grid.get(), demo->ting, QStringLiteral("TING_ID"));
+  QStringList walked;
+  for (bool more = objects->First(); more; more = objects->Next()) {
+    EXPECT_EQ(objects->CurrentTable(), demo->ting);
+    walked << objects->CurrentObjectID();
+  }
+  EXPECT_EQ(walked, expectedIds);
+  EXPECT_THROW(OxaExpressGrid_GetSelectedObjects(grid.get(), demo->ting, QStringLiteral("NO_SUCH")), EAssertionFailed);
+
+  // With nothing marked nothing is added, even in a grid that marks one row at a time.
+  grid->setMultiSelect(false);
+  grid->setFocusedRecord(2);
+  grid->clearSelection();
+  ids.clear();
+  EXPECT_EQ(OxaExpressGrid_AddIDsOfSelectedRecords(grid.get(), QStringLiteral("TING_ID"), &ids), 0);
+  EXPECT_TRUE(ids.isEmpty());
+  EXPECT_THROW(OxaExpressGrid_AddIDsOfSelectedRecords(grid.get(), QStringLiteral("NO_SUCH"), &ids), db::DbError);
+
+  DataGrid unbound;
+  unbound.setObjectName(QStringLiteral("grid2"));
+  const QString error = errorOf([&] { OxaExpressGrid_AddIDsOfSelectedRecords(&unbound, QStringLiteral("X"), &ids); });
+  EXPECT_TRUE(error.contains(QStringLiteral("Grid 'grid2' must have Datasource<>nil before calling the "
+                                            "OxaExpressGrid_AddIDsOfSelectedRecords routine.")))
+      << error.toStdString();
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Intern feil")));
+}
+
+}  // namespace
