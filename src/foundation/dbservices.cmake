@@ -10,3 +10,8 @@ target_sources(oxa_foundation PRIVATE
   OXA_DatasetThread.h OXA_DatasetThread.cpp
   OXA_DOABackgroundThread.h OXA_DOABackgroundThread.cpp
 )
+# Stored field layouts of the controller bound to a session.
+target_sources(oxa_foundation PRIVATE
+  OXA_MetaData_Layouts.h
+  OXA_DOAMetaController_Layouts.h OXA_DOAMetaController_Layouts.cpp
+)

@@ -1,0 +1,27 @@
+#pragma once
+// The stored-layout manager of the meta controller bound to a database session.
+
+#include "OXA_MetaData_Layouts.h"
+
+namespace oxa {
+
+class TOXA_DOAMetaController;
+
+class TOxaMetaData_OracleFieldLayoutManager : public IOxaMetaData_FieldLayoutManager {
+ public:
+  explicit TOxaMetaData_OracleFieldLayoutManager(TOXA_DOAMetaController* controller);
+
+  void LoadLayoutInfo(int layoutID, std::shared_ptr<IOxaMetaData_FieldLayoutInfo>& info) override;
+  void SaveLayoutInfo(const std::shared_ptr<IOxaMetaData_FieldLayoutInfo>& info) override;
+  int ListLayouts(int tableID, QStringList& names, QList<int>& ids) override;
+  void DeleteLayout(int layoutID) override;
+  bool LayoutExists(int layoutID);
+
+ private:
+  TOXA_DOAMetaController* m_controller;  // not owned
+};
+
+// Lets the controllers bound to a session make this manager; called once at start-up.
+void InitOXA_DOAMetaControllerLayouts();
+
+}  // namespace oxa
