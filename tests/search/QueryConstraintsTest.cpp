@@ -232,6 +232,19 @@ TEST_F(QueryConstraintsTest, AdvancedStringRulesAndTheirRows) {
   }
 }
 
+TEST_F(QueryConstraintsTest, RegistriesRefuseEarlyRegistrationAndDuplicateReaders) {
+  FinalizeOXA_QuerySystem();
+  EXPECT_TRUE(errorOf([] { OxaRegisterConstraintHandler(std::make_shared<TAdvancedStringConstraintHandler>()); })
+                  .contains(QStringLiteral("Prosjektet må ha med (use) Oxa_QuerySystem_Imp på et tidligere tidspunkt")));
+  EXPECT_TRUE(errorOf([] { RegisterAdvancedQueryHandling(); }).contains(QStringLiteral("OxaRegisterConstraintHandler")));
+  startQuerySystem(true);
+  EXPECT_TRUE(errorOf([] { RegisterAdvancedQueryHandling(); })
+                  .contains(QStringLiteral("Readerens type har samme navn som en annen readers type.")));
+  EXPECT_TRUE(QueryConstraintReaders()->FindByTypeName(QStringLiteral("null")));
+  EXPECT_FALSE(QueryConstraintReaders()->FindByTypeName(QStringLiteral("Standard")));
+  startQuerySystem(true);
+}
+
 TEST_F(QueryConstraintsTest, TheReversedSearchUsesTheIndexOnTheReversedColumn) {
   TAdvancedStringConstraint constraint(owner, QStringLiteral("%sen"), field(owner, "ETTERNAVN"));
   firstColumn(*demo->session, QStringLiteral("set local enable_seqscan = off"));
