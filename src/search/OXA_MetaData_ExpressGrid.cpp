@@ -5,6 +5,7 @@
 #include "OXA_FieldLayout.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists_Imp.h"
+#include "OXA_QuerySystem_Imp.h"
 #include "db/DataSet.h"
 
 namespace oxa {
@@ -115,6 +116,164 @@ void ApplyFieldCaptionsAndWidths(DataGrid* grid, TOxaMetaData_Table* table) {
       grid->addColumn(GridColumnKind::Mask);
     }
   }
+}
+
+// ---- The field-layout editor -------------------------------------------------------------------------
+
+namespace {
+// Where a row keeps its node field.
+constexpr int kNodeFieldRole = Qt::UserRole + 7;
+}  // namespace
+
+void TTreeNodeToNodeFieldMapping::Add(QTreeWidgetItem* row, const std::shared_ptr<IOxaNodeField>& nodeField) {
+  OXA_ASSERT(row != nullptr);
+  if (nodeField) m_nodeFields.append(nodeField);
+  row->setData(0, kNodeFieldRole, QVariant::fromValue(quintptr(nodeField.get())));
+}
+
+std::shared_ptr<IOxaNodeField> TTreeNodeToNodeFieldMapping::GetNodeField(QTreeWidgetItem* row) {
+  OXA_ASSERT(row != nullptr);
+  const auto* held = reinterpret_cast<IOxaNodeField*>(row->data(0, kNodeFieldRole).value<quintptr>());
+  if (!held) return nullptr;
+  for (const auto& nodeField : m_nodeFields)
+    if (nodeField.get() == held) return nodeField;
+  return nullptr;
+}
+
+TOxaFieldLayoutEditor_DxTreeList::TOxaFieldLayoutEditor_DxTreeList(QTreeWidget* treeList, int orderColumn,
+                                                                   int includeColumn, int nameColumn)
+    : m_nameColumn(nameColumn), m_includeColumn(includeColumn), m_orderColumn(orderColumn),
+      m_rowMap(std::make_shared<TTreeNodeToNodeFieldMapping>()), m_treeList(treeList) {
+  OXA_ASSERT(treeList != nullptr);
+  OXA_ASSERT(orderColumn >= 0);
+  OXA_ASSERT(includeColumn >= 0);
+  OXA_ASSERT(nameColumn >= 0);
+}
+
+void TOxaFieldLayoutEditor_DxTreeList::SetTreeList(QObject* component) {
+  auto* tree = qobject_cast<QTreeWidget*>(component);
+  OXA_ASSERT(component == nullptr || tree != nullptr);
+  m_treeList = tree;
+}
+
+TOxaFieldLayoutEditor_DxTreeList::TIncludeState TOxaFieldLayoutEditor_DxTreeList::GetIncludeInResult(
+    QTreeWidgetItem* row) const {
+  const QVariant state = row->data(m_includeColumn, Qt::CheckStateRole);
+  if (state.isValid()) {
+    switch (Qt::CheckState(state.toInt())) {
+      case Qt::Checked: return isIncluded;
+      case Qt::Unchecked: return isNotIncluded;
+      case Qt::PartiallyChecked: return isMixed;
+    }
+  }
+  RaiseInternalError(QStringLiteral("Ukjent boolsk verdi i \"Include\"-kolonnen i oppsett-treeview"),
+                     QStringLiteral("TOxaFieldLayoutEditor_DxTreeList.GetIncludeInResult"));
+}
+
+void TOxaFieldLayoutEditor_DxTreeList::SetIncludeInResult(QTreeWidgetItem* row, TIncludeState state) const {
+  row->setCheckState(m_includeColumn, state == isIncluded      ? Qt::Checked
+                                      : state == isNotIncluded ? Qt::Unchecked
+                                                               : Qt::PartiallyChecked);
+}
+
+int TOxaFieldLayoutEditor_DxTreeList::GetDisplayOrder(QTreeWidgetItem* row) const {
+  const QString text = row->text(m_orderColumn).trimmed();
+  return text.isEmpty() ? kNoDisplayOrder : OxaStrToInt(text);
+}
+
+void TOxaFieldLayoutEditor_DxTreeList::SetDisplayOrder(QTreeWidgetItem* row, int order) const {
+  row->setText(m_orderColumn, order == kNoDisplayOrder ? QString() : QString::number(order));
+}
+
+void TOxaFieldLayoutEditor_DxTreeList::SetRootTableNode(const IOxaTableNodePtr& node) {
+  OXA_ASSERT(node != nullptr);
+  OXA_ASSERT(m_treeList != nullptr);
+  m_rowMap->Clear();
+  m_treeList->setUpdatesEnabled(false);
+  try {
+    AddTableNode(node, nullptr, false);
+  } catch (...) {
+    m_treeList->setUpdatesEnabled(true);
+    throw;
+  }
+  m_treeList->setUpdatesEnabled(true);
+}
+
+void TOxaFieldLayoutEditor_DxTreeList::AddTableNode(const IOxaTableNodePtr& node, QTreeWidgetItem* parentRow,
+                                                    bool asChildRow) {
+  TOxaMetaData_Table* table = node->GetTable();
+  OXA_ASSERT(table != nullptr);
+  auto newRow = [this](QTreeWidgetItem* parent) {
+    auto* row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_treeList.data());
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
+    return row;
+  };
+  QTreeWidgetItem* fieldsParent = parentRow;
+  if (asChildRow) {
+    fieldsParent = newRow(parentRow);
+    fieldsParent->setText(m_nameColumn, node->GetCaption());
+    SetIncludeInResult(fieldsParent, isNotIncluded);
+  }
+  const std::shared_ptr<IOXAMetaData> model = node->GetMetaData();
+  for (int i = 0; i < table->FieldCount(); ++i) {
+    TOxaMetaData_Field* field = table->GetField(i);
+    // The related table of a foreign key's field has a row of its own.
+    if (field->IsIgnored() || (model && model->FindForeignKeyOfField(field))) continue;
+    QTreeWidgetItem* row = newRow(fieldsParent);
+    row->setText(m_nameColumn, field->GetDisplayName());
+    SetIncludeInResult(row, isNotIncluded);
+    m_rowMap->Add(row, std::make_shared<TOxaNodeField>(node, field));
+  }
+  const std::shared_ptr<IOxaTableNodes> children = node->GetChildNodes();
+  for (int i = 0; children && i < children->Count(); ++i) AddTableNode(children->GetItem(i), fieldsParent, true);
+}
+
+void TOxaFieldLayoutEditor_DxTreeList::LoadFromLayout(IOxaMetaData_FieldLayout* layout) {
+  OXA_ASSERT(layout != nullptr);
+  OXA_ASSERT(m_treeList != nullptr);
+  m_treeList->setUpdatesEnabled(false);
+  try {
+    for (int i = 0; i < m_treeList->topLevelItemCount(); ++i) LoadRow(m_treeList->topLevelItem(i), layout);
+  } catch (...) {
+    m_treeList->setUpdatesEnabled(true);
+    throw;
+  }
+  m_treeList->setUpdatesEnabled(true);
+}
+
+void TOxaFieldLayoutEditor_DxTreeList::LoadRow(QTreeWidgetItem* row, IOxaMetaData_FieldLayout* layout) {
+  std::shared_ptr<IOxaMetaData_FieldInLayout> entry;
+  if (const std::shared_ptr<IOxaNodeField> nodeField = m_rowMap->GetNodeField(row))
+    entry = layout->GetFields()->Find(nodeField->GetTableNode().get(), nodeField->GetField()->FELT_ID());
+  SetIncludeInResult(row, entry ? isIncluded : isNotIncluded);
+  SetDisplayOrder(row, entry ? entry->GetDisplayOrder() : kNoDisplayOrder);
+  for (int i = 0; i < row->childCount(); ++i) LoadRow(row->child(i), layout);
+  if (row->childCount() > 0) {
+    TIncludeState state = GetIncludeInResult(row->child(0));
+    for (int i = 1; i < row->childCount(); ++i)
+      if (GetIncludeInResult(row->child(i)) != GetIncludeInResult(row->child(i - 1))) state = isMixed;
+    SetIncludeInResult(row, state);
+  }
+}
+
+void TOxaFieldLayoutEditor_DxTreeList::SaveToLayout(IOxaMetaData_FieldLayout* layout) {
+  OXA_ASSERT(layout != nullptr);
+  OXA_ASSERT(m_treeList != nullptr);
+  layout->GetFields()->Clear();
+  for (int i = 0; i < m_treeList->topLevelItemCount(); ++i) SaveRow(m_treeList->topLevelItem(i), layout);
+}
+
+void TOxaFieldLayoutEditor_DxTreeList::SaveRow(QTreeWidgetItem* row, IOxaMetaData_FieldLayout* layout) {
+  if (row->childCount() == 0 && GetIncludeInResult(row) == isIncluded) {
+    const std::shared_ptr<IOxaNodeField> nodeField = m_rowMap->GetNodeField(row);
+    OXA_ASSERT(nodeField != nullptr);
+    std::shared_ptr<IOxaMetaData_FieldInLayout> entry;
+    layout->GetFields()->AddNew(entry);
+    entry->SetTableNode(nodeField->GetTableNode());
+    entry->SetField(nodeField->GetField());
+    entry->SetDisplayOrder(GetDisplayOrder(row));
+  }
+  for (int i = 0; i < row->childCount(); ++i) SaveRow(row->child(i), layout);
 }
 
 }  // namespace oxa

@@ -3,15 +3,20 @@
 // from a table's fields, the column kind a field's type and picture settings call for, and the
 // keys or objects of the rows a user has marked.
 
+#include "OXA_TableNodes.h"
 #include "widgets/DataGrid.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtWidgets/QTreeWidget>
 
 #include <memory>
 
 namespace oxa {
 
 class IOXAMetaData;
+class IOxaMetaData_FieldLayout;
+class IOxaNodeField;
 class IOxaMetaData_FieldsInLayout;
 class IOxaTableObjectIterator;
 class TOxaMetaData_Field;
@@ -43,5 +48,80 @@ void CreateColumnsForLayout(widgets::DataGrid* grid, IOxaMetaData_FieldsInLayout
 // first gets one column per field of its data set when it has none). A field of the table without
 // a column gets one more plain column bound to nothing.
 void ApplyFieldCaptionsAndWidths(widgets::DataGrid* grid, TOxaMetaData_Table* table);
+
+// ---- The field-layout editor -------------------------------------------------------------------------
+//
+// A tree of the searched table's fields followed by its related tables (each with their fields and
+// related tables below), in which the user ticks the columns of the result and numbers their
+// order. Fields that are ignored, or through which a foreign key leads, get no row: the related
+// table has a row of its own. A table row is ticked when all rows below it are, unticked when none
+// are, and partly ticked otherwise.
+
+// Which node field a tree row stands for. The mapping keeps the node fields alive as long as the
+// rows exist.
+class ITreeNodeToNodeFieldMapping {
+ public:
+  virtual ~ITreeNodeToNodeFieldMapping() = default;
+  virtual void Clear() = 0;
+  // The row is required; a null node field leaves the row without one.
+  virtual void Add(QTreeWidgetItem* row, const std::shared_ptr<IOxaNodeField>& nodeField) = 0;
+  virtual std::shared_ptr<IOxaNodeField> GetNodeField(QTreeWidgetItem* row) = 0;
+};
+
+// Belongs with the query system's contracts; the search window edits its result layouts with it.
+class IOxaFieldLayoutEditor {
+ public:
+  virtual ~IOxaFieldLayoutEditor() = default;
+  virtual QTreeWidget* GetTreeList() = 0;
+  // The component must be a tree widget, or null.
+  virtual void SetTreeList(QObject* component) = 0;
+  virtual void SetRootTableNode(const IOxaTableNodePtr& node) = 0;
+  virtual void LoadFromLayout(IOxaMetaData_FieldLayout* layout) = 0;
+  virtual void SaveToLayout(IOxaMetaData_FieldLayout* layout) = 0;
+};
+
+class TTreeNodeToNodeFieldMapping final : public ITreeNodeToNodeFieldMapping {
+ public:
+  void Clear() override { m_nodeFields.clear(); }
+  void Add(QTreeWidgetItem* row, const std::shared_ptr<IOxaNodeField>& nodeField) override;
+  std::shared_ptr<IOxaNodeField> GetNodeField(QTreeWidgetItem* row) override;
+
+ private:
+  QList<std::shared_ptr<IOxaNodeField>> m_nodeFields;
+};
+
+class TOxaFieldLayoutEditor_DxTreeList final : public IOxaFieldLayoutEditor {
+ public:
+  // The include state of a row.
+  enum TIncludeState { isMixed = 0, isIncluded = 1, isNotIncluded = 2 };
+
+  // Tree and columns are required. The include column shows a check box, the order column the
+  // display order as a number (empty for none).
+  TOxaFieldLayoutEditor_DxTreeList(QTreeWidget* treeList, int orderColumn, int includeColumn, int nameColumn);
+
+  QTreeWidget* GetTreeList() override { return m_treeList; }
+  void SetTreeList(QObject* component) override;
+  void SetRootTableNode(const IOxaTableNodePtr& node) override;
+  void LoadFromLayout(IOxaMetaData_FieldLayout* layout) override;
+  void SaveToLayout(IOxaMetaData_FieldLayout* layout) override;
+
+  TIncludeState GetIncludeInResult(QTreeWidgetItem* row) const;
+  void SetIncludeInResult(QTreeWidgetItem* row, TIncludeState state) const;
+  // kNoDisplayOrder for an empty cell; a text that is no integer raises the conversion error.
+  int GetDisplayOrder(QTreeWidgetItem* row) const;
+  void SetDisplayOrder(QTreeWidgetItem* row, int order) const;
+  ITreeNodeToNodeFieldMapping& RowMap() { return *m_rowMap; }
+
+ private:
+  void AddTableNode(const IOxaTableNodePtr& node, QTreeWidgetItem* parentRow, bool asChildRow);
+  void LoadRow(QTreeWidgetItem* row, IOxaMetaData_FieldLayout* layout);
+  void SaveRow(QTreeWidgetItem* row, IOxaMetaData_FieldLayout* layout);
+
+  int m_nameColumn;
+  int m_includeColumn;
+  int m_orderColumn;
+  std::shared_ptr<ITreeNodeToNodeFieldMapping> m_rowMap;
+  QPointer<QTreeWidget> m_treeList;
+};
 
 }  // namespace oxa

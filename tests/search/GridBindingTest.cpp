@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QTreeView>
 
 #include <gtest/gtest.h>
@@ -175,6 +176,126 @@ TEST_F(GridBindingTest, MarkedRowsGiveKeysAndObjects) {
                                             "OxaExpressGrid_AddIDsOfSelectedRecords routine.")))
       << error.toStdString();
   EXPECT_TRUE(error.startsWith(QStringLiteral("Intern feil")));
+}
+
+// ---- The field-layout editor -------------------------------------------------------------------------
+
+class FieldLayoutEditorTest : public GridBindingTest {
+ protected:
+  void SetUp() override {
+    GridBindingTest::SetUp();
+    tree = std::make_unique<QTreeWidget>();
+    tree->setColumnCount(3);
+    tree->setHeaderLabels({QStringLiteral("Kolonne"), QStringLiteral("Vise"), QStringLiteral("Sortering")});
+    editor = std::make_unique<TOxaFieldLayoutEditor_DxTreeList>(tree.get(), 2, 1, 0);
+    editor->SetRootTableNode(rootNode);
+  }
+  // The top-level row of a field of the searched table, and the row of a related table.
+  QTreeWidgetItem* topRow(const QString& caption) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      if (tree->topLevelItem(i)->text(0) == caption) return tree->topLevelItem(i);
+    return nullptr;
+  }
+  QTreeWidgetItem* ownerRow() {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      if (tree->topLevelItem(i)->text(0) == ownerNode->GetCaption()) return tree->topLevelItem(i);
+    return nullptr;
+  }
+  // "Tittel:1" for each entry of the layout, in order.
+  static QStringList entries(IOxaMetaData_FieldLayout& l) {
+    QStringList out;
+    for (int i = 0; i < l.GetFields()->Count(); ++i) {
+      auto e = l.GetFields()->GetItem(i);
+      out << e->GetField()->GetDisplayName() + QLatin1Char(':') +
+                 (e->GetDisplayOrder() == kNoDisplayOrder ? QStringLiteral("-") : QString::number(e->GetDisplayOrder()));
+    }
+    return out;
+  }
+
+  std::unique_ptr<QTreeWidget> tree;
+  std::unique_ptr<TOxaFieldLayoutEditor_DxTreeList> editor;
+};
+
+TEST_F(FieldLayoutEditorTest, FieldsFirstThenOneRowPerRelatedTable) {
+  int fieldRows = 0;
+  for (int i = 0; i < demo->ting->FieldCount(); ++i) {
+    TOxaMetaData_Field* f = demo->ting->GetField(i);
+    if (!f->IsIgnored() && !demo->model->FindForeignKeyOfField(f)) ++fieldRows;
+  }
+  const int related = rootNode->GetChildNodes()->Count();
+  ASSERT_GT(related, 0);
+  ASSERT_EQ(tree->topLevelItemCount(), fieldRows + related);
+  // The fields through which the owners are reached have no row of their own: rows of those
+  // captions are the related tables' rows, reached over the foreign keys of the same names.
+  for (const QString& caption : {QStringLiteral("Eigar"), QStringLiteral("Førre eigar")}) {
+    QTreeWidgetItem* row = topRow(caption);
+    ASSERT_NE(row, nullptr) << caption.toStdString();
+    EXPECT_GT(row->childCount(), 0) << caption.toStdString();
+    EXPECT_EQ(editor->RowMap().GetNodeField(row), nullptr);
+  }
+  EXPECT_NE(topRow(QStringLiteral("Tittel")), nullptr);
+  for (int i = 0; i < fieldRows; ++i) EXPECT_EQ(tree->topLevelItem(i)->childCount(), 0);
+  QTreeWidgetItem* owner = ownerRow();
+  ASSERT_NE(owner, nullptr);
+  EXPECT_GE(owner->childCount(), 3);
+  EXPECT_EQ(owner->child(1)->text(0), QStringLiteral("Etternamn"));
+  EXPECT_EQ(editor->GetIncludeInResult(owner), TOxaFieldLayoutEditor_DxTreeList::isNotIncluded);
+}
+
+TEST_F(FieldLayoutEditorTest, LoadTicksAndNumbersSaveWritesTheTickedRowsInTreeOrder) {
+  auto l = layout({{ownerNode, ownerField("ETTERNAVN")}, {rootNode, thingField("TITTEL")}});
+  l->GetFields()->GetItem(0)->SetDisplayOrder(5);
+  l->GetFields()->GetItem(1)->SetDisplayOrder(2);
+  editor->LoadFromLayout(l.get());
+  using E = TOxaFieldLayoutEditor_DxTreeList;
+  QTreeWidgetItem* title = topRow(QStringLiteral("Tittel"));
+  QTreeWidgetItem* owner = ownerRow();
+  EXPECT_EQ(editor->GetIncludeInResult(title), E::isIncluded);
+  EXPECT_EQ(title->text(2), QStringLiteral("2"));
+  EXPECT_EQ(editor->GetIncludeInResult(topRow(QStringLiteral("Id"))), E::isNotIncluded);
+  EXPECT_TRUE(topRow(QStringLiteral("Id"))->text(2).isEmpty());
+  // One of the owner's fields ticked: the owner's row is partly ticked.
+  EXPECT_EQ(editor->GetIncludeInResult(owner), E::isMixed);
+  EXPECT_EQ(owner->child(1)->text(2), QStringLiteral("5"));
+
+  // The user ticks the rest of the owner's fields and numbers one; saving keeps tree order.
+  for (int i = 0; i < owner->childCount(); ++i)
+    if (owner->child(i)->childCount() == 0) editor->SetIncludeInResult(owner->child(i), E::isIncluded);
+  owner->child(0)->setText(2, QStringLiteral(" 7 "));
+  auto saved = CreateFieldLayout(demo->model);
+  saved->SetRootNode(rootNode);
+  editor->SaveToLayout(saved.get());
+  QStringList expected{QStringLiteral("Tittel:2"), QStringLiteral("Id:7"), QStringLiteral("Etternamn:5")};
+  for (int i = 2; i < owner->childCount(); ++i)
+    if (owner->child(i)->childCount() == 0) expected << owner->child(i)->text(0) + QStringLiteral(":-");
+  EXPECT_EQ(entries(*saved), expected);
+  // Loaded again, the owner's row is ticked as a whole.
+  editor->LoadFromLayout(saved.get());
+  EXPECT_EQ(editor->GetIncludeInResult(owner), E::isIncluded);
+  EXPECT_EQ(owner->child(0)->text(2), QStringLiteral("7"));
+}
+
+TEST_F(FieldLayoutEditorTest, NothingTickedSavesNoEntriesAndBadCellsAreErrors) {
+  auto saved = layout({{rootNode, thingField("TITTEL")}});
+  editor->SaveToLayout(saved.get());
+  EXPECT_EQ(saved->GetFields()->Count(), 0);
+  QTreeWidgetItem* title = topRow(QStringLiteral("Tittel"));
+  editor->SetIncludeInResult(title, TOxaFieldLayoutEditor_DxTreeList::isIncluded);
+  title->setText(2, QStringLiteral("x1"));
+  EXPECT_NE(errorOf([&] { editor->SaveToLayout(saved.get()); }), QString());
+  title->setData(1, Qt::CheckStateRole, QVariant());
+  const QString error = errorOf([&] { editor->GetIncludeInResult(title); });
+  EXPECT_TRUE(error.contains(QStringLiteral("Ukjent boolsk verdi i \"Include\"-kolonnen i oppsett-treeview"))) << error.toStdString();
+  EXPECT_TRUE(error.contains(QStringLiteral("TOxaFieldLayoutEditor_DxTreeList.GetIncludeInResult")));
+  // Preconditions.
+  EXPECT_THROW(editor->SetRootTableNode(nullptr), EAssertionFailed);
+  EXPECT_THROW(editor->LoadFromLayout(nullptr), EAssertionFailed);
+  EXPECT_THROW(TOxaFieldLayoutEditor_DxTreeList(nullptr, 2, 1, 0), EAssertionFailed);
+  QLabel notATree;
+  EXPECT_THROW(editor->SetTreeList(&notATree), EAssertionFailed);
+  editor->SetTreeList(nullptr);
+  EXPECT_EQ(editor->GetTreeList(), nullptr);
+  EXPECT_THROW(editor->SaveToLayout(saved.get()), EAssertionFailed);
 }
 
 }  // namespace
