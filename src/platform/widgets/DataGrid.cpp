@@ -5,6 +5,7 @@
 #include <QtCore/QCache>
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QMimeData>
+#include <QtCore/QSet>
 #include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QTimer>
 #include <QtGui/QDrag>
@@ -29,6 +30,8 @@ namespace {
 const QString kColumnMime = QStringLiteral("application/x-oxa-grid-column");
 constexpr int kSortRole = Qt::UserRole + 1;
 constexpr int kRecordRole = Qt::UserRole + 2;
+// Up to this many rows marked at once are followed in the order they were marked.
+constexpr int kTrackedMarks = 500;
 }  // namespace
 
 QString gridColumnKindName(GridColumnKind kind) {
@@ -437,10 +440,24 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   });
   connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
-            for (const QModelIndex& i : deselected.indexes())
-              if (i.column() == 0) m_selectionOrder.removeAll(QPersistentModelIndex(i));
-            for (const QModelIndex& i : selected.indexes())
-              if (i.column() == 0 && !m_selectionOrder.contains(QPersistentModelIndex(i))) m_selectionOrder.append(i);
+            if (!m_view->selectionModel()->hasSelection()) {
+              m_selectionOrder.clear();
+              return;
+            }
+            for (const QItemSelectionRange& r : deselected)
+              for (int row = r.top(); row <= r.bottom() && !m_selectionOrder.isEmpty(); ++row)
+                m_selectionOrder.removeOne(QPersistentModelIndex(m_sortModel->index(row, 0, r.parent())));
+            // The order of marking matters for rows marked a few at a time; rows marked in bulk
+            // (select all, a long Shift range) come in the order shown, without the cost of
+            // following each of them.
+            int rows = 0;
+            for (const QItemSelectionRange& r : selected) rows += r.height();
+            if (rows > kTrackedMarks) return;
+            for (const QItemSelectionRange& r : selected)
+              for (int row = r.top(); row <= r.bottom(); ++row) {
+                const QPersistentModelIndex i(m_sortModel->index(row, 0, r.parent()));
+                if (!m_selectionOrder.contains(i)) m_selectionOrder.append(i);
+              }
           });
   connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
     const int record = recordOfViewIndex(current);
@@ -674,11 +691,19 @@ QModelIndex DataGrid::viewIndexOfRecord(int record) const {
 
 QList<int> DataGrid::selectedRecords() const {
   QList<int> records;
-  for (const QPersistentModelIndex& i : m_selectionOrder) {
-    if (!i.isValid() || !m_view->selectionModel()->isSelected(i)) continue;
+  QSet<int> seen;
+  auto add = [&](const QModelIndex& i) {
     const int record = recordOfViewIndex(i);
-    if (record >= 0 && !records.contains(record)) records.append(record);
-  }
+    if (record >= 0 && !seen.contains(record)) {
+      seen.insert(record);
+      records.append(record);
+    }
+  };
+  QItemSelectionModel* selection = m_view->selectionModel();
+  for (const QPersistentModelIndex& i : m_selectionOrder)
+    if (i.isValid() && selection->isSelected(i)) add(i);
+  // Rows marked in bulk, in the order shown.
+  for (const QModelIndex& i : selection->selectedRows(0)) add(i);
   return records;
 }
 

@@ -282,6 +282,20 @@ TEST(DataGridLarge, RowsAreFetchedAsTheViewScrollsAndCounted) {
   EXPECT_TRUE(test::waitUntil([&] { return grid.viewModel()->rowCount() > first; }));
   EXPECT_EQ(grid.footerCount(), grid.viewModel()->rowCount());
   EXPECT_EQ(grid.footerText(), QStringLiteral(" Antall: ") + QString::number(grid.footerCount()));
+  // Marking every fetched row at once gives them all, in the order shown, a few marked one by one
+  // before them first.
+  while (grid.viewModel()->rowCount() < 2000 && grid.viewModel()->canFetchMore(QModelIndex()))
+    grid.viewModel()->fetchMore(QModelIndex());
+  grid.view()->selectionModel()->select(grid.viewModel()->index(7, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  grid.view()->selectionModel()->select(grid.viewModel()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  grid.selectAll();
+  const int rows = grid.viewModel()->rowCount();  // the view may have fetched more meanwhile
+  const QList<int> marked = grid.selectedRecords();
+  ASSERT_EQ(marked.size(), rows);
+  EXPECT_EQ(marked.mid(0, 4), (QList<int>{7, 3, 0, 1}));
+  EXPECT_EQ(marked.last(), rows - 1);
+  grid.clearSelection();
+  EXPECT_TRUE(grid.selectedRecords().isEmpty());
 }
 
 TEST_F(DataGridTest, Screenshot) {
