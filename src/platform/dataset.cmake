@@ -13,3 +13,6 @@ add_library(oxa_platform_widgets
 target_include_directories(oxa_platform_widgets PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(oxa_platform_widgets PUBLIC oxa_platform Qt6::Widgets Qt6::Gui PRIVATE PkgConfig::LIBPQ)
 oxa_use_pch(oxa_platform_widgets)
+
+# The property grid of the search forms.
+target_sources(oxa_platform_widgets PRIVATE widgets/InspectorControl.h widgets/InspectorControl.cpp)
