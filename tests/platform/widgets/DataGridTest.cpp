@@ -8,6 +8,9 @@
 #include "widgets/L1ExpressGrid.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
+#include <QtGui/QMouseEvent>
 #include <QtCore/QSortFilterProxyModel>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
@@ -246,6 +249,36 @@ TEST_F(DataGridTest, GroupingMakesAGroupRowPerValue) {
   EXPECT_FALSE(grid->groupPanelVisible());
   EXPECT_EQ(m->rowCount(), 20);
   EXPECT_FALSE(m->hasChildren(m->index(0, 0)));
+}
+
+TEST_F(DataGridTest, ColumnsDroppedOnTheGroupPanelGroupAndAClickUngroups) {
+  SetGroupMode(grid.get(), true);
+  grid->show();
+  QApplication::processEvents();
+  DataGridGroupPanel* panel = grid->groupPanel();
+  EXPECT_EQ(panel->hintText(), QStringLiteral("Dra en eller flere kolonneoverskrifter hit for å gruppere"));
+  // A header dragged onto the panel carries its column.
+  QMimeData mime;
+  mime.setData(QStringLiteral("application/x-oxa-grid-column"), QByteArray::number(column(QStringLiteral("STAD"))));
+  // Delivered straight to the panel: outside a running drag the application does not route drops.
+  QObject* target = panel;
+  QDropEvent drop(QPointF(10, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  target->event(&drop);
+  EXPECT_EQ(grid->groupColumns(), (QList<int>{column(QStringLiteral("STAD"))}));
+  EXPECT_EQ(grid->viewModel()->rowCount(), 19);
+  // Something else dropped there does nothing.
+  QMimeData other;
+  other.setText(QStringLiteral("2"));
+  QDropEvent stray(QPointF(10, 5), Qt::MoveAction, &other, Qt::LeftButton, Qt::NoModifier);
+  target->event(&stray);
+  EXPECT_EQ(grid->groupColumns().size(), 1);
+  // A click on the grouped column's caption removes it from the grouping.
+  const QPoint onCaption(10, panel->height() / 2);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(onCaption), panel->mapToGlobal(QPointF(onCaption)),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(panel, &release);
+  EXPECT_TRUE(grid->groupColumns().isEmpty());
+  EXPECT_EQ(grid->viewModel()->rowCount(), 20);
 }
 
 TEST_F(DataGridTest, BestFitMakesEveryTextFit) {
