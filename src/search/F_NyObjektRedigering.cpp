@@ -1,0 +1,839 @@
+#include "F_NyObjektRedigering.h"
+
+#include "L1DebugWindow.h"
+#include "L1basis.h"
+#include "OXA_DOABasis.h"
+#include "OXA_DatasetThread.h"
+#include "OXA_FieldLayout_Imp.h"
+#include "OXA_MetaController.h"
+#include "OXA_MetaData_ExpressGrid.h"
+#include "OXA_MetaData_ExpressInspector.h"
+#include "OXA_MetaData_Imp.h"
+#include "OXA_ObjectLists.h"
+#include "OXA_QuerySystem_Imp.h"
+#include "OXA_SearchTreeLayout.h"
+#include "db/DataSet.h"
+#include "db/DbError.h"
+#include "widgets/DataGrid.h"
+#include "widgets/InspectorControl.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QKeySequence>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace oxa {
+
+namespace {
+
+QList<TfrmObjektRedigering*>& openWindows() {
+  static QList<TfrmObjektRedigering*> windows;
+  return windows;
+}
+
+void ShowMessageBox(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  ExecModalDialog(box);
+}
+
+const QString kStaticListSQL = QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=");
+
+// What the window hands its viewer: moving through the result, showing a set of objects, and the
+// window's own session.
+class TBrowseWindowBrowser final : public IOXAObjectViewerBrowser_WithViewObjectMethod {
+ public:
+  explicit TBrowseWindowBrowser(TfrmObjektRedigering* window) : m_window(window) {}
+
+  bool NextObject(bool skipSameId) override { return Move(+1, skipSameId); }
+  bool PreviousObject(bool skipSameId) override { return Move(-1, skipSameId); }
+  void BrowseObjects(const QStringList& keys) override {
+    if (m_window) m_window->SearchByKeys(keys, true);
+  }
+  std::shared_ptr<IOxaDBServices> GetDBServices() override {
+    return m_window ? m_window->GetDBServices() : nullptr;
+  }
+  void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument> argument) override {
+    if (!m_window || !m_window->GetViewer()) return;
+    m_window->GetViewer()->ViewObject(key, std::move(argument));
+    m_window->ActivateViewerPage();
+  }
+
+ private:
+  bool Move(int step, bool skipSameId) {
+    if (!m_window || m_window->IsSearching()) return false;
+    widgets::DataGrid* grid = m_window->grid1;
+    db::Field* key = m_window->KeyField();
+    const QList<int> order = grid->recordsInViewOrder(false);
+    int at = order.indexOf(grid->focusedRecord());
+    if (at < 0) return false;
+    const int keyColumn = key ? grid->findColumnByField(key->fieldName()) : -1;
+    const QVariant current = keyColumn >= 0 ? grid->cellValue(keyColumn, order[at]) : QVariant();
+    for (int i = at + step; i >= 0 && i < order.size(); i += step) {
+      if (skipSameId && keyColumn >= 0 && grid->cellValue(keyColumn, order[i]) == current) continue;
+      grid->setFocusedRecord(order[i]);
+      return true;
+    }
+    return false;
+  }
+
+  QPointer<TfrmObjektRedigering> m_window;
+};
+
+QToolButton* FlatButton(QWidget* parent, QAction* action) {
+  auto* button = new QToolButton(parent);
+  button->setAutoRaise(true);
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  if (action) button->setDefaultAction(action);
+  return button;
+}
+
+}  // namespace
+
+QList<TfrmObjektRedigering*> TfrmObjektRedigering::OpenWindows() { return openWindows(); }
+
+// ---- Opening ---------------------------------------------------------------------------------------
+
+TfrmObjektRedigering* TfrmObjektRedigering::BrowseTable(TOXA_MetaController* controller,
+                                                        const std::shared_ptr<IOxaBrowseTableArguments>& args) {
+  DebugWindow().Print(QStringLiteral("BrowseTable"));
+  OXA_ASSERT(args);
+  auto wait = TOxaWaitManager::CreateWait();
+  OXA_ASSERT(controller);
+  OXA_ASSERT(controller->GetMetaData());
+  OXA_ASSERT(controller->GetDBServices());
+  std::shared_ptr<IOxaDBServices> services = args->GetDBServices();
+  if (!services) services = controller->GetDBServices()->CloneConnection();
+  TOxaMetaData_Table* table = args->GetTable();
+  OXA_ASSERT(table);
+  // The window's session sees what the table's roles allow.
+  services->ExecuteSQL(QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(%1)").arg(table->TABELL_ID()));
+  auto* window = new TfrmObjektRedigering(nullptr, table, services);
+  try {
+    window->InternalBrowseTable(controller, args);
+  } catch (...) {
+    window->close();
+    throw;
+  }
+  window->show();
+  return window;
+}
+
+TfrmObjektRedigering* TfrmObjektRedigering::BrowseList(TOXA_MetaController* controller, IOxaDBList* list) {
+  OXA_ASSERT(controller);
+  OXA_ASSERT(controller->GetMetaData());
+  OXA_ASSERT(list);
+  TOxaMetaData_Table* table = controller->GetMetaData()->FindTableByID(list->GetTableID());
+  if (!table) throw Exception(QStringLiteral("Fant ikke tilhørende tabell"));
+  auto args = std::make_shared<TOxaBrowseTableArguments>(table, nullptr);
+  TfrmObjektRedigering* window = BrowseTable(controller, args);
+  window->InternalBrowseList(controller, list);
+  return window;
+}
+
+TfrmObjektRedigering::TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* table,
+                                           std::shared_ptr<IOxaDBServices> services)
+    : QWidget(owner) {
+  OXA_ASSERT(services);
+  OXA_ASSERT(table);
+  setAttribute(Qt::WA_DeleteOnClose);
+  BuildForm();
+  if (!table->SKJEMA().isEmpty()) {
+    auto oracle = std::dynamic_pointer_cast<IOxaOracleDBServices>(services);
+    OXA_ASSERT(oracle);
+    oracle->SetCurrentSchema(table->SKJEMA());
+  }
+  m_dbServices = std::move(services);
+  m_dbServices->AssignConnectionTo(OracleDataSet1);
+  pnlViewer->setFixedHeight(0);
+  m_browser = std::make_shared<TBrowseWindowBrowser>(this);
+  QFont font = Header1->font();
+  font.setBold(true);
+  font.setPointSize(12);
+  Header1->setFont(font);
+  openWindows().append(this);
+}
+
+TfrmObjektRedigering::~TfrmObjektRedigering() {
+  DebugWindow().xBegin(QStringLiteral("TfrmObjektRedigering.Destroy"));
+  openWindows().removeAll(this);
+  ChangeNodeTimer->stop();
+  if (m_viewer) m_viewer->SetBrowser(nullptr);
+  // The data set goes before the session it runs on; a search still running is broken and waited
+  // for by the data set itself.
+  grid1->setDataSet(nullptr);
+  delete OracleDataSet1;
+  OracleDataSet1 = nullptr;
+  m_viewer = nullptr;
+  m_browser.reset();
+  m_queryBuilder.reset();
+  m_queryInspector.reset();
+  m_fieldLayout.reset();
+  m_fieldLayoutEditor.reset();
+  m_list = nullptr;
+  m_disabler.reset();
+  m_dbServices.reset();
+  DebugWindow().Print(QStringLiteral("Før inherited"));
+  DebugWindow().xEnd(QStringLiteral("TfrmObjektRedigering.Destroy"));
+}
+
+void TfrmObjektRedigering::BuildForm() {
+  setObjectName(QStringLiteral("frmObjektRedigering"));
+  setWindowTitle(QStringLiteral("ObjektRedigering"));
+  resize(719, 479);
+
+  auto action = [this](const QString& name, const QString& caption, const QString& hint = {}) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!hint.isEmpty()) a->setToolTip(hint);
+    addAction(a);
+    return a;
+  };
+  acExecuteSearch = action(QStringLiteral("acExecuteSearch"), QStringLiteral("Utfør søk"));
+  acExecuteSearch->setShortcut(QKeySequence(Qt::Key_F5));
+  acClearSearchValues = action(QStringLiteral("acClearSearchValues"), QStringLiteral("Blank søk"));
+  acTerminateQuery = action(QStringLiteral("acTerminateQuery"), QStringLiteral("Stopp"));
+  acTerminateQuery->setEnabled(false);
+  acDeleteLayout = action(QStringLiteral("acDeleteLayout"), QStringLiteral("Slette"));
+  acSetAsDefault = action(QStringLiteral("acSetAsDefault"), QStringLiteral("Bruk som default"));
+  acRefreshResultlayoutList = action(QStringLiteral("acRefreshResultlayoutList"), QString(),
+                                     QStringLiteral("Oppfrisker listen over resultatoppsett"));
+  acSetAsDefaultSearchTreeLayout =
+      action(QStringLiteral("acSetAsDefaultSearchTreeLayout"), QStringLiteral("Bruk som default"),
+             QStringLiteral("Setter valgt (i komboboks) søkeoppsett som default/standard"));
+  acRefreshSearchTreeLayoutList = action(QStringLiteral("acRefreshSearchTreeLayoutList"), QString(),
+                                         QStringLiteral("Oppfrisker listen over søkeoppsett"));
+  acEditSearchTreeLayouts = action(QStringLiteral("acEditSearchTreeLayouts"), QStringLiteral("Rediger søkeoppsett"));
+  acAdjustColumnsWidth = action(QStringLiteral("acAdjustColumnsWidth"), QStringLiteral("Tilpass kolonnebredder"));
+  acSaveSelectedAsHTML = action(QStringLiteral("acSaveSelectedAsHTML"), QStringLiteral("Lagre markerte som HTML"));
+  acSaveAllAsHTML = action(QStringLiteral("acSaveAllAsHTML"), QStringLiteral("Lagre alle som HTML"));
+  acSaveSelectedAsXLS = action(QStringLiteral("acSaveSelectedAsXLS"), QStringLiteral("Lagre markerte som Excel regneark"));
+  acSaveAllAsXLS = action(QStringLiteral("acSaveAllAsXLS"), QStringLiteral("Lagre alle som Excel regneark"));
+  acExpandAllNodes = action(QStringLiteral("acExpandAllNodes"), QStringLiteral("Ekspander alle"));
+  acCollapseAllNodes = action(QStringLiteral("acCollapseAllNodes"), QStringLiteral("Kollaps alle"));
+  acVisningsmodus = action(QStringLiteral("acVisningsmodus"), QStringLiteral("Visningsmodus"),
+                           QStringLiteral("Visningsmodus (tabell og objekt samtidig, eller på hver sin \"flik\")"));
+  acVisningsmodus->setCheckable(true);
+  acSwitchViews = action(QStringLiteral("acSwitchViews"), QString());
+  acSwitchViews->setShortcut(QKeySequence(Qt::Key_F6));
+  // Short cuts work anywhere in the window, also while the focus is in the grid or the form.
+  for (QAction* a : actions()) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+
+  auto* formLayout = new QVBoxLayout(this);
+  formLayout->setContentsMargins(0, 0, 0, 0);
+  formLayout->setSpacing(0);
+  MainMenu1 = new QMenuBar(this);
+  QMenu* searchMenu = MainMenu1->addMenu(QStringLiteral("Søk"));
+  searchMenu->addAction(acExecuteSearch);
+  searchMenu->addSeparator();
+  searchMenu->addAction(acAdjustColumnsWidth);
+  QMenu* exportMenu = MainMenu1->addMenu(QStringLiteral("Eksportere resultat"));
+  exportMenu->addAction(acSaveSelectedAsHTML);
+  exportMenu->addAction(acSaveAllAsHTML);
+  exportMenu->addSeparator();
+  exportMenu->addAction(acSaveSelectedAsXLS);
+  exportMenu->addAction(acSaveAllAsXLS);
+  QMenu* reportsMenu = MainMenu1->addMenu(QStringLiteral("Rapporter"));
+  reportsMenu->menuAction()->setVisible(false);
+  formLayout->setMenuBar(MainMenu1);
+
+  PageControl2 = new QTabWidget(this);
+  PageControl2->setObjectName(QStringLiteral("PageControl2"));
+  formLayout->addWidget(PageControl2);
+  tshTableView = new QWidget;
+  tshTableView->setObjectName(QStringLiteral("tshTableView"));
+  PageControl2->addTab(tshTableView, QStringLiteral("Søking"));
+  auto* pageLayout = new QVBoxLayout(tshTableView);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  pageLayout->setSpacing(0);
+
+  // Header: the table's name on a gradient, and the view buttons on the right.
+  Panel5 = new QWidget(tshTableView);
+  Panel5->setFixedHeight(41);
+  auto* headerLayout = new QHBoxLayout(Panel5);
+  headerLayout->setContentsMargins(0, 0, 0, 0);
+  Header1 = new QLabel(Panel5);
+  Header1->setObjectName(QStringLiteral("Header1"));
+  Header1->setContentsMargins(8, 0, 0, 0);
+  headerLayout->addWidget(Header1, 1);
+  Panel3 = new QWidget(Panel5);
+  Panel3->setFixedWidth(374);
+  auto* buttonLayout = new QHBoxLayout(Panel3);
+  buttonLayout->setContentsMargins(2, 2, 2, 2);
+  btnVisningsModus = FlatButton(Panel3, acVisningsmodus);
+  btnGroupMode = FlatButton(Panel3, nullptr);
+  btnGroupMode->setText(QStringLiteral("Sortering/Gruppering"));
+  btnGroupMode->setToolTip(QStringLiteral("Laster alle poster inn i minnet, og lar deg gruppere/sortere"));
+  btnGroupMode->setCheckable(true);
+  buttonLayout->addWidget(btnVisningsModus);
+  buttonLayout->addWidget(btnGroupMode);
+  buttonLayout->addWidget(FlatButton(Panel3, acExpandAllNodes));
+  buttonLayout->addWidget(FlatButton(Panel3, acCollapseAllNodes));
+  headerLayout->addWidget(Panel3);
+  pageLayout->addWidget(Panel5);
+
+  Splitter1 = new QSplitter(Qt::Horizontal, tshTableView);
+  pageLayout->addWidget(Splitter1, 1);
+
+  // Left side: the search form and the two kinds of layout.
+  HeaderPanel1 = new QWidget;
+  auto* leftLayout = new QVBoxLayout(HeaderPanel1);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  HeaderPanel1Caption = new QLabel(HeaderPanel1);
+  leftLayout->addWidget(HeaderPanel1Caption);
+  PageControl1 = new QTabWidget(HeaderPanel1);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  leftLayout->addWidget(PageControl1);
+  PageControl1->addTab(new QWidget, QStringLiteral("Rad"));
+  PageControl1->setTabVisible(0, false);
+
+  auto* searchPage = new QWidget;
+  auto* searchLayout = new QVBoxLayout(searchPage);
+  searchLayout->setContentsMargins(2, 2, 2, 2);
+  auto* toolBar = new QWidget(searchPage);
+  auto* toolLayout = new QHBoxLayout(toolBar);
+  toolLayout->setContentsMargins(0, 0, 0, 0);
+  btnExecuteSearch = FlatButton(toolBar, acExecuteSearch);
+  btnClearSearch = FlatButton(toolBar, acClearSearchValues);
+  btnTerminateQuery = FlatButton(toolBar, acTerminateQuery);
+  btnTerminateQuery->setObjectName(QStringLiteral("btnTerminateQuery"));
+  toolLayout->addWidget(btnExecuteSearch);
+  toolLayout->addWidget(btnClearSearch);
+  auto* separator = new QFrame(toolBar);
+  separator->setFrameShape(QFrame::VLine);
+  toolLayout->addWidget(separator);
+  toolLayout->addWidget(btnTerminateQuery);
+  toolLayout->addStretch();
+  searchLayout->addWidget(toolBar);
+  dxInspector1 = new widgets::InspectorControl(searchPage);
+  dxInspector1->setObjectName(QStringLiteral("dxInspector1"));
+  searchLayout->addWidget(dxInspector1, 1);
+  PageControl1->addTab(searchPage, QStringLiteral("Søke"));
+
+  auto* resultPage = new QWidget;
+  auto* resultLayout = new QVBoxLayout(resultPage);
+  resultLayout->setContentsMargins(2, 2, 2, 2);
+  auto* layoutRow = new QHBoxLayout;
+  layoutRow->addWidget(new QLabel(QStringLiteral("Oppsett"), resultPage));
+  cboLayout = new QComboBox(resultPage);
+  cboLayout->setObjectName(QStringLiteral("cboLayout"));
+  layoutRow->addWidget(cboLayout, 1);
+  QToolButton* refreshLayouts = FlatButton(resultPage, acRefreshResultlayoutList);
+  refreshLayouts->setText(QStringLiteral("↻"));
+  refreshLayouts->setToolTip(QStringLiteral("Oppfrisker listen over resultatsøkeoppsett"));
+  layoutRow->addWidget(refreshLayouts);
+  resultLayout->addLayout(layoutRow);
+  auto* layoutButtons = new QHBoxLayout;
+  auto* btnNew = new QPushButton(QStringLiteral("Nytt"), resultPage);
+  btnNew->setVisible(false);
+  connect(btnNew, &QPushButton::clicked, acClearSearchValues, &QAction::trigger);
+  layoutButtons->addWidget(btnNew);
+  layoutButtons->addWidget(new QPushButton(QStringLiteral("Lagre"), resultPage));
+  layoutButtons->addWidget(new QPushButton(QStringLiteral("Lagre som..."), resultPage));
+  layoutButtons->addWidget(FlatButton(resultPage, acDeleteLayout));
+  layoutButtons->addWidget(FlatButton(resultPage, acSetAsDefault));
+  resultLayout->addLayout(layoutButtons);
+  chkUseOuterJoins = new QCheckBox(QStringLiteral("Vis alle"), resultPage);
+  chkUseOuterJoins->setObjectName(QStringLiteral("chkUseOuterJoins"));
+  chkUseOuterJoins->setChecked(true);
+  chkUseOuterJoins->setToolTip(
+      QStringLiteral("Tar med alle relevante rader i resultatet, også de som mangler verdier i relaterte tabeller"));
+  resultLayout->addWidget(chkUseOuterJoins);
+  resultLayout->addWidget(new QLabel(QStringLiteral("Sortering"), resultPage));
+  cboSortering = new QComboBox(resultPage);
+  cboSortering->setObjectName(QStringLiteral("cboSortering"));
+  cboSortering->setToolTip(QStringLiteral("Hva man evt. ønsker søkeresultatet sortert på"));
+  resultLayout->addWidget(cboSortering);
+  treelistColumns = new QTreeWidget(resultPage);
+  treelistColumns->setObjectName(QStringLiteral("treelistColumns"));
+  treelistColumns->setHeaderLabels({QStringLiteral("Kolonne"), QStringLiteral("Vise"), QStringLiteral("Sortering")});
+  resultLayout->addWidget(treelistColumns, 1);
+  PageControl1->addTab(resultPage, QStringLiteral("Resultatoppsett"));
+
+  auto* searchLayoutPage = new QWidget;
+  auto* searchLayoutLayout = new QVBoxLayout(searchLayoutPage);
+  searchLayoutLayout->setContentsMargins(2, 2, 2, 2);
+  auto* searchLayoutRow = new QHBoxLayout;
+  searchLayoutRow->addWidget(new QLabel(QStringLiteral("Oppsett"), searchLayoutPage));
+  cboSearchLayout = new QComboBox(searchLayoutPage);
+  cboSearchLayout->setObjectName(QStringLiteral("cboSearchLayout"));
+  searchLayoutRow->addWidget(cboSearchLayout, 1);
+  QToolButton* refreshSearchLayouts = FlatButton(searchLayoutPage, acRefreshSearchTreeLayoutList);
+  refreshSearchLayouts->setText(QStringLiteral("↻"));
+  searchLayoutRow->addWidget(refreshSearchLayouts);
+  searchLayoutLayout->addLayout(searchLayoutRow);
+  searchLayoutLayout->addWidget(FlatButton(searchLayoutPage, acSetAsDefaultSearchTreeLayout));
+  searchLayoutLayout->addWidget(FlatButton(searchLayoutPage, acEditSearchTreeLayouts));
+  searchLayoutLayout->addStretch();
+  PageControl1->addTab(searchLayoutPage, QStringLiteral("Søkeoppsett"));
+  PageControl1->setCurrentIndex(1);
+  Splitter1->addWidget(HeaderPanel1);
+
+  // Right side: the result grid over the viewer panel.
+  pnlRightSide = new QWidget;
+  auto* rightLayout = new QVBoxLayout(pnlRightSide);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  Splitter3 = new QSplitter(Qt::Vertical, pnlRightSide);
+  rightLayout->addWidget(Splitter3);
+  grid1 = new widgets::DataGrid(Splitter3);
+  grid1->setObjectName(QStringLiteral("grid1"));
+  grid1->setMultiSelect(true);
+  grid1->setFooterFormat(QStringLiteral(" Antall: #"));
+  Splitter3->addWidget(grid1);
+  pnlViewer = new QWidget(Splitter3);
+  pnlViewer->setObjectName(QStringLiteral("pnlViewer"));
+  new QVBoxLayout(pnlViewer);
+  pnlViewer->layout()->setContentsMargins(0, 0, 0, 0);
+  Splitter3->addWidget(pnlViewer);
+  Splitter1->addWidget(pnlRightSide);
+  Splitter1->setSizes({209, 510});
+  Splitter1->setStretchFactor(1, 1);
+
+  OracleDataSet1 = new db::DataSet(this);
+  OracleDataSet1->setObjectName(QStringLiteral("OracleDataSet1"));
+  grid1->setDataSet(OracleDataSet1);
+  ChangeNodeTimer = new QTimer(this);
+  ChangeNodeTimer->setInterval(100);
+  ChangeNodeTimer->setSingleShot(false);
+
+  connect(acExecuteSearch, &QAction::triggered, this, [this] { RunCommand([this] { ExecuteSearch(); }); });
+  connect(acClearSearchValues, &QAction::triggered, this, [this] { RunCommand([this] { ClearSearchValues(); }); });
+  connect(acTerminateQuery, &QAction::triggered, this, [this] { RunCommand([this] { TerminateQuery(); }); });
+  connect(acVisningsmodus, &QAction::triggered, this,
+          [this](bool checked) { RunCommand([this, checked] { SetVisningsmodus(checked ? 1 : 0); }); });
+  connect(acSwitchViews, &QAction::triggered, this, [this] {
+    RunCommand([this] {
+      if (PageControl2->currentWidget() == tshTableView)
+        ActivateViewerPage();
+      else
+        PageControl2->setCurrentWidget(tshTableView);
+    });
+  });
+  connect(acExpandAllNodes, &QAction::triggered, grid1, &widgets::DataGrid::expandAll);
+  connect(acCollapseAllNodes, &QAction::triggered, grid1, &widgets::DataGrid::collapseAll);
+  connect(btnGroupMode, &QToolButton::toggled, this, [this](bool on) { RunCommand([this, on] { SetGroupMode(on); }); });
+  connect(grid1, &widgets::DataGrid::focusedRecordChanged, this, [this] {
+    ChangeNodeTimer->stop();
+    ChangeNodeTimer->start();
+  });
+  connect(grid1->view(), &QAbstractItemView::doubleClicked, this,
+          [this] { RunCommand([this] { ShowFocusedObject(); }); });
+  connect(ChangeNodeTimer, &QTimer::timeout, this, [this] { RunCommand([this] { ChangeNodeTimerTimer(); }); });
+}
+
+void TfrmObjektRedigering::RunCommand(const std::function<void()>& command) { RunHandled(command); }
+
+void TfrmObjektRedigering::SetHeaderColour(const QColor& colour) {
+  Header1->setAutoFillBackground(true);
+  Header1->setStyleSheet(QStringLiteral("QLabel { color: white; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                        "stop:0 %1, stop:1 %2); }")
+                             .arg(colour.name(), colour.lighter(190).name()));
+}
+
+void TfrmObjektRedigering::InternalBrowseTable(TOXA_MetaController* controller,
+                                               const std::shared_ptr<IOxaBrowseTableArguments>& args) {
+  OXA_ASSERT(controller);
+  OXA_ASSERT(args);
+  m_list = nullptr;
+  DebugWindow().xBegin(QStringLiteral("InternalBrowseTable"));
+  args->SetBrowser(m_browser);
+  m_metaController = controller;
+  TOxaMetaData_Table* table = args->GetTable();
+  OXA_ASSERT(table);
+  m_tableID = table->TABELL_ID();
+  setWindowTitle(table->DISPLAY_NAVN());
+  Header1->setText(table->DISPLAY_NAVN());
+  HeaderPanel1Caption->setText(table->DISPLAY_NAVN());
+  SetHeaderColour(QColor(0, 0, 255));
+  SetupQuery(table);
+
+  if (controller->GUIController) {
+    if (IOXAObjectViewer* viewer = controller->GUIController->CreateViewer(table, TObjectViewerState::vsViewingNothing)) {
+      m_viewer = viewer;
+      m_viewer->SetBrowser(m_browser);
+      QWidget* control = m_viewer->GetControl();
+      OXA_ASSERT(control);
+      m_viewerControl = control;
+      m_viewerHeight = control->height();
+      DockViewerInPage();
+      PageControl2->setCurrentWidget(tshTableView);
+    }
+  }
+  DebugWindow().xEnd(QStringLiteral("InternalBrowseTable"));
+}
+
+void TfrmObjektRedigering::SetupQuery(TOxaMetaData_Table* table) {
+  OXA_ASSERT(m_metaController && m_metaController->GetMetaData());
+  auto builder = std::make_shared<TOxaQueryBuilder>(m_metaController->GetMetaData());
+  builder->SetIncludeRowID(true);
+  m_queryBuilder = builder;
+  auto inspector = std::make_shared<TOxaQueryInspector>(m_dbServices);
+  inspector->SetInspector(dxInspector1);
+  m_queryInspector = inspector;
+  m_fieldLayout = std::make_shared<TOxaMetaData_FieldLayout>(m_metaController->GetMetaData());
+  m_queryBuilder->SetFieldLayout(m_fieldLayout);
+  m_queryBuilder->SetRootTable(table);
+  m_fieldLayoutEditor = std::make_shared<TOxaFieldLayoutEditor_DxTreeList>(treelistColumns, 2, 1, 0);
+  m_fieldLayout->SetRootNode(m_queryBuilder->GetRootNode());
+  m_fieldLayoutEditor->SetRootTableNode(m_fieldLayout->GetRootNode());
+  m_fieldLayoutEditor->LoadFromLayout(m_fieldLayout.get());
+  // Until a stored search layout is chosen, the form offers the table's default fields.
+  TOxaSearchTreeLayout searchLayout(m_queryBuilder->GetRootNode());
+  m_queryInspector->LoadFromSearchTreeLayout(&searchLayout);
+}
+
+TOxaMetaData_Table* TfrmObjektRedigering::GetTable() const {
+  OXA_ASSERT(m_metaController && m_metaController->GetMetaData());
+  OXA_ASSERT(m_tableID != 0);
+  TOxaMetaData_Table* table = m_metaController->GetMetaData()->FindTableByID(m_tableID);
+  OXA_ASSERT(table);
+  return table;
+}
+
+// ---- The viewer -------------------------------------------------------------------------------------
+
+void TfrmObjektRedigering::DockViewerInPage() {
+  OXA_ASSERT(m_viewerControl);
+  PageControl2->addTab(m_viewerControl, QString());
+  if (PageControl2->count() > 1) NameViewerTab();
+}
+
+void TfrmObjektRedigering::NameViewerTab() {
+  OXA_ASSERT(PageControl2->count() > 1);
+  PageControl2->setTabText(1, GetTable()->OBJEKTVISER_FLAPP_TITTEL());
+}
+
+void TfrmObjektRedigering::ActivateViewerPage() {
+  if (m_viewer && m_displayMode == 0 && PageControl2->count() > 1) PageControl2->setCurrentIndex(1);
+}
+
+void TfrmObjektRedigering::SetVisningsmodus(int mode) {
+  if (mode == m_displayMode) return;
+  m_changingDisplayMode = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{m_changingDisplayMode};
+  OXA_ASSERT(mode == 0 || mode == 1);
+  m_displayMode = quint8(mode);
+  if (!m_viewer) return;
+  QWidget* control = m_viewer->GetControl();
+  if (!control)
+    RaiseInternalError(QStringLiteral("Objektvieweren for dette objektet returnerer nil på GetControl."),
+                       QStringLiteral("TfrmObjektRedigering.SetVisningsmodus"));
+  if (mode == 0) {
+    pnlViewer->layout()->removeWidget(control);
+    DockViewerInPage();
+    pnlViewer->setFixedHeight(0);
+  } else {
+    const int index = PageControl2->indexOf(control);
+    if (index >= 0) PageControl2->removeTab(index);
+    int height = m_viewerHeight + 32;
+    if (height >= pnlRightSide->height() - 50) height = pnlRightSide->height() - 50;
+    pnlViewer->setFixedHeight(std::max(height, 50));
+    pnlViewer->layout()->addWidget(control);
+    control->show();
+  }
+}
+
+// ---- Closing ----------------------------------------------------------------------------------------
+
+void TfrmObjektRedigering::closeEvent(QCloseEvent* event) {
+  DebugWindow().xBegin(QStringLiteral("Objektredigering.FormCloseQuery"));
+  TCloseAction action = TCloseAction::caFree;
+  if (m_viewer) m_viewer->ParentWindowClosing(action);
+  DebugWindow().xEnd(QStringLiteral("Objektredigering.FormCloseQuery"));
+  if (action != TCloseAction::caFree) {
+    event->ignore();
+    return;
+  }
+  // A running search is stopped before the window goes; the data set waits for its worker when it
+  // is destroyed, and the completion never reaches a window that is gone.
+  if (OracleDataSet1 && OracleDataSet1->isOpeningInBackground()) {
+    m_closingAfterSearch = true;
+    if (OracleDataSet1->session()) OracleDataSet1->session()->breakExecution();
+  }
+  if (m_viewer) m_viewer->SetBrowser(nullptr);
+  m_viewer = nullptr;
+  m_list = nullptr;
+  event->accept();
+}
+
+// ---- Searching --------------------------------------------------------------------------------------
+
+QString TfrmObjektRedigering::AddFirstRowsHint(const QString& sql) {
+  if (sql.left(6).toLower() != QStringLiteral("select")) return sql;
+  return sql.left(6) + QStringLiteral(" /*+FIRST_ROWS(25)*/ ") + sql.mid(6);
+}
+
+QString TfrmObjektRedigering::KeyListText(const QStringList& keys) {
+  QStringList reversed;
+  for (auto it = keys.crbegin(); it != keys.crend(); ++it) reversed << *it;
+  return QLatin1Char('(') + reversed.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+void TfrmObjektRedigering::CheckNoSearchRunning() {
+  OXA_ASSERT(OracleDataSet1);
+  OXA_ASSERT(OracleDataSet1->session());
+  if (IsSessionBusy(OracleDataSet1->session()))
+    throw Exception(QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk."));
+}
+
+void TfrmObjektRedigering::SetGroupMode(bool on) {
+  if (btnGroupMode->isChecked() != on) {
+    const QSignalBlocker block(btnGroupMode);
+    btnGroupMode->setChecked(on);
+  }
+  grid1->setGroupPanelVisible(on);
+  if (!on)
+    for (int column : grid1->groupColumns()) grid1->ungroupColumn(column);
+  grid1->setLoadAllRecords(on);
+}
+
+// What every search does first: no key field, no grouping, the column tree into the layout, and
+// the grid's key named.
+void TfrmObjektRedigering::PrepareSearch() {
+  m_keyField = nullptr;
+  SetGroupMode(false);
+  if (m_fieldLayoutEditor && m_fieldLayout) m_fieldLayoutEditor->SaveToLayout(m_fieldLayout.get());
+}
+
+void TfrmObjektRedigering::ExecuteSearch() {
+  CheckNoSearchRunning();
+  if (m_list) {
+    if (m_list->GetListKind() == 0) {
+      SearchInSubquery(kStaticListSQL + QString::number(m_list->GetListID()), true);
+      return;
+    }
+    if (m_list->GetListKind() == 1) {
+      SearchSQLList(m_list, true);
+      return;
+    }
+  }
+  auto wait = TOxaWaitManager::CreateWait();
+  PrepareSearch();
+  OXA_ASSERT(m_queryBuilder);
+  m_queryBuilder->SetUseOuterJoins(chkUseOuterJoins->isChecked());
+  m_queryInspector->WriteToQuery(m_queryBuilder.get());
+  m_queryBuilder->SetPreparationLevel(2);
+  const QString sql = AddFirstRowsHint(m_queryBuilder->GetSQL());
+  DebugWindow().Print(QStringLiteral("SQL:"));
+  DebugWindow().Print(sql);
+  DebugWindow().Print(QStringLiteral("XML:"));
+  DebugWindow().Print(m_queryBuilder->SaveToXML());
+  StartSearch(sql, false);
+}
+
+void TfrmObjektRedigering::StartSearch(const QString& sql, bool showFirst) {
+  m_disabler = CreateControlDisabler(this, btnTerminateQuery);
+  m_showFirst = showFirst;
+  acTerminateQuery->setEnabled(true);
+  m_lastSQL = sql;
+  try {
+    OracleDataSet1->close();
+    QPointer<TfrmObjektRedigering> self(this);
+    OpenDataSetInBackground(OracleDataSet1, sql, [self](TOXADataSetThread& thread) {
+      if (self && !self->m_closingAfterSearch) RunHandled([&] { self->SearchFinished(thread); });
+    });
+  } catch (...) {
+    acTerminateQuery->setEnabled(false);
+    throw;
+  }
+}
+
+void TfrmObjektRedigering::SearchInSubquery(const QString& subquerySQL, bool useSearchForm) {
+  CheckNoSearchRunning();
+  auto wait = TOxaWaitManager::CreateWait();
+  m_keyField = nullptr;
+  SetGroupMode(false);
+  m_queryBuilder->SetUseOuterJoins(chkUseOuterJoins->isChecked());
+  if (useSearchForm) {
+    m_queryBuilder->SetPreparationLevel(0);
+    m_queryInspector->WriteToQuery(m_queryBuilder.get());
+  }
+  if (m_fieldLayoutEditor && m_fieldLayout) m_fieldLayoutEditor->SaveToLayout(m_fieldLayout.get());
+  m_queryBuilder->SetPreparationLevel(1);
+  IOxaTableNodePtr root = m_queryBuilder->GetRootNode();
+  TOxaMetaData_Field* key = root->GetTable()->MustGetSinglePrimaryKeyField(QStringLiteral("TfrmObjektRedigering.SearchInSubquery"));
+  m_queryBuilder->GetConstraints()->Add(std::make_shared<TOxaInSubQueryConstraint>(root, subquerySQL, key, true));
+  const QString sql = m_queryBuilder->GetSQL();
+  DebugWindow().Print(QStringLiteral("SQL:"));
+  DebugWindow().Print(sql);
+  StartSearch(sql, false);
+}
+
+void TfrmObjektRedigering::SearchSQLList(IOxaDBList* list, bool useSearchForm) {
+  OXA_ASSERT(list);
+  OXA_ASSERT(list->GetListKind() == 1);
+  SearchInSubquery(list->GetQueryText(), useSearchForm);
+}
+
+void TfrmObjektRedigering::SearchByKeys(const QStringList& keys, bool showFirst) {
+  CheckNoSearchRunning();
+  auto wait = TOxaWaitManager::CreateWait();
+  PrepareSearch();
+  IOxaTableNodePtr root = m_queryBuilder->GetRootNode();
+  std::shared_ptr<IOxaQueryConstraint> constraint;
+  if (!keys.isEmpty()) {
+    TOxaMetaData_Field* key = root->GetTable()->GetSinglePrimaryKeyField();
+    OXA_ASSERT(key);
+    constraint = std::make_shared<TOxaInSubQueryConstraint>(root, KeyListText(keys), key);
+  }
+  m_queryBuilder->SetUseOuterJoins(chkUseOuterJoins->isChecked());
+  m_queryInspector->WriteToQuery(m_queryBuilder.get());
+  m_queryBuilder->GetConstraints()->Add(constraint);
+  const QString sql = m_queryBuilder->GetSQL();
+  DebugWindow().Print(QStringLiteral("SQL:"));
+  DebugWindow().Print(sql);
+  StartSearch(sql, showFirst);
+}
+
+void TfrmObjektRedigering::InternalBrowseList(TOXA_MetaController* controller, IOxaDBList* list) {
+  OXA_ASSERT(controller);
+  OXA_ASSERT(m_queryBuilder);
+  OXA_ASSERT(m_queryInspector);
+  OXA_ASSERT(list);
+  m_list = list;
+  SetHeaderColour(QColor(0, 0x80, 0));
+  if (!list->GetName().isEmpty()) {
+    Header1->setText(list->GetName());
+    setWindowTitle(list->GetName());
+  }
+  switch (list->GetListKind()) {
+    case 0:
+      SearchInSubquery(kStaticListSQL + QString::number(list->GetListID()), false);
+      break;
+    case 1:
+      SearchSQLList(list, false);
+      break;
+    case 2:
+      if (list->GetQueryText().trimmed().isEmpty())
+        throw Exception(QStringLiteral("Lista skulle vært definert via en XML query, men var tom."));
+      m_queryBuilder->LoadFromXML(list->GetQueryText());
+      m_queryInspector->ReadFromQuery(m_queryBuilder.get());
+      ExecuteSearch();
+      break;
+    default:
+      OXA_ASSERT(false);
+  }
+}
+
+void TfrmObjektRedigering::SearchFinished(TOXADataSetThread& thread) {
+  if (!thread.Failed()) {
+    std::shared_ptr<IOxaMetaData_FieldsInLayout> fields = m_queryBuilder->GetLayoutFields();
+    FindKeyField(fields.get(), OracleDataSet1);
+    if (fields && fields->Count() > 0)
+      CreateColumnsForLayout(grid1, fields.get(), m_metaController->GetMetaData().get(), {});
+    else {
+      grid1->createDefaultColumns();
+      ApplyFieldCaptionsAndWidths(grid1, GetTable());
+    }
+  }
+  OXA_ASSERT(m_disabler);
+  m_disabler->EnableControls();
+  m_disabler.reset();
+  acTerminateQuery->setEnabled(false);
+  if (!thread.Failed() && m_showFirst && OracleDataSet1->recordCount() > 0) {
+    OracleDataSet1->first();
+    grid1->setFocusedRecord(0);
+    DebugWindow().Disable();
+    try {
+      ShowFocusedObject();
+    } catch (...) {
+      DebugWindow().Enable();
+      throw;
+    }
+    DebugWindow().Enable();
+  }
+}
+
+bool TfrmObjektRedigering::FindKeyField(IOxaMetaData_FieldsInLayout* fields, db::DataSet* dataSet) {
+  OXA_ASSERT(dataSet);
+  OXA_ASSERT(!m_keyField);
+  OXA_ASSERT(m_queryBuilder && m_queryBuilder->GetRootNode() && m_queryBuilder->GetRootNode()->GetTable());
+  IOxaTableNodePtr root = m_queryBuilder->GetRootNode();
+  if (TOxaMetaData_Field* key = root->GetTable()->GetSinglePrimaryKeyField()) {
+    if (fields && fields->Count() > 0) {
+      const int position = fields->IndexOf(root.get(), key);
+      if (position >= 0) {
+        OXA_ASSERT(position < dataSet->fieldCount());
+        m_keyField = dataSet->field(position);
+      }
+    } else {
+      // Without a layout the statement selects the root table's own columns by name.
+      m_keyField = dataSet->findField(key->NAVN());
+    }
+  }
+  SetSummaryField(m_keyField);
+  return m_keyField != nullptr;
+}
+
+void TfrmObjektRedigering::SetSummaryField(db::Field* field) {
+  try {
+    grid1->setFooterCountField(field ? field->fieldName() : QString());
+  } catch (const std::exception& error) {
+    DebugWindow().Warning(QStringLiteral("Problem med å sette summary: ") + QString::fromUtf8(error.what()));
+  }
+}
+
+void TfrmObjektRedigering::ClearSearchValues() { OXA_ClearInspectorSearchTexts(dxInspector1); }
+
+void TfrmObjektRedigering::TerminateQuery() {
+  if (!OracleDataSet1 || !OracleDataSet1->session()) return;
+  try {
+    OracleDataSet1->session()->breakExecution();
+  } catch (const db::DbError& error) {
+    ShowMessageBox(error.message());
+  }
+}
+
+QString TfrmObjektRedigering::FocusedKey() {
+  OXA_ASSERT(m_keyField);
+  // The grid may show the rows in an order of its own; the data set follows its focused row.
+  const int record = grid1->focusedRecord();
+  if (record >= 0 && record != OracleDataSet1->recNo()) OracleDataSet1->setRecNo(record);
+  return m_keyField->asString();
+}
+
+void TfrmObjektRedigering::ShowFocusedObject() {
+  OXA_ASSERT(m_metaController);
+  if (m_keyField)
+    ShowObject();
+  else
+    ShowMessageBox(QStringLiteral("Kan ikke vise objekter av denne type som enkeltstående objekt (ingen primærnøkkel satt)"));
+}
+
+void TfrmObjektRedigering::ShowObject() {
+  OXA_ASSERT(m_metaController);
+  if (!m_viewer) {
+    ShowMessageBox(QStringLiteral("Ingen enkelt-viewer er tilgjengelig for denne type objekter"));
+    return;
+  }
+  auto wait = TOxaWaitManager::CreateWait();
+  m_viewer->ViewObject(FocusedKey(), nullptr);
+  ActivateViewerPage();
+}
+
+void TfrmObjektRedigering::ChangeNodeTimerTimer() {
+  ChangeNodeTimer->stop();
+  if (m_keyField && m_viewer && OracleDataSet1->active()) {
+    auto wait = TOxaWaitManager::CreateWait();
+    m_viewer->ViewObject(FocusedKey(), nullptr);
+  }
+}
+
+}  // namespace oxa

@@ -1,0 +1,200 @@
+#pragma once
+// The search-and-browse window: the one generic window in which a user searches an ordinary table
+// of the metadata model, sees the result in a grid and opens the objects found in the table's
+// viewer. The search form, the result columns, the SQL and the viewer all come from the model.
+//
+// A search runs on the result-set worker of the window's own session; while it runs only "Stopp"
+// is usable. Closing the window during a search breaks the statement first, so the worker never
+// reports to a window that is gone.
+
+#include "OXA_Basis.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenuBar;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+
+namespace oxa::db {
+class DataSet;
+class Field;
+}  // namespace oxa::db
+
+namespace oxa::widgets {
+class DataGrid;
+class InspectorControl;
+}  // namespace oxa::widgets
+
+namespace oxa {
+
+class IOxaBrowseTableArguments;
+class IOxaDBList;
+class IOxaDBServices;
+class IOxaFieldLayoutEditor;
+class IOxaMetaData_FieldLayout;
+class IOxaMetaData_FieldsInLayout;
+class IOxaQueryBuilder;
+class IOxaQueryInspector;
+class IOXAControlDisabler;
+class TOXA_MetaController;
+class TOXADataSetThread;
+class TOxaMetaData_Table;
+
+class TfrmObjektRedigering : public QWidget {
+  Q_OBJECT
+ public:
+  // Open a window (a clone of the controller's services when the arguments carry none) and
+  // answer it. The window frees itself when it closes.
+  static TfrmObjektRedigering* BrowseTable(TOXA_MetaController* controller,
+                                           const std::shared_ptr<IOxaBrowseTableArguments>& args);
+  static TfrmObjektRedigering* BrowseList(TOXA_MetaController* controller, IOxaDBList* list);
+
+  TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* table, std::shared_ptr<IOxaDBServices> services);
+  ~TfrmObjektRedigering() override;
+
+  // The windows open now, oldest first.
+  static QList<TfrmObjektRedigering*> OpenWindows();
+
+  TOxaMetaData_Table* GetTable() const;
+  std::shared_ptr<IOxaDBServices> GetDBServices() const { return m_dbServices; }
+  IOXAObjectViewer* GetViewer() const { return m_viewer; }
+  std::shared_ptr<IOXAObjectViewerBrowser_WithViewObjectMethod> GetBrowser() const { return m_browser; }
+
+  // Display mode: 0 the viewer on a page of its own, 1 the viewer under the grid.
+  int GetVisningsmodus() const { return m_displayMode; }
+  void SetVisningsmodus(int mode);
+  void ActivateViewerPage();
+
+  // Searching.
+  void CheckNoSearchRunning();
+  bool IsSearching() const { return m_disabler != nullptr; }
+  void ExecuteSearch();
+  void ClearSearchValues();
+  void TerminateQuery();
+  void SearchInSubquery(const QString& subquerySQL, bool useSearchForm);
+  void SearchSQLList(IOxaDBList* list, bool useSearchForm);
+  void SearchByKeys(const QStringList& keys, bool showFirst);
+  void ShowFocusedObject();
+  void ShowObject();
+  // The key of the grid's focused row.
+  QString FocusedKey();
+  // The SQL the last search ran, hint included.
+  QString LastSQL() const { return m_lastSQL; }
+  // The hint for the database to deliver the first rows quickly, for statements that begin with
+  // "select" in any case; others are left as they are.
+  static QString AddFirstRowsHint(const QString& sql);
+  // The constraint text of a key list: the keys in reverse order, in parentheses.
+  static QString KeyListText(const QStringList& keys);
+
+  // The parts of the window, for its sibling modules and tests.
+  QTabWidget* PageControl2 = nullptr;
+  QWidget* tshTableView = nullptr;
+  QWidget* Panel5 = nullptr;
+  QLabel* Header1 = nullptr;
+  QWidget* Panel3 = nullptr;
+  QToolButton* btnVisningsModus = nullptr;
+  QToolButton* btnGroupMode = nullptr;
+  QWidget* HeaderPanel1 = nullptr;
+  QLabel* HeaderPanel1Caption = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QToolButton* btnExecuteSearch = nullptr;
+  QToolButton* btnClearSearch = nullptr;
+  QToolButton* btnTerminateQuery = nullptr;
+  widgets::InspectorControl* dxInspector1 = nullptr;
+  QComboBox* cboLayout = nullptr;
+  QCheckBox* chkUseOuterJoins = nullptr;
+  QComboBox* cboSortering = nullptr;
+  QTreeWidget* treelistColumns = nullptr;
+  QComboBox* cboSearchLayout = nullptr;
+  QWidget* pnlRightSide = nullptr;
+  QSplitter* Splitter3 = nullptr;
+  widgets::DataGrid* grid1 = nullptr;
+  QWidget* pnlViewer = nullptr;
+  db::DataSet* OracleDataSet1 = nullptr;
+  QTimer* ChangeNodeTimer = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+
+  QAction* acExecuteSearch = nullptr;
+  QAction* acClearSearchValues = nullptr;
+  QAction* acTerminateQuery = nullptr;
+  QAction* acDeleteLayout = nullptr;
+  QAction* acSetAsDefault = nullptr;
+  QAction* acRefreshResultlayoutList = nullptr;
+  QAction* acSetAsDefaultSearchTreeLayout = nullptr;
+  QAction* acRefreshSearchTreeLayoutList = nullptr;
+  QAction* acEditSearchTreeLayouts = nullptr;
+  QAction* acAdjustColumnsWidth = nullptr;
+  QAction* acSaveSelectedAsHTML = nullptr;
+  QAction* acSaveAllAsHTML = nullptr;
+  QAction* acSaveSelectedAsXLS = nullptr;
+  QAction* acSaveAllAsXLS = nullptr;
+  QAction* acExpandAllNodes = nullptr;
+  QAction* acCollapseAllNodes = nullptr;
+  QAction* acVisningsmodus = nullptr;
+  QAction* acSwitchViews = nullptr;
+
+  // The result column of the root table's single key field; null before a search, after a failed
+  // one and for tables without such a key.
+  db::Field* KeyField() const { return m_keyField; }
+  IOxaQueryBuilder* QueryBuilder() const { return m_queryBuilder.get(); }
+  IOxaQueryInspector* QueryInspector() const { return m_queryInspector.get(); }
+  // The result layout being worked on, and the column tree that edits it.
+  IOxaMetaData_FieldLayout* FieldLayout() const { return m_fieldLayout.get(); }
+  IOxaFieldLayoutEditor* FieldLayoutEditor() const { return m_fieldLayoutEditor.get(); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildForm();
+  void InternalBrowseTable(TOXA_MetaController* controller, const std::shared_ptr<IOxaBrowseTableArguments>& args);
+  void InternalBrowseList(TOXA_MetaController* controller, IOxaDBList* list);
+  void SetupQuery(TOxaMetaData_Table* table);
+  void NameViewerTab();
+  void DockViewerInPage();
+  void PrepareSearch();
+  void StartSearch(const QString& sql, bool showFirst);
+  void SearchFinished(TOXADataSetThread& thread);
+  bool FindKeyField(IOxaMetaData_FieldsInLayout* fields, db::DataSet* dataSet);
+  void SetSummaryField(db::Field* field);
+  void SetGroupMode(bool on);
+  void ChangeNodeTimerTimer();
+  void SetHeaderColour(const QColor& colour);
+  // Runs the command, showing an error the way the application shows any.
+  void RunCommand(const std::function<void()>& command);
+
+  quint8 m_displayMode = 0;
+  bool m_changingDisplayMode = false;
+  TOXA_MetaController* m_metaController = nullptr;
+  int m_tableID = 0;
+  IOxaDBList* m_list = nullptr;
+  IOXAObjectViewer* m_viewer = nullptr;
+  QPointer<QWidget> m_viewerControl;
+  int m_viewerHeight = 0;
+  db::Field* m_keyField = nullptr;
+  std::shared_ptr<IOXAControlDisabler> m_disabler;
+  std::shared_ptr<IOXAObjectViewerBrowser_WithViewObjectMethod> m_browser;
+  bool m_showFirst = false;
+  std::shared_ptr<IOxaQueryBuilder> m_queryBuilder;
+  std::shared_ptr<IOxaQueryInspector> m_queryInspector;
+  std::shared_ptr<IOxaMetaData_FieldLayout> m_fieldLayout;
+  std::shared_ptr<IOxaFieldLayoutEditor> m_fieldLayoutEditor;
+  std::shared_ptr<IOxaDBServices> m_dbServices;
+  QString m_lastSQL;
+  // Set while the window waits for its stopped search to end before it goes.
+  bool m_closingAfterSearch = false;
+};
+
+}  // namespace oxa

@@ -1,0 +1,56 @@
+#include "OXA_CursorsLoad.h"
+
+#include <QtCore/QHash>
+#include <QtGui/QBitmap>
+#include <QtGui/QPainter>
+
+namespace oxa {
+
+namespace {
+
+QHash<int, QCursor>& cursorTable() {
+  static QHash<int, QCursor> table;
+  return table;
+}
+
+// An arrow with one sheet (or three stacked sheets) below it and a plus or minus sign.
+QCursor DrawDragCursor(bool multiple, bool plus) {
+  QBitmap shape(32, 32);
+  QBitmap mask(32, 32);
+  shape.fill(Qt::color0);
+  mask.fill(Qt::color0);
+  for (QBitmap* bitmap : {&shape, &mask}) {
+    const bool isMask = bitmap == &mask;
+    QPainter p(bitmap);
+    p.setPen(QPen(Qt::color1, isMask ? 3 : 1));
+    p.setBrush(isMask ? QBrush(Qt::color1) : Qt::NoBrush);
+    const QPolygon arrow({QPoint(0, 0), QPoint(0, 14), QPoint(4, 10), QPoint(7, 16), QPoint(9, 15), QPoint(6, 9),
+                          QPoint(11, 9)});
+    p.drawPolygon(arrow);
+    const int sheets = multiple ? 3 : 1;
+    for (int i = sheets - 1; i >= 0; --i) p.drawRect(QRect(8 + 2 * i, 16 + 2 * i, 10, 8));
+    p.drawRect(QRect(20, 18, 10, 10));
+    p.drawLine(22, 23, 28, 23);
+    if (plus) p.drawLine(25, 20, 25, 26);
+  }
+  return QCursor(shape, mask, 0, 0);
+}
+
+}  // namespace
+
+void InitOXA_CursorsLoad() {
+  cursorTable().insert(crOxaDragPlus, DrawDragCursor(false, true));
+  cursorTable().insert(crOxaDragMinus, DrawDragCursor(false, false));
+  cursorTable().insert(crOxaMultiDragPlus, DrawDragCursor(true, true));
+  cursorTable().insert(crOxaMultiDragMinus, DrawDragCursor(true, false));
+}
+
+std::optional<QCursor> OxaScreenCursor(int number) {
+  auto it = cursorTable().constFind(number);
+  if (it == cursorTable().constEnd()) return std::nullopt;
+  return *it;
+}
+
+QCursor OxaCursorOrDefault(int number) { return OxaScreenCursor(number).value_or(QCursor(Qt::ArrowCursor)); }
+
+}  // namespace oxa

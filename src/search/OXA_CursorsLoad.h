@@ -1,0 +1,25 @@
+#pragma once
+// The program's drag cursors under fixed numbers: a single and a multiple drag, each with a plus
+// (copy) and a minus (remove) sign.
+
+#include <QtGui/QCursor>
+
+#include <optional>
+
+namespace oxa {
+
+enum : int {
+  crOxaDragPlus = 201,
+  crOxaDragMinus = 202,
+  crOxaMultiDragPlus = 203,
+  crOxaMultiDragMinus = 204,
+};
+
+// Registers the four cursors (32 x 32, monochrome, hot spot at the top left).
+void InitOXA_CursorsLoad();
+// The cursor registered under the number; nothing when none is.
+std::optional<QCursor> OxaScreenCursor(int number);
+// The cursor under the number, or the default arrow when none is registered.
+QCursor OxaCursorOrDefault(int number);
+
+}  // namespace oxa

@@ -1,0 +1,7 @@
+# The search-and-browse window, the standard browse implementation that opens it, and the drag
+# cursors.
+target_sources(oxa_search PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/F_NyObjektRedigering.h ${CMAKE_CURRENT_LIST_DIR}/F_NyObjektRedigering.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Oxa_StandardBrowseImplementation.h ${CMAKE_CURRENT_LIST_DIR}/Oxa_StandardBrowseImplementation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_CursorsLoad.h ${CMAKE_CURRENT_LIST_DIR}/OXA_CursorsLoad.cpp
+)

@@ -1,0 +1,386 @@
+#include "QuerySystemTestSupport.h"
+
+#include "DbTestSupport.h"
+#include "F_NyObjektRedigering.h"
+#include "L1basis.h"
+#include "OXA_CursorsLoad.h"
+#include "OXA_DOABasis.h"
+#include "OXA_DOAMetaController.h"
+#include "OXA_FieldLayout.h"
+#include "OXA_MetaData_ExpressGrid.h"
+#include "OXA_GUIController.h"
+#include "OXA_MetaData_ExpressInspector.h"
+#include "OXA_ObjectLists.h"
+#include "OXA_Package_MetaData_Pakke.h"
+#include "Oxa_StandardBrowseImplementation.h"
+#include "db/DataSet.h"
+#include "widgets/DataGrid.h"
+#include "widgets/InspectorControl.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QAction>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+using namespace oxa;
+using oxa::test::demoModel;
+using oxa::test::errorOf;
+using oxa::test::waitUntil;
+
+namespace {
+
+// A viewer that records what it is asked to show.
+class TestViewer : public QWidget, public IOXAObjectViewer {
+ public:
+  TestViewer() { resize(300, 300); }
+  void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) override { shown << key; }
+  void ClearObject(bool) override {}
+  void ParentWindowClosing(TCloseAction& action) override {
+    if (keepOpen) action = TCloseAction::caNone;
+  }
+  QWidget* GetControl() override { return this; }
+  std::shared_ptr<IOXAObjectViewerBrowser> GetBrowser() override { return browser; }
+  void SetBrowser(std::shared_ptr<IOXAObjectViewerBrowser> b) override { browser = std::move(b); }
+  bool NextObject() override { return browser->NextObject(false); }
+  bool PreviousObject() override { return browser->PreviousObject(false); }
+
+  QStringList shown;
+  bool keepOpen = false;
+  std::shared_ptr<IOXAObjectViewerBrowser> browser;
+};
+
+// A saved list of one table, held in memory.
+class TestList final : public IOxaDBList {
+ public:
+  TestList(int tableID, quint8 kind, QString query) : m_tableID(tableID), m_kind(kind), m_query(std::move(query)) {}
+  QString GetComment() override { return {}; }
+  int GetListID() override { return 1; }
+  QString GetName() override { return QStringLiteral("Mine våpen"); }
+  QString GetQueryText() override { return m_query; }
+  int GetTableID() override { return m_tableID; }
+  quint8 GetListKind() override { return m_kind; }
+  bool IsWritable() override { return false; }
+  std::shared_ptr<IOxaTableObjectIterator> GetIterator() override { return nullptr; }
+  QString GetObjectIDsSQLQuery() override { return m_query; }
+  void SetQueryText(const QString&) override {}
+  void RemoveObjects(int, const QStringList&) override {}
+  void AddObjects(int, const QStringList&, QStringList*) override {}
+
+ private:
+  int m_tableID;
+  quint8 m_kind;
+  QString m_query;
+};
+
+class BrowseWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    demoModel();  // starts the modules
+    oxa::test::startQuerySystem(true);
+    if (!PackageMetaDataPakke()) InitOXA_Package_MetaData_Pakke();
+    InitOxa_StandardBrowseImplementation();
+    session = oxa::test::newSession();
+    controller = std::make_unique<TOXA_DOAMetaController>();
+    controller->ApplicationID = 10;
+    controller->Session = session.get();
+    controller->GenericOperationsPackage = new TOxaOraclePackage(controller.get());
+    gui = new TOXAStandardGUIController(controller.get());
+    gui->MetaController = controller.get();
+    gui->OnCreateViewer = [this](TOxaMetaData_Table*, TObjectViewerState, IOXAObjectViewer*& viewer) {
+      if (!withViewer) return;
+      lastViewer = new TestViewer;
+      viewer = lastViewer;
+    };
+    controller->GUIController = gui;
+    controller->SetActive(true);
+    ting = controller->GetMetaData()->FindTableByName(QStringLiteral("TING"), QStringLiteral("EKS"));
+    ASSERT_NE(ting, nullptr);
+    SetDialogResponder([this](QDialog& d) {
+      if (auto* box = qobject_cast<QMessageBox*>(&d)) messages << box->text();
+      d.setResult(QDialog::Accepted);
+    });
+  }
+  void TearDown() override {
+    for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
+    SetDialogResponder({});
+    FinalizeOxa_StandardBrowseImplementation();
+  }
+
+  // Opens a window on the things through the meta controller, as the shell does.
+  TfrmObjektRedigering* openThings() {
+    const int before = TfrmObjektRedigering::OpenWindows().size();
+    controller->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(ting, nullptr));
+    const auto windows = TfrmObjektRedigering::OpenWindows();
+    EXPECT_EQ(windows.size(), before + 1);
+    if (windows.isEmpty()) return nullptr;
+    tickAllColumns(windows.last());
+    return windows.last();
+  }
+  // What a user does in the column tree when no stored layout is there: every field of the table
+  // ticked.
+  static void tickAllColumns(TfrmObjektRedigering* w) {
+    w->FieldLayout()->GetFields()->AddAllFieldsOfNode(w->FieldLayout()->GetRootNode());
+    w->FieldLayoutEditor()->LoadFromLayout(w->FieldLayout());
+  }
+  static widgets::InspectorRow* rowOfField(TfrmObjektRedigering* w, const QString& fieldName) {
+    for (widgets::InspectorRow* row : w->dxInspector1->rows()) {
+      if (!OXA_InspectorRowHasNodeField(row)) continue;
+      auto nodeField = OXA_GetInspectorRowNodeField(row);
+      if (nodeField && nodeField->GetField()->NAVN().compare(fieldName, Qt::CaseInsensitive) == 0) return row;
+    }
+    return nullptr;
+  }
+  static bool searchDone(TfrmObjektRedigering* w) { return !w->IsSearching(); }
+  // The texts of a grid column bound to the field, in the order shown.
+  static QStringList columnTexts(TfrmObjektRedigering* w, const QString& fieldName) {
+    const int column = w->grid1->findColumnByField(fieldName);
+    QStringList texts;
+    if (column < 0) return texts;
+    for (int record : w->grid1->recordsInViewOrder(true)) texts << w->grid1->cellText(column, record);
+    return texts;
+  }
+
+  std::unique_ptr<db::Session> session;
+  std::unique_ptr<TOXA_DOAMetaController> controller;
+  TOXAStandardGUIController* gui = nullptr;
+  TOxaMetaData_Table* ting = nullptr;
+  bool withViewer = false;
+  TestViewer* lastViewer = nullptr;
+  QStringList messages;
+};
+
+TEST_F(BrowseWindowTest, OpensOnItsOwnSessionWithTheTablesSearchForm) {
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), ting->DISPLAY_NAVN());
+  EXPECT_EQ(w->PageControl2->count(), 1) << "no viewer, no viewer page";
+  EXPECT_EQ(w->PageControl2->tabText(0), QStringLiteral("Søking"));
+  EXPECT_FALSE(w->PageControl1->isTabVisible(0));
+  EXPECT_EQ(w->PageControl1->tabText(1), QStringLiteral("Søke"));
+  EXPECT_FALSE(w->acTerminateQuery->isEnabled());
+  EXPECT_TRUE(w->chkUseOuterJoins->isChecked());
+  EXPECT_NE(rowOfField(w, QStringLiteral("TITTEL")), nullptr);
+  auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices());
+  ASSERT_NE(services, nullptr);
+  EXPECT_NE(services->GetSession(), session.get()) << "the window searches on a session of its own";
+  EXPECT_NE(services->GetSessionID(), session->sessionId());
+}
+
+TEST_F(BrowseWindowTest, TypedTitleFindsTheMatchingRows) {
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  widgets::InspectorRow* title = rowOfField(w, QStringLiteral("TITTEL"));
+  ASSERT_NE(title, nullptr);
+  title->setText(QStringLiteral("S%"));
+  w->acExecuteSearch->trigger();
+  EXPECT_TRUE(w->IsSearching() || w->OracleDataSet1->active());
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(w->LastSQL().contains(QStringLiteral(" /*+FIRST_ROWS(25)*/ "))) << w->LastSQL().toStdString();
+  QStringList titles = columnTexts(w, QStringLiteral("TITTEL"));
+  titles.sort();
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Salmebok"), QStringLiteral("Smørform"), QStringLiteral("Spydspiss"),
+                                 QStringLiteral("Sverd"), QStringLiteral("Sølvskei")}))
+      << w->LastSQL().toStdString() << " / " << [&] {
+           QStringList f;
+           for (int i = 0; i < w->grid1->columnCount(); ++i) f << w->grid1->columnFieldName(i);
+           return f.join(u',').toStdString();
+         }();
+  ASSERT_NE(w->KeyField(), nullptr);
+  EXPECT_EQ(w->KeyField()->fieldName().toUpper(), QStringLiteral("TING_ID"));
+  EXPECT_EQ(w->grid1->footerCount(), 5);
+  EXPECT_TRUE(w->btnExecuteSearch->isEnabled()) << "the controls are usable again";
+  EXPECT_FALSE(w->acTerminateQuery->isEnabled());
+
+  // A second search rewrites the constraints.
+  w->acClearSearchValues->trigger();
+  EXPECT_TRUE(title->text().isEmpty());
+  rowOfField(w, QStringLiteral("KODE"))->setText(QStringLiteral("R-40%"));
+  w->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  EXPECT_EQ(columnTexts(w, QStringLiteral("TITTEL")).size(), 5);
+
+  QImage shot = w->grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  shot.save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("browse_window_result.png")));
+}
+
+TEST_F(BrowseWindowTest, StopBreaksALongSearchAndTheWindowStaysUsable) {
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  w->SearchInSubquery(QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)"), false);
+  ASSERT_TRUE(w->IsSearching());
+  EXPECT_TRUE(w->acTerminateQuery->isEnabled());
+  EXPECT_TRUE(w->btnTerminateQuery->isEnabled());
+  EXPECT_FALSE(w->btnExecuteSearch->isEnabled()) << "only the stop command is usable";
+  EXPECT_FALSE(w->grid1->isEnabled());
+  EXPECT_FALSE(w->dxInspector1->isEnabled());
+  EXPECT_EQ(errorOf([&] { w->ExecuteSearch(); }),
+            QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk."));
+  waitUntil([] { return false; }, 300);  // let the statement reach the server
+  w->btnTerminateQuery->click();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 10000));
+  EXPECT_LT(clock.elapsed(), 20000) << "the statement was broken, not waited for";
+  ASSERT_EQ(messages.size(), 1) << "the stopped search is reported as a failure";
+  EXPECT_EQ(w->KeyField(), nullptr);
+  EXPECT_FALSE(w->acTerminateQuery->isEnabled());
+  EXPECT_TRUE(w->btnExecuteSearch->isEnabled());
+  EXPECT_TRUE(w->grid1->isEnabled());
+
+  messages.clear();
+  rowOfField(w, QStringLiteral("TITTEL"))->setText(QStringLiteral("Sverd"));
+  w->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(columnTexts(w, QStringLiteral("TITTEL")), QStringList{QStringLiteral("Sverd")});
+}
+
+TEST_F(BrowseWindowTest, ClosingDuringASearchStopsItFirst) {
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  QPointer<TfrmObjektRedigering> guard(w);
+  QElapsedTimer clock;
+  clock.start();
+  w->SearchInSubquery(QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)"), false);
+  ASSERT_TRUE(w->IsSearching());
+  waitUntil([] { return false; }, 200);
+  EXPECT_TRUE(w->close());
+  ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }, 10000)) << "the window frees itself";
+  EXPECT_LT(clock.elapsed(), 20000);
+  waitUntil([] { return false; }, 300);  // a late completion would arrive now
+  EXPECT_TRUE(TfrmObjektRedigering::OpenWindows().isEmpty());
+}
+
+TEST_F(BrowseWindowTest, AFailedOpenIsReportedAndLeavesNoKeyField) {
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  w->SearchInSubquery(QStringLiteral("select 1/0"), false);
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.first().contains(QStringLiteral("division"), Qt::CaseInsensitive)) << messages.first().toStdString();
+  EXPECT_EQ(w->KeyField(), nullptr);
+  EXPECT_FALSE(w->acTerminateQuery->isEnabled());
+  EXPECT_TRUE(w->btnExecuteSearch->isEnabled());
+}
+
+TEST_F(BrowseWindowTest, TheFocusedRowReachesTheViewerAfterTheDelayAndTheBrowserSteps) {
+  withViewer = true;
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(lastViewer, nullptr);
+  TestViewer* viewer = lastViewer;
+  EXPECT_EQ(w->PageControl2->count(), 2);
+  EXPECT_EQ(w->PageControl2->tabText(1), ting->OBJEKTVISER_FLAPP_TITTEL());
+  EXPECT_EQ(w->PageControl2->currentWidget(), w->tshTableView);
+  ASSERT_NE(viewer->browser, nullptr) << "the viewer got the window's browser";
+
+  w->SearchByKeys({QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}, true);
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  ASSERT_EQ(w->OracleDataSet1->recordCount(), 3);
+  ASSERT_FALSE(viewer->shown.isEmpty()) << "show first opens the viewer on the first row";
+  EXPECT_EQ(w->PageControl2->currentIndex(), 1);
+  viewer->shown.clear();
+
+  const QList<int> order = w->grid1->recordsInViewOrder(false);
+  w->grid1->setFocusedRecord(order[1]);
+  w->grid1->setFocusedRecord(order[2]);
+  EXPECT_TRUE(viewer->shown.isEmpty()) << "not before the delay";
+  ASSERT_TRUE(waitUntil([&] { return !viewer->shown.isEmpty(); }, 2000));
+  waitUntil([] { return false; }, 250);
+  const int keyColumn = w->grid1->findColumnByField(QStringLiteral("TING_ID"));
+  ASSERT_GE(keyColumn, 0);
+  EXPECT_EQ(viewer->shown, QStringList{w->grid1->cellText(keyColumn, order[2])}) << "one update for quick moves";
+
+  EXPECT_FALSE(viewer->NextObject()) << "the last row has no next";
+  EXPECT_TRUE(viewer->PreviousObject());
+  EXPECT_EQ(w->grid1->focusedRecord(), order[1]);
+  EXPECT_TRUE(viewer->PreviousObject());
+  EXPECT_FALSE(viewer->PreviousObject());
+  EXPECT_EQ(w->grid1->focusedRecord(), order[0]);
+
+  // F6 switches between the search page and the viewer.
+  w->PageControl2->setCurrentIndex(0);
+  w->acSwitchViews->trigger();
+  EXPECT_EQ(w->PageControl2->currentIndex(), 1);
+  w->acSwitchViews->trigger();
+  EXPECT_EQ(w->PageControl2->currentIndex(), 0);
+}
+
+TEST_F(BrowseWindowTest, AViewerMayKeepTheWindowOpen) {
+  withViewer = true;
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  lastViewer->keepOpen = true;
+  EXPECT_FALSE(w->close());
+  EXPECT_EQ(TfrmObjektRedigering::OpenWindows().size(), 1);
+  EXPECT_EQ(w->GetViewer(), lastViewer);
+  lastViewer->keepOpen = false;
+  QPointer<TfrmObjektRedigering> guard(w);
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }, 5000));
+}
+
+TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
+  withViewer = true;
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  w->resize(900, 700);
+  w->acVisningsmodus->trigger();
+  EXPECT_EQ(w->GetVisningsmodus(), 1);
+  EXPECT_EQ(w->PageControl2->count(), 1);
+  EXPECT_EQ(lastViewer->parentWidget(), w->pnlViewer);
+  EXPECT_GE(w->pnlViewer->height(), 50);
+  w->acVisningsmodus->trigger();
+  EXPECT_EQ(w->GetVisningsmodus(), 0);
+  EXPECT_EQ(w->PageControl2->count(), 2);
+  EXPECT_EQ(w->pnlViewer->height(), 0);
+}
+
+TEST_F(BrowseWindowTest, HintKeyListAndBrowseRules) {
+  EXPECT_EQ(TfrmObjektRedigering::AddFirstRowsHint(QStringLiteral("SELECT a FROM b")),
+            QStringLiteral("SELECT /*+FIRST_ROWS(25)*/  a FROM b"));
+  EXPECT_EQ(TfrmObjektRedigering::AddFirstRowsHint(QStringLiteral("with x as (select 1) select * from x")),
+            QStringLiteral("with x as (select 1) select * from x"));
+  EXPECT_EQ(TfrmObjektRedigering::KeyListText({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}),
+            QStringLiteral("(3,2,1)"));
+
+  TestList mixed(0, 0, QString());
+  EXPECT_EQ(errorOf([&] { controller->ShowList(&mixed); }), QStringLiteral("Heterogene lister er ikke støttet ennå"));
+  EXPECT_TRUE(TfrmObjektRedigering::OpenWindows().isEmpty());
+
+  TestList weapons(ting->TABELL_ID(), 1, QStringLiteral("select ting_id from eks.ting where kode like 'V-%'"));
+  controller->ShowList(&weapons);
+  ASSERT_EQ(TfrmObjektRedigering::OpenWindows().size(), 1);
+  TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().first();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Mine våpen"));
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  EXPECT_EQ(w->OracleDataSet1->recordCount(), 3) << "the list's opening search";
+  tickAllColumns(w);
+  w->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  QStringList titles = columnTexts(w, QStringLiteral("TITTEL"));
+  titles.sort();
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Spydspiss"), QStringLiteral("Sverd"), QStringLiteral("Øks")}));
+}
+
+TEST_F(BrowseWindowTest, DragCursorsAreRegisteredWithTheirHotSpotTopLeft) {
+  EXPECT_FALSE(OxaScreenCursor(205).has_value());
+  InitOXA_CursorsLoad();
+  for (int number : {201, 202, 203, 204}) {
+    auto cursor = OxaScreenCursor(number);
+    ASSERT_TRUE(cursor.has_value()) << number;
+    EXPECT_EQ(cursor->hotSpot(), QPoint(0, 0));
+    EXPECT_EQ(cursor->bitmap().size(), QSize(32, 32));
+  }
+  EXPECT_EQ(OxaCursorOrDefault(205).shape(), Qt::ArrowCursor);
+}
+
+}  // namespace
