@@ -4,7 +4,10 @@
 #include "L1basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_DatasetThread.h"
+#include "Fra_ApplicationInfo.h"
+#include "OXA_ApplicationInfo.h"
 #include "OXA_FieldLayout_Imp.h"
+#include "OXA_GraphicSymbols.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_MetaData_ExpressInspector.h"
@@ -159,6 +162,7 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* t
   }
   m_dbServices = std::move(services);
   m_dbServices->AssignConnectionTo(OracleDataSet1);
+  SetupTabImages(table);
   pnlViewer->setFixedHeight(0);
   m_browser = std::make_shared<TBrowseWindowBrowser>(this);
   QFont font = Header1->font();
@@ -423,6 +427,7 @@ void TfrmObjektRedigering::BuildForm() {
         PageControl2->setCurrentWidget(tshTableView);
     });
   });
+  connect(PageControl2, &QTabWidget::currentChanged, this, [this] { RunCommand([this] { PageChanged(); }); });
   connect(acExpandAllNodes, &QAction::triggered, grid1, &widgets::DataGrid::expandAll);
   connect(acCollapseAllNodes, &QAction::triggered, grid1, &widgets::DataGrid::collapseAll);
   connect(btnGroupMode, &QToolButton::toggled, this, [this](bool on) { RunCommand([this, on] { SetGroupMode(on); }); });
@@ -433,6 +438,33 @@ void TfrmObjektRedigering::BuildForm() {
   connect(grid1->view(), &QAbstractItemView::doubleClicked, this,
           [this] { RunCommand([this] { ShowFocusedObject(); }); });
   connect(ChangeNodeTimer, &QTimer::timeout, this, [this] { RunCommand([this] { ChangeNodeTimerTimer(); }); });
+}
+
+void TfrmObjektRedigering::SetupTabImages(TOxaMetaData_Table* table) {
+  std::shared_ptr<IOxaGraphicSymbolProvider> provider = GetGraphicSymbolProvider();
+  if (!provider) return;
+  m_tabImages = provider->FindImageList(QStringLiteral("16x16"), false);
+  if (!m_tabImages || !m_tabImages->GetImageList()) return;
+  auto indexOf = [this, &provider](const QString& name) {
+    std::shared_ptr<IOXAGraphicSymbol> symbol = provider->FindSymbol(name, false);
+    return symbol ? m_tabImages->FindImageIndex(symbol.get(), false) : -1;
+  };
+  const int searchImage = indexOf(QStringLiteral("Metabasen#Soek"));
+  if (searchImage >= 0) PageControl2->setTabIcon(0, m_tabImages->GetImageList()->Icon(searchImage));
+  m_viewerTabImage = indexOf(QStringLiteral("ObjectType:") + table->GetFullName());
+}
+
+void TfrmObjektRedigering::PageChanged() {
+  if (!m_infoPage || PageControl2->currentWidget() != m_infoPage) return;
+  OXA_ASSERT(m_dbServices);
+  OXA_ASSERT(m_metaController);
+  // The page is read on the first visit only; later visits show the same frame.
+  if (!m_infoPage->findChild<TfraApplicationInfo*>()) {
+    auto* frame = new TfraApplicationInfo(m_infoPage);
+    m_infoPage->layout()->addWidget(frame);
+    frame->SetSource(m_dbServices, GetTable(), m_metaController->ApplicationID, kOxaApplicationInfoPlatformID);
+    frame->ShowInfo();
+  }
 }
 
 void TfrmObjektRedigering::RunCommand(const std::function<void()>& command) { RunHandled(command); }
@@ -472,6 +504,20 @@ void TfrmObjektRedigering::InternalBrowseTable(TOXA_MetaController* controller,
       DockViewerInPage();
       PageControl2->setCurrentWidget(tshTableView);
     }
+  }
+
+  if (HasInfo(m_dbServices, m_tableID, controller->ApplicationID, kOxaApplicationInfoPlatformID)) {
+    m_infoPage = new QWidget;
+    m_infoPage->setObjectName(QStringLiteral("InfoPage"));
+    auto* infoLayout = new QVBoxLayout(m_infoPage);
+    infoLayout->setContentsMargins(0, 0, 0, 0);
+    const int index = PageControl2->addTab(m_infoPage, QStringLiteral("Info"));
+    if (m_tabImages && m_tabImages->GetImageList())
+      if (auto provider = GetGraphicSymbolProvider())
+        if (auto symbol = provider->FindSymbol(QStringLiteral("Metabasen#Info"), false)) {
+          const int image = m_tabImages->FindImageIndex(symbol.get(), false);
+          if (image >= 0) PageControl2->setTabIcon(index, m_tabImages->GetImageList()->Icon(image));
+        }
   }
   DebugWindow().xEnd(QStringLiteral("InternalBrowseTable"));
 }
@@ -515,6 +561,8 @@ void TfrmObjektRedigering::DockViewerInPage() {
 void TfrmObjektRedigering::NameViewerTab() {
   OXA_ASSERT(PageControl2->count() > 1);
   PageControl2->setTabText(1, GetTable()->OBJEKTVISER_FLAPP_TITTEL());
+  if (m_viewerTabImage != -1 && m_tabImages && m_tabImages->GetImageList())
+    PageControl2->setTabIcon(1, m_tabImages->GetImageList()->Icon(m_viewerTabImage));
 }
 
 void TfrmObjektRedigering::ActivateViewerPage() {

@@ -42,6 +42,7 @@ class IOxaBrowseTableArguments;
 class IOxaDBList;
 class IOxaDBServices;
 class IOxaFieldLayoutEditor;
+class IOxaImageList;
 class IOxaMetaData_FieldLayout;
 class IOxaMetaData_FieldsInLayout;
 class IOxaQueryBuilder;
@@ -125,6 +126,8 @@ class TfrmObjektRedigering : public QWidget {
   db::DataSet* OracleDataSet1 = nullptr;
   QTimer* ChangeNodeTimer = nullptr;
   QMenuBar* MainMenu1 = nullptr;
+  // The "Info" page; null when the table has no information page.
+  QWidget* InfoPage() const { return m_infoPage; }
 
   QAction* acExecuteSearch = nullptr;
   QAction* acClearSearchValues = nullptr;
@@ -172,6 +175,8 @@ class TfrmObjektRedigering : public QWidget {
   void SetGroupMode(bool on);
   void ChangeNodeTimerTimer();
   void SetHeaderColour(const QColor& colour);
+  void SetupTabImages(TOxaMetaData_Table* table);
+  void PageChanged();
   // Runs the command, showing an error the way the application shows any.
   void RunCommand(const std::function<void()>& command);
 
@@ -193,6 +198,9 @@ class TfrmObjektRedigering : public QWidget {
   std::shared_ptr<IOxaFieldLayoutEditor> m_fieldLayoutEditor;
   std::shared_ptr<IOxaDBServices> m_dbServices;
   QString m_lastSQL;
+  std::shared_ptr<IOxaImageList> m_tabImages;
+  int m_viewerTabImage = -1;
+  QPointer<QWidget> m_infoPage;
   // Set while the window waits for its stopped search to end before it goes.
   bool m_closingAfterSearch = false;
 };

@@ -2,6 +2,7 @@
 
 #include "DbTestSupport.h"
 #include "F_NyObjektRedigering.h"
+#include "Fra_ApplicationInfo.h"
 #include "L1basis.h"
 #include "OXA_CursorsLoad.h"
 #include "OXA_DOABasis.h"
@@ -25,6 +26,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -159,7 +161,9 @@ TEST_F(BrowseWindowTest, OpensOnItsOwnSessionWithTheTablesSearchForm) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), ting->DISPLAY_NAVN());
-  EXPECT_EQ(w->PageControl2->count(), 1) << "no viewer, no viewer page";
+  for (int i = 0; i < w->PageControl2->count(); ++i)
+    EXPECT_TRUE(w->PageControl2->tabText(i) == QStringLiteral("Søking") || w->PageControl2->tabText(i) == QStringLiteral("Info"))
+        << "no viewer, no viewer page";
   EXPECT_EQ(w->PageControl2->tabText(0), QStringLiteral("Søking"));
   EXPECT_FALSE(w->PageControl1->isTabVisible(0));
   EXPECT_EQ(w->PageControl1->tabText(1), QStringLiteral("Søke"));
@@ -170,6 +174,44 @@ TEST_F(BrowseWindowTest, OpensOnItsOwnSessionWithTheTablesSearchForm) {
   ASSERT_NE(services, nullptr);
   EXPECT_NE(services->GetSession(), session.get()) << "the window searches on a session of its own";
   EXPECT_NE(services->GetSessionID(), session->sessionId());
+  ASSERT_FALSE(ting->SKJEMA().isEmpty());
+  EXPECT_EQ(services->GetCurrentSchema().toUpper(), ting->SKJEMA().toUpper()) << "the table's schema on the window's session";
+
+  // Without a viewer, a double click on a row says so.
+  w->SearchByKeys({QStringLiteral("1")}, false);
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  ASSERT_NE(w->KeyField(), nullptr);
+  w->ShowFocusedObject();
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Ingen enkelt-viewer er tilgjengelig for denne type objekter")});
+  EXPECT_EQ(errorOf([&] { w->SearchByKeys({}, false); }).left(17), QStringLiteral("Assertion failure"))
+      << "an empty key list starts no search";
+  EXPECT_FALSE(w->IsSearching());
+}
+
+TEST_F(BrowseWindowTest, TheInfoPageIsMadeOnTheFirstVisit) {
+  oxa::test::adminExec(QStringLiteral("insert into oxa_metadata.applikasjon_info (objekttype, applikasjon_id, plattform_id, info) "
+                                      "values (%1, 10, 1, '<html><body><h1>Om tinga</h1></body></html>')")
+                           .arg(ting->TABELL_ID()));
+  struct Cleanup {
+    int id;
+    ~Cleanup() {
+      oxa::test::adminExec(QStringLiteral("delete from oxa_metadata.applikasjon_info where objekttype = %1 and applikasjon_id = 10").arg(id));
+    }
+  } cleanup{ting->TABELL_ID()};
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->InfoPage(), nullptr);
+  const int index = w->PageControl2->indexOf(w->InfoPage());
+  EXPECT_EQ(w->PageControl2->tabText(index), QStringLiteral("Info"));
+  EXPECT_TRUE(w->InfoPage()->findChildren<QWidget*>().isEmpty()) << "nothing read before the first visit";
+  w->PageControl2->setCurrentIndex(index);
+  auto* frame = w->InfoPage()->findChild<TfraApplicationInfo*>();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->Viewer()->toPlainText().contains(QStringLiteral("Om tinga")));
+  w->PageControl2->setCurrentIndex(0);
+  w->PageControl2->setCurrentIndex(index);
+  EXPECT_EQ(w->InfoPage()->findChildren<TfraApplicationInfo*>().size(), 1);
+  EXPECT_EQ(w->InfoPage()->findChild<TfraApplicationInfo*>(), frame);
 }
 
 TEST_F(BrowseWindowTest, TypedTitleFindsTheMatchingRows) {
@@ -277,7 +319,7 @@ TEST_F(BrowseWindowTest, TheFocusedRowReachesTheViewerAfterTheDelayAndTheBrowser
   ASSERT_NE(w, nullptr);
   ASSERT_NE(lastViewer, nullptr);
   TestViewer* viewer = lastViewer;
-  EXPECT_EQ(w->PageControl2->count(), 2);
+  EXPECT_EQ(w->PageControl2->indexOf(viewer), 1);
   EXPECT_EQ(w->PageControl2->tabText(1), ting->OBJEKTVISER_FLAPP_TITTEL());
   EXPECT_EQ(w->PageControl2->currentWidget(), w->tshTableView);
   ASSERT_NE(viewer->browser, nullptr) << "the viewer got the window's browser";
@@ -335,12 +377,12 @@ TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
   w->resize(900, 700);
   w->acVisningsmodus->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 1);
-  EXPECT_EQ(w->PageControl2->count(), 1);
+  EXPECT_EQ(w->PageControl2->indexOf(lastViewer), -1);
   EXPECT_EQ(lastViewer->parentWidget(), w->pnlViewer);
   EXPECT_GE(w->pnlViewer->height(), 50);
   w->acVisningsmodus->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 0);
-  EXPECT_EQ(w->PageControl2->count(), 2);
+  EXPECT_GE(w->PageControl2->indexOf(lastViewer), 1);
   EXPECT_EQ(w->pnlViewer->height(), 0);
 }
 
@@ -369,6 +411,11 @@ TEST_F(BrowseWindowTest, HintKeyListAndBrowseRules) {
   QStringList titles = columnTexts(w, QStringLiteral("TITTEL"));
   titles.sort();
   EXPECT_EQ(titles, (QStringList{QStringLiteral("Spydspiss"), QStringLiteral("Sverd"), QStringLiteral("Øks")}));
+
+  TestList blank(ting->TABELL_ID(), 2, QStringLiteral("   "));
+  EXPECT_EQ(errorOf([&] { controller->ShowList(&blank); }),
+            QStringLiteral("Lista skulle vært definert via en XML query, men var tom."));
+  EXPECT_EQ(TfrmObjektRedigering::OpenWindows().size(), 2) << "the window stays open without a result";
 }
 
 TEST_F(BrowseWindowTest, DragCursorsAreRegisteredWithTheirHotSpotTopLeft) {
