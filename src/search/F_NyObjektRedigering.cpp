@@ -5,6 +5,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_DatasetThread.h"
 #include "Fra_ApplicationInfo.h"
+#include "Fra_ObjectViewer.h"
 #include "OXA_ApplicationInfo.h"
 #include "OXA_FieldLayout_Imp.h"
 #include "OXA_GraphicSymbols.h"
@@ -424,7 +425,7 @@ void TfrmObjektRedigering::BuildForm() {
       if (PageControl2->currentWidget() == tshTableView)
         ActivateViewerPage();
       else
-        PageControl2->setCurrentWidget(tshTableView);
+        SetActivePage(PageControl2->indexOf(tshTableView));
     });
   });
   connect(PageControl2, &QTabWidget::currentChanged, this, [this] { RunCommand([this] { PageChanged(); }); });
@@ -454,7 +455,48 @@ void TfrmObjektRedigering::SetupTabImages(TOxaMetaData_Table* table) {
   m_viewerTabImage = indexOf(QStringLiteral("ObjectType:") + table->GetFullName());
 }
 
+bool TfrmObjektRedigering::AskViewer(bool activating) {
+  auto* activation = dynamic_cast<IOxaObjectViewerActivation*>(m_viewer);
+  if (!activation) return true;
+  bool allow = true;
+  if (activating)
+    activation->ViewerActivating(allow);
+  else
+    activation->ViewerDeactivating(allow);
+  return allow;
+}
+
+void TfrmObjektRedigering::SetActivePage(int index) {
+  m_revertingPage = true;
+  PageControl2->setCurrentIndex(index);
+  m_revertingPage = false;
+  m_previousPage = PageControl2->currentIndex();
+  PageChanged();
+}
+
 void TfrmObjektRedigering::PageChanged() {
+  const int current = PageControl2->currentIndex();
+  const int previous = m_previousPage;
+  if (!m_revertingPage && !m_changingDisplayMode && m_viewer && current != previous) {
+    DebugWindow().Warning(QStringLiteral("TODO: Må oppdatere TfrmObjektRedigering.PageControl2Changing nå som vi kan ha 3 fliker!"));
+    // Leaving the search page shows the viewer; leaving any other page leaves it.
+    bool allow = false;
+    const bool fromSearch = PageControl2->widget(previous) == tshTableView;
+    try {
+      allow = AskViewer(fromSearch);
+    } catch (const std::exception& error) {
+      HandleException(error);
+      allow = false;
+    }
+    if (!allow) {
+      m_revertingPage = true;
+      PageControl2->setCurrentIndex(previous);
+      m_revertingPage = false;
+      return;
+    }
+  }
+  if (m_revertingPage) return;
+  m_previousPage = current;
   if (!m_infoPage || PageControl2->currentWidget() != m_infoPage) return;
   OXA_ASSERT(m_dbServices);
   OXA_ASSERT(m_metaController);
@@ -502,7 +544,7 @@ void TfrmObjektRedigering::InternalBrowseTable(TOXA_MetaController* controller,
       m_viewerControl = control;
       m_viewerHeight = control->height();
       DockViewerInPage();
-      PageControl2->setCurrentWidget(tshTableView);
+      SetActivePage(PageControl2->indexOf(tshTableView));
     }
   }
 
@@ -540,6 +582,21 @@ void TfrmObjektRedigering::SetupQuery(TOxaMetaData_Table* table) {
   // Until a stored search layout is chosen, the form offers the table's default fields.
   TOxaSearchTreeLayout searchLayout(m_queryBuilder->GetRootNode());
   m_queryInspector->LoadFromSearchTreeLayout(&searchLayout);
+  PaintSearchFormValueCells();
+  if (TOxaImageListImages* images = m_metaController->GetSmallTableImages())
+    if (table->ImageIndex() >= 0 && table->ImageIndex() < images->Count()) setWindowIcon(images->Icon(table->ImageIndex()));
+}
+
+// Value cells are grey; those with a list to pick from pale yellow, so the user sees where a list
+// opens.
+void TfrmObjektRedigering::PaintSearchFormValueCells() {
+  for (widgets::InspectorRow* row : dxInspector1->rows()) {
+    QColor colour(0xDD, 0xDD, 0xDD);
+    if (OXA_InspectorRowHasNodeField(row))
+      if (auto nodeField = OXA_GetInspectorRowNodeField(row))
+        if (nodeField->GetField() && nodeField->GetField()->GetPopupType() != 0) colour = QColor(0xF0, 0xF0, 0xDC);
+    row->item()->setBackground(1, colour);
+  }
 }
 
 TOxaMetaData_Table* TfrmObjektRedigering::GetTable() const {
@@ -566,7 +623,7 @@ void TfrmObjektRedigering::NameViewerTab() {
 }
 
 void TfrmObjektRedigering::ActivateViewerPage() {
-  if (m_viewer && m_displayMode == 0 && PageControl2->count() > 1) PageControl2->setCurrentIndex(1);
+  if (m_viewer && m_displayMode == 0 && PageControl2->count() > 1) SetActivePage(1);
 }
 
 void TfrmObjektRedigering::SetVisningsmodus(int mode) {
@@ -577,6 +634,10 @@ void TfrmObjektRedigering::SetVisningsmodus(int mode) {
     ~Reset() { flag = false; }
   } reset{m_changingDisplayMode};
   OXA_ASSERT(mode == 0 || mode == 1);
+  if (mode == 1 && PageControl2->currentWidget() == tshTableView && !AskViewer(true)) {
+    acVisningsmodus->setChecked(m_displayMode == 1);
+    RaiseAbort();
+  }
   m_displayMode = quint8(mode);
   if (!m_viewer) return;
   QWidget* control = m_viewer->GetControl();

@@ -177,6 +177,11 @@ class TfrmObjektRedigering : public QWidget {
   void SetHeaderColour(const QColor& colour);
   void SetupTabImages(TOxaMetaData_Table* table);
   void PageChanged();
+  void PaintSearchFormValueCells();
+  // Asks the viewer whether it may be shown (activating) or left; true when it has no say.
+  bool AskViewer(bool activating);
+  // Changes the page on the window's own account: the viewer is not asked.
+  void SetActivePage(int index);
   // Runs the command, showing an error the way the application shows any.
   void RunCommand(const std::function<void()>& command);
 
@@ -201,6 +206,9 @@ class TfrmObjektRedigering : public QWidget {
   std::shared_ptr<IOxaImageList> m_tabImages;
   int m_viewerTabImage = -1;
   QPointer<QWidget> m_infoPage;
+  // The page shown before the current one, to go back to when the viewer refuses the change.
+  int m_previousPage = 0;
+  bool m_revertingPage = false;
   // Set while the window waits for its stopped search to end before it goes.
   bool m_closingAfterSearch = false;
 };

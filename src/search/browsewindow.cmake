@@ -5,3 +5,5 @@ target_sources(oxa_search PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Oxa_StandardBrowseImplementation.h ${CMAKE_CURRENT_LIST_DIR}/Oxa_StandardBrowseImplementation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OXA_CursorsLoad.h ${CMAKE_CURRENT_LIST_DIR}/OXA_CursorsLoad.cpp
 )
+# The window asks its viewer through the viewer frames' activation contract (header only).
+target_include_directories(oxa_search PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../viewers/common)

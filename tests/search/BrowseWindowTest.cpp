@@ -3,6 +3,7 @@
 #include "DbTestSupport.h"
 #include "F_NyObjektRedigering.h"
 #include "Fra_ApplicationInfo.h"
+#include "Fra_ObjectViewer.h"
 #include "L1basis.h"
 #include "OXA_CursorsLoad.h"
 #include "OXA_DOABasis.h"
@@ -38,7 +39,7 @@ using oxa::test::waitUntil;
 namespace {
 
 // A viewer that records what it is asked to show.
-class TestViewer : public QWidget, public IOXAObjectViewer {
+class TestViewer : public QWidget, public IOXAObjectViewer, public IOxaObjectViewerActivation {
  public:
   TestViewer() { resize(300, 300); }
   void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) override { shown << key; }
@@ -52,7 +53,18 @@ class TestViewer : public QWidget, public IOXAObjectViewer {
   bool NextObject() override { return browser->NextObject(false); }
   bool PreviousObject() override { return browser->PreviousObject(false); }
 
+  void ViewerActivating(bool& allow) override {
+    asked << QStringLiteral("activating");
+    if (refuse) allow = false;
+  }
+  void ViewerDeactivating(bool& allow) override {
+    asked << QStringLiteral("deactivating");
+    if (refuse) allow = false;
+  }
+
   QStringList shown;
+  QStringList asked;
+  bool refuse = false;
   bool keepOpen = false;
   std::shared_ptr<IOXAObjectViewerBrowser> browser;
 };
@@ -368,6 +380,48 @@ TEST_F(BrowseWindowTest, AViewerMayKeepTheWindowOpen) {
   QPointer<TfrmObjektRedigering> guard(w);
   EXPECT_TRUE(w->close());
   EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }, 5000));
+}
+
+TEST_F(BrowseWindowTest, TheViewerIsAskedWhenTheUserChangesPages) {
+  withViewer = true;
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  TestViewer* viewer = lastViewer;
+  EXPECT_TRUE(viewer->asked.isEmpty()) << "the window's own page changes ask nothing";
+  viewer->refuse = true;
+  w->PageControl2->setCurrentIndex(1);
+  EXPECT_EQ(w->PageControl2->currentIndex(), 0) << "the viewer refused to be shown";
+  EXPECT_EQ(viewer->asked, QStringList{QStringLiteral("activating")});
+  viewer->refuse = false;
+  w->PageControl2->setCurrentIndex(1);
+  EXPECT_EQ(w->PageControl2->currentIndex(), 1);
+  viewer->refuse = true;
+  w->PageControl2->setCurrentIndex(0);
+  EXPECT_EQ(w->PageControl2->currentIndex(), 1) << "the viewer refused to be left";
+  EXPECT_EQ(viewer->asked.last(), QStringLiteral("deactivating"));
+  viewer->refuse = false;
+  w->acSwitchViews->trigger();
+  EXPECT_EQ(w->PageControl2->currentIndex(), 0);
+
+  // Moving the viewer under the grid while the search page shows asks it too; a refusal is silent.
+  viewer->refuse = true;
+  messages.clear();
+  w->acVisningsmodus->trigger();
+  EXPECT_EQ(w->GetVisningsmodus(), 0);
+  EXPECT_FALSE(w->acVisningsmodus->isChecked());
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(w->PageControl2->indexOf(viewer), 1);
+}
+
+TEST_F(BrowseWindowTest, SearchFormValueCellsShowWhereAListOpens) {
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  widgets::InspectorRow* title = rowOfField(w, QStringLiteral("TITTEL"));
+  widgets::InspectorRow* owner = rowOfField(w, QStringLiteral("EIER_ID"));
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(title->item()->background(1).color(), QColor(0xDD, 0xDD, 0xDD));
+  EXPECT_EQ(owner->item()->background(1).color(), QColor(0xF0, 0xF0, 0xDC));
 }
 
 TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {

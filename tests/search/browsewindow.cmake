@@ -5,3 +5,4 @@ oxa_add_test(search_browse_window_tests
   LIBS oxa_search oxa_foundation
 )
 target_include_directories(search_browse_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(search_browse_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../src/viewers/common)
