@@ -284,6 +284,12 @@ TEST_F(BrowseWindowTest, StopBreaksALongSearchAndTheWindowStaysUsable) {
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 10000));
   EXPECT_LT(clock.elapsed(), 20000) << "the statement was broken, not waited for";
   ASSERT_EQ(messages.size(), 1) << "the stopped search is reported as a failure";
+  const int pid = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices())->GetSessionID();
+  EXPECT_EQ(oxa::test::firstColumn(*session, QStringLiteral("select count(*) from pg_stat_activity where pid = %1 "
+                                                            "and state = 'active' and query like '%%pg_sleep%%'")
+                                                 .arg(pid)),
+            QStringList{QStringLiteral("0")})
+      << "the statement no longer runs on the server";
   EXPECT_EQ(w->KeyField(), nullptr);
   EXPECT_FALSE(w->acTerminateQuery->isEnabled());
   EXPECT_TRUE(w->btnExecuteSearch->isEnabled());
@@ -470,6 +476,56 @@ TEST_F(BrowseWindowTest, HintKeyListAndBrowseRules) {
   EXPECT_EQ(errorOf([&] { controller->ShowList(&blank); }),
             QStringLiteral("Lista skulle vært definert via en XML query, men var tom."));
   EXPECT_EQ(TfrmObjektRedigering::OpenWindows().size(), 2) << "the window stays open without a result";
+}
+
+TEST_F(BrowseWindowTest, AStaticListShowsItsMembersAndItsSearchCombinesThemWithTheForm) {
+  const int listID = 500000 + int(QCoreApplication::applicationPid() % 400000);
+  oxa::test::adminExec(QStringLiteral("insert into lister.lister__liste (liste_id, katalog_id, namn, usr, gruppe_id, modus, tabell_id) "
+                                      "values (%1, 11, 'Testliste', 'REGISTRATOR', 1, 1, %2)")
+                           .arg(listID)
+                           .arg(ting->TABELL_ID()));
+  struct Cleanup {
+    int id;
+    ~Cleanup() { oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(id)); }
+  } cleanup{listID};
+  for (int thing : {1, 2, 15})
+    oxa::test::adminExec(QStringLiteral("insert into lister.lister__listedata (liste_id, tabell_id, objekt_id) values (%1, %2, %3)")
+                             .arg(listID)
+                             .arg(ting->TABELL_ID())
+                             .arg(thing));
+  class StaticList final : public IOxaDBList {
+   public:
+    StaticList(int id, int tableID) : m_id(id), m_tableID(tableID) {}
+    QString GetComment() override { return {}; }
+    int GetListID() override { return m_id; }
+    QString GetName() override { return QStringLiteral("Testliste"); }
+    QString GetQueryText() override { return {}; }
+    int GetTableID() override { return m_tableID; }
+    quint8 GetListKind() override { return 0; }
+    bool IsWritable() override { return true; }
+    std::shared_ptr<IOxaTableObjectIterator> GetIterator() override { return nullptr; }
+    QString GetObjectIDsSQLQuery() override { return {}; }
+    void SetQueryText(const QString&) override {}
+    void RemoveObjects(int, const QStringList&) override {}
+    void AddObjects(int, const QStringList&, QStringList*) override {}
+
+   private:
+    int m_id, m_tableID;
+  } list(listID, ting->TABELL_ID());
+
+  controller->ShowList(&list);
+  ASSERT_EQ(TfrmObjektRedigering::OpenWindows().size(), 1);
+  TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().first();
+  tickAllColumns(w);
+  rowOfField(w, QStringLiteral("TITTEL"))->setText(QStringLiteral("S%"));  // the opening search ignores the form
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(w->OracleDataSet1->recordCount(), 3);
+  w->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  QStringList titles = columnTexts(w, QStringLiteral("TITTEL"));
+  titles.sort();
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Spydspiss"), QStringLiteral("Sverd")})) << w->LastSQL().toStdString();
 }
 
 TEST_F(BrowseWindowTest, DragCursorsAreRegisteredWithTheirHotSpotTopLeft) {
