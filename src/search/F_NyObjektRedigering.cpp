@@ -125,7 +125,9 @@ TfrmObjektRedigering* TfrmObjektRedigering::BrowseTable(TOXA_MetaController* con
   TOxaMetaData_Table* table = args->GetTable();
   OXA_ASSERT(table);
   // The window's session sees what the table's roles allow.
-  services->ExecuteSQL(QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(%1)").arg(table->TABELL_ID()));
+  auto sessionServices = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
+  OXA_ASSERT(sessionServices);
+  EnableRolesForMetaTable(*CreateMetaDataConnection(sessionServices->GetSession()), table);
   auto* window = new TfrmObjektRedigering(nullptr, table, services);
   try {
     window->InternalBrowseTable(controller, args);

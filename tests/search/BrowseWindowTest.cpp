@@ -528,6 +528,60 @@ TEST_F(BrowseWindowTest, AStaticListShowsItsMembersAndItsSearchCombinesThemWithT
   EXPECT_EQ(titles, (QStringList{QStringLiteral("Spydspiss"), QStringLiteral("Sverd")})) << w->LastSQL().toStdString();
 }
 
+TEST_F(BrowseWindowTest, TheTablesKindDecidesWhichWindowOpens) {
+  // The photo application: photo cards, reference tables and a link table without a key.
+  TOXA_DOAMetaController photos;
+  photos.ApplicationID = 1;
+  photos.Session = session.get();
+  photos.GenericOperationsPackage = new TOxaOraclePackage(&photos);
+  auto* photoGui = new TOXAStandardGUIController(&photos);
+  photoGui->MetaController = &photos;
+  photos.GUIController = photoGui;
+  photos.SetActive(true);
+  auto table = [&](int id) {
+    TOxaMetaData_Table* t = photos.GetMetaData()->FindTableByID(id);
+    EXPECT_NE(t, nullptr) << id;
+    return t;
+  };
+  TOxaMetaData_Table* link = table(106);
+  TOxaMetaData_Table* technique = table(103);
+  TOxaMetaData_Table* cards = table(105);
+  ASSERT_TRUE(link && technique && cards);
+  ASSERT_EQ(link->GetTableType(), 2);
+  ASSERT_EQ(technique->GetTableType(), 1);
+
+  photos.BrowseTable(std::make_shared<TOxaBrowseTableArguments>(link, nullptr));
+  EXPECT_TRUE(TfrmObjektRedigering::OpenWindows().isEmpty());
+  EXPECT_TRUE(messages.isEmpty()) << "nothing opens and nothing is said";
+
+  QList<int> editedTables;
+  SetReferenceTableBrowse([&](TOXA_MetaController* c, const std::shared_ptr<IOxaBrowseTableArguments>& args) {
+    EXPECT_EQ(c, &photos);
+    ASSERT_NE(args->GetDBServices(), nullptr) << "the meta controller gave the request a session";
+    editedTables << args->GetTable()->TABELL_ID();
+  });
+  photos.BrowseTable(std::make_shared<TOxaBrowseTableArguments>(technique, nullptr));
+  SetReferenceTableBrowse({});
+  EXPECT_EQ(editedTables, QList<int>{103});
+  EXPECT_TRUE(TfrmObjektRedigering::OpenWindows().isEmpty());
+
+  auto args = std::make_shared<TOxaBrowseTableArguments>(cards, nullptr);
+  photos.BrowseTable(args);
+  ASSERT_EQ(TfrmObjektRedigering::OpenWindows().size(), 1);
+  TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().first();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Fotokort"));
+  EXPECT_EQ(args->GetBrowser(), w->GetBrowser()) << "the caller reaches the window's browser";
+  EXPECT_EQ(args->GetBrowser()->GetDBServices(), w->GetDBServices());
+  tickAllColumns(w);
+  w->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_GT(w->OracleDataSet1->recordCount(), 0);
+  ASSERT_NE(w->KeyField(), nullptr);
+  EXPECT_EQ(w->KeyField()->fieldName().toUpper(), QStringLiteral("FOTOKORT_ID"));
+  delete w;
+}
+
 TEST_F(BrowseWindowTest, DragCursorsAreRegisteredWithTheirHotSpotTopLeft) {
   EXPECT_FALSE(OxaScreenCursor(205).has_value());
   InitOXA_CursorsLoad();
