@@ -119,7 +119,13 @@ TEST(RoleAdminTest, RevokedRoleLeavesTheUsersRoleSets) {
     EXPECT_EQ(count(*s, sets), 1);
   }
   auto admin = newSession();
-  ASSERT_TRUE(waitUntil([&] { return count(*admin, QStringLiteral("pg_stat_activity where pid = %1").arg(first)) == 0; }, 10000));
+  // A fresh transaction for every look: the server shows other sessions as they were when the
+  // asking transaction began.
+  ASSERT_TRUE(waitUntil([&] {
+    const bool gone = count(*admin, QStringLiteral("pg_stat_activity where pid = %1").arg(first)) == 0;
+    admin->commit();
+    return gone;
+  }, 10000));
   adminExec(QStringLiteral("revoke oxa_kunst from %1").arg(user));
   {
     auto s = newSessionAs(user, QStringLiteral("pw"));

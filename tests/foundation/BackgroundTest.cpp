@@ -134,7 +134,13 @@ TEST_F(BackgroundJobTest, PipeMessagesMoveBarStatusAndLog) {
   ASSERT_NE(w, nullptr);
   // A stop reaches the statement that runs; wait until the job's statement does.
   const QString probe = QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and query = 'select pg_sleep(30)'");
-  ASSERT_TRUE(waitUntil([&] { return services->SelectInteger(probe, 0) >= 1; }))
+  // The server shows other sessions as they were when the asking transaction began: a fresh
+  // transaction for every look.
+  ASSERT_TRUE(waitUntil([&] {
+    const bool running = services->SelectInteger(probe, 0) >= 1;
+    services->Commit();
+    return running;
+  }))
       << services->SelectString(QStringLiteral("select string_agg(state || ':' || left(query, 40), ' | ') from pg_stat_activity where datname = current_database()")).toStdString();
   EXPECT_EQ(w->DescriptionLabel(), nullptr);
   w->HandlePipeMessage({1, 37.5});

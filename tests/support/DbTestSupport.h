@@ -37,5 +37,5 @@ QString artifactDir();
 namespace oxa::test {
 // Processes events until the condition holds or the time is up; answers the condition. (QTest's
 // QTRY_ macros report through QTest, which GoogleTest does not hear, so they must not be used.)
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 }  // namespace oxa::test

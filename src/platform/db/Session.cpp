@@ -512,7 +512,16 @@ void Session::applySettings() {
     roles[0].type = DataType::Text;
     roles[0].isNull = false;
     roles[0].bytes = m_roles.isEmpty() ? QByteArray("NONE") : m_roles.toUtf8();
-    run("select compat.set_roles($1)", roles);
+    // Role sets are shared catalogue rows; when another session changes them at the same moment
+    // the server asks for the statement to be tried again.
+    for (int attempt = 1;; ++attempt) {
+      try {
+        run("select compat.set_roles($1)", roles);
+        break;
+      } catch (const DbError& e) {
+        if (attempt >= 3 || !e.message().contains(QStringLiteral("concurrently"))) throw;
+      }
+    }
   }
 }
 

@@ -59,8 +59,10 @@ std::future<int> runAsync(std::function<void()> f) {
 bool waitsOnLock(int pid) {
   auto admin = newSession();
   for (int i = 0; i < 100; ++i) {
-    if (selectInt(*admin, QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event_type = 'Lock'").arg(pid)) == 1)
-      return true;
+    const bool waiting =
+        selectInt(*admin, QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event_type = 'Lock'").arg(pid)) == 1;
+    admin->commit();  // the server shows other sessions as they were when the transaction began
+    if (waiting) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
