@@ -672,12 +672,21 @@ void TfrmObjektRedigering::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  // A running search is stopped before the window goes; the data set waits for its worker when it
-  // is destroyed, and the completion never reaches a window that is gone.
+  // A running search is stopped before the window goes. The window stays, hidden, until the
+  // worker has reported: a stop sent before the statement reached the server would be lost, so it
+  // is sent again until the search has ended.
   if (OracleDataSet1 && OracleDataSet1->isOpeningInBackground()) {
     m_closingAfterSearch = true;
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* repeatStop = new QTimer(this);
+    repeatStop->setInterval(100);
+    connect(repeatStop, &QTimer::timeout, this, [this] {
+      if (OracleDataSet1 && OracleDataSet1->session()) OracleDataSet1->session()->breakExecution();
+    });
+    repeatStop->start();
     if (OracleDataSet1->session()) OracleDataSet1->session()->breakExecution();
   }
+  openWindows().removeAll(this);
   if (m_viewer) m_viewer->SetBrowser(nullptr);
   m_viewer = nullptr;
   m_list = nullptr;
@@ -757,8 +766,20 @@ void TfrmObjektRedigering::StartSearch(const QString& sql, bool showFirst) {
   try {
     OracleDataSet1->close();
     QPointer<TfrmObjektRedigering> self(this);
-    OpenDataSetInBackground(OracleDataSet1, sql, [self](TOXADataSetThread& thread) {
-      if (self && !self->m_closingAfterSearch) RunHandled([&] { self->SearchFinished(thread); });
+    OracleDataSet1->setSql(sql);
+    // The completion reaches the window only while it lives; a window closed during its search
+    // goes once the worker has let go of the session.
+    OracleDataSet1->openInBackground([self](db::DataSet&, const db::BackgroundOpenResult& result) {
+      if (!self) return;
+      if (self->m_closingAfterSearch) {
+        self->deleteLater();
+        return;
+      }
+      if (result.failed) {
+        // A stopped search is reported like any other failed one.
+        ShowMessageBox(result.message);
+      }
+      RunHandled([&] { self->SearchFinished(!result.failed); });
     });
   } catch (...) {
     acTerminateQuery->setEnabled(false);
@@ -843,8 +864,8 @@ void TfrmObjektRedigering::InternalBrowseList(TOXA_MetaController* controller, I
   }
 }
 
-void TfrmObjektRedigering::SearchFinished(TOXADataSetThread& thread) {
-  if (!thread.Failed()) {
+void TfrmObjektRedigering::SearchFinished(bool succeeded) {
+  if (succeeded) {
     std::shared_ptr<IOxaMetaData_FieldsInLayout> fields = m_queryBuilder->GetLayoutFields();
     FindKeyField(fields.get(), OracleDataSet1);
     if (fields && fields->Count() > 0)
@@ -858,9 +879,10 @@ void TfrmObjektRedigering::SearchFinished(TOXADataSetThread& thread) {
   m_disabler->EnableControls();
   m_disabler.reset();
   acTerminateQuery->setEnabled(false);
-  if (!thread.Failed() && m_showFirst && OracleDataSet1->recordCount() > 0) {
+  if (succeeded && m_showFirst && OracleDataSet1->recordCount() > 0) {
     OracleDataSet1->first();
-    grid1->setFocusedRecord(0);
+    const QList<int> shown = grid1->recordsInViewOrder(false);
+    grid1->setFocusedRecord(shown.isEmpty() ? 0 : shown.first());
     DebugWindow().Disable();
     try {
       ShowFocusedObject();

@@ -49,7 +49,6 @@ class IOxaQueryBuilder;
 class IOxaQueryInspector;
 class IOXAControlDisabler;
 class TOXA_MetaController;
-class TOXADataSetThread;
 class TOxaMetaData_Table;
 
 class TfrmObjektRedigering : public QWidget {
@@ -169,7 +168,7 @@ class TfrmObjektRedigering : public QWidget {
   void DockViewerInPage();
   void PrepareSearch();
   void StartSearch(const QString& sql, bool showFirst);
-  void SearchFinished(TOXADataSetThread& thread);
+  void SearchFinished(bool succeeded);
   bool FindKeyField(IOxaMetaData_FieldsInLayout* fields, db::DataSet* dataSet);
   void SetSummaryField(db::Field* field);
   void SetGroupMode(bool on);

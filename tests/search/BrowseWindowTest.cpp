@@ -311,11 +311,37 @@ TEST_F(BrowseWindowTest, ClosingDuringASearchStopsItFirst) {
   clock.start();
   w->SearchInSubquery(QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)"), false);
   ASSERT_TRUE(w->IsSearching());
-  waitUntil([] { return false; }, 200);
+  // At once, so that the stop may reach the server before the statement does.
   EXPECT_TRUE(w->close());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(TfrmObjektRedigering::OpenWindows().isEmpty());
   ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }, 10000)) << "the window frees itself";
-  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_LT(clock.elapsed(), 20000) << "the statement was stopped, not waited for";
   waitUntil([] { return false; }, 300);  // a late completion would arrive now
+  EXPECT_TRUE(messages.isEmpty()) << "no message about a search the user closed: " << messages.join(u'\n').toStdString();
+
+  // Closing a little later, while the statement runs on the server.
+  TfrmObjektRedigering* w2 = openThings();
+  ASSERT_NE(w2, nullptr);
+  QPointer<TfrmObjektRedigering> guard2(w2);
+  clock.restart();
+  w2->SearchInSubquery(QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)"), false);
+  waitUntil([] { return false; }, 300);
+  EXPECT_TRUE(w2->close());
+  ASSERT_TRUE(waitUntil([&] { return guard2.isNull(); }, 10000));
+  EXPECT_LT(clock.elapsed(), 20000);
+}
+
+TEST_F(BrowseWindowTest, DeletingAWindowDuringASearchDoesNotWaitForTheStatement) {
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  w->SearchInSubquery(QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)"), false);
+  waitUntil([] { return false; }, 300);
+  QElapsedTimer clock;
+  clock.start();
+  delete w;  // as when the application goes
+  EXPECT_LT(clock.elapsed(), 20000);
+  waitUntil([] { return false; }, 300);
   EXPECT_TRUE(TfrmObjektRedigering::OpenWindows().isEmpty());
 }
 
