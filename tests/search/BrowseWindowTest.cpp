@@ -345,6 +345,31 @@ TEST_F(BrowseWindowTest, DeletingAWindowDuringASearchDoesNotWaitForTheStatement)
   EXPECT_TRUE(TfrmObjektRedigering::OpenWindows().isEmpty());
 }
 
+TEST_F(BrowseWindowTest, AnUnknownLookupValueEndsTheSearchBeforeItStarts) {
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  w->btnGroupMode->setChecked(true);
+  EXPECT_TRUE(w->grid1->loadAllRecords());
+  widgets::InspectorRow* owner = rowOfField(w, QStringLiteral("EIER_ID"));
+  ASSERT_NE(owner, nullptr);
+  owner->setText(QStringLiteral("Ingen slik eigar"));
+  w->acExecuteSearch->trigger();
+  EXPECT_FALSE(w->IsSearching());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.first().contains(QStringLiteral("Ingen slik eigar"))) << messages.first().toStdString();
+  EXPECT_FALSE(w->acTerminateQuery->isEnabled());
+  EXPECT_TRUE(w->btnExecuteSearch->isEnabled());
+  EXPECT_FALSE(w->btnGroupMode->isChecked()) << "every search leaves group mode";
+  EXPECT_FALSE(w->grid1->loadAllRecords());
+
+  messages.clear();
+  owner->setText(QString());
+  w->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(w->OracleDataSet1->recordCount() > 0, true);
+}
+
 TEST_F(BrowseWindowTest, AFailedOpenIsReportedAndLeavesNoKeyField) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
@@ -384,6 +409,11 @@ TEST_F(BrowseWindowTest, TheFocusedRowReachesTheViewerAfterTheDelayAndTheBrowser
   const int keyColumn = w->grid1->findColumnByField(QStringLiteral("TING_ID"));
   ASSERT_GE(keyColumn, 0);
   EXPECT_EQ(viewer->shown, QStringList{w->grid1->cellText(keyColumn, order[2])}) << "one update for quick moves";
+
+  // A double click shows the focused row's object.
+  viewer->shown.clear();
+  Q_EMIT w->grid1->view()->doubleClicked(w->grid1->view()->currentIndex());
+  EXPECT_EQ(viewer->shown, QStringList{w->grid1->cellText(keyColumn, order[2])});
 
   EXPECT_FALSE(viewer->NextObject()) << "the last row has no next";
   EXPECT_TRUE(viewer->PreviousObject());
