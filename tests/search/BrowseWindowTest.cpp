@@ -370,6 +370,38 @@ TEST_F(BrowseWindowTest, AnUnknownLookupValueEndsTheSearchBeforeItStarts) {
   EXPECT_EQ(w->OracleDataSet1->recordCount() > 0, true);
 }
 
+TEST_F(BrowseWindowTest, WindowsOnTheirOwnSessionsSearchAtTheSameTimeAndSharedOnesWait) {
+  TfrmObjektRedigering* first = openThings();
+  TfrmObjektRedigering* second = openThings();
+  ASSERT_TRUE(first && second);
+  // A caller that passes its services makes the window share its session.
+  auto args = std::make_shared<TOxaBrowseTableArguments>(ting, first->GetDBServices());
+  controller->BrowseTable(args);
+  TfrmObjektRedigering* sharing = TfrmObjektRedigering::OpenWindows().last();
+  ASSERT_NE(sharing, second);
+  EXPECT_EQ(sharing->GetDBServices(), first->GetDBServices());
+  tickAllColumns(sharing);
+
+  const QString slow = QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)");
+  first->SearchInSubquery(slow, false);
+  second->SearchInSubquery(slow, false);
+  EXPECT_TRUE(first->IsSearching());
+  EXPECT_TRUE(second->IsSearching()) << "a window on a session of its own searches at the same time";
+  sharing->acExecuteSearch->trigger();
+  EXPECT_FALSE(sharing->IsSearching());
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk.")});
+
+  waitUntil([] { return false; }, 300);
+  first->TerminateQuery();
+  second->TerminateQuery();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(first) && searchDone(second); }, 10000));
+  messages.clear();
+  sharing->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(sharing); }, 20000));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_GT(sharing->OracleDataSet1->recordCount(), 0);
+}
+
 TEST_F(BrowseWindowTest, AFailedOpenIsReportedAndLeavesNoKeyField) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
