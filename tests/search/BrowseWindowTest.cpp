@@ -523,8 +523,13 @@ TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
   w->resize(900, 700);
+  waitUntil([] { return false; }, 100);
+  const int right = w->pnlRightSide->height();
+  ASSERT_GT(right, 100);
   w->acVisningsmodus->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 1);
+  EXPECT_EQ(w->pnlViewer->maximumHeight(), std::max(std::min(300 + 32, right - 50), 50))
+      << "the viewer's own height and a bar, but not all of the right side";
   EXPECT_EQ(w->PageControl2->indexOf(lastViewer), -1);
   EXPECT_EQ(lastViewer->parentWidget(), w->pnlViewer);
   EXPECT_GE(w->pnlViewer->height(), 50);
