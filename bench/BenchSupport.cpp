@@ -11,6 +11,8 @@ std::map<std::string, double> g_times;
 
 class Collector : public ::benchmark::ConsoleReporter {
  public:
+  // Plain text: the measure lines after the table are read by scripts.
+  Collector() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (!r.error_occurred && r.iterations > 0)
