@@ -213,9 +213,14 @@ declare
   v_set   text;
   v_setid oid;
   v_stale record;
+  v_lock_timeout text := current_setting('lock_timeout');
 begin
   -- Role sets of sessions that have ended. Another session may be dropping the same one; the
-  -- lock makes it skip rather than wait. A set that came to own something stays.
+  -- lock makes it skip rather than wait. A set that came to own something stays. A session of
+  -- another database may hold the same set in a transaction it has not ended (its client keeps a
+  -- transaction open), which no advisory lock of this database sees: a drop that would have to
+  -- wait is given up at once, and the set goes another time.
+  perform set_config('lock_timeout', '20ms', true);
   for v_stale in
     select r.rolname from pg_roles r
      where r.rolname ~ '^oxa_rollesett_'
@@ -229,6 +234,7 @@ begin
       end;
     end if;
   end loop;
+  perform set_config('lock_timeout', v_lock_timeout, true);
 
   if p_roles is null then
     -- ALL: every application role granted to the user

@@ -1,5 +1,7 @@
 #include "DbTestSupport.h"
 
+#include "db/DbError.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -41,8 +43,17 @@ std::unique_ptr<db::Session> newSessionAs(const QString& user, const QString& pa
 }
 
 void adminExec(const QString& sql) {
-  auto s = newSession();
-  s->executeRaw(sql.toUtf8());
+  // Roles live in catalogues the whole cluster shares; when another test's session changes the
+  // same rows at that moment the server asks for the statement to be run again.
+  for (int attempt = 1;; ++attempt) {
+    try {
+      auto s = newSession();
+      s->executeRaw(sql.toUtf8());
+      return;
+    } catch (const db::DbError& e) {
+      if (attempt >= 5 || !e.message().contains(QStringLiteral("concurrently"))) throw;
+    }
+  }
 }
 
 QString uniqueName(const QString& prefix) {

@@ -23,7 +23,8 @@ std::unique_ptr<oxa::db::Session> newSession();
 // A connected session as a given login role.
 std::unique_ptr<oxa::db::Session> newSessionAs(const QString& user, const QString& password);
 
-// Runs SQL as the superuser on a connection of its own, committed at once.
+// Runs SQL as the superuser on a connection of its own, committed at once (run again when the
+// server reports that another session changed the same catalogue rows meanwhile).
 void adminExec(const QString& sql);
 
 // A name unique to this process and call, for tables and rows a test makes.
