@@ -26,7 +26,7 @@ SERVICE
 app="$build/src/shell/oxa"
 if [ ! -x "$app" ]; then
   echo "Programmet har ennå ikke noe hovedvindu å starte."
-  echo "Demodatabasen kjører: psql \"service=oxa_demo user=postgres\""
+  echo "Demodatabasen kjører: PGSERVICEFILE=$PGSERVICEFILE psql \"service=oxa_demo user=postgres\""
   exit 0
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
