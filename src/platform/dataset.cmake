@@ -15,4 +15,4 @@ target_link_libraries(oxa_platform_widgets PUBLIC oxa_platform Qt6::Widgets Qt6:
 oxa_use_pch(oxa_platform_widgets)
 
 # The property grid of the search forms.
-target_sources(oxa_platform_widgets PRIVATE widgets/InspectorControl.h widgets/InspectorControl.cpp)
+target_sources(oxa_platform_widgets PRIVATE widgets/PropertyGrid.h widgets/PropertyGrid.cpp)

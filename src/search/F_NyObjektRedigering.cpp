@@ -19,7 +19,7 @@
 #include "db/DataSet.h"
 #include "db/DbError.h"
 #include "widgets/DataGrid.h"
-#include "widgets/InspectorControl.h"
+#include "widgets/PropertyGrid.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
@@ -326,7 +326,7 @@ void TfrmObjektRedigering::BuildForm() {
   toolLayout->addWidget(btnTerminateQuery);
   toolLayout->addStretch();
   searchLayout->addWidget(toolBar);
-  dxInspector1 = new widgets::InspectorControl(searchPage);
+  dxInspector1 = new widgets::PropertyGrid(searchPage);
   dxInspector1->setObjectName(QStringLiteral("dxInspector1"));
   searchLayout->addWidget(dxInspector1, 1);
   PageControl1->addTab(searchPage, QStringLiteral("Søke"));
@@ -592,7 +592,7 @@ void TfrmObjektRedigering::SetupQuery(TOxaMetaData_Table* table) {
 // Value cells are grey; those with a list to pick from pale yellow, so the user sees where a list
 // opens.
 void TfrmObjektRedigering::PaintSearchFormValueCells() {
-  for (widgets::InspectorRow* row : dxInspector1->rows()) {
+  for (widgets::PropertyGridRow* row : dxInspector1->rows()) {
     QColor colour(0xDD, 0xDD, 0xDD);
     if (OXA_InspectorRowHasNodeField(row))
       if (auto nodeField = OXA_GetInspectorRowNodeField(row))

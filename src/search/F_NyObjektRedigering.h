@@ -33,7 +33,7 @@ class Field;
 
 namespace oxa::widgets {
 class DataGrid;
-class InspectorControl;
+class PropertyGrid;
 }  // namespace oxa::widgets
 
 namespace oxa {
@@ -112,7 +112,7 @@ class TfrmObjektRedigering : public QWidget {
   QToolButton* btnExecuteSearch = nullptr;
   QToolButton* btnClearSearch = nullptr;
   QToolButton* btnTerminateQuery = nullptr;
-  widgets::InspectorControl* dxInspector1 = nullptr;
+  widgets::PropertyGrid* dxInspector1 = nullptr;
   QComboBox* cboLayout = nullptr;
   QCheckBox* chkUseOuterJoins = nullptr;
   QComboBox* cboSortering = nullptr;

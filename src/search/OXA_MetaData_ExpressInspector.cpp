@@ -12,15 +12,15 @@
 
 namespace oxa {
 
-using widgets::InspectorControl;
-using widgets::InspectorRow;
+using widgets::PropertyGrid;
+using widgets::PropertyGridRow;
 
 namespace {
 
 // Suspends the control's repainting for a scope.
 struct UpdateScope {
-  InspectorControl* control;
-  explicit UpdateScope(InspectorControl* c) : control(c) {
+  PropertyGrid* control;
+  explicit UpdateScope(PropertyGrid* c) : control(c) {
     if (control) control->beginUpdate();
   }
   ~UpdateScope() {
@@ -28,11 +28,11 @@ struct UpdateScope {
   }
 };
 
-InspectorRow::LetterCase letterCaseOf(TOxaMetaData_Field* field) {
+PropertyGridRow::LetterCase letterCaseOf(TOxaMetaData_Field* field) {
   switch (field->GetCharCase()) {
-    case ecUpperCase: return InspectorRow::LetterCase::Upper;
-    case ecLowerCase: return InspectorRow::LetterCase::Lower;
-    default: return InspectorRow::LetterCase::AsTyped;
+    case ecUpperCase: return PropertyGridRow::LetterCase::Upper;
+    case ecLowerCase: return PropertyGridRow::LetterCase::Lower;
+    default: return PropertyGridRow::LetterCase::AsTyped;
   }
 }
 
@@ -42,8 +42,8 @@ QString tableDisplayName(TOxaMetaData_Field* field) {
   return table->DISPLAY_NAVN().isEmpty() ? table->NAVN() : table->DISPLAY_NAVN();
 }
 
-void forEachRowDepthFirst(const QList<InspectorRow*>& rows, const std::function<void(InspectorRow*)>& visit) {
-  for (InspectorRow* row : rows) {
+void forEachRowDepthFirst(const QList<PropertyGridRow*>& rows, const std::function<void(PropertyGridRow*)>& visit) {
+  for (PropertyGridRow* row : rows) {
     visit(row);
     forEachRowDepthFirst(row->childRows(), visit);
   }
@@ -54,11 +54,11 @@ void forEachRowDepthFirst(const QList<InspectorRow*>& rows, const std::function<
 // ---- Rows -------------------------------------------------------------------------------------
 
 void TOXA_dxInspectorTextRow::Focus() {
-  if (InspectorControl* c = control()) c->setFocusedRow(this);
+  if (PropertyGrid* c = control()) c->setFocusedRow(this);
 }
 
 void TOXA_dxInspectorTextPickRow::Focus() {
-  if (InspectorControl* c = control()) c->setFocusedRow(this);
+  if (PropertyGrid* c = control()) c->setFocusedRow(this);
 }
 
 void TOXA_dxInspectorTextPickRow::EnsurePickListLoaded() {
@@ -150,12 +150,12 @@ void TOXA_dxInspectorTextPickRow_LookupPick::SetSearchText(const QString& id) {
 
 // ---- Routines on single rows --------------------------------------------------------------------
 
-IOxaInspectorRow* OXA_FindInspectorRow(InspectorRow* row) {
+IOxaInspectorRow* OXA_FindInspectorRow(PropertyGridRow* row) {
   OXA_ASSERT(row != nullptr);
   return dynamic_cast<IOxaInspectorRow*>(row);
 }
 
-IOxaInspectorRow* OXA_GetInspectorRow(InspectorRow* row) {
+IOxaInspectorRow* OXA_GetInspectorRow(PropertyGridRow* row) {
   IOxaInspectorRow* found = OXA_FindInspectorRow(row);
   if (!found)
     RaiseInternalError(QStringLiteral("Ukjent/ubehandlet radtype: ") + QString::fromLatin1(row->metaObject()->className()),
@@ -163,29 +163,29 @@ IOxaInspectorRow* OXA_GetInspectorRow(InspectorRow* row) {
   return found;
 }
 
-void OXA_SetInspectorRowNodeField(InspectorRow* row, const std::shared_ptr<IOxaNodeField>& nodeField) {
+void OXA_SetInspectorRowNodeField(PropertyGridRow* row, const std::shared_ptr<IOxaNodeField>& nodeField) {
   OXA_ASSERT(nodeField != nullptr);
   OXA_GetInspectorRow(row)->SetNodeField(nodeField);
 }
 
-std::shared_ptr<IOxaNodeField> OXA_GetInspectorRowNodeField(InspectorRow* row) {
+std::shared_ptr<IOxaNodeField> OXA_GetInspectorRowNodeField(PropertyGridRow* row) {
   return OXA_GetInspectorRow(row)->GetNodeField();
 }
 
-QString OXA_GetInspectorRowSearchText(InspectorRow* row) { return OXA_GetInspectorRow(row)->GetSearchText(); }
+QString OXA_GetInspectorRowSearchText(PropertyGridRow* row) { return OXA_GetInspectorRow(row)->GetSearchText(); }
 
-void OXA_SetInspectorRowSearchText(InspectorRow* row, const QString& text) {
+void OXA_SetInspectorRowSearchText(PropertyGridRow* row, const QString& text) {
   OXA_GetInspectorRow(row)->SetSearchText(text);
 }
 
-bool OXA_InspectorRowHasNodeField(InspectorRow* row) {
+bool OXA_InspectorRowHasNodeField(PropertyGridRow* row) {
   IOxaInspectorRow* found = OXA_FindInspectorRow(row);
   return found && found->GetNodeField() != nullptr;
 }
 
-void OXA_ClearInspectorSearchTexts(InspectorControl* control) {
+void OXA_ClearInspectorSearchTexts(PropertyGrid* control) {
   OXA_ASSERT(control != nullptr);
-  forEachRowDepthFirst(control->topLevelRows(), [](InspectorRow* row) { OXA_SetInspectorRowSearchText(row, QString()); });
+  forEachRowDepthFirst(control->topLevelRows(), [](PropertyGridRow* row) { OXA_SetInspectorRowSearchText(row, QString()); });
 }
 
 // ---- The inspector ------------------------------------------------------------------------------
@@ -195,7 +195,7 @@ void TOxaQueryInspector::SetInspector(QObject* component) {
     m_control = nullptr;
     return;
   }
-  auto* control = qobject_cast<InspectorControl*>(component);
+  auto* control = qobject_cast<PropertyGrid*>(component);
   if (!control) throw Exception(QStringLiteral("Invalid class typecast"));
   m_control = control;
 }
@@ -208,7 +208,7 @@ void TOxaQueryInspector::LoadFromSearchTreeLayout(IOxaSearchTreeLayout* layout) 
   AddRowsForGroup(*layout->GetRootGroup(), nullptr, false);
 }
 
-void TOxaQueryInspector::AddRowsForGroup(IOxaSearchTreeLayout_FieldGroup& group, InspectorRow* parent, bool asCategory) {
+void TOxaQueryInspector::AddRowsForGroup(IOxaSearchTreeLayout_FieldGroup& group, PropertyGridRow* parent, bool asCategory) {
   if (asCategory) {
     auto* category = new TOXA_dxInspectorTextRow;
     m_control->addRow(category, parent);
@@ -221,7 +221,7 @@ void TOxaQueryInspector::AddRowsForGroup(IOxaSearchTreeLayout_FieldGroup& group,
     OXA_ASSERT(nodeField != nullptr);
     TOxaMetaData_Field* field = nodeField->GetField();
     OXA_ASSERT(field != nullptr);
-    InspectorRow* row = nullptr;
+    PropertyGridRow* row = nullptr;
     switch (field->GetPopupType()) {
       case 0: row = new TOXA_dxInspectorTextRow; break;
       case 1: row = new TOXA_dxInspectorTextPickRow_LookupPick(m_services); break;
@@ -247,9 +247,9 @@ void TOxaQueryInspector::SaveToSearchTreeLayout(IOxaSearchTreeLayout* layout) {
   SaveRowsToGroup(nullptr, *root);
 }
 
-void TOxaQueryInspector::SaveRowsToGroup(InspectorRow* parent, IOxaSearchTreeLayout_FieldGroup& group) {
-  const QList<InspectorRow*> rows = parent ? parent->childRows() : m_control->topLevelRows();
-  for (InspectorRow* row : rows) {
+void TOxaQueryInspector::SaveRowsToGroup(PropertyGridRow* parent, IOxaSearchTreeLayout_FieldGroup& group) {
+  const QList<PropertyGridRow*> rows = parent ? parent->childRows() : m_control->topLevelRows();
+  for (PropertyGridRow* row : rows) {
     if (row->isCategory()) {
       auto sub = group.AddGroup();
       sub->SetTitle(row->caption());
@@ -281,7 +281,7 @@ void TOxaQueryInspector::WriteToQuery(IOxaQueryBuilder* builder) {
   // At level 1 already, the level change empties nothing; the rows must replace what is there.
   auto constraints = builder->GetConstraints();
   constraints->Clear();
-  for (InspectorRow* row : m_control->rows()) {
+  for (PropertyGridRow* row : m_control->rows()) {
     const QString text = OXA_GetInspectorRowSearchText(row);
     if (text.isEmpty()) continue;  // blanks are a search text; nothing is not
     std::shared_ptr<IOxaNodeField> nodeField = OXA_GetInspectorRowNodeField(row);
@@ -298,7 +298,7 @@ void TOxaQueryInspector::ReadFromQuery(IOxaQueryBuilder* builder) {
   OXA_ASSERT(constraints != nullptr);
   OXA_ASSERT(m_control != nullptr);
   UpdateScope updates(m_control);
-  for (InspectorRow* row : m_control->rows()) {
+  for (PropertyGridRow* row : m_control->rows()) {
     IOxaInspectorRow* iface = OXA_GetInspectorRow(row);
     std::shared_ptr<IOxaNodeField> nodeField = iface->GetNodeField();
     if (!nodeField) continue;
@@ -313,7 +313,7 @@ void TOxaQueryInspector::ReadFromQuery(IOxaQueryBuilder* builder) {
 
 IOxaInspectorRow* TOxaQueryInspector::FindRow(IOxaNodeField* nodeField, bool mustExist) {
   OXA_ASSERT(m_control != nullptr);
-  for (InspectorRow* row : m_control->rows())
+  for (PropertyGridRow* row : m_control->rows())
     if (IOxaInspectorRow* iface = OXA_FindInspectorRow(row); iface && iface->GetNodeField().get() == nodeField)
       return iface;
   if (mustExist) RaiseInternalError(QStringLiteral("Klarte ikke finne inspector-rad for node"));
@@ -323,7 +323,7 @@ IOxaInspectorRow* TOxaQueryInspector::FindRow(IOxaNodeField* nodeField, bool mus
 IOxaInspectorRow* TOxaQueryInspector::FindRowByTableNodeAndField(IOxaTableNode* node, TOxaMetaData_Field* field,
                                                                  bool mustExist) {
   OXA_ASSERT(m_control != nullptr);
-  for (InspectorRow* row : m_control->rows()) {
+  for (PropertyGridRow* row : m_control->rows()) {
     IOxaInspectorRow* iface = OXA_FindInspectorRow(row);
     if (!iface) continue;
     auto nodeField = iface->GetNodeField();

@@ -5,7 +5,7 @@
 
 #include "OXA_QuerySystem.h"
 #include "OXA_SearchTreeLayout.h"
-#include "widgets/InspectorControl.h"
+#include "widgets/PropertyGrid.h"
 
 #include <QtCore/QPointer>
 
@@ -33,7 +33,7 @@ class IOxaInspectorRow {
 class IOxaQueryInspector {
  public:
   virtual ~IOxaQueryInspector() = default;
-  virtual widgets::InspectorControl* GetInspector() = 0;
+  virtual widgets::PropertyGrid* GetInspector() = 0;
   virtual void SetInspector(QObject* component) = 0;
   virtual void ReadFromQuery(IOxaQueryBuilder* builder) = 0;
   virtual void WriteToQuery(IOxaQueryBuilder* builder) = 0;
@@ -49,10 +49,10 @@ class IOxaQueryInspector {
 };
 
 // A plain text row; category rows are of this class too.
-class TOXA_dxInspectorTextRow : public widgets::InspectorRow, public IOxaInspectorRow {
+class TOXA_dxInspectorTextRow : public widgets::PropertyGridRow, public IOxaInspectorRow {
   Q_OBJECT
  public:
-  TOXA_dxInspectorTextRow() : InspectorRow(Editor::Text) {}
+  TOXA_dxInspectorTextRow() : PropertyGridRow(Editor::Text) {}
   std::shared_ptr<IOxaNodeField> GetNodeField() override { return m_nodeField; }
   void SetNodeField(const std::shared_ptr<IOxaNodeField>& nodeField) override { m_nodeField = nodeField; }
   QString GetSearchText() override { return text(); }
@@ -64,11 +64,11 @@ class TOXA_dxInspectorTextRow : public widgets::InspectorRow, public IOxaInspect
 };
 
 // A row with a list of texts read by the field's pick query, at most once.
-class TOXA_dxInspectorTextPickRow : public widgets::InspectorRow, public IOxaInspectorRow {
+class TOXA_dxInspectorTextPickRow : public widgets::PropertyGridRow, public IOxaInspectorRow {
   Q_OBJECT
  public:
   TOXA_dxInspectorTextPickRow(Editor editor, std::shared_ptr<IOxaDBServices> services)
-      : InspectorRow(editor), m_services(std::move(services)) {}
+      : PropertyGridRow(editor), m_services(std::move(services)) {}
   std::shared_ptr<IOxaNodeField> GetNodeField() override { return m_nodeField; }
   void SetNodeField(const std::shared_ptr<IOxaNodeField>& nodeField) override { m_nodeField = nodeField; }
   QString GetSearchText() override { return text(); }
@@ -117,7 +117,7 @@ class TOxaQueryInspector : public IOxaQueryInspector {
  public:
   explicit TOxaQueryInspector(std::shared_ptr<IOxaDBServices> services = nullptr) : m_services(std::move(services)) {}
 
-  widgets::InspectorControl* GetInspector() override { return m_control; }
+  widgets::PropertyGrid* GetInspector() override { return m_control; }
   void SetInspector(QObject* component) override;
   void ReadFromQuery(IOxaQueryBuilder* builder) override;
   void WriteToQuery(IOxaQueryBuilder* builder) override;
@@ -132,22 +132,22 @@ class TOxaQueryInspector : public IOxaQueryInspector {
   QString GetSearchText(IOxaNodeField* nodeField) override;
 
  private:
-  void AddRowsForGroup(IOxaSearchTreeLayout_FieldGroup& group, widgets::InspectorRow* parent, bool asCategory);
-  void SaveRowsToGroup(widgets::InspectorRow* parent, IOxaSearchTreeLayout_FieldGroup& group);
+  void AddRowsForGroup(IOxaSearchTreeLayout_FieldGroup& group, widgets::PropertyGridRow* parent, bool asCategory);
+  void SaveRowsToGroup(widgets::PropertyGridRow* parent, IOxaSearchTreeLayout_FieldGroup& group);
 
-  QPointer<widgets::InspectorControl> m_control;
+  QPointer<widgets::PropertyGrid> m_control;
   std::shared_ptr<IOxaDBServices> m_services;
 };
 
 // Routines on single rows.
-IOxaInspectorRow* OXA_GetInspectorRow(widgets::InspectorRow* row);
-IOxaInspectorRow* OXA_FindInspectorRow(widgets::InspectorRow* row);
-void OXA_SetInspectorRowNodeField(widgets::InspectorRow* row, const std::shared_ptr<IOxaNodeField>& nodeField);
-std::shared_ptr<IOxaNodeField> OXA_GetInspectorRowNodeField(widgets::InspectorRow* row);
-QString OXA_GetInspectorRowSearchText(widgets::InspectorRow* row);
-void OXA_SetInspectorRowSearchText(widgets::InspectorRow* row, const QString& text);
-bool OXA_InspectorRowHasNodeField(widgets::InspectorRow* row);
+IOxaInspectorRow* OXA_GetInspectorRow(widgets::PropertyGridRow* row);
+IOxaInspectorRow* OXA_FindInspectorRow(widgets::PropertyGridRow* row);
+void OXA_SetInspectorRowNodeField(widgets::PropertyGridRow* row, const std::shared_ptr<IOxaNodeField>& nodeField);
+std::shared_ptr<IOxaNodeField> OXA_GetInspectorRowNodeField(widgets::PropertyGridRow* row);
+QString OXA_GetInspectorRowSearchText(widgets::PropertyGridRow* row);
+void OXA_SetInspectorRowSearchText(widgets::PropertyGridRow* row, const QString& text);
+bool OXA_InspectorRowHasNodeField(widgets::PropertyGridRow* row);
 // Empties every row: the "Blank søk" command of the search windows.
-void OXA_ClearInspectorSearchTexts(widgets::InspectorControl* control);
+void OXA_ClearInspectorSearchTexts(widgets::PropertyGrid* control);
 
 }  // namespace oxa

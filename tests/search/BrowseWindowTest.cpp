@@ -17,7 +17,7 @@
 #include "Oxa_StandardBrowseImplementation.h"
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
-#include "widgets/InspectorControl.h"
+#include "widgets/PropertyGrid.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -142,8 +142,8 @@ class BrowseWindowTest : public ::testing::Test {
     w->FieldLayout()->GetFields()->AddAllFieldsOfNode(w->FieldLayout()->GetRootNode());
     w->FieldLayoutEditor()->LoadFromLayout(w->FieldLayout());
   }
-  static widgets::InspectorRow* rowOfField(TfrmObjektRedigering* w, const QString& fieldName) {
-    for (widgets::InspectorRow* row : w->dxInspector1->rows()) {
+  static widgets::PropertyGridRow* rowOfField(TfrmObjektRedigering* w, const QString& fieldName) {
+    for (widgets::PropertyGridRow* row : w->dxInspector1->rows()) {
       if (!OXA_InspectorRowHasNodeField(row)) continue;
       auto nodeField = OXA_GetInspectorRowNodeField(row);
       if (nodeField && nodeField->GetField()->NAVN().compare(fieldName, Qt::CaseInsensitive) == 0) return row;
@@ -229,7 +229,7 @@ TEST_F(BrowseWindowTest, TheInfoPageIsMadeOnTheFirstVisit) {
 TEST_F(BrowseWindowTest, TypedTitleFindsTheMatchingRows) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
-  widgets::InspectorRow* title = rowOfField(w, QStringLiteral("TITTEL"));
+  widgets::PropertyGridRow* title = rowOfField(w, QStringLiteral("TITTEL"));
   ASSERT_NE(title, nullptr);
   title->setText(QStringLiteral("S%"));
   w->acExecuteSearch->trigger();
@@ -350,7 +350,7 @@ TEST_F(BrowseWindowTest, AnUnknownLookupValueEndsTheSearchBeforeItStarts) {
   ASSERT_NE(w, nullptr);
   w->btnGroupMode->setChecked(true);
   EXPECT_TRUE(w->grid1->loadAllRecords());
-  widgets::InspectorRow* owner = rowOfField(w, QStringLiteral("EIER_ID"));
+  widgets::PropertyGridRow* owner = rowOfField(w, QStringLiteral("EIER_ID"));
   ASSERT_NE(owner, nullptr);
   owner->setText(QStringLiteral("Ingen slik eigar"));
   w->acExecuteSearch->trigger();
@@ -510,8 +510,8 @@ TEST_F(BrowseWindowTest, TheViewerIsAskedWhenTheUserChangesPages) {
 TEST_F(BrowseWindowTest, SearchFormValueCellsShowWhereAListOpens) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
-  widgets::InspectorRow* title = rowOfField(w, QStringLiteral("TITTEL"));
-  widgets::InspectorRow* owner = rowOfField(w, QStringLiteral("EIER_ID"));
+  widgets::PropertyGridRow* title = rowOfField(w, QStringLiteral("TITTEL"));
+  widgets::PropertyGridRow* owner = rowOfField(w, QStringLiteral("EIER_ID"));
   ASSERT_NE(title, nullptr);
   ASSERT_NE(owner, nullptr);
   EXPECT_EQ(title->item()->background(1).color(), QColor(0xDD, 0xDD, 0xDD));

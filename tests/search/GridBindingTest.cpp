@@ -22,30 +22,11 @@ using widgets::GridColumnKind;
 
 namespace {
 
-class GridBindingTest : public ::testing::Test {
+class GridBindingTest : public ThingsBuilderTest {
  protected:
-  void SetUp() override {
-    demo = &demoModel();
-    startQuerySystem(true);
-    builder = std::make_unique<TOxaQueryBuilder>(demo->model, demo->ting);
-    rootNode = builder->GetRootNode();
-    ownerNode = builder->GetTableNodes()->GetItem(1);
-  }
-  TOxaMetaData_Field* thingField(const char* name) { return demo->ting->MustFindFieldByName(QString::fromLatin1(name)); }
-  TOxaMetaData_Field* ownerField(const char* name) { return demo->eier->MustFindFieldByName(QString::fromLatin1(name)); }
+  // Widths of the layout are never used by the grid: the fields' own widths are.
   std::shared_ptr<IOxaMetaData_FieldLayout> layout(QList<QPair<IOxaTableNodePtr, TOxaMetaData_Field*>> columns) {
-    auto result = CreateFieldLayout(demo->model);
-    result->SetRootNode(rootNode);
-    int order = 1;
-    for (const auto& [node, field] : columns) {
-      std::shared_ptr<IOxaMetaData_FieldInLayout> entry;
-      result->GetFields()->AddNew(entry);
-      entry->SetTableNode(node);
-      entry->SetField(field);
-      entry->SetWidth(999);  // never used
-      entry->SetDisplayOrder(order++);
-    }
-    return result;
+    return ThingsBuilderTest::layout(std::move(columns), 999);
   }
   // Opens the builder's statement for the layout in a grid.
   void openGrid(const std::shared_ptr<IOxaMetaData_FieldLayout>& l) {
@@ -61,9 +42,6 @@ class GridBindingTest : public ::testing::Test {
     grid->setDataSet(ds.get());
   }
 
-  DemoModel* demo = nullptr;
-  std::unique_ptr<TOxaQueryBuilder> builder;
-  IOxaTableNodePtr rootNode, ownerNode;
   std::unique_ptr<db::DataSet> ds;
   std::unique_ptr<DataGrid> grid;
 };

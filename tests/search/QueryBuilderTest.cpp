@@ -9,35 +9,7 @@ using namespace oxa::test;
 
 namespace {
 
-class QueryBuilderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    demo = &demoModel();
-    startQuerySystem(true);
-    builder = std::make_unique<TOxaQueryBuilder>(demo->model, demo->ting);
-    rootNode = builder->GetRootNode();
-    ownerNode = builder->GetTableNodes()->GetItem(1);
-  }
-  TOxaMetaData_Field* thingField(const char* name) { return demo->ting->MustFindFieldByName(QString::fromLatin1(name)); }
-  TOxaMetaData_Field* ownerField(const char* name) { return demo->eier->MustFindFieldByName(QString::fromLatin1(name)); }
-  std::shared_ptr<IOxaMetaData_FieldLayout> layout(QList<QPair<IOxaTableNodePtr, TOxaMetaData_Field*>> columns) {
-    auto result = CreateFieldLayout(demo->model);
-    result->SetRootNode(rootNode);
-    int order = 1;
-    for (const auto& [node, field] : columns) {
-      std::shared_ptr<IOxaMetaData_FieldInLayout> entry;
-      result->GetFields()->AddNew(entry);
-      entry->SetTableNode(node);
-      entry->SetField(field);
-      entry->SetDisplayOrder(order++);
-    }
-    return result;
-  }
-  DemoModel* demo = nullptr;
-  std::unique_ptr<TOxaQueryBuilder> builder;
-  IOxaTableNodePtr rootNode;
-  IOxaTableNodePtr ownerNode;
-};
+class QueryBuilderTest : public ThingsBuilderTest {};
 
 TEST_F(QueryBuilderTest, RowIdLayoutPictureStringConstraintAndKeyOrder) {
   builder->SetFieldLayout(layout({{rootNode, thingField("TITTEL")}, {rootNode, thingField("BILDE")}}));

@@ -14,8 +14,8 @@
 
 using namespace oxa;
 using namespace oxa::test;
-using oxa::widgets::InspectorControl;
-using oxa::widgets::InspectorRow;
+using oxa::widgets::PropertyGrid;
+using oxa::widgets::PropertyGridRow;
 
 namespace {
 
@@ -56,8 +56,8 @@ class QueryInspectorTest : public ::testing::Test {
     inspector->SetInspector(&control);
     inspector->LoadFromSearchTreeLayout(layout.get());
   }
-  InspectorRow* rowCaptioned(const QString& caption) {
-    for (InspectorRow* r : control.rows())
+  PropertyGridRow* rowCaptioned(const QString& caption) {
+    for (PropertyGridRow* r : control.rows())
       if (r->caption() == caption) return r;
     return nullptr;
   }
@@ -69,15 +69,15 @@ class QueryInspectorTest : public ::testing::Test {
   std::unique_ptr<TOxaQueryBuilder> builder;
   std::unique_ptr<TOxaSearchTreeLayout> layout;
   std::shared_ptr<IOxaOracleDOADBServices> services;
-  InspectorControl control;
+  PropertyGrid control;
   std::unique_ptr<TOxaQueryInspector> inspector;
 };
 
 TEST_F(QueryInspectorTest, RowsFollowTheLayoutAndTheFieldsPickLists) {
-  const QList<InspectorRow*> top = control.topLevelRows();
+  const QList<PropertyGridRow*> top = control.topLevelRows();
   ASSERT_EQ(top.size(), 6) << "four fields, then one category per group";
   QStringList kinds;
-  for (InspectorRow* r : top) kinds << QString::fromLatin1(r->metaObject()->className()).section(u':', -1);
+  for (PropertyGridRow* r : top) kinds << QString::fromLatin1(r->metaObject()->className()).section(u':', -1);
   EXPECT_EQ(kinds, (QStringList{QStringLiteral("TOXA_dxInspectorTextRow"), QStringLiteral("TOXA_dxInspectorTextRow"),
                                 QStringLiteral("TOXA_dxInspectorTextPickRow_SimplePick"),
                                 QStringLiteral("TOXA_dxInspectorTextPickRow_LookupPick"),
@@ -89,13 +89,13 @@ TEST_F(QueryInspectorTest, RowsFollowTheLayoutAndTheFieldsPickLists) {
   EXPECT_EQ(top[4]->childRows().size(), 1);
   EXPECT_TRUE(top[5]->isCategory());
   EXPECT_TRUE(top[5]->childRows().isEmpty()) << "a group without fields is a category row alone";
-  EXPECT_EQ(top[2]->letterCase(), InspectorRow::LetterCase::Upper) << "the code is typed in upper case";
+  EXPECT_EQ(top[2]->letterCase(), PropertyGridRow::LetterCase::Upper) << "the code is typed in upper case";
 }
 
 TEST_F(QueryInspectorTest, TextsBecomeConstraintsAndComeBack) {
-  InspectorRow* id = control.topLevelRows()[0];
-  InspectorRow* title = control.topLevelRows()[1];
-  InspectorRow* owner = control.topLevelRows()[3];
+  PropertyGridRow* id = control.topLevelRows()[0];
+  PropertyGridRow* title = control.topLevelRows()[1];
+  PropertyGridRow* owner = control.topLevelRows()[3];
   auto* lookup = dynamic_cast<TOXA_dxInspectorTextPickRow_LookupPick*>(owner);
   ASSERT_NE(lookup, nullptr);
   lookup->EnsurePickListLoaded();
@@ -108,7 +108,7 @@ TEST_F(QueryInspectorTest, TextsBecomeConstraintsAndComeBack) {
   EXPECT_EQ(builder->GetConstraints()->Count(), 3);
 
   TOxaQueryInspector other(services);
-  InspectorControl otherControl;
+  PropertyGrid otherControl;
   other.SetInspector(&otherControl);
   other.LoadFromSearchTreeLayout(layout.get());
   otherControl.topLevelRows()[1]->setText(QString());
@@ -122,11 +122,11 @@ TEST_F(QueryInspectorTest, TextsBecomeConstraintsAndComeBack) {
   inspector->WriteToQuery(builder.get());
   EXPECT_EQ(builder->GetConstraints()->Count(), 0) << "empty rows add nothing";
   other.ReadFromQuery(builder.get());
-  for (InspectorRow* r : otherControl.rows()) EXPECT_TRUE(r->text().isEmpty()) << r->caption().toStdString();
+  for (PropertyGridRow* r : otherControl.rows()) EXPECT_TRUE(r->text().isEmpty()) << r->caption().toStdString();
 }
 
 TEST_F(QueryInspectorTest, LookupValuesOutsideTheList) {
-  InspectorRow* owner = control.topLevelRows()[3];
+  PropertyGridRow* owner = control.topLevelRows()[3];
   owner->setText(QStringLiteral("Ingen slik eigar"));
   EXPECT_EQ(errorOf([&] { inspector->WriteToQuery(builder.get()); }),
             QStringLiteral("Kan ikke søke ved hjelp av verdien: Ingen slik eigar fordi denne verdien ikke finnes i oppslaget"));
@@ -145,7 +145,7 @@ TEST_F(QueryInspectorTest, LookupValuesOutsideTheList) {
 }
 
 TEST_F(QueryInspectorTest, SavedLayoutLoadsBackTheSame) {
-  InspectorRow* owner = control.topLevelRows()[3];
+  PropertyGridRow* owner = control.topLevelRows()[3];
   auto* lookup = dynamic_cast<TOXA_dxInspectorTextPickRow_LookupPick*>(owner);
   lookup->EnsurePickListLoaded();
   const QString ownerText = lookup->items().last();
@@ -166,7 +166,7 @@ TEST_F(QueryInspectorTest, SavedLayoutLoadsBackTheSame) {
   ASSERT_EQ(root->GetGroups().size(), 2);
   EXPECT_EQ(root->GetGroup(0)->GetTitle(), QStringLiteral("Eigar"));
 
-  InspectorControl again;
+  PropertyGrid again;
   TOxaQueryInspector reloaded(services);
   reloaded.SetInspector(&again);
   reloaded.LoadFromSearchTreeLayout(&saved);
@@ -194,18 +194,18 @@ TEST_F(QueryInspectorTest, FindingRowsAndClearing) {
   EXPECT_TRUE(errorOf([&] { inspector->FindRow(stranger.get(), true); }).contains(QStringLiteral("Klarte ikke finne inspector-rad for node")));
 
   OXA_ClearInspectorSearchTexts(&control);
-  for (InspectorRow* r : control.rows()) EXPECT_TRUE(r->text().isEmpty());
+  for (PropertyGridRow* r : control.rows()) EXPECT_TRUE(r->text().isEmpty());
 
-  auto* foreign = new InspectorRow;
+  auto* foreign = new PropertyGridRow;
   control.addRow(foreign);
-  EXPECT_TRUE(errorOf([&] { OXA_GetInspectorRow(foreign); }).contains(QStringLiteral("Ukjent/ubehandlet radtype: oxa::widgets::InspectorRow")));
+  EXPECT_TRUE(errorOf([&] { OXA_GetInspectorRow(foreign); }).contains(QStringLiteral("Ukjent/ubehandlet radtype: oxa::widgets::PropertyGridRow")));
   EXPECT_FALSE(OXA_InspectorRowHasNodeField(foreign));
 }
 
 TEST_F(QueryInspectorTest, TheEditorOffersTheListAndWhatIsTypedCounts) {
   control.resize(400, 300);
   control.show();
-  InspectorRow* code = control.topLevelRows()[2];
+  PropertyGridRow* code = control.topLevelRows()[2];
   control.setCurrentItem(code->item(), 1);
   control.editItem(code->item(), 1);
   auto* combo = control.findChild<QComboBox*>();
@@ -217,7 +217,7 @@ TEST_F(QueryInspectorTest, TheEditorOffersTheListAndWhatIsTypedCounts) {
   EXPECT_EQ(inspector->GetSearchText(OXA_GetInspectorRowNodeField(code).get()), QStringLiteral("TYPED"))
       << "the open editor's text counts";
 
-  InspectorRow* owner = control.topLevelRows()[3];
+  PropertyGridRow* owner = control.topLevelRows()[3];
   control.setCurrentItem(owner->item(), 1);
   control.editItem(owner->item(), 1);
   QComboBox* list = nullptr;
@@ -228,7 +228,7 @@ TEST_F(QueryInspectorTest, TheEditorOffersTheListAndWhatIsTypedCounts) {
 
 TEST_F(QueryInspectorTest, WithoutDatabaseServicesPickListsStayEmpty) {
   TOxaQueryInspector bare(nullptr);
-  InspectorControl bareControl;
+  PropertyGrid bareControl;
   bare.SetInspector(&bareControl);
   bare.LoadFromSearchTreeLayout(layout.get());
   auto* simple = dynamic_cast<TOXA_dxInspectorTextPickRow*>(bareControl.topLevelRows()[2]);

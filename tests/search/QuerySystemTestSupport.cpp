@@ -65,4 +65,36 @@ QString sqlStateOf(db::Session& session, const QString& sql) {
   return {};
 }
 
+void ThingsBuilderTest::SetUp() {
+  demo = &demoModel();
+  startQuerySystem(true);
+  builder = std::make_unique<TOxaQueryBuilder>(demo->model, demo->ting);
+  rootNode = builder->GetRootNode();
+  ownerNode = builder->GetTableNodes()->GetItem(1);
+}
+
+TOxaMetaData_Field* ThingsBuilderTest::thingField(const char* name) {
+  return demo->ting->MustFindFieldByName(QString::fromLatin1(name));
+}
+
+TOxaMetaData_Field* ThingsBuilderTest::ownerField(const char* name) {
+  return demo->eier->MustFindFieldByName(QString::fromLatin1(name));
+}
+
+std::shared_ptr<IOxaMetaData_FieldLayout> ThingsBuilderTest::layout(
+    QList<QPair<IOxaTableNodePtr, TOxaMetaData_Field*>> columns, int width) {
+  auto result = CreateFieldLayout(demo->model);
+  result->SetRootNode(rootNode);
+  int order = 1;
+  for (const auto& [node, field] : columns) {
+    std::shared_ptr<IOxaMetaData_FieldInLayout> entry;
+    result->GetFields()->AddNew(entry);
+    entry->SetTableNode(node);
+    entry->SetField(field);
+    if (width > 0) entry->SetWidth(width);
+    entry->SetDisplayOrder(order++);
+  }
+  return result;
+}
+
 }  // namespace oxa::test

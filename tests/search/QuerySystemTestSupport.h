@@ -11,6 +11,10 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include "OXA_FieldLayout.h"
+
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -38,5 +42,19 @@ QStringList firstColumn(db::Session& session, const QString& sql);
 // Runs the statement; empty when it runs, else the SQLSTATE of its error (or "client" for an error
 // that did not come from the server).
 QString sqlStateOf(db::Session& session, const QString& sql);
+
+// A builder on things (with owners below) of the example application, and layouts of its columns.
+class ThingsBuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  TOxaMetaData_Field* thingField(const char* name);
+  TOxaMetaData_Field* ownerField(const char* name);
+  // The columns in order, each with the given width (0: none).
+  std::shared_ptr<IOxaMetaData_FieldLayout> layout(QList<QPair<IOxaTableNodePtr, TOxaMetaData_Field*>> columns,
+                                                   int width = 0);
+  DemoModel* demo = nullptr;
+  std::unique_ptr<TOxaQueryBuilder> builder;
+  IOxaTableNodePtr rootNode, ownerNode;
+};
 
 }  // namespace oxa::test

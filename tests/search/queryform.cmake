@@ -1,4 +1,4 @@
-# The query inspector on the example application.
+# The search form on the example application.
 oxa_add_test(search_inspector_tests
   ${CMAKE_CURRENT_LIST_DIR}/QuerySystemTestSupport.h ${CMAKE_CURRENT_LIST_DIR}/QuerySystemTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QueryInspectorTest.cpp

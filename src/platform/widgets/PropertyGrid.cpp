@@ -1,4 +1,4 @@
-#include "widgets/InspectorControl.h"
+#include "widgets/PropertyGrid.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QComboBox>
@@ -13,22 +13,22 @@ namespace {
 constexpr int kValueColumn = 1;
 
 // Opens the editor a row asks for: a line, an editable list or a list to choose from.
-class InspectorDelegate : public QStyledItemDelegate {
+class PropertyGridDelegate : public QStyledItemDelegate {
  public:
-  explicit InspectorDelegate(InspectorControl* control) : QStyledItemDelegate(control), m_control(control) {}
+  explicit PropertyGridDelegate(PropertyGrid* control) : QStyledItemDelegate(control), m_control(control) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    InspectorRow* row = rowAt(index);
+    PropertyGridRow* row = rowAt(index);
     if (!row || row->isCategory() || index.column() != kValueColumn) return nullptr;
     row->prepareEditor();
-    if (row->editor() == InspectorRow::Editor::Text) {
+    if (row->editor() == PropertyGridRow::Editor::Text) {
       auto* edit = new QLineEdit(parent);
       applyCase(edit, row->letterCase());
       openEditor = edit;
       return edit;
     }
     auto* combo = new QComboBox(parent);
-    combo->setEditable(row->editor() == InspectorRow::Editor::Pick);
+    combo->setEditable(row->editor() == PropertyGridRow::Editor::Pick);
     combo->addItem(QString());  // the row may be emptied
     combo->addItems(row->items());
     if (combo->lineEdit()) applyCase(combo->lineEdit(), row->letterCase());
@@ -42,56 +42,56 @@ class InspectorDelegate : public QStyledItemDelegate {
     else if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setCurrentText(text);
   }
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-    InspectorRow* row = rowAt(index);
+    PropertyGridRow* row = rowAt(index);
     if (!row) return;
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) row->setText(edit->text());
     else if (auto* combo = qobject_cast<QComboBox*>(editor)) row->setText(combo->currentText());
   }
 
  private:
-  InspectorRow* rowAt(const QModelIndex& index) const {
+  PropertyGridRow* rowAt(const QModelIndex& index) const {
     return m_control->rowOf(m_control->itemFromIndex(index.siblingAtColumn(0)));
   }
-  static void applyCase(QLineEdit* edit, InspectorRow::LetterCase c) {
-    if (c == InspectorRow::LetterCase::AsTyped) return;
+  static void applyCase(QLineEdit* edit, PropertyGridRow::LetterCase c) {
+    if (c == PropertyGridRow::LetterCase::AsTyped) return;
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, c](const QString& t) {
       const int pos = edit->cursorPosition();
-      edit->setText(c == InspectorRow::LetterCase::Upper ? t.toUpper() : t.toLower());
+      edit->setText(c == PropertyGridRow::LetterCase::Upper ? t.toUpper() : t.toLower());
       edit->setCursorPosition(pos);
     });
   }
-  InspectorControl* m_control;
+  PropertyGrid* m_control;
 };
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-InspectorRow::InspectorRow(Editor editor) : m_item(new QTreeWidgetItem), m_editor(editor) {
+PropertyGridRow::PropertyGridRow(Editor editor) : m_item(new QTreeWidgetItem), m_editor(editor) {
   m_item->setFlags(m_item->flags() | Qt::ItemIsEditable);
 }
 
-InspectorRow::~InspectorRow() {
-  if (InspectorControl* c = control()) c->m_rows.removeAll(this);
+PropertyGridRow::~PropertyGridRow() {
+  if (PropertyGrid* c = control()) c->m_rows.removeAll(this);
   // The item goes with the row; its children belong to rows of their own, which go first.
   delete m_item;
 }
 
-InspectorControl* InspectorRow::control() const { return qobject_cast<InspectorControl*>(parent()); }
+PropertyGrid* PropertyGridRow::control() const { return qobject_cast<PropertyGrid*>(parent()); }
 
-InspectorRow* InspectorRow::parentRow() const {
-  InspectorControl* c = control();
+PropertyGridRow* PropertyGridRow::parentRow() const {
+  PropertyGrid* c = control();
   return c && m_item->parent() ? c->rowOf(m_item->parent()) : nullptr;
 }
 
-QList<InspectorRow*> InspectorRow::childRows() const {
-  QList<InspectorRow*> out;
-  if (InspectorControl* c = control())
+QList<PropertyGridRow*> PropertyGridRow::childRows() const {
+  QList<PropertyGridRow*> out;
+  if (PropertyGrid* c = control())
     for (int i = 0; i < m_item->childCount(); ++i)
-      if (InspectorRow* r = c->rowOf(m_item->child(i))) out << r;
+      if (PropertyGridRow* r = c->rowOf(m_item->child(i))) out << r;
   return out;
 }
 
-void InspectorRow::setCategory(bool on) {
+void PropertyGridRow::setCategory(bool on) {
   m_category = on;
   QFont f = m_item->font(0);
   f.setBold(on);
@@ -99,41 +99,41 @@ void InspectorRow::setCategory(bool on) {
   m_item->setFirstColumnSpanned(on);
 }
 
-QString InspectorRow::caption() const { return m_item->text(0); }
-void InspectorRow::setCaption(const QString& caption) { m_item->setText(0, caption); }
-QString InspectorRow::hint() const { return m_item->toolTip(0); }
-void InspectorRow::setHint(const QString& hint) {
+QString PropertyGridRow::caption() const { return m_item->text(0); }
+void PropertyGridRow::setCaption(const QString& caption) { m_item->setText(0, caption); }
+QString PropertyGridRow::hint() const { return m_item->toolTip(0); }
+void PropertyGridRow::setHint(const QString& hint) {
   m_item->setToolTip(0, hint);
   m_item->setToolTip(kValueColumn, hint);
 }
-QString InspectorRow::text() const { return m_item->text(kValueColumn); }
-void InspectorRow::setText(const QString& text) { m_item->setText(kValueColumn, text); }
+QString PropertyGridRow::text() const { return m_item->text(kValueColumn); }
+void PropertyGridRow::setText(const QString& text) { m_item->setText(kValueColumn, text); }
 
-void InspectorRow::clearItems() {
+void PropertyGridRow::clearItems() {
   m_items.clear();
   m_tags.clear();
 }
 
-void InspectorRow::addItem(const QString& text, int tag) {
+void PropertyGridRow::addItem(const QString& text, int tag) {
   m_items << text;
   m_tags << tag;
 }
 
 // ---------------------------------------------------------------------------------------------
-InspectorControl::InspectorControl(QWidget* parent) : QTreeWidget(parent) {
+PropertyGrid::PropertyGrid(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(2);
   header()->hide();
   header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   header()->setStretchLastSection(true);
-  setItemDelegate(new InspectorDelegate(this));
+  setItemDelegate(new PropertyGridDelegate(this));
   setEditTriggers(QAbstractItemView::AllEditTriggers);
   setAlternatingRowColors(true);
 }
 
 // Rows own their items: they go before the tree would free the items itself.
-InspectorControl::~InspectorControl() { clearRows(); }
+PropertyGrid::~PropertyGrid() { clearRows(); }
 
-void InspectorControl::addRow(InspectorRow* row, InspectorRow* parent) {
+void PropertyGrid::addRow(PropertyGridRow* row, PropertyGridRow* parent) {
   row->setParent(this);
   if (parent) parent->item()->addChild(row->item());
   else addTopLevelItem(row->item());
@@ -141,42 +141,42 @@ void InspectorControl::addRow(InspectorRow* row, InspectorRow* parent) {
   m_rows << row;
 }
 
-void InspectorControl::clearRows() {
+void PropertyGrid::clearRows() {
   // Children before their parents, so that no item is freed twice.
   for (qsizetype i = m_rows.size() - 1; i >= 0; --i) delete m_rows[i];
   m_rows.clear();
 }
 
-QList<InspectorRow*> InspectorControl::rows() const { return m_rows; }
+QList<PropertyGridRow*> PropertyGrid::rows() const { return m_rows; }
 
-QList<InspectorRow*> InspectorControl::topLevelRows() const {
-  QList<InspectorRow*> out;
+QList<PropertyGridRow*> PropertyGrid::topLevelRows() const {
+  QList<PropertyGridRow*> out;
   for (int i = 0; i < topLevelItemCount(); ++i)
-    if (InspectorRow* r = rowOf(topLevelItem(i))) out << r;
+    if (PropertyGridRow* r = rowOf(topLevelItem(i))) out << r;
   return out;
 }
 
-InspectorRow* InspectorControl::rowOf(QTreeWidgetItem* item) const {
+PropertyGridRow* PropertyGrid::rowOf(QTreeWidgetItem* item) const {
   if (!item) return nullptr;
-  for (InspectorRow* r : m_rows)
+  for (PropertyGridRow* r : m_rows)
     if (r->item() == item) return r;
   return nullptr;
 }
 
-void InspectorControl::setFocusedRow(InspectorRow* row) {
+void PropertyGrid::setFocusedRow(PropertyGridRow* row) {
   if (row && currentItem() != row->item()) setCurrentItem(row->item(), kValueColumn);
 }
 
-void InspectorControl::beginUpdate() {
+void PropertyGrid::beginUpdate() {
   if (m_updates++ == 0) setUpdatesEnabled(false);
 }
 
-void InspectorControl::endUpdate() {
+void PropertyGrid::endUpdate() {
   if (m_updates > 0 && --m_updates == 0) setUpdatesEnabled(true);
 }
 
-void InspectorControl::postEditor() {
-  auto* delegate = static_cast<InspectorDelegate*>(itemDelegate());
+void PropertyGrid::postEditor() {
+  auto* delegate = static_cast<PropertyGridDelegate*>(itemDelegate());
   QWidget* editor = delegate->openEditor;
   if (!editor || state() != QAbstractItemView::EditingState) return;
   commitData(editor);

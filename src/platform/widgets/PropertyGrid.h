@@ -6,21 +6,21 @@
 
 namespace oxa::widgets {
 
-class InspectorControl;
+class PropertyGrid;
 
-class InspectorRow : public QObject {
+class PropertyGridRow : public QObject {
   Q_OBJECT
  public:
   enum class Editor { Text, Pick, PickListOnly };
   enum class LetterCase { AsTyped, Upper, Lower };
 
-  explicit InspectorRow(Editor editor = Editor::Text);
-  ~InspectorRow() override;
+  explicit PropertyGridRow(Editor editor = Editor::Text);
+  ~PropertyGridRow() override;
 
-  InspectorControl* control() const;
+  PropertyGrid* control() const;
   QTreeWidgetItem* item() const { return m_item; }
-  InspectorRow* parentRow() const;
-  QList<InspectorRow*> childRows() const;
+  PropertyGridRow* parentRow() const;
+  QList<PropertyGridRow*> childRows() const;
 
   Editor editor() const { return m_editor; }
   bool isCategory() const { return m_category; }
@@ -45,7 +45,7 @@ class InspectorRow : public QObject {
   virtual void prepareEditor() {}
 
  private:
-  friend class InspectorControl;
+  friend class PropertyGrid;
   QTreeWidgetItem* m_item = nullptr;
   Editor m_editor;
   bool m_category = false;
@@ -54,21 +54,21 @@ class InspectorRow : public QObject {
   QList<int> m_tags;
 };
 
-class InspectorControl : public QTreeWidget {
+class PropertyGrid : public QTreeWidget {
   Q_OBJECT
  public:
-  explicit InspectorControl(QWidget* parent = nullptr);
-  ~InspectorControl() override;
+  explicit PropertyGrid(QWidget* parent = nullptr);
+  ~PropertyGrid() override;
 
   // Takes the row; below parent, or at the top level without one.
-  void addRow(InspectorRow* row, InspectorRow* parent = nullptr);
+  void addRow(PropertyGridRow* row, PropertyGridRow* parent = nullptr);
   void clearRows();
   // Every row, in the order they were made.
-  QList<InspectorRow*> rows() const;
-  QList<InspectorRow*> topLevelRows() const;
-  InspectorRow* rowOf(QTreeWidgetItem* item) const;
-  InspectorRow* focusedRow() const { return rowOf(currentItem()); }
-  void setFocusedRow(InspectorRow* row);
+  QList<PropertyGridRow*> rows() const;
+  QList<PropertyGridRow*> topLevelRows() const;
+  PropertyGridRow* rowOf(QTreeWidgetItem* item) const;
+  PropertyGridRow* focusedRow() const { return rowOf(currentItem()); }
+  void setFocusedRow(PropertyGridRow* row);
 
   void beginUpdate();
   void endUpdate();
@@ -76,8 +76,8 @@ class InspectorControl : public QTreeWidget {
   void postEditor();
 
  private:
-  friend class InspectorRow;
-  QList<InspectorRow*> m_rows;
+  friend class PropertyGridRow;
+  QList<PropertyGridRow*> m_rows;
   int m_updates = 0;
 };
 
