@@ -175,6 +175,17 @@ alter table oxa_metadata.skjema__tabell
   add foreign key (default_felt_oppsett_id) references oxa_metadata.skjema__felt_oppsett on delete set null,
   add foreign key (default_soeke_oppsett_id) references oxa_metadata.skjema__soeke_oppsett on delete set null;
 
+-- The client writes 0 for "no default" (the full search tree, no layout); stored as none.
+create function oxa_metadata.skjema__tabell_ingen_default() returns trigger language plpgsql as $$
+begin
+  if new.default_felt_oppsett_id = 0 then new.default_felt_oppsett_id := null; end if;
+  if new.default_soeke_oppsett_id = 0 then new.default_soeke_oppsett_id := null; end if;
+  return new;
+end $$;
+create trigger skjema__tabell_ingen_default
+  before insert or update of default_felt_oppsett_id, default_soeke_oppsett_id on oxa_metadata.skjema__tabell
+  for each row execute function oxa_metadata.skjema__tabell_ingen_default();
+
 -- Operations ----------------------------------------------------------------------------------------
 
 create table oxa_metadata.skjema__operasjon (

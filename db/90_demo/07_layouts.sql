@@ -30,7 +30,7 @@ insert into oxa_metadata.skjema__felt_oppsett (felt_oppsett_id, navn, tabell_id,
       <Field ID="10503" Node="1" DisplayOrder="2"/>
    </Fields>
 </Layout>'),
-(3, 'Med motiv og teknikk', 105, '1', 'TITTEL',
+(3, 'Med motiv og teknikk', 105, '1', 'Tittel',
 '<Layout>
    <Node ID="1" TableID="105">
       <Node ID="2" TableID="101">
@@ -70,7 +70,7 @@ insert into oxa_metadata.skjema__felt_oppsett (felt_oppsett_id, navn, tabell_id,
       <Field ID="103" Node="1" DisplayOrder="2"/>
    </Fields>
 </Layout>'),
-(12, 'Standard', 40, '1', 'ETTERNAVN',
+(12, 'Standard', 40, '1', 'Etternamn',
 '<Layout>
    <Node ID="1" TableID="40">
    </Node>
@@ -79,7 +79,7 @@ insert into oxa_metadata.skjema__felt_oppsett (felt_oppsett_id, navn, tabell_id,
       <Field ID="402" Node="1" DisplayOrder="2"/>
    </Fields>
 </Layout>'),
-(20, 'Standard', 101, '1', 'ETTERNAVN',
+(20, 'Standard', 101, '1', 'Etternamn',
 '<Layout>
    <Node ID="1" TableID="101">
    </Node>
@@ -91,7 +91,7 @@ insert into oxa_metadata.skjema__felt_oppsett (felt_oppsett_id, navn, tabell_id,
       <Field ID="10106" Node="1" DisplayOrder="5"/>
    </Fields>
 </Layout>'),
-(21, 'Standard', 102, '1', 'STADNAMN',
+(21, 'Standard', 102, '1', 'Stadnamn',
 '<Layout>
    <Node ID="1" TableID="102">
    </Node>
@@ -120,7 +120,7 @@ insert into oxa_metadata.skjema__felt_oppsett (felt_oppsett_id, navn, tabell_id,
       <Field ID="20302" Node="4" DisplayOrder="6"/>
    </Fields>
 </Layout>'),
-(31, 'Standard', 201, '1', 'NAMN',
+(31, 'Standard', 201, '1', 'Namn',
 '<Layout>
    <Node ID="1" TableID="201">
    </Node>
@@ -172,7 +172,7 @@ insert into oxa_metadata.skjema__felt_oppsett (felt_oppsett_id, navn, tabell_id,
       <Field ID="30204" Node="1" DisplayOrder="3"/>
    </Fields>
 </Layout>'),
-(42, 'Standard', 301, '1', 'NAMN',
+(42, 'Standard', 301, '1', 'Namn',
 '<Layout>
    <Node ID="1" TableID="301">
    </Node>

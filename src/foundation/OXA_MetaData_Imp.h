@@ -349,6 +349,9 @@ class TOxaMetaData_Table {
   // The two defaults a user may change; written back to the metadata schema (not committed).
   void SetDefaultFieldLayoutID(int id);
   void SetDefaultSearchLayoutID(int id);
+  // The same on another connection than the model's, for a caller that commits it itself.
+  void SetDefaultFieldLayoutID(int id, IOxaMetaDataConnection& connection);
+  void SetDefaultSearchLayoutID(int id, IOxaMetaDataConnection& connection);
   // Appends (NAVN, SOEKE_OPPSETT_ID) of the stored search set-ups; answers the number of rows.
   int GetSearchLayouts(QList<QPair<QString, int>>& list);
   int GetInitObjectLayouts(QList<QPair<QString, int>>& list);
@@ -366,7 +369,7 @@ class TOxaMetaData_Table {
 
  private:
   int ReadLayoutList(const QString& sql, QList<QPair<QString, int>>& list);
-  void SetDefaultLayoutID(const QString& column, int id, int& held);
+  void SetDefaultLayoutID(const QString& column, int id, int& held, IOxaMetaDataConnection& connection);
 
   // Owned: made in the model's field memory (or on the heap for a table without model) and
   // destroyed with the table.

@@ -34,9 +34,10 @@ const QString& TOxaMetaData_Table::GetGraphicSymbolKey() const {
   return m_symbolKey;
 }
 
-void TOxaMetaData_Table::SetDefaultLayoutID(const QString& column, int id, int& held) {
+void TOxaMetaData_Table::SetDefaultLayoutID(const QString& column, int id, int& held,
+                                            IOxaMetaDataConnection& connection) {
   if (id == held) return;
-  GetConnection().ExecuteSQL(QStringLiteral("UPDATE %1 SET %2=%3 WHERE %4=%5")
+  connection.ExecuteSQL(QStringLiteral("UPDATE %1 SET %2=%3 WHERE %4=%5")
                                  .arg(QStringLiteral("MA_SKJEMA__TABELL"), column)
                                  .arg(id)
                                  .arg(QStringLiteral("TABELL_ID"))
@@ -44,12 +45,16 @@ void TOxaMetaData_Table::SetDefaultLayoutID(const QString& column, int id, int& 
   held = id;
 }
 
-void TOxaMetaData_Table::SetDefaultFieldLayoutID(int id) {
-  SetDefaultLayoutID(QStringLiteral("DEFAULT_FELT_OPPSETT_ID"), id, m_defaultFieldLayoutID);
+void TOxaMetaData_Table::SetDefaultFieldLayoutID(int id) { SetDefaultFieldLayoutID(id, GetConnection()); }
+
+void TOxaMetaData_Table::SetDefaultSearchLayoutID(int id) { SetDefaultSearchLayoutID(id, GetConnection()); }
+
+void TOxaMetaData_Table::SetDefaultFieldLayoutID(int id, IOxaMetaDataConnection& connection) {
+  SetDefaultLayoutID(QStringLiteral("DEFAULT_FELT_OPPSETT_ID"), id, m_defaultFieldLayoutID, connection);
 }
 
-void TOxaMetaData_Table::SetDefaultSearchLayoutID(int id) {
-  SetDefaultLayoutID(QStringLiteral("DEFAULT_SOEKE_OPPSETT_ID"), id, m_defaultSearchLayoutID);
+void TOxaMetaData_Table::SetDefaultSearchLayoutID(int id, IOxaMetaDataConnection& connection) {
+  SetDefaultLayoutID(QStringLiteral("DEFAULT_SOEKE_OPPSETT_ID"), id, m_defaultSearchLayoutID, connection);
 }
 
 int TOxaMetaData_Table::ReadLayoutList(const QString& sql, QList<QPair<QString, int>>& list) {

@@ -13,6 +13,7 @@
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_MetaData_ExpressInspector.h"
 #include "OXA_MetaData_Imp.h"
+#include "OXA_MetaData_Layouts.h"
 #include "OXA_ObjectLists.h"
 #include "OXA_QuerySystem_Imp.h"
 #include "OXA_SearchTreeLayout.h"
@@ -168,6 +169,7 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* t
   SetupTabImages(table);
   pnlViewer->setFixedHeight(0);
   m_browser = std::make_shared<TBrowseWindowBrowser>(this);
+  acEditSearchTreeLayouts->setEnabled(HasSearchTreeLayoutEditorOpener());
   QFont font = Header1->font();
   font.setBold(true);
   font.setPointSize(12);
@@ -192,6 +194,7 @@ TfrmObjektRedigering::~TfrmObjektRedigering() {
   m_fieldLayout.reset();
   m_fieldLayoutEditor.reset();
   m_list = nullptr;
+  m_currentLayout.reset();
   m_disabler.reset();
   m_dbServices.reset();
   DebugWindow().Print(QStringLiteral("Før inherited"));
@@ -349,8 +352,12 @@ void TfrmObjektRedigering::BuildForm() {
   btnNew->setVisible(false);
   connect(btnNew, &QPushButton::clicked, acClearSearchValues, &QAction::trigger);
   layoutButtons->addWidget(btnNew);
-  layoutButtons->addWidget(new QPushButton(QStringLiteral("Lagre"), resultPage));
-  layoutButtons->addWidget(new QPushButton(QStringLiteral("Lagre som..."), resultPage));
+  btnSaveLayout = new QPushButton(QStringLiteral("Lagre"), resultPage);
+  btnSaveLayout->setObjectName(QStringLiteral("btnSaveLayout"));
+  layoutButtons->addWidget(btnSaveLayout);
+  btnSaveLayoutAs = new QPushButton(QStringLiteral("Lagre som..."), resultPage);
+  btnSaveLayoutAs->setObjectName(QStringLiteral("btnSaveLayoutAs"));
+  layoutButtons->addWidget(btnSaveLayoutAs);
   layoutButtons->addWidget(FlatButton(resultPage, acDeleteLayout));
   layoutButtons->addWidget(FlatButton(resultPage, acSetAsDefault));
   resultLayout->addLayout(layoutButtons);
@@ -441,6 +448,32 @@ void TfrmObjektRedigering::BuildForm() {
   connect(grid1->view(), &QAbstractItemView::doubleClicked, this,
           [this] { RunCommand([this] { ShowFocusedObject(); }); });
   connect(ChangeNodeTimer, &QTimer::timeout, this, [this] { RunCommand([this] { ChangeNodeTimerTimer(); }); });
+
+  connect(cboLayout, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index < 0) return;
+    RunCommand([this] {
+      const int id = cboLayout->currentData().toInt();
+      LoadLayout(id);
+      DebugWindow().Print(QStringLiteral("cboLayoutChange, layoutID=") + QString::number(id));
+    });
+  });
+  connect(btnSaveLayout, &QPushButton::clicked, this, [this] { RunCommand([this] { SaveLayout(); }); });
+  connect(btnSaveLayoutAs, &QPushButton::clicked, this, [this] { RunCommand([this] { SaveLayoutAsAsked(); }); });
+  connect(acDeleteLayout, &QAction::triggered, this, [this] { RunCommand([this] { DeleteLayout(); }); });
+  connect(acSetAsDefault, &QAction::triggered, this, [this] { RunCommand([this] { SetLayoutAsDefault(); }); });
+  connect(acRefreshResultlayoutList, &QAction::triggered, this, [this] { RunCommand([this] { RefreshLayoutList(true); }); });
+  connect(treelistColumns, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
+    RunCommand([this, row, column] { ColumnTreeIncludeToggled(row, column); });
+  });
+  connect(cboSearchLayout, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index < 0) return;
+    RunCommand([this] { ApplySearchTreeLayout(cboSearchLayout->currentData().toInt()); });
+  });
+  connect(acSetAsDefaultSearchTreeLayout, &QAction::triggered, this,
+          [this] { RunCommand([this] { SetSearchLayoutAsDefault(); }); });
+  connect(acRefreshSearchTreeLayoutList, &QAction::triggered, this,
+          [this] { RunCommand([this] { RefreshSearchLayoutList(true); }); });
+  connect(acEditSearchTreeLayouts, &QAction::triggered, this, [this] { RunCommand([this] { EditSearchTreeLayouts(); }); });
 }
 
 void TfrmObjektRedigering::SetupTabImages(TOxaMetaData_Table* table) {
@@ -582,9 +615,11 @@ void TfrmObjektRedigering::SetupQuery(TOxaMetaData_Table* table) {
   m_fieldLayoutEditor->SetRootTableNode(m_fieldLayout->GetRootNode());
   m_fieldLayoutEditor->LoadFromLayout(m_fieldLayout.get());
   // Until a stored search layout is chosen, the form offers the table's default fields.
-  TOxaSearchTreeLayout searchLayout(m_queryBuilder->GetRootNode());
-  m_queryInspector->LoadFromSearchTreeLayout(&searchLayout);
-  PaintSearchFormValueCells();
+  FillSortingCombo(cboSortering, table);
+  cboSortering->setCurrentIndex(1);
+  RefreshLayoutList(true);
+  RefreshSearchLayoutList(false);
+  ApplySearchTreeLayout(cboSearchLayout->currentIndex() < 0 ? 0 : cboSearchLayout->currentData().toInt());
   if (TOxaImageListImages* images = m_metaController->GetSmallTableImages())
     if (table->ImageIndex() >= 0 && table->ImageIndex() < images->Count()) setWindowIcon(images->Icon(table->ImageIndex()));
 }
@@ -724,12 +759,11 @@ void TfrmObjektRedigering::SetGroupMode(bool on) {
   grid1->setLoadAllRecords(on);
 }
 
-// What every search does first: no key field, no grouping, the column tree into the layout, and
-// the grid's key named.
+// What every search does first: no key field, no grouping, the column tree into the layout.
 void TfrmObjektRedigering::PrepareSearch() {
   m_keyField = nullptr;
   SetGroupMode(false);
-  if (m_fieldLayoutEditor && m_fieldLayout) m_fieldLayoutEditor->SaveToLayout(m_fieldLayout.get());
+  StoreLayoutFromEditor(m_currentLayout.get());
 }
 
 void TfrmObjektRedigering::ExecuteSearch() {
@@ -750,6 +784,7 @@ void TfrmObjektRedigering::ExecuteSearch() {
   m_queryBuilder->SetUseOuterJoins(chkUseOuterJoins->isChecked());
   m_queryInspector->WriteToQuery(m_queryBuilder.get());
   m_queryBuilder->SetPreparationLevel(2);
+  ApplySorting(cboSortering, m_queryBuilder.get());
   const QString sql = AddFirstRowsHint(m_queryBuilder->GetSQL());
   DebugWindow().Print(QStringLiteral("SQL:"));
   DebugWindow().Print(sql);
@@ -797,7 +832,8 @@ void TfrmObjektRedigering::SearchInSubquery(const QString& subquerySQL, bool use
     m_queryBuilder->SetPreparationLevel(0);
     m_queryInspector->WriteToQuery(m_queryBuilder.get());
   }
-  if (m_fieldLayoutEditor && m_fieldLayout) m_fieldLayoutEditor->SaveToLayout(m_fieldLayout.get());
+  StoreLayoutFromEditor(m_currentLayout.get());
+  ApplySorting(cboSortering, m_queryBuilder.get());
   m_queryBuilder->SetPreparationLevel(1);
   IOxaTableNodePtr root = m_queryBuilder->GetRootNode();
   TOxaMetaData_Field* key = root->GetTable()->MustGetSinglePrimaryKeyField(QStringLiteral("TfrmObjektRedigering.SearchInSubquery"));
@@ -826,6 +862,7 @@ void TfrmObjektRedigering::SearchByKeys(const QStringList& keys, bool showFirst)
     constraint = std::make_shared<TOxaInSubQueryConstraint>(root, KeyListText(keys), key);
   }
   m_queryBuilder->SetUseOuterJoins(chkUseOuterJoins->isChecked());
+  ApplySorting(cboSortering, m_queryBuilder.get());
   m_queryInspector->WriteToQuery(m_queryBuilder.get());
   m_queryBuilder->GetConstraints()->Add(constraint);
   const QString sql = m_queryBuilder->GetSQL();

@@ -13,6 +13,7 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -20,11 +21,13 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenuBar;
+class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace oxa::db {
 class DataSet;
@@ -44,7 +47,9 @@ class IOxaDBServices;
 class IOxaFieldLayoutEditor;
 class IOxaImageList;
 class IOxaMetaData_FieldLayout;
+class IOxaMetaData_FieldLayoutInfo;
 class IOxaMetaData_FieldsInLayout;
+class IOxaMetaDataConnection;
 class IOxaQueryBuilder;
 class IOxaQueryInspector;
 class IOXAControlDisabler;
@@ -97,6 +102,31 @@ class TfrmObjektRedigering : public QWidget {
   // The constraint text of a key list: the keys in reverse order, in parentheses.
   static QString KeyListText(const QStringList& keys);
 
+  // Result layouts: the stored column set-ups of the table, chosen in cboLayout.
+  void RefreshLayoutList(bool load);
+  void LoadLayout(int layoutID);
+  // The column tree into the working layout, and with an info also into the info (not stored).
+  void StoreLayoutFromEditor(IOxaMetaData_FieldLayoutInfo* info);
+  void SaveLayout();
+  // Asks for a name, then SaveLayoutAs.
+  void SaveLayoutAsAsked();
+  void SaveLayoutAs(const QString& name);
+  void DeleteLayout();
+  void SetLayoutAsDefault();
+  void UpdateComboBoxLayoutSelection();
+  std::shared_ptr<IOxaMetaData_FieldLayoutInfo> CurrentLayout() const { return m_currentLayout; }
+  static void FillSortingCombo(QComboBox* items, TOxaMetaData_Table* table);
+  void ApplySorting(QComboBox* comboBox, IOxaQueryBuilder* builder);
+  // Search layouts: the stored search-form set-ups, chosen in cboSearchLayout; 0 is the full tree.
+  void RefreshSearchLayoutList(bool apply);
+  void ApplySearchTreeLayout(int searchLayoutID);
+  void SetSearchLayoutAsDefault();
+  void EditSearchTreeLayouts();
+  // Who opens the search-layout editor; without one "Rediger søkeoppsett" is disabled.
+  using TSearchTreeLayoutEditorOpener = std::function<void(TfrmObjektRedigering* window)>;
+  static void SetSearchTreeLayoutEditorOpener(TSearchTreeLayoutEditorOpener opener);
+  static bool HasSearchTreeLayoutEditorOpener();
+
   // The parts of the window, for its sibling modules and tests.
   QTabWidget* PageControl2 = nullptr;
   QWidget* tshTableView = nullptr;
@@ -114,6 +144,8 @@ class TfrmObjektRedigering : public QWidget {
   QToolButton* btnTerminateQuery = nullptr;
   widgets::PropertyGrid* dxInspector1 = nullptr;
   QComboBox* cboLayout = nullptr;
+  QPushButton* btnSaveLayout = nullptr;
+  QPushButton* btnSaveLayoutAs = nullptr;
   QCheckBox* chkUseOuterJoins = nullptr;
   QComboBox* cboSortering = nullptr;
   QTreeWidget* treelistColumns = nullptr;
@@ -177,6 +209,10 @@ class TfrmObjektRedigering : public QWidget {
   void SetupTabImages(TOxaMetaData_Table* table);
   void PageChanged();
   void PaintSearchFormValueCells();
+  // The "Vise" column: a toggled row takes its sub-rows along, and its parents follow.
+  void ColumnTreeIncludeToggled(QTreeWidgetItem* row, int column);
+  // Writes a default of the table and commits it, and nothing else.
+  void WriteTableDefault(const std::function<void(IOxaMetaDataConnection&)>& write);
   // Asks the viewer whether it may be shown (activating) or left; true when it has no say.
   bool AskViewer(bool activating);
   // Changes the page on the window's own account: the viewer is not asked.
@@ -199,6 +235,8 @@ class TfrmObjektRedigering : public QWidget {
   std::shared_ptr<IOxaQueryBuilder> m_queryBuilder;
   std::shared_ptr<IOxaQueryInspector> m_queryInspector;
   std::shared_ptr<IOxaMetaData_FieldLayout> m_fieldLayout;
+  std::shared_ptr<IOxaMetaData_FieldLayoutInfo> m_currentLayout;
+  bool m_togglingColumns = false;
   std::shared_ptr<IOxaFieldLayoutEditor> m_fieldLayoutEditor;
   std::shared_ptr<IOxaDBServices> m_dbServices;
   QString m_lastSQL;

@@ -1,0 +1,360 @@
+// The window's stored set-ups: result layouts in cboLayout, the sorting choice, the "Vise" column
+// of the column tree and the search layouts in cboSearchLayout.
+#include "BrowseWindowFixture.h"
+
+#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaData_Layouts.h"
+#include "db/Query.h"
+
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
+
+using namespace oxa;
+using oxa::test::BrowseWindowTest;
+using oxa::test::waitUntil;
+
+namespace {
+
+class BrowseWindowLayoutsTest : public BrowseWindowTest {
+ protected:
+  void SetUp() override {
+    BrowseWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    eier = controller->GetMetaData()->FindTableByName(QStringLiteral("EIER"), QStringLiteral("EKS"));
+    ASSERT_NE(eier, nullptr);
+    SetDialogResponder([this](QDialog& d) {
+      if (auto* input = qobject_cast<QInputDialog*>(&d)) {
+        messages << input->windowTitle() + QLatin1Char('|') + input->labelText();
+        input->setTextValue(typedName);
+        d.setResult(typedName.isNull() ? QDialog::Rejected : QDialog::Accepted);
+        return;
+      }
+      if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+        messages << box->text();
+        d.setResult((box->standardButtons() & QMessageBox::Yes) ? confirmAnswer : QMessageBox::Ok);
+        return;
+      }
+      if (auto* label = d.findChild<QLabel*>(QStringLiteral("Message"))) messages << label->text();
+      d.setResult(QDialog::Accepted);
+    });
+  }
+  void TearDown() override {
+    BrowseWindowTest::TearDown();
+    oxa::test::adminExec(QStringLiteral("delete from oxa_metadata.skjema__felt_oppsett where navn like '%1%%'").arg(prefix));
+  }
+
+  TfrmObjektRedigering* openOn(TOxaMetaData_Table* table) {
+    controller->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
+    return TfrmObjektRedigering::OpenWindows().isEmpty() ? nullptr : TfrmObjektRedigering::OpenWindows().last();
+  }
+  // A stored layout of the owners made behind the window's back; answers its id.
+  int storeLayout(const QString& name, const QString& sorting, const QString& content, bool showAll = false) {
+    auto manager = controller->GetFieldLayoutManager();
+    auto info = std::make_shared<TOxaMetaData_FieldLayoutInfo>();
+    info->SetName(prefix + name);
+    info->SetTableID(eier->TABELL_ID());
+    info->SetSorting(sorting);
+    info->SetContent(content);
+    info->SetShowAll(showAll);
+    manager->SaveLayoutInfo(info);
+    return info->GetID();
+  }
+  static void choose(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+  }
+  static QTreeWidgetItem* columnRow(TfrmObjektRedigering* w, const QString& caption) {
+    const auto found = w->treelistColumns->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  static QVariant committedValue(const QString& sql) {
+    auto other = oxa::test::newSession();
+    db::Query q(other.get());
+    q.setSql(sql);
+    q.execute();
+    return q.eof() ? QVariant() : q.field(0);
+  }
+  int defaultLayoutOfOwners() {
+    return committedValue(QStringLiteral("select default_felt_oppsett_id from oxa_metadata.skjema__tabell where tabell_id = %1")
+                              .arg(eier->TABELL_ID()))
+        .toInt();
+  }
+
+  TOxaMetaData_Table* eier = nullptr;
+  QString prefix = oxa::test::uniqueName(QStringLiteral("oppsett"));
+  QString typedName;
+  int confirmAnswer = QMessageBox::Yes;
+};
+
+// The owners' default layout and the test's own layouts are changed only in this test, so that
+// tests running beside it see the stored default.
+TEST_F(BrowseWindowLayoutsTest, AResultLayoutIsSavedChosenMadeDefaultAndDeleted) {
+  struct RestoreDefault {
+    int table;
+    ~RestoreDefault() {
+      oxa::test::adminExec(
+          QStringLiteral("update oxa_metadata.skjema__tabell set default_felt_oppsett_id = 12 where tabell_id = %1").arg(table));
+    }
+  } restore{eier->TABELL_ID()};
+  TfrmObjektRedigering* w = openOn(eier);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->CurrentLayout(), nullptr) << "the table's default layout is loaded at opening";
+  EXPECT_EQ(w->CurrentLayout()->GetID(), 12);
+  EXPECT_EQ(w->cboLayout->currentText(), QStringLiteral("Standard"));
+  EXPECT_EQ(w->cboSortering->currentText(), QStringLiteral("Etternamn")) << "the stored sorting names a field";
+  EXPECT_EQ(w->cboSortering->itemText(0), QStringLiteral("...ingen..."));
+  EXPECT_EQ(w->cboSortering->itemText(1), QStringLiteral("...primærnøkkel..."));
+  QTreeWidgetItem* firstName = columnRow(w, QStringLiteral("Førenamn"));
+  ASSERT_NE(firstName, nullptr);
+  EXPECT_EQ(firstName->checkState(1), Qt::Checked);
+
+  // The user drops the first name, orders by nothing and saves under a new name.
+  firstName->setCheckState(1, Qt::Unchecked);
+  choose(w->cboSortering, QStringLiteral("...ingen..."));
+  w->chkUseOuterJoins->setChecked(false);
+  typedName = prefix + QStringLiteral(" «kort» O'Neill");
+  w->btnSaveLayoutAs->click();
+  EXPECT_TRUE(messages.contains(QStringLiteral("Lagre layout|Navn for layout:"))) << messages.join(u'\n').toStdString();
+  ASSERT_NE(w->CurrentLayout(), nullptr);
+  const int newID = w->CurrentLayout()->GetID();
+  EXPECT_NE(newID, 12);
+  EXPECT_EQ(w->cboLayout->currentText(), typedName);
+  EXPECT_EQ(committedValue(QStringLiteral("select navn || '|' || vis_alle || '|' || sortering from oxa_metadata.skjema__felt_oppsett "
+                                          "where felt_oppsett_id = %1").arg(newID)).toString(),
+            typedName + QStringLiteral("|0|.NONE."));
+  const QString stored = committedValue(QStringLiteral("select felt_oppsett_innhold from oxa_metadata.skjema__felt_oppsett "
+                                                       "where felt_oppsett_id = %1").arg(newID)).toString();
+  EXPECT_TRUE(stored.contains(QStringLiteral("ID=\"401\""))) << stored.toStdString();
+  EXPECT_FALSE(stored.contains(QStringLiteral("ID=\"402\""))) << stored.toStdString();
+
+  // Choosing loads; "Lagre" writes the changed columns into the chosen layout.
+  choose(w->cboLayout, QStringLiteral("Standard"));
+  EXPECT_EQ(w->CurrentLayout()->GetID(), 12);
+  EXPECT_EQ(columnRow(w, QStringLiteral("Førenamn"))->checkState(1), Qt::Checked);
+  EXPECT_EQ(w->cboSortering->currentText(), QStringLiteral("Etternamn"));
+  choose(w->cboLayout, typedName);
+  EXPECT_EQ(w->CurrentLayout()->GetID(), newID);
+  EXPECT_EQ(columnRow(w, QStringLiteral("Førenamn"))->checkState(1), Qt::Unchecked);
+  EXPECT_EQ(w->cboSortering->currentText(), QStringLiteral("...ingen..."));
+  choose(w->cboSortering, QStringLiteral("Førenamn"));
+  w->btnSaveLayout->click();
+  EXPECT_EQ(committedValue(QStringLiteral("select sortering from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
+                               .arg(newID)).toString(),
+            QStringLiteral("Førenamn"));
+
+  // Made default while the window's session holds a change of its own: the default is
+  // committed, the change is not.
+  auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices());
+  ASSERT_NE(services, nullptr);
+  const QString pendingName = prefix + QStringLiteral("-ikkje-lagra");
+  services->ExecuteSQL(QStringLiteral("insert into eks.eier (eier_id, etternavn) values (nextval('eks.eier_seq'), '%1')").arg(pendingName));
+  w->acSetAsDefault->trigger();
+  EXPECT_EQ(defaultLayoutOfOwners(), newID);
+  EXPECT_EQ(committedValue(QStringLiteral("select count(*) from eks.eier where etternavn = '%1'").arg(pendingName)).toInt(), 0);
+  EXPECT_TRUE(services->GetSession()->inTransaction()) << "the window's own change is still pending";
+  services->Rollback();
+  // Without pending changes the window's own session commits it.
+  choose(w->cboLayout, QStringLiteral("Standard"));
+  w->acSetAsDefault->trigger();
+  EXPECT_EQ(defaultLayoutOfOwners(), 12);
+  EXPECT_FALSE(services->GetSession()->inTransaction());
+  choose(w->cboLayout, typedName);
+  w->acSetAsDefault->trigger();
+  EXPECT_EQ(defaultLayoutOfOwners(), newID);
+
+  TfrmObjektRedigering* second = openOn(eier);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->cboLayout->currentText(), typedName) << "a new window opens on the new default";
+  EXPECT_EQ(second->cboSortering->currentText(), QStringLiteral("Førenamn"));
+
+  // Deleting: No keeps it, Cancel keeps it silently, Yes deletes and loads the first remaining one.
+  messages.clear();
+  confirmAnswer = QMessageBox::No;
+  w->acDeleteLayout->trigger();
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Er du sikker på at du ønsker å slette dette oppsettet?")});
+  confirmAnswer = QMessageBox::Cancel;
+  w->acDeleteLayout->trigger();
+  EXPECT_EQ(messages.size(), 2) << "Cancel shows no error";
+  EXPECT_EQ(committedValue(QStringLiteral("select count(*) from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
+                               .arg(newID)).toInt(),
+            1);
+  confirmAnswer = QMessageBox::Yes;
+  w->acDeleteLayout->trigger();
+  EXPECT_EQ(committedValue(QStringLiteral("select count(*) from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
+                               .arg(newID)).toInt(),
+            0);
+  EXPECT_EQ(w->cboLayout->findText(typedName), -1);
+  ASSERT_NE(w->CurrentLayout(), nullptr);
+  EXPECT_EQ(w->cboLayout->currentIndex(), 0);
+  EXPECT_EQ(w->CurrentLayout()->GetID(), w->cboLayout->itemData(0).toInt());
+
+  // The stored default now names a layout that is gone: a new window takes the first one.
+  TfrmObjektRedigering* third = openOn(eier);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third->cboLayout->currentIndex(), 0);
+}
+
+TEST_F(BrowseWindowLayoutsTest, StoredSortingAndContentAreAppliedOrReplacedWithAMessage) {
+  TfrmObjektRedigering* w = openOn(eier);
+  ASSERT_NE(w, nullptr);
+  const QString one = QStringLiteral("<Layout><Node ID=\"1\" TableID=\"40\"></Node><Fields>"
+                                     "<Field ID=\"402\" Node=\"1\" DisplayOrder=\"1\"/></Fields></Layout>");
+  struct Case {
+    QString name, sorting, content, sortingShown, message;
+    bool firstNameShown;
+  } cases[] = {
+      {QStringLiteral("ingen"), QStringLiteral(".NONE."), one, QStringLiteral("...ingen..."), {}, true},
+      {QStringLiteral("pk"), QStringLiteral(".PK."), one, QStringLiteral("...primærnøkkel..."), {}, true},
+      {QStringLiteral("felt"), QStringLiteral("Førenamn"), one, QStringLiteral("Førenamn"), {}, true},
+      {QStringLiteral("borte"), QStringLiteral("Skostorleik 'EU'"), one, QStringLiteral("...primærnøkkel..."),
+       QStringLiteral("Problemer med å sette Sortering til: 'Skostorleik ''EU'''\r\n\r\nSetter istedet sortering til å være på "
+                      "primærnøkkelen."),
+       true},
+      {QStringLiteral("utan felt"), QStringLiteral(".PK."), QStringLiteral("  "), QStringLiteral("...primærnøkkel..."), {}, false},
+      {QStringLiteral("øydelagd"), QStringLiteral(".PK."), QStringLiteral("<Layout><Node ID=\"1\""),
+       QStringLiteral("...primærnøkkel..."), QStringLiteral("Problemer under lasting av layout: \r\n\r\n"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const int id = storeLayout(c.name, c.sorting, c.content);
+    w->acRefreshResultlayoutList->trigger();
+    EXPECT_NE(w->cboLayout->findText(prefix + c.name), -1) << "refreshing lists the new layout";
+    choose(w->cboSortering, QStringLiteral("Etternamn"));
+    messages.clear();
+    choose(w->cboLayout, prefix + c.name);
+    ASSERT_NE(w->CurrentLayout(), nullptr);
+    EXPECT_EQ(w->CurrentLayout()->GetID(), id);
+    EXPECT_EQ(w->cboSortering->currentText(), c.sortingShown);
+    if (c.message.isEmpty())
+      EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    else
+      EXPECT_TRUE(!messages.isEmpty() && messages.first().startsWith(c.message)) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(columnRow(w, QStringLiteral("Førenamn"))->checkState(1), c.firstNameShown ? Qt::Checked : Qt::Unchecked);
+    EXPECT_EQ(columnRow(w, QStringLiteral("Etternamn"))->checkState(1), Qt::Unchecked);
+  }
+
+  // A layout without columns searches with the builder's default column, the key.
+  w->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return !w->IsSearching(); }, 20000));
+  ASSERT_TRUE(w->OracleDataSet1->active()) << messages.join(u'\n').toStdString();
+  EXPECT_NE(w->OracleDataSet1->findField(QStringLiteral("EIER_ID")), nullptr);
+  EXPECT_EQ(w->OracleDataSet1->findField(QStringLiteral("ETTERNAVN")), nullptr);
+}
+
+TEST_F(BrowseWindowLayoutsTest, TheSortingChoiceOrdersTheResult) {
+  TfrmObjektRedigering* w = openOn(eier);
+  ASSERT_NE(w, nullptr);
+  choose(w->cboLayout, QStringLiteral("Standard"));
+  choose(w->cboSortering, QStringLiteral("Førenamn"));
+  w->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return !w->IsSearching(); }, 20000));
+  EXPECT_TRUE(w->LastSQL().contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive)) << w->LastSQL().toStdString();
+  EXPECT_TRUE(w->LastSQL().contains(QStringLiteral("FORNAVN"), Qt::CaseInsensitive));
+  const int column = w->grid1->findColumnByField(QStringLiteral("FORNAVN"));
+  ASSERT_GE(column, 0);
+  QStringList shown;
+  for (int record : w->grid1->recordsInViewOrder(true)) shown << w->grid1->cellText(column, record);
+  auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices());
+  ASSERT_NE(services, nullptr);
+  QStringList expected;
+  auto q = services->OpenQuery(QStringLiteral("select fornavn from eks.eier order by fornavn"));
+  for (; !q->eof(); q->next()) expected << q->field(0).toString();
+  EXPECT_GE(shown.size(), 2);
+  EXPECT_EQ(shown, expected);
+
+  choose(w->cboSortering, QStringLiteral("...ingen..."));
+  w->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return !w->IsSearching(); }, 20000));
+  EXPECT_FALSE(w->LastSQL().contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive)) << w->LastSQL().toStdString();
+}
+
+TEST_F(BrowseWindowLayoutsTest, TheVisColumnTakesSubRowsAlongAndParentsFollow) {
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  QTreeWidgetItem* parent = nullptr;
+  for (int i = 0; i < w->treelistColumns->topLevelItemCount() && !parent; ++i)
+    if (w->treelistColumns->topLevelItem(i)->childCount() > 1) parent = w->treelistColumns->topLevelItem(i);
+  ASSERT_NE(parent, nullptr) << "a related table's row with fields under it";
+
+  messages.clear();
+  parent->setCheckState(1, Qt::Unchecked);
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Denne operasjonen fjerner markering på alle felt under dette hovedfeltet")});
+  for (int i = 0; i < parent->childCount(); ++i) EXPECT_EQ(parent->child(i)->checkState(1), Qt::Unchecked);
+
+  // Checking the children one by one checks the parent with the last one.
+  messages.clear();
+  for (int i = 0; i < parent->childCount(); ++i) {
+    if (parent->child(i)->childCount() > 0) continue;
+    parent->child(i)->setCheckState(1, Qt::Checked);
+  }
+  bool allChecked = true;
+  for (int i = 0; i < parent->childCount(); ++i) allChecked = allChecked && parent->child(i)->checkState(1) == Qt::Checked;
+  if (allChecked) EXPECT_EQ(parent->checkState(1), Qt::Checked);
+  EXPECT_TRUE(messages.isEmpty()) << "rows without sub-rows ask nothing";
+
+  // Unchecking one child greys the parent.
+  parent->child(0)->setCheckState(1, Qt::Unchecked);
+  EXPECT_EQ(parent->checkState(1), Qt::PartiallyChecked);
+  // What the tree shows is what the next search selects.
+  w->StoreLayoutFromEditor(nullptr);
+  int included = 0;
+  for (int i = 1; i < parent->childCount(); ++i)
+    if (parent->child(i)->childCount() == 0) ++included;
+  EXPECT_GE(w->FieldLayout()->GetFields()->Count(), included);
+}
+
+TEST_F(BrowseWindowLayoutsTest, SearchLayoutsAreListedAppliedAndMadeDefault) {
+  struct RestoreDefault {
+    int table;
+    ~RestoreDefault() {
+      oxa::test::adminExec(
+          QStringLiteral("update oxa_metadata.skjema__tabell set default_soeke_oppsett_id = 10 where tabell_id = %1").arg(table));
+    }
+  } restore{ting->TABELL_ID()};
+  TfrmObjektRedigering* w = openOn(eier);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->cboSearchLayout->itemText(0), QStringLiteral("..Fullt søketre.."));
+  EXPECT_EQ(w->cboSearchLayout->currentIndex(), 0) << "no default: the full tree";
+  EXPECT_FALSE(w->acEditSearchTreeLayouts->isEnabled()) << "no editor is there to open";
+
+  TfrmObjektRedigering* things = openThings();
+  ASSERT_NE(things, nullptr);
+  // The fixture chose the full tree; the things' default search layout is "Ting og eigar".
+  things->acRefreshSearchTreeLayoutList->trigger();
+  EXPECT_EQ(things->cboSearchLayout->currentIndex(), 0) << "refreshing keeps the user's choice";
+  choose(things->cboSearchLayout, QStringLiteral("Ting og eigar"));
+  EXPECT_EQ(rowOfField(things, QStringLiteral("KODE")), nullptr) << "only the set-up's fields";
+  widgets::PropertyGridRow* title = rowOfField(things, QStringLiteral("TITTEL"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), QStringLiteral("Sverd")) << "the set-up's stored value";
+  bool allExpanded = true;
+  std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
+    if (item->childCount() > 0 && !item->isExpanded()) allExpanded = false;
+    for (int i = 0; i < item->childCount(); ++i) visit(item->child(i));
+  };
+  for (int i = 0; i < things->dxInspector1->topLevelItemCount(); ++i) visit(things->dxInspector1->topLevelItem(i));
+  EXPECT_TRUE(allExpanded) << "a stored set-up shows all its groups";
+  things->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return !things->IsSearching(); }, 20000));
+  EXPECT_EQ(columnTexts(things, QStringLiteral("TITTEL")), QStringList{QStringLiteral("Sverd")});
+
+  choose(things->cboSearchLayout, QStringLiteral("..Fullt søketre.."));
+  EXPECT_NE(rowOfField(things, QStringLiteral("KODE")), nullptr);
+
+  // The full tree made default is stored as none; a stored one by its id.
+  things->acSetAsDefaultSearchTreeLayout->trigger();
+  const QString defaultSql =
+      QStringLiteral("select coalesce(default_soeke_oppsett_id, 0) from oxa_metadata.skjema__tabell where tabell_id = %1")
+          .arg(ting->TABELL_ID());
+  EXPECT_EQ(committedValue(defaultSql).toInt(), 0);
+  EXPECT_EQ(ting->DEFAULT_SOEKE_OPPSETT_ID(), 0);
+  choose(things->cboSearchLayout, QStringLiteral("Ting og eigar"));
+  things->acSetAsDefaultSearchTreeLayout->trigger();
+  EXPECT_EQ(committedValue(defaultSql).toInt(), 10);
+  EXPECT_EQ(ting->DEFAULT_SOEKE_OPPSETT_ID(), 10);
+}
+
+}  // namespace
