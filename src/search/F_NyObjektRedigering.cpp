@@ -58,47 +58,6 @@ void ShowMessageBox(const QString& text) {
 
 const QString kStaticListSQL = QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=");
 
-// What the window hands its viewer: moving through the result, showing a set of objects, and the
-// window's own session.
-class TBrowseWindowBrowser final : public IOXAObjectViewerBrowser_WithViewObjectMethod {
- public:
-  explicit TBrowseWindowBrowser(TfrmObjektRedigering* window) : m_window(window) {}
-
-  bool NextObject(bool skipSameId) override { return Move(+1, skipSameId); }
-  bool PreviousObject(bool skipSameId) override { return Move(-1, skipSameId); }
-  void BrowseObjects(const QStringList& keys) override {
-    if (m_window) m_window->SearchByKeys(keys, true);
-  }
-  std::shared_ptr<IOxaDBServices> GetDBServices() override {
-    return m_window ? m_window->GetDBServices() : nullptr;
-  }
-  void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument> argument) override {
-    if (!m_window || !m_window->GetViewer()) return;
-    m_window->GetViewer()->ViewObject(key, std::move(argument));
-    m_window->ActivateViewerPage();
-  }
-
- private:
-  bool Move(int step, bool skipSameId) {
-    if (!m_window || m_window->IsSearching()) return false;
-    widgets::DataGrid* grid = m_window->grid1;
-    db::Field* key = m_window->KeyField();
-    const QList<int> order = grid->recordsInViewOrder(false);
-    int at = order.indexOf(grid->focusedRecord());
-    if (at < 0) return false;
-    const int keyColumn = key ? grid->findColumnByField(key->fieldName()) : -1;
-    const QVariant current = keyColumn >= 0 ? grid->cellValue(keyColumn, order[at]) : QVariant();
-    for (int i = at + step; i >= 0 && i < order.size(); i += step) {
-      if (skipSameId && keyColumn >= 0 && grid->cellValue(keyColumn, order[i]) == current) continue;
-      grid->setFocusedRecord(order[i]);
-      return true;
-    }
-    return false;
-  }
-
-  QPointer<TfrmObjektRedigering> m_window;
-};
-
 QToolButton* FlatButton(QWidget* parent, QAction* action) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
@@ -168,7 +127,12 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* t
   m_dbServices->AssignConnectionTo(OracleDataSet1);
   SetupTabImages(table);
   pnlViewer->setFixedHeight(0);
-  m_browser = std::make_shared<TBrowseWindowBrowser>(this);
+  m_browser = std::make_shared<TOxaObjectViewerBrowser>(this);
+  // The result data set writes nothing itself: rows a viewer inserted or deleted are only taken
+  // in or out, and so it must not commit what a viewer has pending on the session either.
+  OracleDataSet1->setCommitOnPost(false);
+  OracleDataSet1->setApplyRecordHandler(
+      [this](db::DataSet& dataSet, db::ApplyAction action) { return ApplyResultRecord(dataSet, char(action)); });
   acEditSearchTreeLayouts->setEnabled(HasSearchTreeLayoutEditorOpener());
   QFont font = Header1->font();
   font.setBold(true);
@@ -441,6 +405,7 @@ void TfrmObjektRedigering::BuildForm() {
   connect(acExpandAllNodes, &QAction::triggered, grid1, &widgets::DataGrid::expandAll);
   connect(acCollapseAllNodes, &QAction::triggered, grid1, &widgets::DataGrid::collapseAll);
   connect(btnGroupMode, &QToolButton::toggled, this, [this](bool on) { RunCommand([this, on] { SetGroupMode(on); }); });
+  connect(OracleDataSet1, &db::DataSet::currentChanged, this, [this] { m_pastEdge = 0; });
   connect(grid1, &widgets::DataGrid::focusedRecordChanged, this, [this] {
     ChangeNodeTimer->stop();
     ChangeNodeTimer->start();
@@ -798,6 +763,7 @@ void TfrmObjektRedigering::StartSearch(const QString& sql, bool showFirst) {
   m_showFirst = showFirst;
   acTerminateQuery->setEnabled(true);
   m_lastSQL = sql;
+  m_pastEdge = 0;
   try {
     OracleDataSet1->close();
     QPointer<TfrmObjektRedigering> self(this);

@@ -8,7 +8,9 @@
 // reports to a window that is gone.
 
 #include "OXA_Basis.h"
+#include "OXA_ObjectLists.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
@@ -43,6 +45,7 @@ namespace oxa {
 
 class IOxaBrowseTableArguments;
 class IOxaDBList;
+class IOxaTableObjectIterator;
 class IOxaDBServices;
 class IOxaFieldLayoutEditor;
 class IOxaImageList;
@@ -55,6 +58,73 @@ class IOxaQueryInspector;
 class IOXAControlDisabler;
 class TOXA_MetaController;
 class TOxaMetaData_Table;
+
+// What a viewer may ask of its host's browser beyond IOXAObjectViewerBrowser. The search window's
+// browser answers all three; a viewer asks for them with dynamic_cast on the browser it was given.
+class IOxaObjectViewerBrowserEx {
+ public:
+  virtual ~IOxaObjectViewerBrowserEx() = default;
+  virtual bool IsViewerVisible() = 0;
+  // True shows the viewer, false the result table.
+  virtual void ShowViewer(bool show) = 0;
+};
+
+class IOxaObjectViewerBrowserRemove {
+ public:
+  virtual ~IOxaObjectViewerBrowserRemove() = default;
+  // Takes the current object out of the result (and out of the list a list window shows).
+  virtual void RemoveCurrentObject() = 0;
+};
+
+// Called with the key of the object the host is to delete.
+using TOxaDeleteObjectHandler = std::function<void(const QString& key)>;
+
+// Objects a viewer has inserted, put into the host's result without searching again.
+class IOxaObjectViewerBrowserInserts {
+ public:
+  virtual ~IOxaObjectViewerBrowserInserts() = default;
+  virtual void BeginInserts() = 0;
+  virtual void AddInsert(const QString& key, const QString& rowID) = 0;
+  // mode 0: before the current row; 1: after it; 2: in place of it, which is deleted through the
+  // handler first. inOrder keeps the list's order when the rows are inserted one by one before
+  // the current row.
+  virtual void EndInserts(bool inOrder, quint8 mode, const TOxaDeleteObjectHandler& deleteHandler) = 0;
+};
+
+class TfrmObjektRedigering;
+
+// The browser the search window hands its viewer and the browse arguments: moves in the window's
+// result, shows other objects, and takes in what the viewer inserted or deleted. It holds the
+// window weakly; asked after the window has gone, it fails its precondition.
+class TOxaObjectViewerBrowser final : public IOXAObjectViewerBrowser_WithViewObjectMethod,
+                                      public IOxaTableObjectIteratorProvider,
+                                      public IOxaObjectViewerBrowserEx,
+                                      public IOxaObjectViewerBrowserRemove,
+                                      public IOxaObjectViewerBrowserInserts {
+ public:
+  explicit TOxaObjectViewerBrowser(TfrmObjektRedigering* window);
+  ~TOxaObjectViewerBrowser() override;
+
+  std::shared_ptr<IOxaTableObjectIterator> GetIterator(bool allRows) override;
+  bool NextObject(bool skipSameId) override;
+  bool PreviousObject(bool skipSameId) override;
+  void BrowseObjects(const QStringList& keys) override;
+  std::shared_ptr<IOxaDBServices> GetDBServices() override;
+  void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument> argument) override;
+  bool IsViewerVisible() override;
+  void ShowViewer(bool show) override;
+  void RemoveCurrentObject() override;
+  void BeginInserts() override;
+  void AddInsert(const QString& key, const QString& rowID) override;
+  void EndInserts(bool inOrder, quint8 mode, const TOxaDeleteObjectHandler& deleteHandler) override;
+
+ private:
+  bool Step(bool forward, bool skipSameId, const QString& notSearchedText);
+  TfrmObjektRedigering* Window() const;
+
+  QPointer<TfrmObjektRedigering> m_window;
+  QList<std::pair<QString, QString>> m_pendingInserts;  // key, row id
+};
 
 class TfrmObjektRedigering : public QWidget {
   Q_OBJECT
@@ -74,7 +144,7 @@ class TfrmObjektRedigering : public QWidget {
   TOxaMetaData_Table* GetTable() const;
   std::shared_ptr<IOxaDBServices> GetDBServices() const { return m_dbServices; }
   IOXAObjectViewer* GetViewer() const { return m_viewer; }
-  std::shared_ptr<IOXAObjectViewerBrowser_WithViewObjectMethod> GetBrowser() const { return m_browser; }
+  std::shared_ptr<TOxaObjectViewerBrowser> GetBrowser() const { return m_browser; }
 
   // Display mode: 0 the viewer on a page of its own, 1 the viewer under the grid.
   int GetVisningsmodus() const { return m_displayMode; }
@@ -94,6 +164,13 @@ class TfrmObjektRedigering : public QWidget {
   void ShowObject();
   // The key of the grid's focused row.
   QString FocusedKey();
+  // The key of the result's current row; empty past either end.
+  QString GetCurrentID();
+  // The objects of the result: every row, or the grid's selected rows.
+  std::shared_ptr<IOxaTableObjectIterator> GetIterator(bool allRows);
+  // The result's columns (row id left out) of these objects, read with the window's statement
+  // narrowed to them, by key. Rows a search did not bring are filled from it.
+  QHash<QString, QVariantList> ReadResultRows(const QStringList& keys);
   // The SQL the last search ran, hint included.
   QString LastSQL() const { return m_lastSQL; }
   // The hint for the database to deliver the first rows quickly, for statements that begin with
@@ -230,7 +307,16 @@ class TfrmObjektRedigering : public QWidget {
   int m_viewerHeight = 0;
   db::Field* m_keyField = nullptr;
   std::shared_ptr<IOXAControlDisabler> m_disabler;
-  std::shared_ptr<IOXAObjectViewerBrowser_WithViewObjectMethod> m_browser;
+  std::shared_ptr<TOxaObjectViewerBrowser> m_browser;
+  // What the result data set's writes are told: the row id of a row the viewer inserted, and who
+  // deletes the object of a row taken out.
+  friend class TOxaObjectViewerBrowser;
+  bool ApplyResultRecord(db::DataSet& dataSet, char action);
+  QString m_pendingRowID;
+  TOxaDeleteObjectHandler m_deleteHandler;
+  QString m_deleteKey;
+  // 1 after a step past the last row, -1 before the first; 0 once the result moves again.
+  int m_pastEdge = 0;
   bool m_showFirst = false;
   std::shared_ptr<IOxaQueryBuilder> m_queryBuilder;
   std::shared_ptr<IOxaQueryInspector> m_queryInspector;

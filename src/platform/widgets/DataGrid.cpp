@@ -464,7 +464,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     if (record == m_lastFocused) return;
     m_lastFocused = record;
     // The focused row is the data set's current record, as viewers and commands read it there.
-    if (record >= 0 && m_ds && m_ds->active() && m_ds->recNo() != record) {
+    if (record >= 0 && !m_removingRows && m_ds && m_ds->active() && m_ds->recNo() != record) {
       m_syncingCurrent = true;
       try {
         m_ds->setRecNo(record);
@@ -475,6 +475,12 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
       m_syncingCurrent = false;
     }
     Q_EMIT focusedRecordChanged(record);
+  });
+  connect(m_dataModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+    m_removingRows = false;
+    if (!m_ds || !m_ds->active() || m_ds->recNo() < 0) return;
+    const QModelIndex index = viewIndexOfRecord(m_ds->recNo());
+    if (index.isValid()) m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
   });
   connect(m_sortModel, &QAbstractItemModel::layoutChanged, this, [this] { spanGroupRows(); });
   connect(m_sortModel, &QAbstractItemModel::modelReset, this, [this] {
@@ -518,8 +524,13 @@ const DataGrid::Column& DataGrid::col(int column) const {
 }
 
 void DataGrid::setDataSet(DataSet* dataSet) {
-  if (m_ds) disconnect(m_ds, &DataSet::currentChanged, this, nullptr);
+  if (m_ds) {
+    disconnect(m_ds, &DataSet::currentChanged, this, nullptr);
+    disconnect(m_ds, &DataSet::recordsAboutToBeRemoved, this, nullptr);
+  }
   m_ds = dataSet;
+  // Before the models hear of it, so that the view's own move of its current row is not passed on.
+  if (m_ds) connect(m_ds, &DataSet::recordsAboutToBeRemoved, this, [this] { m_removingRows = true; });
   if (m_ds)
     connect(m_ds, &DataSet::currentChanged, this, [this](int record) {
       if (m_syncingCurrent || record < 0 || record == focusedRecord()) return;

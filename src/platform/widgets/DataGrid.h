@@ -180,6 +180,9 @@ class DataGrid : public QWidget {
   int m_footerCount = 0;
   int m_lastFocused = -1;
   bool m_syncingCurrent = false;
+  // Set while the data set takes rows out: the view's current row moves then on its own, and the
+  // data set's current record must not follow it.
+  bool m_removingRows = false;
 };
 
 // The strip above the rows that takes column headers dropped on it and shows the grouped columns;
