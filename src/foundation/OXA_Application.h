@@ -50,6 +50,8 @@ class IOXAApplication : public IInterface {
 
 // The main data module's application object. Fails its precondition while none is registered.
 std::shared_ptr<IOXAApplication> GetApplication();
+// Whether one is registered: windows that also run without the shell (in tests, say) ask first.
+bool HasApplication();
 
 // Registers the application object; the shell does so once its data module exists, and clears it
 // (nullptr) when the data module goes.

@@ -45,6 +45,8 @@ std::shared_ptr<IOXAApplication> GetApplication() {
   return g_application;
 }
 
+bool HasApplication() { return g_application != nullptr; }
+
 void SetApplication(std::shared_ptr<IOXAApplication> application) { g_application = std::move(application); }
 
 // ---- TOxaEventHandlers ------------------------------------------------------------------------
@@ -84,8 +86,8 @@ bool TOxaEventHandlers::NotifyIdle(QObject* sender) {
   return allDone;
 }
 
-// ---- TOxaApplication --------------------------------------------------------------------------
+// ---- TOxaApplicationServices --------------------------------------------------------------------------
 
-TOxaApplication::TOxaApplication() : m_eventHandlers(std::make_shared<TOxaEventHandlers>()) {}
+TOxaApplicationServices::TOxaApplicationServices() : m_eventHandlers(std::make_shared<TOxaEventHandlers>()) {}
 
 }  // namespace oxa

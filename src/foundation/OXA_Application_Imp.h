@@ -38,9 +38,9 @@ class TOxaEventHandlers : public IOXAEventHandlers {
   List<TOxaSizeMoveHandler> m_exitSizeMove;
 };
 
-class TOxaApplication : public IOXAApplication {
+class TOxaApplicationServices : public IOXAApplication {
  public:
-  TOxaApplication();
+  TOxaApplicationServices();
   std::shared_ptr<IOXAEventHandlers> GetEventHandlers() override { return m_eventHandlers; }
   // The same holder, with the operations only the shell uses.
   const std::shared_ptr<TOxaEventHandlers>& EventHandlers() const { return m_eventHandlers; }

@@ -6,6 +6,7 @@
 #include "OXA_DatasetThread.h"
 #include "Fra_ApplicationInfo.h"
 #include "Fra_ObjectViewer.h"
+#include "OXA_Application.h"
 #include "OXA_ApplicationInfo.h"
 #include "OXA_FieldLayout_Imp.h"
 #include "OXA_GraphicSymbols.h"
@@ -32,6 +33,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -659,6 +661,53 @@ void TfrmObjektRedigering::SetVisningsmodus(int mode) {
     pnlViewer->layout()->addWidget(control);
     control->show();
   }
+}
+
+// ---- Moving and sizing --------------------------------------------------------------------------------
+
+// Qt reports no begin and end of the user's dragging of a frame; a run of move and resize events
+// stands in for it, ended by a pause.
+bool TfrmObjektRedigering::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ParentChange: {
+      // In an MDI area the user moves the sub-window's frame, not this widget.
+      if (m_watchedFrame) m_watchedFrame->removeEventFilter(this);
+      m_watchedFrame = qobject_cast<QMdiSubWindow*>(parentWidget());
+      if (m_watchedFrame) m_watchedFrame->installEventFilter(this);
+      break;
+    }
+    case QEvent::Move:
+    case QEvent::Resize:
+      if (isWindow() && isVisible()) SizeMoveSeen();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+bool TfrmObjektRedigering::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_watchedFrame && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      m_watchedFrame->isVisible())
+    SizeMoveSeen();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmObjektRedigering::SizeMoveSeen() {
+  if (!m_sizeMoveTimer) {
+    m_sizeMoveTimer = new QTimer(this);
+    m_sizeMoveTimer->setSingleShot(true);
+    m_sizeMoveTimer->setInterval(300);
+    connect(m_sizeMoveTimer, &QTimer::timeout, this, [this] {
+      m_inSizeMove = false;
+      if (HasApplication()) RunCommand([this] { GetApplication()->GetEventHandlers()->NotifyExitSizeMove(this); });
+    });
+  }
+  if (!m_inSizeMove) {
+    m_inSizeMove = true;
+    if (HasApplication()) RunCommand([this] { GetApplication()->GetEventHandlers()->NotifyEnterSizeMove(this); });
+  }
+  m_sizeMoveTimer->start();
 }
 
 // ---- Closing ----------------------------------------------------------------------------------------

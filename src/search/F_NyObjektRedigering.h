@@ -267,6 +267,8 @@ class TfrmObjektRedigering : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildForm();
@@ -332,6 +334,12 @@ class TfrmObjektRedigering : public QWidget {
   // The page shown before the current one, to go back to when the viewer refuses the change.
   int m_previousPage = 0;
   bool m_revertingPage = false;
+  // Moving and sizing: the shell hears when a run of move and resize events begins and, once they
+  // have stopped for a moment, that it has ended.
+  void SizeMoveSeen();
+  QTimer* m_sizeMoveTimer = nullptr;
+  bool m_inSizeMove = false;
+  QPointer<QWidget> m_watchedFrame;
   // Set while the window waits for its stopped search to end before it goes.
   bool m_closingAfterSearch = false;
 };

@@ -239,7 +239,7 @@ TEST(Application, GetApplicationFailsItsPreconditionWhileNoneIsRegistered) {
   const QString error = assertionOf([] { GetApplication(); });
   EXPECT_TRUE(error.startsWith(QStringLiteral("Assertion failure (OXA_Application_Imp.cpp, line "))) << error.toStdString();
 
-  auto app = std::make_shared<TOxaApplication>();
+  auto app = std::make_shared<TOxaApplicationServices>();
   SetApplication(app);
   EXPECT_EQ(GetApplication(), app);
 
@@ -249,7 +249,7 @@ TEST(Application, GetApplicationFailsItsPreconditionWhileNoneIsRegistered) {
 
 TEST(Application, AWindowReachesTheRegisteredHandlersThroughTheApplication) {
   ApplicationCleared cleared;
-  auto app = std::make_shared<TOxaApplication>();
+  auto app = std::make_shared<TOxaApplicationServices>();
   SetApplication(app);
   QList<Call> calls;
   app->EventHandlers()->AddEnterSizeMoveHandler([&](QWidget* w) { calls.append({"enter", w}); });
@@ -265,8 +265,8 @@ TEST(Application, AWindowReachesTheRegisteredHandlersThroughTheApplication) {
 
 TEST(Application, AnotherRegisteredApplicationBringsItsOwnHandlers) {
   ApplicationCleared cleared;
-  auto first = std::make_shared<TOxaApplication>();
-  auto second = std::make_shared<TOxaApplication>();
+  auto first = std::make_shared<TOxaApplicationServices>();
+  auto second = std::make_shared<TOxaApplicationServices>();
   int firstCalls = 0;
   first->EventHandlers()->AddEnterSizeMoveHandler([&](QWidget*) { ++firstCalls; });
   SetApplication(first);

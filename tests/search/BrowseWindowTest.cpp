@@ -1,4 +1,5 @@
 #include "BrowseWindowFixture.h"
+#include "OXA_Application_Imp.h"
 
 using namespace oxa;
 using oxa::test::BrowseWindowTest;
@@ -527,6 +528,41 @@ TEST_F(BrowseWindowTest, DragCursorsAreRegisteredWithTheirHotSpotTopLeft) {
     EXPECT_EQ(cursor->bitmap().size(), QSize(32, 32));
   }
   EXPECT_EQ(OxaCursorOrDefault(205).shape(), Qt::ArrowCursor);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowseWindowTest, MovingAndSizingTellTheShellWhenARunBeginsAndEnds) {
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  // Without a shell nothing is told and nothing fails.
+  w->resize(w->width() + 10, w->height());
+  QCoreApplication::processEvents();
+
+  auto application = std::make_shared<TOxaApplicationServices>();
+  SetApplication(application);
+  struct Unregister {
+    ~Unregister() { SetApplication(nullptr); }
+  } unregister;
+  QStringList heard;
+  application->EventHandlers()->AddEnterSizeMoveHandler([&](QWidget* window) {
+    heard << (window == w ? QStringLiteral("inn") : QStringLiteral("inn, annet vindauge"));
+  });
+  application->EventHandlers()->AddExitSizeMoveHandler([&](QWidget* window) {
+    heard << (window == w ? QStringLiteral("ut") : QStringLiteral("ut, annet vindauge"));
+  });
+  QElapsedTimer pause;  // lets the run above end
+  pause.start();
+  ASSERT_TRUE(waitUntil([&] { return pause.elapsed() > 600; }, 5000));
+  heard.clear();
+  w->resize(w->width() + 20, w->height() + 20);
+  w->move(w->x() + 5, w->y() + 5);
+  w->resize(w->width() + 20, w->height());
+  EXPECT_EQ(heard, QStringList{QStringLiteral("inn")}) << "one run, begun once";
+  ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }, 5000));
+  EXPECT_EQ(heard, (QStringList{QStringLiteral("inn"), QStringLiteral("ut")}));
 }
 
 }  // namespace
