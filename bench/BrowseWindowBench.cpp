@@ -21,6 +21,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_DOAMetaController.h"
 #include "OXA_DOAMetaController_Layouts.h"
+#include "Oxa_Actions.h"
 #include "OXA_GUIController.h"
 #include "OXA_MetaData_ExpressInspector.h"
 #include "OXA_MetaData_Imp.h"
@@ -141,6 +142,7 @@ void openWindow() {
   InitOXA_Package_MetaData_Pakke();
   InitOxa_StandardBrowseImplementation();
   InitOXA_DOAMetaControllerLayouts();
+  InitOxa_Actions();
   // Message boxes are answered at once and remembered: a search that fails shows one.
   SetDialogResponder([](QDialog& d) {
     if (auto* box = qobject_cast<QMessageBox*>(&d)) g_browse.messages << box->text();

@@ -136,6 +136,8 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* t
   OracleDataSet1->setApplyRecordHandler(
       [this](db::DataSet& dataSet, db::ApplyAction action) { return ApplyResultRecord(dataSet, char(action)); });
   acEditSearchTreeLayouts->setEnabled(HasSearchTreeLayoutEditorOpener());
+  SetupEditActionHandler();
+  UpdateGroupCommands();
   QFont font = Header1->font();
   font.setBold(true);
   font.setPointSize(12);
@@ -163,6 +165,7 @@ TfrmObjektRedigering::~TfrmObjektRedigering() {
   m_currentLayout.reset();
   m_disabler.reset();
   m_dbServices.reset();
+  ReleaseGridExporterWhenUnused();
   DebugWindow().Print(QStringLiteral("Før inherited"));
   DebugWindow().xEnd(QStringLiteral("TfrmObjektRedigering.Destroy"));
 }
@@ -404,6 +407,11 @@ void TfrmObjektRedigering::BuildForm() {
     });
   });
   connect(PageControl2, &QTabWidget::currentChanged, this, [this] { RunCommand([this] { PageChanged(); }); });
+  connect(acSaveSelectedAsHTML, &QAction::triggered, this, [this] { RunCommand([this] { ExportGrid(true, false); }); });
+  connect(acSaveAllAsHTML, &QAction::triggered, this, [this] { RunCommand([this] { ExportGrid(true, true); }); });
+  connect(acSaveSelectedAsXLS, &QAction::triggered, this, [this] { RunCommand([this] { ExportGrid(false, false); }); });
+  connect(acSaveAllAsXLS, &QAction::triggered, this, [this] { RunCommand([this] { ExportGrid(false, true); }); });
+  connect(acAdjustColumnsWidth, &QAction::triggered, this, [this] { RunCommand([this] { AdjustColumnsWidth(); }); });
   connect(acExpandAllNodes, &QAction::triggered, grid1, &widgets::DataGrid::expandAll);
   connect(acCollapseAllNodes, &QAction::triggered, grid1, &widgets::DataGrid::collapseAll);
   connect(btnGroupMode, &QToolButton::toggled, this, [this](bool on) { RunCommand([this, on] { SetGroupMode(on); }); });
@@ -771,6 +779,7 @@ void TfrmObjektRedigering::SetGroupMode(bool on) {
   if (!on)
     for (int column : grid1->groupColumns()) grid1->ungroupColumn(column);
   grid1->setLoadAllRecords(on);
+  UpdateGroupCommands();
 }
 
 // What every search does first: no key field, no grouping, the column tree into the layout.

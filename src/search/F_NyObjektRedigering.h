@@ -39,6 +39,7 @@ class Field;
 namespace oxa::widgets {
 class DataGrid;
 class PropertyGrid;
+class TdmExpressGridExport;
 }  // namespace oxa::widgets
 
 namespace oxa {
@@ -179,6 +180,23 @@ class TfrmObjektRedigering : public QWidget {
   // The constraint text of a key list: the keys in reverse order, in parentheses.
   static QString KeyListText(const QStringList& keys);
 
+  // Object commands. The clipboard carries the selected objects in the program's own format and
+  // the rows as text; pasting, and cutting, work in a list window and change the list at once.
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  // Adds the objects to the window's list and the rows of those added to the result.
+  void AddObjectsToList(const QStringList& keys);
+  void AddSelectedToList(IOxaDBList* list);
+  // Asks, then copies the selected rows and takes them out of the list.
+  void DeleteSelectedFromList();
+  // Asks for a file, then writes the grid's rows (all or the selected ones) as HTML or .xlsx,
+  // through the program's one exporter.
+  void ExportGrid(bool html, bool allRows);
+  static widgets::TdmExpressGridExport* GridExporter();
+  static void ReleaseGridExporterWhenUnused();
+  void AdjustColumnsWidth();
+  void SetGroupMode(bool on);
+
   // Result layouts: the stored column set-ups of the table, chosen in cboLayout.
   void RefreshLayoutList(bool load);
   void LoadLayout(int layoutID);
@@ -282,8 +300,11 @@ class TfrmObjektRedigering : public QWidget {
   void SearchFinished(bool succeeded);
   bool FindKeyField(IOxaMetaData_FieldsInLayout* fields, db::DataSet* dataSet);
   void SetSummaryField(db::Field* field);
-  void SetGroupMode(bool on);
   void ChangeNodeTimerTimer();
+  QStringList SelectedKeys();
+  QString SelectedRowsAsText();
+  void SetupEditActionHandler();
+  void UpdateGroupCommands();
   void SetHeaderColour(const QColor& colour);
   void SetupTabImages(TOxaMetaData_Table* table);
   void PageChanged();

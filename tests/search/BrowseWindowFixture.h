@@ -12,6 +12,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_DOAMetaController.h"
 #include "OXA_DOAMetaController_Layouts.h"
+#include "Oxa_Actions.h"
 #include "OXA_FieldLayout.h"
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_GUIController.h"
@@ -99,6 +100,7 @@ class BrowseWindowTest : public ::testing::Test {
     if (!PackageMetaDataPakke()) InitOXA_Package_MetaData_Pakke();
     InitOxa_StandardBrowseImplementation();
     InitOXA_DOAMetaControllerLayouts();
+    InitOxa_Actions();
     session = oxa::test::newSession();
     controller = std::make_unique<TOXA_DOAMetaController>();
     controller->ApplicationID = 10;

@@ -140,7 +140,7 @@ TEST_F(ViewerBrowserTest, InsertsGoBeforeOrAfterTheCurrentRowOrAtTheEndInListOrd
     // The inserted rows are read from the database, joined columns and all.
     const int at = keysInOrder(w).indexOf(QStringLiteral("7"));
     ASSERT_GE(at, 0);
-    EXPECT_FALSE(titlesInOrder(w).value(at).isEmpty()) << "the row was read back" << w->OracleDataSet1->fieldNames().join(u',').toStdString() << " " << w->LastSQL().toStdString();
+    EXPECT_FALSE(titlesInOrder(w).value(at).isEmpty()) << "the row was read from the database";
     delete w;
   }
 }

@@ -1,0 +1,207 @@
+// The search window's commands on the objects of its result: the clipboard and list commands of
+// the edit actions, the exports of the grid, and the grid's own commands.
+#include "F_NyObjektRedigering.h"
+
+#include "L1DebugWindow.h"
+#include "L1basis.h"
+#include "OXA_MetaData_ExpressGrid.h"
+#include "OXA_MetaData_Imp.h"
+#include "Oxa_Actions_Imp.h"
+#include "Oxa_ClipBrd.h"
+#include "db/DataSet.h"
+#include "widgets/DataGrid.h"
+#include "widgets/D_L1ExpressGridExport.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QToolButton>
+
+namespace oxa {
+
+namespace {
+
+const QString kNoKeyForClipboard =
+    QStringLiteral("Tabellen må ha primærnøkkel bestående av nøyaktig ett felt for klipp og lim");
+
+}  // namespace
+
+// ---- Clipboard and list ----------------------------------------------------------------------------
+
+QStringList TfrmObjektRedigering::SelectedKeys() {
+  QStringList keys;
+  OxaExpressGrid_AddIDsOfSelectedRecords(grid1, m_keyField->fieldName(), &keys);
+  return keys;
+}
+
+QString TfrmObjektRedigering::SelectedRowsAsText() {
+  QStringList lines;
+  for (int record : grid1->selectedRecords()) {
+    QStringList cells;
+    for (int column = 0; column < grid1->columnCount(); ++column) cells << grid1->cellText(column, record);
+    lines << cells.join(QLatin1Char('\t'));
+  }
+  return lines.join(QStringLiteral("\r\n"));
+}
+
+void TfrmObjektRedigering::CopyToClipboard() {
+  if (!m_keyField) throw Exception(kNoKeyForClipboard);
+  TOxaTableObjectsClipboardObject objects;
+  objects.AddObjects(m_tableID, SelectedKeys());
+  // One clipboard content carries both: the objects for windows of ours, the rows as text for
+  // anything else.
+  auto* data = new QMimeData;
+  data->setData(OxaTableObjectsClipboardMimeType(), objects.ToBytes());
+  data->setText(SelectedRowsAsText());
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TfrmObjektRedigering::PasteFromClipboard() {
+  TOxaTableObjectsClipboardObject objects;
+  objects.LoadFromClipboard();
+  QStringList keys;
+  objects.GetObjectIDs(m_tableID, keys);
+  AddObjectsToList(keys);
+}
+
+void TfrmObjektRedigering::AddObjectsToList(const QStringList& keys) {
+  OXA_ASSERT(m_list);
+  db::DataSet* ds = OracleDataSet1;
+  OXA_ASSERT(ds && ds->active());
+  QStringList added;
+  m_list->AddObjects(m_tableID, keys, &added);
+  if (added.isEmpty()) return;
+  const QHash<QString, QVariantList> rows = ReadResultRows(added);
+  ds->disableControls();
+  struct Enable {
+    db::DataSet* ds;
+    ~Enable() { ds->enableControls(); }
+  } enable{ds};
+  for (const QString& key : added) {
+    if (!rows.contains(key)) continue;
+    const QVariantList values = rows.value(key);
+    m_pendingRowID = key;
+    ds->insert();
+    try {
+      for (int i = 0; i < values.size() && i < ds->fieldCount(); ++i) ds->field(i)->setValue(values[i]);
+      ds->post();
+    } catch (...) {
+      ds->cancel();
+      throw;
+    }
+  }
+}
+
+void TfrmObjektRedigering::AddSelectedToList(IOxaDBList* list) {
+  OXA_ASSERT(list);
+  if (!m_keyField) throw Exception(kNoKeyForClipboard);
+  list->AddObjects(list->GetTableID(), SelectedKeys(), nullptr);
+}
+
+void TfrmObjektRedigering::DeleteSelectedFromList() {
+  OXA_ASSERT(m_list);
+  const int answer = ShowDialogWithMemory(
+      QStringLiteral("Slett fra liste"), mtConfirmation, QStringLiteral("Denne operasjonen vil slette markerte objekter fra listen '%s'"),
+      {m_list->GetName()}, {QStringLiteral("&Slett"), QStringLiteral("&Avbryt")}, 0, 1, kHiddenMessagesKey);
+  if (answer != 0) return;
+  CopyToClipboard();
+  // Each row taken out leaves the list too (the result data set's delete).
+  const QList<int> records = grid1->selectedRecords();
+  QList<int> sorted = records;
+  std::sort(sorted.begin(), sorted.end(), std::greater<int>());
+  for (int record : sorted) {
+    OracleDataSet1->setRecNo(record);
+    OracleDataSet1->deleteRecord();
+  }
+}
+
+void TfrmObjektRedigering::SetupEditActionHandler() {
+  auto* handler = new TOxaActionHandler(this);
+  handler->setObjectName(QStringLiteral("OxaActionHandlerObjektRedigering"));
+  handler->SetComponent(grid1);
+  auto ours = [](TOxaAction* action) {
+    return dynamic_cast<TOxaActionCopy*>(action) || dynamic_cast<TOxaActionPaste*>(action) ||
+           dynamic_cast<TOxaActionCut*>(action) || dynamic_cast<TOxaActionSelectAll*>(action);
+  };
+  handler->SetOnHandlesAction([this, ours](TOxaAction* action, QObject* target, bool& handles) {
+    handles = target == grid1 && ours(action);
+  });
+  // The action reaches the grid only while the focus is in it (the target is found from the focus).
+  handler->SetOnUpdate([this](TOxaAction* action, QObject*) {
+    const bool selected = OracleDataSet1->active() && !grid1->selectedRecords().isEmpty();
+    bool enabled = false;
+    if (dynamic_cast<TOxaActionCopy*>(action)) {
+      enabled = selected;
+    } else if (dynamic_cast<TOxaActionCut*>(action)) {
+      enabled = m_list && selected;
+    } else if (dynamic_cast<TOxaActionSelectAll*>(action)) {
+      enabled = true;
+    } else if (dynamic_cast<TOxaActionPaste*>(action)) {
+      try {
+        if (m_list && TOxaTableObjectsClipboardObject::HasFormat()) {
+          TOxaTableObjectsClipboardObject objects;
+          objects.LoadFromClipboard();
+          enabled = objects.IndexOfTable(m_tableID) >= 0;
+        }
+      } catch (const std::exception&) {
+        enabled = false;
+      }
+    }
+    action->setEnabled(enabled);
+  });
+  handler->SetOnExecute([this](TOxaAction* action, QObject*) {
+    if (dynamic_cast<TOxaActionCopy*>(action))
+      CopyToClipboard();
+    else if (dynamic_cast<TOxaActionPaste*>(action))
+      PasteFromClipboard();
+    else if (dynamic_cast<TOxaActionCut*>(action))
+      DeleteSelectedFromList();
+    else if (dynamic_cast<TOxaActionSelectAll*>(action))
+      grid1->selectAll();
+  });
+}
+
+// ---- Export and grid commands ---------------------------------------------------------------------
+
+namespace {
+QPointer<widgets::TdmExpressGridExport>& exporterOfTheProgram() {
+  static QPointer<widgets::TdmExpressGridExport> exporter;
+  return exporter;
+}
+}  // namespace
+
+widgets::TdmExpressGridExport* TfrmObjektRedigering::GridExporter() {
+  // One for all the windows, so that each save dialog remembers its folder from window to window.
+  QPointer<widgets::TdmExpressGridExport>& exporter = exporterOfTheProgram();
+  if (!exporter) exporter = new widgets::TdmExpressGridExport(nullptr);
+  return exporter;
+}
+
+// Its dialogs are widgets, which must go while the application still runs: with the last window.
+void TfrmObjektRedigering::ReleaseGridExporterWhenUnused() {
+  if (OpenWindows().isEmpty()) delete exporterOfTheProgram().data();
+}
+
+void TfrmObjektRedigering::ExportGrid(bool html, bool allRows) {
+  widgets::TdmExpressGridExport* exporter = GridExporter();
+  if (html)
+    exporter->ExportToHTML(grid1, allRows);
+  else
+    exporter->ExportToExcel(grid1, allRows);
+}
+
+void TfrmObjektRedigering::AdjustColumnsWidth() {
+  SetGroupMode(true);
+  OXA_ASSERT(grid1->loadAllRecords());
+  for (int column = 0; column < grid1->columnCount(); ++column) grid1->bestFitColumn(column);
+}
+
+void TfrmObjektRedigering::UpdateGroupCommands() {
+  const bool on = grid1->groupPanelVisible() && grid1->loadAllRecords();
+  acExpandAllNodes->setEnabled(on);
+  acCollapseAllNodes->setEnabled(on);
+}
+
+}  // namespace oxa
