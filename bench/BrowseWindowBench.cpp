@@ -23,7 +23,7 @@
 #include "OXA_DOAMetaController_Layouts.h"
 #include "Oxa_Actions.h"
 #include "OXA_GUIController.h"
-#include "OXA_MetaData_ExpressInspector.h"
+#include "OXA_MetaData_QueryForm.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_QuerySystem_Imp.h"

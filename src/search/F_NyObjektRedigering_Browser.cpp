@@ -12,7 +12,7 @@
 #include "widgets/DataGrid.h"
 
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_ExpressInspector.h"
+#include "OXA_MetaData_QueryForm.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QTabWidget>

@@ -8,7 +8,7 @@
 #include "OXA_FieldLayout.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData_ExpressGrid.h"
-#include "OXA_MetaData_ExpressInspector.h"
+#include "OXA_MetaData_QueryForm.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_Layouts.h"
 #include "OXA_QuerySystem.h"

@@ -16,7 +16,7 @@
 #include "OXA_FieldLayout.h"
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_GUIController.h"
-#include "OXA_MetaData_ExpressInspector.h"
+#include "OXA_MetaData_QueryForm.h"
 #include "OXA_ObjectLists.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "Oxa_StandardBrowseImplementation.h"

@@ -3,7 +3,7 @@
 #include "L1basis.h"
 #include "DbTestSupport.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_ExpressInspector.h"
+#include "OXA_MetaData_QueryForm.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_QuerySystem_Imp.h"
 #include "OXA_SearchTreeLayout.h"

@@ -1,4 +1,4 @@
-#include "OXA_MetaData_ExpressInspector.h"
+#include "OXA_MetaData_QueryForm.h"
 
 #include "L1basis.h"
 #include "OXA_Basis.h"
