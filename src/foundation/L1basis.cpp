@@ -82,6 +82,8 @@ int ExecModalDialog(QDialog& dialog) {
   return dialog.result();
 }
 
+void ShowMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
+
 bool IsGuiThread() {
   QCoreApplication* app = QCoreApplication::instance();
   return !app || QThread::currentThread() == app->thread();

@@ -55,6 +55,9 @@ bool HasDialogResponder();
 // Runs the dialog modally (or lets the responder answer it) and returns its result.
 int ExecModalDialog(QDialog& dialog);
 
+// A plain message with OK: no icon, the program's name as caption, the text never read as markup.
+void ShowMessage(const QString& text);
+
 // True on the thread that runs the windows (also when no application exists yet).
 bool IsGuiThread();
 

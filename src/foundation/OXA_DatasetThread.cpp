@@ -4,8 +4,6 @@
 #include "OXA_Basis.h"
 #include "db/DataSet.h"
 
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
 
 namespace oxa {
 
@@ -23,9 +21,7 @@ void OpenDataSetInBackground(db::DataSet* dataSet, const QString& sql, TDataSetT
     if (result.failed && result.databaseError) {
       thread.m_failed = true;
       thread.m_errorMessage = result.message;
-      QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), result.message, QMessageBox::Ok);
-      box.setTextFormat(Qt::PlainText);
-      ExecModalDialog(box);
+      ShowMessage(result.message);
     }
     if (onFinished) onFinished(thread);
   });

@@ -27,7 +27,6 @@
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeySequence>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -35,7 +34,6 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTabWidget>
@@ -50,12 +48,6 @@ namespace {
 QList<TfrmObjektRedigering*>& openWindows() {
   static QList<TfrmObjektRedigering*> windows;
   return windows;
-}
-
-void ShowMessageBox(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  ExecModalDialog(box);
 }
 
 const QString kStaticListSQL = QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=");
@@ -836,7 +828,7 @@ void TfrmObjektRedigering::StartSearch(const QString& sql, bool showFirst) {
       }
       if (result.failed) {
         // A stopped search is reported like any other failed one.
-        ShowMessageBox(result.message);
+        ShowMessage(result.message);
       }
       RunHandled([&] { self->SearchFinished(!result.failed); });
     });
@@ -991,7 +983,7 @@ void TfrmObjektRedigering::TerminateQuery() {
   try {
     OracleDataSet1->session()->breakExecution();
   } catch (const db::DbError& error) {
-    ShowMessageBox(error.message());
+    ShowMessage(error.message());
   }
 }
 
@@ -1008,13 +1000,13 @@ void TfrmObjektRedigering::ShowFocusedObject() {
   if (m_keyField)
     ShowObject();
   else
-    ShowMessageBox(QStringLiteral("Kan ikke vise objekter av denne type som enkeltstående objekt (ingen primærnøkkel satt)"));
+    ShowMessage(QStringLiteral("Kan ikke vise objekter av denne type som enkeltstående objekt (ingen primærnøkkel satt)"));
 }
 
 void TfrmObjektRedigering::ShowObject() {
   OXA_ASSERT(m_metaController);
   if (!m_viewer) {
-    ShowMessageBox(QStringLiteral("Ingen enkelt-viewer er tilgjengelig for denne type objekter"));
+    ShowMessage(QStringLiteral("Ingen enkelt-viewer er tilgjengelig for denne type objekter"));
     return;
   }
   auto wait = TOxaWaitManager::CreateWait();

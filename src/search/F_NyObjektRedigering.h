@@ -172,6 +172,9 @@ class TfrmObjektRedigering : public QWidget {
   // The result's columns (row id left out) of these objects, read with the window's statement
   // narrowed to them, by key. Rows a search did not bring are filled from it.
   QHash<QString, QVariantList> ReadResultRows(const QStringList& keys);
+  // Takes a row of an object into the result without writing it (before the current row, or
+  // after the last): the values as ReadResultRows gives them, then the key.
+  void InsertResultRow(bool append, const QString& rowID, const QString& key, const QVariantList& values);
   // The SQL the last search ran, hint included.
   QString LastSQL() const { return m_lastSQL; }
   // The hint for the database to deliver the first rows quickly, for statements that begin with
@@ -309,6 +312,8 @@ class TfrmObjektRedigering : public QWidget {
   void SetupTabImages(TOxaMetaData_Table* table);
   void PageChanged();
   void PaintSearchFormValueCells();
+  // The table's stored result layouts into cboLayout, nothing selected.
+  void FillLayoutCombo();
   // The "Vise" column: a toggled row takes its sub-rows along, and its parents follow.
   void ColumnTreeIncludeToggled(QTreeWidgetItem* row, int column);
   // Writes a default of the table and commits it, and nothing else.

@@ -78,6 +78,22 @@ QHash<QString, QVariantList> TfrmObjektRedigering::ReadResultRows(const QStringL
   return rows;
 }
 
+void TfrmObjektRedigering::InsertResultRow(bool append, const QString& rowID, const QString& key,
+                                           const QVariantList& values) {
+  OXA_ASSERT(m_keyField);
+  db::DataSet* ds = OracleDataSet1;
+  m_pendingRowID = rowID;
+  append ? ds->append() : ds->insert();
+  try {
+    for (int i = 0; i < values.size() && i < ds->fieldCount(); ++i) ds->field(i)->setValue(values[i]);
+    m_keyField->setValue(key);
+    ds->post();
+  } catch (...) {
+    ds->cancel();
+    throw;
+  }
+}
+
 bool TfrmObjektRedigering::ApplyResultRecord(db::DataSet& dataSet, char action) {
   switch (action) {
     case 'C':
@@ -246,7 +262,6 @@ void TOxaObjectViewerBrowser::EndInserts(bool inOrder, quint8 mode, const TOxaDe
     bool readOnly;
     ~RestoreReadOnly() { ds->setReadOnly(readOnly); }
   } restore{ds, readOnly};
-  const QString keyName = keyField->fieldName();
   QStringList keys;
   for (const auto& pair : m_pendingInserts) keys << pair.first;
   // The statement that found the result would not find the new objects: they are read narrowed
@@ -260,22 +275,8 @@ void TOxaObjectViewerBrowser::EndInserts(bool inOrder, quint8 mode, const TOxaDe
   const bool forwards = inOrder || atEnd;
   for (int n = 0; n < m_pendingInserts.size(); ++n) {
     const auto& [key, rowID] = m_pendingInserts[forwards ? n : int(m_pendingInserts.size()) - 1 - n];
-    w->m_pendingRowID = rowID;
-    try {
-      if (atEnd) {
-        ds->fetchAll();
-        ds->append();
-      } else {
-        ds->insert();
-      }
-      const QVariantList values = rows.value(key);
-      for (int i = 0; i < values.size() && i < ds->fieldCount(); ++i) ds->field(i)->setValue(values[i]);
-      ds->fieldByName(keyName).setValue(key);
-      ds->post();
-    } catch (...) {
-      ds->cancel();
-      throw;
-    }
+    if (atEnd) ds->fetchAll();
+    w->InsertResultRow(atEnd, rowID, key, rows.value(key));
   }
   if (!bookmark.isEmpty() && ds->bookmarkValid(bookmark)) ds->gotoBookmark(bookmark);
   m_pendingInserts.clear();

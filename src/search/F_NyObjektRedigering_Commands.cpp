@@ -15,8 +15,6 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QToolButton>
 
 namespace oxa {
@@ -81,16 +79,7 @@ void TfrmObjektRedigering::AddObjectsToList(const QStringList& keys) {
   } enable{ds};
   for (const QString& key : added) {
     if (!rows.contains(key)) continue;
-    const QVariantList values = rows.value(key);
-    m_pendingRowID = key;
-    ds->insert();
-    try {
-      for (int i = 0; i < values.size() && i < ds->fieldCount(); ++i) ds->field(i)->setValue(values[i]);
-      ds->post();
-    } catch (...) {
-      ds->cancel();
-      throw;
-    }
+    InsertResultRow(false, key, key, rows.value(key));
   }
 }
 

@@ -16,11 +16,9 @@
 #include "widgets/PropertyGrid.h"
 
 #include <QtGui/QAction>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QInputDialog>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QTreeWidget>
@@ -40,12 +38,6 @@ TfrmObjektRedigering::TSearchTreeLayoutEditorOpener& searchLayoutEditorOpener() 
   return opener;
 }
 
-void ShowPlainMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  ExecModalDialog(box);
-}
-
 int SelectedId(QComboBox* combo) {
   return combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
 }
@@ -62,16 +54,21 @@ bool TfrmObjektRedigering::HasSearchTreeLayoutEditorOpener() { return bool(searc
 
 // ---- Result layouts -----------------------------------------------------------------------------------
 
+void TfrmObjektRedigering::FillLayoutCombo() {
+  QStringList names;
+  QList<int> ids;
+  cboLayout->clear();
+  OXA_ASSERT(cboLayout->currentIndex() < 0);
+  m_metaController->GetFieldLayoutManager()->ListLayouts(m_tableID, names, ids);
+  for (int i = 0; i < names.size(); ++i) cboLayout->addItem(names[i], ids[i]);
+}
+
 void TfrmObjektRedigering::RefreshLayoutList(bool load) {
   OXA_ASSERT(m_metaController);
   const int remembered = cboLayout->count() == 0 ? -1 : SelectedId(cboLayout);
-  QStringList names;
-  QList<int> ids;
   {
     const QSignalBlocker block(cboLayout);
-    cboLayout->clear();
-    m_metaController->GetFieldLayoutManager()->ListLayouts(m_tableID, names, ids);
-    for (int i = 0; i < names.size(); ++i) cboLayout->addItem(names[i], ids[i]);
+    FillLayoutCombo();
     int selected = -1;
     if (remembered == -1) {
       const int preferred = GetTable()->DEFAULT_FELT_OPPSETT_ID();
@@ -102,7 +99,7 @@ void TfrmObjektRedigering::LoadLayout(int layoutID) {
     m_fieldLayout->SetShowAll(info->GetShowAll());
     m_fieldLayout->SetSorting(info->GetSorting());
   } catch (const std::exception& error) {
-    ShowPlainMessage(QStringLiteral("Problemer under lasting av layout: \r\n\r\n") + QString::fromUtf8(error.what()));
+    ShowMessage(QStringLiteral("Problemer under lasting av layout: \r\n\r\n") + QString::fromUtf8(error.what()));
     m_fieldLayout->GetFields()->Clear();
     OXA_ASSERT(m_queryBuilder);
     m_fieldLayout->SetRootNode(m_queryBuilder->GetRootNode());
@@ -133,7 +130,7 @@ void TfrmObjektRedigering::LoadLayout(int layoutID) {
       } else {
         QString quoted = sorting;
         quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-        ShowPlainMessage(QStringLiteral("Problemer med å sette Sortering til: '") + quoted +
+        ShowMessage(QStringLiteral("Problemer med å sette Sortering til: '") + quoted +
                          QStringLiteral("'\r\n\r\nSetter istedet sortering til å være på primærnøkkelen."));
         select(kKeySorting);
       }
@@ -202,16 +199,10 @@ void TfrmObjektRedigering::UpdateComboBoxLayoutSelection() {
 void TfrmObjektRedigering::DeleteLayout() {
   if (!m_currentLayout) throw Exception(QStringLiteral("Ingen layout valgt, slettet derfor ingen."));
   if (!L1misc::ConfirmYesNoCancel(QStringLiteral("Er du sikker på at du ønsker å slette dette oppsettet?"))) return;
-  std::shared_ptr<IOxaMetaData_FieldLayoutManager> manager = m_metaController->GetFieldLayoutManager();
-  manager->DeleteLayout(m_currentLayout->GetID());
-  QStringList names;
-  QList<int> ids;
+  m_metaController->GetFieldLayoutManager()->DeleteLayout(m_currentLayout->GetID());
   {
     const QSignalBlocker block(cboLayout);
-    cboLayout->clear();
-    OXA_ASSERT(cboLayout->currentIndex() < 0);
-    manager->ListLayouts(m_tableID, names, ids);
-    for (int i = 0; i < names.size(); ++i) cboLayout->addItem(names[i], ids[i]);
+    FillLayoutCombo();
     if (cboLayout->count() > 0) cboLayout->setCurrentIndex(0);
   }
   if (cboLayout->count() == 0) {

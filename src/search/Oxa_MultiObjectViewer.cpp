@@ -1,34 +1,28 @@
 #include "Oxa_MultiObjectViewer.h"
 
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
+#include "L1basis.h"
 
 namespace oxa {
 
 namespace {
 
-std::shared_ptr<IOXAObjectViewerBrowser> g_dummyBrowser;
+const QString kNoBrowser = QStringLiteral("Ingen \"Browser\" definert");
 
-void showNoBrowser() {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
-                  QStringLiteral("Ingen \"Browser\" definert"), QMessageBox::Ok, QApplication::activeWindow());
-  box.setTextFormat(Qt::PlainText);
-  ExecModalDialog(box);
-}
+std::shared_ptr<IOXAObjectViewerBrowser> g_dummyBrowser;
 
 }  // namespace
 
 bool TOxaMultiObjectViewerDummyBrowser::NextObject(bool) {
-  showNoBrowser();
+  ShowMessage(kNoBrowser);
   return false;
 }
 
 bool TOxaMultiObjectViewerDummyBrowser::PreviousObject(bool) {
-  showNoBrowser();
+  ShowMessage(kNoBrowser);
   return false;
 }
 
-void TOxaMultiObjectViewerDummyBrowser::BrowseObjects(const QStringList&) { showNoBrowser(); }
+void TOxaMultiObjectViewerDummyBrowser::BrowseObjects(const QStringList&) { ShowMessage(kNoBrowser); }
 
 std::shared_ptr<IOxaDBServices> TOxaMultiObjectViewerDummyBrowser::GetDBServices() { return nullptr; }
 

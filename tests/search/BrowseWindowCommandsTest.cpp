@@ -67,14 +67,6 @@ class BrowseWindowCommandsTest : public BrowseWindowTest {
     BrowseWindowTest::TearDown();
     FinalizeOxa_ClipBrd();
   }
-  TfrmObjektRedigering* thingsWithKeys(const QStringList& keys) {
-    TfrmObjektRedigering* w = openThings();
-    if (!w) return nullptr;
-    w->cboSortering->setCurrentIndex(1);
-    w->SearchByKeys(keys, false);
-    EXPECT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
-    return w;
-  }
   TfrmObjektRedigering* listWindow(IOxaDBList* list) {
     controller->ShowList(list);
     TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();

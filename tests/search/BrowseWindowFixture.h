@@ -140,6 +140,16 @@ class BrowseWindowTest : public ::testing::Test {
     tickAllColumns(windows.last());
     return windows.last();
   }
+  // A window on the things showing exactly these keys, ordered by key.
+  TfrmObjektRedigering* thingsWithKeys(const QStringList& keys) {
+    TfrmObjektRedigering* w = openThings();
+    if (!w) return nullptr;
+    w->cboSortering->setCurrentIndex(1);
+    w->SearchByKeys(keys, false);
+    EXPECT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+    EXPECT_NE(w->KeyField(), nullptr) << messages.join(u'\n').toStdString();
+    return w;
+  }
   // What a user does in the column tree when no stored layout is there: every field of the table
   // ticked.
   static void tickAllColumns(TfrmObjektRedigering* w) {

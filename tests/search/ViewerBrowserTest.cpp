@@ -35,16 +35,6 @@ class RecordingList final : public IOxaDBList {
 
 class ViewerBrowserTest : public BrowseWindowTest {
  protected:
-  // A window on the things showing exactly these keys, ordered by key.
-  TfrmObjektRedigering* thingsWithKeys(const QStringList& keys) {
-    TfrmObjektRedigering* w = openThings();
-    if (!w) return nullptr;
-    w->cboSortering->setCurrentIndex(1);
-    w->SearchByKeys(keys, false);
-    EXPECT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
-    EXPECT_NE(w->KeyField(), nullptr) << messages.join(u'\n').toStdString();
-    return w;
-  }
   static QStringList keysInOrder(TfrmObjektRedigering* w) {
     int keyIndex = -1;
     for (int i = 0; i < w->OracleDataSet1->fieldCount(); ++i)
