@@ -22,8 +22,19 @@ case "$cmd" in
     ;;
   createdb)
     name=$4
-    psql_admin -d postgres -c "DROP DATABASE IF EXISTS \"$name\" WITH (FORCE)" \
-      -c "CREATE DATABASE \"$name\" TEMPLATE oxa_demo"
+    # Copies made side by side through the buffer cache (the server's default strategy) have failed
+    # now and then with "buffer is pinned in InvalidateBuffer"; the binaries' copies are therefore
+    # made one at a time, as file copies, and a failed copy is tried again.
+    tries=0
+    until (
+      flock 9
+      psql_admin -d postgres -c "DROP DATABASE IF EXISTS \"$name\" WITH (FORCE)" \
+        -c "CREATE DATABASE \"$name\" TEMPLATE oxa_demo STRATEGY FILE_COPY"
+    ) 9>"$dir/createdb.lock"; do
+      tries=$((tries + 1))
+      [ "$tries" -lt 3 ] || { echo "could not copy the template to $name" >&2; exit 1; }
+      sleep 1
+    done
     # A copy does not take the database's own settings (search path, date style) along.
     PGHOST="$dir/socket" PGPORT="$port" PGUSER=postgres bash "$root/db/build.sh" --settings "$name" >/dev/null
     ;;
