@@ -221,6 +221,10 @@ begin
   -- transaction open), which no advisory lock of this database sees: a drop that would have to
   -- wait is given up at once, and the set goes another time.
   perform set_config('lock_timeout', '20ms', true);
+  -- The server shows the sessions of pg_stat_activity as they were when this transaction first
+  -- looked, and the client keeps its transaction open: without a fresh look, a session that has
+  -- logged on since would count as ended and lose its set in mid-work.
+  perform pg_stat_clear_snapshot();
   for v_stale in
     select r.rolname from pg_roles r
      where r.rolname ~ '^oxa_rollesett_'

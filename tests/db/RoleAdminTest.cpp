@@ -162,3 +162,22 @@ TEST(RoleAdminTest, SessionsDoNotWaitForEachOther) {
   EXPECT_EQ(count(*b, QStringLiteral("session_roles")), 3);
   EXPECT_NE(value(*a, QStringLiteral("select current_user")), value(*b, QStringLiteral("select current_user")));
 }
+
+// A session keeps its transaction open for long; the sessions it sees as ended must be those that
+// have ended by now, not those missing when its transaction began. Otherwise it drops the role set
+// of a session that logged on since, and that session loses its rights in mid-work.
+TEST(RoleAdminTest, ASessionLoggedOnLaterKeepsItsRoleSet) {
+  auto old = administrator();
+  EXPECT_GT(count(*old, QStringLiteral("pg_stat_activity")), 0);
+  auto later = administrator();
+  run(*later, QStringLiteral("select compat.set_roles('oxa_foto, oxa_kunst')"));
+  later->commit();
+  const QString set = value(*later, QStringLiteral("select current_user")).toString();
+  ASSERT_TRUE(set.startsWith(QStringLiteral("oxa_rollesett_")));
+
+  run(*old, QStringLiteral("select compat.set_roles('oxa_foto, oxa_kunst')"));
+  old->commit();
+
+  EXPECT_EQ(count(*later, QStringLiteral("pg_roles where rolname = '%1'").arg(set)), 1);
+  EXPECT_GT(count(*later, QStringLiteral("kunst.verk")), 0);
+}

@@ -80,12 +80,20 @@ class BrowseWindowCommandsTest : public BrowseWindowTest {
       w->grid1->view()->selectionModel()->select(model->index(row, 0),
                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
-  // What the edit action would show and do with the focus in the window's grid.
+  // What the edit action shows with the focus in the window's grid, through the update that
+  // finds its target from the focus. Asking the grid's handler straight would not do: the handler
+  // lets pending events run, and an idle-time update in between answers for the focused control.
   static bool enabledIn(TfrmObjektRedigering* w, TOxaAction& action) {
-    IOxaActionHandler* handler = TOxaAction::HandlerOf(w->grid1);
-    if (!handler || !handler->HandlesAction(&action, w->grid1)) return false;
+    QWidget* view = w->grid1->view();
+    w->window()->show();
+    w->window()->activateWindow();
+    view->setFocus();
+    if (!waitUntil([&] { return QApplication::focusWidget() == view; }, 10000)) {
+      ADD_FAILURE() << "the grid got no focus";
+      return false;
+    }
     action.setEnabled(false);
-    handler->UpdateAction(&action, w->grid1);
+    action.Update();
     return action.isEnabled();
   }
   static void execute(TfrmObjektRedigering* w, TOxaAction& action) {
