@@ -6,7 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
   libpq-dev postgresql postgresql-contrib postgresql-15-orafce
-  libxlsxwriter-dev libtiff-dev libopenjp2-7-dev zlib1g-dev
+  libxlsxwriter-dev libtiff-dev libopenjp2-7-dev zlib1g-dev libssl-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
 )
