@@ -36,6 +36,10 @@ bool IsBareFileName(const QString& name);
 // would carry a password.
 QStringList ParametersForRestart(const QStringList& arguments);
 
+// Files of the program loaded into this process: the program file first (the running one unless
+// given), then the shared libraries from the program's folder, the packages among them.
+QStringList LoadedProgramModules(const QString& applicationFile = {});
+
 // One restart parameter list as one line (blank before each; a parameter with blanks or quotes
 // is put in double quotes, a quote in it tripled) and back.
 QString JoinRestartParameters(const QStringList& parameters);

@@ -303,6 +303,26 @@ QString JoinRestartParameters(const QStringList& parameters) {
   return line;
 }
 
+QStringList LoadedProgramModules(const QString& applicationFile) {
+  const QString appFile = applicationFile.isEmpty() ? QCoreApplication::applicationFilePath() : applicationFile;
+  struct Walk {
+    QString appDir;
+    QStringList files;
+  } walk{QFileInfo(appFile).absolutePath() + u'/', {appFile}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) -> int {
+        auto* w = static_cast<Walk*>(data);
+        // The kernel's own object has a bare name and no file: only real files count.
+        if (!info->dlpi_name || info->dlpi_name[0] != '/') return 0;
+        const QString path = QFileInfo(QFile::decodeName(info->dlpi_name)).absoluteFilePath();
+        if (!QFileInfo(path).isFile()) return 0;
+        if (isInside(path, w->appDir) && !w->files.contains(path)) w->files << path;
+        return 0;
+      },
+      &walk);
+  return walk.files;
+}
+
 TOxaRestartLogon TakeHandedOverLogon() {
   TOxaRestartLogon logon;
   const QByteArray value = qgetenv(kLogonFdVariable);
@@ -478,7 +498,10 @@ void TOxaLoadableModule::Upgrade() {
   };
   struct HideAtEnd {
     QProgressDialog* p;
-    ~HideAtEnd() { p->hide(); }
+    ~HideAtEnd() {
+      p->hide();
+      p->reset();  // stops its timer, which would show it again
+    }
   } hideAtEnd{progress};
   progress->setMaximum(int(qMin<qint64>(Bytes, INT_MAX)));
   progress->setValue(0);
@@ -615,6 +638,9 @@ TOxaModuleVersionControl::TOxaModuleVersionControl(QObject* owner) : QObject(own
   m_progress->setAutoReset(false);
   m_progress->setMinimumDuration(0);
   m_progress->hide();
+  // A new progress dialog shows itself after a while unless reset: this one shows only while an
+  // upgrade runs.
+  m_progress->reset();
   m_bplDirectory = ApplicationDirectory();
   QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
   settings.beginGroup(settingsGroup());
@@ -770,22 +796,7 @@ void TOxaModuleVersionControl::AddRenameLine(const QString& target, const QStrin
   file.write(text);
 }
 
-QStringList TOxaModuleVersionControl::LoadedModuleFiles() const {
-  struct Walk {
-    QString appDir;
-    QStringList files;
-  } walk{ApplicationDirectory(), {ApplicationFile()}};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) -> int {
-        auto* w = static_cast<Walk*>(data);
-        if (!info->dlpi_name || !*info->dlpi_name) return 0;
-        const QString path = QFileInfo(QFile::decodeName(info->dlpi_name)).absoluteFilePath();
-        if (isInside(path, w->appDir) && !w->files.contains(path)) w->files << path;
-        return 0;
-      },
-      &walk);
-  return walk.files;
-}
+QStringList TOxaModuleVersionControl::LoadedModuleFiles() const { return LoadedProgramModules(ApplicationFile()); }
 
 void TOxaModuleVersionControl::SetRestartTerminator(std::function<void(qint64)> terminator) {
   g_terminator = std::move(terminator);

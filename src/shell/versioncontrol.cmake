@@ -44,3 +44,10 @@ target_sources(oxa_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OXA_DynamicModuleVersionControl_Imp.cpp
 )
 target_link_libraries(oxa_shell PRIVATE OpenSSL::Crypto ZLIB::ZLIB)
+
+target_sources(oxa_shell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/OXAF_FVersionInfo.h ${CMAKE_CURRENT_LIST_DIR}/OXAF_FVersionInfo.cpp
+)
+target_sources(oxa_shell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/OXAF_FDynamicVersionControl.h ${CMAKE_CURRENT_LIST_DIR}/OXAF_FDynamicVersionControl.cpp
+)

@@ -32,9 +32,16 @@ void report(const QByteArray& line) {
   if (f.open(QIODevice::Append)) f.write(line + '\n');
 }
 
+// Right after the start the new process may still be setting up its arguments; they are read once
+// they are there.
 QByteArray procFile(qint64 pid, const char* name) {
-  QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  for (int i = 0; i < 200; ++i) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (!text.isEmpty()) return text;
+    QThread::msleep(10);
+  }
+  return {};
 }
 
 }  // namespace

@@ -1,0 +1,516 @@
+#include "OXAF_FDynamicVersionControl.h"
+
+#include "L1basis.h"
+#include "OXA_Basis.h"
+#include "OXA_DOABasis.h"
+#include "OXA_DynamicModuleVersionControl_Imp.h"
+#include "OXA_FileUtils.h"
+#include "db/Query.h"
+#include "db/Session.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace oxa {
+
+namespace {
+
+const char kRoleColumn[] = "\"ktrl#les_rolle\"";
+// Row data kept in the first cell: the kind of row and its keys.
+constexpr int kKeyRole = Qt::UserRole;
+constexpr int kVersionRole = Qt::UserRole + 1;
+
+QTableWidget* makeGrid(const QStringList& headers) {
+  auto* g = new QTableWidget(0, int(headers.size()));
+  g->setHorizontalHeaderLabels(headers);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->verticalHeader()->hide();
+  g->horizontalHeader()->setStretchLastSection(true);
+  g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                     QAbstractItemView::AnyKeyPressed);
+  return g;
+}
+
+QTableWidgetItem* cell(const QString& text, bool editable) {
+  auto* item = new QTableWidgetItem(text);
+  if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  return item;
+}
+
+QString versionText(const QString& stored) { return OXA_FileUtils::FormatFileVersion(stored.toLongLong()); }
+
+// Fills a grid from a query: the columns given by name, editable where asked; the first cell keeps
+// the key and the version of its row.
+void fillGrid(QTableWidget* grid, db::Query& q, const QStringList& columns, const QList<bool>& editable,
+              const QString& keyColumn, const QString& versionColumn) {
+  grid->setRowCount(0);
+  for (; !q.eof(); q.next()) {
+    const int row = grid->rowCount();
+    grid->insertRow(row);
+    for (int c = 0; c < columns.size(); ++c) {
+      QString text = q.fieldIsNull(columns[c]) ? QString() : q.fieldAsString(columns[c]);
+      if (columns[c] == versionColumn) text = versionText(text);
+      grid->setItem(row, c, cell(text, editable.value(c)));
+    }
+    grid->item(row, 0)->setData(kKeyRole, q.fieldAsString(keyColumn));
+    if (!versionColumn.isEmpty()) grid->item(row, 0)->setData(kVersionRole, q.fieldAsString(versionColumn));
+  }
+}
+
+QString currentKey(QTableWidget* grid) {
+  const int row = grid->currentRow();
+  return row >= 0 && grid->item(row, 0) ? grid->item(row, 0)->data(kKeyRole).toString() : QString();
+}
+
+QString currentVersion(QTableWidget* grid) {
+  const int row = grid->currentRow();
+  return row >= 0 && grid->item(row, 0) ? grid->item(row, 0)->data(kVersionRole).toString() : QString();
+}
+
+QString settingsGroup() { return QStringLiteral("Software/OXA/Admin/VersionControl"); }
+
+}  // namespace
+
+TVersionControlDlg::TVersionControlDlg(QWidget* owner, TOxaModuleVersionControl* control)
+    : QDialog(owner), m_control(control) {
+  if (!control || !control->Session())
+    RaiseAssertion(QStringLiteral("Versjonskontroll initialisert med feil constructor"), __FILE__, __LINE__);
+  setWindowTitle(QStringLiteral("Applikasjonsvedlikahald"));
+  resize(555, 523);
+  setMinimumSize(550, 450);
+
+  // A session of the window's own: what it changes is committed only when the administrator
+  // saves, and never with what the main session has pending.
+  m_session = std::make_unique<db::Session>();
+  CloneSession(control->Session(), m_session.get());
+  m_registrar = std::make_unique<TOxaModuleVersionControl>();
+  m_registrar->SetApplicationFile(control->ApplicationFile());
+  m_registrar->SetPublicKey(control->PublicKey());
+  m_registrar->SetSigningKeyFile(control->SigningKeyFile());
+  m_registrar->SetSession(m_session.get());
+
+  m_pages = new QTabWidget;
+
+  // "Applikasjon"
+  auto* appPage = new QWidget;
+  auto* appLayout = new QVBoxLayout(appPage);
+  m_appGrid = makeGrid({QStringLiteral("Applikasjon"), QStringLiteral("Versjon"), QStringLiteral("Tilgangsrolle")});
+  m_appPackages = makeGrid({QStringLiteral("Pakke"), QStringLiteral("Versjon"), QStringLiteral("Tilgangsrolle")});
+  m_registerApp = new QPushButton(QStringLiteral("Registrer &applikasjon"));
+  appLayout->addWidget(m_appGrid, 2);
+  appLayout->addWidget(new QLabel(QStringLiteral("Pakker som applikasjonen er avhengig av")));
+  appLayout->addWidget(m_appPackages, 1);
+  appLayout->addWidget(m_registerApp, 0, Qt::AlignLeft);
+  m_pages->addTab(appPage, QStringLiteral("Applikasjon"));
+
+  // "Pakker"
+  auto* packagePage = new QWidget;
+  auto* packageLayout = new QVBoxLayout(packagePage);
+  auto* folderRow = new QHBoxLayout;
+  m_bplDirectory = new QLineEdit;
+  m_bplDirectory->setReadOnly(true);
+  auto* choose = new QPushButton(QStringLiteral("Velg..."));
+  folderRow->addWidget(new QLabel(QStringLiteral("BPL-katalog")));
+  folderRow->addWidget(m_bplDirectory, 1);
+  folderRow->addWidget(choose);
+  packageLayout->addLayout(folderRow);
+  auto* radioRow = new QHBoxLayout;
+  m_withViewers = new QRadioButton(QStringLiteral("Pakker med framvisarar"));
+  m_allPackages = new QRadioButton(QStringLiteral("Alle pakker"));
+  m_withViewers->setChecked(true);
+  radioRow->addWidget(m_withViewers);
+  radioRow->addWidget(m_allPackages);
+  radioRow->addStretch();
+  packageLayout->addLayout(radioRow);
+  m_packages = makeGrid({QStringLiteral("Pakke")});
+  m_packageVersions = makeGrid({QStringLiteral("Pakke"), QStringLiteral("Versjon"), QStringLiteral("Tilgangsrolle")});
+  m_requiredPackages =
+      makeGrid({QStringLiteral("Basispakker"), QStringLiteral("Versjon"), QStringLiteral("Tilgangsrolle")});
+  auto* split = new QHBoxLayout;
+  split->addWidget(m_packages, 1);
+  auto* right = new QVBoxLayout;
+  right->addWidget(m_packageVersions);
+  right->addWidget(m_requiredPackages);
+  split->addLayout(right, 2);
+  packageLayout->addLayout(split, 1);
+  auto* packageButtons = new QHBoxLayout;
+  m_registerPackages = new QPushButton(QStringLiteral("Registrer &pakker"));
+  m_synchronise = new QPushButton(QStringLiteral("Synkroniser pakker"));
+  packageButtons->addWidget(m_registerPackages);
+  packageButtons->addWidget(m_synchronise);
+  packageButtons->addStretch();
+  packageLayout->addLayout(packageButtons);
+  m_pages->addTab(packagePage, QStringLiteral("Pakker"));
+
+  // "Framvisarar"
+  auto* viewerPage = new QWidget;
+  auto* viewerLayout = new QHBoxLayout(viewerPage);
+  m_viewers = makeGrid({QStringLiteral("Framvisar"), QStringLiteral("Prioritet")});
+  m_viewerTables = makeGrid({QStringLiteral("Tabell"), QStringLiteral("Tilgangsrolle")});
+  viewerLayout->addWidget(m_viewers, 1);
+  viewerLayout->addWidget(m_viewerTables, 1);
+  m_pages->addTab(viewerPage, QStringLiteral("Framvisarar"));
+
+  auto* bottom = new QHBoxLayout;
+  m_refresh = new QPushButton(QStringLiteral("&Frisk opp"));
+  m_save = new QPushButton(QStringLiteral("&Lagre"));
+  auto* ok = new QPushButton(QStringLiteral("OK"));
+  ok->setDefault(true);
+  bottom->addStretch();
+  bottom->addWidget(m_refresh);
+  bottom->addWidget(m_save);
+  bottom->addWidget(ok);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_pages, 1);
+  layout->addLayout(bottom);
+
+  for (QTableWidget* g : {m_appGrid, m_appPackages, m_packages, m_packageVersions, m_requiredPackages, m_viewers,
+                          m_viewerTables})
+    g->installEventFilter(this);
+  for (QTableWidget* g : {m_appGrid, m_appPackages, m_packageVersions, m_requiredPackages, m_viewers, m_viewerTables})
+    connect(g, &QTableWidget::cellChanged, this, [this, g](int row, int column) { RoleEdited(g, row, column); });
+  connect(m_appGrid, &QTableWidget::currentCellChanged, this, [this] { FillApplicationPackages(); });
+  connect(m_packages, &QTableWidget::currentCellChanged, this, [this] { FillPackageVersions(); });
+  connect(m_packageVersions, &QTableWidget::currentCellChanged, this, [this] { FillRequiredPackages(); });
+  connect(m_viewers, &QTableWidget::currentCellChanged, this, [this] { FillViewerTables(); });
+  connect(m_allPackages, &QRadioButton::toggled, this, [this] { Run([this] { RefreshPackages(); }); });
+  connect(m_refresh, &QPushButton::clicked, this, [this] { Run([this] { Refresh(); }); });
+  connect(m_save, &QPushButton::clicked, this, [this] { Run([this] { Save(); }); });
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(choose, &QPushButton::clicked, this, [this] { ChooseBplDirectory(); });
+  connect(m_registerApp, &QPushButton::clicked, this, [this] { RegisterApplication(); });
+  connect(m_registerPackages, &QPushButton::clicked, this, [this] { RegisterPackages(); });
+  connect(m_synchronise, &QPushButton::clicked, this, [this] { Run([this] { Synchronise(); }); });
+
+  m_chooseFiles = [this](const QString& start) {
+    return QFileDialog::getOpenFileNames(this, QStringLiteral("Registrer pakker"), start,
+                                         QStringLiteral("Pakker (*.so);;Programfiler (*)"));
+  };
+  m_bplDirectory->setText(control->BplDirectory());
+  // A user the server does not let read the versions sees why, in a window that still answers.
+  RunHandled([this] { Refresh(); });
+}
+
+TVersionControlDlg::~TVersionControlDlg() {
+  // What was not saved is not kept.
+  try {
+    if (m_session && m_session->isConnected()) {
+      m_session->rollback();
+      m_session->logOff();
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void TVersionControlDlg::Run(const std::function<void()>& step) { RunHandled(step); }
+
+bool TVersionControlDlg::Execute() {
+  RunHandled([this] { Refresh(); });
+  return ExecModalDialog(*this) == QDialog::Accepted;
+}
+
+void TVersionControlDlg::done(int result) {
+  // OK saves what was changed; anything else leaves it unsaved.
+  if (result == QDialog::Accepted) {
+    if (!RunHandled([this] { Save(); })) return;
+  } else {
+    RunHandled([this] { m_session->rollback(); });
+  }
+  QDialog::done(result);
+}
+
+void TVersionControlDlg::Refresh() {
+  m_filling = true;
+  {
+    db::Query q(m_session.get());
+    q.setSql(QStringLiteral("select app_id, versjon::text as versjon, %1 as les_rolle from app__app_versjonar "
+                            "where app_id = upper(:app_id) order by versjon desc")
+                 .arg(QLatin1String(kRoleColumn)));
+    q.declareVariable(QStringLiteral("app_id"), db::DataType::Text);
+    q.setVariable(QStringLiteral("app_id"), QFileInfo(m_control->ApplicationFile()).fileName());
+    q.execute();
+    fillGrid(m_appGrid, q, {QStringLiteral("APP_ID"), QStringLiteral("VERSJON"), QStringLiteral("LES_ROLLE")},
+             {false, false, true}, QStringLiteral("APP_ID"), QStringLiteral("VERSJON"));
+  }
+  m_filling = false;
+  if (m_appGrid->rowCount() > 0) m_appGrid->setCurrentCell(0, 0);
+  FillApplicationPackages();
+  RefreshPackages();
+  m_filling = true;
+  {
+    db::Query q(m_session.get());
+    q.setSql(QStringLiteral("select viewer_id, viewer_namn, prioritet from app__viewer order by viewer_namn"));
+    q.execute();
+    fillGrid(m_viewers, q, {QStringLiteral("VIEWER_NAMN"), QStringLiteral("PRIORITET")}, {false, true},
+             QStringLiteral("VIEWER_ID"), QString());
+  }
+  m_filling = false;
+  if (m_viewers->rowCount() > 0) m_viewers->setCurrentCell(0, 0);
+  FillViewerTables();
+}
+
+void TVersionControlDlg::RefreshPackages() {
+  m_filling = true;
+  db::Query q(m_session.get());
+  q.setSql(m_allPackages->isChecked() ? QStringLiteral("select distinct pakke_id from app__pakke order by pakke_id")
+                                      : QStringLiteral("select distinct pakke_id from app__viewer_pakke order by pakke_id"));
+  q.execute();
+  fillGrid(m_packages, q, {QStringLiteral("PAKKE_ID")}, {false}, QStringLiteral("PAKKE_ID"), QString());
+  m_filling = false;
+  if (m_packages->rowCount() > 0) m_packages->setCurrentCell(0, 0);
+  FillPackageVersions();
+}
+
+void TVersionControlDlg::FillApplicationPackages() {
+  if (m_filling) return;
+  m_filling = true;
+  db::Query q(m_session.get());
+  q.setSql(QStringLiteral("select t3.pakke_id, t3.versjon::text as versjon, t3.%1 as les_rolle "
+                          "from app__pakke_versjonar t3 join app__app_pakke_ver_kpl t1 "
+                          "on t1.pakke_id = t3.pakke_id and t1.pakke_versjon = t3.versjon "
+                          "where t1.app_id = :app_id and t1.app_versjon = :versjon::bigint order by t3.pakke_id")
+               .arg(QLatin1String(kRoleColumn)));
+  q.declareVariable(QStringLiteral("app_id"), db::DataType::Text);
+  q.declareVariable(QStringLiteral("versjon"), db::DataType::Text);
+  q.setVariable(QStringLiteral("app_id"), currentKey(m_appGrid));
+  q.setVariable(QStringLiteral("versjon"), currentVersion(m_appGrid).isEmpty() ? QStringLiteral("0")
+                                                                               : currentVersion(m_appGrid));
+  q.execute();
+  fillGrid(m_appPackages, q, {QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"), QStringLiteral("LES_ROLLE")},
+           {false, false, true}, QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"));
+  m_filling = false;
+}
+
+void TVersionControlDlg::FillPackageVersions() {
+  if (m_filling) return;
+  m_filling = true;
+  db::Query q(m_session.get());
+  q.setSql(QStringLiteral("select pakke_id, versjon::text as versjon, %1 as les_rolle from app__pakke_versjonar "
+                          "where pakke_id = :pakke_id order by versjon desc")
+               .arg(QLatin1String(kRoleColumn)));
+  q.declareVariable(QStringLiteral("pakke_id"), db::DataType::Text);
+  q.setVariable(QStringLiteral("pakke_id"), currentKey(m_packages));
+  q.execute();
+  fillGrid(m_packageVersions, q, {QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"), QStringLiteral("LES_ROLLE")},
+           {false, false, true}, QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"));
+  m_filling = false;
+  if (m_packageVersions->rowCount() > 0) m_packageVersions->setCurrentCell(0, 0);
+  FillRequiredPackages();
+}
+
+void TVersionControlDlg::FillRequiredPackages() {
+  if (m_filling) return;
+  m_filling = true;
+  db::Query q(m_session.get());
+  q.setSql(QStringLiteral("select t1.pakke_id, t1.versjon::text as versjon, t1.%1 as les_rolle "
+                          "from app__pakke_versjonar t1 join app__pakke_versjonar_kopling t2 "
+                          "on t2.basis_pakke_id = t1.pakke_id and t2.basis_versjon = t1.versjon "
+                          "where t2.pakke_id = :pakke_id and t2.versjon = :versjon::bigint order by t1.pakke_id")
+               .arg(QLatin1String(kRoleColumn)));
+  q.declareVariable(QStringLiteral("pakke_id"), db::DataType::Text);
+  q.declareVariable(QStringLiteral("versjon"), db::DataType::Text);
+  q.setVariable(QStringLiteral("pakke_id"), currentKey(m_packageVersions));
+  q.setVariable(QStringLiteral("versjon"), currentVersion(m_packageVersions).isEmpty()
+                                               ? QStringLiteral("0")
+                                               : currentVersion(m_packageVersions));
+  q.execute();
+  fillGrid(m_requiredPackages, q, {QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"), QStringLiteral("LES_ROLLE")},
+           {false, false, true}, QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"));
+  m_filling = false;
+}
+
+void TVersionControlDlg::FillViewerTables() {
+  if (m_filling) return;
+  m_filling = true;
+  db::Query q(m_session.get());
+  q.setSql(QStringLiteral("select v.viewer_id, v.tabell_id, coalesce(t.skjema || ' - ' || t.navn, v.tabell_id::text) "
+                          "as tekst, v.%1 as les_rolle from app__viewer_tabell v "
+                          "left join skjema__tabell t on t.tabell_id = v.tabell_id "
+                          "where v.viewer_id = :viewer_id order by v.tabell_id")
+               .arg(QLatin1String(kRoleColumn)));
+  q.declareVariable(QStringLiteral("viewer_id"), db::DataType::Text);
+  q.setVariable(QStringLiteral("viewer_id"), currentKey(m_viewers));
+  q.execute();
+  fillGrid(m_viewerTables, q, {QStringLiteral("TEKST"), QStringLiteral("LES_ROLLE")}, {false, true},
+           QStringLiteral("VIEWER_ID"), QStringLiteral("TABELL_ID"));
+  m_filling = false;
+}
+
+void TVersionControlDlg::RoleEdited(QTableWidget* grid, int row, int column) {
+  if (m_filling || !grid->item(row, 0) || !grid->item(row, column)) return;
+  const QString key = grid->item(row, 0)->data(kKeyRole).toString();
+  const QString second = grid->item(row, 0)->data(kVersionRole).toString();
+  const QString value = grid->item(row, column)->text().trimmed();
+  const bool ok = RunHandled([&] {
+    db::Query q(m_session.get());
+    if (grid == m_viewers) {
+      q.setSql(QStringLiteral("update app__viewer set prioritet = :verdi::integer where viewer_id = :id"));
+    } else if (grid == m_viewerTables) {
+      q.setSql(QStringLiteral("update app__viewer_tabell set %1 = :verdi where viewer_id = :id and "
+                              "tabell_id = :andre::integer").arg(QLatin1String(kRoleColumn)));
+    } else if (grid == m_appGrid) {
+      q.setSql(QStringLiteral("update app__app_versjonar set %1 = :verdi where app_id = :id and "
+                              "versjon = :andre::bigint").arg(QLatin1String(kRoleColumn)));
+    } else {
+      q.setSql(QStringLiteral("update app__pakke_versjonar set %1 = :verdi where pakke_id = :id and "
+                              "versjon = :andre::bigint").arg(QLatin1String(kRoleColumn)));
+    }
+    q.declareVariable(QStringLiteral("verdi"), db::DataType::Text);
+    q.declareVariable(QStringLiteral("id"), db::DataType::Text);
+    q.setVariable(QStringLiteral("verdi"), value.isEmpty() ? QVariant() : QVariant(value.left(30).toUpper()));
+    q.setVariable(QStringLiteral("id"), key);
+    if (q.sql().contains(QStringLiteral(":andre"))) {
+      q.declareVariable(QStringLiteral("andre"), db::DataType::Text);
+      q.setVariable(QStringLiteral("andre"), second);
+    }
+    q.execute();
+  });
+  // The grid shows what is stored again; after the editor has closed, not while it commits.
+  if (!ok) QMetaObject::invokeMethod(this, [this] { RunHandled([this] { Refresh(); }); }, Qt::QueuedConnection);
+}
+
+void TVersionControlDlg::DeleteRow(QTableWidget* grid) {
+  const QString key = currentKey(grid);
+  if (key.isEmpty()) return;
+  if (grid != m_appGrid && grid != m_packageVersions && grid != m_packages) {
+    ShowMessage(QStringLiteral("Du kan ikke legge til eller fjerne rader"));
+    return;
+  }
+  if (ShowButtonDialog(windowTitle(), QStringLiteral("Slette raden?"), {QStringLiteral("&Ja"), QStringLiteral("&Nei")},
+                       1) != 0)
+    return;
+  const QString version = currentVersion(grid);
+  RunHandled([&] {
+    const auto exec = [this](const QString& sql, const QString& id, const QString& v) {
+      db::Query q(m_session.get());
+      q.setSql(sql);
+      q.declareVariable(QStringLiteral("id"), db::DataType::Text);
+      q.setVariable(QStringLiteral("id"), id);
+      if (sql.contains(QStringLiteral(":versjon"))) {
+        q.declareVariable(QStringLiteral("versjon"), db::DataType::Text);
+        q.setVariable(QStringLiteral("versjon"), v);
+      }
+      q.execute();
+    };
+    if (grid == m_appGrid) {
+      exec(QStringLiteral("delete from app__app_pakke_ver_kpl where app_id = :id and app_versjon = :versjon::bigint"),
+           key, version);
+      exec(QStringLiteral("delete from app__app_versjonar where app_id = :id and versjon = :versjon::bigint"), key,
+           version);
+    } else if (grid == m_packageVersions) {
+      exec(QStringLiteral("delete from app__pakke_versjonar_kopling where pakke_id = :id and versjon = :versjon::bigint"),
+           key, version);
+      exec(QStringLiteral("delete from app__pakke_versjonar where pakke_id = :id and versjon = :versjon::bigint"), key,
+           version);
+    } else {
+      // A whole package: its viewers, requirement rows, versions and the package row.
+      exec(QStringLiteral("delete from app__viewer where viewer_id in "
+                          "(select viewer_id from app__viewer_pakke where pakke_id = :id)"),
+           key, {});
+      exec(QStringLiteral("delete from app__pakke_versjonar_kopling where pakke_id = :id"), key, {});
+      exec(QStringLiteral("delete from app__pakke_versjonar where pakke_id = :id"), key, {});
+      exec(QStringLiteral("delete from app__pakke where pakke_id = :id"), key, {});
+    }
+  });
+  RunHandled([this] { Refresh(); });
+}
+
+bool TVersionControlDlg::eventFilter(QObject* watched, QEvent* event) {
+  auto* grid = qobject_cast<QTableWidget*>(watched);
+  // Keys typed into a cell's editor go to the editor, not here.
+  if (grid && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    {
+      if (key->key() == Qt::Key_Delete) {
+        DeleteRow(grid);
+        return true;
+      }
+      if (key->key() == Qt::Key_Insert) {
+        ShowMessage(QStringLiteral("Du kan ikke legge til eller fjerne rader"));
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TVersionControlDlg::Save() { m_session->commit(); }
+
+bool TVersionControlDlg::PrepareSigning() {
+  if (!m_registrar->SigningKeyFile().isEmpty()) return true;
+  QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
+  settings.beginGroup(settingsGroup());
+  const QString file = QFileDialog::getOpenFileName(
+      this, QStringLiteral("Privat nøkkel for signering av nye versjonar"),
+      settings.value(QStringLiteral("SigningKeyFile")).toString(), QStringLiteral("Nøklar (*.pem);;Alle filer (*)"));
+  if (file.isEmpty()) return false;
+  settings.setValue(QStringLiteral("SigningKeyFile"), file);
+  m_registrar->SetSigningKeyFile(file);
+  m_control->SetSigningKeyFile(file);
+  return true;
+}
+
+void TVersionControlDlg::RegisterApplication() {
+  if (!PrepareSigning()) return;
+  const bool ok = RunHandled([this] {
+    const auto wait = TOxaWaitManager::CreateWait();
+    try {
+      m_registrar->RegisterApplication();
+      m_session->commit();
+    } catch (...) {
+      m_session->rollback();
+      throw;
+    }
+  });
+  if (ok) ShowMessage(QStringLiteral("Registrering av moduler er utført"));
+  RunHandled([this] { Refresh(); });
+}
+
+void TVersionControlDlg::RegisterPackages() {
+  const QStringList files = m_chooseFiles(m_bplDirectory->text());
+  if (files.isEmpty() || !PrepareSigning()) return;
+  const bool ok = RunHandled([&] {
+    const auto wait = TOxaWaitManager::CreateWait();
+    try {
+      for (const QString& file : files) m_registrar->RegisterPackageFile(file);
+      m_session->commit();
+    } catch (...) {
+      m_session->rollback();
+      throw;
+    }
+  });
+  if (ok) ShowMessage(QStringLiteral("Registrering av moduler er utført"));
+  RunHandled([this] { Refresh(); });
+}
+
+void TVersionControlDlg::Synchronise() {
+  // Every module the program knows is fetched again, and the program restarts with its logon.
+  m_control->FindOrAddModule(QFileInfo(m_control->ApplicationFile()).fileName());
+  m_control->UpgradeAll();
+  db::Session* main = m_control->Session();
+  m_control->RestartApplication(true, {main->logonUsername(), main->logonPassword(), main->logonDatabase()});
+}
+
+void TVersionControlDlg::ChooseBplDirectory() {
+  const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("BPL-katalog"), m_bplDirectory->text());
+  if (folder.isEmpty()) return;
+  m_control->SetBplDirectory(folder);
+  m_bplDirectory->setText(folder);
+}
+
+}  // namespace oxa

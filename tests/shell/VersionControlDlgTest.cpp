@@ -1,0 +1,222 @@
+// The administrator's version window on the test database: storing the program from its button,
+// roles edited in the grid and saved on the window's own session, deleting a version with the
+// key, the package list's two choices, and a user without rights.
+#include "DbTestSupport.h"
+#include "L1basis.h"
+#include "OXA_Basis.h"
+#include "OXAF_FDynamicVersionControl.h"
+#include "VersionControlTestSupport.h"
+#include "db/Query.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace oxa;
+using namespace oxa::test;
+
+namespace {
+
+QStringList column(QTableWidget* grid, int c) {
+  QStringList values;
+  for (int r = 0; r < grid->rowCount(); ++r) values << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+  return values;
+}
+
+QString selectText(const QString& sql) {
+  auto s = newSession();
+  db::Query q(s.get());
+  q.setSql(sql);
+  q.execute();
+  return q.eof() || q.fieldIsNull(0) ? QString() : q.fieldAsString(0);
+}
+
+class VersionControlDlgTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitL1basis();
+    InitOXA_Basis();
+  }
+  static void TearDownTestSuite() {
+    FinalizeOXA_Basis();
+    FinalizeL1basis();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(m_stage.isValid());
+    m_name = uniqueName(QStringLiteral("oxaprobe")).toLower();
+    copyExecutable(QStringLiteral(OXA_TEST_PROBE_V2), m_stage.filePath(m_name));
+    m_main = newSession();
+    m_control.SetApplicationFile(m_stage.filePath(m_name));
+    m_control.SetSession(m_main.get());
+    useTestKeys(m_control);
+    SetDialogResponder([this](QDialog& d) {
+      if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+        m_messages << box->text();
+        d.reject();
+        return;
+      }
+      // The question before a row goes: answered as the test says.
+      m_questions++;
+      for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text() == m_answer) b->click();
+    });
+  }
+  void TearDown() override {
+    SetDialogResponder({});
+    forgetProgram(m_name);
+  }
+
+  void pressRegisterApplication(TVersionControlDlg& dlg) {
+    dlg.Pages()->setCurrentIndex(0);
+    QTest::mouseClick(dlg.RegisterApplicationButton(), Qt::LeftButton);
+  }
+
+  QTemporaryDir m_stage;
+  QString m_name;
+  std::unique_ptr<db::Session> m_main;
+  TOxaModuleVersionControl m_control;
+  QStringList m_messages;
+  int m_questions = 0;
+  QString m_answer = QStringLiteral("&Ja");
+};
+
+TEST_F(VersionControlDlgTest, StoresTheProgramFromItsButtonAndListsTheVersion) {
+  TVersionControlDlg dlg(nullptr, &m_control);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Applikasjonsvedlikahald"));
+  EXPECT_EQ(dlg.ApplicationGrid()->rowCount(), 0);
+  pressRegisterApplication(dlg);
+  EXPECT_EQ(m_messages, QStringList{QStringLiteral("Registrering av moduler er utført")});
+  EXPECT_EQ(column(dlg.ApplicationGrid(), 0), QStringList{m_name.toUpper()});
+  EXPECT_EQ(column(dlg.ApplicationGrid(), 1), QStringList{QStringLiteral("2.0.0.0")});
+  ASSERT_TRUE(dlg.grab().save(artifactDir() + QStringLiteral("/version-control-dialog.png")));
+  // Committed on the window's session: visible to others, and the main session holds nothing.
+  EXPECT_EQ(selectText(QStringLiteral("select count(*) from oxa_metadata.app__app_versjonar where app_id = '%1'")
+                           .arg(m_name.toUpper())),
+            QStringLiteral("1"));
+  EXPECT_FALSE(m_main->inTransaction());
+
+  // The same version again: the error is shown, nothing more is stored, and the window goes on.
+  m_messages.clear();
+  pressRegisterApplication(dlg);
+  ASSERT_EQ(m_messages.size(), 1);
+  EXPECT_EQ(m_messages[0], QStringLiteral("Denne versjonen av %1 er allereie registrert").arg(m_name));
+  EXPECT_EQ(dlg.ApplicationGrid()->rowCount(), 1);
+  EXPECT_FALSE(dlg.EditSession()->inTransaction());
+}
+
+TEST_F(VersionControlDlgTest, ARoleTypedInTheGridIsSavedOnTheWindowsOwnSessionOnly) {
+  TVersionControlDlg dlg(nullptr, &m_control);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  pressRegisterApplication(dlg);
+  // Pending work of the main session that the window must not commit.
+  const QString other = uniqueName(QStringLiteral("annan")).toUpper();
+  m_main->execute(QStringLiteral("insert into app__applikasjon (app_id, app_namn) values ('%1', 'x')").arg(other).toUtf8());
+
+  QTableWidget* grid = dlg.ApplicationGrid();
+  grid->setFocus();
+  grid->setCurrentCell(0, 2);
+  QTest::keyClick(grid, Qt::Key_F2);
+  auto* editor = grid->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, QStringLiteral("oxa_foto"));
+  EXPECT_EQ(editor->text(), QStringLiteral("oxa_foto"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The editor hands its text over once the events have run.
+  EXPECT_TRUE(waitUntil([&] { return grid->item(0, 2)->text() == QStringLiteral("oxa_foto"); }, 5000));
+  const QString roleSql = QStringLiteral("select \"ktrl#les_rolle\" from oxa_metadata.app__app_versjonar "
+                                         "where app_id = '%1'").arg(m_name.toUpper());
+  EXPECT_EQ(selectText(roleSql), QString());  // not saved yet
+  QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
+  EXPECT_TRUE(m_messages.size() == 1) << m_messages.join(u'\n').toStdString();
+  EXPECT_EQ(selectText(roleSql), QStringLiteral("OXA_FOTO"));
+  EXPECT_EQ(selectText(QStringLiteral("select count(*) from oxa_metadata.app__applikasjon where app_id = '%1'").arg(other)),
+            QStringLiteral("0"));
+  m_main->rollback();
+}
+
+TEST_F(VersionControlDlgTest, AVersionIsDeletedWithTheKeyAfterTheQuestion) {
+  TVersionControlDlg dlg(nullptr, &m_control);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  pressRegisterApplication(dlg);
+  QTableWidget* grid = dlg.ApplicationGrid();
+  grid->setFocus();
+  grid->setCurrentCell(0, 0);
+  m_answer = QStringLiteral("&Nei");
+  QTest::keyClick(grid, Qt::Key_Delete);
+  EXPECT_EQ(m_questions, 1);
+  EXPECT_EQ(grid->rowCount(), 1);
+  m_answer = QStringLiteral("&Ja");
+  QTest::keyClick(grid, Qt::Key_Delete);
+  EXPECT_EQ(grid->rowCount(), 0);
+  // Gone only for the window until it is saved; OK saves.
+  const QString countSql = QStringLiteral("select count(*) from oxa_metadata.app__app_versjonar where app_id = '%1'")
+                               .arg(m_name.toUpper());
+  EXPECT_EQ(selectText(countSql), QStringLiteral("1"));
+  dlg.accept();
+  EXPECT_EQ(selectText(countSql), QStringLiteral("0"));
+}
+
+TEST_F(VersionControlDlgTest, AllPackagesListsPackagesWithoutViewersToo) {
+  const QString package = uniqueName(QStringLiteral("libpakke")).toLower() + QStringLiteral(".so");
+  copyExecutable(QStringLiteral(OXA_TEST_PROBE_V2), m_stage.filePath(package));
+  TVersionControlDlg dlg(nullptr, &m_control);
+  dlg.SetFileChooser([&](const QString&) { return QStringList{m_stage.filePath(package)}; });
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  dlg.Pages()->setCurrentIndex(1);
+  QTest::mouseClick(dlg.RegisterPackagesButton(), Qt::LeftButton);
+  EXPECT_EQ(m_messages, QStringList{QStringLiteral("Registrering av moduler er utført")});
+  EXPECT_FALSE(column(dlg.PackagesGrid(), 0).contains(package.toUpper()));
+  QTest::mouseClick(dlg.AllPackagesButton(), Qt::LeftButton);
+  const int row = int(column(dlg.PackagesGrid(), 0).indexOf(package.toUpper()));
+  ASSERT_GE(row, 0);
+  dlg.PackagesGrid()->setCurrentCell(row, 0);
+  EXPECT_EQ(column(dlg.PackageVersionsGrid(), 1), QStringList{QStringLiteral("2.0.0.0")});
+  adminExec(QStringLiteral("delete from oxa_metadata.app__pakke where pakke_id = '%1'").arg(package.toUpper()));
+}
+
+TEST_F(VersionControlDlgTest, AUserWithoutRightsIsToldSoAndTheWindowStaysUsable) {
+  auto user = newSessionAs(QStringLiteral("registrator"), QStringLiteral("registrator"));
+  TOxaModuleVersionControl control;
+  control.SetApplicationFile(m_stage.filePath(m_name));
+  control.SetSession(user.get());
+  useTestKeys(control);
+  TVersionControlDlg dlg(nullptr, &control);
+  ASSERT_EQ(m_messages.size(), 1);
+  EXPECT_TRUE(m_messages[0].contains(QStringLiteral("permission denied"))) << m_messages[0].toStdString();
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  EXPECT_EQ(dlg.ApplicationGrid()->rowCount(), 0);
+  // Storing is refused by the server, and nothing is stored.
+  m_messages.clear();
+  pressRegisterApplication(dlg);
+  ASSERT_GE(m_messages.size(), 1);
+  EXPECT_TRUE(m_messages[0].contains(QStringLiteral("permission denied"))) << m_messages[0].toStdString();
+  EXPECT_FALSE(m_messages.contains(QStringLiteral("Registrering av moduler er utført")));
+  EXPECT_EQ(selectText(QStringLiteral("select count(*) from oxa_metadata.app__app_versjonar where app_id = '%1'")
+                           .arg(m_name.toUpper())),
+            QStringLiteral("0"));
+  EXPECT_FALSE(dlg.EditSession()->inTransaction());
+  EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(VersionControlDlgTest, TheWindowNeedsTheVersionControl) {
+  try {
+    TVersionControlDlg dlg(nullptr, nullptr);
+    ADD_FAILURE() << "made";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Versjonskontroll initialisert med feil constructor")));
+  }
+}
+
+}  // namespace
