@@ -84,6 +84,27 @@ QString currentVersion(QTableWidget* grid) {
 
 QString settingsGroup() { return QStringLiteral("Software/OXA/Admin/VersionControl"); }
 
+// Fills one of the grids of package versions (id, version, editable role) from a query whose
+// variables are all text.
+void fillVersionGrid(QTableWidget* grid, db::Session* session, const QString& sql,
+                     const QList<QPair<QString, QString>>& binds) {
+  db::Query q(session);
+  q.setSql(sql.arg(QLatin1String(kRoleColumn)));
+  for (const auto& [name, value] : binds) {
+    q.declareVariable(name, db::DataType::Text);
+    q.setVariable(name, value);
+  }
+  q.execute();
+  fillGrid(grid, q, {QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"), QStringLiteral("LES_ROLLE")},
+           {false, false, true}, QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"));
+}
+
+// The selected row's version, or one no row has.
+QString versionOrNone(QTableWidget* grid) {
+  const QString v = currentVersion(grid);
+  return v.isEmpty() ? QStringLiteral("0") : v;
+}
+
 }  // namespace
 
 TVersionControlDlg::TVersionControlDlg(QWidget* owner, TOxaModuleVersionControl* control)
@@ -279,35 +300,22 @@ void TVersionControlDlg::RefreshPackages() {
 void TVersionControlDlg::FillApplicationPackages() {
   if (m_filling) return;
   m_filling = true;
-  db::Query q(m_session.get());
-  q.setSql(QStringLiteral("select t3.pakke_id, t3.versjon::text as versjon, t3.%1 as les_rolle "
-                          "from app__pakke_versjonar t3 join app__app_pakke_ver_kpl t1 "
-                          "on t1.pakke_id = t3.pakke_id and t1.pakke_versjon = t3.versjon "
-                          "where t1.app_id = :app_id and t1.app_versjon = :versjon::bigint order by t3.pakke_id")
-               .arg(QLatin1String(kRoleColumn)));
-  q.declareVariable(QStringLiteral("app_id"), db::DataType::Text);
-  q.declareVariable(QStringLiteral("versjon"), db::DataType::Text);
-  q.setVariable(QStringLiteral("app_id"), currentKey(m_appGrid));
-  q.setVariable(QStringLiteral("versjon"), currentVersion(m_appGrid).isEmpty() ? QStringLiteral("0")
-                                                                               : currentVersion(m_appGrid));
-  q.execute();
-  fillGrid(m_appPackages, q, {QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"), QStringLiteral("LES_ROLLE")},
-           {false, false, true}, QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"));
+  fillVersionGrid(m_appPackages, m_session.get(),
+                  QStringLiteral("select t3.pakke_id, t3.versjon::text as versjon, t3.%1 as les_rolle "
+                                 "from app__pakke_versjonar t3 join app__app_pakke_ver_kpl t1 "
+                                 "on t1.pakke_id = t3.pakke_id and t1.pakke_versjon = t3.versjon "
+                                 "where t1.app_id = :app_id and t1.app_versjon = :versjon::bigint order by t3.pakke_id"),
+                  {{QStringLiteral("app_id"), currentKey(m_appGrid)}, {QStringLiteral("versjon"), versionOrNone(m_appGrid)}});
   m_filling = false;
 }
 
 void TVersionControlDlg::FillPackageVersions() {
   if (m_filling) return;
   m_filling = true;
-  db::Query q(m_session.get());
-  q.setSql(QStringLiteral("select pakke_id, versjon::text as versjon, %1 as les_rolle from app__pakke_versjonar "
-                          "where pakke_id = :pakke_id order by versjon desc")
-               .arg(QLatin1String(kRoleColumn)));
-  q.declareVariable(QStringLiteral("pakke_id"), db::DataType::Text);
-  q.setVariable(QStringLiteral("pakke_id"), currentKey(m_packages));
-  q.execute();
-  fillGrid(m_packageVersions, q, {QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"), QStringLiteral("LES_ROLLE")},
-           {false, false, true}, QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"));
+  fillVersionGrid(m_packageVersions, m_session.get(),
+                  QStringLiteral("select pakke_id, versjon::text as versjon, %1 as les_rolle from app__pakke_versjonar "
+                                 "where pakke_id = :pakke_id order by versjon desc"),
+                  {{QStringLiteral("pakke_id"), currentKey(m_packages)}});
   m_filling = false;
   if (m_packageVersions->rowCount() > 0) m_packageVersions->setCurrentCell(0, 0);
   FillRequiredPackages();
@@ -316,21 +324,13 @@ void TVersionControlDlg::FillPackageVersions() {
 void TVersionControlDlg::FillRequiredPackages() {
   if (m_filling) return;
   m_filling = true;
-  db::Query q(m_session.get());
-  q.setSql(QStringLiteral("select t1.pakke_id, t1.versjon::text as versjon, t1.%1 as les_rolle "
-                          "from app__pakke_versjonar t1 join app__pakke_versjonar_kopling t2 "
-                          "on t2.basis_pakke_id = t1.pakke_id and t2.basis_versjon = t1.versjon "
-                          "where t2.pakke_id = :pakke_id and t2.versjon = :versjon::bigint order by t1.pakke_id")
-               .arg(QLatin1String(kRoleColumn)));
-  q.declareVariable(QStringLiteral("pakke_id"), db::DataType::Text);
-  q.declareVariable(QStringLiteral("versjon"), db::DataType::Text);
-  q.setVariable(QStringLiteral("pakke_id"), currentKey(m_packageVersions));
-  q.setVariable(QStringLiteral("versjon"), currentVersion(m_packageVersions).isEmpty()
-                                               ? QStringLiteral("0")
-                                               : currentVersion(m_packageVersions));
-  q.execute();
-  fillGrid(m_requiredPackages, q, {QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"), QStringLiteral("LES_ROLLE")},
-           {false, false, true}, QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"));
+  fillVersionGrid(m_requiredPackages, m_session.get(),
+                  QStringLiteral("select t1.pakke_id, t1.versjon::text as versjon, t1.%1 as les_rolle "
+                                 "from app__pakke_versjonar t1 join app__pakke_versjonar_kopling t2 "
+                                 "on t2.basis_pakke_id = t1.pakke_id and t2.basis_versjon = t1.versjon "
+                                 "where t2.pakke_id = :pakke_id and t2.versjon = :versjon::bigint order by t1.pakke_id"),
+                  {{QStringLiteral("pakke_id"), currentKey(m_packageVersions)},
+                   {QStringLiteral("versjon"), versionOrNone(m_packageVersions)}});
   m_filling = false;
 }
 

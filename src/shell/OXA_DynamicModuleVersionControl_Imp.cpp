@@ -72,6 +72,19 @@ bool writeAll(int fd, const char* data, qint64 size) {
   return true;
 }
 
+// Declares each variable with its type and gives it its value.
+struct Bind {
+  const char* name;
+  db::DataType type;
+  QVariant value;
+};
+void bind(db::Query& q, std::initializer_list<Bind> variables) {
+  for (const Bind& b : variables) {
+    q.declareVariable(QLatin1String(b.name), b.type);
+    q.setVariable(QLatin1String(b.name), b.value);
+  }
+}
+
 // The file streamed through one zlib stream at level 9 and the hash of what it held; each full
 // chunk of compressed bytes goes to the sink.
 struct Compressed {
@@ -147,14 +160,10 @@ void storeFile(db::Session* session, TOxaModuleKind kind, const QString& id, qin
   db::Query finish(session);
   finish.setSql(QStringLiteral("update ") + table + QStringLiteral(" set signatur = :signatur, bytes = :bytes where ") +
                 idColumn + QStringLiteral(" = :id and versjon = :versjon::bigint"));
-  finish.declareVariable(QStringLiteral("signatur"), db::DataType::Blob);
-  finish.declareVariable(QStringLiteral("bytes"), db::DataType::Integer);
-  finish.declareVariable(QStringLiteral("id"), db::DataType::Text);
-  finish.declareVariable(QStringLiteral("versjon"), db::DataType::Text);
-  finish.setVariable(QStringLiteral("signatur"), signature);
-  finish.setVariable(QStringLiteral("bytes"), c.bytes);
-  finish.setVariable(QStringLiteral("id"), id);
-  finish.setVariable(QStringLiteral("versjon"), QString::number(version));
+  bind(finish, {{"signatur", db::DataType::Blob, signature},
+                {"bytes", db::DataType::Integer, c.bytes},
+                {"id", db::DataType::Text, id},
+                {"versjon", db::DataType::Text, QString::number(version)}});
   finish.execute();
 }
 
@@ -192,12 +201,9 @@ PackageRegistration registerPackageFileVersion(TOxaModuleVersionControl* control
     db::Query q(session);
     q.setSql(QStringLiteral("insert into app__pakke (pakke_namn, reg_prosedyre, katalog) "
                             "values (:pakke_namn, :reg_prosedyre, :katalog) on conflict do nothing"));
-    q.declareVariable(QStringLiteral("pakke_namn"), db::DataType::Text);
-    q.declareVariable(QStringLiteral("reg_prosedyre"), db::DataType::Text);
-    q.declareVariable(QStringLiteral("katalog"), db::DataType::Text);
-    q.setVariable(QStringLiteral("pakke_namn"), r.name);
-    q.setVariable(QStringLiteral("reg_prosedyre"), QVariant());
-    q.setVariable(QStringLiteral("katalog"), QStringLiteral("{app}"));
+    bind(q, {{"pakke_namn", db::DataType::Text, r.name},
+             {"reg_prosedyre", db::DataType::Text, QVariant()},
+             {"katalog", db::DataType::Text, QStringLiteral("{app}")}});
     try {
       q.execute();
     } catch (const db::DbError&) {
@@ -209,12 +215,9 @@ PackageRegistration registerPackageFileVersion(TOxaModuleVersionControl* control
     db::Query q(session);
     q.setSql(QStringLiteral("insert into app__pakke_versjonar (pakke_id, versjon, bytes) "
                             "values (:pakke_id, :versjon::bigint, :bytes)"));
-    q.declareVariable(QStringLiteral("pakke_id"), db::DataType::Text);
-    q.declareVariable(QStringLiteral("versjon"), db::DataType::Text);
-    q.declareVariable(QStringLiteral("bytes"), db::DataType::Integer);
-    q.setVariable(QStringLiteral("pakke_id"), id);
-    q.setVariable(QStringLiteral("versjon"), QString::number(r.fileVersion));
-    q.setVariable(QStringLiteral("bytes"), QFileInfo(path).size());
+    bind(q, {{"pakke_id", db::DataType::Text, id},
+             {"versjon", db::DataType::Text, QString::number(r.fileVersion)},
+             {"bytes", db::DataType::Integer, QFileInfo(path).size()}});
     q.execute();
     storeFile(session, TOxaModuleKind::Package, id, r.fileVersion, path, key);
   }
@@ -451,12 +454,9 @@ void TOxaLoadableModule::Register(const QString& fileName) {
       db::Query q(session);
       q.setSql(QStringLiteral("insert into app__app_versjonar (app_id, versjon, bytes) "
                               "values (:app_id, :versjon::bigint, :bytes)"));
-      q.declareVariable(QStringLiteral("app_id"), db::DataType::Text);
-      q.declareVariable(QStringLiteral("versjon"), db::DataType::Text);
-      q.declareVariable(QStringLiteral("bytes"), db::DataType::Integer);
-      q.setVariable(QStringLiteral("app_id"), appName.toUpper());
-      q.setVariable(QStringLiteral("versjon"), QString::number(appVersion));
-      q.setVariable(QStringLiteral("bytes"), QFileInfo(appFile).size());
+      bind(q, {{"app_id", db::DataType::Text, appName.toUpper()},
+               {"versjon", db::DataType::Text, QString::number(appVersion)},
+               {"bytes", db::DataType::Integer, QFileInfo(appFile).size()}});
       q.execute();
     } catch (const db::DbError& e) {
       if (e.code() == db::ErrorCode::UniqueViolation)
@@ -526,10 +526,7 @@ void TOxaLoadableModule::Upgrade() {
     info.setSql(QStringLiteral("select signatur, bytes, length(%1) as lengde from %2 where %3 = :id and versjon = "
                                ":versjon::bigint")
                     .arg(QLatin1String(names.fileColumn), QLatin1String(names.view), QLatin1String(names.idColumn)));
-    info.declareVariable(QStringLiteral("id"), db::DataType::Text);
-    info.declareVariable(QStringLiteral("versjon"), db::DataType::Text);
-    info.setVariable(QStringLiteral("id"), ID);
-    info.setVariable(QStringLiteral("versjon"), QString::number(DbVersion));
+    bind(info, {{"id", db::DataType::Text, ID}, {"versjon", db::DataType::Text, QString::number(DbVersion)}});
     info.execute();
     if (info.eof())
       throw Exception(fmt(QStringLiteral("Versjon %s av [%s] finnes ikke i databasen"),
@@ -542,13 +539,10 @@ void TOxaLoadableModule::Upgrade() {
     chunk.setSql(QStringLiteral("select substring(%1 from :fra for :lengde) as del from %2 where %3 = :id and "
                                 "versjon = :versjon::bigint")
                      .arg(QLatin1String(names.fileColumn), QLatin1String(names.view), QLatin1String(names.idColumn)));
-    chunk.declareVariable(QStringLiteral("fra"), db::DataType::Integer);
-    chunk.declareVariable(QStringLiteral("lengde"), db::DataType::Integer);
-    chunk.declareVariable(QStringLiteral("id"), db::DataType::Text);
-    chunk.declareVariable(QStringLiteral("versjon"), db::DataType::Text);
-    chunk.setVariable(QStringLiteral("lengde"), kStoredChunk);
-    chunk.setVariable(QStringLiteral("id"), ID);
-    chunk.setVariable(QStringLiteral("versjon"), QString::number(DbVersion));
+    bind(chunk, {{"fra", db::DataType::Integer, 1},
+                 {"lengde", db::DataType::Integer, kStoredChunk},
+                 {"id", db::DataType::Text, ID},
+                 {"versjon", db::DataType::Text, QString::number(DbVersion)}});
 
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw Exception(QStringLiteral("Klarer ikke å pakke ut filen"));

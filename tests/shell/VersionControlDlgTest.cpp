@@ -18,6 +18,9 @@
 #include <QtWidgets/QTableWidget>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <QtCore/QFile>
+
 using namespace oxa;
 using namespace oxa::test;
 
@@ -208,6 +211,27 @@ TEST_F(VersionControlDlgTest, AUserWithoutRightsIsToldSoAndTheWindowStaysUsable)
             QStringLiteral("0"));
   EXPECT_FALSE(dlg.EditSession()->inTransaction());
   EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(VersionControlDlgTest, SynchronisingRestartsTheProgramEvenWhenNothingWasOutOfDate) {
+  TVersionControlDlg dlg(nullptr, &m_control);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  pressRegisterApplication(dlg);
+  m_messages.clear();
+  qint64 restarter = 0;
+  TOxaModuleVersionControl::SetRestartTerminator([&](qint64 pid) { restarter = pid; });
+  dlg.Pages()->setCurrentIndex(1);
+  QTest::mouseClick(dlg.SynchroniseButton(), Qt::LeftButton);
+  TOxaModuleVersionControl::SetRestartTerminator({});
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+  ASSERT_GT(restarter, 0);
+  // The restarter waits for this process to end; it is not needed further.
+  ::kill(pid_t(restarter), SIGTERM);
+  const QByteArray restartFile = readFile(m_control.GetRestartIniFile());
+  EXPECT_TRUE(restartFile.contains(QFile::encodeName(m_stage.filePath(m_name)))) << restartFile.toStdString();
+  EXPECT_TRUE(restartFile.contains(QByteArray("handle=" + QByteArray::number(QCoreApplication::applicationPid()))));
+  EXPECT_EQ(readFile(m_stage.filePath(m_name)), readFile(QStringLiteral(OXA_TEST_PROBE_V2)));
 }
 
 TEST_F(VersionControlDlgTest, TheWindowNeedsTheVersionControl) {
