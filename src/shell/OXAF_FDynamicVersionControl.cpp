@@ -179,12 +179,21 @@ TVersionControlDlg::TVersionControlDlg(QWidget* owner, TOxaModuleVersionControl*
   m_pages->addTab(packagePage, QStringLiteral("Pakker"));
 
   // "Framvisarar"
+  // Two panels one above the other: the viewers with their tables, the tables with their viewers.
   auto* viewerPage = new QWidget;
-  auto* viewerLayout = new QHBoxLayout(viewerPage);
+  auto* viewerPageLayout = new QVBoxLayout(viewerPage);
+  auto* viewerLayout = new QHBoxLayout;
+  auto* tableLayout = new QHBoxLayout;
+  viewerPageLayout->addLayout(viewerLayout, 1);
+  viewerPageLayout->addLayout(tableLayout, 1);
   m_viewers = makeGrid({QStringLiteral("Framvisar"), QStringLiteral("Prioritet")});
   m_viewerTables = makeGrid({QStringLiteral("Tabell"), QStringLiteral("Tilgangsrolle")});
+  m_tables = makeGrid({QStringLiteral("Skjema"), QStringLiteral("Tabell")});
+  m_tableViewers = makeGrid({QStringLiteral("Framvisar"), QStringLiteral("Tilgangsrolle")});
   viewerLayout->addWidget(m_viewers, 1);
   viewerLayout->addWidget(m_viewerTables, 1);
+  tableLayout->addWidget(m_tables, 1);
+  tableLayout->addWidget(m_tableViewers, 1);
   m_pages->addTab(viewerPage, QStringLiteral("Framvisarar"));
 
   auto* bottom = new QHBoxLayout;
@@ -201,7 +210,7 @@ TVersionControlDlg::TVersionControlDlg(QWidget* owner, TOxaModuleVersionControl*
   layout->addLayout(bottom);
 
   for (QTableWidget* g : {m_appGrid, m_appPackages, m_packages, m_packageVersions, m_requiredPackages, m_viewers,
-                          m_viewerTables})
+                          m_viewerTables, m_tables, m_tableViewers})
     g->installEventFilter(this);
   for (QTableWidget* g : {m_appGrid, m_appPackages, m_packageVersions, m_requiredPackages, m_viewers, m_viewerTables})
     connect(g, &QTableWidget::cellChanged, this, [this, g](int row, int column) { RoleEdited(g, row, column); });
@@ -209,6 +218,7 @@ TVersionControlDlg::TVersionControlDlg(QWidget* owner, TOxaModuleVersionControl*
   connect(m_packages, &QTableWidget::currentCellChanged, this, [this] { FillPackageVersions(); });
   connect(m_packageVersions, &QTableWidget::currentCellChanged, this, [this] { FillRequiredPackages(); });
   connect(m_viewers, &QTableWidget::currentCellChanged, this, [this] { FillViewerTables(); });
+  connect(m_tables, &QTableWidget::currentCellChanged, this, [this] { FillTableViewers(); });
   connect(m_allPackages, &QRadioButton::toggled, this, [this] { Run([this] { RefreshPackages(); }); });
   connect(m_refresh, &QPushButton::clicked, this, [this] { Run([this] { Refresh(); }); });
   connect(m_save, &QPushButton::clicked, this, [this] { Run([this] { Save(); }); });
@@ -283,6 +293,34 @@ void TVersionControlDlg::Refresh() {
   m_filling = false;
   if (m_viewers->rowCount() > 0) m_viewers->setCurrentCell(0, 0);
   FillViewerTables();
+  m_filling = true;
+  {
+    db::Query q(m_session.get());
+    q.setSql(QStringLiteral("select tabell_id, upper(coalesce(skjema, '')) as skjema, upper(navn) as tabell "
+                            "from skjema__tabell order by upper(skjema), upper(navn)"));
+    q.execute();
+    fillGrid(m_tables, q, {QStringLiteral("SKJEMA"), QStringLiteral("TABELL")}, {false, false},
+             QStringLiteral("TABELL_ID"), QString());
+  }
+  m_filling = false;
+  if (m_tables->rowCount() > 0) m_tables->setCurrentCell(0, 0);
+  FillTableViewers();
+}
+
+void TVersionControlDlg::FillTableViewers() {
+  if (m_filling) return;
+  m_filling = true;
+  db::Query q(m_session.get());
+  q.setSql(QStringLiteral("select t.viewer_id, coalesce(v.viewer_namn, t.viewer_id) as framvisar, t.%1 as les_rolle "
+                          "from app__viewer_tabell t left join app__viewer v on v.viewer_id = t.viewer_id "
+                          "where t.tabell_id = :tabell_id::integer order by 2")
+               .arg(QLatin1String(kRoleColumn)));
+  q.declareVariable(QStringLiteral("tabell_id"), db::DataType::Text);
+  q.setVariable(QStringLiteral("tabell_id"), currentKey(m_tables).isEmpty() ? QStringLiteral("-1") : currentKey(m_tables));
+  q.execute();
+  fillGrid(m_tableViewers, q, {QStringLiteral("FRAMVISAR"), QStringLiteral("LES_ROLLE")}, {false, false},
+           QStringLiteral("VIEWER_ID"), QString());
+  m_filling = false;
 }
 
 void TVersionControlDlg::RefreshPackages() {

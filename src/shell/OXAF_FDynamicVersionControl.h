@@ -47,6 +47,8 @@ class TVersionControlDlg : public QDialog {
   QTableWidget* RequiredPackagesGrid() const { return m_requiredPackages; }
   QTableWidget* ViewersGrid() const { return m_viewers; }
   QTableWidget* ViewerTablesGrid() const { return m_viewerTables; }
+  QTableWidget* TablesGrid() const { return m_tables; }
+  QTableWidget* TableViewersGrid() const { return m_tableViewers; }
   QRadioButton* AllPackagesButton() const { return m_allPackages; }
   QPushButton* RegisterApplicationButton() const { return m_registerApp; }
   QPushButton* RegisterPackagesButton() const { return m_registerPackages; }
@@ -74,6 +76,7 @@ class TVersionControlDlg : public QDialog {
   void FillPackageVersions();
   void FillRequiredPackages();
   void FillViewerTables();
+  void FillTableViewers();
   void RoleEdited(QTableWidget* grid, int row, int column);
   void DeleteRow(QTableWidget* grid);
   void Run(const std::function<void()>& step);
@@ -90,6 +93,8 @@ class TVersionControlDlg : public QDialog {
   QTableWidget* m_requiredPackages;
   QTableWidget* m_viewers;
   QTableWidget* m_viewerTables;
+  QTableWidget* m_tables;
+  QTableWidget* m_tableViewers;
   QLineEdit* m_bplDirectory;
   QRadioButton* m_withViewers;
   QRadioButton* m_allPackages;

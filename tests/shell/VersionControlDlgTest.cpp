@@ -234,6 +234,51 @@ TEST_F(VersionControlDlgTest, SynchronisingRestartsTheProgramEvenWhenNothingWasO
   EXPECT_EQ(readFile(m_stage.filePath(m_name)), readFile(QStringLiteral(OXA_TEST_PROBE_V2)));
 }
 
+TEST_F(VersionControlDlgTest, TheViewersPageShowsViewersWithTheirTablesAndSavesTheirPriority) {
+  const QString viewer = uniqueName(QStringLiteral("TfraVisar"));
+  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('%1', 1)").arg(viewer));
+  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer_tabell (viewer_id, tabell_id) values ('%1', 105)").arg(viewer));
+  struct Cleanup {
+    QString viewer;
+    ~Cleanup() { adminExec(QStringLiteral("delete from oxa_metadata.app__viewer where viewer_id = '%1'").arg(viewer)); }
+  } cleanup{viewer};
+  TVersionControlDlg dlg(nullptr, &m_control);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  dlg.Pages()->setCurrentIndex(2);
+  const int row = int(column(dlg.ViewersGrid(), 0).indexOf(viewer));
+  ASSERT_GE(row, 0);
+  dlg.ViewersGrid()->setCurrentCell(row, 0);
+  ASSERT_EQ(dlg.ViewerTablesGrid()->rowCount(), 1);
+  EXPECT_TRUE(dlg.ViewerTablesGrid()->item(0, 0)->text().contains(QStringLiteral("FOTOKORT")))
+      << dlg.ViewerTablesGrid()->item(0, 0)->text().toStdString();
+  // The table's own list names the viewer.
+  QTableWidget* tables = dlg.TablesGrid();
+  int tableRow = -1;
+  for (int r = 0; r < tables->rowCount(); ++r)
+    if (tables->item(r, 0)->data(Qt::UserRole).toString() == QStringLiteral("105")) tableRow = r;
+  ASSERT_GE(tableRow, 0);
+  tables->setCurrentCell(tableRow, 0);
+  EXPECT_TRUE(column(dlg.TableViewersGrid(), 0).contains(viewer));
+
+  // The priority typed in the grid is stored when the window saves.
+  QTableWidget* grid = dlg.ViewersGrid();
+  grid->setFocus();
+  grid->setCurrentCell(row, 1);
+  QTest::keyClick(grid, Qt::Key_F2);
+  auto* editor = grid->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("5"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return grid->item(row, 1)->text() == QStringLiteral("5"); }, 5000));
+  QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+  EXPECT_EQ(selectText(QStringLiteral("select prioritet from oxa_metadata.app__viewer where viewer_id = '%1'").arg(viewer)),
+            QStringLiteral("5"));
+  ASSERT_TRUE(dlg.grab().save(artifactDir() + QStringLiteral("/version-control-dialog-viewers.png")));
+}
+
 TEST_F(VersionControlDlgTest, TheWindowNeedsTheVersionControl) {
   try {
     TVersionControlDlg dlg(nullptr, nullptr);
