@@ -1,5 +1,6 @@
 #include "OXA_DBServicesSupport.h"
 
+#include "L1basis.h"
 #include "widgets/ChangePasswordDialog.h"
 #include "widgets/LogonDialog.h"
 
@@ -18,7 +19,7 @@ void ShowSessionLogonDialog(db::Session* session) {
 
 void ShowSessionChangePasswordDialog(db::Session* session) {
   widgets::ChangePasswordDialog dialog(session);
-  dialog.exec();
+  ExecModalDialog(dialog);
 }
 
 }  // namespace oxa

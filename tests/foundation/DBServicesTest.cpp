@@ -6,6 +6,13 @@
 #include "db/DbError.h"
 #include "db/Session.h"
 
+#include "L1basis.h"
+
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
 #include <gtest/gtest.h>
 
 using namespace oxa;
@@ -232,6 +239,36 @@ TEST(LogonStringTest, ParsesUserPasswordAtDatabase) {
   s.setLogonPassword(QStringLiteral("pw"));
   s.setLogonDatabase(QStringLiteral("demo"));
   EXPECT_EQ(GetLogonString(&s), QStringLiteral("ola/pw@demo"));
+}
+
+}  // namespace
+
+namespace {
+
+// The services show the change-password dialog for their own session's user; the new password
+// holds for the next logon and the services' session goes on.
+TEST(DBServicesPasswordTest, TheChangePasswordDialogChangesThePasswordOfTheServicesUser) {
+  const QString role = oxa::test::uniqueName(QStringLiteral("u_pw"));
+  oxa::test::adminExec(QStringLiteral("create role %1 login password 'old-Pw1'").arg(role));
+  auto session = oxa::test::newSessionAs(role, QStringLiteral("old-Pw1"));
+  auto services = CreateDBServices(session.get(), false);
+  int shown = 0;
+  SetDialogResponder([&](QDialog& dialog) {
+    ++shown;
+    dialog.findChild<QLineEdit*>(QStringLiteral("oldPassword"))->setText(QStringLiteral("old-Pw1"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("newPassword"))->setText(QStringLiteral("new-Pw2"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("verification"))->setText(QStringLiteral("new-Pw2"));
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  services->ShowChangePasswordDialog();
+  SetDialogResponder({});
+  EXPECT_EQ(shown, 1);
+  EXPECT_NO_THROW(oxa::test::newSessionAs(role, QStringLiteral("new-Pw2")));
+  EXPECT_THROW(oxa::test::newSessionAs(role, QStringLiteral("old-Pw1")), db::DbError);
+  EXPECT_EQ(services->SelectInteger(QStringLiteral("select 7"), 0), 7);
+  services.reset();
+  session.reset();
+  oxa::test::adminExec(QStringLiteral("drop role %1").arg(role));
 }
 
 }  // namespace

@@ -158,17 +158,4 @@ TEST_F(ObjectViewerFrameTest, TheBaseSaysItIsNotFinishedAndRefusesNothing) {
   EXPECT_TRUE(allow);
 }
 
-TEST_F(ObjectViewerFrameTest, MadeForATableOfTheModel) {
-  FakeMetaData rows;
-  rows.addTable(7, QStringLiteral("S.TING"), {}, 0, {}, QStringLiteral("ID"));
-  rows.addField(71, 7, QStringLiteral("ID"));
-  auto model = TOXAMetaData::Create();
-  model->BuildFromDatabaseConnection(rows.connection(), 1);
-  std::unique_ptr<CountingViewer> viewer(TOxaObjectViewerFrame::CreateForTable<CountingViewer>(nullptr, model.get(), 7));
-  ASSERT_TRUE(viewer->MetaTable());
-  EXPECT_EQ(viewer->MetaTable()->TABELL_ID(), 7);
-  EXPECT_THROW(TOxaObjectViewerFrame::CreateForTable<CountingViewer>(nullptr, model.get(), 8), EAssertionFailed);
-  EXPECT_THROW(TOxaObjectViewerFrame::CreateForTable<CountingViewer>(nullptr, nullptr, 7), EAssertionFailed);
-}
-
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "L1DebugWindow.h"
 #include "L1basis.h"
+#include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
 
 #include <QtWidgets/QApplication>
@@ -50,9 +51,11 @@ void TOxaObjectViewerFrame::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void TOxaObjectViewerFrame::InitForTable(IOXAMetaData* model, int tableID) {
-  OXA_ASSERT(model != nullptr);
+void TOxaObjectViewerFrame::InitForTable(TOXA_MetaController* metaController, int tableID) {
+  OXA_ASSERT(metaController != nullptr);
   rememberClassName();
+  const std::shared_ptr<IOXAMetaData> model = metaController->GetMetaData();
+  OXA_ASSERT(model != nullptr);
   m_metaTable = model->FindTableByID(tableID);
   OXA_ASSERT(m_metaTable != nullptr);
 }

@@ -4,7 +4,8 @@
 // browser, names every frame uniquely, and does nothing of its own beyond saying that a viewer
 // which shows nothing is not finished; the concrete viewers override what they need.
 //
-// Host calling order: construction; SetBrowser (which connects the viewer to the browser's
+// Host calling order: construction (CreateForTable through the class a package registered);
+// SetBrowser (which connects the viewer to the browser's
 // database services); GetControl, docked filling the host's page; ViewObject for each object to
 // show; ViewerActivating / ViewerDeactivating on page changes; ParentWindowClosing when the host
 // window is asked to close; SetBrowser(nullptr) when the host goes.
@@ -13,12 +14,24 @@
 
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace oxa {
 
-class IOXAMetaData;
+class TOXA_MetaController;
 class TOxaMetaData_Table;
+class TOxaObjectViewerFrame;
+
+// The class of a viewer frame as a package registers it: its class name and its virtual
+// constructor, which makes a frame of that class for a table of the meta controller's model.
+struct TOxaObjectViewerFrameClass {
+  using Constructor = std::function<TOxaObjectViewerFrame*(QWidget* parent, TOXA_MetaController* metaController,
+                                                            int tableID)>;
+  QString ClassName;
+  Constructor CreateForTable;
+  explicit operator bool() const { return static_cast<bool>(CreateForTable); }
+};
 
 // Asked by the host when the user moves to or away from the viewer's page. Allow comes in true;
 // a viewer refuses by clearing it or by raising an error.
@@ -38,18 +51,25 @@ class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IO
                                  const QString& designName = QStringLiteral("OxaObjectViewerFrame"));
   ~TOxaObjectViewerFrame() override;
 
-  // What packages call: a frame of the class for a table of the model; the model is required and
-  // must hold the table (preconditions).
+  // What packages call: a frame of the class for a table of the meta controller's model; the
+  // controller is required and its model must hold the table (preconditions; no frame is left).
   template <class Frame>
-  static Frame* CreateForTable(QWidget* parent, IOXAMetaData* model, int tableID) {
+  static Frame* CreateForTable(QWidget* parent, TOXA_MetaController* metaController, int tableID) {
     auto* frame = new Frame(parent);
     try {
-      frame->InitForTable(model, tableID);
+      static_cast<TOxaObjectViewerFrame*>(frame)->InitForTable(metaController, tableID);
     } catch (...) {
       delete frame;
       throw;
     }
     return frame;
+  }
+  // The class of Frame, to register with the viewer registry.
+  template <class Frame>
+  static TOxaObjectViewerFrameClass FrameClass(const QString& className) {
+    return {className, [](QWidget* parent, TOXA_MetaController* metaController, int tableID) -> TOxaObjectViewerFrame* {
+              return CreateForTable<Frame>(parent, metaController, tableID);
+            }};
   }
 
   // IOXAObjectViewer
@@ -86,8 +106,9 @@ class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IO
   // The moment the browser's database services become available: on every SetBrowser with a
   // browser. Empty in the base.
   virtual void ConnectToDatabase();
-  // The set-up of CreateForTable after construction; a descendant that needs more calls this first.
-  virtual void InitForTable(IOXAMetaData* model, int tableID);
+  // The set-up of CreateForTable after construction; a descendant that needs more overrides it
+  // and calls the inherited one first.
+  virtual void InitForTable(TOXA_MetaController* metaController, int tableID);
 
   void showEvent(QShowEvent* event) override;
 

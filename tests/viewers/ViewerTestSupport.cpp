@@ -1,0 +1,111 @@
+#include "ViewerTestSupport.h"
+
+#include "DbTestSupport.h"
+#include "L1basis.h"
+#include "OXA_MetaData_Imp.h"
+#include "OXA_Package_MetaData_Pakke.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QVBoxLayout>
+
+namespace oxa::test {
+
+ViewerDemo::ViewerDemo() {
+  static bool started = false;
+  if (!started) {
+    InitL1basis();
+    InitOXA_Basis();
+    started = true;
+  }
+  SetMetaDataNoticeSink([](const QString&) {});
+  session = newSession();
+  controller = std::make_unique<TOXA_DOAMetaController>();
+  controller->ApplicationID = 10;
+  controller->Session = session.get();
+  controller->GenericOperationsPackage = new TOxaOraclePackage(controller.get());
+  controller->SetActive(true);
+  services = CreateDBServices(session.get(), false);
+  TOxaMetaData_Table* ting = controller->GetMetaData()->FindTableByName(QStringLiteral("TING"), QStringLiteral("EKS"));
+  if (ting) thingsTableID = ting->TABELL_ID();
+}
+
+ViewerDemo::~ViewerDemo() {
+  services.reset();
+  controller.reset();
+  // A test may have lost the connection on purpose.
+  try {
+    if (session && session->isConnected()) session->rollback();
+  } catch (const std::exception&) {
+  }
+}
+
+bool ViewerHostBrowser::NextObject(bool) { return m_host->showRow(m_host->row() + 1); }
+bool ViewerHostBrowser::PreviousObject(bool) { return m_host->showRow(m_host->row() - 1); }
+void ViewerHostBrowser::BrowseObjects(const QStringList&) {}
+std::shared_ptr<IOxaDBServices> ViewerHostBrowser::GetDBServices() { return m_host->services(); }
+
+ViewerHost::ViewerHost(const TOxaObjectViewerFrameClass& frameClass, TOXA_MetaController* controller, int tableID,
+                       std::shared_ptr<IOxaDBServices> services, QStringList keys)
+    : m_services(std::move(services)), m_keys(std::move(keys)) {
+  m_pages = new QTabWidget(this);
+  m_list = new QListWidget;
+  m_list->addItems(m_keys);
+  m_pages->addTab(m_list, QStringLiteral("Liste"));
+  auto* objectPage = new QWidget;
+  m_pages->addTab(objectPage, QStringLiteral("Objekt"));
+  (new QVBoxLayout(this))->addWidget(m_pages);
+
+  m_viewer = frameClass.CreateForTable(nullptr, controller, tableID);
+  m_browser = std::make_shared<ViewerHostBrowser>(this);
+  m_viewer->SetBrowser(m_browser);
+  QWidget* control = m_viewer->GetControl();
+  OXA_ASSERT(control != nullptr);
+  (new QVBoxLayout(objectPage))->addWidget(control);
+  if (!m_keys.isEmpty()) showRow(0);
+  connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { pageChanging(index); });
+  resize(500, 400);
+}
+
+ViewerHost::~ViewerHost() {
+  // The viewer goes with its page; it must not keep the host's browser past the host.
+  m_viewer->SetBrowser(nullptr);
+  m_browser.reset();
+}
+
+bool ViewerHost::showRow(int row) {
+  if (row < 0 || row >= m_keys.size()) return false;
+  // A refusal (the silent abort of a cancelled save question) or an error keeps the row.
+  const bool shown = RunHandled([&] { m_viewer->ViewObject(m_keys.at(row), nullptr); });
+  if (!shown) return false;
+  m_row = row;
+  m_list->setCurrentRow(row);
+  return true;
+}
+
+void ViewerHost::pageChanging(int index) {
+  if (index == m_page) return;
+  bool allow = true;
+  const bool asked = RunHandled([&] {
+    if (index == 1)
+      m_viewer->ViewerActivating(allow);
+    else
+      m_viewer->ViewerDeactivating(allow);
+  });
+  if (!asked || !allow) {
+    const QSignalBlocker block(m_pages);
+    m_pages->setCurrentIndex(m_page);
+    return;
+  }
+  m_page = index;
+}
+
+void ViewerHost::closeEvent(QCloseEvent* event) {
+  TCloseAction action = TCloseAction::caFree;
+  m_viewer->ParentWindowClosing(action);
+  if (action == TCloseAction::caFree)
+    event->accept();
+  else
+    event->ignore();
+}
+
+}  // namespace oxa::test
