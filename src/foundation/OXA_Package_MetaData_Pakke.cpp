@@ -9,20 +9,48 @@ namespace {
 std::unique_ptr<TPackage_PAKKA> g_package;
 }
 
-void TOxaOraclePackage::CallProcedure(const QString& name, const QVariantList& values) {
-  OXA_ASSERT(Session);
-  // The owner part of the package name is a schema of the original server; here the package is the schema.
-  const QString schema = PackageName.section(QLatin1Char('.'), -1).toLower();
+namespace {
+
+db::DataType bindTypeOf(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: return db::DataType::Integer;
+    case QMetaType::Bool: return db::DataType::Boolean;
+    default: return db::DataType::Text;
+  }
+}
+
+// The owner part of the package name is a schema of the original server; here the package is the
+// schema. The values go in as binds :p1..:pn, never into the text.
+void prepareCall(db::Query& q, const QString& packageName, const QString& format, const QString& routine,
+                 const QVariantList& values) {
+  const QString schema = packageName.section(QLatin1Char('.'), -1).toLower();
   QStringList binds;
   for (int i = 0; i < values.size(); ++i) binds << QStringLiteral(":p%1").arg(i + 1);
-  db::Query q(Session);
-  q.setSql(QStringLiteral("call %1.%2(%3)").arg(schema, name.toLower(), binds.join(QStringLiteral(", "))));
+  q.setSql(format.arg(schema, routine.toLower(), binds.join(QStringLiteral(", "))));
   for (int i = 0; i < values.size(); ++i) {
     const QString bind = QStringLiteral("p%1").arg(i + 1);
-    q.declareVariable(bind, values.at(i).typeId() == QMetaType::Int ? db::DataType::Integer : db::DataType::Text);
+    q.declareVariable(bind, bindTypeOf(values.at(i)));
     q.setVariable(bind, values.at(i));
   }
+}
+
+}  // namespace
+
+void TOxaOraclePackage::CallProcedure(const QString& name, const QVariantList& values) {
+  OXA_ASSERT(Session);
+  db::Query q(Session);
+  prepareCall(q, PackageName, QStringLiteral("call %1.%2(%3)"), name, values);
   q.execute();
+}
+
+QVariant TOxaOraclePackage::CallFunction(const QString& name, const QVariantList& values) {
+  OXA_ASSERT(Session);
+  db::Query q(Session);
+  prepareCall(q, PackageName, QStringLiteral("select %1.%2(%3) as function_result"), name, values);
+  q.execute();
+  if (q.eof() || q.fieldIsNull(0)) return {};
+  return q.field(0);
 }
 
 void TPackage_PAKKA::MergeEntities(const QString& schemaName, int tableID, const QString& keys,

@@ -19,8 +19,12 @@ class TOxaOraclePackage : public QObject {
   QString PackageName;
   db::Session* Session = nullptr;
   bool PositionalParameters = false;
-  // Calls the procedure with the values as positional parameters, each a bound value.
+  // Calls the procedure with the values as positional parameters, each a bound value (integers,
+  // Booleans and texts by their own type).
   void CallProcedure(const QString& name, const QVariantList& values);
+  // Calls the function the same way and answers its result (the column function_result); an
+  // invalid variant for a null result. Database errors propagate.
+  QVariant CallFunction(const QString& name, const QVariantList& values);
 };
 
 class TPackage_PAKKA {
