@@ -133,6 +133,17 @@ TOxaDirectoryContentObject* TOxaDirectoryContentObjectImp::GetObject() {
   return m_node;
 }
 
+// ---- Menu items ---------------------------------------------------------------------------------
+
+void TOxaDirectoryContentObjectMenuItem::SetContentObject(TOxaDirectoryContentObject* node) {
+  m_handle = node ? node->GetInterface() : nullptr;
+}
+
+TOxaDirectoryContentObject* TOxaDirectoryContentObjectMenuItem::GetContentObject() const {
+  if (!m_handle) throw Exception(OxaObjectGoneText);
+  return m_handle->GetObject();
+}
+
 // ---- Nodes --------------------------------------------------------------------------------------
 
 TOxaDirectoryContentObject::TOxaDirectoryContentObject()

@@ -14,6 +14,7 @@
 #include "OXA_Basis.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QAction>
 #include <QtCore/QStringList>
 
 #include <functional>
@@ -229,6 +230,21 @@ class TOxaDirectoryContentInterfaceList {
 
  private:
   std::vector<IOxaDirectoryContentObjectPtr> m_items;
+};
+
+// A menu entry that stands for one node: it keeps the node's handle, so an entry left in a menu
+// after its node has gone raises "Objektet eksisterer ikke lenger" instead of reaching it.
+class TOxaDirectoryContentObjectMenuItem : public QAction {
+  Q_OBJECT
+ public:
+  using QAction::QAction;
+  // Keeps the node's handle (none for null).
+  void SetContentObject(TOxaDirectoryContentObject* node);
+  // The node; raises "Objektet eksisterer ikke lenger" when it is gone or none was set.
+  TOxaDirectoryContentObject* GetContentObject() const;
+
+ private:
+  IOxaDirectoryContentObjectPtr m_handle;
 };
 
 class TOxaDirectoryContentController;

@@ -3,6 +3,8 @@
 #include "Exception.h"
 #include "OXA_Explorer_Imp.h"
 
+#include <QtWidgets/QMenu>
+
 #include <gtest/gtest.h>
 
 using namespace oxa;
@@ -140,6 +142,28 @@ TEST(ExplorerTest, AHandleOutlivesItsNodeSafely) {
     EXPECT_EQ(controllerHandle->GetController(), &controller);
   }
   EXPECT_THROW(controllerHandle->GetController(), Exception);
+}
+
+TEST(ExplorerTest, AMenuEntryOfANodeThatWentRaisesInsteadOfReachingIt) {
+  auto* root = directory("rot");
+  auto* leaf = content("blad", root);
+  QMenu menu;
+  auto* entry = new TOxaDirectoryContentObjectMenuItem(QStringLiteral("blad"), &menu);
+  menu.addAction(entry);
+  entry->SetContentObject(leaf);
+  QObject::connect(entry, &QAction::triggered, [&] { events() << entry->GetContentObject()->GetPath(); });
+  events().clear();
+  entry->trigger();
+  EXPECT_EQ(events(), QStringList{"rot/blad"});
+  delete root;
+  try {
+    entry->GetContentObject();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.message(), OxaObjectGoneText);
+  }
+  entry->SetContentObject(nullptr);
+  EXPECT_THROW(entry->GetContentObject(), Exception);
 }
 
 TEST(ExplorerTest, SortingByNameAndColumns) {
