@@ -154,6 +154,10 @@ TEST_F(VersionControlDlgTest, AVersionIsDeletedWithTheKeyAfterTheQuestion) {
   QTableWidget* grid = dlg.ApplicationGrid();
   grid->setFocus();
   grid->setCurrentCell(0, 0);
+  // Rows are not added here.
+  QTest::keyClick(grid, Qt::Key_Insert);
+  EXPECT_EQ(m_messages.value(1), QStringLiteral("Du kan ikke legge til eller fjerne rader"));
+  EXPECT_EQ(grid->rowCount(), 1);
   m_answer = QStringLiteral("&Nei");
   QTest::keyClick(grid, Qt::Key_Delete);
   EXPECT_EQ(m_questions, 1);
