@@ -242,12 +242,43 @@ TEST_F(ReferenceTableEditorTest, MarkedRowsMergeIntoTheDestinationWhichIsLeftOut
 }
 
 TEST_F(ReferenceTableEditorTest, CountingTellsTheRowsOfTheTable) {
+  // The techniques, which no test changes.
+  words = table("TEKNIKK", "FOTO");
+  ASSERT_NE(words, nullptr);
   TfrmReferanseTabellRedigering* editor = openWords();
   ASSERT_NE(editor, nullptr);
-  const QString count = committed(QStringLiteral("select count(*) from foto.emneord")).value(0);
+  const QString count = committed(QStringLiteral("select count(*) from foto.teknikk")).value(0);
   click(editor, "btnAntall");
   EXPECT_EQ(messages, QStringList{QStringLiteral("Antall rader i tabellen: ") + count});
 }
+
+TEST_F(ReferenceTableEditorTest, SearchingNarrowsTheRowsAndLeavesOnlyStoppUsableMeanwhile) {
+  addWords({QStringLiteral("a"), QStringLiteral("b")});
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  auto* form = part<widgets::PropertyGrid>(editor, "searchInspector");
+  widgets::PropertyGridRow* wordRow = nullptr;
+  for (widgets::PropertyGridRow* row : form->rows())
+    if (OXA_InspectorRowHasNodeField(row) && OXA_GetInspectorRowNodeField(row)->GetField()->NAVN() == QLatin1String("EMNEORD"))
+      wordRow = row;
+  ASSERT_NE(wordRow, nullptr);
+  wordRow->setText(prefix + QStringLiteral("%"));
+  trigger(editor, "acUtfoerSoek");
+  EXPECT_TRUE(editor->IsSearching());
+  EXPECT_TRUE(part<QAction>(editor, "acStopp")->isEnabled());
+  EXPECT_FALSE(part<widgets::DataGrid>(editor, "grid1")->isEnabled()) << "only Stopp is usable meanwhile";
+  ASSERT_TRUE(test::waitUntil([&] { return !editor->IsSearching(); }, 20000));
+  EXPECT_FALSE(part<QAction>(editor, "acStopp")->isEnabled());
+  EXPECT_TRUE(part<widgets::DataGrid>(editor, "grid1")->isEnabled());
+  editor->DataSet()->fetchAll();
+  EXPECT_EQ(editor->DataSet()->recordCount(), 2);
+  EXPECT_GE(recordOf(editor, word("b")), 0);
+
+  trigger(editor, "acBlankSoek");
+  EXPECT_EQ(wordRow->text(), QString());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
 
 // ---- The object selector -------------------------------------------------------------------------------
 

@@ -115,8 +115,11 @@ class SearchTreeLayoutEditorTest : public EditorsTest {
     return layout.GetXML();
   }
 
-  // The designed tree of the layout above, read from the memo as a user pastes it there.
+  // The designed tree of the layout above, read from the memo as a user pastes it into a new row
+  // (a stored row would be locked for other users).
   void loadDesigned(TfrmSearchTreeLayoutEditor* editor) {
+    click(editor, "nbInsert");
+    ASSERT_EQ(editor->LayoutRows()->state(), db::DataSetState::Insert);
     part<QPlainTextEdit>(editor, "Memo1")->setPlainText(designedXML());
     click(editor, "btnLoadFromXML");
   }
