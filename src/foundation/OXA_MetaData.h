@@ -12,6 +12,7 @@
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
@@ -245,5 +246,44 @@ struct TOxaMetaDataPartMakers {
   std::function<std::shared_ptr<IOxaReportsForObjectType>(TOxaMetaData_Table& table)> CreateReportsForObjectType;
 };
 TOxaMetaDataPartMakers& MetaDataPartMakers();
+
+
+// ---- Picking objects ----------------------------------------------------------------------------------
+
+// Asks the user to pick one or several objects (rows) of a table and answers their primary-key
+// values. The selector holds the settings and the result; the dialog is registered by the module
+// that shows it.
+class IOXAObjectSelector {
+ public:
+  virtual ~IOXAObjectSelector() = default;
+  virtual bool GetReadOnly() = 0;
+  // Read-only: the dialog offers no editing of the table.
+  virtual void SetReadOnly(bool value) = 0;
+  virtual bool GetMultiSelect() = 0;
+  virtual void SetMultiSelect(bool value) = 0;
+  virtual QString GetText() = 0;
+  virtual void SetText(const QString& text) = 0;
+  virtual TOxaMetaData_Table* GetTable() = 0;
+  virtual void SetTable(TOxaMetaData_Table* table) = 0;
+  virtual std::shared_ptr<IOxaDBServices> GetDBServices() = 0;
+  virtual void SetDBServices(const std::shared_ptr<IOxaDBServices>& services) = 0;
+  // The keys picked, still the selector's; null after ExtractSelectedIDs.
+  virtual QStringList* GetSelectedIDs() = 0;
+  // The keys picked, now the caller's; the selector keeps none afterwards.
+  virtual std::unique_ptr<QStringList> ExtractSelectedIDs() = 0;
+  // Runs the dialog; true when the user confirmed a choice, whose keys are then the selected ids
+  // (those of an earlier run are replaced). Anything else leaves the list as it was.
+  virtual bool Execute() = 0;
+};
+
+// A selector for the table, working through the services (null: those of the current meta
+// controller).
+std::shared_ptr<IOXAObjectSelector> CreateObjectSelector(TOxaMetaData_Table* table,
+                                                         const std::shared_ptr<IOxaDBServices>& services);
+
+// The dialog behind Execute: shows the selector's table, puts the picked keys into its list and
+// answers whether the user confirmed. Registered by the module that shows it.
+using TOxaObjectSelectionDialog = std::function<bool(IOXAObjectSelector& selector)>;
+void SetObjectSelectionDialog(TOxaObjectSelectionDialog dialog);
 
 }  // namespace oxa

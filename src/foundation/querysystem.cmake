@@ -1,4 +1,4 @@
-# The table-node list, field layouts and their XML, and the meta controller.
+# The table-node list, field layouts and their XML, the meta controller and the object selector.
 target_sources(oxa_foundation PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OXA_TableNodes.h ${CMAKE_CURRENT_LIST_DIR}/OXA_TableNodes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OXA_FieldLayout.h ${CMAKE_CURRENT_LIST_DIR}/OXA_FieldLayout_Imp.h
@@ -11,4 +11,8 @@ target_sources(oxa_foundation PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OXA_Package_MetaData_Pakke.h ${CMAKE_CURRENT_LIST_DIR}/OXA_Package_MetaData_Pakke.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OXA_InterfacedMetaController.h ${CMAKE_CURRENT_LIST_DIR}/OXA_InterfacedMetaControllerImp.h
   ${CMAKE_CURRENT_LIST_DIR}/OXA_InterfacedMetaControllerImp.cpp
+)
+# The object selector, whose dialog a module of the search subsystem registers.
+target_sources(oxa_foundation PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_ObjectSelector_Imp.h ${CMAKE_CURRENT_LIST_DIR}/OXA_ObjectSelector_Imp.cpp
 )

@@ -254,7 +254,19 @@ class DataGridModel : public QAbstractItemModel {
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (const QModelIndex src = sourceIndex(index); src.isValid() && m_source->flags(src).testFlag(Qt::ItemIsEditable))
+      flags |= Qt::ItemIsEditable;
+    return flags;
+  }
+
+  // What is typed into a cell of an editable grid goes to the data set through its model.
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    const QModelIndex src = sourceIndex(index);
+    if (!src.isValid() || role != Qt::EditRole) return false;
+    if (!m_source->setData(src, value, role)) return false;
+    Q_EMIT dataChanged(index, index);
+    return true;
   }
 
   bool canFetchMore(const QModelIndex& parent) const override {
@@ -265,6 +277,18 @@ class DataGridModel : public QAbstractItemModel {
   }
 
  private:
+  // The data set model's cell behind a record cell of an editable grid; invalid otherwise.
+  QModelIndex sourceIndex(const QModelIndex& index) const {
+    if (!m_grid->m_editable || m_grouped) return {};
+    const int record = recordOf(index);
+    if (record < 0) return {};
+    const DataGrid::Column& c = m_grid->col(index.column());
+    DataSet* ds = m_grid->dataSet();
+    const db::Field* f = ds && !c.fieldName.isEmpty() ? ds->findField(c.fieldName) : nullptr;
+    if (!f || c.kind == GridColumnKind::Graphic || c.kind == GridColumnKind::Blob) return {};
+    return m_source->index(record, f->index());
+  }
+
   // The group node an index stands for; null for a record row.
   Node* nodeAt(const QModelIndex& index) const {
     if (!index.isValid() || !m_grouped) return nullptr;
@@ -424,6 +448,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   // Best fit measures every fetched row, not the first thousand.
   m_view->header()->setResizeContentsPrecision(-1);
   m_view->header()->viewport()->installEventFilter(new HeaderDragStarter(m_view->header()));
+  connect(m_dataModel, &DataSetModel::errorOccurred, this, &DataGrid::writeRefused);
   m_footer = new QLabel(this);
   m_footer->setTextFormat(Qt::PlainText);
   m_footer->setFrameShape(QFrame::StyledPanel);
@@ -684,6 +709,14 @@ void DataGrid::sortByColumn(int column, Qt::SortOrder order) {
 }
 int DataGrid::sortColumn() const { return m_sortModel->sortColumn(); }
 Qt::SortOrder DataGrid::sortOrder() const { return m_sortModel->sortOrder(); }
+
+void DataGrid::setEditable(bool on) {
+  if (m_editable == on) return;
+  m_editable = on;
+  m_view->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed
+                             : QAbstractItemView::NoEditTriggers);
+}
 
 void DataGrid::setMultiSelect(bool on) {
   m_multiSelect = on;

@@ -90,6 +90,11 @@ class DataGrid : public QWidget {
   int sortColumn() const;
   Qt::SortOrder sortOrder() const;
 
+  // Typing into the cells of fields the data set may write (off by default). Each cell is posted
+  // as it is left; a refused write is told by writeRefused and the record stays in edit state.
+  void setEditable(bool on);
+  bool editable() const { return m_editable; }
+
   // Marking several rows at once (with Ctrl and Shift). Off: one row at a time.
   void setMultiSelect(bool on);
   bool multiSelect() const;
@@ -146,6 +151,8 @@ class DataGrid : public QWidget {
   void focusedRecordChanged(int record);
   void columnsChanged();
   void groupingChanged();
+  // The data set refused what was typed into a cell, with its message.
+  void writeRefused(const QString& message);
 
  private:
   struct Column;
@@ -175,6 +182,7 @@ class DataGrid : public QWidget {
   bool m_columnsDirty = false;
   bool m_loadAll = false;
   bool m_multiSelect = true;
+  bool m_editable = false;
   QString m_footerField;
   QString m_footerFormat = QStringLiteral(" Antall: #");
   int m_footerCount = 0;

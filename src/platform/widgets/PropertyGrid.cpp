@@ -1,6 +1,11 @@
 #include "widgets/PropertyGrid.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QMimeData>
 #include <QtCore/QPointer>
+#include <QtGui/QDrag>
+#include <QtGui/QDropEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
@@ -11,6 +16,15 @@ namespace oxa::widgets {
 namespace {
 
 constexpr int kValueColumn = 1;
+const QString kRowDragMime = QStringLiteral("application/x-oxa-property-grid-row");
+
+// The live controls by a number of their own, so that a drag names its control without carrying
+// an address.
+QHash<quint64, QPointer<PropertyGrid>>& liveControls() {
+  static QHash<quint64, QPointer<PropertyGrid>> controls;
+  return controls;
+}
+quint64 g_nextSerial = 1;
 
 // Opens the editor a row asks for: a line, an editable list or a list to choose from.
 class PropertyGridDelegate : public QStyledItemDelegate {
@@ -72,7 +86,10 @@ PropertyGridRow::PropertyGridRow(Editor editor) : m_item(new QTreeWidgetItem), m
 
 PropertyGridRow::~PropertyGridRow() {
   if (PropertyGrid* c = control()) c->m_rows.removeAll(this);
-  // The item goes with the row; its children belong to rows of their own, which go first.
+  // The item goes with the row; its children belong to rows of their own, which free them (rows
+  // moved into a group made after them go after it).
+  const QList<QTreeWidgetItem*> children = m_item->takeChildren();
+  Q_UNUSED(children);
   delete m_item;
 }
 
@@ -120,7 +137,8 @@ void PropertyGridRow::addItem(const QString& text, int tag) {
 }
 
 // ---------------------------------------------------------------------------------------------
-PropertyGrid::PropertyGrid(QWidget* parent) : QTreeWidget(parent) {
+PropertyGrid::PropertyGrid(QWidget* parent) : QTreeWidget(parent), m_serial(g_nextSerial++) {
+  liveControls().insert(m_serial, this);
   setColumnCount(2);
   header()->hide();
   header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -131,7 +149,10 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QTreeWidget(parent) {
 }
 
 // Rows own their items: they go before the tree would free the items itself.
-PropertyGrid::~PropertyGrid() { clearRows(); }
+PropertyGrid::~PropertyGrid() {
+  liveControls().remove(m_serial);
+  clearRows();
+}
 
 void PropertyGrid::addRow(PropertyGridRow* row, PropertyGridRow* parent) {
   row->setParent(this);
@@ -141,8 +162,46 @@ void PropertyGrid::addRow(PropertyGridRow* row, PropertyGridRow* parent) {
   m_rows << row;
 }
 
+void PropertyGrid::insertRow(PropertyGridRow* row, PropertyGridRow* parent, int index) {
+  row->setParent(this);
+  const int count = parent ? parent->item()->childCount() : topLevelItemCount();
+  if (index < 0 || index > count) index = count;
+  if (parent) parent->item()->insertChild(index, row->item());
+  else insertTopLevelItem(index, row->item());
+  row->item()->setExpanded(true);
+  m_rows << row;
+}
+
+int PropertyGrid::indexOfRow(PropertyGridRow* row) const {
+  if (!row || row->control() != this) return -1;
+  QTreeWidgetItem* parent = row->item()->parent();
+  return parent ? parent->indexOfChild(row->item()) : indexOfTopLevelItem(row->item());
+}
+
+void PropertyGrid::moveRow(PropertyGridRow* row, PropertyGridRow* parent, int index) {
+  Q_ASSERT(row && row->control() == this);
+  for (PropertyGridRow* p = parent; p; p = p->parentRow()) Q_ASSERT(p != row);
+  // Which rows were open goes with the taken item; it is put back afterwards.
+  QList<PropertyGridRow*> expanded;
+  std::function<void(PropertyGridRow*)> collect = [&](PropertyGridRow* r) {
+    if (r->item()->isExpanded()) expanded << r;
+    for (PropertyGridRow* c : r->childRows()) collect(c);
+  };
+  collect(row);
+  const bool wasCurrent = currentItem() == row->item();
+  QTreeWidgetItem* item = row->item();
+  if (QTreeWidgetItem* old = item->parent()) old->removeChild(item);
+  else takeTopLevelItem(indexOfTopLevelItem(item));
+  const int count = parent ? parent->item()->childCount() : topLevelItemCount();
+  if (index < 0 || index > count) index = count;
+  if (parent) parent->item()->insertChild(index, item);
+  else insertTopLevelItem(index, item);
+  for (PropertyGridRow* r : expanded) r->item()->setExpanded(true);
+  if (row->isCategory()) item->setFirstColumnSpanned(true);
+  if (wasCurrent) setCurrentItem(item);
+}
+
 void PropertyGrid::clearRows() {
-  // Children before their parents, so that no item is freed twice.
   for (qsizetype i = m_rows.size() - 1; i >= 0; --i) delete m_rows[i];
   m_rows.clear();
 }
@@ -181,6 +240,85 @@ void PropertyGrid::postEditor() {
   if (!editor || state() != QAbstractItemView::EditingState) return;
   commitData(editor);
   closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+// ---- Dragging -----------------------------------------------------------------------------------
+
+void PropertyGrid::setAutomaticDrag(bool on) {
+  m_automaticDrag = on;
+  setDragEnabled(on);
+  setDragDropMode(on || m_drop ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+}
+
+PropertyGridRow* PropertyGrid::draggedRow() const { return m_draggedRow.data(); }
+
+PropertyGridRow* PropertyGrid::rowAt(const QPoint& viewportPos) const { return rowOf(itemAt(viewportPos)); }
+
+QMimeData* PropertyGrid::createDragData(PropertyGridRow* row) {
+  m_draggedRow = row;
+  auto* data = new QMimeData;
+  data->setData(kRowDragMime, QByteArray::number(m_serial));
+  return data;
+}
+
+PropertyGrid* PropertyGrid::dragSourceOf(const QMimeData* data) {
+  if (!data || !data->hasFormat(kRowDragMime)) return nullptr;
+  bool ok = false;
+  const quint64 serial = data->data(kRowDragMime).toULongLong(&ok);
+  return ok ? liveControls().value(serial).data() : nullptr;
+}
+
+void PropertyGrid::setDropHandlers(DragOverHandler over, DropHandler drop) {
+  m_dragOver = std::move(over);
+  m_drop = std::move(drop);
+  setAcceptDrops(bool(m_drop));
+  viewport()->setAcceptDrops(bool(m_drop));
+  setDragDropMode(m_automaticDrag || m_drop ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+}
+
+void PropertyGrid::mousePressEvent(QMouseEvent* event) {
+  // The row under the mouse as a drag may begin.
+  if (m_automaticDrag && event->button() == Qt::LeftButton) m_draggedRow = rowAt(event->position().toPoint());
+  QTreeWidget::mousePressEvent(event);
+}
+
+void PropertyGrid::startDrag(Qt::DropActions) {
+  if (!m_automaticDrag) return;
+  PropertyGridRow* row = m_draggedRow ? m_draggedRow.data() : focusedRow();
+  if (!row) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(createDragData(row));
+  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void PropertyGrid::dragEnterEvent(QDragEnterEvent* event) {
+  if (!m_drop) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void PropertyGrid::dragMoveEvent(QDragMoveEvent* event) {
+  const bool accept =
+      m_drop && (!m_dragOver || m_dragOver(dragSourceOf(event->mimeData()), rowAt(event->position().toPoint())));
+  if (accept) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void PropertyGrid::dropEvent(QDropEvent* event) {
+  if (!m_drop) {
+    event->ignore();
+    return;
+  }
+  PropertyGrid* source = dragSourceOf(event->mimeData());
+  PropertyGridRow* target = rowAt(event->position().toPoint());
+  if (m_dragOver && !m_dragOver(source, target)) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  m_drop(source, target);
 }
 
 }  // namespace oxa::widgets

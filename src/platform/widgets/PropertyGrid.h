@@ -2,7 +2,12 @@
 // A property grid: rows with a caption and a typed value, grouped below category rows. The search
 // forms use it; rows are objects owned by the control, in the order they were made.
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QTreeWidget>
+
+#include <functional>
+
+class QMimeData;
 
 namespace oxa::widgets {
 
@@ -62,6 +67,14 @@ class PropertyGrid : public QTreeWidget {
 
   // Takes the row; below parent, or at the top level without one.
   void addRow(PropertyGridRow* row, PropertyGridRow* parent = nullptr);
+  // Takes the row at a position among parent's children (or the top level); an index past the
+  // end appends.
+  void insertRow(PropertyGridRow* row, PropertyGridRow* parent, int index);
+  // Moves a row of this control, with its child rows, to a position among parent's children (or
+  // the top level). parent must not be the row or lie below it.
+  void moveRow(PropertyGridRow* row, PropertyGridRow* parent, int index);
+  // The position of the row among its parent's children (or the top level); -1 when not here.
+  int indexOfRow(PropertyGridRow* row) const;
   void clearRows();
   // Every row, in the order they were made.
   QList<PropertyGridRow*> rows() const;
@@ -75,10 +88,40 @@ class PropertyGrid : public QTreeWidget {
   // Takes what is typed in an open editor into its row.
   void postEditor();
 
+  // Dragging rows. With automatic drag on, pressing on a row and moving drags it: the row under the
+  // mouse when the drag began is the dragged row, and the drag carries which control it came from.
+  void setAutomaticDrag(bool on);
+  bool automaticDrag() const { return m_automaticDrag; }
+  PropertyGridRow* draggedRow() const;
+  // The drag data of the row as this control starts a drag of it; the row becomes the dragged row.
+  QMimeData* createDragData(PropertyGridRow* row);
+  // The control a drag's data came from; null for data from anywhere else.
+  static PropertyGrid* dragSourceOf(const QMimeData* data);
+
+  // A drop target: asked whether a drag from source (null: not a control's) over the row (null:
+  // no row) may drop, and told when it is dropped.
+  using DragOverHandler = std::function<bool(PropertyGrid* source, PropertyGridRow* target)>;
+  using DropHandler = std::function<void(PropertyGrid* source, PropertyGridRow* target)>;
+  void setDropHandlers(DragOverHandler over, DropHandler drop);
+  // The row at a point of the viewport; null for none.
+  PropertyGridRow* rowAt(const QPoint& viewportPos) const;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   friend class PropertyGridRow;
   QList<PropertyGridRow*> m_rows;
   int m_updates = 0;
+  bool m_automaticDrag = false;
+  QPointer<PropertyGridRow> m_draggedRow;
+  DragOverHandler m_dragOver;
+  DropHandler m_drop;
+  quint64 m_serial = 0;
 };
 
 }  // namespace oxa::widgets

@@ -1,0 +1,356 @@
+// The reference-table editor on the subject words of the photo collection: rows edited, inserted
+// and deleted in the window's transaction, saved and undone, closing with unsaved changes, and
+// duplicates merged into one row; and the object selector that picks rows in it.
+#include "EditorsFixture.h"
+
+#include "OXA_MetaData.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTreeView>
+
+using namespace oxa;
+using oxa::test::EditorsTest;
+using oxa::test::adminExec;
+
+namespace {
+
+class ReferenceTableEditorTest : public EditorsTest {
+ protected:
+  void SetUp() override {
+    EditorsTest::SetUp();
+    words = table("EMNEORD", "FOTO");
+    ASSERT_NE(words, nullptr);
+    prefix = test::uniqueName(QStringLiteral("Ord"));
+  }
+  void TearDown() override {
+    EditorsTest::TearDown();
+    adminExec(QStringLiteral("delete from foto.fotokort_emneord where emneord_id in "
+                             "(select emneord_id from foto.emneord where emneord like '%1%')").arg(prefix));
+    adminExec(QStringLiteral("delete from foto.emneord where emneord like '%1%'").arg(prefix));
+  }
+
+  // Subject words of this test, committed; answers their keys in order.
+  QStringList addWords(const QStringList& suffixes) {
+    QStringList keys;
+    for (const QString& suffix : suffixes) {
+      adminExec(QStringLiteral("insert into foto.emneord (emneord) values ('%1_%2')").arg(prefix, suffix));
+      keys << committed(QStringLiteral("select emneord_id from foto.emneord where emneord = '%1_%2'").arg(prefix, suffix));
+    }
+    return keys;
+  }
+  QString word(const char* suffix) const { return prefix + u'_' + QString::fromLatin1(suffix); }
+  QStringList committedWords() {
+    return committed(QStringLiteral("select emneord from foto.emneord where emneord like '%1%' order by emneord").arg(prefix));
+  }
+
+  // The editor as the program opens a reference table.
+  TfrmReferanseTabellRedigering* openWords() {
+    controller->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(words, nullptr));
+    auto* editor = topLevel<TfrmReferanseTabellRedigering>();
+    EXPECT_NE(editor, nullptr) << messages.join(u'\n').toStdString();
+    if (editor) editor->resize(1000, 1400);
+    return editor;
+  }
+
+  // The record of the word; -1 when the editor does not show it.
+  static int recordOf(TfrmReferanseTabellRedigering* editor, const QString& text) {
+    db::DataSet* ds = editor->DataSet();
+    ds->fetchAll();
+    const int field = ds->fieldByName(QStringLiteral("EMNEORD")).index();
+    for (int r = 0; r < ds->recordCount(); ++r)
+      if (ds->textAt(r, field) == text) return r;
+    return -1;
+  }
+
+  // Clicks the record's row in the grid, with Ctrl to add it to the marked rows.
+  static void clickRecord(QWidget* window, int record, bool ctrl) {
+    auto* grid = window->findChild<widgets::DataGrid*>(QStringLiteral("grid1"));
+    ASSERT_NE(grid, nullptr);
+    QTreeView* view = grid->view();
+    const QModelIndex index = view->model()->index(record, 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier,
+                      view->visualRect(index).center());
+  }
+
+  // Types the text into the word's cell of the focused record and leaves the cell.
+  static void typeWord(TfrmReferanseTabellRedigering* editor, int record, const QString& text) {
+    auto* grid = editor->findChild<widgets::DataGrid*>(QStringLiteral("grid1"));
+    QTreeView* view = grid->view();
+    const QModelIndex index = view->model()->index(record, grid->findColumnByField(QStringLiteral("EMNEORD")));
+    view->setCurrentIndex(index);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    // The open cell editor; closed ones may wait for their deletion.
+    QLineEdit* cell = nullptr;
+    for (QLineEdit* edit : view->viewport()->findChildren<QLineEdit*>())
+      if (edit->isVisible()) cell = edit;
+    ASSERT_NE(cell, nullptr) << "the cell opens for typing";
+    cell->selectAll();
+    QTest::keyClicks(cell, text);
+    QTest::keyClick(cell, Qt::Key_Return);
+    // The cell's text is taken when the key has been handled.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  static bool canSave(QObject* editor) { return part<QAction>(editor, "acLagre")->isEnabled(); }
+
+  TOxaMetaData_Table* words = nullptr;
+  QString prefix;
+};
+
+TEST_F(ReferenceTableEditorTest, RowsAreEditedInsertedAndDeletedUntilSavedOrUndone) {
+  addWords({QStringLiteral("a"), QStringLiteral("b")});
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->windowTitle(), QStringLiteral("Emneord"));
+  EXPECT_EQ(editor->KeyFieldName(), QStringLiteral("EMNEORD_ID"));
+  EXPECT_FALSE(canSave(editor));
+  const int a = recordOf(editor, word("a"));
+  ASSERT_GE(a, 0);
+  EXPECT_TRUE(editor->DataSet()->readOnly()) << "read-only until editing is allowed";
+
+  click(editor, "btnTillatRedigering");
+  typeWord(editor, a, word("a2"));
+  EXPECT_TRUE(canSave(editor));
+  EXPECT_EQ(committedWords(), QStringList({word("a"), word("b")})) << "not saved yet";
+  trigger(editor, "acLagre");
+  EXPECT_EQ(committedWords(), QStringList({word("a2"), word("b")}));
+  EXPECT_FALSE(canSave(editor));
+
+  // A new row, undone.
+  trigger(editor, "acNyRad");
+  ASSERT_EQ(editor->DataSet()->state(), db::DataSetState::Insert);
+  typeWord(editor, editor->DataSet()->recNo(), word("c"));
+  EXPECT_EQ(editor->DataSet()->state(), db::DataSetState::Browse);
+  EXPECT_GE(recordOf(editor, word("c")), 0);
+  EXPECT_TRUE(canSave(editor));
+  trigger(editor, "acAngre");
+  EXPECT_LT(recordOf(editor, word("c")), 0);
+  EXPECT_EQ(committedWords(), QStringList({word("a2"), word("b")}));
+
+  // A new row, saved.
+  trigger(editor, "acNyRad");
+  typeWord(editor, editor->DataSet()->recNo(), word("d"));
+  trigger(editor, "acLagre");
+  EXPECT_EQ(committedWords(), QStringList({word("a2"), word("b"), word("d")}));
+
+  // A row deleted, after the question.
+  clickRecord(editor, recordOf(editor, word("b")), false);
+  pressNext(QMessageBox::Ok);
+  part<widgets::DataNavigator>(editor, "DBNavigator2")->button(widgets::DataNavigator::Delete)->click();
+  EXPECT_LT(recordOf(editor, word("b")), 0);
+  EXPECT_EQ(committedWords(), QStringList({word("a2"), word("b"), word("d")}));
+  trigger(editor, "acLagre");
+  EXPECT_EQ(committedWords(), QStringList({word("a2"), word("d")}));
+
+  // An edit undone shows the saved text again.
+  typeWord(editor, recordOf(editor, word("a2")), word("a3"));
+  trigger(editor, "acAngre");
+  EXPECT_GE(recordOf(editor, word("a2")), 0);
+  EXPECT_EQ(committedWords(), QStringList({word("a2"), word("d")}));
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Slette posten?")}) << "the question before the deletion, nothing else";
+  screenshot(editor, QStringLiteral("reference_table_editor.png"));
+}
+
+TEST_F(ReferenceTableEditorTest, ARefusedWriteIsShownAndNothingIsSaved) {
+  addWords({QStringLiteral("a"), QStringLiteral("b")});
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  click(editor, "btnTillatRedigering");
+  // The words are unique: the second cannot take the first's text.
+  typeWord(editor, recordOf(editor, word("b")), word("a"));
+  ASSERT_EQ(messages.size(), 1);
+  trigger(editor, "acAngre");
+  EXPECT_EQ(committedWords(), QStringList({word("a"), word("b")}));
+  EXPECT_GE(recordOf(editor, word("b")), 0) << "the window works on";
+}
+
+TEST_F(ReferenceTableEditorTest, ClosingWithUnsavedChangesAsks) {
+  addWords({QStringLiteral("a")});
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  QPointer<TfrmReferanseTabellRedigering> alive(editor);
+  click(editor, "btnTillatRedigering");
+  typeWord(editor, recordOf(editor, word("a")), word("x"));
+
+  // Cancel keeps the window and the change.
+  pressNext(QMessageBox::Cancel);
+  editor->close();
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Lagre endringer?")});
+  EXPECT_GE(recordOf(editor, word("x")), 0);
+  EXPECT_TRUE(canSave(editor));
+
+  // No undoes it and closes.
+  pressNext(QMessageBox::No);
+  editor->close();
+  EXPECT_TRUE(test::waitUntil([&] { return !alive; }, 5000));
+  EXPECT_EQ(committedWords(), QStringList{word("a")});
+
+  // Yes saves and closes.
+  editor = openWords();
+  alive = editor;
+  click(editor, "btnTillatRedigering");
+  typeWord(editor, recordOf(editor, word("a")), word("y"));
+  pressNext(QMessageBox::Yes);
+  editor->close();
+  EXPECT_TRUE(test::waitUntil([&] { return !alive; }, 5000));
+  EXPECT_EQ(committedWords(), QStringList{word("y")});
+}
+
+TEST_F(ReferenceTableEditorTest, MarkedRowsMergeIntoTheDestinationWhichIsLeftOutOfTheMerge) {
+  const QStringList keys = addWords({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+  // Photos 1 to 3 carry words 1 to 3; photo 1 carries the destination already.
+  adminExec(QStringLiteral("insert into foto.fotokort_emneord (fotokort_id, emneord_id) values (1, %1), (2, %2), (3, %3), (1, %4)")
+                .arg(keys[0], keys[1], keys[2], keys[3]));
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(part<QTabWidget>(editor, "PageControl1")->isTabVisible(1)) << "the table is flagged for merging";
+
+  // Without a destination the merge refuses.
+  click(editor, "btnSlaaSammen");
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Du må først velge destinasjon!")});
+  messages.clear();
+
+  clickRecord(editor, recordOf(editor, word("4")), false);
+  click(editor, "btnDestinasjon");
+  EXPECT_EQ(editor->Destination().toString(), keys[3]);
+  EXPECT_EQ(part<QLineEdit>(editor, "txtDestinasjon")->text(), keys[3] + QStringLiteral(" | ") + keys[3] +
+                                                                   QStringLiteral(" | ") + word("4"));
+  screenshot(editor, QStringLiteral("reference_table_editor_merge.png"));
+
+  // The three words and the destination itself marked.
+  for (const char* w : {"1", "2", "3"}) clickRecord(editor, recordOf(editor, word(w)), true);
+  pressNext(QMessageBox::Yes);
+  click(editor, "btnSlaaSammen");
+  EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();  // the question only
+  EXPECT_LT(recordOf(editor, word("1")), 0);
+  EXPECT_GE(recordOf(editor, word("4")), 0);
+  EXPECT_EQ(editor->Destination().toString(), keys[3]) << "the destination stays chosen";
+  EXPECT_EQ(committedWords().size(), 4) << "the merge waits for Lagre";
+  EXPECT_TRUE(canSave(editor));
+
+  trigger(editor, "acLagre");
+  EXPECT_EQ(committedWords(), QStringList{word("4")});
+  EXPECT_EQ(committed(QStringLiteral("select fotokort_id from foto.fotokort_emneord where emneord_id = %1 order by 1").arg(keys[3])),
+            QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+}
+
+TEST_F(ReferenceTableEditorTest, CountingTellsTheRowsOfTheTable) {
+  // The techniques, which no test changes.
+  words = table("TEKNIKK", "FOTO");
+  ASSERT_NE(words, nullptr);
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  const QString count = committed(QStringLiteral("select count(*) from foto.teknikk")).value(0);
+  click(editor, "btnAntall");
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Antall rader i tabellen: ") + count});
+}
+
+TEST_F(ReferenceTableEditorTest, SearchingNarrowsTheRowsAndLeavesOnlyStoppUsableMeanwhile) {
+  addWords({QStringLiteral("a"), QStringLiteral("b")});
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  auto* form = part<widgets::PropertyGrid>(editor, "searchInspector");
+  widgets::PropertyGridRow* wordRow = nullptr;
+  for (widgets::PropertyGridRow* row : form->rows())
+    if (OXA_InspectorRowHasNodeField(row) && OXA_GetInspectorRowNodeField(row)->GetField()->NAVN() == QLatin1String("EMNEORD"))
+      wordRow = row;
+  ASSERT_NE(wordRow, nullptr);
+  wordRow->setText(prefix + QStringLiteral("%"));
+  trigger(editor, "acUtfoerSoek");
+  EXPECT_TRUE(editor->IsSearching());
+  EXPECT_TRUE(part<QAction>(editor, "acStopp")->isEnabled());
+  EXPECT_FALSE(part<widgets::DataGrid>(editor, "grid1")->isEnabled()) << "only Stopp is usable meanwhile";
+  ASSERT_TRUE(test::waitUntil([&] { return !editor->IsSearching(); }, 20000));
+  EXPECT_FALSE(part<QAction>(editor, "acStopp")->isEnabled());
+  EXPECT_TRUE(part<widgets::DataGrid>(editor, "grid1")->isEnabled());
+  editor->DataSet()->fetchAll();
+  EXPECT_EQ(editor->DataSet()->recordCount(), 2);
+  EXPECT_GE(recordOf(editor, word("b")), 0);
+
+  trigger(editor, "acBlankSoek");
+  EXPECT_EQ(wordRow->text(), QString());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+
+// ---- The object selector -------------------------------------------------------------------------------
+
+TEST_F(ReferenceTableEditorTest, TheSelectorAnswersTheMarkedKeysAndStartsEachRunAfresh) {
+  const QStringList keys = addWords({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+  auto selector = CreateObjectSelector(words, nullptr);
+  ASSERT_EQ(selector->GetTable(), words);
+  EXPECT_EQ(selector->GetDBServices(), controller->GetDBServices()) << "the current controller's services";
+  EXPECT_TRUE(selector->GetMultiSelect());
+
+  // Picks the words in the dialog, then presses the button.
+  auto pick = [&](QStringList picked, const char* button) {
+    answers.push_back([=](QDialog& d) {
+      d.resize(1000, 1200);
+      d.show();
+      auto* form = d.findChild<TfrmReferanseTabellRedigering*>();
+      ASSERT_NE(form, nullptr);
+      EXPECT_TRUE(form->IsPicking());
+      EXPECT_TRUE(part<QWidget>(form, "pnlBottom")->isVisible());
+      bool first = true;
+      for (const QString& w : picked) {
+        clickRecord(form, recordOf(form, w), !first);
+        first = false;
+      }
+      click(form, button);
+    });
+  };
+
+  pick({word("1"), word("2"), word("3")}, "btnOK");
+  ASSERT_TRUE(selector->Execute());
+  ASSERT_NE(selector->GetSelectedIDs(), nullptr);
+  QStringList picked = *selector->GetSelectedIDs();
+  picked.sort();
+  EXPECT_EQ(picked, keys);
+
+  pick({word("2")}, "btnOK");
+  ASSERT_TRUE(selector->Execute());
+  EXPECT_EQ(*selector->GetSelectedIDs(), QStringList{keys[1]}) << "a second run starts empty";
+
+  pick({word("3")}, "btnAvbryt");
+  EXPECT_FALSE(selector->Execute());
+  EXPECT_EQ(*selector->GetSelectedIDs(), QStringList{keys[1]}) << "a cancelled run leaves the list";
+
+  std::unique_ptr<QStringList> extracted = selector->ExtractSelectedIDs();
+  ASSERT_NE(extracted, nullptr);
+  EXPECT_EQ(selector->GetSelectedIDs(), nullptr);
+  pick({word("1")}, "btnOK");
+  EXPECT_THROW(selector->Execute(), Exception);
+  EXPECT_TRUE(answers.empty());
+}
+
+TEST_F(ReferenceTableEditorTest, AReadOnlySelectorOffersNoEditingAndOneObjectAtATime) {
+  addWords({QStringLiteral("1"), QStringLiteral("2")});
+  auto selector = CreateObjectSelector(words, controller->GetDBServices()->CloneConnection());
+  selector->SetReadOnly(true);
+  selector->SetMultiSelect(false);
+  answers.push_back([&](QDialog& d) {
+    d.resize(1000, 1200);
+    d.show();
+    auto* form = d.findChild<TfrmReferanseTabellRedigering*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(part<QToolButton>(form, "btnTillatRedigering")->isEnabled());
+    clickRecord(form, recordOf(form, word("1")), false);
+    clickRecord(form, recordOf(form, word("2")), true);
+    // A double click confirms.
+    auto* view = form->findChild<widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+    const QModelIndex index = view->model()->index(recordOf(form, word("2")), 0);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+  });
+  ASSERT_TRUE(selector->Execute());
+  EXPECT_EQ(*selector->GetSelectedIDs(),
+            committed(QStringLiteral("select emneord_id from foto.emneord where emneord = '%1'").arg(word("2"))));
+}
+
+}  // namespace
