@@ -276,6 +276,20 @@ QString ReplaceTreeviewPlaceholders(const QString& sql, const QList<QPair<QStrin
 
 // ---- Node-type lists -----------------------------------------------------------------------------------
 
+QString TreeviewHasChildrenBatchSQL(const QString& hasChildrenQuery, const QStringList& parentIDs,
+                                    unsigned int idTypeOid) {
+  QStringList elements;
+  elements.reserve(parentIDs.size());
+  for (const QString& id : parentIDs) elements << arrayElement(id);
+  QString inner = hasChildrenQuery.trimmed();
+  while (inner.endsWith(QLatin1Char(';'))) inner.chop(1);
+  const QString id = QStringLiteral("(oxa_foreldre.id::%1)").arg(castTypeOf(idTypeOid));
+  return QStringLiteral("select oxa_foreldre.n from unnest(%1::text[]) with ordinality as oxa_foreldre(id, n) "
+                        "where exists (%2)")
+      .arg(TreeviewSqlLiteral(QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}')),
+           ReplaceTreeviewPlaceholders(inner, {{kParentID, id}}));
+}
+
 std::shared_ptr<IOxaTreeNodeType> TOxaStronglyReferencedTreeNodeTypeList::GetItem(int index) {
   OXA_ASSERT(index >= 0 && index < Count());
   return m_items[size_t(index)];
@@ -852,22 +866,15 @@ bool TOxaTreeNodeBase::HasRowsForQueryBatch(const QString& query, const std::vec
   auto services = nodes.front()->GetDBServices();
   OXA_ASSERT(services);
   unsigned int oid = 0;
-  QStringList elements;
+  QStringList ids;
   for (size_t i = 0; i < nodes.size(); ++i) {
     auto* base = dynamic_cast<TOxaTreeNodeBase*>(nodes[i]);
     if (!base || nodes[i]->GetDBServices() != services) return false;
     if (i == 0) oid = base->IDTypeOid();
     else if (base->IDTypeOid() != oid) return false;
-    elements << arrayElement(nodes[i]->GetID());
+    ids << nodes[i]->GetID();
   }
-  QString inner = query.trimmed();
-  while (inner.endsWith(QLatin1Char(';'))) inner.chop(1);
-  const QString id = QStringLiteral("(oxa_foreldre.id::%1)").arg(castTypeOf(oid));
-  const QString sql =
-      QStringLiteral("select oxa_foreldre.n from unnest(%1::text[]) with ordinality as oxa_foreldre(id, n) "
-                     "where exists (%2)")
-          .arg(TreeviewSqlLiteral(QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}')),
-               ReplaceTreeviewPlaceholders(inner, {{kParentID, id}}));
+  const QString sql = TreeviewHasChildrenBatchSQL(query, ids, oid);
   QStringList found;
   try {
     services->FillStrings(sql, found, false, 0);

@@ -45,6 +45,12 @@ QString TreeviewSqlLiteral(const QString& id);
 // one in a comment is left as it is.
 QString ReplaceTreeviewPlaceholders(const QString& sql, const QList<QPair<QString, QString>>& replacements);
 
+// One statement that asks a has-children query for several parent ids at once: it answers the
+// 1-based positions of the ids whose query finds rows. The ids are cast to the server type (by its
+// oid) of the column they were read from, which is what a quoted id becomes where it stands.
+QString TreeviewHasChildrenBatchSQL(const QString& hasChildrenQuery, const QStringList& parentIDs,
+                                    unsigned int idTypeOid);
+
 // ---- Node types -------------------------------------------------------------------------------------
 
 class TOxaStronglyReferencedTreeNodeTypeList final : public IOxaTreeNodeTypeListEx {
