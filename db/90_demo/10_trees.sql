@@ -1,5 +1,9 @@
 -- Tree views of the demo: photographers with their cards by decade, artists with their works
--- and pupils, and the archive by creator, series and document.
+-- and pupils, the archive by creator, series and document, the places by county and
+-- municipality, and the photo cards in blocks of ten thousand numbers with their subject words.
+--
+-- The client puts the ids in place of [%ParentID%] and [%ID%] as quoted values, which the server
+-- types by where they stand: the placeholders stand where a value may, never inside quotes.
 set role oxa_eigar;
 
 -- Photo cards by photographer and decade.
@@ -17,7 +21,15 @@ insert into oxa_metadata.tre__nodetype (nodetype_id, navn, tabell_id, display_na
   (20, 'ARKIV_ROT', null, 'Arkivet', 'Mappe'),
   (21, 'ARKIVSKAPAR', 301, 'Arkivskapar', 'Arkivskapar'),
   (22, 'SERIE', 302, 'Serie', 'Serie'),
-  (23, 'DOKUMENT', 305, 'Dokument', 'Dokument');
+  (23, 'DOKUMENT', 305, 'Dokument', 'Dokument'),
+  (30, 'STAD_ROT', null, 'Stader', 'Mappe'),
+  (31, 'FYLKE', null, 'Fylke', 'Mappe'),
+  (32, 'KOMMUNE', null, 'Kommune', 'Mappe'),
+  (33, 'STAD', 102, 'Stad', 'Stad'),
+  (40, 'FOTOKORT_REGISTER', null, 'Fotokort etter nummer', 'Mappe'),
+  (41, 'FOTOKORT_BOLK', null, 'Nummerbolk', 'Mappe'),
+  (42, 'FOTOKORT_I_BOLK', 105, 'Fotokort', 'Fotokort'),
+  (43, 'EMNEORD', 104, 'Emneord', 'Emneord');
 
 insert into oxa_metadata.tre__barn_for_nodetype
   (forelder_nodetype_id, barn_nodetype_id, sorteringsnr, barn_query, har_barn_query) values
@@ -30,16 +42,16 @@ insert into oxa_metadata.tre__barn_for_nodetype
   (2, 3, 1,
    'select k.fotograf_id || '':'' || (k.aar / 10) * 10 node_id, (k.aar / 10) * 10 || ''-åra'' node_caption, count(*) antall '
    'from foto.fotokort k where k.fotograf_id = [%ParentID%] and k.aar is not null'
-   '[%% and (k.aar / 10) * 10 = split_part(''[%ID%]'', '':'', 2)::integer%%] '
+   '[%% and (k.aar / 10) * 10 = split_part([%ID%], '':'', 2)::integer%%] '
    'group by k.fotograf_id, (k.aar / 10) * 10 order by 2',
    'select 1 from foto.fotokort where fotograf_id = [%ParentID%] and aar is not null limit 1'),
   (3, 4, 1,
    'select k.fotokort_id node_id, k.registreringsnr || '' '' || k.tittel node_caption, k.aar, k.kontrollert '
-   'from foto.fotokort k where k.fotograf_id = split_part(''[%ParentID%]'', '':'', 1)::integer '
-   'and k.aar between split_part(''[%ParentID%]'', '':'', 2)::integer and split_part(''[%ParentID%]'', '':'', 2)::integer + 9'
+   'from foto.fotokort k where k.fotograf_id = split_part([%ParentID%], '':'', 1)::integer '
+   'and k.aar between split_part([%ParentID%], '':'', 2)::integer and split_part([%ParentID%], '':'', 2)::integer + 9'
    '[%% and k.fotokort_id = [%ID%]%%] order by k.aar, k.fotokort_id limit 300',
-   'select 1 from foto.fotokort k where k.fotograf_id = split_part(''[%ParentID%]'', '':'', 1)::integer '
-   'and k.aar between split_part(''[%ParentID%]'', '':'', 2)::integer and split_part(''[%ParentID%]'', '':'', 2)::integer + 9 limit 1'),
+   'select 1 from foto.fotokort k where k.fotograf_id = split_part([%ParentID%], '':'', 1)::integer '
+   'and k.aar between split_part([%ParentID%], '':'', 2)::integer and split_part([%ParentID%], '':'', 2)::integer + 9 limit 1'),
   -- Artists without a teacher at the top, pupils under their teachers, works under their
   -- artists; the works nobody knows the artist of in a folder of their own (a static node: the
   -- relation to it has no query).
@@ -71,4 +83,34 @@ insert into oxa_metadata.tre__barn_for_nodetype
   (22, 23, 1,
    'select d.dokument_id node_id, d.tittel node_caption, to_char(d.dato, ''DD.MM.YYYY'') dato '
    'from arkiv.dokument d where d.serie_id = [%ParentID%][%% and d.dokument_id = [%ID%]%%] order by d.dato, d.dokument_id',
-   'select 1 from arkiv.dokument where serie_id = [%ParentID%] limit 1');
+   'select 1 from arkiv.dokument where serie_id = [%ParentID%] limit 1'),
+  -- Counties and municipalities are names: their ids are texts.
+  (30, 31, 1,
+   'select distinct s.fylke node_id, s.fylke node_caption from foto.sted s where s.fylke is not null'
+   '[%% and s.fylke = [%ID%]%%] order by 1',
+   'select 1 from foto.sted where fylke is not null limit 1'),
+  (31, 32, 1,
+   'select distinct s.kommune node_id, s.kommune node_caption from foto.sted s where s.fylke = [%ParentID%]'
+   '[%% and s.kommune = [%ID%]%%] order by 1',
+   'select 1 from foto.sted where fylke = [%ParentID%] and kommune is not null limit 1'),
+  (32, 33, 1,
+   'select s.sted_id node_id, s.stadnamn node_caption, s.fylke from foto.sted s where s.kommune = [%ParentID%]'
+   '[%% and s.sted_id = [%ID%]%%] order by s.stadnamn',
+   'select 1 from foto.sted where kommune = [%ParentID%] limit 1'),
+  -- A block's id is its first card number; each block holds ten thousand cards.
+  (40, 41, 1,
+   'select b * 10000 + 1 node_id, ''FK-'' || lpad((b * 10000 + 1)::text, 7, ''0'') || '' – FK-'' '
+   '|| lpad(((b + 1) * 10000)::text, 7, ''0'') node_caption '
+   'from generate_series(0, (select (max(fotokort_id) - 1) / 10000 from foto.fotokort)) b'
+   '[%% where b * 10000 + 1 = [%ID%]%%] order by 1',
+   'select 1 from foto.fotokort limit 1'),
+  (41, 42, 1,
+   'select k.fotokort_id node_id, k.registreringsnr || '' '' || k.tittel node_caption, k.aar '
+   'from foto.fotokort k where k.fotokort_id between [%ParentID%] and [%ParentID%] + 9999'
+   '[%% and k.fotokort_id = [%ID%]%%] order by k.fotokort_id',
+   'select 1 from foto.fotokort where fotokort_id between [%ParentID%] and [%ParentID%] + 9999 limit 1'),
+  (42, 43, 1,
+   'select e.emneord_id node_id, e.emneord node_caption from foto.fotokort_emneord fe '
+   'join foto.emneord e on e.emneord_id = fe.emneord_id where fe.fotokort_id = [%ParentID%]'
+   '[%% and e.emneord_id = [%ID%]%%] order by e.emneord',
+   'select 1 from foto.fotokort_emneord where fotokort_id = [%ParentID%] limit 1');

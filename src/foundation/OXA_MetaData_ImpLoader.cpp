@@ -5,6 +5,7 @@
 #include "L1DebugWindow.h"
 #include "OXA_Basis.h"
 #include "OXA_GraphicSymbols_Imp.h"
+#include "OXA_DOABasis.h"
 #include "OXA_Treeview.h"
 
 #include "db/DbError.h"
@@ -400,7 +401,13 @@ void TOXAMetaData::BuildFromDatabaseConnection(std::shared_ptr<IOxaMetaDataConne
   DebugWindow().xEnd(QStringLiteral("TOXAMetaData.ReadGraphicSymbols"));
 
   // 13, 14. Tree-view node types, reports.
-  if (m_treeViewSystem) m_treeViewSystem->LoadFromDatabase(connection->GetDBServices());
+  if (m_treeViewSystem) {
+    auto services = connection->GetDBServices();
+    // A connection over a bare session has no services of its own: the node types are read
+    // through services over that session.
+    if (!services && connection->GetSession()) services = CreateDBServices(connection->GetSession(), false);
+    m_treeViewSystem->LoadFromDatabase(services);
+  }
   if (m_reports) m_reports->Initialize(connection->GetDBServices());
   DebugWindow().xEnd(QStringLiteral("TOXAMetaData.BuildFromDatabaseConnection"));
 }

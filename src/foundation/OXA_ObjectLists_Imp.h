@@ -125,7 +125,7 @@ class TOxaTableObjectsDragObject : public TOxaDragControlObject {
 
 // Table objects of one table carried as a single-type list; the ids and the table are read from
 // the list at each call.
-class TOxaTableObjectsDragObject_SingleType final : public TOxaTableObjectsDragObject, public IOxaObjectListHolder {
+class TOxaTableObjectsDragObject_SingleType : public TOxaTableObjectsDragObject, public IOxaObjectListHolder {
   Q_OBJECT
  public:
   TOxaTableObjectsDragObject_SingleType(QWidget* control, std::shared_ptr<IOxaSingleTypeObjectList> list);
@@ -144,7 +144,7 @@ class TOxaTableObjectsDragObject_SingleType final : public TOxaTableObjectsDragO
 
 // Objects of any number of tables, or none; answers for the single-type list only when the list
 // holds exactly one table.
-class TOxaObjectsDragObject_SingleOrMultiTypeOrNone final : public TOxaDragControlObject, public IOxaObjectListHolder {
+class TOxaObjectsDragObject_SingleOrMultiTypeOrNone : public TOxaDragControlObject, public IOxaObjectListHolder {
   Q_OBJECT
  public:
   TOxaObjectsDragObject_SingleOrMultiTypeOrNone(QWidget* control, std::shared_ptr<IOxaMultiTypeObjectList> list);

@@ -311,9 +311,14 @@ TEST(MetadataTest, TreeQueriesGiveNodesAndReadThemAgain) {
   }
   ASSERT_FALSE(roots.isEmpty());
 
-  const auto fill = [](QString sql, const QString& parentId, const QString& id) {
-    sql.replace(QRegularExpression(QStringLiteral("\\[%ParentID%\\]"), QRegularExpression::CaseInsensitiveOption), parentId);
-    sql.replace(QRegularExpression(QStringLiteral("\\[%ID%\\]"), QRegularExpression::CaseInsensitiveOption), id);
+  // the ids go in as quoted values (NULL for none), as the client puts them
+  const auto value = [](QString id) {
+    return id.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(id.replace(QLatin1Char('\''), QStringLiteral("''")));
+  };
+  const auto fill = [&](QString sql, const QString& parentId, const QString& id) {
+    sql.replace(QRegularExpression(QStringLiteral("\\[%ParentID%\\]"), QRegularExpression::CaseInsensitiveOption), value(parentId));
+    if (id != QStringLiteral("[%ID%]"))
+      sql.replace(QRegularExpression(QStringLiteral("\\[%ID%\\]"), QRegularExpression::CaseInsensitiveOption), value(id));
     return sql;
   };
   const auto withoutSections = [](const QString& sql) {
