@@ -98,7 +98,8 @@ $xsl$<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transfo
         <title>Fotokort</title>
         <style type="text/css">
           body { font-family: serif; font-size: 11pt }
-          div.kort { page-break-after: always; border: 1px solid #555; padding: 8px; margin-bottom: 12px }
+          div.kort { border: 1px solid #555; padding: 8px; margin-bottom: 12px }
+          h2.ny { page-break-before: always }
           dt { font-weight: bold; float: left; width: 8em }
           dd { margin-left: 9em }
         </style>
@@ -106,7 +107,11 @@ $xsl$<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transfo
       <body>
         <xsl:for-each select="fotokort">
           <div class="kort">
-            <h2><xsl:value-of select="@regnr"/>: <xsl:value-of select="tittel"/></h2>
+            <!-- each card on a page of its own; the break on the heading, which viewers honour -->
+            <h2>
+              <xsl:if test="position() &gt; 1"><xsl:attribute name="class">ny</xsl:attribute></xsl:if>
+              <xsl:value-of select="@regnr"/>: <xsl:value-of select="tittel"/>
+            </h2>
             <dl>
               <dt>Motiv</dt><dd><xsl:value-of select="motiv"/></dd>
               <dt>Fotograf</dt><dd><xsl:value-of select="fotograf"/></dd>

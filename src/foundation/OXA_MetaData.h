@@ -17,6 +17,9 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+class QMenu;
+
 namespace oxa {
 
 namespace db {
@@ -150,6 +153,97 @@ std::shared_ptr<IOXAMetaData> GetCurrentMetaData();
 
 class IOxaOperationHandler;
 class IOxaOperations;
+class IOxaOperation;
+class IOxaTableObjectIterator;
+class IOxaTableObjectIteratorProvider;
+
+// How an operation is used: rows dropped onto a row, rows dropped onto a table, or a run on rows
+// chosen in a result.
+enum TOxaOperationKind : quint8 { okRowToRow = 0, okRowToTable = 1, okOperationOnRows = 2 };
+
+// The arguments of one run or one applicability test.
+class IOxaOperationArguments {
+ public:
+  virtual ~IOxaOperationArguments() = default;
+  // The objects brought to the operation (as by a drop); may be null.
+  virtual std::shared_ptr<IOxaTableObjectIterator> GetSourceObjects() = 0;
+  // The objects the operation acts on; may be null.
+  virtual std::shared_ptr<IOxaTableObjectIterator> GetTargetObjects() = 0;
+  virtual quint8 GetKind() = 0;
+  virtual std::shared_ptr<IOxaOperation> GetOperation() = 0;
+  virtual void SetOperation(std::shared_ptr<IOxaOperation> operation) = 0;
+};
+
+// What does the work of an operation; attached to it by name.
+class IOxaOperationHandler {
+ public:
+  virtual ~IOxaOperationHandler() = default;
+  virtual void Execute(std::shared_ptr<IOxaOperationArguments> arguments) = 0;
+  virtual bool CanHandle(std::shared_ptr<IOxaOperationArguments> arguments) = 0;
+  virtual int GetRefCount() = 0;
+};
+
+// The base of handlers: it can handle anything unless a subclass says otherwise.
+class TOxaOperationBase : public IOxaOperationHandler, public std::enable_shared_from_this<TOxaOperationBase> {
+ public:
+  bool CanHandle(std::shared_ptr<IOxaOperationArguments>) override { return true; }
+  int GetRefCount() override { return int(weak_from_this().use_count()); }
+};
+
+// One operation of a table, as the metadata defines it.
+class IOxaOperation {
+ public:
+  virtual ~IOxaOperation() = default;
+  virtual std::shared_ptr<IOxaOperationHandler> GetHandler() = 0;
+  virtual void SetHandler(std::shared_ptr<IOxaOperationHandler> handler) = 0;
+  virtual QString GetCaption() = 0;
+  virtual void SetCaption(const QString& caption) = 0;
+  virtual QString GetSchemaName() = 0;
+  virtual QString GetTableName() = 0;
+  virtual QString GetName() = 0;
+  virtual TOxaMetaData_Table* GetTable() = 0;
+  virtual bool SupportsRowToRow() = 0;
+  virtual bool SupportsRowToTable() = 0;
+  virtual bool SupportsOperationOnRow() = 0;
+  virtual bool GetAllRowsInResult() = 0;
+  virtual bool IsAvailable() = 0;
+  virtual int GetInternalID() = 0;
+  virtual TOxaMetaData_Table* GetSourceTable() = 0;
+  virtual bool IsDrastic() = 0;
+  // Asks the user (the drastic or the ordinary question), then runs; answers the user's answer.
+  virtual bool ConfirmAndExecute(std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
+                                 std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind) = 0;
+  virtual void Execute(std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
+                       std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind) = 0;
+  virtual bool ConfirmDrastic() = 0;
+  virtual bool Supports(quint8 kind) = 0;
+  virtual void ReadFromDataset(IOxaMetaDataRows& rows, IOXAMetaData& model) = 0;
+};
+
+// The menu entries of operations call this with the entry chosen; its data is the operation's
+// internal id.
+using TOxaOperationMenuClick = std::function<void(QAction* item)>;
+
+// An ordered list of operations.
+class IOxaOperations {
+ public:
+  virtual ~IOxaOperations() = default;
+  virtual int Add(std::shared_ptr<IOxaOperation> operation) = 0;
+  virtual std::shared_ptr<IOxaOperation> GetItem(int index) = 0;
+  virtual int Count() = 0;
+  virtual std::shared_ptr<IOxaOperation> FindByName(const QString& schemaName, const QString& tableName,
+                                                    const QString& name) = 0;
+  virtual std::shared_ptr<IOxaOperation> FindByTableAndName(TOxaMetaData_Table* table, const QString& name) = 0;
+  virtual std::shared_ptr<IOxaOperation> FindByInternalID(int internalID) = 0;
+  virtual bool HasApplicableOperations(std::shared_ptr<IOxaTableObjectIterator> sourceObjects, quint8 kind,
+                                       TOxaMetaData_Table* table) = 0;
+  virtual std::shared_ptr<IOxaOperations> GetApplicableOperations(
+      std::shared_ptr<IOxaTableObjectIterator> sourceObjects, std::shared_ptr<IOxaTableObjectIterator> targetObjects,
+      TOxaMetaData_Table* table, quint8 kind) = 0;
+  // One entry per operation (two with addAllRowsEntries for those that may run on all rows).
+  virtual void BuildMenu(QMenu* menu, bool clearFirst, const TOxaOperationMenuClick& onClick,
+                         bool addAllRowsEntries) = 0;
+};
 
 // The table operations of one application, loaded with the model.
 class IOxaOperationSystem {
@@ -223,6 +317,18 @@ class IOxaReportsForObjectType {
   virtual int Count() = 0;
   virtual std::shared_ptr<IOxaReport> GetReport(int index) = 0;
 };
+
+// Reports from templates the user makes: a service a package may register. The search window
+// offers its entries only while one is registered.
+class IOxaReportService {
+ public:
+  virtual ~IOxaReportService() = default;
+  // A report of the objects (all rows of the result or the marked ones).
+  virtual void MakeReport(IOxaTableObjectIteratorProvider& objects, bool allRows) = 0;
+  virtual void EditTemplates() = 0;
+};
+// The program's report service; empty until one registers.
+std::shared_ptr<IOxaReportService>& ReportServiceReference();
 
 // ---- Notices -------------------------------------------------------------------------------------
 

@@ -19,6 +19,11 @@ bool sameText(const QString& a, const QString& b) { return QString::compare(a, b
 
 }  // namespace
 
+std::shared_ptr<IOxaReportService>& ReportServiceReference() {
+  static std::shared_ptr<IOxaReportService> service;
+  return service;
+}
+
 TOxaMetaDataPartMakers& MetaDataPartMakers() {
   static TOxaMetaDataPartMakers makers;
   return makers;

@@ -1,5 +1,7 @@
 #include "F_NyObjektRedigering.h"
 
+#include "OXA_QuerySQLValues.h"
+
 #include "L1DebugWindow.h"
 #include "L1basis.h"
 #include "OXA_DOABasis.h"
@@ -129,6 +131,7 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* t
       [this](db::DataSet& dataSet, db::ApplyAction action) { return ApplyResultRecord(dataSet, char(action)); });
   acEditSearchTreeLayouts->setEnabled(HasSearchTreeLayoutEditorOpener());
   SetupEditActionHandler();
+  SetupDragAndDrop();
   UpdateGroupCommands();
   QFont font = Header1->font();
   font.setBold(true);
@@ -213,12 +216,14 @@ void TfrmObjektRedigering::BuildForm() {
   searchMenu->addSeparator();
   searchMenu->addAction(acAdjustColumnsWidth);
   QMenu* exportMenu = MainMenu1->addMenu(QStringLiteral("Eksportere resultat"));
+  exportMenu->setObjectName(QStringLiteral("mnuEksportere"));
   exportMenu->addAction(acSaveSelectedAsHTML);
   exportMenu->addAction(acSaveAllAsHTML);
   exportMenu->addSeparator();
   exportMenu->addAction(acSaveSelectedAsXLS);
   exportMenu->addAction(acSaveAllAsXLS);
   QMenu* reportsMenu = MainMenu1->addMenu(QStringLiteral("Rapporter"));
+  reportsMenu->setObjectName(QStringLiteral("mnuRapporter"));
   reportsMenu->menuAction()->setVisible(false);
   formLayout->setMenuBar(MainMenu1);
 
@@ -536,6 +541,8 @@ void TfrmObjektRedigering::InternalBrowseTable(TOXA_MetaController* controller,
   HeaderPanel1Caption->setText(table->DISPLAY_NAVN());
   SetHeaderColour(QColor(0, 0, 255));
   SetupQuery(table);
+  SetupOperationsMenu();
+  SetupReportsMenu();
 
   if (controller->GUIController) {
     if (IOXAObjectViewer* viewer = controller->GUIController->CreateViewer(table, TObjectViewerState::vsViewingNothing)) {
@@ -749,9 +756,12 @@ QString TfrmObjektRedigering::AddFirstRowsHint(const QString& sql) {
   return sql.left(6) + QStringLiteral(" /*+FIRST_ROWS(25)*/ ") + sql.mid(6);
 }
 
-QString TfrmObjektRedigering::KeyListText(const QStringList& keys) {
+QString TfrmObjektRedigering::KeyListText(const QStringList& keys, TOxaMetaData_Field* keyField) {
+  // Keys come from drops and the clipboard too, so with the key field they are written as values
+  // of its type (a checked number, or a quoted text), never as SQL text.
   QStringList reversed;
-  for (auto it = keys.crbegin(); it != keys.crend(); ++it) reversed << *it;
+  for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+    reversed << (keyField ? OxaSQLValueForField(keyField, *it) : *it);
   return QLatin1Char('(') + reversed.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
@@ -875,7 +885,7 @@ void TfrmObjektRedigering::SearchByKeys(const QStringList& keys, bool showFirst)
   if (!keys.isEmpty()) {
     TOxaMetaData_Field* key = root->GetTable()->GetSinglePrimaryKeyField();
     OXA_ASSERT(key);
-    constraint = std::make_shared<TOxaInSubQueryConstraint>(root, KeyListText(keys), key);
+    constraint = std::make_shared<TOxaInSubQueryConstraint>(root, KeyListText(keys, key), key);
   }
   m_queryBuilder->SetUseOuterJoins(chkUseOuterJoins->isChecked());
   ApplySorting(cboSortering, m_queryBuilder.get());

@@ -22,6 +22,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMimeData;
 class QMenuBar;
 class QPushButton;
 class QSplitter;
@@ -59,6 +60,7 @@ class IOxaQueryInspector;
 class IOXAControlDisabler;
 class TOXA_MetaController;
 class TOxaMetaData_Table;
+class TOxaMetaData_Field;
 
 // What a viewer may ask of its host's browser beyond IOXAObjectViewerBrowser. The search window's
 // browser answers all three; a viewer asks for them with dynamic_cast on the browser it was given.
@@ -180,8 +182,10 @@ class TfrmObjektRedigering : public QWidget {
   // The hint for the database to deliver the first rows quickly, for statements that begin with
   // "select" in any case; others are left as they are.
   static QString AddFirstRowsHint(const QString& sql);
-  // The constraint text of a key list: the keys in reverse order, in parentheses.
-  static QString KeyListText(const QStringList& keys);
+  // The constraint text of a key list: the keys in reverse order, in parentheses. With the key
+  // field, each key is written as a value of its type (a key that is no number for a numeric key
+  // raises an error; a text is quoted).
+  static QString KeyListText(const QStringList& keys, TOxaMetaData_Field* keyField = nullptr);
 
   // Object commands. The clipboard carries the selected objects in the program's own format and
   // the rows as text; pasting, and cutting, work in a list window and change the list at once.
@@ -199,6 +203,23 @@ class TfrmObjektRedigering : public QWidget {
   static void ReleaseGridExporterWhenUnused();
   void AdjustColumnsWidth();
   void SetGroupMode(bool on);
+  // The table's operations on rows into the grid's pop-up menu, its reports into "Rapporter".
+  void SetupOperationsMenu();
+  void SetupReportsMenu();
+  // The chosen entry of the drop menu, respectively of the rows' pop-up menu.
+  void HandleOperationPopupMenuClick(QAction* item);
+  void HandleOperationOnRowsPopupMenuClick(QAction* item);
+  // Dragging: the objects of the selected rows, and the query, leave as drag objects of their kind
+  // (the answer is the drag's data; the caller starts the drag with it).
+  QMimeData* StartRowsDrag();
+  QMimeData* StartQueryDrag(QWidget* control);
+  // The grid's and the header panel's side of a drag that arrives: whether it is accepted, and
+  // the drop. move tells the source that the drop added the objects (Shift-drag out of a list).
+  bool GridDragOver();
+  void GridDragDrop(const QPoint& globalPos);
+  void EndRowsDrag(bool dropped);
+  bool QueryDragOver(const QMimeData* data);
+  void QueryDragDrop(const QMimeData* data);
 
   // Result layouts: the stored column set-ups of the table, chosen in cboLayout.
   void RefreshLayoutList(bool load);
@@ -368,6 +389,10 @@ class TfrmObjektRedigering : public QWidget {
   QPointer<QWidget> m_watchedFrame;
   // Set while the window waits for its stopped search to end before it goes.
   bool m_closingAfterSearch = false;
+  // The objects of the last drop and the rows selected at it, for an operation chosen afterwards.
+  std::shared_ptr<IOxaTableObjectIterator> m_dropObjects;
+  std::shared_ptr<IOxaTableObjectIterator> m_dropTargets;
+  void SetupDragAndDrop();
 };
 
 }  // namespace oxa

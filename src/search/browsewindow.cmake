@@ -5,6 +5,7 @@ target_sources(oxa_search PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/F_NyObjektRedigering_Layouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/F_NyObjektRedigering_Browser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/F_NyObjektRedigering_Commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/F_NyObjektRedigering_Operations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Oxa_StandardBrowseImplementation.h ${CMAKE_CURRENT_LIST_DIR}/Oxa_StandardBrowseImplementation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OXA_CursorsLoad.h ${CMAKE_CURRENT_LIST_DIR}/OXA_CursorsLoad.cpp
 )

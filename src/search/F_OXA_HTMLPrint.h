@@ -1,0 +1,70 @@
+#pragma once
+// Printing and previewing HTML: the caller fills the arguments (the HTML, the orientation, the top
+// margin and a page range) and asks for a preview or a printout. Both run on one hidden form with
+// an HTML view; pictures the HTML links to are fetched over http(s) only, with a time limit.
+
+#include <QtCore/QString>
+#include <QtGui/QPageLayout>
+#include <QtWidgets/QTextBrowser>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QPrinter;
+
+namespace oxa {
+
+class IOxaHTMLPrintArgs {
+ public:
+  virtual ~IOxaHTMLPrintArgs() = default;
+  // In inches.
+  virtual double GetTopMargin() = 0;
+  virtual void SetTopMargin(double margin) = 0;
+  virtual QString GetHTML() = 0;
+  virtual void SetHTML(const QString& html) = 0;
+  virtual int GetFromPage() = 0;
+  virtual void SetFromPage(int page) = 0;
+  virtual int GetToPage() = 0;
+  virtual void SetToPage(int page) = 0;
+  virtual QPageLayout::Orientation GetOrientation() = 0;
+  virtual void SetOrientation(QPageLayout::Orientation orientation) = 0;
+};
+
+// New arguments: the printer's current orientation, pages 1 to 9999, no HTML, top margin 0.
+std::shared_ptr<IOxaHTMLPrintArgs> CreateHTMLPrintArgs();
+// The print preview, shown modally.
+void HTMLPrintPreview(const std::shared_ptr<IOxaHTMLPrintArgs>& args);
+// The printout on the printer.
+void HTMLPrint(const std::shared_ptr<IOxaHTMLPrintArgs>& args);
+// The printer both use (its orientation and margin are restored after each use).
+QPrinter* HTMLPrinter();
+
+// The HTML view of the print form: pictures come over http(s) only; other addresses give none.
+class TOxaHTMLViewer : public QTextBrowser {
+  Q_OBJECT
+ public:
+  explicit TOxaHTMLViewer(QWidget* parent = nullptr);
+  QVariant loadResource(int type, const QUrl& name) override;
+  // How long one picture may take.
+  static constexpr int kFetchTimeoutMs = 10000;
+
+ private:
+  QNetworkAccessManager* m_network = nullptr;
+};
+
+// The hidden form: made on first use, forgotten when it goes.
+class TfrmHTMLPrint : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfrmHTMLPrint(QWidget* parent = nullptr);
+  ~TfrmHTMLPrint() override;
+  static TfrmHTMLPrint* Instance();
+  TOxaHTMLViewer* HTMLViewer1 = nullptr;
+  QPrinter* Printer() const { return m_printer.get(); }
+
+ private:
+  std::unique_ptr<QPrinter> m_printer;
+};
+
+}  // namespace oxa

@@ -1,0 +1,24 @@
+#pragma once
+// The report package of the server: the transform of a report's XML with a stylesheet.
+
+#include <QtCore/QString>
+
+namespace oxa::db {
+class Session;
+}
+
+namespace oxa {
+
+class TOxaRapport {
+ public:
+  explicit TOxaRapport(db::Session* session = nullptr) : m_session(session) {}
+  void SetSession(db::Session* session) { m_session = session; }
+  db::Session* GetSession() const { return m_session; }
+  // The XML transformed with the stylesheet at the URL, on the server.
+  QString APPLY_STYLESHEET1(const QString& xml, const QString& stylesheetURL);
+
+ private:
+  db::Session* m_session;
+};
+
+}  // namespace oxa
