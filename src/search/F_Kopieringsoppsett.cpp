@@ -73,6 +73,7 @@ void TOxaKopieringsoppsett_TreeList::BuildFromType(TOxaKopieringsoppsettType& ty
     }
   }
   m_tree->expandAll();
+  m_tree->resizeColumnToContents(0);
   m_tree->setUpdatesEnabled(true);
 }
 
