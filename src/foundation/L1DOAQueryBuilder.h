@@ -1,0 +1,26 @@
+#pragma once
+// The builder that opens its statement in a data set of the program's database layer.
+
+#include "L1CustomQueryBuilder.h"
+
+namespace oxa {
+
+namespace db {
+class DataSet;
+}
+
+class TDOAQueryBuilder : public TCustomQueryBuilder {
+  Q_OBJECT
+ public:
+  // Writes FROM items without quotes (wildcard style 1).
+  explicit TDOAQueryBuilder(QObject* owner = nullptr);
+
+  // Under the wait cursor: closes the data set, gives it the statement and opens it. Errors of the
+  // database propagate.
+  void ExecuteInto(db::DataSet& dataSet);
+
+ protected:
+  QString ClassName() const override { return QStringLiteral("TDOAQueryBuilder"); }
+};
+
+}  // namespace oxa
