@@ -86,13 +86,15 @@ class CommonBasicObjectViewerTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i)
       adminExec(QStringLiteral("insert into eks.ting (ting_id, tittel, aar) values (%1, 'Ting %2', 1900)").arg(base + i).arg(i));
     // A check the server makes only at commit, so that a save can fail after its edits were posted.
+    // Tests of this binary run side by side on one database: the lock keeps two set-ups from
+    // creating the function at the same moment.
     adminExec(QStringLiteral(
-        "create or replace function eks.test_avvis_lagring() returns trigger language plpgsql as $$ "
-        "begin if new.tittel = 'AVVIS VED LAGRING' then raise exception 'Lagring avvist'; end if; return null; end $$"));
-    adminExec(QStringLiteral(
-        "do $$ begin create constraint trigger test_avvis_lagring after update on eks.ting "
+        "do $$ begin perform pg_advisory_xact_lock(hashtext('test_avvis_lagring')); "
+        "create or replace function eks.test_avvis_lagring() returns trigger language plpgsql as $f$ "
+        "begin if new.tittel = 'AVVIS VED LAGRING' then raise exception 'Lagring avvist'; end if; return null; end $f$; "
+        "begin create constraint trigger test_avvis_lagring after update on eks.ting "
         "deferrable initially deferred for each row execute function eks.test_avvis_lagring(); "
-        "exception when duplicate_object then null; end $$"));
+        "exception when duplicate_object then null; end; end $$"));
     answers.install();
     demo = std::make_unique<ViewerDemo>();
   }
