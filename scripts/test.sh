@@ -6,4 +6,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OXA_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 600
+ctest --test-dir "$build" -j "${OXA_JOBS:-$(nproc)}" --output-on-failure --timeout 600
