@@ -9,6 +9,10 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace oxa {
 
 namespace {
@@ -16,6 +20,17 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 TL1WaitCursor* g_waitCursor = nullptr;
+
+// The metadata model, query results and grids are built, dropped and built again (a reload, a new
+// search). Handing freed memory back to the system at once makes every rebuild fault all its pages
+// in again, which on a virtual machine costs as much as reading the rows; a program of this size
+// keeps what it once needed.
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+#endif
+}
 DialogResponder g_responder;
 bool g_cursorPushed = false;
 
@@ -35,6 +50,7 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
 
 void InitL1basis() {
   if (!g_waitCursor) g_waitCursor = new TL1WaitCursor;
+  KeepFreedMemory();
 }
 
 void FinalizeL1basis() {
