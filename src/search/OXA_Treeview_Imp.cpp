@@ -97,12 +97,21 @@ QString castTypeOf(unsigned int oid) {
   }
 }
 
-// One element of an array literal: in double quotes, with backslashes and double quotes escaped.
-QString arrayElement(const QString& value) {
-  if (value.isEmpty()) return QStringLiteral("NULL");
-  QString v = value;
-  v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-  return QLatin1Char('"') + v + QLatin1Char('"');
+// Appends one element of an array literal inside a quoted SQL text: in double quotes, with
+// backslashes and double quotes escaped for the array and single quotes doubled for the text. Ids
+// of ten thousand children go through here, so it writes in place.
+void appendArrayElement(QString& out, const QString& value) {
+  if (value.isEmpty()) {
+    out += QLatin1String("NULL");
+    return;
+  }
+  out += QLatin1Char('"');
+  for (const QChar c : value) {
+    if (c == QLatin1Char('\\') || c == QLatin1Char('"')) out += QLatin1Char('\\');
+    else if (c == QLatin1Char('\'')) out += QLatin1Char('\'');
+    out += c;
+  }
+  out += QLatin1Char('"');
 }
 
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
@@ -278,16 +287,22 @@ QString ReplaceTreeviewPlaceholders(const QString& sql, const QList<QPair<QStrin
 
 QString TreeviewHasChildrenBatchSQL(const QString& hasChildrenQuery, const QStringList& parentIDs,
                                     unsigned int idTypeOid) {
-  QStringList elements;
-  elements.reserve(parentIDs.size());
-  for (const QString& id : parentIDs) elements << arrayElement(id);
+  QString array;
+  qsizetype length = 4;
+  for (const QString& id : parentIDs) length += id.size() + 3;
+  array.reserve(length);
+  array += QLatin1String("'{");
+  for (qsizetype i = 0; i < parentIDs.size(); ++i) {
+    if (i > 0) array += QLatin1Char(',');
+    appendArrayElement(array, parentIDs[i]);
+  }
+  array += QLatin1String("}'");
   QString inner = hasChildrenQuery.trimmed();
   while (inner.endsWith(QLatin1Char(';'))) inner.chop(1);
   const QString id = QStringLiteral("(oxa_foreldre.id::%1)").arg(castTypeOf(idTypeOid));
-  return QStringLiteral("select oxa_foreldre.n from unnest(%1::text[]) with ordinality as oxa_foreldre(id, n) "
-                        "where exists (%2)")
-      .arg(TreeviewSqlLiteral(QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}')),
-           ReplaceTreeviewPlaceholders(inner, {{kParentID, id}}));
+  return QStringLiteral("select oxa_foreldre.n from unnest(") + array +
+         QStringLiteral("::text[]) with ordinality as oxa_foreldre(id, n) where exists (") +
+         ReplaceTreeviewPlaceholders(inner, {{kParentID, id}}) + QLatin1Char(')');
 }
 
 std::shared_ptr<IOxaTreeNodeType> TOxaStronglyReferencedTreeNodeTypeList::GetItem(int index) {
