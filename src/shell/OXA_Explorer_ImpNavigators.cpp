@@ -227,7 +227,7 @@ class TOxaNavigatorTreeEvents : public QObject {
         e->acceptProposedAction();
         auto* drag = DirectoryDragOf(e->mimeData());
         QObject* source = drag ? static_cast<QObject*>(drag) : DropSourceOf(e->mimeData(), e->source());
-        const QPoint p = n->mapFrom(viewport, e->position().toPoint());
+        const QPoint p = viewport->mapTo(n, e->position().toPoint());
         bool handled = false;
         if (auto onDragDrop = n->m_operations->GetOnDragDrop())
           RunHandled([&] { onDragDrop(n, source, p.x(), p.y(), handled); });
@@ -265,6 +265,7 @@ TOxaDirectoryNavigatorTreeView::TOxaDirectoryNavigatorTreeView(QWidget* parent)
   m_tree->setIconSize(QSize(16, 16));
   m_tree->setDragEnabled(true);
   m_tree->setAcceptDrops(true);
+  m_tree->viewport()->setAcceptDrops(true);
   m_tree->setDropIndicatorShown(false);
   m_tree->setDragDropMode(QAbstractItemView::DragDrop);
   m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);

@@ -64,7 +64,7 @@ class TOxaOutBarListEvents : public QObject {
       case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(event);
         bool accept = false;
-        const QPoint p = v->mapFrom(viewport, e->position().toPoint());
+        const QPoint p = viewport->mapTo(v, e->position().toPoint());
         QObject* source = DropSourceOf(e->mimeData(), e->source());
         TShiftState keys = ShiftKeysOf(e->modifiers());
         if (auto* drag = dynamic_cast<TOxaDirectoryObjectDragObject*>(source)) keys |= drag->ShiftState;
@@ -80,7 +80,7 @@ class TOxaOutBarListEvents : public QObject {
       case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
         e->acceptProposedAction();
-        const QPoint p = v->mapFrom(viewport, e->position().toPoint());
+        const QPoint p = viewport->mapTo(v, e->position().toPoint());
         QObject* source = DropSourceOf(e->mimeData(), e->source());
         const TShiftState keys = ShiftKeysOf(e->modifiers());
         RunHandled([&] { v->m_operations->DragDrop(v, source, p.x(), p.y(), keys); });
@@ -111,6 +111,7 @@ TOxaDirectoryDCOutBarVertListView::TOxaDirectoryDCOutBarVertListView(TOxaDirecto
   m_list->setObjectName(QStringLiteral("GroupList"));
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setAcceptDrops(true);
+  m_list->viewport()->setAcceptDrops(true);
   m_list->setDragEnabled(false);
   m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_list->viewport()->installEventFilter(new TOxaOutBarListEvents(this));

@@ -222,7 +222,7 @@ class TOxaListViewerEvents : public QObject {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() != Qt::RightButton) return false;
         if (!m_viewer->m_dragging)
-          RunHandled([&] { m_viewer->contextMenuAt(m_viewer->mapFrom(viewport, e->position().toPoint())); });
+          RunHandled([&] { m_viewer->contextMenuAt(viewport->mapTo(m_viewer, e->position().toPoint())); });
         return true;
       }
       case QEvent::MouseButtonDblClick: {
@@ -235,14 +235,14 @@ class TOxaListViewerEvents : public QObject {
         // The mouse's request is answered at the release of the right button.
         auto* e = static_cast<QContextMenuEvent*>(event);
         if (e->reason() == QContextMenuEvent::Mouse) return true;
-        RunHandled([&] { m_viewer->contextMenuAt(m_viewer->mapFrom(viewport, e->pos())); });
+        RunHandled([&] { m_viewer->contextMenuAt(viewport->mapTo(m_viewer, e->pos())); });
         return true;
       }
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(event);
         bool accept = false;
-        const QPoint p = m_viewer->mapFrom(viewport, e->position().toPoint());
+        const QPoint p = viewport->mapTo(m_viewer, e->position().toPoint());
         RunHandled([&] {
           accept = m_viewer->dragOver(DropSourceOf(e->mimeData(), e->source()), p, ShiftKeysOf(e->modifiers()));
         });
@@ -254,7 +254,7 @@ class TOxaListViewerEvents : public QObject {
       }
       case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
-        const QPoint p = m_viewer->mapFrom(viewport, e->position().toPoint());
+        const QPoint p = viewport->mapTo(m_viewer, e->position().toPoint());
         e->acceptProposedAction();
         QObject* source = DropSourceOf(e->mimeData(), e->source());
         const TShiftState keys = ShiftKeysOf(e->modifiers());
@@ -306,6 +306,7 @@ TOxaDirectoryContentListViewer::TOxaDirectoryContentListViewer(QWidget* parent)
     view->setModel(m_model);
     view->setDragEnabled(true);
     view->setAcceptDrops(true);
+    view->viewport()->setAcceptDrops(true);
     view->setDropIndicatorShown(false);
     view->setDragDropMode(QAbstractItemView::DragDrop);
     view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -366,7 +367,9 @@ void TOxaDirectoryContentListViewer::applyStyle() {
   if (m_viewStyle != TViewStyle::vsReport) {
     list->setResizeMode(QListView::Adjust);
     list->setMovement(icons && !m_autoArrange ? QListView::Free : QListView::Static);
-    list->setDragDropMode(QAbstractItemView::DragDrop);
+    // The movement turns dragging off for fixed items; drags and drops here are the viewer's own.
+    list->setDragEnabled(true);
+    list->viewport()->setAcceptDrops(true);
   }
   m_stack->setCurrentWidget(CurrentView());
   // Icons of the other size.

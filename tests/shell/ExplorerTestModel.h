@@ -76,7 +76,7 @@ class TestContentController : public TOxaDirectoryContentController {
     GetOperations().Add(QStringLiteral("NyListe"), QStringLiteral("Liste"));
   }
   void ExecuteOperation(QObject*, TOxaDirectoryOperation* operation) override {
-    explorerLog() << QStringLiteral("new %1 in %2").arg(operation->Name, GetDirectory()->GetName());
+    if (operation->Name == QLatin1String("NyListe")) explorerLog() << QStringLiteral("new list in ") + GetDirectory()->GetName();
   }
 };
 

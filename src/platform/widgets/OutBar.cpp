@@ -55,6 +55,9 @@ OutBarList::OutBarList(QWidget* parent) : QListWidget(parent) {
 
 void OutBarList::SetLargeIcons(bool large) {
   m_largeIcons = large;
+  // Changing the mode may change whether the list takes drops; what its owner chose stays.
+  const bool drops = viewport()->acceptDrops();
+  const auto restore = qScopeGuard([&] { viewport()->setAcceptDrops(drops); });
   if (large) {
     setViewMode(QListView::IconMode);
     setFlow(QListView::TopToBottom);
