@@ -34,6 +34,12 @@ using TOxaDirectoryOperationDropObjectsEvent =
 using TOxaDirectorySelectObjectEvent = std::function<void(QObject* sender, TOxaDirectoryContentObject* node, bool selected)>;
 using TBuildObjectOperationListEvent = std::function<void(QObject* sender, TOxaDirectoryOperations& operations)>;
 using TOxaNotifyEvent = std::function<void(QObject* sender)>;
+// A drag over client point x, y; accept comes with the built-in answer and may be changed.
+using TOxaDragOverEvent = std::function<void(QObject* sender, QObject* source, int x, int y, bool& accept)>;
+// A drag starts; a handler may supply its own drag object (a TOxaDragControlObject made with new).
+using TOxaStartDragEvent = std::function<void(QObject* sender, QObject*& dragObject)>;
+// A drag ended; target is the control that took it (null when none did).
+using TOxaEndDragEvent = std::function<void(QObject* sender, QObject* target)>;
 
 // What a control offers its menus and drops: the node at a client point, and running operations.
 class IOxaDirectoryOperationTarget {

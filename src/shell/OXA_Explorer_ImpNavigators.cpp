@@ -407,9 +407,11 @@ TOxaDirectoryContentObject* TOxaDirectoryNavigatorTreeView::ObjectAt(int x, int 
 
 void TOxaDirectoryNavigatorTreeView::ExecuteObjectOperation(TOxaDirectoryContentObject* node,
                                                             TOxaDirectoryOperation* operation) {
+  const IOxaDirectoryContentObjectPtr handle = node->GetInterface();
   bool handled = false;
   if (auto event = m_operations->GetOnObjectOperation()) event(this, node, operation, handled);
-  if (handled) return;
+  // A handler that deleted the node has done all there was to do with it.
+  if (handled || !handle->FindObject()) return;
   if (m_viewer) MustBeContentViewer(m_viewer.data());
   if (operation->Name == OxaDirectoryOperationExplore) {
     if (m_viewer && node->IsDirectory()) m_viewer->SetDirectory(static_cast<TOxaDirectoryObject*>(node));

@@ -118,9 +118,12 @@ QList<QObject*> TOxaDirectoryContentViewer::Navigators() const {
 
 void TOxaDirectoryContentViewer::ExecuteObjectOperation(TOxaDirectoryContentObject* node,
                                                         TOxaDirectoryOperation* operation) {
+  const IOxaDirectoryContentObjectPtr handle = node->GetInterface();
   bool handled = false;
   if (auto event = m_operations->GetOnObjectOperation()) event(this, node, operation, handled);
-  if (!handled && m_contentController) m_contentController->ExecuteObjectOperation(this, node, operation);
+  // A handler that deleted the node has done all there was to do with it.
+  if (!handled && handle->FindObject() && m_contentController)
+    m_contentController->ExecuteObjectOperation(this, node, operation);
 }
 
 void TOxaDirectoryContentViewer::ExecuteOperation(TOxaDirectoryOperation* operation) {
@@ -661,21 +664,32 @@ void TOxaDirectoryContentListViewer::RunDefault() {
 }
 
 void TOxaDirectoryContentListViewer::startDrag(Qt::MouseButton button) {
+  QObject* supplied = nullptr;
+  if (m_onStartDrag) m_onStartDrag(this, supplied);
   const auto selected = SelectedNodes();
-  if (selected.empty()) return;
-  auto* drag = new TOxaDirectoryObjectDragObject(CurrentView()->viewport(), button);
-  for (auto* node : selected) drag->Objects.Add(node->GetInterface());
+  if (!supplied) {
+    if (selected.empty()) return;
+    auto* drag = new TOxaDirectoryObjectDragObject(CurrentView()->viewport(), button);
+    for (auto* node : selected) drag->Objects.Add(node->GetInterface());
+  }
   m_dragging = true;
   const auto done = qScopeGuard([this] { m_dragging = false; });
-  RunExplorerDrag(CurrentView()->viewport(), TOxaDirectoryObjectDragObject::NewMimeData());
+  QMimeData* data = TOxaDirectoryObjectDragObject::NewMimeData();
+  // A drag object of the handler's is announced as the program's current one.
+  if (supplied) data->setData(QStringLiteral("application/x-oxa-dragobject"), QByteArray());
+  RunExplorerDrag(CurrentView()->viewport(), data);
+  if (m_onEndDrag) m_onEndDrag(this, nullptr);
 }
 
 bool TOxaDirectoryContentListViewer::dragOver(QObject* source, const QPoint& viewerPoint, TShiftState keys) {
   TOxaDirectoryContentObject* target = ObjectAt(viewerPoint.x(), viewerPoint.y());
+  // Without a target nothing is accepted, whatever a handler says.
   if (!target) return false;
   if (auto* drag = dynamic_cast<TOxaDirectoryObjectDragObject*>(source))
     keys |= drag->ShiftState & (TShiftState(ssLeft) | ssRight | ssMiddle);
-  return target->CanAcceptDrop(source, keys);
+  bool accept = target->CanAcceptDrop(source, keys);
+  if (m_onDragOver) m_onDragOver(this, source, viewerPoint.x(), viewerPoint.y(), accept);
+  return accept;
 }
 
 }  // namespace oxa

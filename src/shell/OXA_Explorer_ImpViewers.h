@@ -130,6 +130,9 @@ class TOxaDirectoryContentListViewer : public TOxaDirectoryContentViewer {
     m_onBuildObjectOperationList = std::move(event);
   }
   TBuildObjectOperationListEvent GetOnBuildObjectOperationList() const { return m_onBuildObjectOperationList; }
+  void SetOnDragOver(TOxaDragOverEvent event) { m_onDragOver = std::move(event); }
+  void SetOnStartDrag(TOxaStartDragEvent event) { m_onStartDrag = std::move(event); }
+  void SetOnEndDrag(TOxaEndDragEvent event) { m_onEndDrag = std::move(event); }
   // Selects the node's item (as the only one); answers whether it is listed.
   bool SelectObject(TOxaDirectoryContentObject* node);
 
@@ -184,6 +187,9 @@ class TOxaDirectoryContentListViewer : public TOxaDirectoryContentViewer {
   TOxaDirectoryFilterMethod m_filter;
   TOxaDirectorySelectObjectEvent m_onSelectObject;
   TBuildObjectOperationListEvent m_onBuildObjectOperationList;
+  TOxaDragOverEvent m_onDragOver;
+  TOxaStartDragEvent m_onStartDrag;
+  TOxaEndDragEvent m_onEndDrag;
 };
 
 }  // namespace oxa

@@ -156,6 +156,11 @@ TOxaDirectoryExplorer::TOxaDirectoryExplorer(QWidget* owner) : QWidget(nullptr) 
         OXA_ASSERT(sender == m_viewer);
         objectOperation(node, op, handled);
       });
+  // The tree's menu serves the same handlers as the list's.
+  m_tree->SetOnObjectOperation(
+      [this](QObject*, TOxaDirectoryContentObject* node, TOxaDirectoryOperation* op, bool& handled) {
+        objectOperation(node, op, handled);
+      });
   m_viewer->SetOnDirectoryChanged([this](QObject* sender) {
     OXA_ASSERT(sender == m_viewer);
     directoryChanged();
@@ -272,6 +277,9 @@ void TOxaDirectoryExplorer::operation(TOxaDirectoryOperation* op, bool& handled)
       if (TOxaDirectoryController* controller = DirectoryController()) controller->DeleteObject(node);
     }
   }
+  // The viewer passes the operation to each selected node right after this handler; then the
+  // list has served its purpose.
+  if (!m_deleted.empty()) QMetaObject::invokeMethod(this, [this] { m_deleted.clear(); }, Qt::QueuedConnection);
   const auto showHandle = showHere ? showHere->GetInterface() : nullptr;
   if (showHandle && showHandle->FindObject()) m_viewer->SetDirectory(showHere);
 }

@@ -254,6 +254,14 @@ TEST_F(ExplorerWindowTest, DraggingWithTheButtonsAndKeys) {
   onto(tree.arkiv, Qt::NoModifier);
   dragFrom(tree.innkomst, Qt::LeftButton);
   EXPECT_EQ(explorerLog(), QStringList{"refused"});
+  // The viewer's own drag-over handler has the last word, and hears of the drag's end.
+  explorerLog().clear();
+  int ended = 0;
+  viewer->SetOnDragOver([](QObject*, QObject*, int, int, bool& accept) { accept = true; });
+  viewer->SetOnEndDrag([&](QObject*, QObject*) { ++ended; });
+  dragFrom(tree.innkomst, Qt::LeftButton);
+  EXPECT_TRUE(explorerLog().isEmpty()) << "taken, but the target offers nothing: " << explorerLog().join(',').toStdString();
+  EXPECT_EQ(ended, 1);
 }
 
 TEST_F(ExplorerWindowTest, NavigatorsFollowTheDirectory) {
@@ -346,15 +354,22 @@ TEST_F(ExplorerWindowTest, ADeletedObjectIsDeletedOnce) {
   EXPECT_TRUE(explorerLog().filter(QStringLiteral("OxaDirectoryOperationDelete")).isEmpty());
   EXPECT_EQ(viewer->ItemTexts(), (QStringList{"Arkiv", "Innkomst"}));
 
-  // From the tree the directory controller deletes it, once.
-  QTreeWidget* treeWidget = window->TreeNavigator()->Tree();
+  // From the tree's menu the same handler deletes it, once.
+  QApplication::processEvents();
   QMenu* menu = window->TreeNavigator()->BuildContextMenu(window->TreeNavigator()->ItemOf(tree.privat));
-  window->TreeNavigator()->SetOnObjectOperation([](QObject*, TOxaDirectoryContentObject*, TOxaDirectoryOperation*, bool&) {});
   const auto privat = tree.privat->GetInterface();
   findAction(menu, QStringLiteral("Slett"))->trigger();
   EXPECT_EQ(privat->FindObject(), nullptr);
   EXPECT_EQ(explorerLog().filter(QStringLiteral("delete Privat")).size(), 1);
-  Q_UNUSED(treeWidget);
+  EXPECT_EQ(mainWindowCalls, 1);
+  // Without a handler that takes it, the tree's own delete goes through the directory controller.
+  window->SetOnObjectOperation(nullptr);
+  menu = window->TreeNavigator()->BuildContextMenu(window->TreeNavigator()->ItemOf(tree.arbeid));
+  const auto arbeid = tree.arbeid->GetInterface();
+  findAction(menu, QStringLiteral("Slett"))->trigger();
+  EXPECT_EQ(arbeid->FindObject(), nullptr);
+  EXPECT_EQ(explorerLog().filter(QStringLiteral("delete Arbeid")).size(), 1);
+  EXPECT_EQ(viewer->GetDirectory(), tree.root) << "the list moved off the deleted directory";
 }
 
 TEST_F(ExplorerWindowTest, OpenAndSaveDialogs) {
