@@ -563,3 +563,58 @@ TEST_F(ExplorerWindowTest, NavigatorBar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExplorerWindowTest, TheTreeTakesOnlyExplorerNodes) {
+  window->SetDirectory(tree.arbeid);
+  TOxaDirectoryNavigatorTreeView* navigator = window->TreeNavigator();
+  QWidget* v = navigator->Tree()->viewport();
+  const QPoint onPrivat = v->mapFrom(navigator, navigator->ItemRect(tree.privat).center());
+  // A list dragged from the list onto a catalogue of the tree: its default at once.
+  SetExplorerDragRunner([&](QWidget*, QMimeData* data) { DropPlace{v, onPrivat, Qt::ControlModifier}.deliver(data); });
+  dragFrom(tree.innkomst, Qt::LeftButton);
+  EXPECT_EQ(explorerLog(), QStringList{"drop OxaDirectoryOperationCopy on Privat: Innkomst"});
+  // Rows of a search window are not taken.
+  explorerLog().clear();
+  auto* rows = new TOxaDragControlObject(window.get());
+  Q_UNUSED(rows);
+  auto data = std::make_unique<QMimeData>();
+  data->setData(QStringLiteral("application/x-oxa-table-objects-drag"), QByteArray::number(QCoreApplication::applicationPid()));
+  DropPlace{v, onPrivat, Qt::NoModifier}.deliver(data.get());
+  EXPECT_EQ(explorerLog(), QStringList{"refused"});
+  // GoDown: the first sub-catalogue, and an error where there is none.
+  window->SetDirectory(tree.arbeid);
+  window->UpNavigator()->GoDown();
+  EXPECT_EQ(viewer->GetDirectory(), tree.arkiv);
+  window->SetDirectory(tree.gamle);
+  try {
+    window->UpNavigator()->GoDown();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.message(), QString("Det eksisterer ingen underkataloger for gjeldende katalog"));
+  }
+  EXPECT_EQ(viewer->GetDirectory(), tree.gamle);
+}
+
+TEST_F(ExplorerWindowTest, TheRightButtonSelectsTheItemUnderItAndADoubleClickOnNothingRunsNothing) {
+  window->SetDirectory(tree.arbeid);
+  click(tree.utstilling);
+  rightClick(at(tree.innkomst));
+  ASSERT_EQ(window->SelectedCount(), 1);
+  EXPECT_EQ(window->Selected(0), tree.innkomst) << "the item under the right button is the only one selected";
+  ASSERT_TRUE(popup()->isVisible());
+  EXPECT_EQ(popup()->defaultAction()->text(), QString("Åpne"));
+  popup()->hide();
+  viewer->ClearSelection();
+  QTest::mouseDClick(viewport(), Qt::LeftButton, {}, QPoint(viewport()->width() - 5, viewport()->height() - 5));
+  EXPECT_TRUE(explorerLog().isEmpty());
+  // A list and a catalogue offer only what both do; neither default survives.
+  click(tree.arkiv);
+  click(tree.innkomst, Qt::ControlModifier);
+  QMenu* menu = viewer->BuildContextMenu();
+  EXPECT_EQ(captions(menu), QStringList{"Slett"});
+  EXPECT_EQ(menu->defaultAction(), nullptr);
+}
+
+}  // namespace
