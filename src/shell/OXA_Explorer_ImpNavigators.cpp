@@ -304,8 +304,13 @@ QTreeWidgetItem* TOxaDirectoryNavigatorTreeView::addItem(QTreeWidgetItem* parent
   TOxaDirectoryContentObject* imageOwner = directory->Parent() ? static_cast<TOxaDirectoryContentObject*>(directory->Parent())
                                                                : directory;
   if (TOxaImageListImages* images = imageOwner->GetSmallImages())
-    if (directory->ImageIndex() >= 0 && directory->ImageIndex() < images->Count())
-      item->setIcon(0, images->Icon(directory->ImageIndex()));
+    if (directory->ImageIndex() >= 0 && directory->ImageIndex() < images->Count()) {
+      QIcon icon = images->Icon(directory->ImageIndex());
+      // A directory may show another picture while it is the selected one.
+      if (directory->SelectedImageIndex >= 0 && directory->SelectedImageIndex < images->Count())
+        icon.addPixmap(QPixmap::fromImage(images->Image(directory->SelectedImageIndex)), QIcon::Selected);
+      item->setIcon(0, icon);
+    }
   if (parent)
     parent->addChild(item);
   else

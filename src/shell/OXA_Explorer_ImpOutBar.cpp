@@ -6,6 +6,8 @@
 #include <QtGui/QActionGroup>
 #include <QtWidgets/QVBoxLayout>
 
+#include <utility>
+
 namespace oxa {
 
 namespace {
@@ -39,7 +41,10 @@ class TOxaOutBarListEvents : public QObject {
       }
       case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton && v->ExecuteOnClick && v->m_list->itemAt(e->position().toPoint())) {
+        // The release that ends a double-click is no second click.
+        const bool afterDoubleClick = std::exchange(m_doubleClicked, false);
+        if (e->button() == Qt::LeftButton && v->ExecuteOnClick && !afterDoubleClick &&
+            v->m_list->itemAt(e->position().toPoint())) {
           // The press has selected the entry; the click runs it once it is handled.
           QMetaObject::invokeMethod(v, [l = QPointer(v)] { if (l) RunHandled([&] { l->RunDefault(); }); },
                                     Qt::QueuedConnection);
@@ -52,6 +57,7 @@ class TOxaOutBarListEvents : public QObject {
       case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() != Qt::LeftButton) return false;
+        m_doubleClicked = true;
         if (!v->ExecuteOnClick) RunHandled([&] { v->RunDefault(); });
         return true;
       }
@@ -98,6 +104,7 @@ class TOxaOutBarListEvents : public QObject {
     if (menu && !menu->isEmpty()) menu->popup(v->m_list->viewport()->mapToGlobal(point));
   }
   TOxaDirectoryDCOutBarVertListView* v;
+  bool m_doubleClicked = false;
 };
 
 // ---- A group's list -----------------------------------------------------------------------------

@@ -522,6 +522,16 @@ TEST_F(ExplorerWindowTest, NavigatorBar) {
   QTest::mouseClick(v, Qt::LeftButton, {}, arbeid->ItemRect(tree.innkomst).center());
   QApplication::processEvents();
   EXPECT_EQ(opened, QStringList{"OxaDirectoryOperationOpen Innkomst"});
+  // A double-click (press, release, double-click, release) opens it no more than a click does.
+  opened.clear();
+  const QPoint entry = arbeid->ItemRect(tree.innkomst).center();
+  mouse(v, QEvent::MouseButtonPress, entry, Qt::LeftButton, Qt::LeftButton);
+  mouse(v, QEvent::MouseButtonRelease, entry, Qt::LeftButton, Qt::NoButton);
+  mouse(v, QEvent::MouseButtonDblClick, entry, Qt::LeftButton, Qt::LeftButton);
+  mouse(v, QEvent::MouseButtonRelease, entry, Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+  EXPECT_EQ(opened, QStringList{"OxaDirectoryOperationOpen Innkomst"});
+  opened = QStringList{"OxaDirectoryOperationOpen Innkomst"};
 
   // The right button selects the entry and shows its operations, then "Vis" and "Aktiviser".
   QTest::mouseClick(v, Qt::RightButton, {}, arbeid->ItemRect(tree.utstilling).center());
