@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
 
 namespace oxa {
 
@@ -58,6 +59,35 @@ TShiftState ShiftKeysOf(Qt::KeyboardModifiers modifiers) {
   if (modifiers.testFlag(Qt::AltModifier)) keys |= ssAlt;
   if (modifiers.testFlag(Qt::ControlModifier)) keys |= ssCtrl;
   return keys;
+}
+
+void AnswerDragOver(QDragMoveEvent* event, QWidget* viewport, QWidget* control, const TOxaDragOverEvent& onDragOver) {
+  QObject* source = DropSourceOf(event->mimeData(), event->source());
+  const QPoint p = viewport->mapTo(control, event->position().toPoint());
+  TShiftState keys = ShiftKeysOf(event->modifiers());
+  if (auto* drag = dynamic_cast<TOxaDirectoryObjectDragObject*>(source))
+    keys |= drag->ShiftState & (TShiftState(ssLeft) | ssRight | ssMiddle);
+  bool accept = false;
+  RunHandled([&] {
+    auto* operationTarget = dynamic_cast<IOxaDirectoryOperationTarget*>(control);
+    TOxaDirectoryContentObject* target = operationTarget ? operationTarget->ObjectAt(p.x(), p.y()) : nullptr;
+    if (!target) return;
+    accept = target->CanAcceptDrop(source, keys);
+    if (onDragOver) onDragOver(control, source, p.x(), p.y(), accept);
+  });
+  if (accept)
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void HandDropToOperations(QDropEvent* event, QWidget* viewport, QWidget* control,
+                          IOxaDirectoryContentViewerOperations& operations) {
+  event->acceptProposedAction();
+  const QPoint p = viewport->mapTo(control, event->position().toPoint());
+  QObject* source = DropSourceOf(event->mimeData(), event->source());
+  const TShiftState keys = ShiftKeysOf(event->modifiers());
+  RunHandled([&] { operations.DragDrop(control, source, p.x(), p.y(), keys); });
 }
 
 // ---- Menus --------------------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include <QtWidgets/QMenu>
 
 class QMimeData;
+class QDragMoveEvent;
+class QDropEvent;
 
 namespace oxa {
 
@@ -47,6 +49,14 @@ TOxaDirectoryObjectDragObject* DirectoryDragOf(const QMimeData* data);
 
 // The keys of Qt's modifiers as a shift state.
 TShiftState ShiftKeysOf(Qt::KeyboardModifiers modifiers);
+
+// Answers a drag over the viewport of a viewer's control (an IOxaDirectoryOperationTarget): the
+// node at the point (the shown directory where no item is) says whether it takes the drag, then
+// the handler may change the answer; without a node nothing is taken.
+void AnswerDragOver(QDragMoveEvent* event, QWidget* viewport, QWidget* control, const TOxaDragOverEvent& onDragOver);
+// Hands a drop on the viewport of a viewer's control to its operations object.
+void HandDropToOperations(QDropEvent* event, QWidget* viewport, QWidget* control,
+                          IOxaDirectoryContentViewerOperations& operations);
 
 // The drop menu and the context menu of a viewer; the node the last drop was aimed at.
 class TOxaDirectoryContentViewerOperationsPopupMenu : public QMenu {

@@ -67,31 +67,12 @@ class TOxaOutBarListEvents : public QObject {
         return true;
       }
       case QEvent::DragEnter:
-      case QEvent::DragMove: {
-        auto* e = static_cast<QDragMoveEvent*>(event);
-        bool accept = false;
-        const QPoint p = viewport->mapTo(v, e->position().toPoint());
-        QObject* source = DropSourceOf(e->mimeData(), e->source());
-        TShiftState keys = ShiftKeysOf(e->modifiers());
-        if (auto* drag = dynamic_cast<TOxaDirectoryObjectDragObject*>(source)) keys |= drag->ShiftState;
-        RunHandled([&] {
-          if (TOxaDirectoryContentObject* target = v->ObjectAt(p.x(), p.y())) accept = target->CanAcceptDrop(source, keys);
-        });
-        if (accept)
-          e->acceptProposedAction();
-        else
-          e->ignore();
+      case QEvent::DragMove:
+        AnswerDragOver(static_cast<QDragMoveEvent*>(event), viewport, v, {});
         return true;
-      }
-      case QEvent::Drop: {
-        auto* e = static_cast<QDropEvent*>(event);
-        e->acceptProposedAction();
-        const QPoint p = viewport->mapTo(v, e->position().toPoint());
-        QObject* source = DropSourceOf(e->mimeData(), e->source());
-        const TShiftState keys = ShiftKeysOf(e->modifiers());
-        RunHandled([&] { v->m_operations->DragDrop(v, source, p.x(), p.y(), keys); });
+      case QEvent::Drop:
+        HandDropToOperations(static_cast<QDropEvent*>(event), viewport, v, *v->m_operations);
         return true;
-      }
       default:
         return false;
     }
@@ -254,13 +235,7 @@ void TOxaDirectoryDCOutBarVertListView::ExecuteOperation(TOxaDirectoryOperation*
 QMenu* TOxaDirectoryDCOutBarVertListView::BuildMenu() {
   m_operations->Clear();
   QMenu* menu = m_operations->GetPopupMenu();
-  const auto selected = SelectedNodes();
-  if (!selected.empty()) {
-    TOxaDirectoryOperations& operations = m_operations->GetOperations();
-    operations.Assign(selected.front()->GetOperations());
-    for (size_t i = 1; i < selected.size(); ++i) operations.Intersect(selected[i]->GetOperations());
-    FillOperationMenu(menu, operations, [this](QAction* item) { m_operations->OperationMenuClick(item); });
-  }
+  FillSelectionOperations(menu, {});
   menu->addSeparator();
   QMenu* show = menu->addMenu(QStringLiteral("Vis"));
   show->menuAction()->setObjectName(QStringLiteral("Vis"));

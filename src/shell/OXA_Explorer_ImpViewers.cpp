@@ -155,6 +155,17 @@ std::vector<TOxaDirectoryContentObject*> TOxaDirectoryContentViewer::SelectedNod
 
 void TOxaDirectoryContentViewer::ClearSelection() { m_selection.clear(); }
 
+bool TOxaDirectoryContentViewer::FillSelectionOperations(QMenu* menu, const TBuildObjectOperationListEvent& adjust) {
+  const auto selected = SelectedNodes();
+  if (selected.empty()) return false;
+  TOxaDirectoryOperations& operations = m_operations->GetOperations();
+  operations.Assign(selected.front()->GetOperations());
+  for (size_t i = 1; i < selected.size(); ++i) operations.Intersect(selected[i]->GetOperations());
+  if (adjust) adjust(this, operations);
+  FillOperationMenu(menu, operations, [this](QAction* item) { m_operations->OperationMenuClick(item); });
+  return true;
+}
+
 void TOxaDirectoryContentViewer::addSelected(TOxaDirectoryContentObject* node) {
   for (const auto& handle : m_selection)
     if (handle->FindObject() == node) return;
@@ -242,28 +253,12 @@ class TOxaListViewerEvents : public QObject {
         return true;
       }
       case QEvent::DragEnter:
-      case QEvent::DragMove: {
-        auto* e = static_cast<QDragMoveEvent*>(event);
-        bool accept = false;
-        const QPoint p = viewport->mapTo(m_viewer, e->position().toPoint());
-        RunHandled([&] {
-          accept = m_viewer->dragOver(DropSourceOf(e->mimeData(), e->source()), p, ShiftKeysOf(e->modifiers()));
-        });
-        if (accept)
-          e->acceptProposedAction();
-        else
-          e->ignore();
+      case QEvent::DragMove:
+        AnswerDragOver(static_cast<QDragMoveEvent*>(event), viewport, m_viewer, m_viewer->m_onDragOver);
         return true;
-      }
-      case QEvent::Drop: {
-        auto* e = static_cast<QDropEvent*>(event);
-        const QPoint p = viewport->mapTo(m_viewer, e->position().toPoint());
-        e->acceptProposedAction();
-        QObject* source = DropSourceOf(e->mimeData(), e->source());
-        const TShiftState keys = ShiftKeysOf(e->modifiers());
-        RunHandled([&] { m_viewer->m_operations->DragDrop(m_viewer, source, p.x(), p.y(), keys); });
+      case QEvent::Drop:
+        HandDropToOperations(static_cast<QDropEvent*>(event), viewport, m_viewer, *m_viewer->m_operations);
         return true;
-      }
       default:
         return false;
     }
@@ -590,15 +585,7 @@ void TOxaDirectoryContentListViewer::rename(TOxaDirectoryContentObject* node, co
 QMenu* TOxaDirectoryContentListViewer::BuildContextMenu() {
   m_operations->Clear();
   QMenu* menu = m_operations->GetPopupMenu();
-  const auto selected = SelectedNodes();
-  if (!selected.empty()) {
-    TOxaDirectoryOperations& operations = m_operations->GetOperations();
-    operations.Assign(selected.front()->GetOperations());
-    for (size_t i = 1; i < selected.size(); ++i) operations.Intersect(selected[i]->GetOperations());
-    if (m_onBuildObjectOperationList) m_onBuildObjectOperationList(this, operations);
-    FillOperationMenu(menu, operations, [this](QAction* item) { m_operations->OperationMenuClick(item); });
-    return menu;
-  }
+  if (FillSelectionOperations(menu, m_onBuildObjectOperationList)) return menu;
   // Nothing selected: how the list is shown, arranged and what may be made in it.
   const bool iconStyle = m_viewStyle == TViewStyle::vsIcon || m_viewStyle == TViewStyle::vsSmallIcon;
   QMenu* show = menu->addMenu(QStringLiteral("Vis"));
@@ -681,15 +668,5 @@ void TOxaDirectoryContentListViewer::startDrag(Qt::MouseButton button) {
   if (m_onEndDrag) m_onEndDrag(this, nullptr);
 }
 
-bool TOxaDirectoryContentListViewer::dragOver(QObject* source, const QPoint& viewerPoint, TShiftState keys) {
-  TOxaDirectoryContentObject* target = ObjectAt(viewerPoint.x(), viewerPoint.y());
-  // Without a target nothing is accepted, whatever a handler says.
-  if (!target) return false;
-  if (auto* drag = dynamic_cast<TOxaDirectoryObjectDragObject*>(source))
-    keys |= drag->ShiftState & (TShiftState(ssLeft) | ssRight | ssMiddle);
-  bool accept = target->CanAcceptDrop(source, keys);
-  if (m_onDragOver) m_onDragOver(this, source, viewerPoint.x(), viewerPoint.y(), accept);
-  return accept;
-}
 
 }  // namespace oxa

@@ -89,6 +89,9 @@ class TOxaDirectoryContentViewer : public QWidget,
   virtual void ClearSelection();
 
  protected:
+  // Fills the menu with what every selected node offers (the list adjusted by the handler), each
+  // entry running through the operations object; false with nothing selected.
+  bool FillSelectionOperations(QMenu* menu, const TBuildObjectOperationListEvent& adjust);
   void addSelected(TOxaDirectoryContentObject* node);
   void removeSelected(TOxaDirectoryContentObject* node);
 
@@ -171,7 +174,6 @@ class TOxaDirectoryContentListViewer : public TOxaDirectoryContentViewer {
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void contextMenuAt(const QPoint& viewerPoint);
   void rename(TOxaDirectoryContentObject* node, const QString& newName);
-  bool dragOver(QObject* source, const QPoint& viewerPoint, TShiftState keys);
 
   QStandardItemModel* m_model;
   QStackedLayout* m_stack;
