@@ -628,3 +628,50 @@ TEST_F(ExplorerWindowTest, TheRightButtonSelectsTheItemUnderItAndADoubleClickOnN
 }
 
 }  // namespace
+
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QStatusBar>
+
+namespace {
+
+TEST_F(ExplorerWindowTest, AnMdiChildIsFreedWhenClosedAndItsMenuSwitchesItsBars) {
+  QMainWindow main;
+  auto* area = new QMdiArea(&main);
+  main.setCentralWidget(area);
+  main.show();
+  QPointer<TOxaDirectoryExplorer> child = new TOxaDirectoryExplorer(&main);
+  EXPECT_EQ(child->FormStyle(), TOxaFormStyle::fsMDIChild);
+  ASSERT_EQ(area->subWindowList().size(), 1);
+  child->SetDirectoryController(&controller);
+  child->SetOptions(child->Options() | eoMenu);
+  child->Frame()->show();
+  EXPECT_EQ(child->Directory(), tree.root);
+
+  // "Utforsker" switches the tool bar and the status bar.
+  QMenu* menu = child->MenuBar()->actions().first()->menu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(child->MenuBar()->actions().first()->text(), QString("Utforsker"));
+  findAction(menu, QStringLiteral("Knapperad"))->trigger();
+  EXPECT_FALSE(child->Options().testFlag(eoToolBar));
+  EXPECT_FALSE(child->PathNavigator()->isVisible());
+  findAction(menu, QStringLiteral("Statuslinje"))->trigger();
+  EXPECT_FALSE(child->StatusBar()->isVisible());
+  EXPECT_FALSE(findAction(menu, QStringLiteral("Statuslinje"))->isChecked());
+
+  child->Frame()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(child.isNull()) << "an MDI child is freed when closed";
+  EXPECT_TRUE(area->subWindowList().isEmpty());
+
+  // A window of its own is only hidden.
+  EXPECT_EQ(window->FormStyle(), TOxaFormStyle::fsNormal);
+  window->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->Directory(), tree.root);
+}
+
+}  // namespace
