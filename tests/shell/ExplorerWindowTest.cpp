@@ -675,3 +675,32 @@ TEST_F(ExplorerWindowTest, AnMdiChildIsFreedWhenClosedAndItsMenuSwitchesItsBars)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExplorerWindowTest, ACatalogueWithoutSubCataloguesLosesItsExpansionButtonWhenOpened) {
+  QTreeWidget* treeWidget = window->TreeNavigator()->Tree();
+  EXPECT_EQ(window->TreeNavigator()->ItemOf(tree.privat), nullptr) << "levels load as they are opened";
+  treeWidget->expandItem(window->TreeNavigator()->ItemOf(tree.root));
+  QTreeWidgetItem* privat = window->TreeNavigator()->ItemOf(tree.privat);
+  ASSERT_NE(privat, nullptr);
+  EXPECT_EQ(privat->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator) << "not asked before it is opened";
+  treeWidget->expandItem(privat);
+  EXPECT_EQ(privat->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+  QTreeWidgetItem* arbeid = window->TreeNavigator()->ItemOf(tree.arbeid);
+  treeWidget->expandItem(arbeid);
+  ASSERT_EQ(arbeid->childCount(), 1);
+  EXPECT_EQ(arbeid->child(0)->text(0), QString("Arkiv"));
+}
+
+TEST_F(ExplorerWindowTest, TheSaveButtonsEntryKeepsItsListByHandle) {
+  auto action = std::make_unique<TOxaDirectoryContentObjectSaveInObjectAction>();
+  action->SetTargetObject(tree.innkomst->GetInterface());
+  ASSERT_NE(action->GetTargetObject(), nullptr);
+  EXPECT_EQ(action->GetTargetObject()->GetObject(), tree.innkomst);
+  controller.DeleteObject(tree.innkomst);
+  EXPECT_EQ(action->GetTargetObject()->FindObject(), nullptr) << "a list deleted meanwhile is not reached";
+  EXPECT_THROW(action->GetTargetObject()->GetObject(), Exception);
+}
+
+}  // namespace
