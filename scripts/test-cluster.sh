@@ -2,7 +2,7 @@
 # The private cluster of a test run, with the demo database built once as the template that every
 # test binary copies.
 #   test-cluster.sh start DIR PORT
-#   test-cluster.sh stop DIR
+#   test-cluster.sh stop DIR                   also removes its files unless OXA_KEEP_TEST_CLUSTER=1
 #   test-cluster.sh createdb DIR PORT NAME     a fresh copy of the template
 #   test-cluster.sh dropdb DIR PORT NAME
 set -euo pipefail
@@ -19,6 +19,9 @@ case "$cmd" in
     ;;
   stop)
     "$here/pgcluster.sh" stop "$dir"
+    # The demo template is large (a table of a million rows); a cluster left behind by every build
+    # folder fills the disk. OXA_KEEP_TEST_CLUSTER=1 keeps it for the next run.
+    [ "${OXA_KEEP_TEST_CLUSTER:-}" = 1 ] || rm -rf "$dir"
     ;;
   createdb)
     name=$4
