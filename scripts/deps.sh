@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
-  libpq-dev postgresql postgresql-contrib postgresql-15-orafce
+  libpq-dev postgresql postgresql-contrib postgresql-15-orafce postgresql-plpython3-15 python3-pil
   libxlsxwriter-dev libtiff-dev libopenjp2-7-dev zlib1g-dev libssl-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
@@ -27,4 +27,12 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
+# The server's Python language must be of the server's own version: asking for it alone would
+# upgrade a server that is already installed (and running) along with it.
+server=$(dpkg-query -W -f='${Version}' postgresql-15 2>/dev/null || true)
+for i in "${!missing[@]}"; do
+  if [ "${missing[$i]}" = postgresql-plpython3-15 ] && [ -n "$server" ]; then
+    missing[$i]="postgresql-plpython3-15=$server"
+  fi
+done
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,258 @@
+-- The shared media schema: media formats with the server folders their files go to, the media
+-- files (pictures) of media cards, media-group units and their links to collection objects, and
+-- the server-side work on files and pictures that the media server and the picture columns need.
+--
+-- Files and pictures are handled in Python with the Pillow image library (plpython3u): writing an
+-- uploaded file into the media folder, reading it back into the database, removing it, reading a
+-- picture's properties and scaling or converting it. Those routines only ever touch paths below
+-- the media folders named in oxa_felles.media_format, in the folder of the current database, and
+-- only file names of the form the media server hands out.
+reset role;
+create extension if not exists plpython3u;
+
+select pg_temp.ensure_role('oxa_media', 'nologin inherit');
+
+set role oxa_eigar;
+create schema oxa_felles;
+grant usage on schema oxa_felles to public;
+
+-- Media formats. The folder is where the server keeps uploaded files of the format until they are
+-- taken into the database; each database has a folder of its own below it.
+create table oxa_felles.media_format (
+  format_id integer primary key,
+  navn      varchar(60) not null unique,
+  mappe     varchar(1000) not null
+);
+grant select on oxa_felles.media_format to public;
+
+create sequence oxa_felles.mediafil_seq start 1000;
+-- One picture of a media card: the card is a row of a media-card table (its table id and key).
+create table oxa_felles.media_fil (
+  mediafil_id         integer primary key default nextval('oxa_felles.mediafil_seq'),
+  mediakort_tabell_id integer not null,
+  mediakort_id        bigint not null,
+  format_id           integer references oxa_felles.media_format,
+  relasjon_id         integer,
+  bilde               compat.ordimage,
+  orig_filnamn        varchar(4000),
+  prosess_string      varchar(4000),
+  registrert_av       varchar(128) not null default upper(session_user),
+  registrert_dato     timestamp not null default localtimestamp(0)
+);
+create index media_fil_kort on oxa_felles.media_fil (mediakort_tabell_id, mediakort_id);
+
+-- A further file (a raw original, say) kept with a media file.
+create table oxa_felles.media_kjelde (
+  mediafil_id integer not null references oxa_felles.media_fil on delete cascade,
+  format_id   integer not null references oxa_felles.media_format,
+  innhald     bytea not null,
+  primary key (mediafil_id, format_id)
+);
+
+-- A media-group unit: the pictures of one media card as a unit that other objects point at.
+create sequence oxa_felles.mediagruppe_enhet_seq start 1000;
+create table oxa_felles.mediagruppe_enhet (
+  mediagruppe_enhet_id integer primary key default nextval('oxa_felles.mediagruppe_enhet_seq'),
+  mediakort_tabell_id  integer not null,
+  mediakort_id         bigint not null,
+  unique (mediakort_tabell_id, mediakort_id)
+);
+
+-- The objects (table id and row key) a media-group unit belongs to, in a relation role.
+create table oxa_felles.mediagruppe_eksterntobjekt (
+  mediagruppe_enhet_id integer not null references oxa_felles.mediagruppe_enhet on delete cascade,
+  tabell_id            integer not null,
+  rad_id               bigint not null,
+  relasjon_id          integer,
+  er_default           varchar(1) not null default '0' check (er_default in ('0', '1')),
+  primary key (mediagruppe_enhet_id, tabell_id, rad_id)
+);
+create index mediagruppe_eksterntobjekt_obj on oxa_felles.mediagruppe_eksterntobjekt (tabell_id, rad_id);
+
+grant select, insert, update, delete on oxa_felles.media_fil, oxa_felles.media_kjelde,
+  oxa_felles.mediagruppe_enhet, oxa_felles.mediagruppe_eksterntobjekt to oxa_media;
+grant usage on sequence oxa_felles.mediafil_seq, oxa_felles.mediagruppe_enhet_seq to oxa_media;
+
+-- Files in the media folders ------------------------------------------------------------------------
+--
+-- Untrusted Python runs with the server's own rights on the machine, so these belong to the
+-- superuser, and only the media role may call them.
+reset role;
+
+-- The checked, absolute form of a path the media server handed out; raises for anything else.
+create function oxa_felles.mediefil_sti(p_sti text) returns text
+language plpython3u stable as $py$
+import os, re
+if p_sti is None:
+    plpy.error('Manglar filnamn på tenaren')
+sti = os.path.realpath(p_sti)
+db = plpy.execute("select current_database() as d")[0]['d']
+for r in plpy.execute("select mappe from oxa_felles.media_format"):
+    rot = os.path.realpath(os.path.join(r['mappe'], db))
+    if sti.startswith(rot + os.sep) and p_sti == sti \
+            and re.fullmatch(r'\d+/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.tmp',
+                             os.path.relpath(sti, rot)):
+        return sti
+plpy.error('Filnamnet ligg ikkje i mediemappa til databasen: %s' % p_sti, sqlstate='42501')
+$py$;
+
+-- Writes the bytes as a new file; an existing file is never overwritten.
+create function oxa_felles.skriv_mediefil(p_sti text, p_innhald bytea) returns void
+language plpython3u volatile as $py$
+import os
+sti = plpy.execute(plpy.prepare("select oxa_felles.mediefil_sti($1) as s", ["text"]), [p_sti])[0]['s']
+os.makedirs(os.path.dirname(sti), mode=0o700, exist_ok=True)
+fd = os.open(sti, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+try:
+    with os.fdopen(fd, 'wb') as f:
+        f.write(p_innhald or b'')
+except Exception:
+    try:
+        os.remove(sti)
+    except OSError:
+        pass
+    raise
+$py$;
+
+-- The file's bytes; the file is removed, as its content now lives in the database.
+create function oxa_felles.les_og_fjern_mediefil(p_sti text) returns bytea
+language plpython3u volatile as $py$
+import os
+sti = plpy.execute(plpy.prepare("select oxa_felles.mediefil_sti($1) as s", ["text"]), [p_sti])[0]['s']
+try:
+    with open(sti, 'rb') as f:
+        data = f.read()
+except FileNotFoundError:
+    plpy.error('Fila finst ikkje på tenaren: %s' % p_sti)
+os.remove(sti)
+return data
+$py$;
+
+-- Removes the file when it is there; true when it was.
+create function oxa_felles.fjern_mediefil(p_sti text) returns boolean
+language plpython3u volatile as $py$
+import os
+try:
+    sti = plpy.execute(plpy.prepare("select oxa_felles.mediefil_sti($1) as s", ["text"]), [p_sti])[0]['s']
+except plpy.SPIError:
+    return False
+try:
+    os.remove(sti)
+    return True
+except FileNotFoundError:
+    return False
+$py$;
+
+-- Pictures ---------------------------------------------------------------------------------------------
+
+-- A picture with its properties as the image library reads them (TIFF and the rest included); a
+-- content the library cannot read keeps what the header tells (compat.ordimage_from).
+create function oxa_felles.ordimage_med_eigenskapar(p_innhald bytea) returns compat.ordimage
+language plpython3u immutable as $py$
+import io
+if p_innhald is None:
+    return None
+try:
+    from PIL import Image
+    with Image.open(io.BytesIO(p_innhald)) as im:
+        fmt = im.format or ''
+        mime = Image.MIME.get(fmt) or 'application/octet-stream'
+        ff = {'JPEG': 'JFIF', 'PNG': 'PNGF', 'GIF': 'GIFF', 'BMP': 'BMPF', 'TIFF': 'TIFF'}.get(fmt, fmt)
+        return {'content': p_innhald, 'mimetype': mime, 'width': im.width, 'height': im.height,
+                'contentlength': len(p_innhald), 'fileformat': ff}
+except Exception:
+    r = plpy.execute(plpy.prepare("select (compat.ordimage_from($1)).*", ["bytea"]), [p_innhald])
+    return r[0]
+$py$;
+
+-- The picture's bytes after a list of processing commands, as the image type's process takes
+-- them: "fileFormat=JFIF maxScale=128 128" and the like. Commands: fileFormat (JFIF, PNGF, GIFF,
+-- BMPF, TIFF), scale, xScale, yScale, maxScale, fixedScale, rotate, contentFormat (8bitgray,
+-- monochrome, 24bitrgb), compressionQuality (MAXCOMPRATIO, HIGHCOMP, MEDCOMP, LOWCOMP or 1-100).
+create function oxa_felles.prosesser_bilde(p_innhald bytea, p_kommando text) returns bytea
+language plpython3u immutable as $py$
+import io, re
+from PIL import Image
+if p_innhald is None:
+    return None
+formats = {'JFIF': 'JPEG', 'JPEG': 'JPEG', 'PNGF': 'PNG', 'PNG': 'PNG', 'GIFF': 'GIF', 'GIF': 'GIF',
+           'BMPF': 'BMP', 'BMP': 'BMP', 'TIFF': 'TIFF'}
+quality = {'MAXCOMPRATIO': 30, 'HIGHCOMP': 50, 'MEDCOMP': 75, 'LOWCOMP': 92}
+cmds = re.findall(r'(\w+)\s*=\s*([^=]*?)(?=\s+\w+\s*=|\s*$)', (p_kommando or '').strip())
+if (p_kommando or '').strip() and not cmds:
+    plpy.error('Kan ikkje lese kommandoen: %s' % p_kommando)
+im = Image.open(io.BytesIO(p_innhald))
+im.load()
+fmt = im.format or 'PNG'
+q = None
+def nums(v, n):
+    try:
+        vals = [float(x) for x in v.split()]
+    except ValueError:
+        vals = []
+    if len(vals) != n or any(x <= 0 for x in vals):
+        plpy.error('Ugyldig verdi: %s' % v)
+    return vals
+for name, val in cmds:
+    key, val = name.lower(), val.strip()
+    if key == 'fileformat':
+        if val.upper() not in formats:
+            plpy.error('Ukjent filformat: %s' % val)
+        fmt = formats[val.upper()]
+    elif key == 'scale':
+        f = nums(val, 1)[0]
+        im = im.resize((max(1, round(im.width * f)), max(1, round(im.height * f))), Image.LANCZOS)
+    elif key == 'xscale':
+        im = im.resize((max(1, round(im.width * nums(val, 1)[0])), im.height), Image.LANCZOS)
+    elif key == 'yscale':
+        im = im.resize((im.width, max(1, round(im.height * nums(val, 1)[0]))), Image.LANCZOS)
+    elif key == 'maxscale':
+        w, h = nums(val, 2)
+        f = min(w / im.width, h / im.height, 1.0)
+        if f < 1.0:
+            im = im.resize((max(1, round(im.width * f)), max(1, round(im.height * f))), Image.LANCZOS)
+    elif key == 'fixedscale':
+        w, h = nums(val, 2)
+        im = im.resize((round(w), round(h)), Image.LANCZOS)
+    elif key == 'rotate':
+        im = im.rotate(-nums(val, 1)[0], expand=True)
+    elif key == 'contentformat':
+        modes = {'8BITGRAY': 'L', 'MONOCHROME': '1', '24BITRGB': 'RGB'}
+        if val.upper() not in modes:
+            plpy.error('Ukjent innhaldsformat: %s' % val)
+        im = im.convert(modes[val.upper()])
+    elif key == 'compressionquality':
+        q = quality.get(val.upper())
+        if q is None:
+            q = int(nums(val, 1)[0])
+    else:
+        plpy.error('Ukjend kommando: %s' % name)
+if fmt == 'JPEG' and im.mode not in ('RGB', 'L'):
+    im = im.convert('RGB')
+out = io.BytesIO()
+if fmt == 'JPEG':
+    im.save(out, fmt, quality=q or 85)
+else:
+    im.save(out, fmt)
+return out.getvalue()
+$py$;
+
+-- The image type's process and processCopy: the picture processed, with its new properties.
+create function compat.process(p_image compat.ordimage, p_kommando text) returns compat.ordimage
+language sql immutable as $$
+  select oxa_felles.ordimage_med_eigenskapar(oxa_felles.prosesser_bilde(p_image.content, p_kommando))
+$$;
+-- The image type's setProperties: the properties read again from the content.
+create function compat.setproperties(p_image compat.ordimage) returns compat.ordimage
+language sql immutable as $$ select oxa_felles.ordimage_med_eigenskapar(p_image.content) $$;
+
+revoke all on function oxa_felles.mediefil_sti(text), oxa_felles.skriv_mediefil(text, bytea),
+  oxa_felles.les_og_fjern_mediefil(text), oxa_felles.fjern_mediefil(text) from public;
+grant execute on function oxa_felles.mediefil_sti(text), oxa_felles.skriv_mediefil(text, bytea),
+  oxa_felles.les_og_fjern_mediefil(text), oxa_felles.fjern_mediefil(text) to oxa_media;
+
+-- The folders. The demo keeps its media below the cluster's data folder, which the server may
+-- write to; a site names its own folders here.
+insert into oxa_felles.media_format (format_id, navn, mappe)
+select v.id, v.navn, current_setting('data_directory') || '/oxa_media/' || v.navn
+  from (values (1, 'orig'), (2, 'raw')) v(id, navn);

@@ -1,0 +1,227 @@
+#include "OXA_PhotoUploading_Imp.h"
+
+#include "OXA_DOABasis.h"
+#include "db/Query.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace oxa {
+
+namespace {
+
+db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
+  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
+  return doa ? doa->GetSession() : nullptr;
+}
+
+db::DataType dataTypeOf(TMediaServer::ParamType type) {
+  return type == TMediaServer::ParamType::Number ? db::DataType::Float : db::DataType::Text;
+}
+
+using P = TMediaServer::Param;
+using T = TMediaServer::ParamType;
+
+}  // namespace
+
+void WriteStreamToServerFile(const std::shared_ptr<IOxaDBServices>& services, QIODevice* stream,
+                             const QString& serverFileName) {
+  OXA_ASSERT(services != nullptr);
+  OXA_ASSERT(stream != nullptr);
+  db::Query query(sessionOf(services));
+  OXA_ASSERT(query.session() != nullptr);
+  // The whole stream goes, from its start, in one statement; nothing is read back.
+  if (!stream->isSequential()) stream->seek(0);
+  query.setSql(QStringLiteral("call media_server.write_to_file(:blob, :filename)"));
+  query.declareVariable(QStringLiteral("blob"), db::DataType::Blob);
+  query.declareVariable(QStringLiteral("filename"), db::DataType::Text);
+  query.setVariable(QStringLiteral("filename"), serverFileName);
+  query.setVariableFromStream(QStringLiteral("blob"), *stream);
+  query.execute();
+}
+
+void UploadFileToServer(const std::shared_ptr<IOxaDBServices>& services, const QString& localFileName,
+                        const QString& serverFileName) {
+  QFile file(localFileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("Kan ikke åpne fila %1: %2").arg(localFileName, file.errorString()));
+  WriteStreamToServerFile(services, &file, serverFileName);
+}
+
+void TMediaServer::SetDBServices(const std::shared_ptr<IOxaDBServices>& services) { m_services = services; }
+
+db::Session* TMediaServer::session() const { return sessionOf(m_services); }
+
+QVariant TMediaServer::Call(const char* routine, bool isFunction, const std::vector<Param>& params,
+                            const QVariantList& values, QVariantList* outs, bool oneLine) {
+  db::Query query(session());
+  OXA_ASSERT(query.session() != nullptr);
+  // One line per in parameter, named as the routine declares it; OUT parameters come back as
+  // columns of the one result row, under their names.
+  QStringList lines;
+  for (const Param& p : params) {
+    if (p.out) continue;
+    lines << QStringLiteral("%1 => :%1").arg(QString::fromLatin1(p.name));
+  }
+  const QString name = QStringLiteral("\"media_server\".\"%1\"").arg(QString::fromLatin1(routine).toLower());
+  QString sql = isFunction ? QStringLiteral("select * from ") + name + u'(' : QStringLiteral("call ") + name + u'(';
+  if (oneLine) {
+    sql += lines.join(QStringLiteral(", ")) + u')';
+  } else {
+    sql += u'\n';
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      sql += QStringLiteral("    ") + lines[i] + (i + 1 < lines.size() ? QStringLiteral(",\n") : QStringLiteral(")"));
+    if (lines.isEmpty()) sql += u')';
+  }
+  query.setSql(sql);
+  m_lastSQL = sql;
+  qsizetype in = 0;
+  for (const Param& p : params) {
+    const QString n = QString::fromLatin1(p.name);
+    if (p.out) {
+      query.declareVariable(n, dataTypeOf(p.type), db::Direction::Out);
+      continue;
+    }
+    query.declareVariable(n, dataTypeOf(p.type));
+    const QVariant v = in < values.size() ? values[in] : QVariant();
+    ++in;
+    query.setVariable(n, v.isValid() && !v.isNull() ? v : QVariant());
+  }
+  if (isFunction) query.declareVariable(QStringLiteral("function_result"), db::DataType::Text, db::Direction::Out);
+  query.execute();
+  if (outs) {
+    outs->clear();
+    for (const Param& p : params)
+      if (p.out) outs->append(query.getVariable(QString::fromLatin1(p.name)));
+  }
+  return isFunction ? query.getVariable(QStringLiteral("function_result")) : QVariant();
+}
+
+void TMediaServer::ADD_MEDIAGRUPPE_TIL_EOBJEKT(const QVariant& V_TABELL_ID, const QVariant& V_RAD_ID,
+                                               const QVariant& V_MEDIAGRUPPE_ENHETS_ID, const QVariant& V_RELASJON) {
+  Call("ADD_MEDIAGRUPPE_TIL_EOBJEKT", false,
+       {{"V_TABELL_ID", T::Number}, {"V_RAD_ID", T::Number}, {"V_MEDIAGRUPPE_ENHETS_ID", T::Number},
+        {"V_RELASJON", T::Number}},
+       {V_TABELL_ID, V_RAD_ID, V_MEDIAGRUPPE_ENHETS_ID, V_RELASJON});
+}
+
+QVariant TMediaServer::FINN_EOBJEKT_MED_FILNAVN(const QVariant& V_TABELL_ID, const QVariant& V_FILNAVN,
+                                                QVariant& V_ANTALL) {
+  QVariantList outs;
+  const QVariant r = Call("FINN_EOBJEKT_MED_FILNAVN", true,
+                          {{"V_TABELL_ID", T::Number}, {"V_FILNAVN", T::String}, {"V_ANTALL", T::Number, true}},
+                          {V_TABELL_ID, V_FILNAVN}, &outs);
+  V_ANTALL = outs.value(0);
+  return r;
+}
+
+void TMediaServer::FJERN_MEDIAGRUPPE_FRA_EOBJEKT(const QVariant& V_MEDIAGRUPPE_ENHETS_ID, const QVariant& V_TABELL_ID,
+                                                 const QVariant& RAD_ID) {
+  Call("FJERN_MEDIAGRUPPE_FRA_EOBJEKT", false,
+       {{"V_MEDIAGRUPPE_ENHETS_ID", T::Number}, {"V_TABELL_ID", T::Number}, {"RAD_ID", T::Number}},
+       {V_MEDIAGRUPPE_ENHETS_ID, V_TABELL_ID, RAD_ID});
+}
+
+QVariant TMediaServer::GET_DEST_PATH(const QVariant& FORMAT_ID, const QVariant& TABELL_ID) {
+  return Call("GET_DEST_PATH", true, {{"FORMAT_ID", T::Number}, {"TABELL_ID", T::Number}}, {FORMAT_ID, TABELL_ID});
+}
+
+QVariant TMediaServer::LOAD_IMAGE_TIL_MEDIAKORT(const QVariant& V_TMP_LOCATION, const QVariant& V_MEDIAKORT_TABELL_ID,
+                                                const QVariant& V_MEDIAKORT_ID, const QVariant& V_RELASJON_ID,
+                                                const QVariant& V_PROSESS_STRING, const QVariant& V_ORIG_FILENAME,
+                                                QVariant& V_MEDIAFIL_ID) {
+  QVariantList outs;
+  const QVariant r =
+      Call("LOAD_IMAGE_TIL_MEDIAKORT", true,
+           {{"V_TMP_LOCATION", T::String}, {"V_MEDIAKORT_TABELL_ID", T::Number}, {"V_MEDIAKORT_ID", T::Number},
+            {"V_RELASJON_ID", T::Number}, {"V_PROSESS_STRING", T::String}, {"V_ORIG_FILENAME", T::String},
+            {"V_MEDIAFIL_ID", T::Number, true}},
+           {V_TMP_LOCATION, V_MEDIAKORT_TABELL_ID, V_MEDIAKORT_ID, V_RELASJON_ID, V_PROSESS_STRING, V_ORIG_FILENAME},
+           &outs);
+  V_MEDIAFIL_ID = outs.value(0);
+  return r;
+}
+
+QVariant TMediaServer::LOAD_IMAGE_TIL_NYTT_MEDIAKORT(const QVariant& V_TMP_LOCATION,
+                                                     const QVariant& V_MEDIAKORT_TABELL_ID,
+                                                     const QVariant& V_INIT_MEDIAKORT, const QVariant& V_RELASJON_ID,
+                                                     const QVariant& V_PROSESS_STRING,
+                                                     const QVariant& V_ORIG_FILENAME, QVariant& V_MEDIAKORT_ID,
+                                                     QVariant& V_MEDIAFIL_ID) {
+  QVariantList outs;
+  const QVariant r =
+      Call("LOAD_IMAGE_TIL_NYTT_MEDIAKORT", true,
+           {{"V_TMP_LOCATION", T::String}, {"V_MEDIAKORT_TABELL_ID", T::Number}, {"V_INIT_MEDIAKORT", T::LongString},
+            {"V_RELASJON_ID", T::Number}, {"V_PROSESS_STRING", T::String}, {"V_ORIG_FILENAME", T::String},
+            {"V_MEDIAKORT_ID", T::Number, true}, {"V_MEDIAFIL_ID", T::Number, true}},
+           {V_TMP_LOCATION, V_MEDIAKORT_TABELL_ID, V_INIT_MEDIAKORT, V_RELASJON_ID, V_PROSESS_STRING,
+            V_ORIG_FILENAME},
+           &outs);
+  V_MEDIAKORT_ID = outs.value(0);
+  V_MEDIAFIL_ID = outs.value(1);
+  return r;
+}
+
+QVariant TMediaServer::LOAD_IMAGE_TIL_SAMLINGSOBJEKT(
+    const QVariant& V_TMP_LOCATION, const QVariant& V_MEDIAKORT_TABELL_ID, const QVariant& V_SAMLINGSOBJEKT_TABELL_ID,
+    const QVariant& V_SAMLINGSOBJEKT_ID, const QVariant& V_INIT_MEDIAKORT, const QVariant& V_RELASJON_MEDIAKORT_ID,
+    const QVariant& V_RELASJON_SAMLINGSOBJEKT_ID, const QVariant& V_PROSESS_STRING, const QVariant& V_ORIG_FILENAME,
+    QVariant& V_MEDIAKORT_ID, QVariant& V_MEDIAFIL_ID) {
+  QVariantList outs;
+  const QVariant r =
+      Call("LOAD_IMAGE_TIL_SAMLINGSOBJEKT", true,
+           {{"V_TMP_LOCATION", T::String}, {"V_MEDIAKORT_TABELL_ID", T::Number},
+            {"V_SAMLINGSOBJEKT_TABELL_ID", T::Number}, {"V_SAMLINGSOBJEKT_ID", T::Number},
+            {"V_INIT_MEDIAKORT", T::LongString}, {"V_RELASJON_MEDIAKORT_ID", T::Number},
+            {"V_RELASJON_SAMLINGSOBJEKT_ID", T::Number}, {"V_PROSESS_STRING", T::String},
+            {"V_ORIG_FILENAME", T::String}, {"V_MEDIAKORT_ID", T::Number, true}, {"V_MEDIAFIL_ID", T::Number, true}},
+           {V_TMP_LOCATION, V_MEDIAKORT_TABELL_ID, V_SAMLINGSOBJEKT_TABELL_ID, V_SAMLINGSOBJEKT_ID, V_INIT_MEDIAKORT,
+            V_RELASJON_MEDIAKORT_ID, V_RELASJON_SAMLINGSOBJEKT_ID, V_PROSESS_STRING, V_ORIG_FILENAME},
+           &outs);
+  V_MEDIAKORT_ID = outs.value(0);
+  V_MEDIAFIL_ID = outs.value(1);
+  return r;
+}
+
+QVariant TMediaServer::OPPRETT_NYTT_KORT(const QVariant& V_TABELL_ID, const QVariant& V_INIT_KORT,
+                                         const QVariant& V_ORIG_FILENAME) {
+  return Call("OPPRETT_NYTT_KORT", true,
+              {{"V_TABELL_ID", T::Number}, {"V_INIT_KORT", T::LongString}, {"V_ORIG_FILENAME", T::String}},
+              {V_TABELL_ID, V_INIT_KORT, V_ORIG_FILENAME});
+}
+
+void TMediaServer::REMOVE_MEDIAGRUPPE(const QVariant& V_MEDIAGRUPPE_ENHETS_ID) {
+  Call("REMOVE_MEDIAGRUPPE", false, {{"V_MEDIAGRUPPE_ENHETS_ID", T::Number}}, {V_MEDIAGRUPPE_ENHETS_ID}, nullptr, true);
+}
+
+void TMediaServer::SET_DEF_MEDIAGRUPPE_EOBJEKT(const QVariant& V_MEDIAGRUPPE_ENHETS_ID, const QVariant& V_TABELL_ID,
+                                               const QVariant& RAD_ID) {
+  Call("SET_DEF_MEDIAGRUPPE_EOBJEKT", false,
+       {{"V_MEDIAGRUPPE_ENHETS_ID", T::Number}, {"V_TABELL_ID", T::Number}, {"RAD_ID", T::Number}},
+       {V_MEDIAGRUPPE_ENHETS_ID, V_TABELL_ID, RAD_ID});
+}
+
+QVariant TMediaServer::SET_FILE_AS_MEDIASRC(const QVariant& FULLPATH, const QVariant& MEDIAOBJEKT_ID,
+                                            const QVariant& V_FORMAT_ID, const QVariant& V_TABELL_ID) {
+  return Call("SET_FILE_AS_MEDIASRC", true,
+              {{"FULLPATH", T::String}, {"MEDIAOBJEKT_ID", T::Number}, {"V_FORMAT_ID", T::Number},
+               {"V_TABELL_ID", T::Number}},
+              {FULLPATH, MEDIAOBJEKT_ID, V_FORMAT_ID, V_TABELL_ID});
+}
+
+void TMediaServer::SLETT_MEDIAGRUPPE(const QVariant& V_MEDIAGRUPPE_ENHETS_ID, const QVariant& V_TABELL_ID,
+                                     const QVariant& RAD_ID) {
+  Call("SLETT_MEDIAGRUPPE", false,
+       {{"V_MEDIAGRUPPE_ENHETS_ID", T::Number}, {"V_TABELL_ID", T::Number}, {"RAD_ID", T::Number}},
+       {V_MEDIAGRUPPE_ENHETS_ID, V_TABELL_ID, RAD_ID});
+}
+
+QString TOXAFilename::GetFileName() { return QFileInfo(m_fullPath).fileName(); }
+
+QString TOXAFilename::GetFileNameWithoutExtension() {
+  const QString name = GetFileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? name : name.left(dot);
+}
+
+}  // namespace oxa
