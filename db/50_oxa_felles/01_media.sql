@@ -10,8 +10,6 @@
 reset role;
 create extension if not exists plpython3u;
 
-select pg_temp.ensure_role('oxa_media', 'nologin inherit');
-
 set role oxa_eigar;
 create schema oxa_felles;
 grant usage on schema oxa_felles to public;
@@ -69,14 +67,13 @@ create table oxa_felles.mediagruppe_eksterntobjekt (
 );
 create index mediagruppe_eksterntobjekt_obj on oxa_felles.mediagruppe_eksterntobjekt (tabell_id, rad_id);
 
-grant select, insert, update, delete on oxa_felles.media_fil, oxa_felles.media_kjelde,
-  oxa_felles.mediagruppe_enhet, oxa_felles.mediagruppe_eksterntobjekt to oxa_media;
-grant usage on sequence oxa_felles.mediafil_seq, oxa_felles.mediagruppe_enhet_seq to oxa_media;
+-- Who may register pictures is the site's choice: it grants these tables, their sequences and
+-- the file routines below to the roles of its collections (the demo does so in 90_demo).
 
 -- Files in the media folders ------------------------------------------------------------------------
 --
 -- Untrusted Python runs with the server's own rights on the machine, so these belong to the
--- superuser, and only the media role may call them.
+-- superuser, and only the roles the site grants them to may call them.
 reset role;
 
 -- The checked, absolute form of a path the media server handed out; raises for anything else.
@@ -248,8 +245,6 @@ language sql immutable as $$ select oxa_felles.ordimage_med_eigenskapar(p_image.
 
 revoke all on function oxa_felles.mediefil_sti(text), oxa_felles.skriv_mediefil(text, bytea),
   oxa_felles.les_og_fjern_mediefil(text), oxa_felles.fjern_mediefil(text) from public;
-grant execute on function oxa_felles.mediefil_sti(text), oxa_felles.skriv_mediefil(text, bytea),
-  oxa_felles.les_og_fjern_mediefil(text), oxa_felles.fjern_mediefil(text) to oxa_media;
 
 -- The folders. The demo keeps its media below the cluster's data folder, which the server may
 -- write to; a site names its own folders here.

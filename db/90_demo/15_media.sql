@@ -2,7 +2,12 @@
 -- pictures of their own, drawn here (a landscape with the card's number), so that
 -- their pages and viewers have something to show.
 reset role;
-select pg_temp.ensure_member('oxa_media', r) from unnest(array['oxa_foto', 'oxa_kunst', 'oxa_arkiv', 'oxa_eks']) r;
+grant select, insert, update, delete on oxa_felles.media_fil, oxa_felles.media_kjelde,
+  oxa_felles.mediagruppe_enhet, oxa_felles.mediagruppe_eksterntobjekt to oxa_foto, oxa_kunst, oxa_arkiv, oxa_eks;
+grant usage on sequence oxa_felles.mediafil_seq, oxa_felles.mediagruppe_enhet_seq
+  to oxa_foto, oxa_kunst, oxa_arkiv, oxa_eks;
+grant execute on function oxa_felles.mediefil_sti(text), oxa_felles.skriv_mediefil(text, bytea),
+  oxa_felles.les_og_fjern_mediefil(text), oxa_felles.fjern_mediefil(text) to oxa_foto, oxa_kunst, oxa_arkiv, oxa_eks;
 
 do language plpython3u $py$
 import io, math

@@ -3,6 +3,7 @@
 
 #include "DbTestSupport.h"
 #include "MediaTestSupport.h"
+#include "MetaDataTestSupport.h"
 #include "OXA_OracleOrdImage.h"
 #include "OXA_PhotoUploading_Imp.h"
 #include "db/Query.h"
@@ -20,15 +21,6 @@ using namespace oxa;
 using namespace oxa::test;
 
 namespace {
-
-QString errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  }
-  return {};
-}
 
 QByteArray storedPicture(const QString& table, const QString& keyColumn, qint64 key) {
   return QByteArray::fromHex(

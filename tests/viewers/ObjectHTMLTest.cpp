@@ -4,6 +4,7 @@
 #include "DbTestSupport.h"
 #include "Fra_ViewHTML.h"
 #include "MediaTestSupport.h"
+#include "MetaDataTestSupport.h"
 #include "OXA_DOAMetaController.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectHTML.h"
@@ -34,15 +35,6 @@ using namespace oxa;
 using namespace oxa::test;
 
 namespace {
-
-QString errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  }
-  return {};
-}
 
 // The registrar's session with the model of every table of the demo.
 struct HtmlDemo : MediaDemo {

@@ -79,7 +79,7 @@ TOxaObjectViewHTMLBrowser::TOxaObjectViewHTMLBrowser(TOxaObjectViewHTML* panel) 
 }
 
 QVariant TOxaObjectViewHTMLBrowser::loadResource(int type, const QUrl& name) {
-  if (type == QTextDocument::ImageResource) return m_panel->ImageResource(name);
+  if (type == QTextDocument::ImageResource && m_panel->Browser() == this) return m_panel->ImageResource(name);
   return {};
 }
 
@@ -141,7 +141,12 @@ TOxaObjectViewHTML::TOxaObjectViewHTML(QWidget* parent) : QWidget(parent) {
   LoadFontSettings();
 }
 
-TOxaObjectViewHTML::~TOxaObjectViewHTML() = default;
+TOxaObjectViewHTML::~TOxaObjectViewHTML() {
+  // The browser asks the panel for pictures while it lays out, also while it goes; it must go
+  // while the panel is still whole.
+  delete m_browser;
+  m_browser = nullptr;
+}
 
 void TOxaObjectViewHTML::SetDBServices(const std::shared_ptr<IOxaDBServices>& services) { m_services = services; }
 
