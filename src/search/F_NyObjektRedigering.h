@@ -129,6 +129,22 @@ class TOxaObjectViewerBrowser final : public IOXAObjectViewerBrowser_WithViewObj
   QList<std::pair<QString, QString>> m_pendingInserts;  // key, row id
 };
 
+class TOxaAction;
+
+// The application shell's two save actions as the search window sees them (it cannot know the
+// shell's classes): the save-as-list action with its save dialog, and the save-into-list action
+// with its one target. The shell registers who answers for an action.
+struct TOxaListSaveActionFace {
+  enum TKind { None, SaveAs, SaveInto } Kind = None;
+  // Save-as only: whether the action has its dialog, and the dialog's list-of-one-table filters
+  // narrowed to a table with the dialog's view rebuilt.
+  bool HasDialog = false;
+  std::function<void(int tableID)> NarrowToTable;
+  // The saved list chosen in the dialog, or the action's own target; null when that is no list.
+  std::function<std::shared_ptr<IOxaDBList>()> TargetList;
+};
+using TOxaListSaveActionResolver = std::function<TOxaListSaveActionFace(TOxaAction* action)>;
+
 class TfrmObjektRedigering : public QWidget {
   Q_OBJECT
  public:
@@ -245,6 +261,11 @@ class TfrmObjektRedigering : public QWidget {
   using TSearchTreeLayoutEditorOpener = std::function<void(TfrmObjektRedigering* window)>;
   static void SetSearchTreeLayoutEditorOpener(TSearchTreeLayoutEditorOpener opener);
   static bool HasSearchTreeLayoutEditorOpener();
+  // Who tells the shell's save actions from other actions; without one they are not handled.
+  static void SetListSaveActionResolver(TOxaListSaveActionResolver resolver);
+  // Saves into the list: a static list gets the selected objects, a stored-query list the
+  // window's query; an SQL list is left alone.
+  void SaveIntoList(const std::shared_ptr<IOxaDBList>& list);
 
   // The parts of the window, for its sibling modules and tests.
   QTabWidget* PageControl2 = nullptr;

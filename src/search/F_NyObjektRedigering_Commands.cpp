@@ -8,6 +8,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "Oxa_Actions_Imp.h"
 #include "Oxa_ClipBrd.h"
+#include "OXA_QuerySystem.h"
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
 #include "widgets/D_L1ExpressGridExport.h"
@@ -106,6 +107,33 @@ void TfrmObjektRedigering::DeleteSelectedFromList() {
   }
 }
 
+namespace {
+TOxaListSaveActionResolver& listSaveActionResolver() {
+  static TOxaListSaveActionResolver resolver;
+  return resolver;
+}
+TOxaListSaveActionFace saveActionFace(TOxaAction* action) {
+  const TOxaListSaveActionResolver& resolver = listSaveActionResolver();
+  return resolver ? resolver(action) : TOxaListSaveActionFace{};
+}
+}  // namespace
+
+void TfrmObjektRedigering::SetListSaveActionResolver(TOxaListSaveActionResolver resolver) {
+  listSaveActionResolver() = std::move(resolver);
+}
+
+void TfrmObjektRedigering::SaveIntoList(const std::shared_ptr<IOxaDBList>& list) {
+  if (!list) return;
+  switch (list->GetListKind()) {
+    case 0: AddSelectedToList(list.get()); break;
+    case 2:
+      OXA_ASSERT(m_queryBuilder);
+      list->SetQueryText(m_queryBuilder->SaveToXML());
+      break;
+    default: break;  // an SQL list keeps its own text
+  }
+}
+
 void TfrmObjektRedigering::SetupEditActionHandler() {
   auto* handler = new TOxaActionHandler(this);
   handler->setObjectName(QStringLiteral("OxaActionHandlerObjektRedigering"));
@@ -115,12 +143,24 @@ void TfrmObjektRedigering::SetupEditActionHandler() {
            dynamic_cast<TOxaActionCut*>(action) || dynamic_cast<TOxaActionSelectAll*>(action);
   };
   handler->SetOnHandlesAction([this, ours](TOxaAction* action, QObject* target, bool& handles) {
-    handles = target == grid1 && ours(action);
+    handles = target == grid1 && (ours(action) || saveActionFace(action).Kind != TOxaListSaveActionFace::None);
   });
   // The action reaches the grid only while the focus is in it (the target is found from the focus).
   handler->SetOnUpdate([this](TOxaAction* action, QObject*) {
     const bool selected = OracleDataSet1->active() && !grid1->selectedRecords().isEmpty();
     bool enabled = false;
+    const TOxaListSaveActionFace face = saveActionFace(action);
+    if (face.Kind == TOxaListSaveActionFace::SaveAs) {
+      if (face.HasDialog && face.NarrowToTable) face.NarrowToTable(m_tableID);
+      action->setEnabled(face.HasDialog && OracleDataSet1->active());
+      return;
+    }
+    if (face.Kind == TOxaListSaveActionFace::SaveInto) {
+      // A target that is no saved list leaves the action as it is.
+      if (auto list = face.TargetList ? face.TargetList() : nullptr)
+        action->setEnabled(list->GetListKind() == 0 && list->GetTableID() == m_tableID);
+      return;
+    }
     if (dynamic_cast<TOxaActionCopy*>(action)) {
       enabled = selected;
     } else if (dynamic_cast<TOxaActionCut*>(action)) {
@@ -141,7 +181,9 @@ void TfrmObjektRedigering::SetupEditActionHandler() {
     action->setEnabled(enabled);
   });
   handler->SetOnExecute([this](TOxaAction* action, QObject*) {
-    if (dynamic_cast<TOxaActionCopy*>(action))
+    if (const TOxaListSaveActionFace face = saveActionFace(action); face.Kind != TOxaListSaveActionFace::None)
+      SaveIntoList(face.TargetList ? face.TargetList() : nullptr);
+    else if (dynamic_cast<TOxaActionCopy*>(action))
       CopyToClipboard();
     else if (dynamic_cast<TOxaActionPaste*>(action))
       PasteFromClipboard();

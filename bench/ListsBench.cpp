@@ -1,0 +1,246 @@
+// Opening a static saved list of 100,000 photo cards (FOTO.FOTOKORT, table 105 of application 1)
+// in a list window: from the explorer's open (the list object's shared list interface handed to
+// the window, as the program opens it) to the first 25 rows in the grid's model. The list is made
+// for the run in the administrator's "Arkivarbeid" catalogue and deleted afterwards.
+//
+// The baseline is what psql with FETCH_COUNT 25 does with the very statement the window ran
+// (LastSQL): BEGIN; DECLARE _psql_cursor NO SCROLL CURSOR FOR ...; FETCH FORWARD 25 FROM
+// _psql_cursor, sent over libpq on a connection of its own. Each opening closes the window of the
+// one before first, untimed; the baseline closes its cursor and ends its transaction untimed.
+#include "BenchSupport.h"
+
+#include "F_NyObjektRedigering.h"
+#include "L1basis.h"
+#include "OXAF_UAdvancedQueryHandling.h"
+#include "OXA_Basis.h"
+#include "OXA_DOABasis.h"
+#include "OXA_DOAMetaController.h"
+#include "OXA_DOAMetaController_Layouts.h"
+#include "OXA_ExplorerDB_Imp.h"
+#include "OXA_GUIController.h"
+#include "OXA_MetaData_Imp.h"
+#include "OXA_Package_MetaData_Pakke.h"
+#include "OXA_QuerySystem_Imp.h"
+#include "Oxa_Actions.h"
+#include "Oxa_StandardBrowseImplementation.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "widgets/DataGrid.h"
+
+#include <libpq-fe.h>
+
+#include <QtCore/QAbstractItemModel>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QMessageBox>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kApplication = 1;
+constexpr int kRows = 25;
+constexpr int kObjects = 100000;
+constexpr int kTimeoutMs = 60000;
+
+struct Lists {
+  std::unique_ptr<oxa::db::Session> session;
+  std::unique_ptr<oxa::db::Session> listSession;
+  std::unique_ptr<oxa::TOXA_DOAMetaController> controller;
+  std::unique_ptr<oxa::TOxaDirectoryObject> root;
+  oxa::TOxaDBSelectionObject* list = nullptr;
+  int listID = 0;
+  QString sql;
+  QStringList messages;
+};
+
+Lists g_lists;
+
+bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  QTimer wake;
+  wake.start(10);
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+void closeWindows() {
+  for (oxa::TfrmObjektRedigering* w : oxa::TfrmObjektRedigering::OpenWindows()) delete w;
+}
+
+// Opens the list and waits for its first rows; the error text, empty when it went well.
+QString open(Lists& l) {
+  l.messages.clear();
+  oxa::OpenExplorerObject(l.list, true);
+  if (oxa::TfrmObjektRedigering::OpenWindows().isEmpty()) return QStringLiteral("no window opened");
+  oxa::TfrmObjektRedigering* w = oxa::TfrmObjektRedigering::OpenWindows().last();
+  if (!processEventsUntil([&] { return !w->IsSearching(); })) return QStringLiteral("the search did not end in time");
+  if (!l.messages.isEmpty()) return l.messages.join(QLatin1Char('\n'));
+  if (!processEventsUntil([&] { return w->grid1->viewModel()->rowCount() >= kRows; }, 5000))
+    return QStringLiteral("fewer than 25 rows in the grid");
+  l.sql = w->LastSQL();
+  return {};
+}
+
+void setUp() {
+  using namespace oxa;
+  Lists& l = g_lists;
+  InitL1basis();
+  InitOXA_Basis();
+  SetMetaDataNoticeSink([](const QString&) {});
+  InitOXA_QuerySystem_Imp();
+  RegisterAdvancedQueryHandling();
+  InitOXA_Package_MetaData_Pakke();
+  InitOxa_StandardBrowseImplementation();
+  InitOXA_DOAMetaControllerLayouts();
+  InitOxa_Actions();
+  SetDialogResponder([](QDialog& d) {
+    if (auto* box = qobject_cast<QMessageBox*>(&d)) g_lists.messages << box->text();
+    d.setResult(QDialog::Accepted);
+  });
+  l.session = oxa::bench::newSession();
+  l.listSession = oxa::bench::newSession();
+  l.controller = std::make_unique<TOXA_DOAMetaController>();
+  l.controller->ApplicationID = kApplication;
+  l.controller->Session = l.session.get();
+  l.controller->GenericOperationsPackage = new TOxaOraclePackage(l.controller.get());
+  auto* gui = new TOXAStandardGUIController(l.controller.get());
+  gui->MetaController = l.controller.get();
+  l.controller->GUIController = gui;
+  l.controller->SetActive(true);
+
+  // The list: made through the package in a catalogue, its members put in by the database.
+  oxa::TOxaListsPackage package(l.listSession.get());
+  l.listID = package.NewList(22, 105);
+  oxa::db::Query fill(l.listSession.get());
+  fill.setSql(QStringLiteral("insert into lister.lister__listedata (liste_id, tabell_id, objekt_id) "
+                             "select %1, 105, fotokort_id from foto.fotokort order by fotokort_id limit %2")
+                  .arg(l.listID)
+                  .arg(kObjects));
+  fill.execute();
+  l.listSession->commit();
+
+  l.root.reset(CreateExplorerRoot(l.controller.get(), l.listSession.get(), QStringLiteral("OXA")));
+  auto* selections = dynamic_cast<TOxaDBSelectionRootDirectoryObject*>(l.root->SubDirectory(1));
+  if (!selections) throw Exception(QStringLiteral("no \"Utvalg\" in the explorer"));
+  l.list = selections->FindListObject(l.listID);
+  if (!l.list) throw Exception(QStringLiteral("the list is not found in its catalogue"));
+
+  // The first opening, untimed: the statement for the baseline, and the window warmed up.
+  const QString error = open(l);
+  if (!error.isEmpty()) throw Exception(QStringLiteral("the first opening failed: ") + error);
+  closeWindows();
+}
+
+void tearDown() {
+  closeWindows();
+  Lists& l = g_lists;
+  l.root.reset();
+  if (l.listID) {
+    oxa::TOxaListsPackage(l.listSession.get()).Call(QStringLiteral("liste_slett"), {l.listID});
+    l.listSession->commit();
+  }
+  oxa::SetDialogResponder({});
+  oxa::FinalizeOxa_StandardBrowseImplementation();
+  l.controller.reset();
+  l.listSession.reset();
+  l.session.reset();
+}
+
+void exec(PGconn* c, const char* sql) { PQclear(PQexec(c, sql)); }
+
+void OpenListFirst25Psql(benchmark::State& state) {
+  PGconn* c = PQconnectdb(oxa::bench::connInfo().c_str());
+  if (PQstatus(c) != CONNECTION_OK) {
+    state.SkipWithError(PQerrorMessage(c));
+    return;
+  }
+  const std::string declare = "DECLARE _psql_cursor NO SCROLL CURSOR FOR\n" + g_lists.sql.toStdString();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    exec(c, "BEGIN");
+    exec(c, declare.c_str());
+    PGresult* r = PQexec(c, "FETCH FORWARD 25 FROM _psql_cursor");
+    const auto end = Clock::now();
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != kRows) {
+      static std::string text;
+      text = PQresultStatus(r) != PGRES_TUPLES_OK ? PQresultErrorMessage(r) : "not 25 rows";
+      PQclear(r);
+      state.SkipWithError(text.c_str());
+      break;
+    }
+    PQclear(r);
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    exec(c, "CLOSE _psql_cursor");
+    exec(c, "COMMIT");
+  }
+  PQfinish(c);
+}
+
+void OpenListFirst25Window(benchmark::State& state) {
+  Lists& l = g_lists;
+  const QString expected = l.sql;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const QString error = open(l);
+    const auto end = Clock::now();
+    if (!error.isEmpty()) {
+      static std::string text;
+      text = error.toStdString();
+      state.SkipWithError(text.c_str());
+      break;
+    }
+    if (l.sql != expected) {
+      state.SkipWithError("the window ran another statement than the baseline");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.PauseTiming();
+    closeWindows();
+    state.ResumeTiming();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(OpenListFirst25Psql)->UseManualTime()->MinTime(2.0);
+BENCHMARK(OpenListFirst25Window)->UseManualTime()->MinTime(2.0);
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int qtArgc = 1;
+  static char* qtArgv[] = {argv[0], nullptr};
+  QApplication app(qtArgc, qtArgv);
+  int status = 0;
+  try {
+    setUp();
+    oxa::bench::runRegistered(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    status = 1;
+  }
+  const std::string sql = g_lists.sql.toStdString();
+  try {
+    tearDown();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  if (status) return status;
+  const double psql = oxa::bench::nanosPerIteration("OpenListFirst25Psql/min_time:2.000/manual_time");
+  const double window = oxa::bench::nanosPerIteration("OpenListFirst25Window/min_time:2.000/manual_time");
+  if (psql <= 0 || window <= 0) return 1;
+  std::fprintf(stderr, "static list of 100,000 photo cards to 25 rows in the grid: %.3f ms, psql statements: %.3f ms\nstatement: %s\n",
+               window / 1e6, psql / 1e6, sql.c_str());
+  oxa::bench::printMeasure("lists.open_static_100000_first_25", window / psql, "x", 1.5);
+  return 0;
+}

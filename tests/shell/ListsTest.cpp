@@ -1,0 +1,435 @@
+// Saved lists, catalogues and shortcuts in the explorer, on the demo database with its two users:
+// the registrar (no administrator) and the administrator. The lists are read and written on each
+// user's own list session; search windows work on the meta controller's session.
+#include "BrowseWindowFixture.h"
+
+#include "OXA_DBList_Imp.h"
+#include "OXA_ExplorerDB_Imp.h"
+#include "OXA_MetaData_Operations_Imp.h"
+#include "OXA_ObjectLists_Imp.h"
+#include "Oxa_Actions_Imp.h"
+#include "Oxa_ClipBrd.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QAbstractItemView>
+
+namespace oxa::test {
+namespace {
+
+// One value of a statement run as the superuser.
+QString scalar(const QString& sql) {
+  auto s = newSession();
+  db::Query q(s.get());
+  q.setSql(sql);
+  q.execute();
+  return q.eof() ? QString() : q.fieldAsString(0);
+}
+
+int count(const QString& sql) { return scalar(QStringLiteral("select count(*) from (") + sql + QStringLiteral(") x")).toInt(); }
+
+class ListsTest : public BrowseWindowTest {
+ protected:
+  void SetUp() override {
+    InitOXA_MetaData_Operations();
+    BrowseWindowTest::SetUp();
+    InitOxa_ClipBrd();
+    // The list sessions with the roles the users have in the program.
+    registrar = newSessionAs(QStringLiteral("registrator"), QStringLiteral("registrator"));
+    registrar->setRoles(QStringLiteral("OXA_BRUKER, OXA_FOTO, OXA_KUNST, OXA_ARKIV, OXA_EKS"));
+    registrar->commit();
+    administrator = newSessionAs(QStringLiteral("administrator"), QStringLiteral("administrator"));
+    administrator->setRoles(QStringLiteral("OXA_ADMIN, DEVELOPER, OXA_FOTO, OXA_KUNST, OXA_ARKIV, OXA_EKS"));
+    administrator->commit();
+    registrarRoot.reset(CreateExplorerRoot(controller.get(), registrar.get(), QStringLiteral("OXA")));
+    administratorRoot.reset(CreateExplorerRoot(controller.get(), administrator.get(), QStringLiteral("OXA")));
+  }
+  void TearDown() override {
+    for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
+    registrarRoot.reset();
+    administratorRoot.reset();
+    if (!madeLists.isEmpty())
+      adminExec(QStringLiteral("delete from lister.lister__liste where liste_id in (%1)").arg(madeLists.join(u',')));
+    if (!madeCatalogues.isEmpty())
+      adminExec(QStringLiteral("delete from lister.lister__katalog where katalog_id in (%1)").arg(madeCatalogues.join(u',')));
+    FinalizeOxa_ClipBrd();
+    BrowseWindowTest::TearDown();
+  }
+
+  static TOxaDBSelectionRootDirectoryObject* selections(TOxaDirectoryObject* root) {
+    for (int i = 0; i < root->SubDirectoryCount(); ++i)
+      if (auto* s = dynamic_cast<TOxaDBSelectionRootDirectoryObject*>(root->SubDirectory(i))) return s;
+    return nullptr;
+  }
+  TOxaDBSelectionDirectoryObject* catalogueOf(TOxaDirectoryObject* root, int id) {
+    TOxaDBSelectionRootDirectoryObject* s = selections(root);
+    return s ? s->FindCatalogue(id) : nullptr;
+  }
+  // A new list of the table in the catalogue, named for this test.
+  TOxaDBSelectionObject* newList(TOxaDBSelectionDirectoryObject* catalogue, int tableID) {
+    TOxaDBSelectionObject* list = catalogue->CreateNewList(tableID, nullptr);
+    if (list) {
+      madeLists << QString::number(list->ListId());
+      list->Rename(uniqueName(QStringLiteral("liste")));
+    }
+    return list;
+  }
+  QStringList members(int listID) {
+    auto s = newSession();
+    db::Query q(s.get());
+    q.setSql(QStringLiteral("select objekt_id from lister.lister__listedata where liste_id = %1 order by objekt_id").arg(listID));
+    q.execute();
+    QStringList ids;
+    for (; !q.eof(); q.next()) ids << q.fieldAsString(0);
+    return ids;
+  }
+  TfrmObjektRedigering* openList(const std::shared_ptr<IOxaDBList>& list) {
+    const int before = int(TfrmObjektRedigering::OpenWindows().size());
+    ShowListWindow(controller.get(), list);
+    if (int(TfrmObjektRedigering::OpenWindows().size()) != before + 1) return nullptr;
+    TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();
+    EXPECT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+    return w;
+  }
+  static void focusGrid(TfrmObjektRedigering* w) {
+    w->window()->show();
+    w->window()->activateWindow();
+    w->grid1->view()->setFocus();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w->grid1->view(); }, 10000));
+  }
+  static QStringList keysOf(TfrmObjektRedigering* w) {
+    QStringList keys;
+    for (int r = 0; r < w->OracleDataSet1->recordCount(); ++r) {
+      w->OracleDataSet1->setRecNo(r);
+      keys << w->KeyField()->asString();
+    }
+    keys.sort();
+    return keys;
+  }
+
+  std::unique_ptr<db::Session> registrar;
+  std::unique_ptr<db::Session> administrator;
+  std::unique_ptr<TOxaDirectoryObject> registrarRoot;
+  std::unique_ptr<TOxaDirectoryObject> administratorRoot;
+  QStringList madeLists;
+  QStringList madeCatalogues;
+};
+
+TEST_F(ListsTest, ASearchResultSavedAsAStaticListOpensAgainGrowsByDropAndPasteAndShrinksByRemoval) {
+  // The registrar searches three things and saves them as a new list in "Arbeidslister".
+  TfrmObjektRedigering* search = thingsWithKeys({"1", "2", "3"});
+  ASSERT_NE(search, nullptr);
+  search->grid1->selectAll();
+  TOxaDBSelectionDirectoryObject* work = catalogueOf(registrarRoot.get(), 11);
+  ASSERT_NE(work, nullptr);
+  TOxaDBSelectionObject* saved = newList(work, ting->TABELL_ID());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->Kind(), lkStatic);
+  search->AddSelectedToList(saved->GetDBList().get());
+  EXPECT_EQ(members(saved->ListId()), (QStringList{"1", "2", "3"}));
+  const int listID = saved->ListId();
+
+  // Tomorrow: a fresh explorer finds it and opens it in a list window.
+  registrarRoot.reset(CreateExplorerRoot(controller.get(), registrar.get(), QStringLiteral("OXA")));
+  TOxaDBSelectionObject* found = selections(registrarRoot.get())->FindListObject(listID);
+  ASSERT_NE(found, nullptr);
+  TfrmObjektRedigering* w = openList(ListOfNode(found));
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->KeyField(), nullptr) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(keysOf(w), (QStringList{"1", "2", "3"}));
+
+  // Rows of a search window dropped on the list in the explorer join it.
+  auto* drag = new TOxaTableObjectsDragObject(search->grid1, ting);
+  *drag->GetObjectIDs() << QStringLiteral("4") << QStringLiteral("5");
+  EXPECT_TRUE(found->CanAcceptDrop(drag, {}));
+  TOxaDroppedObjects dropped;
+  dropped.DragObject = drag;
+  TOxaDirectoryOperations offered;
+  found->BuildDropOperations(offered, dropped, {});
+  ASSERT_GE(offered.DefaultIndex(), 0);
+  EXPECT_EQ(offered.Items(offered.DefaultIndex())->Name, OxaExplorerMenuAddToList);
+  found->DropObjects(nullptr, offered.Items(offered.DefaultIndex()), dropped);
+  EXPECT_EQ(members(listID), (QStringList{"1", "2", "3", "4", "5"}));
+
+  // Objects of another table are no drop for it.
+  auto* eier = controller->GetMetaData()->FindTableByName(QStringLiteral("EIER"), QStringLiteral("EKS"));
+  auto* owners = new TOxaTableObjectsDragObject(search->grid1, eier);
+  *owners->GetObjectIDs() << QStringLiteral("1");
+  EXPECT_FALSE(found->CanAcceptDrop(owners, {}));
+
+  // Pasted into the list window with the paste command (the rows pasted are shown as the search
+  // form would find them: the form is emptied first).
+  w->acClearSearchValues->trigger();
+  TOxaTableObjectsClipboardObject clip;
+  clip.AddObjects(ting->TABELL_ID(), {QStringLiteral("6")});
+  auto* data = new QMimeData;
+  data->setData(OxaTableObjectsClipboardMimeType(), clip.ToBytes());
+  QGuiApplication::clipboard()->setMimeData(data);
+  focusGrid(w);
+  TOxaActionPaste paste;
+  paste.setEnabled(false);
+  paste.Update();
+  ASSERT_TRUE(paste.isEnabled());
+  paste.trigger();
+  EXPECT_EQ(members(listID), (QStringList{"1", "2", "3", "4", "5", "6"}));
+  EXPECT_TRUE(keysOf(w).contains(QStringLiteral("6"))) << keysOf(w).join(u',').toStdString() << messages.join(u'\n').toStdString();
+
+  // Cut: the marked rows leave the window and the list.
+  w->grid1->clearSelection();
+  QAbstractItemModel* model = w->grid1->view()->model();
+  w->grid1->view()->selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  w->OracleDataSet1->setRecNo(w->grid1->selectedRecords().value(0));
+  const QString cutKey = w->KeyField()->asString();
+  focusGrid(w);
+  TOxaActionCut cut;
+  cut.setEnabled(false);
+  cut.Update();
+  ASSERT_TRUE(cut.isEnabled());
+  cut.trigger();
+  QStringList left = members(listID);
+  EXPECT_EQ(left.size(), 5);
+  EXPECT_FALSE(left.contains(cutKey));
+
+  // Removing several at once through the list: all or nothing.
+  std::shared_ptr<IOxaDBList> handle = found->GetDBList();
+  EXPECT_THROW(handle->RemoveObjects(ting->TABELL_ID(), {left.value(0), QStringLiteral("ikkje-eit-tal")}), db::DbError);
+  EXPECT_EQ(members(listID), left) << "nothing half removed";
+  EXPECT_FALSE(registrar->inTransaction());
+  handle->RemoveObjects(ting->TABELL_ID(), {left.value(0), left.value(1)});
+  EXPECT_EQ(members(listID).size(), 3);
+}
+
+TEST_F(ListsTest, AStoredQueryListAndAnSQLListOpenWithTheirObjects) {
+  TOxaDBSelectionRootDirectoryObject* s = selections(administratorRoot.get());
+  // "Ting med eigar" is an SQL list of things, "Utstillingsemne" a list of several tables.
+  TOxaDBSelectionObject* sqlList = s->FindListObject(32);
+  ASSERT_NE(sqlList, nullptr);
+  EXPECT_EQ(sqlList->Kind(), lkSQL);
+  TfrmObjektRedigering* w = openList(ListOfNode(sqlList));
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->KeyField(), nullptr) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(w->OracleDataSet1->recordCount(), count(QStringLiteral("select ting_id from eks.ting where eier_id is not null")));
+
+  // A stored query of things, written by the administrator.
+  TOxaDBSelectionDirectoryObject* shared = s->FindCatalogue(32);
+  ASSERT_NE(shared, nullptr);
+  TOxaDBSelectionObject* query = newList(shared, ting->TABELL_ID());
+  ASSERT_NE(query, nullptr);
+  const QString xml = QStringLiteral(
+                          "<Query>\n   <Node ID=\"1\" TableID=\"%1\">\n   </Node>\n   <Constraints>\n   </Constraints>\n</Query>")
+                          .arg(ting->TABELL_ID());
+  query->GetDBList()->SetQueryText(xml);
+  EXPECT_EQ(query->Kind(), lkQuery);
+  EXPECT_EQ(scalar(QStringLiteral("select sporring from lister.lister__liste where liste_id = %1").arg(query->ListId())), xml)
+      << "committed by the setter";
+  TfrmObjektRedigering* q = openList(ListOfNode(query));
+  ASSERT_NE(q, nullptr);
+  ASSERT_NE(q->KeyField(), nullptr) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(q->OracleDataSet1->recordCount(), count(QStringLiteral("select ting_id from eks.ting")));
+
+  // The same lists read by id give their objects through the iterator.
+  auto stored = LoadDBList(administrator.get(), controller.get(), query->ListId());
+  EXPECT_EQ(stored->GetListKind(), lkQuery);
+  int n = 0;
+  for (auto it = stored->GetIterator(); !it->Eof(); it->Next()) ++n;
+  EXPECT_EQ(n, count(QStringLiteral("select ting_id from eks.ting")));
+}
+
+TEST_F(ListsTest, AnSQLListRunsReadOnlyAndAsOneStatement) {
+  TOxaDBSelectionDirectoryObject* shared = selections(administratorRoot.get())->FindCatalogue(32);
+  ASSERT_NE(shared, nullptr);
+  TOxaDBSelectionObject* list = newList(shared, ting->TABELL_ID());
+  ASSERT_NE(list, nullptr);
+  // The members of a demo list no other test touches.
+  const QString members = QStringLiteral("select count(*) from lister.lister__listedata where liste_id = 10");
+  const QString before = scalar(members);
+  struct Case {
+    const char* sql;
+  } cases[] = {
+      {"select ting_id from eks.ting; delete from lister.lister__listedata where liste_id = 10"},
+      {"with x as (delete from lister.lister__listedata where liste_id = 10 returning objekt_id) select objekt_id from x"},
+      {"select ting_id from eks.ting where public.%1() is not null"},
+  };
+  // A routine that writes, with the rights to do so: only the transaction's mode stops it.
+  const QString writer = uniqueName(QStringLiteral("skriv")).toLower();
+  adminExec(QStringLiteral("create function public.%1() returns integer language sql security definer as "
+                           "$$ delete from lister.lister__listedata where liste_id = 10 returning 1 $$; "
+                           "grant execute on function public.%1() to public").arg(writer));
+  for (const Case& c : cases) {
+    list->SetQuery(QString::fromUtf8(c.sql).replace(QStringLiteral("%1"), writer));
+    auto stored = LoadDBList(administrator.get(), controller.get(), list->ListId());
+    EXPECT_THROW(stored->GetIterator(), db::DbError) << c.sql;
+    EXPECT_EQ(scalar(members), before) << c.sql;
+  }
+  adminExec(QStringLiteral("drop function public.%1()").arg(writer));
+  list->SetQuery(QStringLiteral("select ting_id from eks.ting where ting_id < 4;"));
+  auto stored = LoadDBList(administrator.get(), controller.get(), list->ListId());
+  QStringList ids;
+  for (auto it = stored->GetIterator(); !it->Eof(); it->Next()) ids << it->CurrentObjectID();
+  ids.sort();
+  EXPECT_EQ(ids, (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(ListsTest, ACatalogueIsMadeRenamedMovedAndDeleted) {
+  TOxaDBSelectionDirectoryObject* home = catalogueOf(registrarRoot.get(), 10);
+  ASSERT_NE(home, nullptr);
+  home->EnsureSubDirectories();
+  const int a = home->CreateSubCatalogue();
+  const int b = home->CreateSubCatalogue();
+  madeCatalogues << QString::number(a) << QString::number(b);
+  TOxaDBSelectionDirectoryObject* first = selections(registrarRoot.get())->FindCatalogue(a);
+  TOxaDBSelectionDirectoryObject* second = selections(registrarRoot.get())->FindCatalogue(b);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->Name(), QStringLiteral("Ny katalog"));
+
+  const QString name = uniqueName(QStringLiteral("katalog"));
+  ASSERT_TRUE(first->CanEdit());
+  first->Rename(name);
+  EXPECT_EQ(scalar(QStringLiteral("select namn from lister.lister__katalog where katalog_id = %1").arg(a)), name);
+
+  // Dragged onto the other: moved there (and a catalogue onto its own child offers a shortcut only).
+  TOxaDroppedObjects dropped;
+  dropped.Nodes.push_back(first->GetInterface());
+  TOxaDirectoryOperations offered;
+  second->BuildDropOperations(offered, dropped, {});
+  TOxaDirectoryOperation* move = offered.FindByName(OxaDirectoryOperationMove);
+  ASSERT_NE(move, nullptr);
+  second->DropObjects(nullptr, move, dropped);
+  EXPECT_EQ(scalar(QStringLiteral("select forelder_id from lister.lister__katalog where katalog_id = %1").arg(a)),
+            QString::number(b));
+  EXPECT_EQ(first->Parent(), second);
+  TOxaDroppedObjects upwards;
+  upwards.Nodes.push_back(second->GetInterface());
+  TOxaDirectoryOperations ownChild;
+  first->BuildDropOperations(ownChild, upwards, {});
+  ASSERT_EQ(ownChild.Count(), 1);
+  EXPECT_EQ(ownChild.Items(0)->Name, OxaDirectoryOperationShortcut);
+
+  // Deleted, with what it holds.
+  EXPECT_TRUE(second->Delete());
+  EXPECT_EQ(count(QStringLiteral("select 1 from lister.lister__katalog where katalog_id in (%1, %2)").arg(a).arg(b)), 0);
+
+  // The root stays, and nothing is asked of the database.
+  TOxaDBSelectionRootDirectoryObject* top = selections(registrarRoot.get());
+  EXPECT_FALSE(top->Delete());
+  EXPECT_EQ(count(QStringLiteral("select 1 from lister.lister__katalog where katalog_id = 0")), 1);
+}
+
+TEST_F(ListsTest, AListSharedWithAGroupIsSeenByTheOtherUserAndWritableOnlyAsItsRightsSay) {
+  // The administrator keeps a list in "Arkivarbeid" and shares it with "Alle tilsette" to read.
+  TOxaDBSelectionDirectoryObject* archive = catalogueOf(administratorRoot.get(), 32);
+  ASSERT_NE(archive, nullptr);
+  TOxaDBSelectionObject* list = newList(archive, ting->TABELL_ID());
+  ASSERT_NE(list, nullptr);
+  const int id = list->ListId();
+  list->SetGroupId(3);
+  struct Case {
+    int mode;
+    bool seen;
+    bool writable;
+  } cases[] = {{1, false, false}, {2, true, false}, {3, true, true}, {4, true, false}, {5, true, true}};
+  for (const Case& c : cases) {
+    list->SetMode(c.mode);
+    registrarRoot.reset(CreateExplorerRoot(controller.get(), registrar.get(), QStringLiteral("OXA")));
+    TOxaDBSelectionObject* seen = selections(registrarRoot.get())->FindListObject(id);
+    EXPECT_EQ(seen != nullptr, c.seen) << "mode " << c.mode;
+    if (!seen) continue;
+    EXPECT_EQ(seen->IsWriteable(), c.writable) << "mode " << c.mode;
+    EXPECT_EQ(seen->CanEdit(), c.writable);
+    const QString name = uniqueName(QStringLiteral("omdøypt"));
+    if (c.writable) {
+      seen->Rename(name);
+      EXPECT_EQ(scalar(QStringLiteral("select namn from lister.lister__liste where liste_id = %1").arg(id)), name);
+    } else {
+      // The server refuses, whatever the client offers.
+      try {
+        seen->Rename(name);
+        ADD_FAILURE() << "a list the user may not write was renamed, mode " << c.mode;
+      } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Du kan ikkje endre lista"))) << e.message().toStdString();
+      }
+      EXPECT_NE(scalar(QStringLiteral("select namn from lister.lister__liste where liste_id = %1").arg(id)), name);
+      EXPECT_FALSE(registrar->inTransaction());
+      registrar->rollback();
+      // Nor may its owner, group or mode be changed by another user.
+      TOxaListsPackage calls(registrar.get());
+      EXPECT_THROW(calls.Call(QStringLiteral("liste_modus"), {id, 5}), db::DbError);
+      registrar->rollback();
+    }
+  }
+  // Shortcuts to it follow the same rules: a catalogue of the registrar's own takes one.
+  TOxaDBSelectionDirectoryObject* own = catalogueOf(registrarRoot.get(), 11);
+  ASSERT_NE(own, nullptr);
+  TOxaDBSelectionObject* shortcut = CreateListShortcut(own, id);
+  ASSERT_NE(shortcut, nullptr);
+  madeLists << QString::number(shortcut->ListId());
+  EXPECT_EQ(shortcut->OverlayIndex(), 2);
+  EXPECT_EQ(ListOfNode(shortcut)->GetListID(), id);
+}
+
+TEST_F(ListsTest, TheSearchableTablesAppearUnderDatakilderAndOpenASearchWindow) {
+  ASSERT_GE(registrarRoot->SubDirectoryCount(), 3);
+  EXPECT_EQ(registrarRoot->SubDirectory(0)->Name(), QStringLiteral("Datakilder"));
+  EXPECT_EQ(registrarRoot->SubDirectory(1)->Name(), QStringLiteral("Utvalg"));
+  EXPECT_EQ(registrarRoot->SubDirectory(2)->Name(), QStringLiteral("Verktøy"));
+  // The tables of the model, by category, somewhere under "Datakilder".
+  TOxaDBSearchSystemDirectoryContentObject* things = nullptr;
+  std::function<void(TOxaDirectoryObject*)> walk = [&](TOxaDirectoryObject* d) {
+    for (int i = 0; i < d->ContentCount(); ++i)
+      if (auto* t = dynamic_cast<TOxaDBSearchSystemDirectoryContentObject*>(d->Content(i)); t && t->TableId() == ting->TABELL_ID())
+        things = t;
+    for (int i = 0; i < d->SubDirectoryCount(); ++i) walk(d->SubDirectory(i));
+  };
+  walk(registrarRoot->SubDirectory(0));
+  ASSERT_NE(things, nullptr);
+  EXPECT_EQ(things->Name(), ting->DISPLAY_NAVN());
+  EXPECT_EQ(things->GetValues().value(0), QStringLiteral("Datakilder"));
+  const int before = int(TfrmObjektRedigering::OpenWindows().size());
+  OpenExplorerObject(things, false);
+  ASSERT_EQ(int(TfrmObjektRedigering::OpenWindows().size()), before + 1);
+  EXPECT_EQ(TfrmObjektRedigering::OpenWindows().last()->GetTable(), ting);
+
+  // A drag of its own objects offers to show them; it is the default of no one.
+  TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();
+  auto* drag = new TOxaTableObjectsDragObject(w->grid1, ting);
+  *drag->GetObjectIDs() << QStringLiteral("2");
+  EXPECT_TRUE(things->CanAcceptDrop(drag, {}));
+  TOxaDroppedObjects dropped;
+  dropped.DragObject = drag;
+  TOxaDirectoryOperations offered;
+  things->BuildDropOperations(offered, dropped, {});
+  ASSERT_GE(offered.Count(), 1);
+  EXPECT_EQ(offered.Items(0)->Name, OxaExplorerMenuBrowseTableObjects);
+  EXPECT_EQ(offered.DefaultIndex(), -1);
+
+  // The tools.
+  TOxaDirectoryObject* tools = registrarRoot->SubDirectory(2);
+  ASSERT_EQ(tools->ContentCount(), 3);
+  EXPECT_EQ(tools->Content(2)->Name(), QStringLiteral("SQL-vindu"));
+}
+
+TEST_F(ListsTest, TheNavigatorTakesTheStandardShortcutsOnceAndTheSettingIsCommitted) {
+  TOxaDBSelectionRootDirectoryObject* s = selections(registrarRoot.get());
+  TOxaDBSelectionDirectoryObject* home = s->FindCatalogue(10);
+  ASSERT_NE(home, nullptr);
+  const int id = home->CreateSubCatalogue();
+  madeCatalogues << QString::number(id);
+  TOxaDBSelectionDirectoryObject* navigator = s->FindCatalogue(id);
+  ASSERT_NE(navigator, nullptr);
+  navigator->SynchronizeNavigator(true);
+  const QString shortcuts = QStringLiteral("select 1 from lister.lister__liste where katalog_id = %1").arg(id);
+  EXPECT_EQ(count(shortcuts), 4);
+  EXPECT_FALSE(registrar->inTransaction()) << "the setting is committed by the synchronisation";
+  EXPECT_EQ(scalar(QStringLiteral("select verdi from pk_register.register where navn = 'oxaexplorerdbnavigatorprevgroups' "
+                                  "and lower(brukar) = 'registrator'")),
+            QStringLiteral("1,3"));
+  navigator->SynchronizeNavigator(false);
+  EXPECT_EQ(count(shortcuts), 4) << "nothing taken twice";
+}
+
+}  // namespace
+}  // namespace oxa::test
