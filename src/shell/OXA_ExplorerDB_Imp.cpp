@@ -14,10 +14,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 
-#if __has_include("OXA_Explorer_ImpDrop.h")
 #include "OXA_Explorer_ImpDrop.h"
-#define OXA_HAVE_DIRECTORY_DRAG 1
-#endif
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -62,24 +59,13 @@ void showError(const QString& text) {
 
 std::vector<TOxaDirectoryContentObject*> DraggedExplorerNodes(QObject* source) {
   std::vector<TOxaDirectoryContentObject*> nodes;
-#ifdef OXA_HAVE_DIRECTORY_DRAG
   if (auto* drag = dynamic_cast<TOxaDirectoryObjectDragObject*>(source))
     for (int i = 0; i < drag->Objects.Count(); ++i)
       if (TOxaDirectoryContentObject* node = drag->Objects.Items(i)->FindObject()) nodes.push_back(node);
-#else
-  (void)source;
-#endif
   return nodes;
 }
 
-static bool isExplorerDrag(QObject* source) {
-#ifdef OXA_HAVE_DIRECTORY_DRAG
-  return dynamic_cast<TOxaDirectoryObjectDragObject*>(source) != nullptr;
-#else
-  (void)source;
-  return false;
-#endif
-}
+static bool isExplorerDrag(QObject* source) { return dynamic_cast<TOxaDirectoryObjectDragObject*>(source) != nullptr; }
 
 TOxaTableObjectsDragObject* TableObjectsDrag(QObject* source) {
   auto* drag = dynamic_cast<TOxaTableObjectsDragObject*>(source);

@@ -8,5 +8,6 @@ target_sources(oxa_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OXA_ExplorerDB.h
   ${CMAKE_CURRENT_LIST_DIR}/OXA_ExplorerDB_Imp.h ${CMAKE_CURRENT_LIST_DIR}/OXA_ExplorerDB_Imp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OXA_ExplorerDBDialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OXA_ExplorerDBFilters.h ${CMAKE_CURRENT_LIST_DIR}/OXA_ExplorerDBFilters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OXA_DBListOpenDialog.h ${CMAKE_CURRENT_LIST_DIR}/OXA_DBListOpenDialog.cpp
 )

@@ -3,7 +3,10 @@
 // user's own list session; search windows work on the meta controller's session.
 #include "BrowseWindowFixture.h"
 
+#include "OXA_DBListOpenDialog.h"
 #include "OXA_DBList_Imp.h"
+#include "OXA_ExplorerDBFilters.h"
+#include "OXA_Explorer_ImpDrop.h"
 #include "OXA_ExplorerDB_Imp.h"
 #include "OXA_MetaData_Operations_Imp.h"
 #include "OXA_ObjectLists_Imp.h"
@@ -16,6 +19,10 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeWidget>
 
 namespace oxa::test {
 namespace {
@@ -429,6 +436,167 @@ TEST_F(ListsTest, TheNavigatorTakesTheStandardShortcutsOnceAndTheSettingIsCommit
             QStringLiteral("1,3"));
   navigator->SynchronizeNavigator(false);
   EXPECT_EQ(count(shortcuts), 4) << "nothing taken twice";
+}
+
+}  // namespace
+}  // namespace oxa::test
+
+namespace oxa::test {
+namespace {
+
+class ListActionsTest : public ListsTest {
+ protected:
+  void SetUp() override {
+    ListsTest::SetUp();
+    InitOXA_ExplorerDBFilters();
+  }
+  void TearDown() override {
+    FinalizeOXA_ExplorerDBFilters();
+    ListsTest::TearDown();
+  }
+};
+
+TEST_F(ListActionsTest, TheSaveButtonsListTakesTheMarkedRowsOfAWindowOfItsTable) {
+  TfrmObjektRedigering* search = thingsWithKeys({"7", "8", "9"});
+  ASSERT_NE(search, nullptr);
+  TOxaDBSelectionDirectoryObject* work = catalogueOf(registrarRoot.get(), 11);
+  ASSERT_NE(work, nullptr);
+  TOxaDBSelectionObject* list = newList(work, ting->TABELL_ID());
+  ASSERT_NE(list, nullptr);
+  search->grid1->clearSelection();
+  QAbstractItemModel* model = search->grid1->view()->model();
+  for (int row : {0, 2})
+    search->grid1->view()->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  focusGrid(search);
+  TOxaDirectoryContentObjectSaveInObjectAction into;
+  into.SetTargetObject(list->GetInterface());
+  into.setEnabled(false);
+  into.Update();
+  ASSERT_TRUE(into.isEnabled());
+  into.trigger();
+  EXPECT_EQ(members(list->ListId()), (QStringList{"7", "9"}));
+
+  // A stored query takes the window's query, not its rows; the save button offers only static
+  // lists of the window's table.
+  TOxaDBSelectionObject* query = newList(work, ting->TABELL_ID());
+  ASSERT_NE(query, nullptr);
+  query->SetQuery(QStringLiteral("<Query></Query>"));
+  TOxaDirectoryContentObjectSaveInObjectAction intoQuery;
+  intoQuery.SetTargetObject(query->GetInterface());
+  intoQuery.setEnabled(true);
+  focusGrid(search);
+  intoQuery.Update();
+  EXPECT_FALSE(intoQuery.isEnabled());
+  search->SaveIntoList(query->GetDBList());
+  const QString stored = scalar(QStringLiteral("select sporring from lister.lister__liste where liste_id = %1").arg(query->ListId()));
+  EXPECT_EQ(OxaListKindOfQuery(stored), lkQuery);
+  EXPECT_TRUE(stored.contains(QStringLiteral("TableID=\"%1\"").arg(ting->TABELL_ID()))) << stored.toStdString();
+  EXPECT_TRUE(members(query->ListId()).isEmpty());
+}
+
+TEST_F(ListActionsTest, TheSaveAsActionNarrowsItsDialogsListFilterToTheWindowsTable) {
+  TfrmObjektRedigering* search = thingsWithKeys({"1"});
+  ASSERT_NE(search, nullptr);
+  TOxaDirectorySaveDialog dialog;
+  TOxaDirectoryFilterSaveInListOfTableType filter;
+  dialog.AddFilter(&filter);
+  TOxaDirectoryContentObjectSaveAction saveAs;
+  focusGrid(search);
+  saveAs.setEnabled(true);
+  saveAs.Update();
+  EXPECT_FALSE(saveAs.isEnabled()) << "no dialog, no saving";
+  saveAs.SetDialog(&dialog);
+  saveAs.Update();
+  EXPECT_TRUE(saveAs.isEnabled());
+  EXPECT_EQ(filter.TableId(), ting->TABELL_ID());
+}
+
+TEST_F(ListActionsTest, TheSaveFilterShowsListsOfItsTableAndKindAndCatalogueShortcuts) {
+  TOxaDBSelectionDirectoryObject* work = catalogueOf(registrarRoot.get(), 11);
+  ASSERT_NE(work, nullptr);
+  TOxaDBSelectionObject* staticList = newList(work, ting->TABELL_ID());
+  TOxaDBSelectionObject* queryList = newList(work, ting->TABELL_ID());
+  queryList->SetQuery(QStringLiteral("<Query></Query>"));
+  TOxaDBSelectionObject* otherTable = newList(work, 105);
+  TOxaDBSelectionObject* toCatalogue = CreateCatalogueShortcut(work, 10);
+  TOxaDBSelectionObject* toForm = CreateSearchFormShortcut(work, ting->TABELL_ID());
+  TOxaDBSelectionObject* toList = CreateListShortcut(work, staticList->ListId());
+  madeLists << QString::number(toCatalogue->ListId()) << QString::number(toForm->ListId()) << QString::number(toList->ListId());
+  TOxaDirectoryFilterSaveInListOfTableType filter;
+  filter.SetTableId(ting->TABELL_ID());
+  struct Case {
+    TOxaDirectoryContentObject* node;
+    quint8 kind;
+    bool shown;
+  } cases[] = {{staticList, 0, true},  {queryList, 0, false}, {otherTable, 0, false}, {toCatalogue, 0, true},
+               {toForm, 0, false},     {toList, 0, true},     {work, 0, false},       {queryList, 2, true},
+               {staticList, 2, false}, {toCatalogue, 2, true}};
+  for (const Case& c : cases) {
+    filter.SetListKind(c.kind);
+    bool accept = !c.shown;
+    filter.Filter(nullptr, c.node, accept);
+    EXPECT_EQ(accept, c.shown) << c.node->Name().toStdString() << " kind " << int(c.kind);
+  }
+  EXPECT_EQ(filter.Caption, QStringLiteral("Søkeliste"));
+}
+
+TEST_F(ListActionsTest, ACatalogueTakesDraggedExplorerObjectsAsItsRightsAllow) {
+  TOxaDBSelectionDirectoryObject* work = catalogueOf(registrarRoot.get(), 11);
+  TOxaDBSelectionDirectoryObject* home = catalogueOf(registrarRoot.get(), 10);
+  TOxaDBSelectionDirectoryObject* shared = catalogueOf(registrarRoot.get(), 30);  // "Felles": read only
+  ASSERT_TRUE(work && home && shared);
+  TOxaDBSelectionObject* list = newList(work, ting->TABELL_ID());
+  auto* drag = new TOxaDirectoryObjectDragObject(nullptr, Qt::LeftButton);
+  drag->Objects.Add(list->GetInterface());
+  EXPECT_TRUE(home->CanAcceptDrop(drag, {}));
+  EXPECT_FALSE(work->CanAcceptDrop(drag, {})) << "it lies there already";
+  EXPECT_FALSE(shared->CanAcceptDrop(drag, {})) << "a catalogue the user may not write";
+  auto* up = new TOxaDirectoryObjectDragObject(nullptr, Qt::LeftButton);
+  up->Objects.Add(home->GetInterface());
+  EXPECT_FALSE(work->CanAcceptDrop(up, {})) << "never into its own sub-catalogue";
+}
+
+TEST_F(ListActionsTest, TheListOpenDialogPicksAListByClickOrByName) {
+  TOxaDBListOpenDialog dialog;
+  dialog.SetTitle(QStringLiteral("Åpne liste"));
+  dialog.SetSession(registrar.get());
+  dialog.SetMetaController(controller.get());
+  ASSERT_TRUE(dialog.GetActive());
+  dialog.SetDirId(11);
+  QStringList path;
+  for (int i = 0; i < dialog.LookIn()->count(); ++i) path << dialog.LookIn()->itemText(i);
+  EXPECT_EQ(path, (QStringList{"Lister", "Registrator", "Arbeidslister"}));
+  // Typed: the name of a list in view.
+  QString typed = QStringLiteral("Ukontrollerte kort frå Vossevangen");
+  SetDialogResponder([&](QDialog& d) {
+    if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+      messages << box->text();
+      d.setResult(QMessageBox::Ok);
+      return;
+    }
+    dialog.NameEdit()->setText(typed);
+    dialog.OpenButton()->click();
+  });
+  IOxaDBListInternalPtr chosen = dialog.Execute();
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->GetListID(), 11);
+  EXPECT_EQ(chosen->GetListKind(), lkSQL);
+  typed = QStringLiteral("Inga slik liste");
+  EXPECT_EQ(dialog.Execute(), nullptr);
+  EXPECT_TRUE(messages.contains(QStringLiteral("Ukjend liste")));
+  // Narrowed to the photo cards, the list of things goes; up goes to the user's catalogue.
+  dialog.TypeBox()->setCurrentIndex(dialog.TypeBox()->findData(105));
+  for (int i = 0; i < dialog.ListView()->topLevelItemCount(); ++i)
+    if (auto list = ListOfItem(dialog.ListView()->topLevelItem(i))) EXPECT_EQ(list->GetTableID(), 105);
+  dialog.UpButton()->click();
+  EXPECT_EQ(dialog.LookIn()->currentText(), QStringLiteral("Registrator"));
+  dialog.UpButton()->click();
+  dialog.UpButton()->click();
+  EXPECT_EQ(dialog.LookIn()->currentText(), QStringLiteral("Lister"));
+  QDir().mkpath(artifactDir());
+  dialog.Form()->show();
+  dialog.Form()->grab().save(artifactDir() + QStringLiteral("/list-open-dialog.png"));
+  dialog.Form()->hide();
 }
 
 }  // namespace
