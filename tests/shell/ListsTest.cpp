@@ -584,10 +584,19 @@ TEST_F(ListActionsTest, TheListOpenDialogPicksAListByClickOrByName) {
   typed = QStringLiteral("Inga slik liste");
   EXPECT_EQ(dialog.Execute(), nullptr);
   EXPECT_TRUE(messages.contains(QStringLiteral("Ukjend liste")));
-  // Narrowed to the photo cards, the list of things goes; up goes to the user's catalogue.
-  dialog.TypeBox()->setCurrentIndex(dialog.TypeBox()->findData(105));
-  for (int i = 0; i < dialog.ListView()->topLevelItemCount(); ++i)
-    if (auto list = ListOfItem(dialog.ListView()->topLevelItem(i))) EXPECT_EQ(list->GetTableID(), 105);
+  // Narrowed to the things, the lists of photo cards go; up goes to the user's catalogue.
+  auto tablesShown = [&] {
+    QSet<int> tables;
+    for (int i = 0; i < dialog.ListView()->topLevelItemCount(); ++i)
+      if (auto list = ListOfItem(dialog.ListView()->topLevelItem(i))) tables << list->GetTableID();
+    return tables;
+  };
+  EXPECT_TRUE(tablesShown().contains(105));
+  const int things = dialog.TypeBox()->findData(ting->TABELL_ID());
+  ASSERT_GE(things, 0);
+  dialog.TypeBox()->setCurrentIndex(things);
+  EXPECT_FALSE(tablesShown().contains(105));
+  for (int table : tablesShown()) EXPECT_EQ(table, ting->TABELL_ID());
   dialog.UpButton()->click();
   EXPECT_EQ(dialog.LookIn()->currentText(), QStringLiteral("Registrator"));
   dialog.UpButton()->click();
