@@ -1,7 +1,7 @@
 // Opening a static saved list of 100,000 photo cards (FOTO.FOTOKORT, table 105 of application 1)
 // in a list window: from the explorer's open (the list object's shared list interface handed to
 // the window, as the program opens it) to the first 25 rows in the grid's model. The list is made
-// for the run in the administrator's "Arkivarbeid" catalogue and deleted afterwards.
+// for the run in the shared catalogue "Felles" and deleted afterwards.
 //
 // The baseline is what psql with FETCH_COUNT 25 does with the very statement the window ran
 // (LastSQL): BEGIN; DECLARE _psql_cursor NO SCROLL CURSOR FOR ...; FETCH FORWARD 25 FROM
@@ -119,9 +119,13 @@ void setUp() {
   l.controller->GUIController = gui;
   l.controller->SetActive(true);
 
-  // The list: made through the package in a catalogue, its members put in by the database.
-  oxa::TOxaListsPackage package(l.listSession.get());
-  l.listID = package.NewList(22, 105);
+  // The list, shared with everyone in "Felles", made and filled with plain statements: the
+  // benchmark runs as the server's superuser, whom the list package does not count as a user.
+  oxa::db::Query make(l.listSession.get());
+  make.setSql(QStringLiteral("insert into lister.lister__liste (katalog_id, namn, usr, gruppe_id, modus, tabell_id) "
+                             "values (30, 'Benkeliste', 'ADMINISTRATOR', 3, 4, 105) returning liste_id"));
+  make.execute();
+  l.listID = int(make.fieldAsInteger(0));
   oxa::db::Query fill(l.listSession.get());
   fill.setSql(QStringLiteral("insert into lister.lister__listedata (liste_id, tabell_id, objekt_id) "
                              "select %1, 105, fotokort_id from foto.fotokort order by fotokort_id limit %2")
@@ -131,6 +135,7 @@ void setUp() {
   l.listSession->commit();
 
   l.root.reset(CreateExplorerRoot(l.controller.get(), l.listSession.get(), QStringLiteral("OXA")));
+  if (l.root->SubDirectoryCount() < 2) throw Exception(QStringLiteral("the explorer root has no \"Utvalg\""));
   auto* selections = dynamic_cast<TOxaDBSelectionRootDirectoryObject*>(l.root->SubDirectory(1));
   if (!selections) throw Exception(QStringLiteral("no \"Utvalg\" in the explorer"));
   l.list = selections->FindListObject(l.listID);
@@ -147,7 +152,9 @@ void tearDown() {
   Lists& l = g_lists;
   l.root.reset();
   if (l.listID) {
-    oxa::TOxaListsPackage(l.listSession.get()).Call(QStringLiteral("liste_slett"), {l.listID});
+    oxa::db::Query drop(l.listSession.get());
+    drop.setSql(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(l.listID));
+    drop.execute();
     l.listSession->commit();
   }
   oxa::SetDialogResponder({});
