@@ -12,11 +12,12 @@
 #include "OXA_DOABasis.h"
 #include "OXA_PhotoUploading_Imp.h"
 
-#include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 #include <chrono>
 #include <cstdio>
@@ -24,7 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr qint64 kBytes = 20 * 1024 * 1024;
 
 struct Run {
   std::unique_ptr<oxa::db::Session> session;
@@ -41,17 +41,15 @@ void prepare() {
   oxa::InitOXA_Basis();
   r.session = oxa::bench::newSession();
   r.services = oxa::CreateDBServices(r.session.get(), false);
-  // A JPEG header and random bytes: a picture file as far as the server's reading goes, and bytes
-  // that no step can compress.
-  QByteArray bytes(kBytes, Qt::Uninitialized);
+  // A photograph as a camera or scanner gives it: a JPEG of noise at the highest quality, which
+  // no step can compress, of about 20 MB.
+  const int side = 3250;
+  QImage image(side, side, QImage::Format_RGB32);
   QRandomGenerator random(42);
-  random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-  bytes[0] = char(0xff);
-  bytes[1] = char(0xd8);
+  for (int y = 0; y < side; ++y) random.fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), side);
   r.file = r.dir.filePath(QStringLiteral("bilete.jpg"));
-  QFile f(r.file);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) throw oxa::Exception(QStringLiteral("no file"));
-  f.close();
+  if (!image.save(r.file, "JPEG", 100)) throw oxa::Exception(QStringLiteral("no file"));
+  std::fprintf(stderr, "picture file: %lld bytes\n", static_cast<long long>(QFile(r.file).size()));
   r.script = r.dir.filePath(QStringLiteral("import.sql"));
   QFile s(r.script);
   if (!s.open(QIODevice::WriteOnly)) throw oxa::Exception(QStringLiteral("no script"));
@@ -96,11 +94,28 @@ void UploadMediaServer(benchmark::State& state) {
 
 }  // namespace
 
+// One round step by step, for the log.
+void logSteps() {
+  oxa::TMediaServer server;
+  server.SetDBServices(g_run->services);
+  const auto t0 = Clock::now();
+  const QString path = server.GET_DEST_PATH(1, 105).toString();
+  const auto t1 = Clock::now();
+  oxa::UploadFileToServer(g_run->services, g_run->file, path);
+  const auto t2 = Clock::now();
+  QVariant fileID;
+  server.LOAD_IMAGE_TIL_MEDIAKORT(path, 105, 1, QVariant(), QVariant(), g_run->file, fileID);
+  const auto t3 = Clock::now();
+  g_run->services->Rollback();
+  auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  std::fprintf(stderr, "steps: path %.1f ms, write %.1f ms, registration %.1f ms\n", ms(t0, t1), ms(t1, t2), ms(t2, t3));
+}
+
 BENCHMARK(UploadPsql)->UseManualTime()->MinTime(5.0);
 BENCHMARK(UploadMediaServer)->UseManualTime()->MinTime(5.0);
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   Run run;
   g_run = &run;
   try {
@@ -109,6 +124,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
     return 1;
   }
+  logSteps();
   oxa::bench::runRegistered(argc, argv);
   const double psql = oxa::bench::nanosPerIteration("UploadPsql/min_time:5.000/manual_time");
   const double ours = oxa::bench::nanosPerIteration("UploadMediaServer/min_time:5.000/manual_time");

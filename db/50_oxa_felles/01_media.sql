@@ -38,6 +38,8 @@ create table oxa_felles.media_fil (
   registrert_dato     timestamp not null default localtimestamp(0)
 );
 create index media_fil_kort on oxa_felles.media_fil (mediakort_tabell_id, mediakort_id);
+-- Pictures come compressed already: trying to compress them again only costs time.
+alter table oxa_felles.media_fil alter column bilde set storage external;
 
 -- A further file (a raw original, say) kept with a media file.
 create table oxa_felles.media_kjelde (
@@ -46,6 +48,7 @@ create table oxa_felles.media_kjelde (
   innhald     bytea not null,
   primary key (mediafil_id, format_id)
 );
+alter table oxa_felles.media_kjelde alter column innhald set storage external;
 
 -- A media-group unit: the pictures of one media card as a unit that other objects point at.
 create sequence oxa_felles.mediagruppe_enhet_seq start 1000;
@@ -142,25 +145,44 @@ $py$;
 
 -- Pictures ---------------------------------------------------------------------------------------------
 
--- A picture with its properties as the image library reads them (TIFF and the rest included); a
--- content the library cannot read keeps what the header tells (compat.ordimage_from).
-create function oxa_felles.ordimage_med_eigenskapar(p_innhald bytea) returns compat.ordimage
+-- What the image library reads of a picture: type, size and format; nulls for a content it cannot
+-- read.
+create function oxa_felles.bilete_eigenskapar(p_innhald bytea, out mimetype varchar, out width integer,
+                                              out height integer, out fileformat varchar)
 language plpython3u immutable as $py$
 import io
+from PIL import Image
 if p_innhald is None:
-    return None
+    return None, None, None, None
 try:
-    from PIL import Image
     with Image.open(io.BytesIO(p_innhald)) as im:
         fmt = im.format or ''
-        mime = Image.MIME.get(fmt) or 'application/octet-stream'
         ff = {'JPEG': 'JFIF', 'PNG': 'PNGF', 'GIF': 'GIFF', 'BMP': 'BMPF', 'TIFF': 'TIFF'}.get(fmt, fmt)
-        return {'content': p_innhald, 'mimetype': mime, 'width': im.width, 'height': im.height,
-                'contentlength': len(p_innhald), 'fileformat': ff}
+        return Image.MIME.get(fmt) or 'application/octet-stream', im.width, im.height, ff
 except Exception:
-    r = plpy.execute(plpy.prepare("select (compat.ordimage_from($1)).*", ["bytea"]), [p_innhald])
-    return r[0]
+    return None, None, None, None
 $py$;
+
+-- A picture with its properties as the image library reads them (TIFF and the rest included); a
+-- content the library cannot read keeps what the header tells (compat.ordimage_from). The header
+-- is looked for in the first megabyte first, so that a large picture is not handed over whole.
+create function oxa_felles.ordimage_med_eigenskapar(p_innhald bytea) returns compat.ordimage
+language plpgsql immutable as $$
+declare
+  e record;
+begin
+  if p_innhald is null then
+    return null;
+  end if;
+  e := oxa_felles.bilete_eigenskapar(substr(p_innhald, 1, 1048576));
+  if e.mimetype is null and length(p_innhald) > 1048576 then
+    e := oxa_felles.bilete_eigenskapar(p_innhald);
+  end if;
+  if e.mimetype is null then
+    return compat.ordimage_from(p_innhald);
+  end if;
+  return row(p_innhald, e.mimetype, e.width, e.height, length(p_innhald), e.fileformat)::compat.ordimage;
+end $$;
 
 -- The picture's bytes after a list of processing commands, as the image type's process takes
 -- them: "fileFormat=JFIF maxScale=128 128" and the like. Commands: fileFormat (JFIF, PNGF, GIFF,
