@@ -15,6 +15,18 @@ class QWidget;
 
 namespace oxa {
 
+namespace db {
+class Session;
+}
+class IOXAPostOffice;
+class IOXAMetaControllerEx;
+class IOXAMetaData;
+class IOxaDirectoryController;
+class IOxa_DBregister;
+class IOxaDBServices;
+class IOxaOperationHandler;
+class TOXA_MetaController;
+
 // Returned by the Add... operations; removes exactly the handler it was given for. Never 0, never
 // given out twice in a run, so a stale or wrong-list id removes nothing.
 using TOxaHandlerId = quint64;
@@ -42,10 +54,48 @@ class IOXAEventHandlers : public IInterface {
   virtual void NotifyExitSizeMove(QWidget* window) = 0;
 };
 
-// The services of the main data module that the other subsystems and the viewer packages use.
+// Where viewers come from: the tables' viewer connections of the database and the viewer packages
+// the program has loaded.
+class IOXAViewerRegistry {
+ public:
+  virtual ~IOXAViewerRegistry() = default;
+  // A viewer for the table from the package with the smallest priority that has one (or, with a
+  // viewer name, from the connections of that viewer only); null when none. The owner becomes the
+  // viewer's parent when it is a widget; the caller docks the viewer's control.
+  virtual IOXAObjectViewer* CreateViewer(QObject* owner, const std::shared_ptr<IOXAMetaControllerEx>& metaController,
+                                         const QString& viewerName, int tableID) = 0;
+  // Reserved; always answers null.
+  virtual std::shared_ptr<IInterface> GetReserved(const std::shared_ptr<IInterface>& argument) = 0;
+  // Reads the viewer connections of the loaded model's tables anew (the model must be loaded).
+  virtual void LoadTableViewerConnections() = 0;
+  // Forgets the connections and the packages; the next viewer request reads and loads them again.
+  virtual void UnRegisterViewers() = 0;
+};
+
+// The services of the main data module that the other subsystems and the viewer packages use. The
+// objects it hands out live as long as the data module.
 class IOXAApplication : public IInterface {
  public:
+  virtual std::shared_ptr<IOXAPostOffice> GetPostOffice() = 0;
+  virtual std::shared_ptr<IOXAMetaControllerEx> GetMetaController() = 0;
+  // The loaded model; null while none is loaded.
+  virtual std::shared_ptr<IOXAMetaData> GetMetaData() = 0;
+  virtual std::shared_ptr<IOxaDirectoryController> GetDirectoryController() = 0;
+  virtual IOXAViewerRegistry* GetViewerRegistry() = 0;
+  // The per-user settings register on the main session.
+  virtual std::shared_ptr<IOxa_DBregister> GetDBRegister() = 0;
+  // The database services of the main session.
+  virtual std::shared_ptr<IOxaDBServices> GetDBServices() = 0;
   virtual std::shared_ptr<IOXAEventHandlers> GetEventHandlers() = 0;
+  // A new session logged on like the main session (logon, schema, roles); the caller owns it.
+  virtual std::unique_ptr<db::Session> NewSession() = 0;
+  // Gives the handler to every operation of the loaded model with exactly this name; false when
+  // none has it.
+  virtual bool SetOperationHandler(const QString& operationName, std::shared_ptr<IOxaOperationHandler> handler) = 0;
+  // Logs the session (a db::Session, else the precondition fails) on like the main session.
+  virtual void CopyMainSessionLogon(QObject* session) = 0;
+  virtual TOxaHandlerId AddIdleHandler(TOxaIdleHandler handler) = 0;
+  virtual void RemoveIdleHandler(TOxaHandlerId id) = 0;
 };
 
 // The main data module's application object. Fails its precondition while none is registered.

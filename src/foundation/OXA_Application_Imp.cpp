@@ -1,5 +1,7 @@
 #include "OXA_Application_Imp.h"
 
+#include "db/Session.h"
+
 #include <algorithm>
 
 namespace oxa {
@@ -89,5 +91,13 @@ bool TOxaEventHandlers::NotifyIdle(QObject* sender) {
 // ---- TOxaApplicationServices --------------------------------------------------------------------------
 
 TOxaApplicationServices::TOxaApplicationServices() : m_eventHandlers(std::make_shared<TOxaEventHandlers>()) {}
+
+std::unique_ptr<db::Session> TOxaApplicationServices::NewSession() {
+  RaiseAssertion(QStringLiteral("Ingen hovedsesjon å logge på som"), __FILE__, __LINE__);
+}
+
+void TOxaApplicationServices::CopyMainSessionLogon(QObject*) {
+  RaiseAssertion(QStringLiteral("Ingen hovedsesjon å logge på som"), __FILE__, __LINE__);
+}
 
 }  // namespace oxa

@@ -38,10 +38,24 @@ class TOxaEventHandlers : public IOXAEventHandlers {
   List<TOxaSizeMoveHandler> m_exitSizeMove;
 };
 
+// An application object with the handler lists only: what windows that run without the shell (in
+// tests, say) are given. Everything else answers null, false or fails its precondition.
 class TOxaApplicationServices : public IOXAApplication {
  public:
   TOxaApplicationServices();
+  std::shared_ptr<IOXAPostOffice> GetPostOffice() override { return nullptr; }
+  std::shared_ptr<IOXAMetaControllerEx> GetMetaController() override { return nullptr; }
+  std::shared_ptr<IOXAMetaData> GetMetaData() override { return nullptr; }
+  std::shared_ptr<IOxaDirectoryController> GetDirectoryController() override { return nullptr; }
+  IOXAViewerRegistry* GetViewerRegistry() override { return nullptr; }
+  std::shared_ptr<IOxa_DBregister> GetDBRegister() override { return nullptr; }
+  std::shared_ptr<IOxaDBServices> GetDBServices() override { return nullptr; }
   std::shared_ptr<IOXAEventHandlers> GetEventHandlers() override { return m_eventHandlers; }
+  std::unique_ptr<db::Session> NewSession() override;
+  bool SetOperationHandler(const QString&, std::shared_ptr<IOxaOperationHandler>) override { return false; }
+  void CopyMainSessionLogon(QObject* session) override;
+  TOxaHandlerId AddIdleHandler(TOxaIdleHandler handler) override { return m_eventHandlers->AddIdleHandler(std::move(handler)); }
+  void RemoveIdleHandler(TOxaHandlerId id) override { m_eventHandlers->RemoveIdleHandler(id); }
   // The same holder, with the operations only the shell uses.
   const std::shared_ptr<TOxaEventHandlers>& EventHandlers() const { return m_eventHandlers; }
 

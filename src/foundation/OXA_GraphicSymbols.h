@@ -32,6 +32,12 @@ class TOxaImageListImages {
   void Replace(int index, const QImage& image);
   QImage Image(int index) const;
   QIcon Icon(int index) const;
+  // Makes the image overlay number overlay (0 to 3), which views draw over a node's own image;
+  // OverlayImage answers the image of an overlay, -1 when it has none.
+  void SetOverlay(int imageIndex, int overlay) {
+    if (overlay >= 0 && overlay < 4) m_overlays[overlay] = imageIndex;
+  }
+  int OverlayImage(int overlay) const { return overlay >= 0 && overlay < 4 ? m_overlays[overlay] : -1; }
 
  private:
   struct Entry {
@@ -42,6 +48,7 @@ class TOxaImageListImages {
 
   QSize m_size;
   mutable QList<Entry> m_entries;
+  int m_overlays[4] = {-1, -1, -1, -1};
 };
 
 class IOXAGraphicFormat {

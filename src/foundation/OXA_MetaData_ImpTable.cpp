@@ -6,6 +6,7 @@
 #include "OXA_Basis.h"
 
 #include "db/DataSet.h"
+#include "db/Session.h"
 
 #include <QtCore/QSet>
 
@@ -162,8 +163,12 @@ void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Ta
   OXA_ASSERT(table);
   connection.ExecuteSQL(
       QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(%1)").arg(table->TABELL_ID()));
-  DebugWindow().Print(
-      connection.SelectString(QStringLiteral("select oxa_role_admin.get_enabled_roles() from dual"), QString()));
+  const QString roles =
+      connection.SelectString(QStringLiteral("select oxa_role_admin.get_enabled_roles() from dual"), QString());
+  DebugWindow().Print(roles);
+  // The routine switched the roles in the database only; the session must know them, or the next
+  // rollback (a read-only search starts with one) puts back the roles it knew before.
+  if (db::Session* session = connection.GetSession(); session && !roles.isEmpty()) session->setRoles(roles);
 }
 
 void ApplyRequiredFlags(db::DataSet* dataSet, TOxaMetaData_Table* table) {

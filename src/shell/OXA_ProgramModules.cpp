@@ -1,0 +1,191 @@
+#include "OXA_ProgramModules.h"
+
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QStatusBar>
+
+#include "F_BekreftOperasjon.h"
+#include "F_ReferanseTabellRedigering.h"
+#include "F_SearchTreeLayoutEditor.h"
+#include "L1DebugWindow.h"
+#include "L1StopWatch.h"
+#include "L1basis.h"
+#include "L1misc.h"
+#include "OXAF_DMain_Imp.h"
+#include "OXAF_FSplash.h"
+#include "OXAF_UViewerDefinitions_Imp.h"
+#include "OXA_ApplicationInfo.h"
+#include "OXA_Basis.h"
+#include "OXA_CursorsLoad.h"
+#include "OXA_DOAMetaController.h"
+#include "OXA_DOAMetaController_Layouts.h"
+#include "OXA_DoaSessionMonitor.h"
+#include "OXA_DynamicModuleVersionControl_Imp.h"
+#include "OXA_GraphicSymbols.h"
+#include "OXA_MetaController.h"
+#include "OXA_MetaData.h"
+#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaData_Operations_Imp.h"
+#include "OXA_Package_MetaData_Pakke.h"
+#include "OXA_QuerySystem.h"
+#include "OXA_Reports_Imp.h"
+#include "OXA_Treeview_Imp.h"
+#include "Oxa_Actions.h"
+#include "Oxa_ClipBrd.h"
+#include "Oxa_MultiObjectViewer.h"
+#include "Oxa_StandardBrowseImplementation.h"
+#include "db/AccessTexts.h"
+#include "db/Session.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QMessageBox>
+
+#include <cstdio>
+
+namespace oxa {
+
+namespace {
+
+TOxaMainRoutine g_mainRoutine;
+bool g_startupCheck = false;
+
+const QString kStartupCheckOption = QStringLiteral("--startup-check");
+
+void printLine(FILE* stream, const QString& text) {
+  std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+  std::fflush(stream);
+}
+
+// In a start-up check nobody is there to answer: every dialog is answered with its cancel (or
+// closed), and what it said goes to the error output.
+void answerDialogsUnattended(QDialog& dialog) {
+  QString text = dialog.windowTitle();
+  if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text += QStringLiteral(": ") + box->text();
+  printLine(stderr, QStringLiteral("dialog: ") + text);
+  dialog.setResult(QDialog::Rejected);
+}
+
+// What a start-up check reports: the model, the enabled roles and the viewer connections.
+bool reportStartup() {
+  TOXAFdmMain* module = FdmMain();
+  if (!module || !module->TheMetaController || !module->TheMetaController->GetActive() ||
+      !module->TheMetaController->GetMetaData()) {
+    printLine(stderr, QStringLiteral("oppstart: metadata ble ikke lastet"));
+    return false;
+  }
+  QString roles;
+  try {
+    roles = module->mainSession->enabledRoles().join(u',');
+  } catch (const std::exception& e) {
+    roles = QStringLiteral("?");
+  }
+  const int connections = OxaTableViewerConnectionList() ? OxaTableViewerConnectionList()->Count() : 0;
+  const int packages = OxaLoadablePackageList() ? OxaLoadablePackageList()->Count() : 0;
+  printLine(stdout, QStringLiteral("oppstart: ferdig; applikasjon=%1; tabeller=%2; roller=%3; viewerkoplingar=%4; "
+                                   "pakker=%5; listesesjon=%6")
+                        .arg(module->TheMetaController->ApplicationID)
+                        .arg(module->TheMetaController->GetMetaData()->TableCount())
+                        .arg(roles)
+                        .arg(connections)
+                        .arg(packages)
+                        .arg(module->listSession->isConnected() ? QStringLiteral("ja") : QStringLiteral("nei")));
+  return true;
+}
+
+}  // namespace
+
+void SetMainRoutine(TOxaMainRoutine routine) { g_mainRoutine = std::move(routine); }
+bool HasMainRoutine() { return static_cast<bool>(g_mainRoutine); }
+bool IsStartupCheck() { return g_startupCheck; }
+
+const std::vector<TOxaProgramModule>& ProgramModules() {
+  // The order the modules start in; they end in the reverse order. A module that holds a database
+  // session must start after the session monitor, so that it has let go of its session before the
+  // monitor ends.
+  static const std::vector<TOxaProgramModule> modules = {
+      // The foundation and the query system.
+      {"L1basis", InitL1basis, FinalizeL1basis},
+      {"OXA_Basis", InitOXA_Basis, FinalizeOXA_Basis},
+      {"L1misc", InitL1misc, FinalizeL1misc},
+      {"L1StopWatch", InitL1StopWatch, FinalizeL1StopWatch},
+      {"L1DebugWindow", InitL1DebugWindow, FinalizeL1DebugWindow},
+      {"OXA_QuerySystem_Imp", InitOXA_QuerySystem_Imp, FinalizeOXA_QuerySystem},
+      {"OXA_DoaSessionMonitor", InitSessionMonitor, FinalizeSessionMonitor},
+      {"AccessTexts", [] { db::initAccessTexts(); }, nullptr},
+      {"Oxa_ClipBrd", InitOxa_ClipBrd, FinalizeOxa_ClipBrd},
+      {"OXA_MetaController", nullptr, FinalizeOXA_MetaController},
+      {"OXA_GraphicSymbols", nullptr, FinalizeOXA_GraphicSymbols},
+      {"OXA_MetaData", nullptr, FinalizeOXA_MetaData},
+      {"OXA_MetaData_Operations", InitOXA_MetaData_Operations, FinalizeOXA_MetaData_Operations},
+      {"OXA_Package_MetaData_Pakke", InitOXA_Package_MetaData_Pakke, FinalizeOXA_Package_MetaData_Pakke},
+      {"OXA_DOAMetaController_Layouts", InitOXA_DOAMetaControllerLayouts, [] { SetFieldLayoutManagerMaker({}); }},
+      {"OXA_Reports_Imp", InitOXA_Reports, FinalizeOXA_Reports},
+      {"OXA_Treeview_Imp", InitOXA_Treeview_Imp, FinalizeOXA_Treeview_Imp},
+      {"OXA_ApplicationInfo", nullptr, FinalizeOXA_ApplicationInfo},
+      {"Oxa_Actions", InitOxa_Actions, FinalizeOxa_Actions},
+      {"Oxa_MultiObjectViewer", InitOxa_MultiObjectViewer, FinalizeOxa_MultiObjectViewer},
+      {"F_SearchTreeLayoutEditor", InitF_SearchTreeLayoutEditor, FinalizeF_SearchTreeLayoutEditor},
+      {"F_ReferanseTabellRedigering", InitF_ReferanseTabellRedigering, FinalizeF_ReferanseTabellRedigering},
+      // The application shell.
+      {"OXAF_FSplash", InitOXAF_FSplash, FinalizeOXAF_FSplash},
+      // (The saved lists start here, before the data module reads its explorer root.)
+      {"OXAF_DMain", InitOXAF_DMain, FinalizeOXAF_DMain},
+      {"OXAF_UViewerDefinitions", InitOXAF_UViewerDefinitions, FinalizeOXAF_UViewerDefinitions},
+      // (The navigator bar, the version-control dialog and the main window start here.)
+      {"Oxa_StandardBrowseImplementation", InitOxa_StandardBrowseImplementation,
+       FinalizeOxa_StandardBrowseImplementation},
+      {"OXA_CursorsLoad", InitOXA_CursorsLoad, nullptr},
+      // The viewer packages: those of the program's package folder, loaded and registered.
+      {"RegisterStaticPackages", RegisterStaticPackages, nullptr},
+  };
+  return modules;
+}
+
+int RunProgram(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("OXA"));
+  QCoreApplication::setApplicationName(QStringLiteral("OXA"));
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("OXA"));
+  g_startupCheck = QCoreApplication::arguments().contains(kStartupCheckOption);
+  if (g_startupCheck) SetDialogResponder(answerDialogsUnattended);
+  // A restart after an upgrade ends the program in order instead of leaving at once.
+  TOxaModuleVersionControl::SetRestartTerminator([](qint64) { throw EOxaProgramEnd{0}; });
+
+  const std::vector<TOxaProgramModule>& modules = ProgramModules();
+  size_t started = 0;
+  int exitCode = 0;
+  try {
+    for (; started < modules.size(); ++started) {
+      if (modules[started].Initialize) modules[started].Initialize();
+    }
+    if (g_startupCheck) {
+      exitCode = reportStartup() ? 0 : 1;
+    } else if (g_mainRoutine) {
+      exitCode = g_mainRoutine();
+    }
+  } catch (const EOxaProgramEnd& end) {
+    exitCode = end.ExitCode;
+    // The module that ended the program has started as far as its finalisation is concerned.
+    if (started < modules.size()) ++started;
+  } catch (const std::exception& e) {
+    // Beyond every handler of the modules: said once, and the program ends in order.
+    printLine(stderr, QString::fromUtf8(e.what()));
+    exitCode = 1;
+    if (started < modules.size()) ++started;
+  }
+  g_mainRoutine = {};
+  while (started > 0) {
+    --started;
+    try {
+      if (modules[started].Finalize) modules[started].Finalize();
+    } catch (const std::exception& e) {
+      printLine(stderr, QString::fromUtf8(e.what()));
+    }
+  }
+  SetDialogResponder({});
+  return exitCode;
+}
+
+}  // namespace oxa

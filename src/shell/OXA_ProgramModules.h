@@ -1,0 +1,53 @@
+#pragma once
+// How the program comes up and goes down: one initialisation per module, called in one fixed order
+// (the table in OXA_ProgramModules.cpp), then the main routine, then the finalisations in the
+// reverse order. Nothing relies on static initialisers.
+//
+// The main routine (the main window and its message loop) is registered by a module
+// initialisation with SetMainRoutine; with none registered the program ends in order once every
+// module has started, with exit code 0.
+//
+// "--startup-check" makes the program end after the initialisations instead of running the main
+// routine: it prints one line on standard output ("oppstart: ferdig; ...") when start-up completed
+// with the model loaded, answers every dialog itself (its text goes to standard error), and exits
+// with 0 when start-up completed, 1 when it did not.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace oxa {
+
+// Thrown to end the program at once and in order: the finalisations of the modules started so far
+// run, and the program exits with the code. Not an error: no handler of the program catches it.
+struct EOxaProgramEnd {
+  int ExitCode = 0;
+};
+
+// The main routine: runs the program and answers its exit code. Registered by a module
+// initialisation; the last registration wins; an empty routine clears it.
+using TOxaMainRoutine = std::function<int()>;
+void SetMainRoutine(TOxaMainRoutine routine);
+bool HasMainRoutine();
+
+// Whether the program runs as a start-up check (see above).
+bool IsStartupCheck();
+
+// One module's start and end; either may be empty.
+struct TOxaProgramModule {
+  const char* Name;
+  void (*Initialize)();
+  void (*Finalize)();
+};
+
+// The program's modules in the order they start.
+const std::vector<TOxaProgramModule>& ProgramModules();
+
+// Runs the program: makes the application object, starts the modules in order, runs the main
+// routine (or the start-up check), finalises the modules started, in reverse order; answers the
+// exit code.
+int RunProgram(int argc, char** argv);
+
+}  // namespace oxa

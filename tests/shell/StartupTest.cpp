@@ -1,0 +1,189 @@
+// The program itself started against the test database, as a user starts it: with the logon on
+// its command line (with the password, or with the password from the libpq password file), or
+// without one. "--startup-check" makes it end after start-up and say what it loaded.
+#include "DbTestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace oxa::test {
+namespace {
+
+// A login of its own with a password unlike its name, so that a password written anywhere can be
+// told from the name.
+const QString kPassword = QStringLiteral("Hemmeleg-Ord-4711");
+
+class StartupTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    user = uniqueName(QStringLiteral("oppstart"));
+    adminExec(QStringLiteral("create role %1 login noinherit password '%2' in role oxa_bruker, oxa_foto").arg(user, kPassword));
+  }
+  static void TearDownTestSuite() {
+    try {
+      adminExec(QStringLiteral("drop role if exists %1").arg(user));
+    } catch (...) {
+    }
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath(QStringLiteral("config"));
+    passFile = home.filePath(QStringLiteral("pgpass"));
+    writePassFile(kPassword);
+  }
+
+  void writePassFile(const QString& password) {
+    QFile f(passFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("*:*:%1:%2:%3\n").arg(databaseName(), user, password).toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+
+  struct Run {
+    int exitCode = -1;
+    bool finished = false;
+    QString out, err;
+  };
+
+  // Starts the program with the arguments, in a home of its own (settings, password file).
+  Run start(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("PGPASSFILE"), passFile);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("PGUSER"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(OXA_TEST_PROGRAM), arguments);
+    Run run;
+    // An end within the time: a program that hangs at its end fails here.
+    run.finished = process.waitForFinished(120000);
+    if (!run.finished) process.kill();
+    run.exitCode = process.exitCode();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+  }
+
+  static QString database() { return QStringLiteral("dbname=") + databaseName(); }
+
+  static int number(const QString& out, const char* key) {
+    const QRegularExpression re(QString::fromLatin1(key) + QStringLiteral("=(\\d+)"));
+    const auto m = re.match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+  }
+
+  QString settingsText() {
+    QFile f(home.filePath(QStringLiteral("config/OXA/OXA.conf")));
+    if (!f.open(QIODevice::ReadOnly)) {
+      QFile g(home.filePath(QStringLiteral("config/OXA.conf")));
+      if (!g.open(QIODevice::ReadOnly)) return {};
+      return QString::fromUtf8(g.readAll());
+    }
+    return QString::fromUtf8(f.readAll());
+  }
+
+  static inline QString user;
+  QTemporaryDir home;
+  QString passFile;
+};
+
+TEST_F(StartupTest, LogonFromTheCommandLineReachesTheEndOfStartUp) {
+  // The switch in each of the forms a user may write it.
+  const QList<QStringList> forms = {
+      {QStringLiteral("-u"), user + u'/' + kPassword + u'@' + database()},
+      {QStringLiteral("-U"), user + u'/' + kPassword + u'@' + database()},
+      {QStringLiteral("/u"), user + u'/' + kPassword + u'@' + database()},
+      // Without a password on the command line: libpq takes it from the password file.
+      {QStringLiteral("-u"), user + u'@' + database()},
+  };
+  for (const QStringList& form : forms) {
+    SCOPED_TRACE(form.join(u' ').replace(kPassword, QStringLiteral("***")).toStdString());
+    const Run run = start(form + QStringList{QStringLiteral("--startup-check")});
+    ASSERT_TRUE(run.finished) << "the program ends";
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("oppstart: ferdig"))) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_GT(number(run.out, "tabeller"), 10) << "the model of every collection is loaded";
+    EXPECT_EQ(number(run.out, "applikasjon"), -1);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("OXA_BRUKER"), Qt::CaseInsensitive)) << "the roles of the application are enabled";
+    EXPECT_GT(number(run.out, "viewerkoplingar"), 10) << "the tables' viewer connections are read";
+    EXPECT_TRUE(run.out.contains(QStringLiteral("listesesjon=ja")));
+    EXPECT_FALSE(run.err.contains(QStringLiteral("dialog:"))) << "no window asks anything: " << run.err.toStdString();
+  }
+}
+
+TEST_F(StartupTest, TheApplicationSwitchChoosesTheModel) {
+  const Run one = start({QStringLiteral("-u"), user + u'@' + database(), QStringLiteral("-a"), QStringLiteral("1"),
+                         QStringLiteral("--startup-check")});
+  ASSERT_TRUE(one.finished);
+  EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
+  EXPECT_EQ(number(one.out, "applikasjon"), 1);
+  const Run all = start({QStringLiteral("-u"), user + u'@' + database(), QStringLiteral("--startup-check")});
+  EXPECT_LT(number(one.out, "tabeller"), number(all.out, "tabeller")) << "application 1 holds the photo collection only";
+
+  // Not a number: the conversion error is shown, the rest of start-up is skipped.
+  const Run bad = start({QStringLiteral("-u"), user + u'@' + database(), QStringLiteral("-a"), QStringLiteral("tre"),
+                         QStringLiteral("--startup-check")});
+  ASSERT_TRUE(bad.finished);
+  EXPECT_TRUE(bad.err.contains(QStringLiteral("'tre' er ikke en gyldig heltallsverdi"))) << bad.err.toStdString();
+  EXPECT_FALSE(bad.out.contains(QStringLiteral("oppstart: ferdig")));
+  EXPECT_EQ(bad.exitCode, 1);
+}
+
+TEST_F(StartupTest, AWrongPasswordEndsTheProgramWithoutAWindow) {
+  writePassFile(QStringLiteral("feil-ord"));
+  const QList<QStringList> forms = {
+      {QStringLiteral("-u"), user + QStringLiteral("/feil-ord@") + database()},
+      {QStringLiteral("-u"), user + u'@' + database()},  // the password file's is wrong too
+  };
+  for (const QStringList& form : forms) {
+    SCOPED_TRACE(form.join(u' ').toStdString());
+    const Run run = start(form + QStringList{QStringLiteral("--startup-check")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << "ends as a cancelled logon does";
+    EXPECT_FALSE(run.out.contains(QStringLiteral("oppstart")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Pålogging til databasen feilet"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("dialog:"))) << "no logon dialog, no message box";
+    EXPECT_FALSE(run.err.contains(QStringLiteral("feil-ord"))) << "the password is said nowhere";
+  }
+}
+
+TEST_F(StartupTest, WithoutAUsableLogonSwitchTheLogonDialogAsks) {
+  // No switch, a value without "/" and "@", and a switch without a value: the dialog is shown and
+  // cancelled, and the program ends with 0.
+  const QList<QStringList> forms = {
+      {},
+      {QStringLiteral("-u"), user},
+      {QStringLiteral("-u"), QStringLiteral("-a"), QStringLiteral("1")},
+  };
+  for (const QStringList& form : forms) {
+    SCOPED_TRACE(form.join(u' ').toStdString());
+    const Run run = start(form + QStringList{QStringLiteral("--startup-check")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("dialog:"))) << "the logon dialog was shown: " << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("oppstart: ferdig")));
+  }
+}
+
+TEST_F(StartupTest, TheLogonHistoryKeepsNoPassword) {
+  const Run run = start({QStringLiteral("-u"), user + u'/' + kPassword + u'@' + database(), QStringLiteral("--startup-check")});
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QString settings = settingsText();
+  EXPECT_TRUE(settings.contains(user)) << "the logon is remembered: " << settings.toStdString();
+  EXPECT_FALSE(settings.contains(kPassword)) << "but never its password";
+  EXPECT_FALSE(run.out.contains(kPassword));
+  EXPECT_FALSE(run.err.contains(kPassword));
+}
+
+}  // namespace
+}  // namespace oxa::test
