@@ -23,6 +23,20 @@ port=$port
 dbname=oxa_demo
 SERVICE
 
+# The demo user logs on with the password from a private libpq password file, never from the
+# command line. OXA_DEMO_USER chooses the user (registrator or administrator).
+user=${OXA_DEMO_USER:-registrator}
+case "$user" in
+  registrator) password=${OXA_REGISTRATOR_PASSWORD:-registrator} ;;
+  administrator) password=${OXA_ADMINISTRATOR_PASSWORD:-administrator} ;;
+  *) echo "Ukjent demobruker: $user" >&2; exit 1 ;;
+esac
+export PGPASSFILE="$OXA_DEMO_DIR/pgpass"
+(umask 077 && printf '*:%s:oxa_demo:%s:%s\n' "$port" "$user" "$password" >"$PGPASSFILE")
+
+# The screenshot script prepares everything first and starts the program itself afterwards.
+if [ -n "${OXA_DEMO_PREPARE_ONLY:-}" ]; then exit 0; fi
+
 app="$build/src/shell/oxa"
 if [ ! -x "$app" ]; then
   echo "Programmet har ennå ikke noe hovedvindu å starte."
@@ -31,6 +45,6 @@ if [ ! -x "$app" ]; then
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Ingen skjerm funnet: starter programmet under Xvfb."
-  exec xvfb-run -a "$app" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "$app" -u "$user/@oxa_demo" "$@"
 fi
-exec "$app" "$@"
+exec "$app" -u "$user/@oxa_demo" "$@"

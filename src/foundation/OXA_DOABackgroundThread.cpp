@@ -2,6 +2,7 @@
 
 #include "L1basis.h"
 #include "OXA_DOABasis.h"
+#include "OXA_MDIChildren.h"
 #include "db/DbError.h"
 #include "db/Notifications.h"
 #include "db/Session.h"
@@ -27,13 +28,6 @@ namespace oxa {
 
 namespace {
 const QString kSeparator = QStringLiteral(" - ");
-
-QMdiArea* mainMdiArea() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* main = qobject_cast<QMainWindow*>(w))
-      if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget())) return area;
-  return nullptr;
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -115,7 +109,7 @@ TOxaDOADBBackgroundThreadWindow::TOxaDOADBBackgroundThreadWindow(std::shared_ptr
   layout->addWidget(m_bottomPanel);
 
   setWindowTitle(QStringLiteral("Starter") + kSeparator + m_caption);
-  if (QMdiArea* area = mainMdiArea()) {
+  if (QMdiArea* area = MainMDIArea()) {
     area->addSubWindow(this)->resize(420, 150);
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());

@@ -1,5 +1,6 @@
 #include "F_NyObjektRedigering.h"
 
+#include "OXA_MDIChildren.h"
 #include "OXA_QuerySQLValues.h"
 
 #include "L1DebugWindow.h"
@@ -91,7 +92,7 @@ TfrmObjektRedigering* TfrmObjektRedigering::BrowseTable(TOXA_MetaController* con
     window->close();
     throw;
   }
-  window->show();
+  ShowMDIChild(window);
   return window;
 }
 

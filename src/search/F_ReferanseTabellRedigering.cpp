@@ -1,5 +1,6 @@
 #include "F_ReferanseTabellRedigering.h"
 
+#include "OXA_MDIChildren.h"
 #include "F_NyObjektRedigering.h"
 #include "L1DebugWindow.h"
 #include "L1basis.h"
@@ -344,7 +345,7 @@ TfrmReferanseTabellRedigering* TfrmReferanseTabellRedigering::CreateBrowseForm(
     delete form;
     throw;
   }
-  form->show();
+  ShowMDIChild(form);
   return form;
 }
 

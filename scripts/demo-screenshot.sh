@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Starts the run command under Xvfb, waits for the program's main window and takes a picture of
+# the whole display, so that anyone can see the real window:
+#
+#   bash scripts/demo-screenshot.sh [FILE]     (default build/test-artifacts/demo_xvfb.png)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${OXA_BUILD_DIR:-$root/build}
+out=${1:-$build/test-artifacts/demo_xvfb.png}
+"$root/scripts/deps.sh"
+mkdir -p "$(dirname "$out")"
+# Build and start the database first, so that the wait below is only the program's start.
+OXA_DEMO_PREPARE_ONLY=1 bash "$root/scripts/run-demo.sh" >/dev/null 2>&1 || true
+
+export OUT="$out" ROOT="$root"
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  set -u
+  bash "$ROOT/scripts/run-demo.sh" >"$OUT.log" 2>&1 &
+  app=$!
+  found=""
+  for _ in $(seq 1 120); do
+    if xdotool search --onlyvisible --name "OXA" >/dev/null 2>&1; then found=1; break; fi
+    if ! kill -0 "$app" 2>/dev/null; then break; fi
+    sleep 1
+  done
+  if [ -z "$found" ]; then
+    echo "Hovudvindauget kom ikkje fram; sjå $OUT.log" >&2
+    kill "$app" 2>/dev/null || true
+    exit 1
+  fi
+  sleep 3  # let the window paint its contents
+  import -window root "$OUT"
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+'
+echo "Skjermbilete: $out"

@@ -1,0 +1,25 @@
+#pragma once
+// The program's windows that live in the main window (the search window, the reference-table
+// editor, the explorer windows, the progress windows of background jobs) open through here: as
+// sub-windows of the main window's MDI area when there is a main window, as top-level windows
+// otherwise (in tests and tools that run without the shell).
+
+class QMdiArea;
+class QMdiSubWindow;
+class QWidget;
+
+namespace oxa {
+
+// The MDI area of the main window: the central widget of the first top-level main window that
+// is one or holds one; null when there is none.
+QMdiArea* MainMDIArea();
+
+// Shows the window as an MDI child of the main window, or on its own when there is no main
+// window. Answers the sub-window that holds it (null in the second case). A window that frees
+// itself when closed takes its sub-window with it.
+QMdiSubWindow* ShowMDIChild(QWidget* window);
+
+// The window a sub-window holds, or the window itself when it is not in an MDI area.
+QWidget* MDIChildWindow(QWidget* subWindowOrWindow);
+
+}  // namespace oxa

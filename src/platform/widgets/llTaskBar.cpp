@@ -1,0 +1,371 @@
+#include "widgets/llTaskBar.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QTimer>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+
+#include <algorithm>
+
+namespace oxa::widgets {
+
+namespace {
+// Set on a window the bar hid because it was minimised; its button stays.
+const char* const kHiddenMinimized = "oxaTaskBarHiddenMinimized";
+constexpr int kGlyph = 16;
+}  // namespace
+
+// ---- Buttons ----------------------------------------------------------------------------------
+
+TllTaskButton::TllTaskButton(TllTaskBar* bar, QMdiSubWindow* window) : QToolButton(bar), m_window(window) {
+  setCheckable(true);
+  setAutoRaise(bar->Flat());
+  setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  setIconSize(QSize(kGlyph, kGlyph));
+  setFixedHeight(TllTaskBar::kButtonHeight);
+  setFocusPolicy(Qt::NoFocus);
+  setVisible(false);
+}
+
+void TllTaskButton::SetFullCaption(const QString& caption) {
+  m_fullCaption = caption;
+  UpdateText();
+}
+
+void TllTaskButton::resizeEvent(QResizeEvent* event) {
+  QToolButton::resizeEvent(event);
+  UpdateText();
+}
+
+void TllTaskButton::UpdateText() {
+  bool cut = false;
+  const QString text = TllTaskBar::CutCaption(fontMetrics(), m_fullCaption, width(), icon().isNull() ? 0 : kGlyph, &cut);
+  m_cut = cut;
+  setText(text);
+  // The whole title on hover only when the button could not show it.
+  setToolTip(cut ? m_fullCaption : QString());
+}
+
+// ---- The bar ------------------------------------------------------------------------------------
+
+TllTaskBar::TllTaskBar(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("TaskBar"));
+  m_scrollBar = new QScrollBar(Qt::Vertical, this);
+  m_scrollBar->setRange(0, 0);
+  m_scrollBar->setFocusPolicy(Qt::NoFocus);
+  m_scrollBar->setVisible(false);
+  connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int page) {
+    m_firstShown = page;
+    LayoutButtons();
+  });
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  resize(m_minButtonWidth + kScrollBarSize + 6, kButtonHeight + 4);
+}
+
+TllTaskBar::~TllTaskBar() { SetMdiArea(nullptr); }
+
+QSize TllTaskBar::sizeHint() const {
+  if (m_kind == lltbHorizontal) return {m_minButtonWidth + kScrollBarSize + 6, kRowHeight + kGap};
+  return {m_maxButtonWidth + kScrollBarSize + 6, kRowHeight + kGap};
+}
+
+QSize TllTaskBar::minimumSizeHint() const { return {m_minButtonWidth + kScrollBarSize + 6, kRowHeight + kGap}; }
+
+void TllTaskBar::SetMdiArea(QMdiArea* area) {
+  if (m_area == area) return;
+  if (m_area) {
+    disconnect(m_area, nullptr, this, nullptr);
+    m_area->viewport()->removeEventFilter(this);
+    for (QMdiSubWindow* w : m_area->subWindowList()) w->removeEventFilter(this);
+  }
+  qDeleteAll(m_buttons);
+  m_buttons.clear();
+  m_current = -1;
+  m_area = area;
+  if (m_area) {
+    // Sub-windows are children of the viewport: their arrival and departure show there.
+    m_area->viewport()->installEventFilter(this);
+    connect(m_area, &QMdiArea::subWindowActivated, this, [this] { ScheduleSynchronize(); });
+    connect(m_area, &QObject::destroyed, this, [this] {
+      qDeleteAll(m_buttons);
+      m_buttons.clear();
+      m_current = -1;
+    });
+  }
+  Synchronize();
+}
+
+void TllTaskBar::SetKind(TllTaskBarKind kind) {
+  m_kind = kind;
+  setSizePolicy(kind == lltbHorizontal ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                kind == lltbHorizontal ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+  updateGeometry();
+  LayoutButtons();
+}
+
+void TllTaskBar::SetMinButtonWidth(int width) {
+  if (width > m_maxButtonWidth || width < 1) return;
+  m_minButtonWidth = width;
+  updateGeometry();
+  LayoutButtons();
+}
+
+void TllTaskBar::SetMaxButtonWidth(int width) {
+  if (width < m_minButtonWidth) return;
+  m_maxButtonWidth = width;
+  LayoutButtons();
+}
+
+void TllTaskBar::SetFlat(bool flat) {
+  m_flat = flat;
+  for (TllTaskButton* b : m_buttons) b->setAutoRaise(flat);
+}
+
+void TllTaskBar::SetHideMinimizedMDI(bool hide) {
+  m_hideMinimized = hide;
+  if (!m_area) return;
+  for (QMdiSubWindow* w : m_area->subWindowList()) {
+    if (!w->isMinimized() && !w->property(kHiddenMinimized).toBool()) continue;
+    if (hide && w->isVisible()) {
+      w->setProperty(kHiddenMinimized, true);
+      w->hide();
+    } else if (!hide && w->property(kHiddenMinimized).toBool()) {
+      w->setProperty(kHiddenMinimized, QVariant());
+      w->show();
+    }
+  }
+  Synchronize();
+}
+
+void TllTaskBar::SetSynchronizeCaption(bool on) {
+  m_syncCaption = on;
+  if (on)
+    for (TllTaskButton* b : m_buttons)
+      if (b->Window()) b->SetFullCaption(b->Window()->windowTitle());
+}
+
+void TllTaskBar::SetSynchronizeIcon(bool on) {
+  m_syncIcon = on;
+  if (on)
+    for (TllTaskButton* b : m_buttons)
+      if (b->Window()) b->setIcon(b->Window()->windowIcon());
+}
+
+TllTaskButton* TllTaskBar::ButtonOf(QMdiSubWindow* window) const {
+  for (TllTaskButton* b : m_buttons)
+    if (b->Window() == window) return b;
+  return nullptr;
+}
+
+bool TllTaskBar::WantsButton(QMdiSubWindow* window) const {
+  return window && (!window->isHidden() || window->property(kHiddenMinimized).toBool());
+}
+
+void TllTaskBar::ScheduleSynchronize() {
+  if (m_syncPending) return;
+  m_syncPending = true;
+  QTimer::singleShot(0, this, [this] {
+    m_syncPending = false;
+    Synchronize();
+  });
+}
+
+void TllTaskBar::Watch(QMdiSubWindow* window) {
+  window->removeEventFilter(this);
+  window->installEventFilter(this);
+}
+
+void TllTaskBar::Synchronize() {
+  bool changed = false;
+  QList<QMdiSubWindow*> windows;
+  if (m_area) windows = m_area->subWindowList(QMdiArea::CreationOrder);
+  // Buttons whose window went, or is closed without being freed.
+  for (int i = m_buttons.size() - 1; i >= 0; --i) {
+    TllTaskButton* b = m_buttons[i];
+    if (!b->Window() || !windows.contains(b->Window()) || !WantsButton(b->Window())) {
+      m_buttons.removeAt(i);
+      b->hide();
+      b->deleteLater();
+      changed = true;
+    }
+  }
+  for (QMdiSubWindow* w : windows) {
+    if (!WantsButton(w) || ButtonOf(w)) continue;
+    auto* b = new TllTaskButton(this, w);
+    b->setObjectName(objectName() + QStringLiteral("llTaskButton") + QString::number(++m_counter));
+    b->setIcon(w->windowIcon().isNull() ? QApplication::windowIcon() : w->windowIcon());
+    b->SetFullCaption(w->windowTitle());
+    connect(b, &QToolButton::clicked, this, [this, b] { ButtonClicked(b); });
+    Watch(w);
+    m_buttons.append(b);
+    changed = true;
+    if (m_hideMinimized && w->isMinimized() && !w->isHidden()) {
+      w->setProperty(kHiddenMinimized, true);
+      w->hide();
+    }
+  }
+  QMdiSubWindow* active = m_area ? m_area->activeSubWindow() : nullptr;
+  m_current = -1;
+  for (int i = 0; i < m_buttons.size(); ++i) {
+    TllTaskButton* b = m_buttons[i];
+    const bool down = b->Window() == active && active && !b->Window()->isHidden();
+    b->setChecked(down);
+    QFont f = b->font();
+    if (f.bold() != down) {
+      f.setBold(down);
+      b->setFont(f);
+    }
+    if (down) m_current = i;
+  }
+  if (changed) LayoutButtons();
+}
+
+void TllTaskBar::ButtonClicked(TllTaskButton* button) {
+  QMdiSubWindow* w = button->Window();
+  if (!w || !m_area) return;
+  const bool hiddenMinimized = w->property(kHiddenMinimized).toBool();
+  const bool isCurrent = m_current >= 0 && m_buttons.value(m_current) == button;
+  if (isCurrent && !hiddenMinimized && !w->isMinimized()) {
+    w->showMinimized();
+  } else {
+    if (hiddenMinimized || w->isMinimized()) {
+      w->setProperty(kHiddenMinimized, QVariant());
+      w->showNormal();
+    }
+    w->show();
+    w->raise();
+    m_area->setActiveSubWindow(w);
+  }
+  Synchronize();
+}
+
+bool TllTaskBar::eventFilter(QObject* watched, QEvent* event) {
+  if (m_area && watched == m_area->viewport()) {
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) ScheduleSynchronize();
+    return false;
+  }
+  auto* w = qobject_cast<QMdiSubWindow*>(watched);
+  if (!w) return false;
+  switch (event->type()) {
+    case QEvent::WindowTitleChange:
+      if (m_syncCaption)
+        if (TllTaskButton* b = ButtonOf(w)) b->SetFullCaption(w->windowTitle());
+      break;
+    case QEvent::WindowIconChange:
+      if (m_syncIcon)
+        if (TllTaskButton* b = ButtonOf(w)) b->setIcon(w->windowIcon());
+      break;
+    case QEvent::WindowStateChange:
+      if (m_hideMinimized && w->isMinimized() && !w->isHidden()) {
+        // Hidden after the state change has been dealt with by the area.
+        QPointer<QMdiSubWindow> guard(w);
+        QTimer::singleShot(0, this, [this, guard] {
+          if (!guard || !guard->isMinimized() || !m_hideMinimized) return;
+          guard->setProperty(kHiddenMinimized, true);
+          guard->hide();
+          Synchronize();
+        });
+      }
+      ScheduleSynchronize();
+      break;
+    case QEvent::Show:
+    case QEvent::Hide:
+      ScheduleSynchronize();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void TllTaskBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutButtons();
+}
+
+QString TllTaskBar::CutCaption(const QFontMetrics& metrics, const QString& caption, int buttonWidth, int glyphWidth,
+                               bool* cut) {
+  if (cut) *cut = false;
+  const int space = buttonWidth - 6 - (glyphWidth > 0 ? glyphWidth + 6 : 0);
+  const int full = metrics.horizontalAdvance(caption);
+  if (full <= space || caption.isEmpty()) return caption;
+  if (cut) *cut = true;
+  const QString dots = QStringLiteral("...");
+  const int forText = std::max(1, space - metrics.horizontalAdvance(dots));
+  // A first guess in proportion to the room, then one character less at a time.
+  const double ratio = double(full) / forText;
+  int length = std::clamp(int(caption.size() / ratio) + 1, 1, int(caption.size()));
+  while (length > 1 && metrics.horizontalAdvance(caption.left(length)) > forText) --length;
+  return caption.left(length) + dots;
+}
+
+void TllTaskBar::LayoutButtons() {
+  QList<TllTaskButton*> shown = m_buttons;
+  const int n = int(shown.size());
+  const int rows = std::max(1, (height() - kGap) / kRowHeight);
+  if (m_kind == lltbHorizontal) {
+    int space = width() - kGap;
+    int perRow = n == 0 ? 1 : (n + rows - 1) / rows;
+    int buttonWidth = n == 0 ? m_maxButtonWidth : space / perRow - kGap;
+    bool scroll = false;
+    if (n > 0 && buttonWidth < m_minButtonWidth) {
+      scroll = true;
+      space -= kScrollBarSize + kGap;
+      perRow = std::max(1, space / (m_minButtonWidth + kGap));
+      buttonWidth = m_minButtonWidth;
+    }
+    buttonWidth = std::clamp(buttonWidth, m_minButtonWidth, m_maxButtonWidth);
+    const int page = perRow * rows;
+    const int pages = scroll ? (n + page - 1) / page : 1;
+    m_scrollBar->blockSignals(true);
+    m_scrollBar->setRange(0, pages - 1);
+    m_scrollBar->setPageStep(1);
+    if (m_firstShown > pages - 1) m_firstShown = pages - 1;
+    m_scrollBar->setValue(m_firstShown);
+    m_scrollBar->blockSignals(false);
+    m_scrollBar->setVisible(scroll);
+    if (scroll) m_scrollBar->setGeometry(width() - kScrollBarSize - 1, 1, kScrollBarSize, height() - 2);
+    const int first = scroll ? m_firstShown * page : 0;
+    for (int i = 0; i < n; ++i) {
+      TllTaskButton* b = shown[i];
+      const int pos = i - first;
+      if (pos < 0 || pos >= page) {
+        b->hide();
+        continue;
+      }
+      const int row = pos / perRow;
+      const int col = pos % perRow;
+      b->setGeometry(kGap + col * (buttonWidth + kGap), kGap + row * kRowHeight, buttonWidth, kButtonHeight);
+      b->show();
+    }
+  } else {
+    const bool scroll = n > rows;
+    const int buttonWidth = std::max(1, width() - 2 * kGap - (scroll ? kScrollBarSize + kGap : 0));
+    const int pages = scroll ? (n + rows - 1) / rows : 1;
+    m_scrollBar->blockSignals(true);
+    m_scrollBar->setRange(0, pages - 1);
+    if (m_firstShown > pages - 1) m_firstShown = pages - 1;
+    m_scrollBar->setValue(m_firstShown);
+    m_scrollBar->blockSignals(false);
+    m_scrollBar->setVisible(scroll);
+    if (scroll) m_scrollBar->setGeometry(width() - kScrollBarSize - 1, 1, kScrollBarSize, height() - 2);
+    const int first = scroll ? m_firstShown * rows : 0;
+    for (int i = 0; i < n; ++i) {
+      TllTaskButton* b = shown[i];
+      const int pos = i - first;
+      if (pos < 0 || pos >= rows) {
+        b->hide();
+        continue;
+      }
+      b->setGeometry(kGap, kGap + pos * kRowHeight, buttonWidth, kButtonHeight);
+      b->show();
+    }
+  }
+}
+
+}  // namespace oxa::widgets

@@ -1,0 +1,52 @@
+#pragma once
+// The main window: the MDI frame of the program with its menus, tool bars, navigator, task bar
+// of open windows and status bar, and the main routine that creates it once start-up is done and
+// runs the program until it closes. The class is in OXAF_FMain_Imp.h.
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+
+class QMainWindow;
+class QWidget;
+
+namespace oxa {
+
+namespace db {
+class Session;
+}
+class IOxaDBServices;
+class IOxa_DBregister;
+class TOXA_MetaController;
+class TOxaModuleVersionControl;
+
+// What the main window works with, handed over by the start-up. The meta controller must be
+// active; the rest may be missing (their commands are then not offered).
+struct TOxaMainWindowContext {
+  TOXA_MetaController* MetaController = nullptr;
+  // The main session's services; the meta controller's when missing.
+  std::shared_ptr<IOxaDBServices> DBServices;
+  // The session of catalogues and lists.
+  db::Session* ListSession = nullptr;
+  // The module administration's version control.
+  TOxaModuleVersionControl* ModuleVersionControl = nullptr;
+  // Clears the table-to-viewer connections once every window is closed.
+  std::function<void()> UnRegisterViewers;
+  // Fills the navigator and opens explorer objects; set by the explorer once it is there.
+  std::function<void(QMainWindow* mainWindow)> InitializeNavigator;
+  // The settings register of the window's layout; when missing, one on a session of its own is
+  // made from the meta controller's database services.
+  std::shared_ptr<IOxa_DBregister> Settings;
+  QString ApplicationTitle = QStringLiteral("OXA samlingsforvaltning");
+};
+
+// Creates the main window (not shown).
+QMainWindow* CreateMainWindow(const TOxaMainWindowContext& context);
+
+// The main routine: creates the main window with the caption (the application title when empty),
+// names the sessions in the database, shows the window and runs the event loop until it closes;
+// answers the loop's exit code.
+int MainRoutine(const TOxaMainWindowContext& context, const QString& caption = {});
+
+}  // namespace oxa

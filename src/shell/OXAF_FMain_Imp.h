@@ -1,0 +1,166 @@
+#pragma once
+// The main window's class (see OXAF_FMain.h for the contract).
+
+#include "OXAF_FMain.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QMainWindow>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTextBrowser;
+class QToolBar;
+class QToolButton;
+
+namespace oxa {
+
+class TOxaMetaData_TableCategory;
+
+namespace widgets {
+class TllTaskBar;
+class TMenuMerger;
+}  // namespace widgets
+
+class TFormMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr int kNavigatorWidth = 130;
+
+  explicit TFormMain(const TOxaMainWindowContext& context, QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  const TOxaMainWindowContext& Context() const { return m_context; }
+  std::shared_ptr<IOxaDBServices> Services() const { return m_context.DBServices; }
+  QMdiArea* MdiArea() const { return m_mdiArea; }
+  widgets::TllTaskBar* TaskBar() const { return m_taskBar; }
+  QWidget* NavigatorHost() const { return m_navigator; }
+  QSplitter* Splitter() const { return m_splitter; }
+  QMenu* StartMenu() const { return m_startMenu; }
+  QLabel* StatusPanel(int index) const;
+  QList<QMdiSubWindow*> MDIChildren() const;
+
+  // Closes every MDI child, the last first; raises "Kan ikke lukke alle vindu" when one stays.
+  void CloseAllWindows();
+  // Opens a window as an MDI child of this window.
+  QMdiSubWindow* AddMDIChild(QWidget* window);
+
+  // The actions, by the names the menus use.
+  QAction* ActionExplorer = nullptr;
+  QAction* OxaListActionOpenList = nullptr;
+  QAction* ActionSaveInList = nullptr;
+  QAction* ActionSetPassword = nullptr;
+  QAction* ActionExit = nullptr;
+  QAction* ActionUndo = nullptr;
+  QAction* ActionRedo = nullptr;
+  QAction* ActionCut = nullptr;
+  QAction* ActionCopy = nullptr;
+  QAction* ActionPaste = nullptr;
+  QAction* ActionClear = nullptr;
+  QAction* ActionSelectAll = nullptr;
+  QAction* ActionViewNavigator = nullptr;
+  QAction* ActionViewToolButtons = nullptr;
+  QAction* ActionViewWindowButtons = nullptr;
+  QAction* ActionViewStatusBar = nullptr;
+  QAction* ActionNavigatorPreferences = nullptr;
+  QAction* ActionAdminUsers = nullptr;
+  QAction* ActionAdminModules = nullptr;
+  QAction* ActionAdminSendBroadcastMessage = nullptr;
+  QAction* ActionDisplayDeveloperAid = nullptr;
+  QAction* ActionReloadViewers = nullptr;
+  QAction* ActionResetMessages = nullptr;
+  QAction* ActionViewStopWatch = nullptr;
+  QAction* ActionWindowCascade = nullptr;
+  QAction* ActionWindowTileHorizontal = nullptr;
+  QAction* ActionWindowTileVertical = nullptr;
+  QAction* ActionWindowArrangeIcons = nullptr;
+  QAction* ActionWindowClose = nullptr;
+  QAction* ActionWindowMinimizeAll = nullptr;
+  QAction* ActionHelpContents = nullptr;
+  QAction* ActionHelpTopicSearch = nullptr;
+  QAction* ActionHelpOnHelp = nullptr;
+  QAction* ActionVersionInfo = nullptr;
+  QAction* ActionSQLWindow = nullptr;
+
+  QMenu* MenuFile = nullptr;
+  QMenu* MenuEdit = nullptr;
+  QMenu* MenuView = nullptr;
+  QMenu* MenuSettings = nullptr;
+  QMenu* MenuAdministration = nullptr;
+  QMenu* MenuDeveloper = nullptr;
+  QMenu* MenuWindow = nullptr;
+  QMenu* MenuHelp = nullptr;
+  QToolBar* ToolBarButtons = nullptr;
+  QToolBar* ToolBarWindows = nullptr;
+  QToolBar* ToolBarLists = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildActions();
+  void BuildMenus();
+  void BuildToolBars();
+  void BuildClientArea();
+  void BuildStatusBar();
+  void AddApplicationMenuItems();
+  void AddCategoryItems(QMenu* menu, TOxaMetaData_TableCategory* category, QAction* before);
+  void ReadSettings();
+  void WriteSettings();
+  void SetNavigatorVisible(bool visible);
+  bool NavigatorVisible() const;
+  void ArrangeBars();
+  void StatusBarResize();
+  void MergeActiveChildMenu();
+  void FillWindowMenu();
+  void TileWindows(Qt::Orientation orientation);
+  // Runs a command and shows what it raises; answers whether it completed.
+  bool Run(const std::function<void()>& command);
+  bool AskCloseAllWindows();
+
+  void ActionAdminModulesExecute();
+  void ActionAdminSendBroadcastMessageExecute();
+  void ActionReloadViewersExecute();
+  void ActionResetMessagesExecute();
+  void ActionVersionInfoExecute();
+  void ShowHelp(const QString& anchor);
+
+  TOxaMainWindowContext m_context;
+  std::shared_ptr<IOxa_DBregister> m_settings;
+  QMdiArea* m_mdiArea = nullptr;
+  QWidget* m_navigator = nullptr;
+  QSplitter* m_splitter = nullptr;
+  widgets::TllTaskBar* m_taskBar = nullptr;
+  std::unique_ptr<widgets::TMenuMerger> m_merger;
+  QMenu* m_startMenu = nullptr;
+  QList<QAction*> m_windowListActions;
+  QLabel* m_panels[3] = {nullptr, nullptr, nullptr};
+  int m_imageOffset = 0;
+  QPointer<QWidget> m_helpWindow;
+  bool m_closing = false;
+  bool m_navigatorShown = true;
+};
+
+// The broadcast dialog: a text sent to every running client.
+class TBroadcastMessageDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TBroadcastMessageDialog(QWidget* parent = nullptr);
+  QPlainTextEdit* Message = nullptr;
+  QPushButton* btnSend = nullptr;
+  QPushButton* btnCancel = nullptr;
+};
+
+// Sends the trimmed text as a broadcast on a session of its own, bound, and commits that session
+// (the notice leaves at the commit). A text of blanks only sends nothing; answers whether it sent.
+bool SendBroadcastMessage(IOxaDBServices& services, const QString& text);
+
+}  // namespace oxa

@@ -1,0 +1,261 @@
+// The main window on the demo database: menus, MDI children with merged menus, the task bar, the
+// layout kept per user, closing, and administration by role.
+#include "BrowseWindowFixture.h"
+#include "OXAF_FMain_Imp.h"
+#include "Oxa_DBregister.h"
+#include "ServerTestSupport.h"
+#include "OXA_DoaSessionMonitor.h"
+#include "widgets/llTaskBar.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QStatusBar>
+
+using namespace oxa;
+using oxa::test::TestViewer;
+using oxa::test::waitUntil;
+
+namespace {
+
+QStringList visibleMenuTitles(QMainWindow* w) {
+  QStringList titles;
+  for (QAction* a : w->menuBar()->actions())
+    if (a->isVisible() && a->menu()) titles << a->text();
+  return titles;
+}
+
+class MainWindowTest : public oxa::test::BrowseWindowTest {
+ protected:
+  void SetUp() override {
+    BrowseWindowTest::SetUp();
+    // Every test starts from a user without a stored layout.
+    for (const char* key : {"oxaapplicationmaximized", "oxaapplicationviewstatusbar", "oxaapplicationviewtoolbuttons",
+                            "oxaapplicationviewnavigator"})
+      oxa::test::adminExec(QStringLiteral("call pk_register.deletefromregister('%1')").arg(QLatin1String(key)));
+  }
+  void TearDown() override {
+    SetDialogResponder([](QDialog& d) { d.setResult(QDialog::Accepted); });
+    if (main) {
+      for (QMdiSubWindow* w : main->MdiArea()->subWindowList()) delete w;
+      delete main;
+    }
+    BrowseWindowTest::TearDown();
+  }
+  TFormMain* makeMain() {
+    TOxaMainWindowContext context;
+    context.MetaController = controller.get();
+    main = new TFormMain(context);
+    main->resize(1000, 700);
+    main->show();
+    main->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+    return main;
+  }
+  // The table's item of the start menu, as a user picks it.
+  void openFromStartMenu(const QString& caption) {
+    QList<QAction*> all;
+    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+      for (QAction* a : m->actions()) {
+        if (a->menu()) walk(a->menu());
+        else all << a;
+      }
+    };
+    walk(main->StartMenu());
+    for (QAction* a : all)
+      if (a->text() == caption) {
+        a->trigger();
+        return;
+      }
+    ADD_FAILURE() << "no start menu item " << caption.toStdString();
+  }
+  QPointer<TFormMain> main;
+};
+
+TEST_F(MainWindowTest, StartsWithItsMenusBarsAndTheUsersLogon) {
+  makeMain();
+  ASSERT_TRUE(waitUntil([&] { return main->isVisible(); }, 5000));
+  const QStringList titles = visibleMenuTitles(main);
+  EXPECT_EQ(titles.mid(0, 3), (QStringList{"&Arkiv", "&Rediger", "V&is"}));
+  EXPECT_EQ(titles.mid(titles.size() - 2), (QStringList{"&Vindu", "&Hjelp"}));
+  EXPECT_FALSE(titles.contains(QStringLiteral("&Developer")));
+  EXPECT_FALSE(titles.contains(QStringLiteral("Inn&stillinger")));
+  EXPECT_EQ(main->StatusPanel(2)->text(),
+            session->logonUsername() + QStringLiteral("@") + session->logonDatabase());
+  // No stored layout: normal size, bars and status bar showing, navigator 130 wide.
+  EXPECT_FALSE(main->isMaximized());
+  EXPECT_TRUE(main->statusBar()->isVisible());
+  EXPECT_TRUE(main->ToolBarButtons->isVisible());
+  EXPECT_EQ(main->Splitter()->sizes().value(0), TFormMain::kNavigatorWidth);
+  EXPECT_TRUE(main->ActionViewNavigator->isChecked());
+  // The developer menu comes and goes with Ctrl+Alt+D.
+  QTest::keyClick(main, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_TRUE(visibleMenuTitles(main).contains(QStringLiteral("&Developer")));
+  QTest::keyClick(main, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_FALSE(visibleMenuTitles(main).contains(QStringLiteral("&Developer")));
+  // The tables of the model are in the start menu, by category.
+  EXPECT_GT(main->StartMenu()->actions().size(), 6);
+  main->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("main_window_start.png")));
+}
+
+TEST_F(MainWindowTest, ATableOpensASearchWindowAsAChildWhoseMenusMerge) {
+  makeMain();
+  const QStringList before = visibleMenuTitles(main);
+  openFromStartMenu(ting->DISPLAY_NAVN());
+  ASSERT_EQ(main->MdiArea()->subWindowList().size(), 1);
+  QMdiSubWindow* sub = main->MdiArea()->subWindowList().first();
+  auto* w = qobject_cast<TfrmObjektRedigering*>(sub->widget());
+  ASSERT_NE(w, nullptr) << "the search window is the MDI child";
+  ASSERT_TRUE(waitUntil([&] { return main->MdiArea()->activeSubWindow() == sub; }, 5000));
+  waitUntil([] { return false; }, 50);
+  QStringList merged = visibleMenuTitles(main);
+  // The window's menus go in after "V&is" (group 3) and before the menus of group 50.
+  const int view = merged.indexOf(QStringLiteral("V&is"));
+  EXPECT_EQ(merged.value(view + 1), QStringLiteral("Søk"));
+  EXPECT_EQ(merged.value(view + 2), QStringLiteral("Eksportere resultat"));
+  EXPECT_EQ(merged.last(), QStringLiteral("&Hjelp"));
+  EXPECT_FALSE(w->MainMenu1->isVisible()) << "the window's own menu bar gives way";
+  // The merged menu runs the window's commands.
+  QAction* search = nullptr;
+  for (QAction* a : main->menuBar()->actions())
+    if (a->text() == QStringLiteral("Søk")) search = a;
+  ASSERT_NE(search, nullptr);
+  EXPECT_TRUE(search->menu()->actions().contains(w->acExecuteSearch));
+
+  // One button per child.
+  ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 1; }, 5000));
+  openFromStartMenu(ting->DISPLAY_NAVN());
+  ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 2; }, 5000));
+  EXPECT_EQ(main->TaskBar()->CurrentIndex(), 1);
+  EXPECT_EQ(visibleMenuTitles(main).count(QStringLiteral("Søk")), 1) << "only the active window's menus";
+  main->TaskBar()->Buttons().first()->click();
+  EXPECT_EQ(main->MdiArea()->activeSubWindow(), sub);
+  EXPECT_EQ(main->TaskBar()->CurrentIndex(), 0);
+  main->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("main_window_search_windows.png")));
+
+  // Closing the windows takes their buttons and menus away.
+  for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
+  ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().isEmpty(); }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return visibleMenuTitles(main) == before; }, 5000)) << visibleMenuTitles(main).join(u',').toStdString();
+}
+
+TEST_F(MainWindowTest, ASearchFindsRowsAndTheFocusedObjectShowsInItsViewer) {
+  withViewer = true;
+  makeMain();
+  openFromStartMenu(ting->DISPLAY_NAVN());
+  ASSERT_EQ(main->MdiArea()->subWindowList().size(), 1);
+  auto* w = qobject_cast<TfrmObjektRedigering*>(main->MdiArea()->subWindowList().first()->widget());
+  ASSERT_NE(w, nullptr);
+  w->cboSearchLayout->setCurrentIndex(0);
+  tickAllColumns(w);
+  widgets::PropertyGridRow* title = rowOfField(w, QStringLiteral("TITTEL"));
+  ASSERT_NE(title, nullptr);
+  title->setText(QStringLiteral("Sverd"));
+  // "Utfør søk" of the window's menu, merged into the main menu.
+  QAction* searchMenu = nullptr;
+  for (QAction* a : main->menuBar()->actions())
+    if (a->text() == QStringLiteral("Søk") && a->isVisible()) searchMenu = a;
+  ASSERT_NE(searchMenu, nullptr);
+  ASSERT_TRUE(searchMenu->menu()->actions().contains(w->acExecuteSearch));
+  w->acExecuteSearch->trigger();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000)) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(columnTexts(w, QStringLiteral("TITTEL")), QStringList{QStringLiteral("Sverd")});
+  ASSERT_NE(lastViewer, nullptr);
+  // A double click on the row, as a user opens the object.
+  QAbstractItemView* view = w->grid1->view();
+  const QModelIndex cell = view->model()->index(0, 0);
+  view->scrollTo(cell);
+  const QPoint at = view->visualRect(cell).center();
+  ASSERT_TRUE(view->viewport()->rect().contains(at)) << "the row is in sight";
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_FALSE(lastViewer->shown.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(lastViewer->shown.last(), w->KeyField()->asString());
+  EXPECT_EQ(w->PageControl2->currentWidget(), lastViewer);
+}
+
+TEST_F(MainWindowTest, ClosingAsksEveryChildAndKeepsTheLayoutCommitted) {
+  withViewer = true;
+  makeMain();
+  openFromStartMenu(ting->DISPLAY_NAVN());
+  TestViewer* keeping = lastViewer;
+  ASSERT_NE(keeping, nullptr);
+  openFromStartMenu(ting->DISPLAY_NAVN());
+  ASSERT_EQ(main->MdiArea()->subWindowList().size(), 2);
+  main->ActionViewNavigator->trigger();
+  EXPECT_FALSE(main->ActionViewNavigator->isChecked());
+
+  // A child that will not close keeps the main window open, and says so.
+  keeping->keepOpen = true;
+  messages.clear();
+  EXPECT_FALSE(main->close());
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Kan ikke lukke alle vindu")});
+  EXPECT_EQ(main->MdiArea()->subWindowList().size(), 1) << "the other child was asked and closed";
+
+  keeping->keepOpen = false;
+  EXPECT_TRUE(main->close());
+  ASSERT_TRUE(waitUntil([&] { return main.isNull(); }, 5000));
+  // The layout was committed on the register's own session: another session reads it.
+  auto other = oxa::test::newSession();
+  auto reg = CreateDBRegister(other.get());
+  ASSERT_TRUE(reg->PropertyExists(QStringLiteral("oxaapplicationviewnavigator")));
+  EXPECT_FALSE(reg->ReadAsBoolean(QStringLiteral("oxaapplicationviewnavigator")));
+  EXPECT_TRUE(reg->ReadAsBoolean(QStringLiteral("oxaapplicationviewstatusbar")));
+  // The next start shows no navigator; the command brings it back at 130.
+  makeMain();
+  EXPECT_EQ(main->Splitter()->sizes().value(0), 0);
+  main->ActionViewNavigator->trigger();
+  EXPECT_EQ(main->Splitter()->sizes().value(0), TFormMain::kNavigatorWidth);
+}
+
+// Administration by role, against the demo users.
+class MainWindowRolesTest : public MainWindowTest {};
+
+TEST_F(MainWindowRolesTest, AdministrationIsOfferedByRoleAndTheBroadcastIsBound) {
+  // The registrator: no administration menu, and the server refuses the broadcast.
+  {
+    auto user = oxa::test::registrator();
+    user->executeRaw("call oxa_role_admin.enable_roles_for_meta_appl()");
+    auto services = CreateDBServices(user.get(), false);
+    TOxaMainWindowContext context;
+    context.MetaController = controller.get();
+    context.DBServices = services;
+    TFormMain window(context);
+    EXPECT_FALSE(window.MenuAdministration->menuAction()->isVisible());
+    EXPECT_THROW(SendBroadcastMessage(*services, QStringLiteral("hei")), std::exception);
+  }
+  auto admin = oxa::test::administrator();
+  admin->executeRaw("call oxa_role_admin.enable_roles_for_meta_appl()");
+  auto services = CreateDBServices(admin.get(), false);
+  TOxaMainWindowContext context;
+  context.MetaController = controller.get();
+  context.DBServices = services;
+  TFormMain window(context);
+  EXPECT_TRUE(window.MenuAdministration->menuAction()->isVisible());
+  // Every running client shows the broadcast; here the session monitor of this program does.
+  static QStringList shown;
+  shown.clear();
+  SetSessionMonitorUi({[](const QString&, const QString&) { return false; },
+                       [](const QString&, const QString& text) { shown << text; }});
+  // Blanks send nothing; a quote travels as it is.
+  EXPECT_FALSE(SendBroadcastMessage(*services, QStringLiteral("   ")));
+  const QString text = QStringLiteral("Tenaren stansar kl. 17'); drop table eks.ting; --");
+  SetDialogResponder([&](QDialog& d) {
+    if (auto* b = qobject_cast<TBroadcastMessageDialog*>(&d))
+      b->Message->setPlainText(QStringLiteral("  ") + text + QStringLiteral("\n"));
+    d.setResult(QDialog::Accepted);
+  });
+  window.ActionAdminSendBroadcastMessage->trigger();
+  ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, 10000));
+  EXPECT_EQ(shown, QStringList{text});
+  EXPECT_FALSE(admin->inTransaction()) << "nothing was written on the main session";
+  EXPECT_EQ(oxa::test::firstColumn(*session, QStringLiteral("select count(*) from eks.ting")).value(0).toInt() > 0, true);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The SQL window against the demo users: queries for everyone, one statement per run, a
+// read-only transaction for users without write access, and changes that stay only when saved.
+#include "DbTestSupport.h"
+#include "L1basis.h"
+#include "OXAF_FSQL.h"
+#include "OXA_Basis.h"
+#include "OXA_DOABasis.h"
+#include "QuerySystemTestSupport.h"
+#include "ServerTestSupport.h"
+#include "db/Session.h"
+
+#include <QtTest/QTest>
+#include <QtGui/QAction>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTableWidget>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+using namespace oxa;
+
+namespace {
+
+class SQLWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    oxa::test::demoModel();  // starts the modules once for the whole program
+    // A table and a function that writes into it, open to the demo users.
+    oxa::test::adminExec(QStringLiteral(
+        "create table if not exists public.sql_vindu_prove (n integer); "
+        "grant select, insert, update, delete on public.sql_vindu_prove to oxa_bruker; "
+        "create or replace function public.sql_vindu_skriv() returns integer language sql as "
+        "'insert into public.sql_vindu_prove values (1) returning n'; "
+        "grant execute on function public.sql_vindu_skriv() to oxa_bruker; "
+        "truncate public.sql_vindu_prove"));
+  }
+  void SetUp() override {
+    SetDialogResponder([this](QDialog& d) {
+      if (auto* box = qobject_cast<QMessageBox*>(&d)) messages << box->text();
+      d.setResult(QDialog::Accepted);
+    });
+  }
+  void TearDown() override {
+    delete window;
+    SetDialogResponder({});
+    oxa::test::adminExec(QStringLiteral("truncate public.sql_vindu_prove"));
+  }
+  void open(std::unique_ptr<db::Session> user) {
+    user->executeRaw("call oxa_role_admin.enable_roles_for_meta_appl()");
+    userSession = std::move(user);
+    services = CreateDBServices(userSession.get(), false);
+    window = new TOXAFormSQL(*services);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+  void run(const QString& sql) {
+    window->Memo->setFocus();
+    window->Memo->setPlainText(sql);
+    QTest::keyClick(window->Memo, Qt::Key_F5);
+  }
+  int probeRows() {
+    auto s = oxa::test::newSession();
+    return QString::fromUtf8(PQgetvalue(s->executeRaw("select count(*) from public.sql_vindu_prove").get(), 0, 0)).toInt();
+  }
+  std::unique_ptr<db::Session> userSession;
+  std::shared_ptr<IOxaOracleDOADBServices> services;
+  QPointer<TOXAFormSQL> window;
+  QStringList messages;
+};
+
+TEST_F(SQLWindowTest, QueriesAreRecognisedByTheirFirstWord) {
+  struct Case {
+    const char* text;
+    bool query;
+  } cases[] = {{"select 1", true},         {"  \n\tSeLeCt 1", true}, {"with t as (select 1) select * from t", true},
+               {"(select 1)", false},      {"update x set n = 1", false}, {"selected", false},
+               {"insert into x values (1)", false}, {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(TOXAFormSQL::IsQuery(QString::fromUtf8(c.text)), c.query) << c.text;
+}
+
+TEST_F(SQLWindowTest, AReaderRunsOneQueryAtATimeAndWritesNothing) {
+  open(oxa::test::registrator());
+  EXPECT_FALSE(window->HasWriteAccess());
+  run(QStringLiteral("with t as (select usr from oxa_metadata.v_sql_vindu_tilgang where kan_oppdatere = 0) select usr from t"));
+  EXPECT_EQ(window->ErrorPanel->text(), QString());
+  EXPECT_EQ(window->OutcomePanel->text(), QStringLiteral("Spørring utført"));
+  ASSERT_EQ(window->Grid->rowCount(), 1);
+  EXPECT_EQ(window->Grid->item(0, 0)->text(), QStringLiteral("REGISTRATOR"));
+  EXPECT_EQ(window->Grid->horizontalHeaderItem(0)->text(), QStringLiteral("USR"));
+
+  // A second statement in the same run is refused, and nothing of it runs.
+  run(QStringLiteral("select 1; insert into public.sql_vindu_prove values (2)"));
+  EXPECT_FALSE(window->ErrorPanel->text().isEmpty());
+  EXPECT_EQ(probeRows(), 0);
+  // A function that writes is refused inside the query.
+  run(QStringLiteral("select public.sql_vindu_skriv()"));
+  EXPECT_TRUE(window->ErrorPanel->text().contains(QStringLiteral("read-only"))) << window->ErrorPanel->text().toStdString();
+  EXPECT_EQ(probeRows(), 0);
+  run(QStringLiteral("with d as (delete from public.sql_vindu_prove returning 1) select count(*) from d"));
+  EXPECT_FALSE(window->ErrorPanel->text().isEmpty());
+  // A statement other than a query is not run at all.
+  messages.clear();
+  run(QStringLiteral("insert into public.sql_vindu_prove values (3)"));
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Du har bare tilgang til å utføre spørringer mot databasen")});
+  EXPECT_EQ(probeRows(), 0);
+  EXPECT_FALSE(userSession->transactionBlockOpen() && window->Session()->inTransaction());
+  // The window is usable afterwards.
+  run(QStringLiteral("select 42 as svar"));
+  EXPECT_EQ(window->Grid->item(0, 0)->text(), QStringLiteral("42"));
+  EXPECT_FALSE(window->ActionCommit->isEnabled());
+}
+
+TEST_F(SQLWindowTest, AWriterSavesOnlyWhatIsSaved) {
+  open(oxa::test::administrator());
+  EXPECT_TRUE(window->HasWriteAccess());
+  run(QStringLiteral("insert into public.sql_vindu_prove values (7)"));
+  EXPECT_EQ(window->OutcomePanel->text(), QStringLiteral("1 rader endret")) << window->ErrorPanel->text().toStdString();
+  EXPECT_TRUE(window->ActionCommit->isEnabled());
+  EXPECT_EQ(probeRows(), 0) << "nothing is committed by running";
+  window->ActionCommit->trigger();
+  EXPECT_EQ(probeRows(), 1);
+  EXPECT_FALSE(window->ActionCommit->isEnabled());
+  // Still one statement per run.
+  run(QStringLiteral("insert into public.sql_vindu_prove values (8); insert into public.sql_vindu_prove values (9)"));
+  EXPECT_FALSE(window->ErrorPanel->text().isEmpty());
+  // Closing without saving leaves the database as it was.
+  run(QStringLiteral("delete from public.sql_vindu_prove"));
+  EXPECT_EQ(window->OutcomePanel->text(), QStringLiteral("1 rader endret"));
+  window->close();
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return window.isNull(); }, 5000));
+  EXPECT_EQ(probeRows(), 1);
+}
+
+}  // namespace
