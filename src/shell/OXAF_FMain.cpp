@@ -8,6 +8,8 @@
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MDIChildren.h"
+#include "OXA_Explorer_Imp.h"
+#include "OXA_Explorer_ImpWindow.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
 #include "OXA_MetaData_Imp.h"
@@ -226,12 +228,13 @@ void TFormMain::BuildActions() {
   // Lists and the explorer's dialogs come with the explorer; until then they are not offered.
   OxaListActionOpenList->setEnabled(false);
   ActionSaveInList->setEnabled(false);
-  ActionExplorer->setEnabled(false);
+  ActionExplorer->setEnabled(m_context.DirectoryController != nullptr);
   ActionNavigatorPreferences->setEnabled(false);
   // No user administration exists in this program; the item stays, disabled.
   ActionAdminUsers->setEnabled(false);
 
   connect(ActionExit, &QAction::triggered, this, &QWidget::close);
+  connect(ActionExplorer, &QAction::triggered, this, [this] { Run([this] { NewExplorerWindow(); }); });
   connect(ActionSetPassword, &QAction::triggered, this, [this] {
     Run([this] { Services()->ShowChangePasswordDialog(); });
   });
@@ -502,6 +505,45 @@ QList<QMdiSubWindow*> TFormMain::MDIChildren() const {
   for (QMdiSubWindow* w : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
     if (w->widget()) children << w;
   return children;
+}
+
+TOxaDirectoryExplorer* TFormMain::NewExplorerWindow() {
+  OXA_ASSERT(m_context.DirectoryController != nullptr);
+  auto* explorer = new TOxaDirectoryExplorer(this);
+  explorer->SetDirectoryController(m_context.DirectoryController);
+  explorer->SetOptions(eoStatusBar | eoToolBar | eoTreeView | eoSingleWindowBrowsing | eoMenu);
+  explorer->SetOnObjectOperation([this](QObject* sender, TOxaDirectoryContentObject* node,
+                                        TOxaDirectoryOperation* operation, bool& handled) {
+    OnObjectOperation(sender, node, operation, handled);
+  });
+  explorer->Frame()->show();
+  explorer->show();
+  return explorer;
+}
+
+void TFormMain::OnObjectOperation(QObject*, TOxaDirectoryContentObject* node, TOxaDirectoryOperation* operation,
+                                  bool& handled) {
+  handled = false;
+  if (!operation) return;
+  const bool hadChildren = !MDIChildren().isEmpty();
+  if (operation->Name == OxaDirectoryOperationExplore) {
+    TOxaDirectoryExplorer* explorer = nullptr;
+    for (QMdiSubWindow* w : MDIChildren())
+      if ((explorer = qobject_cast<TOxaDirectoryExplorer*>(w->widget()))) break;
+    if (!explorer) explorer = NewExplorerWindow();
+    if (auto* directory = dynamic_cast<TOxaDirectoryObject*>(node)) explorer->SetDirectory(directory);
+    explorer->Frame()->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(explorer->Frame())) m_mdiArea->setActiveSubWindow(sub);
+    handled = true;
+  } else if (operation->Name == QStringLiteral("OxaExplorerOpenSQLWindow")) {
+    AddMDIChild(new TOXAFormSQL(*Services()));
+  } else if (operation->Name == QStringLiteral("OxaExplorerSetDBPassword")) {
+    Services()->ShowChangePasswordDialog();
+  }
+  // The first window opened this way fills the area.
+  QMdiSubWindow* active = m_mdiArea->activeSubWindow();
+  if (!hadChildren && active) active->showMaximized();
+  if (active && active->isMinimized()) active->showNormal();
 }
 
 QMdiSubWindow* TFormMain::AddMDIChild(QWidget* window) {

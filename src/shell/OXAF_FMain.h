@@ -20,6 +20,7 @@ class IOxaDBServices;
 class IOxa_DBregister;
 class TOXA_MetaController;
 class TOxaModuleVersionControl;
+class TOxaDirectoryController;
 
 // What the main window works with, handed over by the start-up. The meta controller must be
 // active; the rest may be missing (their commands are then not offered).
@@ -29,6 +30,8 @@ struct TOxaMainWindowContext {
   std::shared_ptr<IOxaDBServices> DBServices;
   // The session of catalogues and lists.
   db::Session* ListSession = nullptr;
+  // The explorer's directory controller; without it no explorer window is offered.
+  TOxaDirectoryController* DirectoryController = nullptr;
   // The module administration's version control.
   TOxaModuleVersionControl* ModuleVersionControl = nullptr;
   // Clears the table-to-viewer connections once every window is closed.

@@ -22,6 +22,9 @@ class QToolButton;
 namespace oxa {
 
 class TOxaMetaData_TableCategory;
+class TOxaDirectoryExplorer;
+class TOxaDirectoryContentObject;
+class TOxaDirectoryOperation;
 
 namespace widgets {
 class TllTaskBar;
@@ -48,6 +51,11 @@ class TFormMain : public QMainWindow {
 
   // Closes every MDI child, the last first; raises "Kan ikke lukke alle vindu" when one stays.
   void CloseAllWindows();
+  // A new explorer window as an MDI child (the directory controller must be set).
+  TOxaDirectoryExplorer* NewExplorerWindow();
+  // What the explorer windows and the navigator ask of the main window; handled when it did it.
+  void OnObjectOperation(QObject* sender, TOxaDirectoryContentObject* node, TOxaDirectoryOperation* operation,
+                         bool& handled);
   // Opens a window as an MDI child of this window.
   QMdiSubWindow* AddMDIChild(QWidget* window);
 

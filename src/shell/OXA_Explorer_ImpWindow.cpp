@@ -1,6 +1,7 @@
 #include "OXA_Explorer_ImpWindow.h"
 
 #include "Exception.h"
+#include "widgets/MenuMerge.h"
 
 #include <QtCore/QEventLoop>
 #include <QtGui/QStandardItemModel>
@@ -40,7 +41,10 @@ QLabel* header(QWidget* parent, QVBoxLayout* layout, const QString& text) {
 
 QMdiArea* mdiAreaOf(QWidget* owner) {
   auto* main = qobject_cast<QMainWindow*>(owner);
-  return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+  if (!main) return nullptr;
+  if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget())) return area;
+  // The main window's area shares the client area with the task bar and the navigator.
+  return main->centralWidget() ? main->centralWidget()->findChild<QMdiArea*>() : nullptr;
 }
 
 }  // namespace
@@ -65,6 +69,7 @@ TOxaDirectoryExplorer::TOxaDirectoryExplorer(QWidget* owner) : QWidget(nullptr) 
   m_menuBar = new QMenuBar(this);
   QMenu* explorerMenu = m_menuBar->addMenu(QStringLiteral("Utforsker"));
   explorerMenu->menuAction()->setObjectName(QStringLiteral("Utforsker"));
+  widgets::SetMenuMergeGroup(explorerMenu, 30);
   m_toolBarItem = explorerMenu->addAction(QStringLiteral("Knapperad"));
   m_statusBarItem = explorerMenu->addAction(QStringLiteral("Statuslinje"));
   for (QAction* item : {m_toolBarItem, m_statusBarItem}) item->setCheckable(true);

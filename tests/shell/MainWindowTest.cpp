@@ -259,3 +259,57 @@ TEST_F(MainWindowRolesTest, AdministrationIsOfferedByRoleAndTheBroadcastIsBound)
 }
 
 }  // namespace
+
+#include "ExplorerTestModel.h"
+#include "OXA_Explorer_ImpWindow.h"
+#include "OXA_GraphicSymbols.h"
+
+#include <QtWidgets/QStyle>
+
+namespace {
+
+TEST_F(MainWindowTest, TheExplorerOpensAsAChildBesideTheSearchWindows) {
+  oxa::test::TestTree tree;
+  TOxaImageListImages small(QSize(16, 16)), large(QSize(32, 32));
+  QStyle* style = QApplication::style();
+  for (auto icon : {QStyle::SP_DirIcon, QStyle::SP_FileDialogDetailedView}) {
+    small.Add(style->standardIcon(icon).pixmap(16, 16).toImage());
+    large.Add(style->standardIcon(icon).pixmap(32, 32).toImage());
+  }
+  tree.root->SetSmallImages(&small);
+  tree.root->SetLargeImages(&large);
+  TOxaDirectoryController directories;
+  directories.SetRoot(tree.root);
+  TOxaMainWindowContext context;
+  context.MetaController = controller.get();
+  context.DirectoryController = &directories;
+  main = new TFormMain(context);
+  // The windows go before the tree they show.
+  struct Closer {
+    QPointer<TFormMain>& main;
+    ~Closer() {
+      if (!main) return;
+      for (QMdiSubWindow* w : main->MdiArea()->subWindowList()) delete w;
+      delete main;
+    }
+  } closer{main};
+  main->resize(1100, 720);
+  main->show();
+  openFromStartMenu(ting->DISPLAY_NAVN());
+  ASSERT_TRUE(main->ActionExplorer->isEnabled());
+  main->ActionExplorer->trigger();
+  ASSERT_EQ(main->MdiArea()->subWindowList().size(), 2);
+  auto* explorer = qobject_cast<TOxaDirectoryExplorer*>(main->MdiArea()->subWindowList().last()->widget());
+  ASSERT_NE(explorer, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 2; }, 5000));
+  // The explorer's own menu, group 30, comes before the search window's place.
+  ASSERT_TRUE(waitUntil([&] { return visibleMenuTitles(main).contains(QStringLiteral("Utforsker")); }, 5000));
+  const QStringList titles = visibleMenuTitles(main);
+  EXPECT_EQ(titles.indexOf(QStringLiteral("Utforsker")), titles.indexOf(QStringLiteral("V&is")) + 1);
+  EXPECT_FALSE(titles.contains(QStringLiteral("Søk")));
+  main->ActionWindowTileVertical->trigger();
+  waitUntil([] { return false; }, 100);
+  main->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("main_window_search_and_explorer.png")));
+}
+
+}  // namespace

@@ -263,39 +263,6 @@ Result Session::executeRaw(const QByteArray& sql, const std::vector<BoundValue>&
   return r;
 }
 
-Result Session::executeReadOnly(const QByteArray& sql, const std::vector<BoundValue>& params) {
-  std::lock_guard lock(m_mutex);
-  ensureConnected();
-  if (m_inBlock) {
-    if (inTransaction())
-      throw DbError(QStringLiteral("Sesjonen har endringer som ikke er lagret"), QStringLiteral("25001"));
-    rollback();
-  }
-  executeRaw("BEGIN TRANSACTION READ ONLY");
-  std::vector<Oid> types;
-  std::vector<const char*> values;
-  std::vector<int> lengths, formats;
-  for (const BoundValue& p : params) {
-    types.push_back(oidFor(p.type));
-    values.push_back(p.isNull ? nullptr : p.bytes.constData());
-    lengths.push_back(int(p.bytes.size()));
-    formats.push_back(p.type == DataType::Blob ? 1 : 0);
-  }
-  Result r;
-  {
-    BusyScope busy(m_busy);
-    // The extended protocol takes one statement only, also without parameters.
-    r = Result(PQexecParams(m_conn, sql.constData(), int(params.size()), types.data(), values.data(),
-                            lengths.data(), formats.data(), 0));
-  }
-  if (!r) raiseConnectionError();
-  const auto st = PQresultStatus(r.get());
-  const bool failed = st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY;
-  PQclear(PQexec(m_conn, "ROLLBACK"));
-  if (failed) raiseFrom(r.get());
-  return r;
-}
-
 Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& params) {
   // Transaction control goes through the calls that keep our own bookkeeping right.
   qsizetype wordEnd = 0;

@@ -129,11 +129,6 @@ class Session : public QObject {
   // Runs a statement as it is, without savepoint or transaction handling: for the session's own
   // bookkeeping, never for statements that can fail on data.
   Result executeRaw(const QByteArray& sql, const std::vector<BoundValue>& params = {});
-  // Runs exactly one statement (a text of several is refused by the server) in a read-only
-  // transaction of its own, which is rolled back afterwards: what it tries to write is refused,
-  // and nothing it does stays. A transaction with changes must not be open (raises 25001); an
-  // open one without changes is ended first.
-  Result executeReadOnly(const QByteArray& sql, const std::vector<BoundValue>& params = {});
 
   // For code that must hold the session across several calls (a data set fetching its rows).
   std::recursive_mutex& mutex() { return m_mutex; }
