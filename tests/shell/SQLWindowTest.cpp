@@ -29,6 +29,8 @@ class SQLWindowTest : public ::testing::Test {
     // A table and a function that writes into it, open to the demo users.
     oxa::test::adminExec(QStringLiteral(
         "create table if not exists public.sql_vindu_prove (n integer); "
+        "create table if not exists public.sql_vindu_lagra (n integer); "
+        "grant select, insert, update, delete on public.sql_vindu_lagra to oxa_bruker; "
         "grant select, insert, update, delete on public.sql_vindu_prove to oxa_bruker; "
         "create or replace function public.sql_vindu_skriv() returns integer language sql as "
         "'insert into public.sql_vindu_prove values (1) returning n'; "
@@ -44,7 +46,6 @@ class SQLWindowTest : public ::testing::Test {
   void TearDown() override {
     delete window;
     SetDialogResponder({});
-    oxa::test::adminExec(QStringLiteral("truncate public.sql_vindu_prove"));
   }
   void open(std::unique_ptr<db::Session> user) {
     user->executeRaw("call oxa_role_admin.enable_roles_for_meta_appl()");
@@ -60,9 +61,10 @@ class SQLWindowTest : public ::testing::Test {
     window->Memo->setPlainText(sql);
     QTest::keyClick(window->Memo, Qt::Key_F5);
   }
-  int probeRows() {
+  // Each test has a table of its own: the tests of this program may run side by side.
+  static int probeRows(const char* table = "sql_vindu_prove") {
     auto s = oxa::test::newSession();
-    return QString::fromUtf8(PQgetvalue(s->executeRaw("select count(*) from public.sql_vindu_prove").get(), 0, 0)).toInt();
+    return QString::fromUtf8(PQgetvalue(s->executeRaw(QByteArray("select count(*) from public.") + table).get(), 0, 0)).toInt();
   }
   std::unique_ptr<db::Session> userSession;
   std::shared_ptr<IOxaOracleDOADBServices> services;
@@ -113,24 +115,25 @@ TEST_F(SQLWindowTest, AReaderRunsOneQueryAtATimeAndWritesNothing) {
 }
 
 TEST_F(SQLWindowTest, AWriterSavesOnlyWhatIsSaved) {
+  oxa::test::adminExec(QStringLiteral("truncate public.sql_vindu_lagra"));
   open(oxa::test::administrator());
   EXPECT_TRUE(window->HasWriteAccess());
-  run(QStringLiteral("insert into public.sql_vindu_prove values (7)"));
+  run(QStringLiteral("insert into public.sql_vindu_lagra values (7)"));
   EXPECT_EQ(window->OutcomePanel->text(), QStringLiteral("1 rader endret")) << window->ErrorPanel->text().toStdString();
   EXPECT_TRUE(window->ActionCommit->isEnabled());
-  EXPECT_EQ(probeRows(), 0) << "nothing is committed by running";
+  EXPECT_EQ(probeRows("sql_vindu_lagra"), 0) << "nothing is committed by running";
   window->ActionCommit->trigger();
-  EXPECT_EQ(probeRows(), 1);
+  EXPECT_EQ(probeRows("sql_vindu_lagra"), 1);
   EXPECT_FALSE(window->ActionCommit->isEnabled());
   // Still one statement per run.
-  run(QStringLiteral("insert into public.sql_vindu_prove values (8); insert into public.sql_vindu_prove values (9)"));
+  run(QStringLiteral("insert into public.sql_vindu_lagra values (8); insert into public.sql_vindu_lagra values (9)"));
   EXPECT_FALSE(window->ErrorPanel->text().isEmpty());
   // Closing without saving leaves the database as it was.
-  run(QStringLiteral("delete from public.sql_vindu_prove"));
+  run(QStringLiteral("delete from public.sql_vindu_lagra"));
   EXPECT_EQ(window->OutcomePanel->text(), QStringLiteral("1 rader endret"));
   window->close();
   ASSERT_TRUE(oxa::test::waitUntil([&] { return window.isNull(); }, 5000));
-  EXPECT_EQ(probeRows(), 1);
+  EXPECT_EQ(probeRows("sql_vindu_lagra"), 1);
 }
 
 }  // namespace
