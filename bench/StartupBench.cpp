@@ -101,9 +101,8 @@ double timed(const QString& program, const QStringList& arguments, benchmark::St
   const auto start = Clock::now();
   process.start(program, arguments);
   if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    state.SkipWithError((program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError()))
-                            .toStdString()
-                            .c_str());
+    const QString message = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+    state.SkipWithError(message.toStdString().c_str());
     return 0;
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
