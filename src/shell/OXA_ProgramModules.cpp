@@ -11,6 +11,7 @@
 #include "L1basis.h"
 #include "L1misc.h"
 #include "OXAF_DMain_Imp.h"
+#include "OXAF_FMain.h"
 #include "OXAF_FSplash.h"
 #include "OXAF_UViewerDefinitions_Imp.h"
 #include "OXA_ApplicationInfo.h"
@@ -20,6 +21,8 @@
 #include "OXA_DOAMetaController_Layouts.h"
 #include "OXA_DoaSessionMonitor.h"
 #include "OXA_DynamicModuleVersionControl_Imp.h"
+#include "OXA_ExplorerDB.h"
+#include "OXA_ExplorerDBFilters.h"
 #include "OXA_GraphicSymbols.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
@@ -37,6 +40,10 @@
 #include "db/Session.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -52,6 +59,57 @@ TOxaMainRoutine g_mainRoutine;
 bool g_startupCheck = false;
 
 const QString kStartupCheckOption = QStringLiteral("--startup-check");
+const QString kApplicationTitle = QStringLiteral("OXA samlingsforvaltning");
+
+// The saved lists: the explorer root the data module sets up, and the dialogs' filters.
+void InitSavedLists() {
+  SetExplorerRootMaker([](TOXA_MetaController* controller, db::Session* listSession) {
+    return CreateExplorerRoot(controller, listSession, kApplicationTitle);
+  });
+  InitOXA_ExplorerDBFilters();
+}
+
+void FinalizeSavedLists() {
+  FinalizeOXA_ExplorerDBFilters();
+  SetExplorerRootMaker({});
+}
+
+// The main routine: the main window over what the data module set up. Without a loaded model
+// there is nothing to show; the start-up has already said why.
+int RunMainWindow() {
+  TOXAFdmMain* module = FdmMain();
+  if (!module || !module->TheMetaController || !module->TheMetaController->GetActive() ||
+      !module->TheMetaController->GetMetaData()) {
+    QMessageBox box(QMessageBox::Critical, kApplicationTitle,
+                    QStringLiteral("Metadata ble ikke lastet, og programmet kan ikke vise hovedvinduet. "
+                                   "Programmet avsluttes."),
+                    QMessageBox::Ok);
+    ExecModalDialog(box);
+    return 1;
+  }
+  TOxaMainWindowContext context;
+  context.MetaController = module->TheMetaController;
+  context.ListSession = module->listSession;
+  context.DirectoryController = module->OxaDirectoryController;
+  context.ModuleVersionControl = module->OxaModuleVersionControl;
+  context.UnRegisterViewers = [module] { module->UnRegisterViewers(); };
+  context.Settings = module->GetDBRegister();
+  context.ApplicationTitle = kApplicationTitle;
+  // Once the main window is up and shown, the splash goes; a newcomer starts in the explorer,
+  // where the data sources are, opened as the user's own command would open it.
+  const bool explorer = context.DirectoryController != nullptr;
+  context.InitializeNavigator = [explorer](QMainWindow* window) {
+    QPointer<QMainWindow> guarded(window);
+    QTimer::singleShot(0, window, [guarded, explorer] {
+      FreeSplashScreen();
+      if (!guarded || !explorer) return;
+      if (auto* action = guarded->findChild<QAction*>(QStringLiteral("StartActionExplorer"))) action->trigger();
+    });
+  };
+  return MainRoutine(context);
+}
+
+void InitMainWindow() { SetMainRoutine(RunMainWindow); }
 
 void printLine(FILE* stream, const QString& text) {
   std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
@@ -130,10 +188,11 @@ const std::vector<TOxaProgramModule>& ProgramModules() {
       {"F_ReferanseTabellRedigering", InitF_ReferanseTabellRedigering, FinalizeF_ReferanseTabellRedigering},
       // The application shell.
       {"OXAF_FSplash", InitOXAF_FSplash, FinalizeOXAF_FSplash},
-      // (The saved lists start here, before the data module reads its explorer root.)
+      // The saved lists start before the data module reads its explorer root.
+      {"OXA_ExplorerDB", InitSavedLists, FinalizeSavedLists},
       {"OXAF_DMain", InitOXAF_DMain, FinalizeOXAF_DMain},
       {"OXAF_UViewerDefinitions", InitOXAF_UViewerDefinitions, FinalizeOXAF_UViewerDefinitions},
-      // (The navigator bar, the version-control dialog and the main window start here.)
+      {"OXAF_FMain", InitMainWindow, nullptr},
       {"Oxa_StandardBrowseImplementation", InitOxa_StandardBrowseImplementation,
        FinalizeOxa_StandardBrowseImplementation},
       {"OXA_CursorsLoad", InitOXA_CursorsLoad, nullptr},
