@@ -18,11 +18,11 @@ endif()
 function(oxa_export_for_packages target)
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   set(_archives)
-  foreach(_lib oxa_shell oxa_viewers_common oxa_search oxa_foundation oxa_platform_widgets oxa_platform)
+  foreach(_lib oxa_shell oxa_viewers_felles oxa_viewers_common oxa_search oxa_foundation oxa_platform_widgets oxa_platform)
     list(APPEND _archives "$<TARGET_FILE:${_lib}>")
   endforeach()
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${_archives} "LINKER:--no-whole-archive")
-  target_link_libraries(${target} PRIVATE oxa_shell oxa_viewers_common oxa_search oxa_foundation)
+  target_link_libraries(${target} PRIVATE oxa_shell oxa_viewers_felles oxa_viewers_common oxa_search oxa_foundation)
 endfunction()
 
 # oxa_add_viewer_package(target FILE <file name> [FOLDER <folder>] sources...): a package library

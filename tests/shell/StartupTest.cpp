@@ -115,6 +115,7 @@ TEST_F(StartupTest, LogonFromTheCommandLineReachesTheEndOfStartUp) {
     EXPECT_EQ(number(run.out, "applikasjon"), -1);
     EXPECT_TRUE(run.out.contains(QStringLiteral("OXA_BRUKER"), Qt::CaseInsensitive)) << "the roles of the application are enabled";
     EXPECT_GT(number(run.out, "viewerkoplingar"), 10) << "the tables' viewer connections are read";
+    EXPECT_EQ(number(run.out, "pakker"), 1) << "the common viewer package beside the program is registered";
     EXPECT_TRUE(run.out.contains(QStringLiteral("listesesjon=ja")));
     EXPECT_FALSE(run.err.contains(QStringLiteral("dialog:"))) << "no window asks anything: " << run.err.toStdString();
   }

@@ -1,7 +1,7 @@
 # The program started against the test database, and the main data module with the viewer registry
 # and a viewer package library of the tests' own.
 oxa_add_test(shell_startup_tests ${CMAKE_CURRENT_LIST_DIR}/StartupTest.cpp LIBS Qt6::Core)
-add_dependencies(shell_startup_tests oxa)
+add_dependencies(shell_startup_tests oxa oxa_felles_viewer_package)
 target_compile_definitions(shell_startup_tests PRIVATE OXA_TEST_PROGRAM="$<TARGET_FILE:oxa>")
 
 # The package lies in the test program's folder, which is the package folder of that program.
