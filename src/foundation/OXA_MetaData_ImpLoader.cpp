@@ -422,11 +422,21 @@ void TOXAMetaData::CreateTablesFromDataset(IOxaMetaDataRows& rows) {
 void TOXAMetaData::CreateMinimalFields(IOxaMetaDataRows& rows) {
   // The rows come ordered by table: one lookup per table, not per row.
   TOxaMetaData_Table* table = nullptr;
+  int skippedTableID = 0;
   for (; !rows.Eof(); rows.Next()) {
     const int tableID = asInt(rows, QStringLiteral("TABELL_ID"));
+    if (tableID == skippedTableID) continue;
     if (!table || table->TABELL_ID() != tableID) {
       table = FindTableByID(tableID);
-      if (!table) RaiseInternalError(QStringLiteral("Skulle ha funnet meta-tabell med ID: ") + QString::number(tableID));
+      if (!table) {
+        // A table an administrator added after the tables were read: it comes with the next load,
+        // and a program starting meanwhile must not fail on it.
+        DebugWindow().Warning(QStringLiteral("Felt for meta-tabell med ID %1 hoppet over: tabellen kom til under "
+                                             "innlesingen")
+                                  .arg(tableID));
+        skippedTableID = tableID;
+        continue;
+      }
     }
     TOxaMetaData_Field* field = table->AddField(rows.AsString(QStringLiteral("NAVN")));
     field->SetFELT_ID(asInt(rows, QStringLiteral("FELT_ID")));

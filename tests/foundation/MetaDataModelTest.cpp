@@ -413,15 +413,21 @@ TEST_F(MetaDataModelTest, AFullRowOfAFieldTheTableLacksStopsTheRead) {
 
 // The build's failures --------------------------------------------------------------------------------------------
 
-TEST_F(MetaDataModelTest, AMinimalFieldOfATableOutsideTheModelStopsTheBuild) {
+// A table added by an administrator between the read of the tables and the read of the fields
+// (a program starting meanwhile): its fields wait for the next load, the rest loads.
+TEST_F(MetaDataModelTest, FieldsOfATableAddedDuringTheLoadAreLeftForTheNextLoad) {
   FakeMetaData rows;
   rows.addTable(1, QStringLiteral("T"));
   rows.addField(11, 1, QStringLiteral("A"));
   rows.addField(71, 77, QStringLiteral("B"));
+  rows.addField(72, 77, QStringLiteral("C"));
   connection = rows.connection();
   auto model = TOXAMetaData::Create();
-  EXPECT_EQ(errorOf([&] { model->BuildFromDatabaseConnection(connection, 10); }),
-            internalError(QStringLiteral("Skulle ha funnet meta-tabell med ID: 77")));
+  EXPECT_EQ(errorOf([&] { model->BuildFromDatabaseConnection(connection, 10); }), QString());
+  EXPECT_EQ(model->TableCount(), 1);
+  ASSERT_NE(model->FindFieldByID(11), nullptr);
+  EXPECT_EQ(model->FindFieldByID(71), nullptr);
+  EXPECT_EQ(model->FindFieldByID(72), nullptr);
 }
 
 TEST_F(MetaDataModelTest, CategoriesThatNameNoCategoryStopTheBuild) {
