@@ -75,6 +75,11 @@ void TL1ProgressBarStatusReporter::SetPosition(int position) {
   if (m_progressBar) m_progressBar->setValue(position);
 }
 
+QProgressBar* TL1ProgressBarStatusReporter::ProgressBar() const { return m_progressBar; }
+void TL1ProgressBarStatusReporter::SetProgressBar(QProgressBar* bar) { m_progressBar = bar; }
+QStatusBar* TL1ProgressBarStatusReporter::StatusBar() const { return m_statusBar; }
+void TL1ProgressBarStatusReporter::SetStatusBar(QStatusBar* bar) { m_statusBar = bar; }
+
 int TL1ProgressBarStatusReporter::GetPosition() { return m_progressBar ? m_progressBar->value() : 0; }
 
 void TL1ProgressBarStatusReporter::SetMessage(const QString& text) { m_message = text; }

@@ -57,10 +57,10 @@ class TL1ProgressBarStatusReporter : public TL1AbstractProgressBarStatusReporter
   // Writes the same place and lets the application paint it at once.
   void SetStatusBarText(const QString& text) override;
 
-  QProgressBar* ProgressBar() const { return m_progressBar; }
-  void SetProgressBar(QProgressBar* bar) { m_progressBar = bar; }
-  QStatusBar* StatusBar() const { return m_statusBar; }
-  void SetStatusBar(QStatusBar* bar) { m_statusBar = bar; }
+  QProgressBar* ProgressBar() const;
+  void SetProgressBar(QProgressBar* bar);
+  QStatusBar* StatusBar() const;
+  void SetStatusBar(QStatusBar* bar);
 
  private:
   QPointer<QProgressBar> m_progressBar;

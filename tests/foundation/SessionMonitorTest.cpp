@@ -30,12 +30,6 @@ class QuietMonitor : public ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const g_quiet = ::testing::AddGlobalTestEnvironment(new QuietMonitor);
 
-void exec(Session& s, const QString& sql) {
-  Query q(&s);
-  q.setSql(sql);
-  q.execute();
-}
-
 // The server-side watcher that raises the blocking alert, in a connection of its own.
 class BlockingWatcher {
  public:

@@ -292,7 +292,9 @@ TEST_F(BrowseWindowLayoutsTest, TheVisColumnTakesSubRowsAlongAndParentsFollow) {
   }
   bool allChecked = true;
   for (int i = 0; i < parent->childCount(); ++i) allChecked = allChecked && parent->child(i)->checkState(1) == Qt::Checked;
-  if (allChecked) EXPECT_EQ(parent->checkState(1), Qt::Checked);
+  if (allChecked) {
+    EXPECT_EQ(parent->checkState(1), Qt::Checked);
+  }
   EXPECT_TRUE(messages.isEmpty()) << "rows without sub-rows ask nothing";
 
   // Unchecking one child greys the parent.

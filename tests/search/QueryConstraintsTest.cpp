@@ -90,7 +90,9 @@ TEST_F(QueryConstraintsTest, EachKindBuildsItsConditionAndFindsItsRows) {
     const QString sql = constraint->GetSQL();
     EXPECT_EQ(sql, c.sql) << c.kind << " " << c.value.toStdString();
     if (c.rows.isEmpty() && c.sql.contains(QStringLiteral("LIKE '%'"))) continue;  // every owned thing
-    if (!sql.isEmpty()) EXPECT_EQ(run(sql), c.rows) << sql.toStdString();
+    if (!sql.isEmpty()) {
+      EXPECT_EQ(run(sql), c.rows) << sql.toStdString();
+    }
   }
 }
 

@@ -170,8 +170,9 @@ TEST_F(CommonBasicObjectViewerTest, TheSaveQuestionsAnswersAndAFailingSave) {
     EXPECT_EQ(answers.seen.first(), kQuestion);
     for (int i = 0; i < c.after.size(); ++i)
       EXPECT_TRUE(answers.seen.at(i + 1).contains(c.after.at(i))) << answers.seen.at(i + 1).toStdString();
-    if (!c.after.isEmpty())
+    if (!c.after.isEmpty()) {
       EXPECT_TRUE(answers.seen.at(1).contains(QStringLiteral("Lagring avvist"))) << "the server's message is shown";
+    }
     EXPECT_EQ(storedTitle(0), c.stored);
     EXPECT_EQ(demo->services->HasPendingChanges(viewer, true), c.pending);
     // The window stays usable: what is left is thrown away and the object shown as stored.

@@ -146,7 +146,9 @@ TEST_F(GridExportTest, ExporterWritesWhereTheUserChoseAndNothingWhenCancelled) {
     const bool picked = c.excel ? exporter.ExportToExcel(grid.get(), true) : exporter.ExportToHTML(grid.get(), true);
     EXPECT_EQ(picked, c.picked);
     EXPECT_EQ(asked, c.excel ? exporter.SaveDialogExcel() : exporter.SaveDialogHTML());
-    if (c.picked) EXPECT_GT(QFileInfo(c.file).size(), 100) << c.file.toStdString();
+    if (c.picked) {
+      EXPECT_GT(QFileInfo(c.file).size(), 100) << c.file.toStdString();
+    }
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
   // A file that cannot be written is an error, not a quiet false.
