@@ -46,6 +46,7 @@ class TdmExpressGridExport;
 namespace oxa {
 
 class IOxaBrowseTableArguments;
+class IOxaOperation;
 class IOxaDBList;
 class IOxaTableObjectIterator;
 class IOxaDBServices;
@@ -223,6 +224,8 @@ class TfrmObjektRedigering : public QWidget {
   void SetupOperationsMenu();
   void SetupReportsMenu();
   // The chosen entry of the drop menu, respectively of the rows' pop-up menu.
+  // The operation a menu entry stands for, once a drastic one is confirmed; null when declined.
+  std::shared_ptr<IOxaOperation> ConfirmedOperation(QAction* item, const QString& where);
   void HandleOperationPopupMenuClick(QAction* item);
   void HandleOperationOnRowsPopupMenuClick(QAction* item);
   // Dragging: the objects of the selected rows, and the query, leave as drag objects of their kind

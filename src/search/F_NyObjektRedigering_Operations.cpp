@@ -171,29 +171,28 @@ void TfrmObjektRedigering::SetupOperationsMenu() {
           [view, rowsMenu](const QPoint& pos) { rowsMenu->popup(view->viewport()->mapToGlobal(pos)); });
 }
 
-void TfrmObjektRedigering::HandleOperationPopupMenuClick(QAction* item) {
+std::shared_ptr<IOxaOperation> TfrmObjektRedigering::ConfirmedOperation(QAction* item, const QString& where) {
   OXA_ASSERT(item);
   auto operations = operationsOf(m_metaController);
   OXA_ASSERT(operations);
   const int id = item->data().toInt();
   auto operation = operations->FindByInternalID(id);
   if (!operation)
-    RaiseInternalError(QStringLiteral("Klarte ikke finne operasjon med intern-ID=") + QString::number(id),
-                       QStringLiteral("TfrmObjektRedigering.HandleOperationPopupMenuClick"));
-  if (operation->IsDrastic() && !operation->ConfirmDrastic()) return;
+    RaiseInternalError(QStringLiteral("Klarte ikke finne operasjon med intern-ID=") + QString::number(id), where);
+  if (operation->IsDrastic() && !operation->ConfirmDrastic()) return nullptr;
+  return operation;
+}
+
+void TfrmObjektRedigering::HandleOperationPopupMenuClick(QAction* item) {
+  auto operation = ConfirmedOperation(item, QStringLiteral("TfrmObjektRedigering.HandleOperationPopupMenuClick"));
+  if (!operation) return;
   operation->Execute(m_dropObjects, m_dropTargets, okRowToRow);
 }
 
 void TfrmObjektRedigering::HandleOperationOnRowsPopupMenuClick(QAction* item) {
-  OXA_ASSERT(item);
-  auto operations = operationsOf(m_metaController);
-  OXA_ASSERT(operations);
-  const int id = item->data().toInt();
-  auto operation = operations->FindByInternalID(id);
-  if (!operation)
-    RaiseInternalError(QStringLiteral("Klarte ikke finne operasjon med intern-ID=") + QString::number(id),
-                       QStringLiteral("TfrmObjektRedigering.HandleOperationOnRowsPopupMenuClick"));
-  if (operation->IsDrastic() && !operation->ConfirmDrastic()) return;
+  auto operation =
+      ConfirmedOperation(item, QStringLiteral("TfrmObjektRedigering.HandleOperationOnRowsPopupMenuClick"));
+  if (!operation) return;
   if (!m_keyField) throw Exception(QStringLiteral("Du må først utføre et søk."));
   const bool allRows =
       operation->GetAllRowsInResult() && item->text().endsWith(kAllRowsSuffix, Qt::CaseInsensitive);
