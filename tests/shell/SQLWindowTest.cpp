@@ -26,8 +26,11 @@ class SQLWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     oxa::test::demoModel();  // starts the modules once for the whole program
-    // A table and a function that writes into it, open to the demo users.
+    // A table and a function that writes into it, open to the demo users. The test cases run as
+    // processes side by side, each making them: under a lock, or the catalogue refuses one of two
+    // concurrent makers and that case's tests are skipped.
     oxa::test::adminExec(QStringLiteral(
+        "select pg_advisory_xact_lock(7301); "
         "create table if not exists public.sql_vindu_prove (n integer); "
         "create table if not exists public.sql_vindu_lagra (n integer); "
         "grant select, insert, update, delete on public.sql_vindu_lagra to oxa_bruker; "
