@@ -1,5 +1,5 @@
-// One small statement through the access layer (named bind, savepoint protection inside the open
-// transaction, result walk) against the same statement through plain libpq.
+// One small read through the access layer (named bind, result walk; outside a transaction a read
+// is sent as it is) against the same statement through plain libpq.
 #include "BenchSupport.h"
 #include "db/Query.h"
 
@@ -23,7 +23,7 @@ void Layer(benchmark::State& state) {
   q.setSql(QStringLiteral("select id, navn from bench_statement where id = :id"));
   q.declareVariable(QStringLiteral("id"), oxa::db::DataType::Integer);
   q.setVariable(QStringLiteral("id"), 1);
-  q.execute();  // the transaction is open from here on, as in the program
+  q.execute();
   int i = 0;
   for (auto _ : state) {
     q.setVariable(QStringLiteral("id"), 1 + (i++ % 1000));

@@ -2,6 +2,8 @@
 // show the message again, whose answer is remembered per user in the settings.
 
 #include "OXA_Basis.h"
+#include "db/DbError.h"
+#include "db/Session.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
@@ -265,6 +267,26 @@ void HandleException(const std::exception& error) {
   const QString text = own ? own->message() : QString::fromLocal8Bit(error.what());
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !IsGuiThread()) {
     qWarning("%s", qUtf8Printable(text));
+    return;
+  }
+  const auto* dbError = dynamic_cast<const db::DbError*>(&error);
+  if (dbError && dbError->code() == db::ErrorCode::ConnectionLost) {
+    // The server ended the connection: the user may log on again and go on where he was.
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                    text + QStringLiteral("\n\nVil du logge på igjen?"), QMessageBox::Yes | QMessageBox::No,
+                    ButtonDialog::mainWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    if (ExecModalDialog(box) != QMessageBox::Yes) return;
+    try {
+      db::Session::reconnectLostSessions();
+    } catch (const db::DbError& again) {
+      QMessageBox failed(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                         QStringLiteral("Klarte ikke logge på igjen: ") + again.message(), QMessageBox::Ok,
+                         ButtonDialog::mainWindow());
+      failed.setTextFormat(Qt::PlainText);
+      ExecModalDialog(failed);
+    }
     return;
   }
   QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,

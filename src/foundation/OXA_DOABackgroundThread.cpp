@@ -130,24 +130,35 @@ TOxaDOADBBackgroundThreadWindow::TOxaDOADBBackgroundThreadWindow(std::shared_ptr
 
   m_running = true;
   m_worker = std::thread([this, work = m_job, argument = m_argument] {
+    // The outcome goes to the window's own thread by a queued call: the worker never waits for
+    // that thread, so closing the window (which joins the worker) cannot deadlock with it.
+    QString failure;
+    bool failed = false;
     try {
       work->Execute(*argument);
     } catch (const db::DbError& e) {
-      if (!(e.code() == db::ErrorCode::Cancelled && m_cancelRequested)) {
-        const QString message = e.message();
-        QMetaObject::invokeMethod(
-            this,
-            [message] {
-              QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok);
-              box.setTextFormat(Qt::PlainText);
-              ExecModalDialog(box);
-            },
-            Qt::BlockingQueuedConnection);
-      }
-    } catch (...) {
-      // Other failures end the job without a message, as they always have.
+      failed = true;
+      if (!(e.code() == db::ErrorCode::Cancelled && m_cancelRequested)) failure = e.message();
+    } catch (const Exception& e) {
+      failed = true;
+      failure = e.message();
+    } catch (const std::exception& e) {
+      failed = true;
+      failure = QString::fromLocal8Bit(e.what());
     }
-    QMetaObject::invokeMethod(this, [this] { workerEnded(); }, Qt::QueuedConnection);
+    if (failed) {
+      // What the job did before it failed is undone: its session logs off later, committing.
+      auto* services = dynamic_cast<IOxaOracleDOADBServices*>(argument->GetDBServices().get());
+      if (services && services->GetSession() && services->GetSession()->isConnected()) {
+        try {
+          services->GetSession()->rollback();
+        } catch (const db::DbError& e) {
+          failure += (failure.isEmpty() ? QString() : QStringLiteral("\n")) +
+                     QStringLiteral("Tilbakestillingen av jobbens endringer feilet: ") + e.message();
+        }
+      }
+    }
+    QMetaObject::invokeMethod(this, [this, failed, failure] { workerEnded(failed, failure); }, Qt::QueuedConnection);
   });
   setWindowTitle(QStringLiteral("Aktiv") + kSeparator + m_caption);
 }
@@ -157,11 +168,22 @@ TOxaDOADBBackgroundThreadWindow::~TOxaDOADBBackgroundThreadWindow() {
   if (m_pipeListener) m_pipeListener->stop();
 }
 
-void TOxaDOADBBackgroundThreadWindow::workerEnded() {
+void TOxaDOADBBackgroundThreadWindow::workerEnded(bool failed, const QString& failure) {
   if (m_worker.joinable()) m_worker.join();
   m_running = false;
-  setWindowTitle((m_cancelRequested ? QStringLiteral("Avbrutt") : QStringLiteral("Ferdig")) + kSeparator + m_caption);
+  m_failed = failed && !m_cancelRequested;
+  const QString state = m_cancelRequested ? QStringLiteral("Avbrutt")
+                        : failed          ? QStringLiteral("Feilet")
+                                          : QStringLiteral("Ferdig");
+  setWindowTitle(state + kSeparator + m_caption);
   m_cancelButton->setEnabled(false);
+  if (failed) m_statusLabel->setText(m_cancelRequested ? QStringLiteral("Avbrutt; endringene er tilbakestilt")
+                                                       : QStringLiteral("Feilet; endringene er tilbakestilt"));
+  if (!failure.isEmpty()) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), failure, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    ExecModalDialog(box);
+  }
 }
 
 void TOxaDOADBBackgroundThreadWindow::stopClicked() {

@@ -57,6 +57,8 @@ class TOxaDOADBBackgroundThreadWindow : public QWidget {
   ~TOxaDOADBBackgroundThreadWindow() override;
 
   bool IsRunning() const { return m_running; }
+  // The job ended with an error (not stopped by the user); its changes were rolled back.
+  bool Failed() const { return m_failed; }
   // What the stop button does after the user has confirmed.
   void RequestStop();
   QProgressBar* ProgressBar() const { return m_progressBar; }
@@ -71,7 +73,7 @@ class TOxaDOADBBackgroundThreadWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void workerEnded();
+  void workerEnded(bool failed, const QString& failure);
   void stopClicked();
   void appendLog(const QString& line);
 
@@ -79,6 +81,7 @@ class TOxaDOADBBackgroundThreadWindow : public QWidget {
   std::shared_ptr<TOxaDOADBBackgroundThreadArgument> m_argument;
   std::thread m_worker;
   bool m_running = false;
+  bool m_failed = false;
   std::atomic<bool> m_cancelRequested{false};
   std::unique_ptr<oxa::db::NotificationListener> m_pipeListener;
   QLabel* m_descriptionLabel = nullptr;

@@ -8,6 +8,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
@@ -28,7 +29,6 @@ struct TOxaDoaSessionHolder {
   QString sessionId;           // empty unless connected
   QString logonDatabase;
   QString logonUsername;
-  QString logonPassword;
   bool connected = false;
   QMetaObject::Connection onDestroyed;
 };
@@ -61,7 +61,19 @@ void defaultShowBroadcast(const QString& caption, const QString& text) {
 
 class TOxaDoaSessionMonitor {
  public:
+  TOxaDoaSessionMonitor() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (QThread::currentThread() != app->thread()) {
+      m_context.moveToThread(app->thread());  // its queued calls run where the widgets are
+      return;
+    }
+    m_check.setInterval(30 * 1000);
+    QObject::connect(&m_check, &QTimer::timeout, &m_context, [this] { checkListeners(); });
+    m_check.start();
+  }
   ~TOxaDoaSessionMonitor() {
+    m_check.stop();
     // Listeners first: their threads may still be handling an alert.
     std::vector<std::unique_ptr<NotificationListener>> listeners;
     {
@@ -84,13 +96,14 @@ class TOxaDoaSessionMonitor {
       m_holders.push_back({});
       holder = &m_holders.back();
       holder->session = session;
-      holder->onDestroyed = QObject::connect(session, &QObject::destroyed, [this, session] { Unregister(session); });
+      // The monitor's own object is the context: a session that outlives the monitor calls no one.
+      holder->onDestroyed =
+          QObject::connect(session, &QObject::destroyed, &m_context, [this, session] { Unregister(session); });
     }
     holder->connected = session->isConnected();
     holder->sessionId = holder->connected ? QString::number(session->sessionId()) : QString();
     holder->logonDatabase = session->logonDatabase();
     holder->logonUsername = session->logonUsername();
-    holder->logonPassword = session->logonPassword();
     if (holder->connected) EnsureAlertListener(session);
   }
 
@@ -149,8 +162,13 @@ class TOxaDoaSessionMonitor {
 
  private:
   void EnsureAlertListener(Session* session) {
-    for (auto& l : m_listeners)
-      if (l->logonDatabase() == session->logonDatabase()) return;
+    for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it)
+      if ((*it)->logonDatabase() == session->logonDatabase()) {
+        if ((*it)->isListening()) return;
+        // Its connection dropped: a new listener takes its place.
+        m_listeners.erase(it);
+        break;
+      }
     try {
       Query q(session);
       q.declareVariable(QStringLiteral("signal_name"), db::DataType::Text, db::Direction::Out);
@@ -172,11 +190,34 @@ class TOxaDoaSessionMonitor {
     *holderBox = listener.get();
     try {
       listener->start();
-    } catch (const db::DbError&) {
-      return;  // the program works on without the question; the statement then simply waits
+    } catch (const db::DbError& e) {
+      // The program works on without the question (a statement then simply waits); the user is
+      // told once, and the next registration or check tries again.
+      if (!m_startFailureReported) {
+        m_startFailureReported = true;
+        post({Request::Broadcast, nullptr, QStringLiteral("Låsevarsler er ikke tilgjengelige"),
+              QStringLiteral("Programmet fikk ikke startet lytting etter låsevarsler fra databasen: ") + e.message()});
+      }
+      return;
     }
+    m_startFailureReported = false;
     m_listeners.push_back(std::move(listener));
   }
+
+ public:
+  // Main thread, now and then: a listener whose connection dropped is started again.
+  void checkListeners() {
+    std::lock_guard cs(m_cs);
+    std::vector<Session*> sessions;
+    {
+      std::lock_guard hl(m_holderLock);
+      for (auto& h : m_holders)
+        if (h.connected && h.session->isConnected()) sessions.push_back(h.session);
+    }
+    for (Session* s : sessions) EnsureAlertListener(s);
+  }
+
+ private:
 
   // Listener thread.
   void HandleAlert(NotificationListener* listener, const QString& name, const QVariantList& items) {
@@ -218,8 +259,8 @@ class TOxaDoaSessionMonitor {
       std::lock_guard l(m_queueLock);
       m_queue.push_back(std::move(r));
     }
-    if (auto* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, [this] { processQueue(); }, Qt::QueuedConnection);
+    // Queued to the monitor's own object: a call still queued when the monitor goes is dropped.
+    QMetaObject::invokeMethod(&m_context, [this] { processQueue(); }, Qt::QueuedConnection);
   }
 
   std::recursive_mutex m_cs;  // taken first
@@ -232,6 +273,9 @@ class TOxaDoaSessionMonitor {
   std::deque<Request> m_queue;
   SessionMonitorUi m_ui;
   bool m_processing = false;  // main thread only
+  bool m_startFailureReported = false;
+  QObject m_context;  // context of the monitor's connections and queued calls (main thread)
+  QTimer m_check;
 };
 
 std::unique_ptr<TOxaDoaSessionMonitor>& monitorSlot() {

@@ -386,6 +386,8 @@ void TfrmObjektRedigering::BuildForm() {
 
   OracleDataSet1 = new db::DataSet(this);
   OracleDataSet1->setObjectName(QStringLiteral("OracleDataSet1"));
+  // A search reads, whatever routine its SQL (or a saved list's SQL within it) calls.
+  OracleDataSet1->setStatementReadOnly(true);
   grid1->setDataSet(OracleDataSet1);
   ChangeNodeTimer = new QTimer(this);
   ChangeNodeTimer->setInterval(100);
@@ -414,6 +416,9 @@ void TfrmObjektRedigering::BuildForm() {
   connect(acCollapseAllNodes, &QAction::triggered, grid1, &widgets::DataGrid::collapseAll);
   connect(btnGroupMode, &QToolButton::toggled, this, [this](bool on) { RunCommand([this, on] { SetGroupMode(on); }); });
   connect(OracleDataSet1, &db::DataSet::currentChanged, this, [this] { m_pastEdge = 0; });
+  // Told after the fetch that found it, never from inside the grid's own reading.
+  connect(OracleDataSet1, &db::DataSet::resultIncomplete, this,
+          [](const QString& message) { ShowMessage(message); }, Qt::QueuedConnection);
   connect(grid1, &widgets::DataGrid::focusedRecordChanged, this, [this] {
     ChangeNodeTimer->stop();
     ChangeNodeTimer->start();

@@ -3,6 +3,7 @@ oxa_add_test(platform_dataset_tests
   db/DataSetTest.cpp
   db/DataSetEditTest.cpp
   db/DataSetLargeTest.cpp
+  db/TransactionRuleTest.cpp
   widgets/DataSetModelTest.cpp
   widgets/LogonDialogTest.cpp
   LIBS oxa_platform_widgets

@@ -1,5 +1,6 @@
 #include "BrowseWindowFixture.h"
 #include "OXA_Application_Imp.h"
+#include "db/Query.h"
 
 using namespace oxa;
 using oxa::test::BrowseWindowTest;
@@ -412,6 +413,47 @@ TEST_F(BrowseWindowTest, HintKeyListAndBrowseRules) {
   EXPECT_EQ(errorOf([&] { controller->ShowList(&blank); }),
             QStringLiteral("Lista skulle vært definert via en XML query, men var tom."));
   EXPECT_EQ(TfrmObjektRedigering::OpenWindows().size(), 2) << "the window stays open without a result";
+}
+
+TEST_F(BrowseWindowTest, ASavedListWhoseSqlCallsAWritingRoutineFindsItsRowsAndWritesNothing) {
+  // A routine that logs each row it is asked about, and carries on when it may not.
+  const QString log = oxa::test::uniqueName(QStringLiteral("t_list_log"));
+  const QString routine = log + QStringLiteral("_f");
+  oxa::test::adminExec(QStringLiteral("create table public.%1 (id integer); grant all on public.%1 to public;"
+                                      "create function public.%2(i integer) returns boolean language plpgsql as $$"
+                                      " begin begin insert into public.%1 values (i); exception when others then null; end;"
+                                      " return true; end $$")
+                           .arg(log, routine));
+  struct Cleanup {
+    QString log, routine;
+    ~Cleanup() { oxa::test::adminExec(QStringLiteral("drop function public.%1; drop table public.%2").arg(routine, log)); }
+  } cleanup{log, routine};
+  auto logged = [&] {
+    auto observer = oxa::test::newSession();
+    db::Query q(observer.get());
+    q.setSql(QStringLiteral("select count(*) from public.%1").arg(log));
+    q.execute();
+    return q.fieldAsInteger(0);
+  };
+
+  TestList logging(ting->TABELL_ID(), 1,
+                   QStringLiteral("select ting_id from eks.ting where kode like 'V-%' and public.%1(ting_id)").arg(routine));
+  controller->ShowList(&logging);
+  ASSERT_EQ(TfrmObjektRedigering::OpenWindows().size(), 1);
+  TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().first();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(w->OracleDataSet1->recordCount(), 3) << "the list's rows are found";
+  session->commit();
+  EXPECT_EQ(logged(), 0) << "the search wrote nothing";
+  EXPECT_FALSE(session->inTransaction());
+
+  // The same SQL outside a search is a change like any other: the routine can write.
+  db::Query q(session.get());
+  q.setSql(QStringLiteral("select public.%1(1)").arg(routine));
+  q.execute();
+  session->commit();
+  EXPECT_EQ(logged(), 1);
 }
 
 TEST_F(BrowseWindowTest, AStaticListShowsItsMembersAndItsSearchCombinesThemWithTheForm) {

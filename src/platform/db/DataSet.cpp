@@ -10,8 +10,10 @@
 #include <QtCore/QLocale>
 #include <QtCore/QMetaObject>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
@@ -42,14 +44,7 @@ DataType typeOfVariant(const QVariant& v) {
 
 constexpr unsigned int DateOid = 1082;
 
-void closeCursorOn(Session* s, const QByteArray& cursor) noexcept {
-  if (!s || cursor.isEmpty() || !s->isConnected()) return;
-  try {
-    s->execute("CLOSE " + cursor);
-  } catch (...) {
-    // Gone with a rolled-back transaction, or the connection is: nothing left to free.
-  }
-}
+std::atomic<int> g_idleResultTimeout{10 * 60 * 1000};
 
 }  // namespace
 
@@ -208,8 +203,6 @@ void DataSet::setSession(Session* session) {
   close();
   if (m_session) disconnect(m_session, nullptr, this, nullptr);
   m_session = session;
-  if (session)
-    connect(session, &Session::transactionEnded, this, [this](bool committed) { onTransactionEnded(committed); });
 }
 
 void DataSet::setSql(const QString& sql) {
@@ -308,41 +301,20 @@ std::shared_ptr<DataSet::OpenJob> DataSet::prepareOpen() {
     if (!var) throw DbError(QStringLiteral("Variabelen :%1 er ikke deklarert").arg(n));
     job->params.push_back(bindVariant(var->value, var->type));
   }
-  if (!m_queryAll) job->cursor = m_session->uniqueName("oxa_ds");
+  job->onDemand = !m_queryAll;
+  job->readOnly = m_statementReadOnly;
   job->firstFetch = m_readBuffer;
-  m_cursorHeld = false;
-  m_cursorLost = false;
   return job;
 }
 
 void DataSet::runOpen(Session* session, OpenJob& job) {
-  std::lock_guard lock(session->mutex());
-  if (job.cursor.isEmpty()) {
-    job.first = session->execute(job.text, job.params);
+  if (!job.onDemand) {
+    job.first = job.readOnly ? session->executeReadOnly(job.text, job.params) : session->execute(job.text, job.params);
     job.allFetched = true;
     return;
   }
-  // NO SCROLL: at a commit the server keeps only the rows not yet fetched.
-  try {
-    session->execute("DECLARE " + job.cursor + " NO SCROLL CURSOR WITH HOLD FOR " + job.text, job.params);
-  } catch (const DbError& e) {
-    if (e.sqlState() != u"0A000") throw;
-    // A statement no held cursor can carry (SELECT ... FOR UPDATE): every row at once.
-    job.cursor.clear();
-    job.first = session->execute(job.text, job.params);
-    job.allFetched = true;
-    return;
-  }
-  try {
-    job.first = session->execute("FETCH FORWARD " + QByteArray::number(job.firstFetch) + " FROM " + job.cursor);
-  } catch (...) {
-    closeCursorOn(session, job.cursor);
-    throw;
-  }
-  if (job.first.rowCount() < job.firstFetch) {
-    job.allFetched = true;
-    closeCursorOn(session, job.cursor);
-  }
+  job.cursor = session->openCursor(job.text, job.params, job.firstFetch, job.readOnly, &job.first);
+  job.allFetched = job.cursor == 0;
 }
 
 void DataSet::open() {
@@ -359,9 +331,11 @@ void DataSet::installOpen(OpenJob& job, bool quiet) {
   setupFields(job.first);
   m_openText = job.text;
   m_openParams = job.params;
-  m_cursor = job.allFetched ? QByteArray() : job.cursor;
-  m_cursorRows = job.first.rowCount();
+  m_cursor = job.cursor;
+  job.cursor = 0;
   m_allFetched = job.allFetched;
+  m_incomplete = false;
+  restartIdleTimer();
   appendBatch(std::move(job.first));
   m_cur = m_records.empty() ? -1 : 0;
   m_bof = true;
@@ -482,9 +456,37 @@ void DataSet::close() {
 }
 
 void DataSet::closeCursor() noexcept {
-  if (m_cursor.isEmpty()) return;
-  closeCursorOn(m_session, m_cursor);
-  m_cursor.clear();
+  if (m_idleTimer) m_idleTimer->stop();
+  if (!m_cursor) return;
+  if (m_session) m_session->closeCursor(m_cursor);
+  m_cursor = 0;
+}
+
+void DataSet::setIdleResultTimeout(int ms) { g_idleResultTimeout = ms; }
+int DataSet::idleResultTimeout() { return g_idleResultTimeout; }
+
+void DataSet::restartIdleTimer() {
+  if (!m_cursor) {
+    if (m_idleTimer) m_idleTimer->stop();
+    return;
+  }
+  if (!m_idleTimer) {
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] {
+      if (!m_cursor || m_opening) return;
+      closeCursor();
+      markIncomplete(QStringLiteral("Resultatet har ligget urørt lenge og er ikke lenger koblet til databasen. "
+                                    "Radene som er hentet vises, men resultatet er ufullstendig; søk på nytt for å se resten."));
+    });
+  }
+  m_idleTimer->start(g_idleResultTimeout.load());
+}
+
+void DataSet::markIncomplete(const QString& message) {
+  m_allFetched = true;
+  m_incomplete = true;
+  Q_EMIT resultIncomplete(message);
 }
 
 void DataSet::refresh() {
@@ -508,61 +510,32 @@ void DataSet::refresh() {
   enableControls();
 }
 
-void DataSet::onTransactionEnded(bool committed) {
-  // A WITH HOLD cursor outlives the commit of the transaction that declared it, and is dropped
-  // with its rollback; once committed, later rollbacks leave it alone.
-  if (committed) m_cursorHeld = true;
-  else if (!m_cursorHeld) m_cursorLost = true;
-}
-
-void DataSet::reopenCursor() {
-  // The declaring transaction was rolled back: declare again and skip what was fetched.
-  try {
-    m_session->execute("DECLARE " + m_cursor + " NO SCROLL CURSOR WITH HOLD FOR " + m_openText, m_openParams);
-  } catch (const DbError& e) {
-    if (e.sqlState() != u"42P03") throw;  // still there after all
-    m_cursorLost = false;
-    return;
-  }
-  m_cursorHeld = false;
-  m_cursorLost = false;
-  if (m_cursorRows > 0) m_session->execute("MOVE FORWARD " + QByteArray::number(m_cursorRows) + " FROM " + m_cursor);
-}
-
-Result DataSet::fetchFromCursor(int rows) {
-  const QByteArray sql = rows > 0 ? QByteArray("FETCH FORWARD " + QByteArray::number(rows) + " FROM " + m_cursor)
-                                  : QByteArray("FETCH ALL FROM " + m_cursor);
-  std::lock_guard lock(m_session->mutex());
-  if (m_cursorLost) reopenCursor();
-  try {
-    return m_session->execute(sql);
-  } catch (const DbError& e) {
-    // Gone with a savepoint or a failed commit that took its transaction along.
-    if (e.sqlState() != u"34000") throw;
-  }
-  reopenCursor();
-  return m_session->execute(sql);
-}
-
 int DataSet::fetchMore(int rows) {
   checkActive();
   checkNotOpening();
   if (m_allFetched) return 0;
   Result r;
+  bool exhausted = false;
   try {
-    r = fetchFromCursor(rows);
-  } catch (...) {
+    if (!m_cursor) throw DbError(QStringLiteral("Resultatet har ingen åpen markør"));
+    r = m_session->fetchCursor(m_cursor, rows, &exhausted);
+  } catch (const DbError& e) {
     // A cursor whose fetch failed cannot run again; keep what was fetched.
+    m_cursor = 0;
     m_allFetched = true;
-    closeCursor();
+    if (m_idleTimer) m_idleTimer->stop();
+    if (e.code() == ErrorCode::ResultLost) {
+      markIncomplete(e.message());
+      return 0;
+    }
     throw;
   }
   const int got = r.rowCount();
-  m_cursorRows += got;
-  if (rows <= 0 || got < rows) {
+  if (exhausted) {
+    m_cursor = 0;
     m_allFetched = true;
-    closeCursor();
   }
+  restartIdleTimer();
   if (got > 0) {
     const int first = recordCount();
     if (!m_disabled) Q_EMIT recordsAboutToBeInserted(first, first + got - 1);

@@ -3,13 +3,17 @@
 // insert / delete with posting by key, cached updates, master-detail links, lookup and calculated
 // fields, and opening on a worker thread.
 //
-// Rows come from a server cursor declared WITH HOLD, a read buffer at a time, so a large result
-// shows its first rows at once and the cursor survives a commit of the session (the server then
-// keeps the rows not yet fetched; a commit right after opening a huge result costs their
-// reading). When the transaction that declared the cursor is rolled back, the statement runs
-// again on the next fetch and skips what was fetched already. The fetched rows stay in the result
-// batches libpq returns (text form, no copy per cell); only rows that were edited, inserted or
-// read back hold values of their own.
+// Rows come from a cursor of the session, a read buffer at a time, so a large result shows its
+// first rows at once. The cursor holds no more than a read-only transaction of its own on a
+// reading connection of the session until the result is fully read or closed: the session stays
+// idle between statements, and a commit or rollback of its change neither closes the cursor nor
+// makes the server produce the rest. Opened while a change is pending, the result is read in the
+// change's transaction so that it sees the change; when that transaction ends, the statement is
+// declared again on a reading connection and skips what was fetched already. A partial result
+// left untouched for a while (ten minutes) lets go of the server; so does one whose reading
+// connection the server ends: the rows fetched stay, and the data set tells it is incomplete.
+// The fetched rows stay in the result batches libpq returns (text form, no copy per cell); only
+// rows that were edited, inserted or read back hold values of their own.
 //
 // A data set is used on the thread that made it; only openInBackground runs the statement on a
 // worker.
@@ -37,6 +41,10 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+QT_BEGIN_NAMESPACE
+class QTimer;
+QT_END_NAMESPACE
 
 namespace oxa::db {
 
@@ -183,6 +191,14 @@ class DataSet : public QObject {
   int readBuffer() const { return m_readBuffer; }
   void setQueryAllRecords(bool on) { m_queryAll = on; }
   bool queryAllRecords() const { return m_queryAll; }
+  // The statement runs read-only: it can never write, not even through a routine it calls (the
+  // searches of the program's users).
+  void setStatementReadOnly(bool on) { m_statementReadOnly = on; }
+  bool statementReadOnly() const { return m_statementReadOnly; }
+  // How long a partial result may stay untouched before it lets go of the server (milliseconds;
+  // ten minutes unless changed).
+  static void setIdleResultTimeout(int ms);
+  static int idleResultTimeout();
   void setReadOnly(bool on) { m_readOnly = on; }
   bool readOnly() const { return m_readOnly; }
   // A successful post or delete commits the session (the default, as data sets always did).
@@ -231,6 +247,9 @@ class DataSet : public QObject {
   int fetchMore(int rows);  // 0: all; returns the number of rows fetched
   void fetchAll() { fetchMore(0); }
   bool allFetched() const { return m_allFetched; }
+  // The result lost its cursor before it was fully read (left untouched too long, or its reading
+  // connection was ended): the rows fetched are all there is until it is opened again.
+  bool incomplete() const { return m_incomplete; }
 
   // Navigation. Moving posts a pending edit first (and drops a new record nothing was typed into).
   void first();
@@ -323,6 +342,8 @@ class DataSet : public QObject {
   void recordChanged(int record);
   void currentChanged(int record);
   void stateChanged(oxa::db::DataSetState state);
+  // The result became incomplete; the message says so in words for the user.
+  void resultIncomplete(const QString& message);
 
  private:
   friend class Field;
@@ -363,13 +384,12 @@ class DataSet : public QObject {
   static void runOpen(Session* session, OpenJob& job);
   void installOpen(OpenJob& job, bool quiet);
   void appendBatch(Result&& batch);
-  Result fetchFromCursor(int rows);
-  void reopenCursor();
   void closeCursor() noexcept;
+  void markIncomplete(const QString& message);
+  void restartIdleTimer();
   void clearRows();
   void setupFields(const Result& r);
   void reindexFields();
-  void onTransactionEnded(bool committed);
   void finishBackgroundOpen(std::shared_ptr<OpenJob> job);
   void checkActive() const;
   void checkNotOpening() const;
@@ -436,6 +456,7 @@ class DataSet : public QObject {
   std::vector<Variable> m_vars;
   int m_readBuffer = 25;
   bool m_queryAll = false;
+  bool m_statementReadOnly = false;
   bool m_readOnly = false;
   bool m_commitOnPost = true;
   bool m_refreshAfterPost = true;
@@ -460,13 +481,12 @@ class DataSet : public QObject {
   TableInfo m_table;
 
   // the cursor
-  QByteArray m_cursor;          // empty when no cursor is open
-  QByteArray m_openText;        // the statement and binds it was declared with
+  int m_cursor = 0;             // the session's cursor; 0 when none is open
+  QByteArray m_openText;        // the statement and binds it was opened with
   std::vector<BoundValue> m_openParams;
-  qint64 m_cursorRows = 0;      // rows taken from the cursor so far
-  bool m_cursorHeld = false;    // the declaring transaction has committed
-  bool m_cursorLost = false;    // the declaring transaction was rolled back
   bool m_allFetched = true;
+  bool m_incomplete = false;
+  QTimer* m_idleTimer = nullptr;
 
   // position and state
   DataSetState m_state = DataSetState::Inactive;

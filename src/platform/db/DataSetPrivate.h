@@ -10,7 +10,9 @@ namespace oxa::db {
 struct DataSet::OpenJob {
   QByteArray text;  // the statement with $n binds
   std::vector<BoundValue> params;
-  QByteArray cursor;  // empty: the statement runs as it is and every row comes at once
+  bool onDemand = true;  // false: the statement runs as it is and every row comes at once
+  bool readOnly = false;
+  int cursor = 0;        // the session's cursor, 0 when every row came
   int firstFetch = 25;
   Result first;
   bool allFetched = false;

@@ -15,6 +15,8 @@ constexpr int NotNullViolation = 1400;
 constexpr int NoDataFound = 1403;
 constexpr int ConnectionLost = 3113;
 constexpr int NotConnected = 3114;
+// A result read on demand lost its cursor: the rows read so far are all there is.
+constexpr int ResultLost = 1002;
 }  // namespace ErrorCode
 
 // Every failure of the database access layer: the server's message, its SQLSTATE and, where one

@@ -7,6 +7,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 
+#include <chrono>
+
 #include <sys/select.h>
 
 namespace oxa::db {
@@ -43,6 +45,7 @@ NotificationListener::~NotificationListener() { stop(); }
 void NotificationListener::start() {
   if (m_thread.joinable()) return;
   m_stop = false;
+  m_lost = false;
   if (!m_session->isConnected()) m_session->logOn();
   if (m_kind == Kind::Alert) {
     for (const QString& n : m_names) m_session->executeRaw("LISTEN " + quotedChannel(n));
@@ -72,25 +75,13 @@ void NotificationListener::deliver(const QString& name, const QVariantList& item
 }
 
 void NotificationListener::runAlerts() {
-  PGconn* conn = m_session->handle();
-  const int fd = PQsocket(conn);
   while (!m_stop) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fd, &set);
-    timeval tv{0, 200 * 1000};
-    const int ready = select(fd + 1, &set, nullptr, nullptr, &tv);
-    if (m_stop) break;
-    if (ready < 0) continue;
     std::vector<std::pair<QString, QString>> got;
-    {
-      std::lock_guard lock(m_session->mutex());
-      if (!PQconsumeInput(conn)) break;  // the connection is gone; nothing more will come
-      while (PGnotify* n = PQnotifies(conn)) {
-        got.emplace_back(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
-        PQfreemem(n);
-      }
+    if (!m_session->waitForNotifications(200, &got)) {
+      m_lost = true;  // the connection is gone: whoever started the listener starts a new one
+      break;
     }
+    if (m_stop) break;
     for (const auto& [name, payload] : got) {
       deliver(name, QVariantList{payload});
       // A handler that asked the database opened a transaction; notifications wait for its end.
@@ -113,6 +104,7 @@ void NotificationListener::runPipes() {
   Query unpackNumber(m_session.get());
   unpackNumber.setSql(QStringLiteral("select dbms_pipe.unpack_message_number()"));
 
+  bool reported = false;
   while (!m_stop) {
     for (const QString& pipe : m_names) {
       if (m_stop) break;
@@ -139,8 +131,18 @@ void NotificationListener::runPipes() {
         m_session->commit();
         deliver(pipe, items);
       } catch (const DbError& e) {
-        if (m_stop || e.code() == ErrorCode::ConnectionLost || e.code() == ErrorCode::NotConnected) return;
-        // A cancelled or failed wait: try again, the pipe keeps its messages.
+        if (m_stop) return;
+        if (e.code() == ErrorCode::ConnectionLost || e.code() == ErrorCode::NotConnected) {
+          m_lost = true;
+          return;
+        }
+        // A cancelled or failed wait: tried again after a pause (a lasting error must not spin),
+        // the pipe keeps its messages.
+        if (e.code() != ErrorCode::Cancelled) {
+          if (!reported) qWarning("Lesing fra databaserøret feilet: %s", qUtf8Printable(e.message()));
+          reported = true;
+          for (int i = 0; i < 10 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
       }
     }
   }

@@ -35,6 +35,8 @@ class NotificationListener {
   void start();
   void stop();
   bool isRunning() const { return m_thread.joinable(); }
+  // False once the listener's connection is gone (it hears nothing more and must be started anew).
+  bool isListening() const { return m_thread.joinable() && !m_lost; }
 
   Kind kind() const { return m_kind; }
   const QStringList& names() const { return m_names; }
@@ -56,6 +58,7 @@ class NotificationListener {
   std::unique_ptr<Session> m_session;
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_lost{false};
 };
 
 }  // namespace oxa::db

@@ -3,9 +3,12 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 
@@ -81,6 +84,68 @@ int Result::rowsProcessed() const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// One command of a round trip, and what the round trip brought back.
+struct Session::Command {
+  QByteArray sql;
+  const std::vector<BoundValue>* params = nullptr;
+};
+
+struct Session::Pipeline {
+  std::vector<Result> results;  // per command
+  int failedAt = -1;            // the first command that failed
+  Result error;
+  bool lost = false;            // the connection is gone
+  QString errorState() const {
+    return error ? QString::fromLatin1(PQresultErrorField(error.get(), PG_DIAG_SQLSTATE)) : QString();
+  }
+};
+
+// A connection of the session for results read on demand: each cursor has one to itself while it
+// is open, in a read-only transaction that ends when the cursor does.
+struct Session::Reader {
+  PGconn* conn = nullptr;
+  PGcancel* cancel = nullptr;
+  quint64 settingsVersion = 0;
+  bool inUse = false;
+};
+
+struct Session::Cursor {
+  QByteArray name;
+  QByteArray sql;
+  std::vector<BoundValue> params;
+  bool readOnly = false;
+  bool readWrite = false;        // reads in a transaction that may write (a sequence value per row)
+  Reader* reader = nullptr;      // null: in the session's own transaction
+  quint64 transactionNumber = 0; // of the session's transaction it was declared in
+  qint64 rows = 0;               // taken so far
+};
+
+namespace {
+
+const char* const kPendingWork =
+    "select exists(select 1 from pg_locks l left join pg_class c on c.oid = l.relation"
+    " where l.pid = pg_backend_pid() and l.granted and ((l.locktype = 'relation'"
+    " and l.mode <> 'AccessShareLock' and coalesce(c.relkind, 'r') <> 'S')"
+    " or l.locktype in ('tuple', 'advisory', 'object')))";
+
+// Statements that change data for certain open the transaction at once; every other statement is
+// first tried as a read (the connection refuses it if it writes) and only then as a change.
+bool certainlyWrites(const QString& word) {
+  static const QStringList words{QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"),
+                                 QStringLiteral("merge"),  QStringLiteral("call"),   QStringLiteral("lock"),
+                                 QStringLiteral("truncate")};
+  return words.contains(word);
+}
+
+QByteArray fetchStatement(const QByteArray& cursor, int rows) {
+  return rows > 0 ? QByteArray("FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor)
+                  : QByteArray("FETCH ALL FROM " + cursor);
+}
+
+bool isTrue(const Result& r) { return r.rowCount() == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't'; }
+
+}  // namespace
+
 Session::Session(QObject* parent) : QObject(parent) {}
 
 Session::~Session() {
@@ -89,6 +154,7 @@ Session::~Session() {
   } catch (const DbError&) {
     // A session that can no longer commit has nothing left to save; the connection goes anyway.
   }
+  dropAllReaders();
   if (m_conn) {
     PQfinish(m_conn);
     m_conn = nullptr;
@@ -97,6 +163,14 @@ Session::~Session() {
 }
 
 bool Session::isConnected() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+bool Session::transactionOpen() const {
+  if (!m_conn) return false;
+  const auto st = PQtransactionStatus(m_conn);
+  return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
+}
+
+bool Session::transactionBlockOpen() const { return transactionOpen(); }
 
 void Session::setConnected(bool connected) {
   if (connected && !m_conn) logOn();
@@ -113,7 +187,7 @@ void Session::logOn() {
   if (m_onChange) m_onChange(this);
 }
 
-void Session::connectNow() {
+PGconn* Session::openConnection() const {
   const QByteArray user = m_user.toUtf8();
   const QByteArray password = m_password.toUtf8();
   const QByteArray database = m_database.trimmed().toUtf8();
@@ -126,11 +200,13 @@ void Session::connectNow() {
       values.push_back(v.constData());
     }
   };
-  add("user", user);
-  add("password", password);
+  // The database first: a connection string there is taken apart in its place, and the typed
+  // user and password that follow win over what it holds.
   const bool isConnString = database.contains('=') || database.startsWith("postgres://") ||
                             database.startsWith("postgresql://");
   add(isConnString ? "dbname" : "service", database);
+  add("user", user);
+  add("password", password);
   add("application_name", appName);
   add("client_encoding", QByteArrayLiteral("UTF8"));
   add("connect_timeout", QByteArrayLiteral("15"));
@@ -146,15 +222,22 @@ void Session::connectNow() {
                   ErrorCode::NotConnected);
   }
   PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+  return conn;
+}
+
+void Session::connectNow() {
+  PGconn* conn = openConnection();
   m_conn = conn;
-  m_inBlock = false;
   m_backendPid = PQbackendPID(conn);
   {
     std::lock_guard cl(m_cancelMutex);
     if (PGcancel* old = m_cancel.exchange(PQgetCancel(conn))) PQfreeCancel(old);
   }
-  Result r = executeRaw("select current_setting('search_path'), "
-                        "to_regprocedure('compat.set_roles(text)') is not null");
+  // Reads run outside a transaction; a statement that turns out to write is refused by the
+  // server and runs again as the first change of a transaction.
+  runBare("set default_transaction_read_only = on");
+  Result r = runBare("select current_setting('search_path'), "
+                     "to_regprocedure('compat.set_roles(text)') is not null");
   m_baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
   m_hasRoleSupport = r.rowCount() > 0 && PQgetvalue(r.get(), 0, 1)[0] == 't';
   if (m_searchPath.isEmpty()) m_searchPath = m_baseSearchPath;
@@ -165,20 +248,21 @@ void Session::logOff() {
   std::lock_guard lock(m_mutex);
   if (!m_conn) return;
   std::exception_ptr failure;
-  if (PQstatus(m_conn) == CONNECTION_OK && m_inBlock) {
+  if (PQstatus(m_conn) == CONNECTION_OK && transactionOpen()) {
     try {
       commit();
     } catch (...) {
       failure = std::current_exception();
     }
   }
+  dropAllReaders();
   {
     std::lock_guard cl(m_cancelMutex);
     if (PGcancel* c = m_cancel.exchange(nullptr)) PQfreeCancel(c);
   }
   PQfinish(m_conn);
   m_conn = nullptr;
-  m_inBlock = false;
+  ++m_transactionNumber;
   m_backendPid = -1;
   // A new logon is a new database session: schema and roles start from the logon defaults.
   m_searchPath.clear();
@@ -196,71 +280,222 @@ void Session::ensureIdle() const {
     throw DbError(QStringLiteral("Databasesesjonen venter allerede på en annen spørring"), QStringLiteral("55000"));
 }
 
-void Session::awaitResult() {
+void Session::awaitResult(PGconn* conn) {
   const auto& hook = waitHook();
   QCoreApplication* app = QCoreApplication::instance();
   if (!hook || !app || QThread::currentThread() != app->thread()) return;  // PQgetResult waits
-  const int fd = PQsocket(m_conn);
-  while (PQisBusy(m_conn)) {
+  const int fd = PQsocket(conn);
+  while (PQisBusy(conn)) {
     pollfd p{fd, POLLIN, 0};
     const int rc = poll(&p, 1, 100);
     if (rc > 0) {
-      if (!PQconsumeInput(m_conn)) return;  // PQgetResult reports the broken connection
+      if (!PQconsumeInput(conn)) return;  // PQgetResult reports the broken connection
     } else if (rc == 0) {
       hook();
     }
   }
 }
 
-void Session::ensureConnected() const {
+void Session::ensureConnected() {
   if (!m_conn)
     throw DbError(QStringLiteral("Ikke koblet til databasen"), QStringLiteral("08003"),
                   ErrorCode::NotConnected);
+  if (PQstatus(m_conn) == CONNECTION_OK) m_changeWasPending = transactionOpen();
 }
+
+namespace {
+std::mutex g_lostMutex;
+std::vector<QPointer<Session>>& lostSessions() {
+  static std::vector<QPointer<Session>> s;
+  return s;
+}
+}  // namespace
 
 void Session::raiseConnectionError() {
-  const QString msg = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-  m_inBlock = false;
-  throw DbError(QStringLiteral("Forbindelsen til databasen er brutt") +
-                    (msg.isEmpty() ? QString() : QStringLiteral(": ") + msg),
-                QStringLiteral("08006"), ErrorCode::ConnectionLost);
+  const QString msg = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QString();
+  ++m_transactionNumber;
+  {
+    std::lock_guard lock(g_lostMutex);
+    auto& lost = lostSessions();
+    lost.erase(std::remove_if(lost.begin(), lost.end(), [this](const QPointer<Session>& p) { return !p || p == this; }),
+               lost.end());
+    lost.emplace_back(this);
+  }
+  QString text = QStringLiteral("Forbindelsen til databasen er brutt");
+  if (!msg.isEmpty()) text += QStringLiteral(" (") + msg + u')';
+  text += QStringLiteral(".\n");
+  text += m_changeWasPending
+              ? QStringLiteral("Endringer som ikke var lagret (siden forrige lagring), ble IKKE lagret i databasen.")
+              : QStringLiteral("Ingen ulagrede endringer gikk tapt.");
+  throw DbError(text, QStringLiteral("08006"), ErrorCode::ConnectionLost);
 }
 
-void Session::raiseFrom(const PGresult* r) {
-  if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+bool Session::connectionLost() const { return m_conn && PQstatus(m_conn) != CONNECTION_OK; }
+
+void Session::reconnect() {
+  std::lock_guard lock(m_mutex);
+  ensureIdle();
+  dropAllReaders();
+  {
+    std::lock_guard cl(m_cancelMutex);
+    if (PGcancel* c = m_cancel.exchange(nullptr)) PQfreeCancel(c);
+  }
+  if (m_conn) PQfinish(m_conn);
+  m_conn = nullptr;
+  m_backendPid = -1;
+  ++m_transactionNumber;
+  try {
+    connectNow();
+  } catch (...) {
+    if (m_conn) {
+      PQfinish(m_conn);
+      m_conn = nullptr;
+    }
+    throw;
+  }
+  {
+    std::lock_guard lost(g_lostMutex);
+    auto& l = lostSessions();
+    l.erase(std::remove_if(l.begin(), l.end(), [this](const QPointer<Session>& p) { return !p || p == this; }), l.end());
+  }
+  Q_EMIT reconnected();
+  if (m_onChange) m_onChange(this);
+}
+
+int Session::reconnectLostSessions() {
+  std::vector<QPointer<Session>> lost;
+  {
+    std::lock_guard lock(g_lostMutex);
+    lost = lostSessions();
+  }
+  int n = 0;
+  for (const QPointer<Session>& s : lost)
+    if (s && s->connectionLost()) {
+      s->reconnect();
+      ++n;
+    }
+  return n;
+}
+
+void Session::raiseResultLost() {
+  throw DbError(QStringLiteral("Forbindelsen som leste resultatet ble avsluttet av databasen. "
+                               "Radene som er hentet vises, men resultatet er ufullstendig; søk på nytt for å se resten."),
+                QStringLiteral("08006"), ErrorCode::ResultLost);
+}
+
+void Session::raiseFrom(PGconn* conn, const PGresult* r) {
+  if (conn == m_conn && PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
   QString msg = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
   if (msg.isEmpty()) msg = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-  if (msg.isEmpty()) msg = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+  if (msg.isEmpty()) msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
   const QString state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
   throw DbError(msg, state);
+}
+
+Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>& commands) {
+  Pipeline out;
+  out.results.resize(commands.size());
+  if (PQstatus(conn) != CONNECTION_OK || !PQenterPipelineMode(conn)) {
+    out.lost = true;
+    return out;
+  }
+  bool sent = true;
+  for (const Command& c : commands) {
+    std::vector<Oid> types;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    if (c.params)
+      for (const BoundValue& p : *c.params) {
+        types.push_back(oidFor(p.type));
+        values.push_back(p.isNull ? nullptr : p.bytes.constData());
+        lengths.push_back(int(p.bytes.size()));
+        formats.push_back(p.type == DataType::Blob ? 1 : 0);
+      }
+    sent = sent && PQsendQueryParams(conn, c.sql.constData(), int(types.size()), types.data(), values.data(),
+                                     lengths.data(), formats.data(), 0);
+  }
+  sent = sent && PQpipelineSync(conn);
+  if (!sent) {
+    PQexitPipelineMode(conn);
+    out.lost = true;
+    return out;
+  }
+  for (size_t cmd = 0; cmd < commands.size() && !out.lost; ++cmd) {
+    for (;;) {
+      awaitResult(conn);
+      PGresult* r = PQgetResult(conn);
+      if (!r) break;
+      const auto st = PQresultStatus(r);
+      if (st == PGRES_FATAL_ERROR && out.failedAt < 0) {
+        out.failedAt = int(cmd);
+        out.error = Result(r);
+      } else if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
+        out.results[cmd] = Result(r);
+      } else {
+        PQclear(r);
+      }
+    }
+    if (PQstatus(conn) != CONNECTION_OK) out.lost = true;
+  }
+  if (!out.lost) {
+    // The sync point closes the pipeline.
+    for (int spins = 0;; ++spins) {
+      PGresult* r = PQgetResult(conn);
+      if (!r) {
+        if (PQstatus(conn) != CONNECTION_OK || spins > 4) {
+          out.lost = true;
+          break;
+        }
+        continue;
+      }
+      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+      PQclear(r);
+      if (sync) break;
+    }
+  }
+  if (!out.lost) PQexitPipelineMode(conn);
+  return out;
+}
+
+Result Session::runBare(const QByteArray& sql, const std::vector<BoundValue>& params) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  Pipeline out;
+  {
+    BusyScope busy(m_busy);
+    out = runPipeline(m_conn, {{sql, &params}});
+  }
+  if (out.lost) raiseConnectionError();
+  if (out.failedAt >= 0) raiseFrom(m_conn, out.error.get());
+  return std::move(out.results[0]);
 }
 
 Result Session::executeRaw(const QByteArray& sql, const std::vector<BoundValue>& params) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
   ensureIdle();
-  BusyScope busy(m_busy);
-  PGresult* res;
-  if (params.empty()) {
-    res = PQexec(m_conn, sql.constData());
-  } else {
-    std::vector<Oid> types;
-    std::vector<const char*> values;
-    std::vector<int> lengths, formats;
-    for (const BoundValue& p : params) {
-      types.push_back(oidFor(p.type));
-      values.push_back(p.isNull ? nullptr : p.bytes.constData());
-      lengths.push_back(int(p.bytes.size()));
-      formats.push_back(p.type == DataType::Blob ? 1 : 0);
+  if (transactionOpen()) return runBare(sql, params);
+  // Outside a transaction the statement runs as the server's own, writes allowed.
+  runBare("set default_transaction_read_only = off");
+  struct Restore {
+    Session* s;
+    ~Restore() {
+      if (s->isConnected()) PQclear(PQexec(s->m_conn, "set default_transaction_read_only = on"));
     }
-    res = PQexecParams(m_conn, sql.constData(), int(params.size()), types.data(), values.data(),
-                       lengths.data(), formats.data(), 0);
+  } restore{this};
+  if (params.empty()) {
+    Result r;
+    {
+      BusyScope busy(m_busy);
+      r = Result(PQexec(m_conn, sql.constData()));  // may hold several statements
+    }
+    if (!r) raiseConnectionError();
+    const auto st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) raiseFrom(m_conn, r.get());
+    return r;
   }
-  Result r(res);
-  if (!res) raiseConnectionError();
-  const auto st = PQresultStatus(res);
-  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) raiseFrom(res);
-  return r;
+  return runBare(sql, params);
 }
 
 Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& params) {
@@ -292,106 +527,96 @@ Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& pa
   return runProtected(sql, params);
 }
 
-Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue>& params) {
+Result Session::executeReadOnly(const QByteArray& sql, const std::vector<BoundValue>& params) {
+  return runProtected(sql, params, true);
+}
+
+Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, bool readOnly) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
   ensureIdle();
-  std::optional<BusyScope> busy(std::in_place, m_busy);
   if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  const Command statement{sql, &params};
 
-  std::vector<Oid> types;
-  std::vector<const char*> values;
-  std::vector<int> lengths, formats;
-  for (const BoundValue& p : params) {
-    types.push_back(oidFor(p.type));
-    values.push_back(p.isNull ? nullptr : p.bytes.constData());
-    lengths.push_back(int(p.bytes.size()));
-    formats.push_back(p.type == DataType::Blob ? 1 : 0);
-  }
-
-  // One round trip: the statement between a savepoint and its release, or opening the
-  // transaction when none is open yet (then a failure simply rolls back the empty transaction).
-  const bool opening = !m_inBlock;
-  if (!PQenterPipelineMode(m_conn)) raiseConnectionError();
-  bool sent = opening ? PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)
-                      : PQsendQueryParams(m_conn, "SAVEPOINT oxa_statement", 0, nullptr, nullptr,
-                                          nullptr, nullptr, 0);
-  sent = sent && PQsendQueryParams(m_conn, sql.constData(), int(params.size()), types.data(),
-                                   values.data(), lengths.data(), formats.data(), 0);
-  if (!opening)
-    sent = sent && PQsendQueryParams(m_conn, "RELEASE SAVEPOINT oxa_statement", 0, nullptr, nullptr,
-                                     nullptr, nullptr, 0);
-  sent = sent && PQpipelineSync(m_conn);
-  if (!sent) {
-    PQexitPipelineMode(m_conn);
-    raiseConnectionError();
-  }
-
-  const int commands = opening ? 2 : 3;
-  Result statementResult;
-  Result firstError;
-  bool lost = false;
-  for (int cmd = 0; cmd < commands && !lost; ++cmd) {
-    for (;;) {
-      awaitResult();
-      PGresult* r = PQgetResult(m_conn);
-      if (!r) break;
-      const auto st = PQresultStatus(r);
-      if (st == PGRES_FATAL_ERROR && !firstError) {
-        firstError = Result(r);
-      } else if (cmd == 1 && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK ||
-                              st == PGRES_EMPTY_QUERY)) {
-        statementResult = Result(r);
-      } else {
-        PQclear(r);
-      }
+  if (transactionOpen()) {
+    // One round trip: the statement between a savepoint and its release.
+    std::vector<Command> cmds{{"SAVEPOINT oxa_statement"}};
+    if (readOnly) cmds.push_back({"SET TRANSACTION READ ONLY"});  // ends with the savepoint
+    cmds.push_back(statement);
+    cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
+    Pipeline out;
+    {
+      BusyScope busy(m_busy);
+      out = runPipeline(m_conn, cmds);
     }
-    if (PQstatus(m_conn) != CONNECTION_OK) lost = true;
-  }
-  if (!lost) {
-    // The sync point closes the pipeline.
-    for (int spins = 0;; ++spins) {
-      PGresult* r = PQgetResult(m_conn);
-      if (!r) {
-        if (PQstatus(m_conn) != CONNECTION_OK || spins > 4) {
-          lost = true;
-          break;
-        }
-        continue;
-      }
-      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-      PQclear(r);
-      if (sync) break;
-    }
-  }
-  if (lost || PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
-  PQexitPipelineMode(m_conn);
-
-  busy.reset();
-  if (firstError) {
-    if (opening) {
-      PQclear(PQexec(m_conn, "ROLLBACK"));
-      m_inBlock = false;
-    } else {
+    if (out.lost) raiseConnectionError();
+    if (out.failedAt >= 0) {
       PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT oxa_statement; RELEASE SAVEPOINT oxa_statement"));
+      raiseFrom(m_conn, out.error.get());
     }
-    raiseFrom(firstError.get());
+    return std::move(out.results[cmds.size() - 2]);
   }
-  m_inBlock = true;
-  return statementResult;
+
+  if (readOnly) {
+    Pipeline out;
+    {
+      BusyScope busy(m_busy);
+      out = runPipeline(m_conn, {{"BEGIN READ ONLY"}, statement, {"COMMIT"}});
+    }
+    if (out.lost) raiseConnectionError();
+    if (out.failedAt >= 0) {
+      if (transactionOpen()) PQclear(PQexec(m_conn, "ROLLBACK"));
+      raiseFrom(m_conn, out.error.get());
+    }
+    return std::move(out.results[1]);
+  }
+
+  const bool writes = certainlyWrites(firstWord(sql));
+  if (!writes) {
+    // A read: as it is, in the connection's read-only mode.
+    Pipeline out;
+    {
+      BusyScope busy(m_busy);
+      out = runPipeline(m_conn, {statement});
+    }
+    if (out.lost) raiseConnectionError();
+    if (out.failedAt < 0) return std::move(out.results[0]);
+    if (out.errorState() != u"25006") raiseFrom(m_conn, out.error.get());
+    // It wanted to write: the first change of a transaction.
+  }
+  std::vector<Command> cmds{{"BEGIN READ WRITE"}, statement};
+  if (!writes) cmds.push_back({kPendingWork});
+  Pipeline out;
+  {
+    BusyScope busy(m_busy);
+    out = runPipeline(m_conn, cmds);
+  }
+  if (out.lost) raiseConnectionError();
+  if (out.failedAt >= 0) {
+    PQclear(PQexec(m_conn, "ROLLBACK"));
+    raiseFrom(m_conn, out.error.get());
+  }
+  if (!writes && !isTrue(out.results[2])) {
+    // Nothing left pending (a sequence value, say): no transaction stays open.
+    Result r(PQexec(m_conn, "COMMIT"));
+    if (!r) raiseConnectionError();
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(m_conn, r.get());
+  }
+  return std::move(out.results[1]);
 }
 
 void Session::commit() {
   std::lock_guard lock(m_mutex);
   ensureConnected();
   ensureIdle();
-  if (!m_inBlock) return;
+  if (!transactionOpen()) return;
   Result r(PQexec(m_conn, "COMMIT"));
-  m_inBlock = false;
+  ++m_transactionNumber;
   if (!r) raiseConnectionError();
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+    if (transactionOpen()) PQclear(PQexec(m_conn, "ROLLBACK"));
     applySettings();
-    raiseFrom(r.get());
+    raiseFrom(m_conn, r.get());
   }
   Q_EMIT transactionEnded(true);
 }
@@ -400,14 +625,14 @@ void Session::rollback() {
   std::lock_guard lock(m_mutex);
   ensureConnected();
   ensureIdle();
-  if (!m_inBlock) return;
+  if (!transactionOpen()) return;
   captureSettings();
   Result r(PQexec(m_conn, "ROLLBACK"));
-  m_inBlock = false;
+  ++m_transactionNumber;
   if (!r) raiseConnectionError();
   // Settings changed inside the transaction went with it; the session keeps them all the same.
   applySettings();
-  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(r.get());
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(m_conn, r.get());
   Q_EMIT transactionEnded(false);
 }
 
@@ -420,35 +645,31 @@ static QByteArray quotedIdent(const QString& name) {
 void Session::savepoint(const QString& name) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
-  if (!m_inBlock) {
-    executeRaw("BEGIN");
-    m_inBlock = true;
-  }
-  executeRaw("SAVEPOINT " + quotedIdent(name.toLower()));
+  if (!transactionOpen()) runBare("BEGIN READ WRITE");
+  runBare("SAVEPOINT " + quotedIdent(name.toLower()));
 }
 
 void Session::rollbackToSavepoint(const QString& name) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
-  if (!m_inBlock)
+  if (!transactionOpen())
     throw DbError(QStringLiteral("savepoint \"%1\" does not exist").arg(name), QStringLiteral("3B001"));
   captureSettings();
-  executeRaw("ROLLBACK TO SAVEPOINT " + quotedIdent(name.toLower()));
+  runBare("ROLLBACK TO SAVEPOINT " + quotedIdent(name.toLower()));
   applySettings();
 }
 
 bool Session::inTransaction() {
   std::lock_guard lock(m_mutex);
-  if (!m_conn || !m_inBlock) return false;
-  Result r = executeRaw("select txid_current_if_assigned() is not null");
-  return r.rowCount() == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
+  if (!transactionOpen()) return false;
+  return isTrue(runBare(kPendingWork));
 }
 
 bool Session::checkConnection() {
   std::lock_guard lock(m_mutex);
   if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return false;
   try {
-    executeRaw("select 1");
+    runBare("select 1");
     return true;
   } catch (const DbError&) {
     return false;
@@ -457,10 +678,10 @@ bool Session::checkConnection() {
 
 void Session::breakExecution() {
   std::lock_guard cl(m_cancelMutex);
-  if (PGcancel* c = m_cancel.load()) {
-    char err[256];
-    PQcancel(c, err, sizeof err);
-  }
+  char err[256];
+  if (PGcancel* c = m_cancel.load()) PQcancel(c, err, sizeof err);
+  for (const auto& r : m_readers)
+    if (r->inUse && r->cancel) PQcancel(r->cancel, err, sizeof err);
 }
 
 QByteArray Session::searchPathFor(const QString& schema) const {
@@ -473,8 +694,8 @@ QByteArray Session::searchPathFor(const QString& schema) const {
 void Session::captureSettings() {
   if (!m_conn) return;
   try {
-    Result r = m_hasRoleSupport ? executeRaw("select current_setting('search_path'), compat.enabled_roles()")
-                                : executeRaw("select current_setting('search_path'), ''");
+    Result r = m_hasRoleSupport ? runBare("select current_setting('search_path'), compat.enabled_roles()")
+                                : runBare("select current_setting('search_path'), ''");
     if (r.rowCount() == 1) {
       m_searchPath = PQgetvalue(r.get(), 0, 0);
       const QString roles = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
@@ -488,39 +709,53 @@ void Session::captureSettings() {
   }
 }
 
-void Session::applySettings() {
-  if (!m_conn) return;
+namespace {
+const char* const kSetSettings =
+    "select set_config('search_path', coalesce($1, current_setting('search_path')), false), "
+    "set_config('application_name', $2, false)";
+const char* const kSetRoles = "select compat.set_roles($1)";
+}  // namespace
+
+std::vector<BoundValue> Session::settingsBinds() const {
   std::vector<BoundValue> params(2);
   params[0].type = DataType::Text;
-  params[0].isNull = false;
   params[0].bytes = m_searchPath.isEmpty() ? m_baseSearchPath : m_searchPath;
+  params[0].isNull = params[0].bytes.isEmpty();
   params[1].type = DataType::Text;
   params[1].isNull = false;
   params[1].bytes = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
+  return params;
+}
+
+std::vector<BoundValue> Session::rolesBinds() const {
+  std::vector<BoundValue> roles;
+  if (!m_rolesSet || !m_hasRoleSupport) return roles;
+  roles.resize(1);
+  roles[0].type = DataType::Text;
+  roles[0].isNull = false;
+  roles[0].bytes = m_roles.isEmpty() ? QByteArray("NONE") : m_roles.toUtf8();
+  return roles;
+}
+
+void Session::applySettings() {
+  if (!m_conn) return;
+  ++m_settingsVersion;
   // Outside a transaction the settings take at once; inside one they must not be able to spoil it
   // when refused (an unknown role, say), and a later rollback is followed by applying them again.
-  auto run = [this](const QByteArray& sql, const std::vector<BoundValue>& p) {
-    if (m_inBlock) runProtected(sql, p);
-    else executeRaw(sql, p);
-  };
-  if (params[0].bytes.isEmpty()) params[0].isNull = true;
-  run("select set_config('search_path', coalesce($1, current_setting('search_path')), false), "
-      "set_config('application_name', $2, false)",
-      params);
-  if (m_rolesSet && m_hasRoleSupport) {
-    std::vector<BoundValue> roles(1);
-    roles[0].type = DataType::Text;
-    roles[0].isNull = false;
-    roles[0].bytes = m_roles.isEmpty() ? QByteArray("NONE") : m_roles.toUtf8();
-    // Role sets are shared catalogue rows; when another session changes them at the same moment
-    // the server asks for the statement to be tried again.
-    for (int attempt = 1;; ++attempt) {
-      try {
-        run("select compat.set_roles($1)", roles);
-        break;
-      } catch (const DbError& e) {
-        if (attempt >= 3 || !e.message().contains(QStringLiteral("concurrently"))) throw;
-      }
+  const std::vector<BoundValue> params = settingsBinds();
+  if (transactionOpen()) runProtected(kSetSettings, params);
+  else runBare(kSetSettings, params);
+  const std::vector<BoundValue> roles = rolesBinds();
+  if (roles.empty()) return;
+  // Role sets are shared catalogue rows; when another session changes them at the same moment
+  // the server asks for the statement to be tried again.
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if (transactionOpen()) runProtected(kSetRoles, roles);
+      else executeRaw(kSetRoles, roles);  // enabling several roles makes a role set: that writes
+      break;
+    } catch (const DbError& e) {
+      if (attempt >= 3 || !e.message().contains(QStringLiteral("concurrently"))) throw;
     }
   }
 }
@@ -535,10 +770,10 @@ void Session::setCurrentSchema(const QString& schema) {
     p[0].type = DataType::Text;
     p[0].isNull = false;
     p[0].bytes = name.toLower().toUtf8();
-    Result r = m_inBlock ? runProtected("select exists(select 1 from pg_namespace where nspname = $1), "
+    Result r = transactionOpen() ? runProtected("select exists(select 1 from pg_namespace where nspname = $1), "
                                         "lower(session_user) = $1",
                                         p)
-                         : executeRaw("select exists(select 1 from pg_namespace where nspname = $1), "
+                         : runBare("select exists(select 1 from pg_namespace where nspname = $1), "
                                       "lower(session_user) = $1",
                                       p);
     const bool exists = PQgetvalue(r.get(), 0, 0)[0] == 't';
@@ -560,8 +795,8 @@ void Session::setCurrentSchema(const QString& schema) {
 QString Session::currentSchema() {
   std::lock_guard lock(m_mutex);
   ensureConnected();
-  Result r = m_hasRoleSupport ? executeRaw("select compat.current_schema_name()")
-                              : executeRaw("select upper(current_schema())");
+  Result r = m_hasRoleSupport ? runBare("select compat.current_schema_name()")
+                              : runBare("select upper(current_schema())");
   return r.rowCount() ? QString::fromUtf8(PQgetvalue(r.get(), 0, 0)) : QString();
 }
 
@@ -595,6 +830,327 @@ void Session::setModuleName(const QString& name) {
   std::lock_guard lock(m_mutex);
   m_moduleName = name;
   if (m_conn) applySettings();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Results read on demand
+
+// Whether a connection kept idle is still there: a server that ended it has said so on the socket.
+static bool stillConnected(PGconn* conn) {
+  pollfd p{PQsocket(conn), POLLIN, 0};
+  if (poll(&p, 1, 0) > 0) PQconsumeInput(conn);
+  return PQstatus(conn) == CONNECTION_OK;
+}
+
+Session::Reader& Session::takeReader() {
+  Reader* found = nullptr;
+  for (size_t i = 0; i < m_readers.size() && !found;) {
+    Reader& r = *m_readers[i];
+    if (r.inUse) {
+      ++i;
+    } else if (!stillConnected(r.conn)) {
+      dropReader(r);
+    } else {
+      found = &r;
+    }
+  }
+  if (!found) {
+    auto r = std::make_unique<Reader>();
+    r->conn = openConnection();
+    r->cancel = PQgetCancel(r->conn);
+    found = r.get();
+    std::lock_guard cl(m_cancelMutex);
+    m_readers.push_back(std::move(r));
+  }
+  found->inUse = true;
+  if (found->settingsVersion != m_settingsVersion) {
+    // The reading connection follows the session's schema, roles and module name.
+    const std::vector<BoundValue> settings = settingsBinds();
+    const std::vector<BoundValue> roles = rolesBinds();
+    std::vector<Command> cmds{{kSetSettings, &settings}};
+    if (!roles.empty()) cmds.push_back({kSetRoles, &roles});
+    const Pipeline out = runPipeline(found->conn, cmds);
+    if (out.lost) {
+      dropReader(*found);
+      raiseConnectionError();
+    }
+    if (out.failedAt >= 0) {
+      found->inUse = false;
+      raiseFrom(found->conn, out.error.get());
+    }
+    found->settingsVersion = m_settingsVersion;
+  }
+  return *found;
+}
+
+void Session::releaseReader(Reader& r) {
+  r.inUse = false;
+  // One idle reading connection is kept for the next result; more are let go.
+  int idle = 0;
+  for (const auto& x : m_readers) idle += x->inUse ? 0 : 1;
+  if (idle > 1) dropReader(r);
+}
+
+void Session::dropReader(Reader& r) {
+  for (auto& c : m_cursors)
+    if (c.second->reader == &r) c.second->reader = nullptr, c.second->transactionNumber = ~quint64(0);
+  std::lock_guard cl(m_cancelMutex);
+  for (auto it = m_readers.begin(); it != m_readers.end(); ++it)
+    if (it->get() == &r) {
+      if (r.cancel) PQfreeCancel(r.cancel);
+      PQfinish(r.conn);
+      m_readers.erase(it);
+      break;
+    }
+}
+
+void Session::dropAllReaders() {
+  m_cursors.clear();
+  std::lock_guard cl(m_cancelMutex);
+  for (const auto& r : m_readers) {
+    if (r->cancel) PQfreeCancel(r->cancel);
+    PQfinish(r->conn);
+  }
+  m_readers.clear();
+}
+
+// Declares the cursor where it belongs and fetches its first rows (after skipping those read
+// before). Answers the rows; failedAt tells which step failed (0 the transaction, 1 the
+// declaration, 2 the reading), -1 when none did.
+Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failedAt) {
+  *failedAt = -1;
+  const QByteArray declare = "DECLARE " + c.name + " NO SCROLL CURSOR FOR " + c.sql;
+  const QByteArray move = "MOVE FORWARD " + QByteArray::number(skip) + " FROM " + c.name;
+  const QByteArray fetch = fetchStatement(c.name, firstRows);
+  std::vector<Command> cmds;
+  PGconn* conn;
+  if (transactionOpen()) {
+    // A change is pending: the result must see it, so it is read in the change's transaction.
+    c.reader = nullptr;
+    c.transactionNumber = m_transactionNumber;
+    conn = m_conn;
+    cmds.push_back({"SAVEPOINT oxa_statement"});
+    if (c.readOnly) cmds.push_back({"SET TRANSACTION READ ONLY"});
+  } else {
+    c.reader = &takeReader();
+    conn = c.reader->conn;
+    cmds.push_back({c.readWrite ? "BEGIN READ WRITE" : "BEGIN READ ONLY"});
+  }
+  const int first = int(cmds.size()) - 1;
+  cmds.push_back({declare, &c.params});
+  if (skip > 0) cmds.push_back({move});
+  cmds.push_back({fetch});
+  if (!c.reader) cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
+  Pipeline out;
+  {
+    BusyScope busy(m_busy);
+    out = runPipeline(conn, cmds);
+  }
+  if (out.lost) {
+    if (!c.reader) raiseConnectionError();
+    dropReader(*c.reader);
+    raiseResultLost();
+  }
+  if (out.failedAt >= 0) {
+    if (c.reader) {
+      PQclear(PQexec(conn, "ROLLBACK"));
+      releaseReader(*c.reader);
+      c.reader = nullptr;
+    } else {
+      PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT oxa_statement; RELEASE SAVEPOINT oxa_statement"));
+    }
+    *failedAt = out.failedAt <= first ? 0 : out.failedAt == first + 1 ? 1 : 2;
+    raiseFrom(conn, out.error.get());
+  }
+  return std::move(out.results[size_t(first + 2 + (skip > 0 ? 1 : 0))]);
+}
+
+int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
+                        Result* first) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  auto c = std::make_unique<Cursor>();
+  c->name = uniqueName("oxa_c");
+  c->sql = sql;
+  c->params = params;
+  c->readOnly = readOnly;
+  int failedAt = -1;
+  try {
+    *first = declareCursor(*c, firstRows, 0, &failedAt);
+  } catch (const DbError& e) {
+    if (readOnly || e.sqlState() != u"25006" || failedAt < 1) throw;
+    if (failedAt == 1) {
+      // It locks or writes as it starts (SELECT ... FOR UPDATE): a change of the session, whole.
+      *first = runProtected(sql, params);
+      return 0;
+    }
+    // It writes as it reads its rows (a sequence value per row): a transaction of its own that
+    // may write, still on the reading connection.
+    c->readWrite = true;
+    *first = declareCursor(*c, firstRows, 0, &failedAt);
+  }
+  c->rows = first->rowCount();
+  if (firstRows <= 0 || c->rows < firstRows) {
+    finishCursor(*c);
+    return 0;
+  }
+  const int id = ++m_cursorCounter;
+  m_cursors.emplace(id, std::move(c));
+  return id;
+}
+
+Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  *exhausted = false;
+  auto it = m_cursors.find(cursor);
+  if (it == m_cursors.end()) raiseResultLost();
+  Cursor& c = *it->second;
+  try {
+    const bool inSession = !c.reader;
+    if (inSession && c.transactionNumber == ~quint64(0)) {
+      // Its reading connection was ended by the server.
+      m_cursors.erase(it);
+      raiseResultLost();
+    }
+    Result r;
+    if (inSession && c.transactionNumber != m_transactionNumber) {
+      int failedAt = -1;
+      r = declareCursor(c, rows, c.rows, &failedAt);
+    } else {
+      const QByteArray fetch = fetchStatement(c.name, rows);
+      std::vector<Command> cmds;
+      if (inSession) {
+        cmds.push_back({"SAVEPOINT oxa_statement"});
+        if (c.readOnly) cmds.push_back({"SET TRANSACTION READ ONLY"});
+      }
+      cmds.push_back({fetch});
+      if (inSession) cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
+      PGconn* conn = inSession ? m_conn : c.reader->conn;
+      Pipeline out;
+      {
+        BusyScope busy(m_busy);
+        out = runPipeline(conn, cmds);
+      }
+      if (out.lost) {
+        if (!inSession) {
+          dropReader(*c.reader);
+          m_cursors.erase(cursor);
+          raiseResultLost();
+        }
+        raiseConnectionError();
+      }
+      if (out.failedAt >= 0) {
+        if (inSession) {
+          PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT oxa_statement; RELEASE SAVEPOINT oxa_statement"));
+          if (out.errorState() == u"34000") {
+            // Gone with a savepoint rolled back to: declared again in the same transaction.
+            int failedAt = -1;
+            r = declareCursor(c, rows, c.rows, &failedAt);
+          } else {
+            raiseFrom(conn, out.error.get());
+          }
+        } else {
+          raiseFrom(conn, out.error.get());
+        }
+      } else {
+        r = std::move(out.results[inSession ? cmds.size() - 2 : 0]);
+      }
+    }
+    c.rows += r.rowCount();
+    if (rows <= 0 || r.rowCount() < rows) {
+      *exhausted = true;
+      finishCursor(c);
+      m_cursors.erase(cursor);
+    }
+    return r;
+  } catch (const DbError& e) {
+    // A cursor whose reading failed cannot go on.
+    auto again = m_cursors.find(cursor);
+    if (again != m_cursors.end()) {
+      finishCursor(*again->second);
+      m_cursors.erase(again);
+    }
+    throw;
+  }
+}
+
+void Session::finishCursor(Cursor& c) noexcept {
+  if (c.reader) {
+    // Its transaction ends with it.
+    if (PQstatus(c.reader->conn) == CONNECTION_OK) {
+      PQclear(PQexec(c.reader->conn, PQtransactionStatus(c.reader->conn) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT"));
+      releaseReader(*c.reader);
+    } else {
+      dropReader(*c.reader);
+    }
+    c.reader = nullptr;
+    c.transactionNumber = 0;
+    return;
+  }
+  if (c.transactionNumber == m_transactionNumber && transactionOpen() && isConnected()) {
+    try {
+      runProtected("CLOSE " + c.name, {});
+    } catch (const DbError&) {
+      // Gone with a savepoint already: nothing left to free.
+    }
+  }
+}
+
+void Session::closeCursor(int cursor) noexcept {
+  std::lock_guard lock(m_mutex);
+  auto it = m_cursors.find(cursor);
+  if (it == m_cursors.end()) return;
+  if (m_busy) return;  // a statement of a wait hook's caller is on its way; the cursor goes with it
+  finishCursor(*it->second);
+  m_cursors.erase(it);
+}
+
+void Session::changePassword(const QString& oldPassword, const QString& newPassword) {
+  Session own;
+  own.setLogonUsername(m_user);
+  own.setLogonDatabase(m_database);
+  own.setLogonPassword(oldPassword);
+  PGconn* conn = own.openConnection();
+  struct Finish {
+    PGconn* c;
+    ~Finish() { PQfinish(c); }
+  } finish{conn};
+  Result who(PQexec(conn, "select session_user"));
+  if (PQresultStatus(who.get()) != PGRES_TUPLES_OK) raiseFrom(conn, who.get());
+  const QByteArray user = PQgetvalue(who.get(), 0, 0);
+  const QByteArray clear = newPassword.toUtf8();
+  char* encrypted = PQencryptPasswordConn(conn, clear.constData(), user.constData(), nullptr);
+  if (!encrypted) throw DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+  char* literal = PQescapeLiteral(conn, encrypted, strlen(encrypted));
+  PQfreemem(encrypted);
+  if (!literal) throw DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+  const QByteArray sql = "ALTER ROLE SESSION_USER PASSWORD " + QByteArray(literal);
+  PQfreemem(literal);
+  Result r(PQexec(conn, sql.constData()));
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(conn, r.get());
+  std::lock_guard lock(m_mutex);
+  m_password = newPassword;
+}
+
+bool Session::waitForNotifications(int timeoutMs, std::vector<std::pair<QString, QString>>* received) {
+  int fd;
+  {
+    std::lock_guard lock(m_mutex);
+    if (!isConnected()) return false;
+    fd = PQsocket(m_conn);
+  }
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) < 0) return true;  // interrupted: the caller asks again
+  std::lock_guard lock(m_mutex);
+  if (!m_conn || !PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK) return false;
+  while (PGnotify* n = PQnotifies(m_conn)) {
+    received->emplace_back(QString::fromUtf8(n->relname), QString::fromUtf8(n->extra));
+    PQfreemem(n);
+  }
+  return true;
 }
 
 QByteArray Session::uniqueName(const char* prefix) {

@@ -1,8 +1,19 @@
 #pragma once
 // One database session over libpq, with the transaction behaviour the program relies on:
-//  - after the first statement a transaction is always open; commit and rollback end it and the
-//    next statement opens the next;
-//  - a failing statement rolls back only itself (a savepoint around it, in the same round trip);
+//  - a transaction opens at the first change (INSERT, UPDATE, DELETE, a row lock, a routine that
+//    writes) and ends at commit or rollback. Reads outside it run as they are, one statement, and
+//    leave no transaction open: a session that only reads is idle between statements. The
+//    connection is read-only by default, so a read that turns out to write (a routine that
+//    changes data) fails at once and runs again as the first change of a transaction; a sequence
+//    value alone leaves no transaction open;
+//  - inside a transaction a failing statement rolls back only itself (a savepoint around it, in
+//    the same round trip);
+//  - results read on demand (cursors) hold at most a read-only transaction of their own, on a
+//    reading connection of the session, until they are fully read or closed; a commit or rollback
+//    of the session's change leaves them alone. A cursor opened while a change is pending lives
+//    in the change's transaction, so it sees the change; when that transaction ends the cursor is
+//    declared again on a reading connection and skips what was read;
+//  - the state comes from the server (PQtransactionStatus), never from the words of the SQL;
 //  - a normal log-off commits;
 //  - session settings (current schema, enabled roles, module name) outlive a rollback.
 
@@ -15,6 +26,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -79,6 +91,13 @@ class Session : public QObject {
   const Handler& onChange() const { return m_onChange; }
 
   void logOn();              // connects; raises DbError on failure
+  // Connects again after the server ended the connection: the same logon, schema, roles and
+  // module name. Results read on demand are gone; what was not committed is lost.
+  void reconnect();
+  // True when the server ended the connection (a statement found it gone).
+  bool connectionLost() const;
+  // Connects again every session whose connection was found lost; answers how many.
+  static int reconnectLostSessions();
   void logOff();             // commits and disconnects; nothing when not connected
   void setConnected(bool connected);
   bool isConnected() const;
@@ -92,11 +111,20 @@ class Session : public QObject {
   void rollback();
   void savepoint(const QString& name);
   void rollbackToSavepoint(const QString& name);
-  // True when the open transaction has written something (the server has given it a transaction
-  // id), as Oracle's local transaction id would tell.
+  // True when the open transaction holds real pending work: a written or locked row, a table
+  // changed, a lock taken. A sequence value alone is no change.
   bool inTransaction();
-  // True when a transaction block is open at all, written to or not.
-  bool transactionBlockOpen() const { return m_inBlock; }
+  // True when a transaction block is open at all, written to or not (from the server's own
+  // account of the connection).
+  bool transactionBlockOpen() const;
+
+  // Changes the logon user's password. The old one is checked by a logon of its own (the session's
+  // logon handlers have no business there); the server's own hashing is used, so the clear text
+  // never reaches the server. Later logons of this session use the new one.
+  void changePassword(const QString& oldPassword, const QString& newPassword);
+  // Waits up to timeoutMs for notifications of channels this session listens to; answers false
+  // when the connection is gone.
+  bool waitForNotifications(int timeoutMs, std::vector<std::pair<QString, QString>>* received);
 
   // A trivial statement without reconnecting; false on any failure.
   bool checkConnection();
@@ -126,13 +154,27 @@ class Session : public QObject {
   // Runs one statement with positional parameters ($1...) and returns its result. Statements that
   // end or mark the transaction (commit, rollback, savepoint...) are routed to the calls above.
   Result execute(const QByteArray& sql, const std::vector<BoundValue>& params = {});
-  // Runs a statement as it is, without savepoint or transaction handling: for the session's own
-  // bookkeeping, never for statements that can fail on data.
+  // Runs a statement in a read-only transaction of its own (or, while a change is pending, in a
+  // read-only part of its transaction, so it sees the change): it can never write, whatever
+  // routine it calls.
+  Result executeReadOnly(const QByteArray& sql, const std::vector<BoundValue>& params = {});
+  // Runs a statement as it is, without savepoint or transaction handling (outside a transaction
+  // it may write and is committed at once): for the session's own bookkeeping and for setting up,
+  // never for statements of the program's users.
   Result executeRaw(const QByteArray& sql, const std::vector<BoundValue>& params = {});
 
-  // For code that must hold the session across several calls (a data set fetching its rows).
-  std::recursive_mutex& mutex() { return m_mutex; }
-  PGconn* handle() const { return m_conn; }
+  // Results read on demand. openCursor runs the statement as a cursor and fetches its first rows
+  // (all when firstRows <= 0) into first. It answers the cursor's number, or 0 when the whole
+  // result came at once: it had no more rows, or it locks or writes as it starts (SELECT ... FOR
+  // UPDATE), which makes it a change of the session's transaction. readOnly: the statement may
+  // never write, not even through a routine it calls.
+  int openCursor(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows,
+                 bool readOnly, Result* first);
+  // The next rows of a cursor (all when rows <= 0). The cursor is closed, and exhausted set, when
+  // they are its last. A cursor whose reading connection the server ended (or that was closed)
+  // raises DbError with the code ResultLost.
+  Result fetchCursor(int cursor, int rows, bool* exhausted);
+  void closeCursor(int cursor) noexcept;
 
   // Called now and then on the main thread while a statement waits for the server there, so that
   // the program can still answer what must be answered meanwhile (a lock-wait question).
@@ -145,27 +187,53 @@ class Session : public QObject {
  Q_SIGNALS:
   void loggedOn();
   void loggedOff();
+  // After reconnect().
+  void reconnected();
   // After commit or rollback; data sets use it to keep their cursors valid.
   void transactionEnded(bool committed);
 
  private:
+  struct Command;
+  struct Pipeline;
+  struct Reader;
+  struct Cursor;
+
+  PGconn* openConnection() const;
   void connectNow();
   void applySettings();
   void captureSettings();
-  Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params);
-  [[noreturn]] void raiseFrom(const PGresult* r);
+  std::vector<BoundValue> settingsBinds() const;
+  std::vector<BoundValue> rolesBinds() const;
+  Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, bool readOnly = false);
+  Result runBare(const QByteArray& sql, const std::vector<BoundValue>& params = {});
+  Pipeline runPipeline(PGconn* conn, const std::vector<Command>& commands);
+  bool transactionOpen() const;
+  [[noreturn]] void raiseFrom(PGconn* conn, const PGresult* r);
   [[noreturn]] void raiseConnectionError();
-  void ensureConnected() const;
+  void ensureConnected();
   void ensureIdle() const;
-  void awaitResult();
+  void awaitResult(PGconn* conn);
   QByteArray searchPathFor(const QString& schema) const;
+  // reading connections
+  Reader& takeReader();
+  void releaseReader(Reader& r);
+  void dropReader(Reader& r);
+  void dropAllReaders();
+  Result declareCursor(Cursor& c, int firstRows, qint64 skip, int* failedAt);
+  void finishCursor(Cursor& c) noexcept;
+  [[noreturn]] void raiseResultLost();
 
   PGconn* m_conn = nullptr;
   std::atomic<PGcancel*> m_cancel{nullptr};
   std::mutex m_cancelMutex;
   std::recursive_mutex m_mutex;
   bool m_threadSafe = false;
-  bool m_inBlock = false;
+  bool m_changeWasPending = false;  // a transaction was open when the last statement started
+  quint64 m_transactionNumber = 0;  // counts the ends of the session's transactions
+  quint64 m_settingsVersion = 0;    // counts the settings applied, for the reading connections
+  std::vector<std::unique_ptr<Reader>> m_readers;  // changed under both mutexes
+  std::map<int, std::unique_ptr<Cursor>> m_cursors;
+  int m_cursorCounter = 0;
   bool m_busy = false;  // a statement is on its way (guards re-entry from a wait hook)
   int m_backendPid = -1;
   quint64 m_nameCounter = 0;

@@ -2,17 +2,12 @@
 
 #include "db/DbError.h"
 
-#include <libpq-fe.h>
-
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
-
-#include <cstring>
-#include <mutex>
 
 namespace oxa::widgets {
 
@@ -93,30 +88,7 @@ void ChangePasswordDialog::accept() {
 }
 
 void ChangePasswordDialog::changePassword(db::Session& session, const QString& oldPassword, const QString& newPassword) {
-  // Only the logon itself: the session's logon handlers have no business on this connection.
-  db::Session own;
-  own.setLogonUsername(session.logonUsername());
-  own.setLogonDatabase(session.logonDatabase());
-  own.setLogonPassword(oldPassword);
-  own.logOn();
-
-  std::lock_guard lock(own.mutex());
-  db::Result who = own.execute("select session_user");
-  const QByteArray user = who.rowCount() == 1 ? QByteArray(PQgetvalue(who.get(), 0, 0)) : QByteArray();
-  PGconn* conn = own.handle();
-  // The server's own choice of hashing; the clear text never reaches it.
-  const QByteArray clear = newPassword.toUtf8();
-  char* encrypted = PQencryptPasswordConn(conn, clear.constData(), user.constData(), nullptr);
-  if (!encrypted) throw db::DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-  char* literal = PQescapeLiteral(conn, encrypted, strlen(encrypted));
-  PQfreemem(encrypted);
-  if (!literal) throw db::DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-  const QByteArray sql = "ALTER ROLE SESSION_USER PASSWORD " + QByteArray(literal);
-  PQfreemem(literal);
-  own.execute(sql);
-  own.commit();
-  own.logOff();
-  session.setLogonPassword(newPassword);
+  session.changePassword(oldPassword, newPassword);
 }
 
 }  // namespace oxa::widgets

@@ -47,6 +47,7 @@ TEST(NotificationsTest, AlertArrivesOnlyAfterTheSenderCommits) {
                                 [&](const QString& n, const QVariantList& v) { got.add(n, v); });
   listener.start();
   const QString payload = QStringLiteral("#12#34# æøå 'quoted'");
+  sender->savepoint(QStringLiteral("before_alert"));  // the alert is sent inside a transaction
   run(*sender, QStringLiteral("select pg_notify('%1', :v)").arg(alert), payload);
   oxa::test::waitUntil([] { return false; }, 500);
   EXPECT_EQ(got.size(), 0u) << "an uncommitted alert must not arrive";
@@ -72,7 +73,7 @@ TEST(NotificationsTest, PipeMessageArrivesAtOnceOnTheMainThread) {
   run(*sender, QStringLiteral("select dbms_pipe.pack_message(1::numeric)"));
   run(*sender, QStringLiteral("select dbms_pipe.pack_message(37.5::numeric)"));
   run(*sender, QStringLiteral("select dbms_pipe.send_message(:v)"), pipe);
-  // Not committed: a pipe does not wait for the transaction.
+  // A pipe is no change: the sender holds no transaction and nothing waits for one.
   ASSERT_TRUE(oxa::test::waitUntil([&] { return got.size() == 1; }));
   EXPECT_EQ(got.items[0].first, pipe);
   const QVariantList items = got.items[0].second;
@@ -82,7 +83,7 @@ TEST(NotificationsTest, PipeMessageArrivesAtOnceOnTheMainThread) {
   EXPECT_EQ(items[2].toInt(), 1);
   EXPECT_DOUBLE_EQ(items[3].toDouble(), 37.5);
   EXPECT_TRUE(got.onMainThread);
-  EXPECT_TRUE(sender->transactionBlockOpen());
+  EXPECT_FALSE(sender->transactionBlockOpen());
   listener.stop();
 }
 
