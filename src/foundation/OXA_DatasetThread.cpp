@@ -3,6 +3,7 @@
 #include "L1basis.h"
 #include "OXA_Basis.h"
 #include "db/DataSet.h"
+#include "db/DbError.h"
 
 
 namespace oxa {
@@ -18,13 +19,24 @@ void OpenDataSetInBackground(db::DataSet* dataSet, const QString& sql, TDataSetT
   dataSet->openInBackground([onFinished](db::DataSet& ds, const db::BackgroundOpenResult& result) {
     TOXADataSetThread thread;
     thread.m_dataSet = &ds;
-    if (result.failed && result.databaseError) {
+    if (result.failed) {
       thread.m_failed = true;
       thread.m_errorMessage = result.message;
-      ShowMessage(result.message);
+      ReportBackgroundOpenFailure(result);
     }
     if (onFinished) onFinished(thread);
   });
+}
+
+void ReportBackgroundOpenFailure(const db::BackgroundOpenResult& result) {
+  if (!result.failed) return;
+  if (result.code == db::ErrorCode::ConnectionLost) {
+    HandleException(db::DbError(result.message, QStringLiteral("08006"), result.code));
+  } else if (result.databaseError) {
+    ShowMessage(result.message);
+  } else {
+    HandleException(Exception(result.message));
+  }
 }
 
 }  // namespace oxa

@@ -7,6 +7,7 @@
 #include <functional>
 
 namespace oxa::db {
+struct BackgroundOpenResult;
 class DataSet;
 class Session;
 }  // namespace oxa::db
@@ -36,6 +37,11 @@ using TDataSetThreadFinished = std::function<void(TOXADataSetThread& sender)>;
 // is shown to the user; the callback runs in any case. Raises "Kan ikkje starte søk før det
 // forrige er avslutta eller avbrutt" while the data set's session is still busy with one.
 void OpenDataSetInBackground(oxa::db::DataSet* dataSet, const QString& sql, TDataSetThreadFinished onFinished);
+
+// Tells the user why an opening on a worker failed, whatever failed: a database error in a
+// message, a lost connection with the offer to log on again, any other error through the
+// program's error routine. Nothing when it did not fail.
+void ReportBackgroundOpenFailure(const oxa::db::BackgroundOpenResult& result);
 
 bool IsSessionBusy(const oxa::db::Session* session);
 

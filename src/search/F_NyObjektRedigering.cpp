@@ -842,10 +842,8 @@ void TfrmObjektRedigering::StartSearch(const QString& sql, bool showFirst) {
         self->deleteLater();
         return;
       }
-      if (result.failed) {
-        // A stopped search is reported like any other failed one.
-        ShowMessage(result.message);
-      }
+      // A stopped search is reported like any other failed one.
+      ReportBackgroundOpenFailure(result);
       RunHandled([&] { self->SearchFinished(!result.failed); });
     });
   } catch (...) {

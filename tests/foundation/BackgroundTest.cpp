@@ -166,9 +166,65 @@ TEST_F(BackgroundJobTest, FailingJobShowsItsErrorOnce) {
   services->ExecuteSQLInBackground("select 1/0", "Feil", "");
   TOxaDOADBBackgroundThreadWindow* w = jobWindow();
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Ferdig - ")); }, 10000));
+  ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Feilet - ")); }, 10000));
+  EXPECT_TRUE(w->Failed());
+  EXPECT_TRUE(w->StatusLabel()->text().contains(QStringLiteral("tilbakestilt")));
   ASSERT_EQ(answerer.count(), 1);
   EXPECT_TRUE(answerer.seen()[0].text.contains(QStringLiteral("division by zero")));
+  EXPECT_TRUE(w->close()) << "a failed job's window closes";
+}
+
+TEST_F(BackgroundJobTest, JobWhoseConnectionIsEndedSaysSoAndSavesNothing) {
+  DialogAnswerer answerer(QStringLiteral("OK"));
+  const QString table = oxa::test::uniqueName(QStringLiteral("t_job"));
+  oxa::test::adminExec(QStringLiteral("create table %1 (id integer)").arg(table));
+  struct Drop {
+    QString t;
+    ~Drop() { oxa::test::adminExec(QStringLiteral("drop table if exists %1").arg(t)); }
+  } drop{table};
+  const QString sql = QStringLiteral("insert into %1 select 1 from pg_sleep(30)").arg(table);
+  services->ExecuteSQLInBackground(sql.toUtf8(), "Avbrutt av tjeneren", "");
+  TOxaDOADBBackgroundThreadWindow* w = jobWindow();
+  ASSERT_NE(w, nullptr);
+  auto jobPid = [&] {
+    return int(services->SelectInteger(
+        QStringLiteral("select coalesce(max(pid), 0) from pg_stat_activity where state = 'active' and query = '%1'").arg(sql), 0));
+  };
+  ASSERT_TRUE(waitUntil([&] { return jobPid() != 0; }, 10000));
+  oxa::test::adminExec(QStringLiteral("select pg_terminate_backend(%1)").arg(jobPid()));
+  ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Feilet - ")); }, 10000));
+  ASSERT_EQ(answerer.count(), 1);
+  EXPECT_TRUE(answerer.seen()[0].text.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << answerer.seen()[0].text.toStdString();
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(services->SelectInteger(QStringLiteral("select count(*) from %1").arg(table), -1), 0);
+}
+
+// ---- A connection the server ended ----------------------------------------------------------
+
+TEST(LostConnectionTest, TheUserIsOfferedToLogOnAgainAndGoesOn) {
+  std::shared_ptr<IOxaOracleDOADBServices> services = CreateDBServices(oxa::test::newSession().release(), true);
+  db::Session* session = services->GetSession();
+  session->setCurrentSchema(QStringLiteral("public"));
+  oxa::test::adminExec(QStringLiteral("select pg_terminate_backend(%1)").arg(session->sessionId()));
+  waitUntil([] { return false; }, 300);
+
+  DialogAnswerer answerer(QStringLiteral("Yes"));
+  EXPECT_FALSE(RunHandled([&] { services->SelectInteger(QStringLiteral("select 1"), 0); }));
+  ASSERT_EQ(answerer.count(), 1);
+  EXPECT_TRUE(answerer.seen()[0].text.contains(QStringLiteral("Forbindelsen til databasen er brutt")));
+  EXPECT_TRUE(answerer.seen()[0].text.contains(QStringLiteral("Vil du logge på igjen?")));
+  EXPECT_TRUE(session->isConnected());
+  EXPECT_EQ(services->SelectInteger(QStringLiteral("select 7"), 0), 7);
+  EXPECT_EQ(session->currentSchema(), QStringLiteral("PUBLIC")) << "the schema came back with the logon";
+
+  // Declined, the session stays without a connection and says so again next time.
+  oxa::test::adminExec(QStringLiteral("select pg_terminate_backend(%1)").arg(session->sessionId()));
+  waitUntil([] { return false; }, 300);
+  answerer.answerWith(QStringLiteral("No"));
+  EXPECT_FALSE(RunHandled([&] { services->SelectInteger(QStringLiteral("select 1"), 0); }));
+  EXPECT_FALSE(session->isConnected());
+  EXPECT_FALSE(RunHandled([&] { services->SelectInteger(QStringLiteral("select 1"), 0); }));
+  EXPECT_EQ(answerer.count(), 3);
 }
 
 }  // namespace

@@ -187,10 +187,25 @@ void Session::logOn() {
   if (m_onChange) m_onChange(this);
 }
 
-PGconn* Session::openConnection() const {
+QString Session::withoutPassword(const QString& database) {
+  QString d = database;
+  static const QRegularExpression keyValue(QStringLiteral("(^|\\s)password\\s*=\\s*('([^'\\\\]|\\\\.)*'|\\S*)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression uriUser(QStringLiteral("^(postgres(ql)?://[^:@/]*):[^@/]*@"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression uriParameter(QStringLiteral("([?&])password=[^&]*&?"),
+                                               QRegularExpression::CaseInsensitiveOption);
+  d.replace(keyValue, QStringLiteral("\\1"));
+  d.replace(uriUser, QStringLiteral("\\1@"));
+  d.replace(uriParameter, QStringLiteral("\\1"));
+  if (d.endsWith(u'?') || d.endsWith(u'&')) d.chop(1);
+  return d.simplified();
+}
+
+PGconn* Session::openConnection(bool typedPasswordOnly) const {
   const QByteArray user = m_user.toUtf8();
   const QByteArray password = m_password.toUtf8();
-  const QByteArray database = m_database.trimmed().toUtf8();
+  const QByteArray database = (typedPasswordOnly ? withoutPassword(m_database) : m_database).trimmed().toUtf8();
   const QByteArray appName = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
 
   std::vector<const char*> keys, values;
@@ -210,6 +225,8 @@ PGconn* Session::openConnection() const {
   add("application_name", appName);
   add("client_encoding", QByteArrayLiteral("UTF8"));
   add("connect_timeout", QByteArrayLiteral("15"));
+  // A check of a typed password: no password from anywhere else may stand in for it.
+  if (typedPasswordOnly) add("passfile", QByteArrayLiteral("/dev/null"));
   keys.push_back(nullptr);
   values.push_back(nullptr);
 
@@ -1109,11 +1126,13 @@ void Session::closeCursor(int cursor) noexcept {
 }
 
 void Session::changePassword(const QString& oldPassword, const QString& newPassword) {
+  if (oldPassword.isEmpty())
+    throw DbError(QStringLiteral("Skriv inn det gamle passordet"), QStringLiteral("28P01"));
   Session own;
   own.setLogonUsername(m_user);
   own.setLogonDatabase(m_database);
   own.setLogonPassword(oldPassword);
-  PGconn* conn = own.openConnection();
+  PGconn* conn = own.openConnection(true);
   struct Finish {
     PGconn* c;
     ~Finish() { PQfinish(c); }

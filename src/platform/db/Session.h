@@ -122,6 +122,9 @@ class Session : public QObject {
   // logon handlers have no business there); the server's own hashing is used, so the clear text
   // never reaches the server. Later logons of this session use the new one.
   void changePassword(const QString& oldPassword, const QString& newPassword);
+  // The database part of a logon with any password it holds taken out (a connection string's
+  // password=, a URI's user:password@), for what is shown or kept.
+  static QString withoutPassword(const QString& database);
   // Waits up to timeoutMs for notifications of channels this session listens to; answers false
   // when the connection is gone.
   bool waitForNotifications(int timeoutMs, std::vector<std::pair<QString, QString>>* received);
@@ -198,7 +201,7 @@ class Session : public QObject {
   struct Reader;
   struct Cursor;
 
-  PGconn* openConnection() const;
+  PGconn* openConnection(bool typedPasswordOnly = false) const;
   void connectNow();
   void applySettings();
   void captureSettings();

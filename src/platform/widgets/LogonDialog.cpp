@@ -1,6 +1,7 @@
 #include "widgets/LogonDialog.h"
 
 #include "db/DbError.h"
+#include "db/Session.h"
 
 #include <QtCore/QSettings>
 #include <QtWidgets/QDialogButtonBox>
@@ -45,7 +46,8 @@ QList<LogonHistory::Entry> LogonHistory::entries() const {
 
 void LogonHistory::add(const QString& username, const QString& database) {
   QList<Entry> list = entries();
-  const Entry entry{username.trimmed(), database.trimmed()};
+  // Nothing secret is kept: a password typed into a connection string stays out of the history.
+  const Entry entry{username.trimmed(), db::Session::withoutPassword(database.trimmed())};
   list.erase(std::remove_if(list.begin(), list.end(),
                             [&](const Entry& e) {
                               return e.username.compare(entry.username, Qt::CaseInsensitive) == 0 &&

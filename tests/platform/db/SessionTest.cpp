@@ -270,6 +270,41 @@ TEST_F(SessionTest, LogonByServiceAndPasswordChecked) {
   adminExec(QStringLiteral("drop role %1").arg(role));
 }
 
+// A connection string typed as the database cannot override the typed user and password, and its
+// password is never shown or kept.
+TEST_F(SessionTest, TypedUserAndPasswordWinOverAConnectionString) {
+  const QString role = uniqueName(QStringLiteral("user"));
+  adminExec(QStringLiteral("create role %1 login password 'rett passord'").arg(role));
+  Session s;
+  s.setLogonUsername(role);
+  s.setLogonPassword(QStringLiteral("rett passord"));
+  s.setLogonDatabase(oxa::test::connectionString() + QStringLiteral(" password=annet"));
+  s.logOn();
+  EXPECT_EQ(selectInt(s, QStringLiteral("select count(*) where session_user = '%1'").arg(role)), 1)
+      << "the typed user, not the string's";
+  // Changing the password checks the typed old one; the string's password or a password file
+  // cannot stand in for it.
+  EXPECT_THROW(s.changePassword(QString(), QStringLiteral("nytt")), DbError);
+  EXPECT_THROW(s.changePassword(QStringLiteral("galt"), QStringLiteral("nytt")), DbError);
+  s.changePassword(QStringLiteral("rett passord"), QStringLiteral("nytt passord"));
+  EXPECT_EQ(s.logonPassword(), QStringLiteral("nytt passord"));
+  s.logOff();
+  adminExec(QStringLiteral("drop role %1").arg(role));
+
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {"host=db port=5432 password=hemmelig dbname=oxa", "host=db port=5432 dbname=oxa"},
+      {"host=db password = 'h em\\'lig' dbname=oxa", "host=db dbname=oxa"},
+      {"postgresql://anne:hemmelig@db/oxa", "postgresql://anne@db/oxa"},
+      {"postgresql://db/oxa?password=hemmelig&sslmode=require", "postgresql://db/oxa?sslmode=require"},
+      {"oxa_demo", "oxa_demo"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Session::withoutPassword(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
+}
+
 TEST_F(SessionTest, EnabledRolesGrantAccessAndOutliveRollback) {
   const QString user = uniqueName(QStringLiteral("u"));
   const QString roleA = uniqueName(QStringLiteral("role_a"));
