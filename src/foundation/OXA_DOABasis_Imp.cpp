@@ -58,7 +58,9 @@ void TOXADOADBServices::requireSession() const { OXA_ASSERT(m_session != nullptr
 
 std::unique_ptr<Query> TOXADOADBServices::runQuery(const QString& sql, bool withWait) {
   requireSession();
-  OXA_ASSERT(m_session->isConnected());
+  // A connection the server ended is no fault of the caller: the statement raises the lost
+  // connection, which offers to log on again.
+  OXA_ASSERT(m_session->isConnected() || m_session->connectionLost());
   WaitCursor wait(withWait);
   auto q = std::make_unique<Query>(m_session);
   q->setSql(sql);

@@ -48,6 +48,8 @@ QVariant TOxaOraclePackage::CallFunction(const QString& name, const QVariantList
   OXA_ASSERT(Session);
   db::Query q(Session);
   prepareCall(q, PackageName, QStringLiteral("select %1.%2(%3) as function_result"), name, values);
+  // A package function may write; it must not meet the session's read-only reading mode first.
+  q.setMayWrite(true);
   q.execute();
   if (q.eof() || q.fieldIsNull(0)) return {};
   return q.field(0);

@@ -448,9 +448,10 @@ TEST_F(BrowseWindowTest, ASavedListWhoseSqlCallsAWritingRoutineFindsItsRowsAndWr
   EXPECT_EQ(logged(), 0) << "the search wrote nothing";
   EXPECT_FALSE(session->inTransaction());
 
-  // The same SQL outside a search is a change like any other: the routine can write.
+  // Called as a routine that may write, outside a search, it writes.
   db::Query q(session.get());
   q.setSql(QStringLiteral("select public.%1(1)").arg(routine));
+  q.setMayWrite(true);
   q.execute();
   session->commit();
   EXPECT_EQ(logged(), 1);

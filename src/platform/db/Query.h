@@ -44,6 +44,8 @@ class Query {
 
   // Runs the statement. Database errors raise DbError; the query then holds no result.
   void execute();
+  // The statement calls a routine that may write: it runs as a change from the start.
+  void setMayWrite(bool on) { m_mayWrite = on; }
   void close();
   int rowsProcessed() const { return m_rowsProcessed; }
 
@@ -89,6 +91,7 @@ class Query {
   void fillOutVariables();
 
   Session* m_session;
+  bool m_mayWrite = false;
   QString m_sql;
   std::vector<Variable> m_vars;
   Result m_result;

@@ -133,7 +133,7 @@ const char* const kPendingWork =
 bool certainlyWrites(const QString& word) {
   static const QStringList words{QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"),
                                  QStringLiteral("merge"),  QStringLiteral("call"),   QStringLiteral("lock"),
-                                 QStringLiteral("truncate")};
+                                 QStringLiteral("truncate"), QStringLiteral("do")};
   return words.contains(word);
 }
 
@@ -545,10 +545,15 @@ Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& pa
 }
 
 Result Session::executeReadOnly(const QByteArray& sql, const std::vector<BoundValue>& params) {
-  return runProtected(sql, params, true);
+  return runProtected(sql, params, Access::ReadOnly);
 }
 
-Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, bool readOnly) {
+Result Session::executeChange(const QByteArray& sql, const std::vector<BoundValue>& params) {
+  return runProtected(sql, params, Access::Change);
+}
+
+Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access) {
+  const bool readOnly = access == Access::ReadOnly;
   std::lock_guard lock(m_mutex);
   ensureConnected();
   ensureIdle();
@@ -589,7 +594,7 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
   }
 
   const bool writes = certainlyWrites(firstWord(sql));
-  if (!writes) {
+  if (!writes && access != Access::Change) {
     // A read: as it is, in the connection's read-only mode.
     Pipeline out;
     {

@@ -161,6 +161,10 @@ class Session : public QObject {
   // read-only part of its transaction, so it sees the change): it can never write, whatever
   // routine it calls.
   Result executeReadOnly(const QByteArray& sql, const std::vector<BoundValue>& params = {});
+  // Runs a statement as a change from the start: a routine that may write (a package routine)
+  // must never first meet the read-only mode, which it could catch in its own handler and carry
+  // on without writing. When it leaves nothing pending no transaction stays open.
+  Result executeChange(const QByteArray& sql, const std::vector<BoundValue>& params = {});
   // Runs a statement as it is, without savepoint or transaction handling (outside a transaction
   // it may write and is committed at once): for the session's own bookkeeping and for setting up,
   // never for statements of the program's users.
@@ -207,7 +211,8 @@ class Session : public QObject {
   void captureSettings();
   std::vector<BoundValue> settingsBinds() const;
   std::vector<BoundValue> rolesBinds() const;
-  Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, bool readOnly = false);
+  enum class Access { AsWritten, ReadOnly, Change };
+  Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access = Access::AsWritten);
   Result runBare(const QByteArray& sql, const std::vector<BoundValue>& params = {});
   Pipeline runPipeline(PGconn* conn, const std::vector<Command>& commands);
   bool transactionOpen() const;
