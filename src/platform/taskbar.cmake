@@ -3,7 +3,3 @@ target_sources(oxa_platform_widgets PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/llTaskBar.h ${CMAKE_CURRENT_LIST_DIR}/widgets/llTaskBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/MenuMerge.h ${CMAKE_CURRENT_LIST_DIR}/widgets/MenuMerge.cpp
 )
-# A statement run read-only for users who may only read (the SQL window).
-target_sources(oxa_platform PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/db/ReadOnlyStatement.h ${CMAKE_CURRENT_LIST_DIR}/db/ReadOnlyStatement.cpp
-)

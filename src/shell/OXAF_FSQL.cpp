@@ -3,7 +3,6 @@
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "db/DbError.h"
-#include "db/ReadOnlyStatement.h"
 #include "db/Session.h"
 
 #include <QtGui/QAction>
@@ -125,7 +124,7 @@ bool TOXAFormSQL::HasWriteAccess() {
   db::Session* s = Session();
   auto ask = [s](const QByteArray& sql, const QString& value) {
     const std::vector<db::BoundValue> params{textValue(value)};
-    db::Result r = s->transactionBlockOpen() ? s->execute(sql, params) : db::ExecuteReadOnly(*s, sql, params);
+    db::Result r = s->executeReadOnly(sql, params);
     return r.rowCount() > 0;
   };
   if (ask("select role from session_roles where role = upper($1)", QStringLiteral("DEVELOPER"))) return true;
@@ -166,7 +165,7 @@ void TOXAFormSQL::Run() {
     }
     db::Session* s = Session();
     // One statement per run for everyone: the extended protocol refuses a text of several.
-    db::Result r = writer ? s->execute(text.toUtf8()) : db::ExecuteReadOnly(*s, text.toUtf8());
+    db::Result r = writer ? s->execute(text.toUtf8()) : s->executeReadOnly(text.toUtf8());
     if (query) {
       fillGrid(Grid, r);
       OutcomePanel->setText(QStringLiteral("Spørring utført"));

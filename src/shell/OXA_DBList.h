@@ -33,10 +33,6 @@ QString OxaStaticListSQL(int listID);
 // A stored query needs the controller's model.
 QString OxaListObjectIDsSQL(TOXA_MetaController* controller, int listID, int tableID, const QString& queryText);
 
-// Runs the work with the session unable to write: a stored SQL text, run as the user who opens
-// the list, must not change data. Whatever the work did is undone afterwards (it only reads); a
-// change the session had pending before stays pending.
-void OxaRunReadOnly(db::Session* session, const std::function<void()>& work);
 // The text as exactly one SELECT: it goes into a statement as a sub-select, so a second statement
 // behind it is a syntax error instead of being run. A trailing ";" is dropped first.
 QString OxaAsSingleSelect(const QString& sql, const QString& alias);

@@ -56,35 +56,6 @@ QString OxaAsSingleSelect(const QString& sql, const QString& alias) {
   return QStringLiteral("select * from (\n") + body + QStringLiteral("\n) ") + alias;
 }
 
-void OxaRunReadOnly(db::Session* session, const std::function<void()>& work) {
-  OXA_ASSERT(session);
-  static const QString kSavepoint = QStringLiteral("oxa_kun_lesing");
-  // Without a change pending the session ends as idle as it began.
-  const bool pending = session->transactionBlockOpen();
-  session->savepoint(kSavepoint);
-  auto undo = [&] {
-    if (!pending) {
-      session->rollback();
-      return;
-    }
-    session->rollbackToSavepoint(kSavepoint);
-    session->executeRaw("RELEASE SAVEPOINT oxa_kun_lesing");
-  };
-  try {
-    // Undone with the savepoint: the session's own mode comes back afterwards.
-    session->executeRaw("SET LOCAL transaction_read_only = on");
-    work();
-  } catch (...) {
-    try {
-      undo();
-    } catch (const std::exception&) {
-      // the first error says more
-    }
-    throw;
-  }
-  undo();
-}
-
 // ---- The package -------------------------------------------------------------------------------------
 
 namespace {
@@ -138,6 +109,7 @@ QVariant callFunction(db::Session* session, const QString& name, const QVariantL
   OXA_ASSERT(session);
   db::Query q(session);
   prepare(q, QStringLiteral("select lister__pakke.%1(%2) as function_result"), name, values);
+  q.setMayWrite(true);
   q.execute();
   if (q.eof() || q.fieldIsNull(0)) return {};
   return q.field(0);
@@ -553,13 +525,12 @@ void TOxaDBListObjectIterator::run() {
   }
   // The list's own SQL: one statement, and unable to write.
   q.setSql(OxaAsSingleSelect(m_list->GetObjectIDsSQLQuery(), QStringLiteral("oxa_liste")));
-  OxaRunReadOnly(m_session, [&] {
-    q.execute();
-    for (; !q.eof(); q.next()) {
-      m_ids << q.fieldAsString(0);
-      m_tableIDs << m_list->GetTableID();
-    }
-  });
+  q.setStatementReadOnly(true);
+  q.execute();
+  for (; !q.eof(); q.next()) {
+    m_ids << q.fieldAsString(0);
+    m_tableIDs << m_list->GetTableID();
+  }
 }
 
 TOxaMetaData_Table* TOxaDBListObjectIterator::CurrentTable() {

@@ -135,8 +135,8 @@ TEST(RoleAdminTest, RevokedRoleLeavesTheUsersRoleSets) {
     // database that is dropping them too may hold them until its transaction ends.
     EXPECT_TRUE(waitUntil(
         [&] {
-          run(*s, QStringLiteral("select compat.set_roles('oxa_foto')"));
-          s->commit();
+          // As the program enables roles: a routine that writes, run as one.
+          s->setRoles(QStringLiteral("oxa_foto"));
           return count(*s, sets) == 0;
         },
         15000));

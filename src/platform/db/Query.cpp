@@ -188,7 +188,9 @@ void Query::execute() {
     if (!v) throw DbError(QStringLiteral("Variabelen :%1 er ikke deklarert").arg(n));
     params.push_back(bindValue(v->value, v->type));
   }
-  m_result = m_mayWrite ? m_session->executeChange(parsed.text, params) : m_session->execute(parsed.text, params);
+  m_result = m_statementReadOnly ? m_session->executeReadOnly(parsed.text, params)
+             : m_mayWrite       ? m_session->executeChange(parsed.text, params)
+                                : m_session->execute(parsed.text, params);
   m_rowsProcessed = m_result.rowsProcessed();
   fillOutVariables();
 }

@@ -46,6 +46,9 @@ class Query {
   void execute();
   // The statement calls a routine that may write: it runs as a change from the start.
   void setMayWrite(bool on) { m_mayWrite = on; }
+  // The statement runs read-only: it can never write, whatever routine it calls (a stored SQL
+  // text run as the user who opens it).
+  void setStatementReadOnly(bool on) { m_statementReadOnly = on; }
   void close();
   int rowsProcessed() const { return m_rowsProcessed; }
 
@@ -92,6 +95,7 @@ class Query {
 
   Session* m_session;
   bool m_mayWrite = false;
+  bool m_statementReadOnly = false;
   QString m_sql;
   std::vector<Variable> m_vars;
   Result m_result;
