@@ -2,6 +2,7 @@
 // show the message again, whose answer is remembered per user in the settings.
 
 #include "OXA_Basis.h"
+#include "ErrorRoutine.h"
 #include "db/DbError.h"
 #include "db/Session.h"
 
@@ -304,6 +305,11 @@ bool RunHandled(const std::function<void()>& action) {
   }
   return false;
 }
+
+namespace {
+// What the platform's widgets stop at Qt's edges reaches the user as every other error does.
+[[maybe_unused]] const bool g_errorRoutineSet = (SetErrorRoutine(&HandleException), true);
+}  // namespace
 
 bool ConfirmYesNoCancel(const QString& text) {
   const QString title = QGuiApplication::applicationDisplayName();

@@ -1,9 +1,12 @@
 #include "widgets/DataGrid.h"
 
+#include "ErrorRoutine.h"
+#include "Exception.h"
 #include "widgets/DataSetModel.h"
 
 #include <QtCore/QCache>
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QMimeData>
 #include <QtCore/QSet>
 #include <QtCore/QSortFilterProxyModel>
@@ -448,7 +451,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   // Best fit measures every fetched row, not the first thousand.
   m_view->header()->setResizeContentsPrecision(-1);
   m_view->header()->viewport()->installEventFilter(new HeaderDragStarter(m_view->header()));
-  connect(m_dataModel, &DataSetModel::errorOccurred, this, &DataGrid::writeRefused);
+  connect(m_dataModel, &DataSetModel::errorOccurred, this, [this](const QString& message) {
+    // Whoever shows the grid may tell the refusal in its own way; otherwise the program does.
+    if (isSignalConnected(QMetaMethod::fromSignal(&DataGrid::writeRefused))) Q_EMIT writeRefused(message);
+    else ReportError(Exception(message));
+  });
   m_footer = new QLabel(this);
   m_footer->setTextFormat(Qt::PlainText);
   m_footer->setFrameShape(QFrame::StyledPanel);
@@ -493,9 +500,21 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
       m_syncingCurrent = true;
       try {
         m_ds->setRecNo(record);
-      } catch (...) {
+      } catch (const std::exception& e) {
+        // Leaving the record failed (its edit could not be saved, say): the error is shown, not
+        // thrown into the selection model, and the focus goes back to where the data set stayed.
         m_syncingCurrent = false;
-        throw;
+        ReportError(e);
+        if (m_ds->recNo() != record) {
+          m_lastFocused = -1;
+          QMetaObject::invokeMethod(this, [this] {
+            if (!m_ds || !m_ds->active() || m_ds->recNo() < 0) return;
+            const QModelIndex index = viewIndexOfRecord(m_ds->recNo());
+            if (index.isValid())
+              m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+          }, Qt::QueuedConnection);
+          return;
+        }
       }
       m_syncingCurrent = false;
     }

@@ -151,7 +151,8 @@ class DataGrid : public QWidget {
   void focusedRecordChanged(int record);
   void columnsChanged();
   void groupingChanged();
-  // The data set refused what was typed into a cell, with its message.
+  // The data set refused what was typed into a cell, with its message. Without a receiver the
+  // refusal goes to the program's error routine.
   void writeRefused(const QString& message);
 
  private:

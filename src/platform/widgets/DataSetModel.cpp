@@ -215,8 +215,9 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (m_postOnEdit) m_ds->post();
     m_lastError.clear();
     return true;
-  } catch (const db::DbError& e) {
-    m_lastError = e.message();
+  } catch (const std::exception& e) {
+    // Raised out of the view's editor it would cross Qt's event loop: told, not thrown.
+    m_lastError = QString::fromUtf8(e.what());
     Q_EMIT errorOccurred(m_lastError);
     return false;
   }
@@ -230,8 +231,8 @@ void DataSetModel::fetchMore(const QModelIndex& parent) {
   if (!canFetchMore(parent)) return;
   try {
     m_ds->fetchMore(fetchSize());
-  } catch (const db::DbError& e) {
-    m_lastError = e.message();
+  } catch (const std::exception& e) {
+    m_lastError = QString::fromUtf8(e.what());
     Q_EMIT errorOccurred(m_lastError);
   }
 }
