@@ -168,7 +168,10 @@ void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Ta
   DebugWindow().Print(roles);
   // The routine switched the roles in the database only; the session must know them, or the next
   // rollback (a read-only search starts with one) puts back the roles it knew before.
-  if (db::Session* session = connection.GetSession(); session && !roles.isEmpty()) session->setRoles(roles);
+  db::Session* session = connection.GetSession();
+  if (session && !roles.isEmpty()) session->setRoles(roles);
+  // The switch alone is no change: the transaction the routine ran in does not stay open for it.
+  if (session && session->transactionBlockOpen() && !session->inTransaction()) session->commit();
 }
 
 void ApplyRequiredFlags(db::DataSet* dataSet, TOxaMetaData_Table* table) {

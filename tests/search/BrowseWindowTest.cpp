@@ -457,6 +457,58 @@ TEST_F(BrowseWindowTest, ASavedListWhoseSqlCallsAWritingRoutineFindsItsRowsAndWr
   EXPECT_EQ(logged(), 1);
 }
 
+TEST_F(BrowseWindowTest, AResultOfTheMillionCardsHoldsOnlyAReadOnlyTransactionUntilItsWindowCloses) {
+  // The window's sessions are known to the server by the module name they inherit.
+  const QString app = oxa::test::uniqueName(QStringLiteral("oxa_kort"));
+  session->setModuleName(app);
+  auto serverCount = [&](const QString& where) {
+    auto observer = oxa::test::newSession();
+    db::Query q(observer.get());
+    q.setSql(QStringLiteral("select count(*) from pg_stat_activity a where a.application_name = '%1' and %2").arg(app, where));
+    q.execute();
+    return q.fieldAsInteger(0);
+  };
+  const QString locksHeld = QStringLiteral(
+      "exists (select 1 from pg_locks l where l.pid = a.pid and l.locktype <> 'virtualxid' and l.mode <> 'AccessShareLock')");
+  // The photo collection's application holds the cards.
+  TOXA_DOAMetaController photos;
+  photos.ApplicationID = 1;
+  photos.Session = session.get();
+  photos.GenericOperationsPackage = new TOxaOraclePackage(&photos);
+  auto* photoGui = new TOXAStandardGUIController(&photos);
+  photoGui->MetaController = &photos;
+  photos.GUIController = photoGui;
+  photos.SetActive(true);
+  struct WindowsFirst {
+    ~WindowsFirst() {
+      for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
+    }
+  } windowsFirst;
+  TOxaMetaData_Table* cards = photos.GetMetaData()->FindTableByID(105);
+  ASSERT_NE(cards, nullptr);
+  TestList all(cards->TABELL_ID(), 1, QStringLiteral("select fotokort_id from foto.fotokort"));
+  photos.ShowList(&all);
+  ASSERT_EQ(TfrmObjektRedigering::OpenWindows().size(), 1);
+  TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().first();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 60000));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  ASSERT_TRUE(w->OracleDataSet1->active());
+  EXPECT_FALSE(w->OracleDataSet1->allFetched()) << "only the first rows are read";
+  EXPECT_LT(w->OracleDataSet1->recordCount(), 1000);
+
+  EXPECT_EQ(serverCount(QStringLiteral("a.state = 'idle in transaction'")), 1) << "the result's read-only transaction";
+  EXPECT_EQ(serverCount(QStringLiteral("a.backend_xid is not null")), 0) << "nothing writes";
+  EXPECT_EQ(serverCount(locksHeld), 0) << "nothing but read locks";
+  auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices());
+  ASSERT_NE(services, nullptr);
+  EXPECT_FALSE(services->GetSession()->transactionBlockOpen()) << "the window's session itself is idle";
+  w->close();
+  QApplication::processEvents();
+  if (TfrmObjektRedigering::OpenWindows().contains(w)) delete w;
+  EXPECT_EQ(serverCount(QStringLiteral("a.state <> 'idle'")), 0) << "every session is idle once the window is gone";
+  EXPECT_EQ(serverCount(locksHeld), 0);
+}
+
 TEST_F(BrowseWindowTest, AStaticListShowsItsMembersAndItsSearchCombinesThemWithTheForm) {
   const int listID = 500000 + int(QCoreApplication::applicationPid() % 400000);
   oxa::test::adminExec(QStringLiteral("insert into lister.lister__liste (liste_id, katalog_id, namn, usr, gruppe_id, modus, tabell_id) "

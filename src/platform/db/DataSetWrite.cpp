@@ -401,7 +401,9 @@ void DataSet::lockAndCheck(int record) {
   const AccessTexts& texts = currentAccessTexts();
   Result r;
   try {
-    r = m_session->execute(sql, params);
+    // A row lock is a change: it opens the transaction at once instead of first meeting the
+    // connection's read-only mode.
+    r = lockDone ? m_session->execute(sql, params) : m_session->executeChange(sql, params);
   } catch (const DbError& e) {
     if (e.code() == ErrorCode::LockNotAvailable) throw DbError(texts.recordLocked, e.sqlState(), e.code());
     throw;
