@@ -611,6 +611,11 @@ void DataSet::finishBackgroundOpen(std::shared_ptr<OpenJob> job) {
       job->databaseError = true;
       job->message = e.message();
       job->code = e.code();
+    } catch (const std::exception& e) {
+      // Whatever fails while the rows are taken in (an open hook, a view of the rows) is
+      // reported as the outcome, so that the caller always hears the open end.
+      job->failed = true;
+      job->message = QString::fromUtf8(e.what());
     }
   }
   BackgroundOpenResult result;
@@ -954,6 +959,12 @@ Field* DataSet::addCalculatedField(const QString& name, DataType type, Field::Ca
   f->m_calc = std::move(calc);
   f->m_readOnly = bool(f->m_calc);
   return f;
+}
+
+int DataSet::resultColumnOfField(int field) const {
+  if (field < 0 || field >= m_dataFields) return -1;
+  // The ROWID column is read but makes no field: the fields after it sit one column further on.
+  return field + (m_rowIdColumn >= 0 && m_rowIdColumn <= field ? 1 : 0);
 }
 
 QString DataSet::rowId() const {

@@ -291,6 +291,8 @@ class DataSet : public QObject {
   Field* addCalculatedField(const QString& name, DataType type, Field::Calculation calc = {});
   // The text of a result column named ROWID, which becomes no field.
   QString rowId() const;
+  // The result column (0-based) that a data field was read from, -1 for other fields.
+  int resultColumnOfField(int field) const;
 
   // Values of any record, without moving (for views).
   QVariant valueAt(int record, int field) const;

@@ -13,11 +13,16 @@
 #include <QtCore/QTimer>
 #include <QtGui/QDrag>
 #include <QtGui/QFont>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -59,6 +64,8 @@ struct DataGrid::Column {
   int width = 0;  // 0: the view's default
   bool visible = true;
   bool customGraphic = false;
+  // Best fitted and not resized since: fitted again when the rows or the grouping change.
+  bool fitted = false;
   PictureFormatHandler pictureHandler;
 };
 
@@ -258,6 +265,8 @@ class DataGridModel : public QAbstractItemModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Record rows may be dragged where the view allows drags: a press on marked rows keeps them.
+    if (recordOf(index) >= 0) flags |= Qt::ItemIsDragEnabled;
     if (const QModelIndex src = sourceIndex(index); src.isValid() && m_source->flags(src).testFlag(Qt::ItemIsEditable))
       flags |= Qt::ItemIsEditable;
     return flags;
@@ -375,6 +384,35 @@ class DataGridModel : public QAbstractItemModel {
   mutable QCache<qint64, QImage> m_pictures;
 };
 
+// ---- Sorting ------------------------------------------------------------------------------------------
+//
+// Sorts by several columns: the first key decides, ties go to the next. The proxy sorts by the
+// first key's column and order; the other keys are compared relative to that order.
+
+class DataGridSortModel : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void setKeys(const QList<DataGrid::SortKey>& keys) { m_keys = keys; }
+
+ protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+    if (m_keys.size() <= 1) return QSortFilterProxyModel::lessThan(left, right);
+    const Qt::SortOrder primary = m_keys.first().second;
+    for (const auto& [column, order] : m_keys) {
+      const QModelIndex a = left.sibling(left.row(), column);
+      const QModelIndex b = right.sibling(right.row(), column);
+      const bool aFirst = QSortFilterProxyModel::lessThan(a, b);
+      const bool bFirst = QSortFilterProxyModel::lessThan(b, a);
+      if (aFirst == bFirst) continue;
+      return order == primary ? aFirst : bFirst;
+    }
+    return false;
+  }
+
+ private:
+  QList<DataGrid::SortKey> m_keys;
+};
+
 // ---- The grid -----------------------------------------------------------------------------------------
 
 namespace {
@@ -426,7 +464,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   m_dataModel = new DataSetModel(nullptr, this);
   m_dataModel->setShowHiddenFields(true);  // field index and model column are one
   m_gridModel = new DataGridModel(this, m_dataModel);
-  m_sortModel = new QSortFilterProxyModel(this);
+  m_sortModel = new DataGridSortModel(this);
   m_sortModel->setSourceModel(m_gridModel);
   m_sortModel->setSortRole(kSortRole);
   m_sortModel->setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -444,8 +482,16 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_view->setSortingEnabled(true);
-  m_view->sortByColumn(-1, Qt::AscendingOrder);
+  // Header clicks sort by the grid's own rules (several columns with Shift, the whole result).
+  m_view->setSortingEnabled(false);
+  m_view->header()->setSectionsClickable(true);
+  m_view->header()->setSortIndicatorShown(true);
+  m_view->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+    sortByHeaderClick(section, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+  });
+  m_view->installEventFilter(this);
+  m_view->setAutoScroll(true);
   m_view->header()->setSectionsMovable(false);
   m_view->header()->setStretchLastSection(false);
   // Best fit measures every fetched row, not the first thousand.
@@ -468,7 +514,10 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   layout->addWidget(m_footer);
 
   connect(m_view->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-    if (section >= 0 && section < columnCount() && size > 0 && m_updateLevel == 0) col(section).width = size;
+    if (section >= 0 && section < columnCount() && size > 0 && m_updateLevel == 0) {
+      col(section).width = size;
+      col(section).fitted = false;
+    }
   });
   connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
@@ -536,6 +585,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     }
   });
   connect(m_dataModel, &QAbstractItemModel::modelReset, this, [this] {
+    // A result opened anew is in the server's order: a sort of fetched rows would be a sort of
+    // some of them, so it goes, unless the result was opened in this very order.
+    if (!m_sortKeys.isEmpty() && m_ds && m_ds->active() && !m_ds->allFetched() &&
+        !(m_serverSorted && m_ds->sql() == m_serverSortSql))
+      setSortKeys({});
     recountFooter();
     if ((m_loadAll || !m_groupColumns.isEmpty()) && m_ds && m_ds->active() && !m_ds->allFetched())
       QTimer::singleShot(0, this, [this] { fetchAllRecords(); });
@@ -611,7 +665,11 @@ void DataGrid::columnsChangedInternally() {
   m_groupColumns.erase(std::remove_if(m_groupColumns.begin(), m_groupColumns.end(),
                                       [this](int c) { return c >= columnCount(); }),
                        m_groupColumns.end());
-  if (m_sortModel->sortColumn() >= columnCount()) m_sortModel->sort(-1);
+  const qsizetype keys = m_sortKeys.size();
+  m_sortKeys.erase(std::remove_if(m_sortKeys.begin(), m_sortKeys.end(),
+                                  [this](const SortKey& k) { return k.first >= columnCount(); }),
+                   m_sortKeys.end());
+  if (m_sortKeys.size() != keys) applySortKeys();
   m_gridModel->rebuild();
   applyColumnsToView();
   recountFooter();
@@ -687,6 +745,7 @@ int DataGrid::columnWidth(int column) const {
 
 void DataGrid::setColumnWidth(int column, int width) {
   col(column).width = width;
+  col(column).fitted = false;
   if (m_updateLevel > 0) {
     m_columnsDirty = true;
     return;
@@ -723,11 +782,155 @@ int DataGrid::findColumnByField(const QString& fieldName) const {
 }
 
 void DataGrid::sortByColumn(int column, Qt::SortOrder order) {
-  m_view->sortByColumn(column, order);
-  if (column < 0) m_sortModel->sort(-1);
+  setSortKeys(column < 0 ? QList<SortKey>{} : QList<SortKey>{{column, order}});
 }
-int DataGrid::sortColumn() const { return m_sortModel->sortColumn(); }
-Qt::SortOrder DataGrid::sortOrder() const { return m_sortModel->sortOrder(); }
+int DataGrid::sortColumn() const { return m_sortKeys.isEmpty() ? -1 : m_sortKeys.first().first; }
+Qt::SortOrder DataGrid::sortOrder() const {
+  return m_sortKeys.isEmpty() ? Qt::AscendingOrder : m_sortKeys.first().second;
+}
+
+void DataGrid::setSortKeys(const QList<SortKey>& keys) {
+  m_sortKeys.clear();
+  for (const SortKey& k : keys)
+    if (k.first >= 0 && k.first < columnCount()) m_sortKeys.append(k);
+  m_serverSorted = false;
+  applySortKeys();
+}
+
+void DataGrid::applySortKeys() {
+  m_sortModel->setKeys(m_serverSorted ? QList<SortKey>{} : m_sortKeys);
+  // Rows the server ordered keep the order they come in.
+  if (m_serverSorted || m_sortKeys.isEmpty()) {
+    m_sortModel->sort(-1);
+  } else {
+    m_sortModel->invalidate();
+    m_sortModel->sort(m_sortKeys.first().first, m_sortKeys.first().second);
+  }
+  const QSignalBlocker block(m_view->header());
+  if (m_sortKeys.isEmpty())
+    m_view->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  else
+    m_view->header()->setSortIndicator(m_sortKeys.first().first, m_sortKeys.first().second);
+}
+
+void DataGrid::setServerSortHandler(ServerSortHandler handler) { m_serverSort = std::move(handler); }
+
+void DataGrid::sortByHeaderClick(int column, bool addToKeys) {
+  if (column < 0 || column >= columnCount()) return;
+  QList<SortKey> keys = m_sortKeys;
+  const auto it = std::find_if(keys.begin(), keys.end(), [column](const SortKey& k) { return k.first == column; });
+  auto flip = [](Qt::SortOrder o) { return o == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder; };
+  if (addToKeys) {
+    // Shift adds the column as the next key, or turns its order when it is one already.
+    if (it != keys.end()) it->second = flip(it->second);
+    else keys.append({column, Qt::AscendingOrder});
+  } else if (keys.size() == 1 && it != keys.end()) {
+    it->second = flip(it->second);
+  } else {
+    keys = {{column, Qt::AscendingOrder}};
+  }
+  sortWholeResult(keys);
+}
+
+void DataGrid::sortWholeResult(const QList<SortKey>& keys) {
+  if (!m_ds || !m_ds->active() || m_ds->allFetched()) {
+    setSortKeys(keys);
+    return;
+  }
+  // The result is not all here: the server orders it, or the rest is fetched first.
+  if (m_serverSort && m_serverSort(keys)) {
+    m_sortKeys = keys;
+    m_serverSorted = true;
+    m_serverSortSql = m_ds->sql();
+    applySortKeys();
+    return;
+  }
+  if (!fetchRestWithProgress()) {
+    applySortKeys();  // stopped: the order stays as it was
+    return;
+  }
+  setSortKeys(keys);
+}
+
+bool DataGrid::fetchRestWithProgress() {
+  if (!m_ds || !m_ds->active() || m_ds->allFetched()) return true;
+  QProgressDialog progress(QStringLiteral("Henter resten av radene ..."), QStringLiteral("Stopp"), 0, 0, this);
+  progress.setWindowTitle(QStringLiteral("Sortering"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(300);
+  while (!m_ds->allFetched()) {
+    if (progress.wasCanceled()) return false;
+    m_ds->fetchMore(2000);
+    progress.setLabelText(QStringLiteral("Henter resten av radene ... (%1 hentet)").arg(m_ds->recordCount()));
+    progress.setValue(0);
+    QCoreApplication::processEvents();
+    if (!m_ds || !m_ds->active()) return false;
+  }
+  updateFooter();
+  return true;
+}
+
+void DataGrid::scrollWhileDragging(const QPoint& viewportPos) {
+  const int margin = m_view->autoScrollMargin();
+  const int height = m_view->viewport()->height();
+  m_dragScrollStep = viewportPos.y() < margin ? -1 : viewportPos.y() > height - margin ? 1 : 0;
+  if (m_dragScrollStep == 0) {
+    stopScrollingWhileDragging();
+    return;
+  }
+  if (!m_dragScrollTimer) {
+    m_dragScrollTimer = new QTimer(this);
+    m_dragScrollTimer->setInterval(50);
+    connect(m_dragScrollTimer, &QTimer::timeout, this, [this] {
+      QScrollBar* bar = m_view->verticalScrollBar();
+      bar->setValue(bar->value() + m_dragScrollStep * qMax(1, bar->singleStep()));
+    });
+  }
+  if (!m_dragScrollTimer->isActive()) m_dragScrollTimer->start();
+}
+
+void DataGrid::stopScrollingWhileDragging() {
+  m_dragScrollStep = 0;
+  if (m_dragScrollTimer) m_dragScrollTimer->stop();
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_view && event->type() == QEvent::KeyPress && !m_editable)
+    return incrementalSearch(static_cast<QKeyEvent*>(event));
+  return QWidget::eventFilter(watched, event);
+}
+
+bool DataGrid::incrementalSearch(QKeyEvent* key) {
+  const QString text = key->text();
+  const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                     !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  // A space starts no search: it marks the focused row, as the view does.
+  if (typed && m_searchText.isEmpty() && text == QStringLiteral(" ")) return false;
+  if (!typed) {
+    if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) m_searchText.clear();
+    return false;
+  }
+  // Keys typed in quick succession make one search text; a pause starts a new one.
+  if (!m_searchClock.isValid() || m_searchClock.elapsed() > QApplication::keyboardInputInterval()) m_searchText.clear();
+  m_searchClock.start();
+  m_searchText += text;
+  int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : -1;
+  if (column < 0 || column >= columnCount() || m_view->isColumnHidden(column)) column = m_view->header()->logicalIndex(0);
+  if (column < 0) return true;
+  const QList<int> rows = recordsInViewOrder(false);
+  const int from = qMax(0, rows.indexOf(focusedRecord()));
+  for (int i = 0; i < rows.size(); ++i) {
+    const int record = rows[(from + i) % rows.size()];
+    if (cellText(column, record).startsWith(m_searchText, Qt::CaseInsensitive)) {
+      const QModelIndex index = viewIndexOfRecord(record);
+      m_view->scrollTo(index);
+      m_view->selectionModel()->setCurrentIndex(index.sibling(index.row(), column),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      break;
+    }
+  }
+  return true;
+}
 
 void DataGrid::setEditable(bool on) {
   if (m_editable == on) return;
@@ -839,7 +1042,10 @@ int DataGrid::footerCount() const { return m_footerCount; }
 QString DataGrid::footerText() const {
   if (m_footerField.isEmpty()) return {};
   QString text = m_footerFormat;
-  return text.replace(QLatin1Char('#'), QString::number(m_footerCount));
+  // Rows not fetched yet are not counted: the count says it is the least there is.
+  const bool final = !m_ds || !m_ds->active() || m_ds->allFetched();
+  return text.replace(QLatin1Char('#'), final ? QString::number(m_footerCount)
+                                              : QStringLiteral("minst ") + QString::number(m_footerCount));
 }
 
 void DataGrid::recountFooter() {
@@ -868,6 +1074,7 @@ void DataGrid::groupByColumn(int column) {
   m_gridModel->rebuild();
   m_view->setRootIsDecorated(true);
   m_view->expandAll();
+  refitColumns();
   m_groupPanel->update();
   Q_EMIT groupingChanged();
 }
@@ -877,6 +1084,7 @@ void DataGrid::ungroupColumn(int column) {
   m_gridModel->rebuild();
   m_view->setRootIsDecorated(!m_groupColumns.isEmpty());
   if (!m_groupColumns.isEmpty()) m_view->expandAll();
+  refitColumns();
   m_groupPanel->update();
   Q_EMIT groupingChanged();
 }
@@ -903,8 +1111,31 @@ void DataGrid::collapseAll() { m_view->collapseAll(); }
 
 void DataGrid::bestFitColumn(int column) {
   if (column < 0 || column >= columnCount()) return;
-  m_view->resizeColumnToContents(column);
-  col(column).width = m_view->columnWidth(column);
+  // The view measures what it shows; every fetched value is measured too, also those in collapsed
+  // groups, and the first column leaves room for the indentation of grouped rows.
+  int width = qMax(static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(column), m_view->header()->sectionSizeHint(column));
+  const Column& c = col(column);
+  if (m_ds && m_ds->active() && c.kind != GridColumnKind::Graphic && c.kind != GridColumnKind::Blob) {
+    const QFontMetrics metrics(m_view->font());
+    const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1);
+    int widest = 0;
+    for (int r = 0; r < m_ds->recordCount(); ++r) widest = qMax(widest, metrics.horizontalAdvance(cellText(column, r)));
+    int indent = 0;
+    if (column == m_view->header()->logicalIndex(0) && !m_groupColumns.isEmpty())
+      indent = m_view->indentation() * int(m_groupColumns.size() + (m_view->rootIsDecorated() ? 1 : 0));
+    // A little slack: a value exactly as wide as its cell is elided by some styles.
+    width = qMax(width, widest + margin + indent + 4);
+  }
+  ++m_updateLevel;  // our own resize, not the user's
+  m_view->header()->resizeSection(column, width);
+  --m_updateLevel;
+  col(column).width = width;
+  col(column).fitted = true;
+}
+
+void DataGrid::refitColumns() {
+  for (int c = 0; c < columnCount(); ++c)
+    if (col(c).fitted) bestFitColumn(c);
 }
 
 QAbstractItemModel* DataGrid::viewModel() const { return m_sortModel; }

@@ -12,6 +12,9 @@
 #include "db/DataSet.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
@@ -22,8 +25,10 @@
 
 class QAbstractItemModel;
 class QItemSelectionModel;
+class QKeyEvent;
 class QLabel;
 class QSortFilterProxyModel;
+class QTimer;
 class QTreeView;
 
 namespace oxa::widgets {
@@ -31,6 +36,7 @@ namespace oxa::widgets {
 class DataSetModel;
 class DataGridModel;
 class DataGridGroupPanel;
+class DataGridSortModel;
 
 // What a column shows and how. The kinds follow the field types: plain and mask columns show the
 // field's text, memo columns long text on one line, check columns a check box, date columns the
@@ -85,10 +91,28 @@ class DataGrid : public QWidget {
   // The first column bound to the field (case-insensitive); -1 for none.
   int findColumnByField(const QString& fieldName) const;
 
-  // Sorting by one column; a click on a header sorts by it too. -1: the data set's order.
+  // Sorting of the rows fetched by one column; -1: the data set's order.
   void sortByColumn(int column, Qt::SortOrder order = Qt::AscendingOrder);
   int sortColumn() const;
   Qt::SortOrder sortOrder() const;
+  // Sorting by several columns: the first key decides, ties go to the next.
+  using SortKey = QPair<int, Qt::SortOrder>;
+  void setSortKeys(const QList<SortKey>& keys);
+  QList<SortKey> sortKeys() const { return m_sortKeys; }
+  // A click on a header sorts the whole result by that column (again: the other way); with
+  // Shift the column becomes one more key. A result not fully fetched is ordered by the server
+  // handler when there is one and it takes the order (it opens the result again in that order),
+  // else the rest of the rows is fetched first, with progress and "Stopp".
+  using ServerSortHandler = std::function<bool(const QList<SortKey>& keys)>;
+  void setServerSortHandler(ServerSortHandler handler);
+  void sortWholeResult(const QList<SortKey>& keys);
+  // Whether the rows are in the order the server gave for the sort keys.
+  bool serverSorted() const { return m_serverSorted; }
+
+  // A drag over the rows near the top or bottom edge scrolls them that way until it moves away,
+  // leaves or drops.
+  void scrollWhileDragging(const QPoint& viewportPos);
+  void stopScrollingWhileDragging();
 
   // Typing into the cells of fields the data set may write (off by default). Each cell is posted
   // as it is left; a refused write is told by writeRefused and the record stays in edit state.
@@ -116,7 +140,8 @@ class DataGrid : public QWidget {
   QVariant cellValue(int column, int record) const;
 
   // The footer counts the values of this field in the rows fetched (empty: no count shown). Its
-  // text is the format with "#" replaced by the count.
+  // text is the format with "#" replaced by the count, "minst" before it while rows remain to be
+  // fetched.
   void setFooterCountField(const QString& fieldName);
   QString footerCountField() const { return m_footerField; }
   void setFooterFormat(const QString& format);
@@ -136,8 +161,9 @@ class DataGrid : public QWidget {
   void expandAll();
   void collapseAll();
 
-  // Widens or narrows the column to its caption and the texts of the rows fetched (all rows of
-  // expanded groups).
+  // Widens or narrows the column to its caption and the texts of every row fetched (collapsed
+  // groups included; the first column with room for the groups' indentation). A fitted column is
+  // fitted again when the grouping changes, until it is resized by hand.
   void bestFitColumn(int column);
 
   QTreeView* view() const { return m_view; }
@@ -155,7 +181,15 @@ class DataGrid : public QWidget {
   // refusal goes to the program's error routine.
   void writeRefused(const QString& message);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void sortByHeaderClick(int column, bool addToKeys);
+  void applySortKeys();
+  bool fetchRestWithProgress();
+  // Typing in the rows finds the next row whose value in the focused column starts so.
+  bool incrementalSearch(QKeyEvent* key);
   struct Column;
   Column& col(int column);
   const Column& col(int column) const;
@@ -165,6 +199,7 @@ class DataGrid : public QWidget {
   void recountFooter();
   void fetchAllRecords();
   void spanGroupRows();
+  void refitColumns();
   int recordOfViewIndex(const QModelIndex& index) const;
   QModelIndex viewIndexOfRecord(int record) const;
   friend class DataGridModel;
@@ -172,7 +207,7 @@ class DataGrid : public QWidget {
   QPointer<db::DataSet> m_ds;
   DataSetModel* m_dataModel;
   DataGridModel* m_gridModel;
-  QSortFilterProxyModel* m_sortModel;
+  DataGridSortModel* m_sortModel;
   QTreeView* m_view;
   DataGridGroupPanel* m_groupPanel;
   QLabel* m_footer;
@@ -184,6 +219,14 @@ class DataGrid : public QWidget {
   bool m_loadAll = false;
   bool m_multiSelect = true;
   bool m_editable = false;
+  QList<SortKey> m_sortKeys;
+  bool m_serverSorted = false;
+  QString m_serverSortSql;
+  ServerSortHandler m_serverSort;
+  QString m_searchText;
+  QTimer* m_dragScrollTimer = nullptr;
+  int m_dragScrollStep = 0;
+  QElapsedTimer m_searchClock;
   QString m_footerField;
   QString m_footerFormat = QStringLiteral(" Antall: #");
   int m_footerCount = 0;

@@ -18,6 +18,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QTreeView>
 
+#include <QtWidgets/QStyle>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace oxa;
@@ -314,7 +316,9 @@ TEST(DataGridLarge, RowsAreFetchedAsTheViewScrollsAndCounted) {
   grid.view()->scrollToBottom();
   EXPECT_TRUE(test::waitUntil([&] { return grid.viewModel()->rowCount() > first; }));
   EXPECT_EQ(grid.footerCount(), grid.viewModel()->rowCount());
-  EXPECT_EQ(grid.footerText(), QStringLiteral(" Antall: ") + QString::number(grid.footerCount()));
+  // Rows remain on the server: the count says it is not final.
+  ASSERT_FALSE(ds.allFetched());
+  EXPECT_EQ(grid.footerText(), QStringLiteral(" Antall: minst ") + QString::number(grid.footerCount()));
   // Marking every fetched row at once gives them all, in the order shown, a few marked one by one
   // before them first.
   while (grid.viewModel()->rowCount() < 2000 && grid.viewModel()->canFetchMore(QModelIndex()))
@@ -329,6 +333,67 @@ TEST(DataGridLarge, RowsAreFetchedAsTheViewScrollsAndCounted) {
   EXPECT_EQ(marked.last(), rows - 1);
   grid.clearSelection();
   EXPECT_TRUE(grid.selectedRecords().isEmpty());
+}
+
+// A click on a column header, as the user gives it.
+void clickHeader(DataGrid& grid, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QHeaderView* header = grid.view()->header();
+  const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, at);
+}
+
+TEST_F(DataGridTest, HeaderClicksSortByOneColumnAndWithShiftBySeveral) {
+  grid->show();
+  const int place = column(QStringLiteral("STAD"));
+  const int id = column(QStringLiteral("FOTOGRAF_ID"));
+  clickHeader(*grid, place);
+  EXPECT_EQ(grid->sortKeys(), (QList<DataGrid::SortKey>{{place, Qt::AscendingOrder}}));
+  clickHeader(*grid, place);
+  EXPECT_EQ(grid->sortKeys(), (QList<DataGrid::SortKey>{{place, Qt::DescendingOrder}}));
+  clickHeader(*grid, id, Qt::ShiftModifier);
+  clickHeader(*grid, id, Qt::ShiftModifier);
+  ASSERT_EQ(grid->sortKeys(), (QList<DataGrid::SortKey>{{place, Qt::DescendingOrder}, {id, Qt::DescendingOrder}}));
+  EXPECT_EQ(grid->view()->header()->sortIndicatorSection(), place);
+  // Places from the last down; within one place the highest id first.
+  const QList<int> rows = grid->recordsInViewOrder(false);
+  ASSERT_EQ(rows.size(), 20);
+  int ties = 0;
+  for (int i = 1; i < rows.size(); ++i) {
+    const QString before = text(QStringLiteral("STAD"), rows[i - 1]), after = text(QStringLiteral("STAD"), rows[i]);
+    // Where rows without a place go is the view's business; the places are in order.
+    if (!before.isEmpty() && !after.isEmpty())
+      EXPECT_GE(before.localeAwareCompare(after), 0) << before.toStdString() << " / " << after.toStdString();
+    if (before == after) {
+      ++ties;
+      EXPECT_GT(grid->cellValue(id, rows[i - 1]).toInt(), grid->cellValue(id, rows[i]).toInt()) << before.toStdString();
+    }
+  }
+  EXPECT_GT(ties, 0) << "some photographers share a place";
+  // A plain click starts over with one column.
+  clickHeader(*grid, id);
+  EXPECT_EQ(grid->sortKeys(), (QList<DataGrid::SortKey>{{id, Qt::AscendingOrder}}));
+  EXPECT_EQ(columnTexts(QStringLiteral("FOTOGRAF_ID"), grid->recordsInViewOrder(false).mid(0, 3)),
+            (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(DataGridTest, AHeaderClickOnAPartOfTheRowsFetchesTheRestBeforeItSorts) {
+  db::DataSet cards(session.get());
+  cards.setReadBuffer(25);
+  cards.setSql(QStringLiteral("select fotokort_id, tittel from foto.fotokort where fotokort_id <= 3000 order by tittel"));
+  cards.open();
+  DataGrid partial;
+  partial.resize(600, 300);
+  CreateColumnsForDataset(&partial, &cards, false);
+  partial.setFooterCountField(QStringLiteral("FOTOKORT_ID"));
+  partial.show();
+  QApplication::processEvents();
+  ASSERT_FALSE(cards.allFetched());
+  EXPECT_TRUE(partial.footerText().startsWith(QStringLiteral(" Antall: minst "))) << partial.footerText().toStdString();
+  clickHeader(partial, 0);
+  clickHeader(partial, 0);
+  EXPECT_TRUE(cards.allFetched()) << "without a server to order them, every row is fetched first";
+  EXPECT_EQ(partial.cellText(0, partial.recordsInViewOrder(false).value(0)), QStringLiteral("3000"));
+  EXPECT_EQ(partial.footerText(), QStringLiteral(" Antall: 3000")) << "the count is final now";
 }
 
 TEST_F(DataGridTest, Screenshot) {
@@ -347,6 +412,23 @@ TEST_F(DataGridTest, Screenshot) {
   grid->groupByColumn(5);
   QApplication::processEvents();
   EXPECT_TRUE(grid->grab().toImage().save(QDir(dir).filePath(QStringLiteral("data-grid-grouped.png"))));
+  // Every id shows whole in the grouped rows: the fitted Id column makes room for the indentation.
+  QTreeView* view = grid->view();
+  const QFontMetrics metrics(view->font());
+  const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+  QAbstractItemModel* model = grid->viewModel();
+  int ids = 0;
+  for (int g = 0; g < model->rowCount(); ++g) {
+    const QModelIndex group = model->index(g, 0);
+    for (int r = 0; r < model->rowCount(group); ++r) {
+      const QModelIndex cell = model->index(r, 0, group);
+      const QString id = cell.data().toString();
+      ASSERT_FALSE(id.isEmpty());
+      EXPECT_GE(view->visualRect(cell).width(), metrics.horizontalAdvance(id) + margin) << id.toStdString();
+      ++ids;
+    }
+  }
+  EXPECT_EQ(ids, grid->dataSet()->recordCount());
   EXPECT_FALSE(flat.isNull());
 }
 
