@@ -133,6 +133,11 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* t
   acEditSearchTreeLayouts->setEnabled(HasSearchTreeLayoutEditorOpener());
   SetupEditActionHandler();
   SetupDragAndDrop();
+  grid1->setServerSortHandler([this](const QList<QPair<int, Qt::SortOrder>>& keys) {
+    bool taken = false;
+    RunCommand([&] { taken = SortResultOnServer(keys); });
+    return taken;
+  });
   UpdateGroupCommands();
   QFont font = Header1->font();
   font.setBold(true);
@@ -452,6 +457,21 @@ void TfrmObjektRedigering::BuildForm() {
   connect(acRefreshSearchTreeLayoutList, &QAction::triggered, this,
           [this] { RunCommand([this] { RefreshSearchLayoutList(true); }); });
   connect(acEditSearchTreeLayouts, &QAction::triggered, this, [this] { RunCommand([this] { EditSearchTreeLayouts(); }); });
+  NameParts();
+}
+
+void TfrmObjektRedigering::NameParts() {
+  // Every part answers to its name, for the shell's menus and for whoever looks it up.
+  const std::pair<QObject*, const char*> parts[] = {
+      {Panel5, "Panel5"}, {Panel3, "Panel3"}, {btnVisningsModus, "btnVisningsModus"}, {btnGroupMode, "btnGroupMode"},
+      {HeaderPanel1, "HeaderPanel1"}, {HeaderPanel1Caption, "HeaderPanel1Caption"}, {Splitter1, "Splitter1"},
+      {btnExecuteSearch, "btnExecuteSearch"}, {btnClearSearch, "btnClearSearch"}, {dxInspector1, "dxInspector1"},
+      {cboLayout, "cboLayout"}, {btnSaveLayout, "btnSaveLayout"}, {btnSaveLayoutAs, "btnSaveLayoutAs"},
+      {chkUseOuterJoins, "chkUseOuterJoins"}, {cboSortering, "cboSortering"}, {treelistColumns, "treelistColumns"},
+      {cboSearchLayout, "cboSearchLayout"}, {pnlRightSide, "pnlRightSide"}, {Splitter3, "Splitter3"},
+      {grid1, "grid1"}, {pnlViewer, "pnlViewer"}, {ChangeNodeTimer, "ChangeNodeTimer"}, {MainMenu1, "MainMenu1"}};
+  for (const auto& [part, name] : parts)
+    if (part && part->objectName().isEmpty()) part->setObjectName(QString::fromLatin1(name));
 }
 
 void TfrmObjektRedigering::SetupTabImages(TOxaMetaData_Table* table) {
@@ -824,11 +844,12 @@ void TfrmObjektRedigering::ExecuteSearch() {
   StartSearch(sql, false);
 }
 
-void TfrmObjektRedigering::StartSearch(const QString& sql, bool showFirst) {
+void TfrmObjektRedigering::StartSearch(const QString& sql, bool showFirst, bool reordering) {
   m_disabler = CreateControlDisabler(this, btnTerminateQuery);
   m_showFirst = showFirst;
   acTerminateQuery->setEnabled(true);
   m_lastSQL = sql;
+  if (!reordering) m_unorderedSQL = sql;
   m_pastEdge = 0;
   try {
     OracleDataSet1->close();
@@ -847,9 +868,41 @@ void TfrmObjektRedigering::StartSearch(const QString& sql, bool showFirst) {
       RunHandled([&] { self->SearchFinished(!result.failed); });
     });
   } catch (...) {
-    acTerminateQuery->setEnabled(false);
+    // The search never started: the form is usable again and the error is shown by the caller.
+    EndSearching();
     throw;
   }
+}
+
+bool TfrmObjektRedigering::SortResultOnServer(const QList<QPair<int, Qt::SortOrder>>& keys) {
+  if (m_unorderedSQL.isEmpty() || !OracleDataSet1->active() || IsSearching()) return false;
+  CheckNoSearchRunning();
+  // The result's own statement ordered by the columns' places in it, so that every column the
+  // grid shows can order it, whichever table it comes from.
+  QStringList orderBy;
+  for (const auto& [column, order] : keys) {
+    const db::Field* field = OracleDataSet1->findField(grid1->columnFieldName(column));
+    const int place = field ? OracleDataSet1->resultColumnOfField(field->index()) : -1;
+    if (place < 0) return false;
+    orderBy << QString::number(place + 1) + (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString());
+  }
+  if (orderBy.isEmpty()) return false;
+  auto wait = TOxaWaitManager::CreateWait();
+  m_keyField = nullptr;
+  const QString sql = AddFirstRowsHint(QStringLiteral("select * from (") + m_unorderedSQL +
+                                       QStringLiteral("\n) oxa_resultat order by ") + orderBy.join(QStringLiteral(", ")));
+  DebugWindow().Print(QStringLiteral("SQL:"));
+  DebugWindow().Print(sql);
+  StartSearch(sql, false, true);
+  return true;
+}
+
+void TfrmObjektRedigering::EndSearching() {
+  if (m_disabler) {
+    m_disabler->EnableControls();
+    m_disabler.reset();
+  }
+  acTerminateQuery->setEnabled(false);
 }
 
 void TfrmObjektRedigering::SearchInSubquery(const QString& subquerySQL, bool useSearchForm) {
@@ -932,20 +985,24 @@ void TfrmObjektRedigering::InternalBrowseList(TOXA_MetaController* controller, I
 }
 
 void TfrmObjektRedigering::SearchFinished(bool succeeded) {
+  OXA_ASSERT(m_disabler);
   if (succeeded) {
-    std::shared_ptr<IOxaMetaData_FieldsInLayout> fields = m_queryBuilder->GetLayoutFields();
-    FindKeyField(fields.get(), OracleDataSet1);
-    if (fields && fields->Count() > 0)
-      CreateColumnsForLayout(grid1, fields.get(), m_metaController->GetMetaData().get(), {});
-    else {
-      grid1->createDefaultColumns();
-      ApplyFieldCaptionsAndWidths(grid1, GetTable());
+    try {
+      std::shared_ptr<IOxaMetaData_FieldsInLayout> fields = m_queryBuilder->GetLayoutFields();
+      FindKeyField(fields.get(), OracleDataSet1);
+      if (fields && fields->Count() > 0)
+        CreateColumnsForLayout(grid1, fields.get(), m_metaController->GetMetaData().get(), {});
+      else {
+        grid1->createDefaultColumns();
+        ApplyFieldCaptionsAndWidths(grid1, GetTable());
+      }
+    } catch (...) {
+      // Columns that cannot be made leave the form usable; the error is shown by the caller.
+      EndSearching();
+      throw;
     }
   }
-  OXA_ASSERT(m_disabler);
-  m_disabler->EnableControls();
-  m_disabler.reset();
-  acTerminateQuery->setEnabled(false);
+  EndSearching();
   if (succeeded && m_showFirst && OracleDataSet1->recordCount() > 0) {
     OracleDataSet1->first();
     const QList<int> shown = grid1->recordsInViewOrder(false);

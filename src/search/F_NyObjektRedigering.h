@@ -338,20 +338,33 @@ class TfrmObjektRedigering : public QWidget {
 
  private:
   void BuildForm();
+  void NameParts();
   void InternalBrowseTable(TOXA_MetaController* controller, const std::shared_ptr<IOxaBrowseTableArguments>& args);
   void InternalBrowseList(TOXA_MetaController* controller, IOxaDBList* list);
   void SetupQuery(TOxaMetaData_Table* table);
   void NameViewerTab();
   void DockViewerInPage();
   void PrepareSearch();
-  void StartSearch(const QString& sql, bool showFirst);
+  // reordering: the last search's statement again, in the order of a header click.
+  void StartSearch(const QString& sql, bool showFirst, bool reordering = false);
+  // The whole result ordered again by the server by the grid's columns; false when it cannot be.
+  bool SortResultOnServer(const QList<QPair<int, Qt::SortOrder>>& keys);
   void SearchFinished(bool succeeded);
+  // The controls usable again and "Stopp" off: the end of every search, also of a failed start.
+  void EndSearching();
   bool FindKeyField(IOxaMetaData_FieldsInLayout* fields, db::DataSet* dataSet);
   void SetSummaryField(db::Field* field);
   void ChangeNodeTimerTimer();
   QStringList SelectedKeys();
   QString SelectedRowsAsText();
   void SetupEditActionHandler();
+ public:
+  // The edit commands of the grid: the clipboard's objects, the list's cut, marking every row.
+  enum class TGridEditCommand { Copy, Cut, Paste, SelectAll };
+
+ private:
+  bool GridEditCommandEnabled(TGridEditCommand command);
+  void RunGridEditCommand(TGridEditCommand command);
   void UpdateGroupCommands();
   void SetHeaderColour(const QColor& colour);
   void SetupTabImages(TOxaMetaData_Table* table);
@@ -399,6 +412,8 @@ class TfrmObjektRedigering : public QWidget {
   std::shared_ptr<IOxaFieldLayoutEditor> m_fieldLayoutEditor;
   std::shared_ptr<IOxaDBServices> m_dbServices;
   QString m_lastSQL;
+  // The last search's statement as its search made it, before any header click ordered it.
+  QString m_unorderedSQL;
   std::shared_ptr<IOxaImageList> m_tabImages;
   int m_viewerTabImage = -1;
   QPointer<QWidget> m_infoPage;

@@ -14,9 +14,13 @@
 #include "widgets/D_L1ExpressGridExport.h"
 
 #include <QtCore/QMimeData>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeView>
+
+#include <optional>
 
 namespace oxa {
 
@@ -134,21 +138,95 @@ void TfrmObjektRedigering::SaveIntoList(const std::shared_ptr<IOxaDBList>& list)
   }
 }
 
+namespace {
+
+// The edit commands the window takes while the grid has the focus.
+std::optional<TfrmObjektRedigering::TGridEditCommand> gridEditCommandOf(TOxaAction* action) {
+  using C = TfrmObjektRedigering::TGridEditCommand;
+  if (dynamic_cast<TOxaActionCopy*>(action)) return C::Copy;
+  if (dynamic_cast<TOxaActionPaste*>(action)) return C::Paste;
+  if (dynamic_cast<TOxaActionCut*>(action)) return C::Cut;
+  if (dynamic_cast<TOxaActionSelectAll*>(action)) return C::SelectAll;
+  return std::nullopt;
+}
+
+std::optional<TfrmObjektRedigering::TGridEditCommand> gridEditCommandOf(QKeyEvent* key) {
+  using C = TfrmObjektRedigering::TGridEditCommand;
+  if (key->matches(QKeySequence::Copy)) return C::Copy;
+  if (key->matches(QKeySequence::Paste)) return C::Paste;
+  if (key->matches(QKeySequence::Cut)) return C::Cut;
+  if (key->matches(QKeySequence::SelectAll)) return C::SelectAll;
+  return std::nullopt;
+}
+
+// The edit keys typed in the grid reach the window's commands, not the view's own copy of the
+// focused cell's text.
+class GridEditKeys final : public QObject {
+ public:
+  using Run = std::function<void(TfrmObjektRedigering::TGridEditCommand)>;
+  GridEditKeys(QObject* parent, Run run) : QObject(parent), m_run(std::move(run)) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+    const auto command = gridEditCommandOf(static_cast<QKeyEvent*>(event));
+    if (!command) return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+      // The grid wants these keys itself; no window shortcut takes them first.
+      event->accept();
+      return false;
+    }
+    m_run(*command);
+    return true;
+  }
+
+ private:
+  Run m_run;
+};
+
+}  // namespace
+
+bool TfrmObjektRedigering::GridEditCommandEnabled(TGridEditCommand command) {
+  const bool selected = OracleDataSet1->active() && !grid1->selectedRecords().isEmpty();
+  switch (command) {
+    case TGridEditCommand::Copy: return selected;
+    case TGridEditCommand::Cut: return m_list && selected;
+    case TGridEditCommand::SelectAll: return true;
+    case TGridEditCommand::Paste:
+      try {
+        if (m_list && TOxaTableObjectsClipboardObject::HasFormat()) {
+          TOxaTableObjectsClipboardObject objects;
+          objects.LoadFromClipboard();
+          return objects.IndexOfTable(m_tableID) >= 0;
+        }
+      } catch (const std::exception&) {
+      }
+      return false;
+  }
+  return false;
+}
+
+void TfrmObjektRedigering::RunGridEditCommand(TGridEditCommand command) {
+  switch (command) {
+    case TGridEditCommand::Copy: CopyToClipboard(); break;
+    case TGridEditCommand::Paste: PasteFromClipboard(); break;
+    case TGridEditCommand::Cut: DeleteSelectedFromList(); break;
+    case TGridEditCommand::SelectAll: grid1->selectAll(); break;
+  }
+}
+
 void TfrmObjektRedigering::SetupEditActionHandler() {
+  // The focus sits in the grid's view: the handler answers for it, so that the window's commands
+  // win over the view's own copy of text.
+  QWidget* gridControl = grid1->view();
   auto* handler = new TOxaActionHandler(this);
   handler->setObjectName(QStringLiteral("OxaActionHandlerObjektRedigering"));
-  handler->SetComponent(grid1);
-  auto ours = [](TOxaAction* action) {
-    return dynamic_cast<TOxaActionCopy*>(action) || dynamic_cast<TOxaActionPaste*>(action) ||
-           dynamic_cast<TOxaActionCut*>(action) || dynamic_cast<TOxaActionSelectAll*>(action);
-  };
-  handler->SetOnHandlesAction([this, ours](TOxaAction* action, QObject* target, bool& handles) {
-    handles = target == grid1 && (ours(action) || saveActionFace(action).Kind != TOxaListSaveActionFace::None);
+  handler->SetComponent(gridControl);
+  handler->SetOnHandlesAction([gridControl](TOxaAction* action, QObject* target, bool& handles) {
+    handles = target == gridControl &&
+              (gridEditCommandOf(action) || saveActionFace(action).Kind != TOxaListSaveActionFace::None);
   });
   // The action reaches the grid only while the focus is in it (the target is found from the focus).
   handler->SetOnUpdate([this](TOxaAction* action, QObject*) {
-    const bool selected = OracleDataSet1->active() && !grid1->selectedRecords().isEmpty();
-    bool enabled = false;
     const TOxaListSaveActionFace face = saveActionFace(action);
     if (face.Kind == TOxaListSaveActionFace::SaveAs) {
       if (face.HasDialog && face.NarrowToTable) face.NarrowToTable(m_tableID);
@@ -161,37 +239,20 @@ void TfrmObjektRedigering::SetupEditActionHandler() {
         action->setEnabled(list->GetListKind() == 0 && list->GetTableID() == m_tableID);
       return;
     }
-    if (dynamic_cast<TOxaActionCopy*>(action)) {
-      enabled = selected;
-    } else if (dynamic_cast<TOxaActionCut*>(action)) {
-      enabled = m_list && selected;
-    } else if (dynamic_cast<TOxaActionSelectAll*>(action)) {
-      enabled = true;
-    } else if (dynamic_cast<TOxaActionPaste*>(action)) {
-      try {
-        if (m_list && TOxaTableObjectsClipboardObject::HasFormat()) {
-          TOxaTableObjectsClipboardObject objects;
-          objects.LoadFromClipboard();
-          enabled = objects.IndexOfTable(m_tableID) >= 0;
-        }
-      } catch (const std::exception&) {
-        enabled = false;
-      }
-    }
-    action->setEnabled(enabled);
+    const auto command = gridEditCommandOf(action);
+    action->setEnabled(command && GridEditCommandEnabled(*command));
   });
   handler->SetOnExecute([this](TOxaAction* action, QObject*) {
     if (const TOxaListSaveActionFace face = saveActionFace(action); face.Kind != TOxaListSaveActionFace::None)
       SaveIntoList(face.TargetList ? face.TargetList() : nullptr);
-    else if (dynamic_cast<TOxaActionCopy*>(action))
-      CopyToClipboard();
-    else if (dynamic_cast<TOxaActionPaste*>(action))
-      PasteFromClipboard();
-    else if (dynamic_cast<TOxaActionCut*>(action))
-      DeleteSelectedFromList();
-    else if (dynamic_cast<TOxaActionSelectAll*>(action))
-      grid1->selectAll();
+    else if (const auto command = gridEditCommandOf(action))
+      RunGridEditCommand(*command);
   });
+  gridControl->installEventFilter(new GridEditKeys(this, [this](TGridEditCommand command) {
+    RunCommand([this, command] {
+      if (GridEditCommandEnabled(command)) RunGridEditCommand(command);
+    });
+  }));
 }
 
 // ---- Export and grid commands ---------------------------------------------------------------------

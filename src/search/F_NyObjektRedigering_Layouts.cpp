@@ -345,7 +345,12 @@ void TfrmObjektRedigering::ApplySearchTreeLayout(int searchLayoutID) {
   }
   m_queryInspector->LoadFromSearchTreeLayout(layout.get());
   PaintSearchFormValueCells();
-  if (searchLayoutID != 0) dxInspector1->expandAll();
+  // A stored set-up shows all its groups; the full tree, with every related table, opens with its
+  // groups closed so that the table's own fields come first.
+  if (searchLayoutID != 0)
+    dxInspector1->expandAll();
+  else
+    dxInspector1->collapseAll();
 }
 
 void TfrmObjektRedigering::SetSearchLayoutAsDefault() {

@@ -97,6 +97,9 @@ class DragDropFilter final : public QObject {
         if (rows) RunHandled([&] { m_window->EndRowsDrag(done != Qt::IgnoreAction); });
         return true;
       }
+      case QEvent::DragLeave:
+        if (watched == viewport) m_window->grid1->stopScrollingWhileDragging();
+        break;
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(event);
@@ -105,6 +108,14 @@ class DragDropFilter final : public QObject {
           RunHandled([&] { accept = draggedObjects(e->mimeData()) && m_window->GridDragOver(); });
         else if (watched == m_window->Panel3)
           RunHandled([&] { accept = m_window->QueryDragOver(e->mimeData()); });
+        // Near the edges the rows scroll while the drag is one this grid takes (only such a drag
+        // is told when it moves on or leaves).
+        if (watched == viewport) {
+          if (accept)
+            m_window->grid1->scrollWhileDragging(e->position().toPoint());
+          else
+            m_window->grid1->stopScrollingWhileDragging();
+        }
         if (accept)
           e->acceptProposedAction();
         else
@@ -113,6 +124,7 @@ class DragDropFilter final : public QObject {
       }
       case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
+        if (watched == viewport) m_window->grid1->stopScrollingWhileDragging();
         if (watched == viewport) {
           if (!draggedObjects(e->mimeData())) return true;
           const QPoint global = viewport->mapToGlobal(e->position().toPoint());
@@ -260,6 +272,8 @@ void TfrmObjektRedigering::SetupDragAndDrop() {
   auto* filter = new DragDropFilter(this, this);
   QWidget* viewport = grid1->view()->viewport();
   viewport->setAcceptDrops(true);
+  // A press on marked rows keeps them marked, so that a drag takes them all.
+  grid1->view()->setDragEnabled(true);
   viewport->installEventFilter(filter);
   Panel3->setAcceptDrops(true);
   Panel3->installEventFilter(filter);

@@ -13,6 +13,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QTreeView>
 
 using namespace oxa;
@@ -73,84 +79,98 @@ class BrowseWindowCommandsTest : public BrowseWindowTest {
     EXPECT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
     return w;
   }
-  static void selectRows(TfrmObjektRedigering* w, const QList<int>& rows) {
-    w->grid1->clearSelection();
-    QAbstractItemModel* model = w->grid1->view()->model();
-    for (int row : rows)
-      w->grid1->view()->selectionModel()->select(model->index(row, 0),
-                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  static widgets::DataGrid* gridOf(TfrmObjektRedigering* w) {
+    return w->findChild<widgets::DataGrid*>(QStringLiteral("grid1"));
   }
-  // What the edit action shows with the focus in the window's grid, through the update that
-  // finds its target from the focus. Asking the grid's handler straight would not do: the handler
-  // lets pending events run, and an idle-time update in between answers for the focused control.
-  static bool enabledIn(TfrmObjektRedigering* w, TOxaAction& action) {
-    QWidget* view = w->grid1->view();
+  static void selectRows(TfrmObjektRedigering* w, const QList<int>& rows) {
+    gridOf(w)->clearSelection();
+    QAbstractItemModel* model = gridOf(w)->view()->model();
+    for (int row : rows)
+      gridOf(w)->view()->selectionModel()->select(model->index(row, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  // The window in front with the focus in its grid, as after a click into it.
+  static QTreeView* focusGrid(TfrmObjektRedigering* w) {
+    QTreeView* view = gridOf(w)->view();
     w->window()->show();
     w->window()->activateWindow();
     view->setFocus();
-    if (!waitUntil([&] { return QApplication::focusWidget() == view; }, 10000)) {
-      ADD_FAILURE() << "the grid got no focus";
-      return false;
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == view; }, 10000)) << "the grid got no focus";
+    return view;
+  }
+  // Clicks on rows shown, the first plainly and the rest with Ctrl, as a user marks them.
+  static void clickRows(TfrmObjektRedigering* w, const QList<int>& rows) {
+    QTreeView* view = focusGrid(w);
+    bool first = true;
+    for (int row : rows) {
+      const QRect cell = view->visualRect(view->model()->index(row, 0));
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier, cell.center());
+      first = false;
     }
+  }
+  // What the edit action shows with the focus in the window's grid, through the update that
+  // finds its target from the focus.
+  static bool enabledIn(TfrmObjektRedigering* w, TOxaAction& action) {
+    focusGrid(w);
     action.setEnabled(false);
     action.Update();
     return action.isEnabled();
   }
-  static void execute(TfrmObjektRedigering* w, TOxaAction& action) {
-    TOxaAction::HandlerOf(w->grid1)->ExecuteAction(&action, w->grid1);
+  QStringList clipboardIDs() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(OxaTableObjectsClipboardMimeType())) return {};
+    TOxaTableObjectsClipboardObject objects;
+    objects.FromBytes(data->data(OxaTableObjectsClipboardMimeType()));
+    QStringList ids;
+    objects.GetObjectIDs(ting->TABELL_ID(), ids);
+    ids.sort();
+    return ids;
+  }
+  // The keys of a window's result, sorted.
+  static QStringList resultKeys(TfrmObjektRedigering* w) {
+    QStringList keys;
+    auto* ds = w->findChild<db::DataSet*>(QStringLiteral("OracleDataSet1"));
+    const int key = ds->fieldNames().indexOf(w->KeyField()->fieldName());
+    for (int r = 0; r < ds->recordCount(); ++r) keys << ds->textAt(r, key);
+    keys.sort();
+    return keys;
   }
 };
 
-TEST_F(BrowseWindowCommandsTest, TableObjectsAreCopiedFromOneWindowAndPastedIntoAListWindow) {
-  TfrmObjektRedigering* source = thingsWithKeys({"1", "2", "3"});
+TEST_F(BrowseWindowCommandsTest, CtrlCInTheResultCopiesTheMarkedObjectsAndCtrlVAddsThemToAList) {
+  TfrmObjektRedigering* source = thingsWithKeys({"1", "2", "3", "5"});
   ASSERT_NE(source, nullptr);
   ASSERT_NE(source->KeyField(), nullptr);
-  TOxaActionCopy copy;
-  TOxaActionPaste paste;
-  TOxaActionCut cut;
-  TOxaActionSelectAll selectAll;
-  EXPECT_TRUE(enabledIn(source, selectAll));
-  selectRows(source, {0, 2});
-  ASSERT_EQ(source->grid1->selectedRecords().size(), 2);
-  EXPECT_TRUE(enabledIn(source, copy));
-  EXPECT_FALSE(enabledIn(source, cut)) << "cutting is for list windows";
-  execute(source, copy);
+  QGuiApplication::clipboard()->clear();
+  clickRows(source, {0, 2, 3});
+  ASSERT_EQ(gridOf(source)->selectedRecords().size(), 3);
+  QTest::keyClick(gridOf(source)->view(), Qt::Key_C, Qt::ControlModifier);
 
+  EXPECT_EQ(clipboardIDs(), (QStringList{"1", "3", "5"})) << "the objects, not only the focused cell's text";
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(data, nullptr);
-  ASSERT_TRUE(data->hasFormat(OxaTableObjectsClipboardMimeType()));
-  TOxaTableObjectsClipboardObject objects;
-  objects.FromBytes(data->data(OxaTableObjectsClipboardMimeType()));
-  QStringList ids;
-  objects.GetObjectIDs(ting->TABELL_ID(), ids);
-  ids.sort();
-  EXPECT_EQ(ids, (QStringList{"1", "3"}));
-  EXPECT_EQ(objects.Lines().size(), 1) << "one line for the one table";
-  EXPECT_EQ(data->text().split(QStringLiteral("\r\n")).size(), 2) << "and the two rows as text";
+  EXPECT_EQ(data->text().split(QStringLiteral("\r\n")).size(), 3) << "and the three rows as text";
+  TOxaActionPaste paste;
   EXPECT_FALSE(enabledIn(source, paste)) << "nothing is pasted into a table window";
 
-  MemoryList list(ting->TABELL_ID(), {"4", "3"});
+  MemoryList list(ting->TABELL_ID(), {"4"});
   TfrmObjektRedigering* target = listWindow(&list);
   ASSERT_NE(target->KeyField(), nullptr);
-  ASSERT_EQ(target->OracleDataSet1->recordCount(), 2);
-  EXPECT_TRUE(enabledIn(target, paste));
-  execute(target, paste);
-  EXPECT_EQ(list.calls.size(), 1);
-  EXPECT_TRUE(list.calls.value(0) == QStringLiteral("%1:1,3").arg(ting->TABELL_ID()) ||
-              list.calls.value(0) == QStringLiteral("%1:3,1").arg(ting->TABELL_ID()))
-      << list.calls.join(u'|').toStdString();
-  // Only the object the list did not hold yet joins the result, with its columns read.
-  ASSERT_EQ(target->OracleDataSet1->recordCount(), 3);
-  QStringList keys, titles;
-  const int title = target->OracleDataSet1->fieldNames().indexOf(QStringLiteral("TITTEL"));
+  ASSERT_EQ(resultKeys(target), QStringList{"4"});
+  // The list's own search form: the stored layout's preset title would hide objects of other
+  // titles from the result (the list takes them all the same).
+  target->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
+  clickRows(target, {0});
+  QTest::keyClick(gridOf(target)->view(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(list.calls.size(), 1) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(list.calls.first(), QStringLiteral("%1:1,3,5").arg(ting->TABELL_ID()));
+  EXPECT_EQ(resultKeys(target), (QStringList{"1", "3", "4", "5"})) << "the three objects join the list's result";
+  // Their columns are read, not left empty.
+  auto* ds = target->findChild<db::DataSet*>(QStringLiteral("OracleDataSet1"));
+  const int title = ds->fieldNames().indexOf(QStringLiteral("TITTEL"));
   ASSERT_GE(title, 0);
-  for (int r = 0; r < 3; ++r) {
-    target->OracleDataSet1->setRecNo(r);
-    keys << target->KeyField()->asString();
-    titles << target->OracleDataSet1->textAt(r, title);
-  }
-  EXPECT_TRUE(keys.contains(QStringLiteral("1"))) << keys.join(u',').toStdString();
-  EXPECT_FALSE(titles.contains(QString())) << titles.join(u',').toStdString();
+  for (int r = 0; r < ds->recordCount(); ++r) EXPECT_FALSE(ds->textAt(r, title).isEmpty()) << r;
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 
   // A list of other objects takes nothing from this clipboard.
   auto* eier = controller->GetMetaData()->FindTableByName(QStringLiteral("EIER"), QStringLiteral("EKS"));
@@ -159,6 +179,39 @@ TEST_F(BrowseWindowCommandsTest, TableObjectsAreCopiedFromOneWindowAndPastedInto
   TfrmObjektRedigering* other = TfrmObjektRedigering::BrowseList(controller.get(), &owners);
   ASSERT_TRUE(waitUntil([&] { return searchDone(other); }, 20000));
   EXPECT_FALSE(enabledIn(other, paste));
+  QTest::keyClick(gridOf(other)->view(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(owners.calls.isEmpty());
+}
+
+TEST_F(BrowseWindowCommandsTest, TheEditMenusCopyAndCutWithTheFocusInTheGridTakeTheObjects) {
+  // The main window's edit menu, with the search window as its child.
+  QMainWindow host;
+  auto* mdi = new QMdiArea(&host);
+  host.setCentralWidget(mdi);
+  QMenu* edit = host.menuBar()->addMenu(QStringLiteral("&Rediger"));
+  auto* copy = new TOxaActionCopy(&host);
+  auto* cut = new TOxaActionCut(&host);
+  auto* selectAll = new TOxaActionSelectAll(&host);
+  edit->addAction(copy);
+  edit->addAction(cut);
+  edit->addAction(selectAll);
+  host.resize(900, 600);
+  host.show();
+
+  TfrmObjektRedigering* w = thingsWithKeys({"1", "2", "3"});
+  ASSERT_NE(w, nullptr);
+  mdi->addSubWindow(w)->show();
+  QGuiApplication::clipboard()->clear();
+  clickRows(w, {1});
+  ASSERT_TRUE(waitUntil([&] { return copy->isEnabled(); }, 5000)) << "copy follows the marked rows";
+  EXPECT_FALSE(cut->isEnabled()) << "cutting is for list windows";
+  copy->trigger();
+  EXPECT_EQ(clipboardIDs(), QStringList{"2"});
+  selectAll->trigger();
+  EXPECT_EQ(gridOf(w)->selectedRecords().size(), 3);
+  copy->trigger();
+  EXPECT_EQ(clipboardIDs(), (QStringList{"1", "2", "3"}));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 TEST_F(BrowseWindowCommandsTest, ExportsHoldTheGridsRows) {

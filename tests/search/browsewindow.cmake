@@ -4,6 +4,7 @@ oxa_add_test(search_browse_window_tests
   ${CMAKE_CURRENT_LIST_DIR}/BrowseWindowFixture.h ${CMAKE_CURRENT_LIST_DIR}/BrowseWindowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BrowseWindowLayoutsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ViewerBrowserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BrowseWindowCommandsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BrowseWindowUseTest.cpp
   LIBS oxa_search oxa_foundation
 )
 target_include_directories(search_browse_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
