@@ -91,7 +91,7 @@ bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs = 
 }
 
 oxa::widgets::PropertyGridRow* rowOfRootField(oxa::TfrmObjektRedigering* w, const QString& fieldName) {
-  for (oxa::widgets::PropertyGridRow* row : w->dxInspector1->rows()) {
+  for (oxa::widgets::PropertyGridRow* row : w->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->rows()) {
     if (!oxa::OXA_InspectorRowHasNodeField(row)) continue;
     auto nodeField = oxa::OXA_GetInspectorRowNodeField(row);
     if (!nodeField || !nodeField->GetField() || !nodeField->GetTableNode()) continue;
@@ -120,13 +120,13 @@ void showFullSearchTree(Window* w) {
 // Triggers the search and waits for its first rows; the error text, empty when it went well.
 QString search(Browse& b) {
   b.messages.clear();
-  b.window->acExecuteSearch->trigger();
+  b.window->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   if (!processEventsUntil([&] { return !b.window->IsSearching(); }))
     return QStringLiteral("the search did not end in time");
   if (!b.messages.isEmpty()) return b.messages.join(QLatin1Char('\n'));
-  if (!b.window->OracleDataSet1->active()) return QStringLiteral("the data set is not open");
+  if (!b.window->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->active()) return QStringLiteral("the data set is not open");
   // The grid may hear of the rows after the search has ended.
-  if (!processEventsUntil([&] { return b.window->grid1->viewModel()->rowCount() >= kRows; }, 5000))
+  if (!processEventsUntil([&] { return b.window->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->viewModel()->rowCount() >= kRows; }, 5000))
     return QStringLiteral("fewer than 25 rows in the grid");
   return {};
 }

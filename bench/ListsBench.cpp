@@ -86,7 +86,7 @@ QString open(Lists& l) {
   oxa::TfrmObjektRedigering* w = oxa::TfrmObjektRedigering::OpenWindows().last();
   if (!processEventsUntil([&] { return !w->IsSearching(); })) return QStringLiteral("the search did not end in time");
   if (!l.messages.isEmpty()) return l.messages.join(QLatin1Char('\n'));
-  if (!processEventsUntil([&] { return w->grid1->viewModel()->rowCount() >= kRows; }, 5000))
+  if (!processEventsUntil([&] { return w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->viewModel()->rowCount() >= kRows; }, 5000))
     return QStringLiteral("fewer than 25 rows in the grid");
   l.sql = w->LastSQL();
   return {};

@@ -270,7 +270,25 @@ class TfrmObjektRedigering : public QWidget {
   // window's query; an SQL list is left alone.
   void SaveIntoList(const std::shared_ptr<IOxaDBList>& list);
 
-  // The parts of the window, for its sibling modules and tests.
+  // The "Info" page; null when the table has no information page.
+  QWidget* InfoPage() const { return m_infoPage; }
+
+  // The result column of the root table's single key field; null before a search, after a failed
+  // one and for tables without such a key.
+  db::Field* KeyField() const { return m_keyField; }
+  IOxaQueryBuilder* QueryBuilder() const { return m_queryBuilder.get(); }
+  IOxaQueryInspector* QueryInspector() const { return m_queryInspector.get(); }
+  // The result layout being worked on, and the column tree that edits it.
+  IOxaMetaData_FieldLayout* FieldLayout() const { return m_fieldLayout.get(); }
+  IOxaFieldLayoutEditor* FieldLayoutEditor() const { return m_fieldLayoutEditor.get(); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The parts of the window. Others find them by their object names.
   QTabWidget* PageControl2 = nullptr;
   QWidget* tshTableView = nullptr;
   QWidget* Panel5 = nullptr;
@@ -300,8 +318,6 @@ class TfrmObjektRedigering : public QWidget {
   db::DataSet* OracleDataSet1 = nullptr;
   QTimer* ChangeNodeTimer = nullptr;
   QMenuBar* MainMenu1 = nullptr;
-  // The "Info" page; null when the table has no information page.
-  QWidget* InfoPage() const { return m_infoPage; }
 
   QAction* acExecuteSearch = nullptr;
   QAction* acClearSearchValues = nullptr;
@@ -322,21 +338,6 @@ class TfrmObjektRedigering : public QWidget {
   QAction* acVisningsmodus = nullptr;
   QAction* acSwitchViews = nullptr;
 
-  // The result column of the root table's single key field; null before a search, after a failed
-  // one and for tables without such a key.
-  db::Field* KeyField() const { return m_keyField; }
-  IOxaQueryBuilder* QueryBuilder() const { return m_queryBuilder.get(); }
-  IOxaQueryInspector* QueryInspector() const { return m_queryInspector.get(); }
-  // The result layout being worked on, and the column tree that edits it.
-  IOxaMetaData_FieldLayout* FieldLayout() const { return m_fieldLayout.get(); }
-  IOxaFieldLayoutEditor* FieldLayoutEditor() const { return m_fieldLayoutEditor.get(); }
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   void BuildForm();
   void NameParts();
   void InternalBrowseTable(TOXA_MetaController* controller, const std::shared_ptr<IOxaBrowseTableArguments>& args);

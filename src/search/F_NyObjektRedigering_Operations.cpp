@@ -64,10 +64,11 @@ TOxaTableObjectsDragObject* draggedObjects(const QMimeData* data) {
 // Starts drags from the grid and the header, and takes drags that arrive, for one window.
 class DragDropFilter final : public QObject {
  public:
-  DragDropFilter(TfrmObjektRedigering* window, QObject* parent) : QObject(parent), m_window(window) {}
+  DragDropFilter(TfrmObjektRedigering* window, widgets::DataGrid* grid, QWidget* queryPanel)
+      : QObject(window), m_window(window), m_grid(grid), m_queryPanel(queryPanel) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    QWidget* viewport = m_window->grid1->view()->viewport();
+    QWidget* viewport = m_grid->view()->viewport();
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
@@ -84,7 +85,7 @@ class DragDropFilter final : public QObject {
         if ((e->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) break;
         m_pressed = false;
         // Rows leave only from the grid when rows are marked; the query from the header.
-        if (watched == viewport && m_window->grid1->selectedRecords().isEmpty()) break;
+        if (watched == viewport && m_grid->selectedRecords().isEmpty()) break;
         QMimeData* data = nullptr;
         const bool rows = watched == viewport;
         RunHandled([&] {
@@ -98,7 +99,7 @@ class DragDropFilter final : public QObject {
         return true;
       }
       case QEvent::DragLeave:
-        if (watched == viewport) m_window->grid1->stopScrollingWhileDragging();
+        if (watched == viewport) m_grid->stopScrollingWhileDragging();
         break;
       case QEvent::DragEnter:
       case QEvent::DragMove: {
@@ -106,15 +107,15 @@ class DragDropFilter final : public QObject {
         bool accept = false;
         if (watched == viewport)
           RunHandled([&] { accept = draggedObjects(e->mimeData()) && m_window->GridDragOver(); });
-        else if (watched == m_window->Panel3)
+        else if (watched == m_queryPanel)
           RunHandled([&] { accept = m_window->QueryDragOver(e->mimeData()); });
         // Near the edges the rows scroll while the drag is one this grid takes (only such a drag
         // is told when it moves on or leaves).
         if (watched == viewport) {
           if (accept)
-            m_window->grid1->scrollWhileDragging(e->position().toPoint());
+            m_grid->scrollWhileDragging(e->position().toPoint());
           else
-            m_window->grid1->stopScrollingWhileDragging();
+            m_grid->stopScrollingWhileDragging();
         }
         if (accept)
           e->acceptProposedAction();
@@ -124,13 +125,13 @@ class DragDropFilter final : public QObject {
       }
       case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
-        if (watched == viewport) m_window->grid1->stopScrollingWhileDragging();
+        if (watched == viewport) m_grid->stopScrollingWhileDragging();
         if (watched == viewport) {
           if (!draggedObjects(e->mimeData())) return true;
           const QPoint global = viewport->mapToGlobal(e->position().toPoint());
           e->acceptProposedAction();
           RunHandled([&] { m_window->GridDragDrop(global); });
-        } else if (watched == m_window->Panel3) {
+        } else if (watched == m_queryPanel) {
           e->acceptProposedAction();
           RunHandled([&] { m_window->QueryDragDrop(e->mimeData()); });
         }
@@ -144,6 +145,8 @@ class DragDropFilter final : public QObject {
 
  private:
   TfrmObjektRedigering* m_window;
+  widgets::DataGrid* m_grid;
+  QWidget* m_queryPanel;
   QPoint m_pressPos;
   bool m_pressed = false;
 };
@@ -269,7 +272,7 @@ void TfrmObjektRedigering::SetupReportsMenu() {
 // ---- Drag and drop ------------------------------------------------------------------------------------
 
 void TfrmObjektRedigering::SetupDragAndDrop() {
-  auto* filter = new DragDropFilter(this, this);
+  auto* filter = new DragDropFilter(this, grid1, Panel3);
   QWidget* viewport = grid1->view()->viewport();
   viewport->setAcceptDrops(true);
   // A press on marked rows keeps them marked, so that a drag takes them all.

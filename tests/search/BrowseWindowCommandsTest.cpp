@@ -227,14 +227,14 @@ TEST_F(BrowseWindowCommandsTest, ExportsHoldTheGridsRows) {
   const QStringList titles = columnTexts(w, QStringLiteral("TITTEL"));
   ASSERT_EQ(titles.size(), 3);
 
-  w->acSaveAllAsHTML->trigger();
+  w->findChild<QAction*>(QStringLiteral("acSaveAllAsHTML"))->trigger();
   QFile html(dir.filePath(QStringLiteral("resultat.") + asked));
   ASSERT_TRUE(html.open(QIODevice::ReadOnly)) << asked.toStdString();
   const QString page = QString::fromUtf8(html.readAll());
   for (const QString& t : titles) EXPECT_TRUE(page.contains(t.toHtmlEscaped())) << t.toStdString();
 
   selectRows(w, {1});
-  w->acSaveSelectedAsXLS->trigger();
+  w->findChild<QAction*>(QStringLiteral("acSaveSelectedAsXLS"))->trigger();
   EXPECT_EQ(asked, QStringLiteral("xlsx"));
   const QString sheet = QString::fromUtf8(
       test::readZipMember(dir.filePath(QStringLiteral("resultat.xlsx")), QStringLiteral("xl/worksheets/sheet1.xml")));
@@ -247,12 +247,12 @@ TEST_F(BrowseWindowCommandsTest, ExportsHoldTheGridsRows) {
 TEST_F(BrowseWindowCommandsTest, GroupCommandsFollowTheGroupMode) {
   TfrmObjektRedigering* w = thingsWithKeys({"1", "2", "3"});
   ASSERT_NE(w, nullptr);
-  EXPECT_FALSE(w->acExpandAllNodes->isEnabled());
-  w->acAdjustColumnsWidth->trigger();
-  EXPECT_TRUE(w->btnGroupMode->isChecked()) << "fitting the widths loads every row";
-  EXPECT_TRUE(w->acExpandAllNodes->isEnabled());
-  w->btnGroupMode->setChecked(false);
-  EXPECT_FALSE(w->acCollapseAllNodes->isEnabled());
+  EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acExpandAllNodes"))->isEnabled());
+  w->findChild<QAction*>(QStringLiteral("acAdjustColumnsWidth"))->trigger();
+  EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnGroupMode"))->isChecked()) << "fitting the widths loads every row";
+  EXPECT_TRUE(w->findChild<QAction*>(QStringLiteral("acExpandAllNodes"))->isEnabled());
+  w->findChild<QToolButton*>(QStringLiteral("btnGroupMode"))->setChecked(false);
+  EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acCollapseAllNodes"))->isEnabled());
 }
 
 }  // namespace

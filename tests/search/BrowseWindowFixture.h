@@ -136,7 +136,7 @@ class BrowseWindowTest : public ::testing::Test {
     EXPECT_EQ(windows.size(), before + 1);
     if (windows.isEmpty()) return nullptr;
     // The table's own search form, whatever stored set-up is its default.
-    windows.last()->cboSearchLayout->setCurrentIndex(0);
+    windows.last()->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
     tickAllColumns(windows.last());
     return windows.last();
   }
@@ -144,7 +144,7 @@ class BrowseWindowTest : public ::testing::Test {
   TfrmObjektRedigering* thingsWithKeys(const QStringList& keys) {
     TfrmObjektRedigering* w = openThings();
     if (!w) return nullptr;
-    w->cboSortering->setCurrentIndex(1);
+    w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->setCurrentIndex(1);
     w->SearchByKeys(keys, false);
     EXPECT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
     EXPECT_NE(w->KeyField(), nullptr) << messages.join(u'\n').toStdString();
@@ -157,7 +157,7 @@ class BrowseWindowTest : public ::testing::Test {
     w->FieldLayoutEditor()->LoadFromLayout(w->FieldLayout());
   }
   static widgets::PropertyGridRow* rowOfField(TfrmObjektRedigering* w, const QString& fieldName) {
-    for (widgets::PropertyGridRow* row : w->dxInspector1->rows()) {
+    for (widgets::PropertyGridRow* row : w->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->rows()) {
       if (!OXA_InspectorRowHasNodeField(row)) continue;
       auto nodeField = OXA_GetInspectorRowNodeField(row);
       if (nodeField && nodeField->GetField()->NAVN().compare(fieldName, Qt::CaseInsensitive) == 0) return row;
@@ -167,10 +167,10 @@ class BrowseWindowTest : public ::testing::Test {
   static bool searchDone(TfrmObjektRedigering* w) { return !w->IsSearching(); }
   // The texts of a grid column bound to the field, in the order shown.
   static QStringList columnTexts(TfrmObjektRedigering* w, const QString& fieldName) {
-    const int column = w->grid1->findColumnByField(fieldName);
+    const int column = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(fieldName);
     QStringList texts;
     if (column < 0) return texts;
-    for (int record : w->grid1->recordsInViewOrder(true)) texts << w->grid1->cellText(column, record);
+    for (int record : w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->recordsInViewOrder(true)) texts << w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(column, record);
     return texts;
   }
 

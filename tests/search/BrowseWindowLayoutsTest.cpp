@@ -67,7 +67,7 @@ class BrowseWindowLayoutsTest : public BrowseWindowTest {
     combo->setCurrentIndex(index);
   }
   static QTreeWidgetItem* columnRow(TfrmObjektRedigering* w, const QString& caption) {
-    const auto found = w->treelistColumns->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    const auto found = w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
     return found.isEmpty() ? nullptr : found.first();
   }
   static QVariant committedValue(const QString& sql) {
@@ -103,25 +103,25 @@ TEST_F(BrowseWindowLayoutsTest, AResultLayoutIsSavedChosenMadeDefaultAndDeleted)
   ASSERT_NE(w, nullptr);
   ASSERT_NE(w->CurrentLayout(), nullptr) << "the table's default layout is loaded at opening";
   EXPECT_EQ(w->CurrentLayout()->GetID(), 12);
-  EXPECT_EQ(w->cboLayout->currentText(), QStringLiteral("Standard"));
-  EXPECT_EQ(w->cboSortering->currentText(), QStringLiteral("Etternamn")) << "the stored sorting names a field";
-  EXPECT_EQ(w->cboSortering->itemText(0), QStringLiteral("...ingen..."));
-  EXPECT_EQ(w->cboSortering->itemText(1), QStringLiteral("...primærnøkkel..."));
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboLayout"))->currentText(), QStringLiteral("Standard"));
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->currentText(), QStringLiteral("Etternamn")) << "the stored sorting names a field";
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->itemText(0), QStringLiteral("...ingen..."));
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->itemText(1), QStringLiteral("...primærnøkkel..."));
   QTreeWidgetItem* firstName = columnRow(w, QStringLiteral("Førenamn"));
   ASSERT_NE(firstName, nullptr);
   EXPECT_EQ(firstName->checkState(1), Qt::Checked);
 
   // The user drops the first name, orders by nothing and saves under a new name.
   firstName->setCheckState(1, Qt::Unchecked);
-  choose(w->cboSortering, QStringLiteral("...ingen..."));
-  w->chkUseOuterJoins->setChecked(false);
+  choose(w->findChild<QComboBox*>(QStringLiteral("cboSortering")), QStringLiteral("...ingen..."));
+  w->findChild<QCheckBox*>(QStringLiteral("chkUseOuterJoins"))->setChecked(false);
   typedName = prefix + QStringLiteral(" «kort» O'Neill");
-  w->btnSaveLayoutAs->click();
+  w->findChild<QPushButton*>(QStringLiteral("btnSaveLayoutAs"))->click();
   EXPECT_TRUE(messages.contains(QStringLiteral("Lagre layout|Navn for layout:"))) << messages.join(u'\n').toStdString();
   ASSERT_NE(w->CurrentLayout(), nullptr);
   const int newID = w->CurrentLayout()->GetID();
   EXPECT_NE(newID, 12);
-  EXPECT_EQ(w->cboLayout->currentText(), typedName);
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboLayout"))->currentText(), typedName);
   EXPECT_EQ(committedValue(QStringLiteral("select navn || '|' || vis_alle || '|' || sortering from oxa_metadata.skjema__felt_oppsett "
                                           "where felt_oppsett_id = %1").arg(newID)).toString(),
             typedName + QStringLiteral("|0|.NONE."));
@@ -131,16 +131,16 @@ TEST_F(BrowseWindowLayoutsTest, AResultLayoutIsSavedChosenMadeDefaultAndDeleted)
   EXPECT_FALSE(stored.contains(QStringLiteral("ID=\"402\""))) << stored.toStdString();
 
   // Choosing loads; "Lagre" writes the changed columns into the chosen layout.
-  choose(w->cboLayout, QStringLiteral("Standard"));
+  choose(w->findChild<QComboBox*>(QStringLiteral("cboLayout")), QStringLiteral("Standard"));
   EXPECT_EQ(w->CurrentLayout()->GetID(), 12);
   EXPECT_EQ(columnRow(w, QStringLiteral("Førenamn"))->checkState(1), Qt::Checked);
-  EXPECT_EQ(w->cboSortering->currentText(), QStringLiteral("Etternamn"));
-  choose(w->cboLayout, typedName);
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->currentText(), QStringLiteral("Etternamn"));
+  choose(w->findChild<QComboBox*>(QStringLiteral("cboLayout")), typedName);
   EXPECT_EQ(w->CurrentLayout()->GetID(), newID);
   EXPECT_EQ(columnRow(w, QStringLiteral("Førenamn"))->checkState(1), Qt::Unchecked);
-  EXPECT_EQ(w->cboSortering->currentText(), QStringLiteral("...ingen..."));
-  choose(w->cboSortering, QStringLiteral("Førenamn"));
-  w->btnSaveLayout->click();
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->currentText(), QStringLiteral("...ingen..."));
+  choose(w->findChild<QComboBox*>(QStringLiteral("cboSortering")), QStringLiteral("Førenamn"));
+  w->findChild<QPushButton*>(QStringLiteral("btnSaveLayout"))->click();
   EXPECT_EQ(committedValue(QStringLiteral("select sortering from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
                                .arg(newID)).toString(),
             QStringLiteral("Førenamn"));
@@ -151,50 +151,50 @@ TEST_F(BrowseWindowLayoutsTest, AResultLayoutIsSavedChosenMadeDefaultAndDeleted)
   ASSERT_NE(services, nullptr);
   const QString pendingName = prefix + QStringLiteral("-ikkje-lagra");
   services->ExecuteSQL(QStringLiteral("insert into eks.eier (eier_id, etternavn) values (nextval('eks.eier_seq'), '%1')").arg(pendingName));
-  w->acSetAsDefault->trigger();
+  w->findChild<QAction*>(QStringLiteral("acSetAsDefault"))->trigger();
   EXPECT_EQ(defaultLayoutOfOwners(), newID);
   EXPECT_EQ(committedValue(QStringLiteral("select count(*) from eks.eier where etternavn = '%1'").arg(pendingName)).toInt(), 0);
   EXPECT_TRUE(services->GetSession()->inTransaction()) << "the window's own change is still pending";
   services->Rollback();
   // Without pending changes the window's own session commits it.
-  choose(w->cboLayout, QStringLiteral("Standard"));
-  w->acSetAsDefault->trigger();
+  choose(w->findChild<QComboBox*>(QStringLiteral("cboLayout")), QStringLiteral("Standard"));
+  w->findChild<QAction*>(QStringLiteral("acSetAsDefault"))->trigger();
   EXPECT_EQ(defaultLayoutOfOwners(), 12);
   EXPECT_FALSE(services->GetSession()->inTransaction());
-  choose(w->cboLayout, typedName);
-  w->acSetAsDefault->trigger();
+  choose(w->findChild<QComboBox*>(QStringLiteral("cboLayout")), typedName);
+  w->findChild<QAction*>(QStringLiteral("acSetAsDefault"))->trigger();
   EXPECT_EQ(defaultLayoutOfOwners(), newID);
 
   TfrmObjektRedigering* second = openOn(eier);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->cboLayout->currentText(), typedName) << "a new window opens on the new default";
-  EXPECT_EQ(second->cboSortering->currentText(), QStringLiteral("Førenamn"));
+  EXPECT_EQ(second->findChild<QComboBox*>(QStringLiteral("cboLayout"))->currentText(), typedName) << "a new window opens on the new default";
+  EXPECT_EQ(second->findChild<QComboBox*>(QStringLiteral("cboSortering"))->currentText(), QStringLiteral("Førenamn"));
 
   // Deleting: No keeps it, Cancel keeps it silently, Yes deletes and loads the first remaining one.
   messages.clear();
   confirmAnswer = QMessageBox::No;
-  w->acDeleteLayout->trigger();
+  w->findChild<QAction*>(QStringLiteral("acDeleteLayout"))->trigger();
   EXPECT_EQ(messages, QStringList{QStringLiteral("Er du sikker på at du ønsker å slette dette oppsettet?")});
   confirmAnswer = QMessageBox::Cancel;
-  w->acDeleteLayout->trigger();
+  w->findChild<QAction*>(QStringLiteral("acDeleteLayout"))->trigger();
   EXPECT_EQ(messages.size(), 2) << "Cancel shows no error";
   EXPECT_EQ(committedValue(QStringLiteral("select count(*) from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
                                .arg(newID)).toInt(),
             1);
   confirmAnswer = QMessageBox::Yes;
-  w->acDeleteLayout->trigger();
+  w->findChild<QAction*>(QStringLiteral("acDeleteLayout"))->trigger();
   EXPECT_EQ(committedValue(QStringLiteral("select count(*) from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
                                .arg(newID)).toInt(),
             0);
-  EXPECT_EQ(w->cboLayout->findText(typedName), -1);
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboLayout"))->findText(typedName), -1);
   ASSERT_NE(w->CurrentLayout(), nullptr);
-  EXPECT_EQ(w->cboLayout->currentIndex(), 0);
-  EXPECT_EQ(w->CurrentLayout()->GetID(), w->cboLayout->itemData(0).toInt());
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboLayout"))->currentIndex(), 0);
+  EXPECT_EQ(w->CurrentLayout()->GetID(), w->findChild<QComboBox*>(QStringLiteral("cboLayout"))->itemData(0).toInt());
 
   // The stored default now names a layout that is gone: a new window takes the first one.
   TfrmObjektRedigering* third = openOn(eier);
   ASSERT_NE(third, nullptr);
-  EXPECT_EQ(third->cboLayout->currentIndex(), 0);
+  EXPECT_EQ(third->findChild<QComboBox*>(QStringLiteral("cboLayout"))->currentIndex(), 0);
 }
 
 TEST_F(BrowseWindowLayoutsTest, StoredSortingAndContentAreAppliedOrReplacedWithAMessage) {
@@ -220,14 +220,14 @@ TEST_F(BrowseWindowLayoutsTest, StoredSortingAndContentAreAppliedOrReplacedWithA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
     const int id = storeLayout(c.name, c.sorting, c.content);
-    w->acRefreshResultlayoutList->trigger();
-    EXPECT_NE(w->cboLayout->findText(prefix + c.name), -1) << "refreshing lists the new layout";
-    choose(w->cboSortering, QStringLiteral("Etternamn"));
+    w->findChild<QAction*>(QStringLiteral("acRefreshResultlayoutList"))->trigger();
+    EXPECT_NE(w->findChild<QComboBox*>(QStringLiteral("cboLayout"))->findText(prefix + c.name), -1) << "refreshing lists the new layout";
+    choose(w->findChild<QComboBox*>(QStringLiteral("cboSortering")), QStringLiteral("Etternamn"));
     messages.clear();
-    choose(w->cboLayout, prefix + c.name);
+    choose(w->findChild<QComboBox*>(QStringLiteral("cboLayout")), prefix + c.name);
     ASSERT_NE(w->CurrentLayout(), nullptr);
     EXPECT_EQ(w->CurrentLayout()->GetID(), id);
-    EXPECT_EQ(w->cboSortering->currentText(), c.sortingShown);
+    EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->currentText(), c.sortingShown);
     if (c.message.isEmpty())
       EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     else
@@ -237,26 +237,26 @@ TEST_F(BrowseWindowLayoutsTest, StoredSortingAndContentAreAppliedOrReplacedWithA
   }
 
   // A layout without columns searches with the builder's default column, the key.
-  w->acExecuteSearch->trigger();
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return !w->IsSearching(); }, 20000));
-  ASSERT_TRUE(w->OracleDataSet1->active()) << messages.join(u'\n').toStdString();
-  EXPECT_NE(w->OracleDataSet1->findField(QStringLiteral("EIER_ID")), nullptr);
-  EXPECT_EQ(w->OracleDataSet1->findField(QStringLiteral("ETTERNAVN")), nullptr);
+  ASSERT_TRUE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->active()) << messages.join(u'\n').toStdString();
+  EXPECT_NE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->findField(QStringLiteral("EIER_ID")), nullptr);
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->findField(QStringLiteral("ETTERNAVN")), nullptr);
 }
 
 TEST_F(BrowseWindowLayoutsTest, TheSortingChoiceOrdersTheResult) {
   TfrmObjektRedigering* w = openOn(eier);
   ASSERT_NE(w, nullptr);
-  choose(w->cboLayout, QStringLiteral("Standard"));
-  choose(w->cboSortering, QStringLiteral("Førenamn"));
-  w->acExecuteSearch->trigger();
+  choose(w->findChild<QComboBox*>(QStringLiteral("cboLayout")), QStringLiteral("Standard"));
+  choose(w->findChild<QComboBox*>(QStringLiteral("cboSortering")), QStringLiteral("Førenamn"));
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return !w->IsSearching(); }, 20000));
   EXPECT_TRUE(w->LastSQL().contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive)) << w->LastSQL().toStdString();
   EXPECT_TRUE(w->LastSQL().contains(QStringLiteral("FORNAVN"), Qt::CaseInsensitive));
-  const int column = w->grid1->findColumnByField(QStringLiteral("FORNAVN"));
+  const int column = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("FORNAVN"));
   ASSERT_GE(column, 0);
   QStringList shown;
-  for (int record : w->grid1->recordsInViewOrder(true)) shown << w->grid1->cellText(column, record);
+  for (int record : w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->recordsInViewOrder(true)) shown << w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(column, record);
   auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices());
   ASSERT_NE(services, nullptr);
   QStringList expected;
@@ -265,8 +265,8 @@ TEST_F(BrowseWindowLayoutsTest, TheSortingChoiceOrdersTheResult) {
   EXPECT_GE(shown.size(), 2);
   EXPECT_EQ(shown, expected);
 
-  choose(w->cboSortering, QStringLiteral("...ingen..."));
-  w->acExecuteSearch->trigger();
+  choose(w->findChild<QComboBox*>(QStringLiteral("cboSortering")), QStringLiteral("...ingen..."));
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return !w->IsSearching(); }, 20000));
   EXPECT_FALSE(w->LastSQL().contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive)) << w->LastSQL().toStdString();
 }
@@ -275,8 +275,8 @@ TEST_F(BrowseWindowLayoutsTest, TheVisColumnTakesSubRowsAlongAndParentsFollow) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
   QTreeWidgetItem* parent = nullptr;
-  for (int i = 0; i < w->treelistColumns->topLevelItemCount() && !parent; ++i)
-    if (w->treelistColumns->topLevelItem(i)->childCount() > 1) parent = w->treelistColumns->topLevelItem(i);
+  for (int i = 0; i < w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->topLevelItemCount() && !parent; ++i)
+    if (w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->topLevelItem(i)->childCount() > 1) parent = w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->topLevelItem(i);
   ASSERT_NE(parent, nullptr) << "a related table's row with fields under it";
 
   messages.clear();
@@ -318,16 +318,16 @@ TEST_F(BrowseWindowLayoutsTest, SearchLayoutsAreListedAppliedAndMadeDefault) {
   } restore{ting->TABELL_ID()};
   TfrmObjektRedigering* w = openOn(eier);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->cboSearchLayout->itemText(0), QStringLiteral("..Fullt søketre.."));
-  EXPECT_EQ(w->cboSearchLayout->currentIndex(), 0) << "no default: the full tree";
-  EXPECT_FALSE(w->acEditSearchTreeLayouts->isEnabled()) << "no editor is there to open";
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->itemText(0), QStringLiteral("..Fullt søketre.."));
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->currentIndex(), 0) << "no default: the full tree";
+  EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acEditSearchTreeLayouts"))->isEnabled()) << "no editor is there to open";
 
   TfrmObjektRedigering* things = openThings();
   ASSERT_NE(things, nullptr);
   // The fixture chose the full tree; the things' default search layout is "Ting og eigar".
-  things->acRefreshSearchTreeLayoutList->trigger();
-  EXPECT_EQ(things->cboSearchLayout->currentIndex(), 0) << "refreshing keeps the user's choice";
-  choose(things->cboSearchLayout, QStringLiteral("Ting og eigar"));
+  things->findChild<QAction*>(QStringLiteral("acRefreshSearchTreeLayoutList"))->trigger();
+  EXPECT_EQ(things->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->currentIndex(), 0) << "refreshing keeps the user's choice";
+  choose(things->findChild<QComboBox*>(QStringLiteral("cboSearchLayout")), QStringLiteral("Ting og eigar"));
   EXPECT_EQ(rowOfField(things, QStringLiteral("KODE")), nullptr) << "only the set-up's fields";
   widgets::PropertyGridRow* title = rowOfField(things, QStringLiteral("TITTEL"));
   ASSERT_NE(title, nullptr);
@@ -337,24 +337,24 @@ TEST_F(BrowseWindowLayoutsTest, SearchLayoutsAreListedAppliedAndMadeDefault) {
     if (item->childCount() > 0 && !item->isExpanded()) allExpanded = false;
     for (int i = 0; i < item->childCount(); ++i) visit(item->child(i));
   };
-  for (int i = 0; i < things->dxInspector1->topLevelItemCount(); ++i) visit(things->dxInspector1->topLevelItem(i));
+  for (int i = 0; i < things->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->topLevelItemCount(); ++i) visit(things->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->topLevelItem(i));
   EXPECT_TRUE(allExpanded) << "a stored set-up shows all its groups";
-  things->acExecuteSearch->trigger();
+  things->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return !things->IsSearching(); }, 20000));
   EXPECT_EQ(columnTexts(things, QStringLiteral("TITTEL")), QStringList{QStringLiteral("Sverd")});
 
-  choose(things->cboSearchLayout, QStringLiteral("..Fullt søketre.."));
+  choose(things->findChild<QComboBox*>(QStringLiteral("cboSearchLayout")), QStringLiteral("..Fullt søketre.."));
   EXPECT_NE(rowOfField(things, QStringLiteral("KODE")), nullptr);
 
   // The full tree made default is stored as none; a stored one by its id.
-  things->acSetAsDefaultSearchTreeLayout->trigger();
+  things->findChild<QAction*>(QStringLiteral("acSetAsDefaultSearchTreeLayout"))->trigger();
   const QString defaultSql =
       QStringLiteral("select coalesce(default_soeke_oppsett_id, 0) from oxa_metadata.skjema__tabell where tabell_id = %1")
           .arg(ting->TABELL_ID());
   EXPECT_EQ(committedValue(defaultSql).toInt(), 0);
   EXPECT_EQ(ting->DEFAULT_SOEKE_OPPSETT_ID(), 0);
-  choose(things->cboSearchLayout, QStringLiteral("Ting og eigar"));
-  things->acSetAsDefaultSearchTreeLayout->trigger();
+  choose(things->findChild<QComboBox*>(QStringLiteral("cboSearchLayout")), QStringLiteral("Ting og eigar"));
+  things->findChild<QAction*>(QStringLiteral("acSetAsDefaultSearchTreeLayout"))->trigger();
   EXPECT_EQ(committedValue(defaultSql).toInt(), 10);
   EXPECT_EQ(ting->DEFAULT_SOEKE_OPPSETT_ID(), 10);
 }

@@ -16,14 +16,14 @@ TEST_F(BrowseWindowTest, OpensOnItsOwnSessionWithTheTablesSearchForm) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), ting->DISPLAY_NAVN());
-  for (int i = 0; i < w->PageControl2->count(); ++i)
-    EXPECT_TRUE(w->PageControl2->tabText(i) == QStringLiteral("Søking") || w->PageControl2->tabText(i) == QStringLiteral("Info"))
+  for (int i = 0; i < w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->count(); ++i)
+    EXPECT_TRUE(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(i) == QStringLiteral("Søking") || w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(i) == QStringLiteral("Info"))
         << "no viewer, no viewer page";
-  EXPECT_EQ(w->PageControl2->tabText(0), QStringLiteral("Søking"));
-  EXPECT_FALSE(w->PageControl1->isTabVisible(0));
-  EXPECT_EQ(w->PageControl1->tabText(1), QStringLiteral("Søke"));
-  EXPECT_FALSE(w->acTerminateQuery->isEnabled());
-  EXPECT_TRUE(w->chkUseOuterJoins->isChecked());
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(0), QStringLiteral("Søking"));
+  EXPECT_FALSE(w->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->isTabVisible(0));
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->tabText(1), QStringLiteral("Søke"));
+  EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acTerminateQuery"))->isEnabled());
+  EXPECT_TRUE(w->findChild<QCheckBox*>(QStringLiteral("chkUseOuterJoins"))->isChecked());
   EXPECT_NE(rowOfField(w, QStringLiteral("TITTEL")), nullptr);
   auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices());
   ASSERT_NE(services, nullptr);
@@ -56,15 +56,15 @@ TEST_F(BrowseWindowTest, TheInfoPageIsMadeOnTheFirstVisit) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
   ASSERT_NE(w->InfoPage(), nullptr);
-  const int index = w->PageControl2->indexOf(w->InfoPage());
-  EXPECT_EQ(w->PageControl2->tabText(index), QStringLiteral("Info"));
+  const int index = w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(w->InfoPage());
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(index), QStringLiteral("Info"));
   EXPECT_TRUE(w->InfoPage()->findChildren<QWidget*>().isEmpty()) << "nothing read before the first visit";
-  w->PageControl2->setCurrentIndex(index);
+  w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->setCurrentIndex(index);
   auto* frame = w->InfoPage()->findChild<TfraApplicationInfo*>();
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(frame->Viewer()->toPlainText().contains(QStringLiteral("Om tinga")));
-  w->PageControl2->setCurrentIndex(0);
-  w->PageControl2->setCurrentIndex(index);
+  w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->setCurrentIndex(0);
+  w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->setCurrentIndex(index);
   EXPECT_EQ(w->InfoPage()->findChildren<TfraApplicationInfo*>().size(), 1);
   EXPECT_EQ(w->InfoPage()->findChild<TfraApplicationInfo*>(), frame);
 }
@@ -75,8 +75,8 @@ TEST_F(BrowseWindowTest, TypedTitleFindsTheMatchingRows) {
   widgets::PropertyGridRow* title = rowOfField(w, QStringLiteral("TITTEL"));
   ASSERT_NE(title, nullptr);
   title->setText(QStringLiteral("S%"));
-  w->acExecuteSearch->trigger();
-  EXPECT_TRUE(w->IsSearching() || w->OracleDataSet1->active());
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
+  EXPECT_TRUE(w->IsSearching() || w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->active());
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   EXPECT_TRUE(w->LastSQL().contains(QStringLiteral(" /*+FIRST_ROWS(25)*/ "))) << w->LastSQL().toStdString();
@@ -86,20 +86,20 @@ TEST_F(BrowseWindowTest, TypedTitleFindsTheMatchingRows) {
                                  QStringLiteral("Sverd"), QStringLiteral("Sølvskei")}))
       << w->LastSQL().toStdString() << " / " << [&] {
            QStringList f;
-           for (int i = 0; i < w->grid1->columnCount(); ++i) f << w->grid1->columnFieldName(i);
+           for (int i = 0; i < w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->columnCount(); ++i) f << w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->columnFieldName(i);
            return f.join(u',').toStdString();
          }();
   ASSERT_NE(w->KeyField(), nullptr);
   EXPECT_EQ(w->KeyField()->fieldName().toUpper(), QStringLiteral("TING_ID"));
-  EXPECT_EQ(w->grid1->footerCount(), 5);
-  EXPECT_TRUE(w->btnExecuteSearch->isEnabled()) << "the controls are usable again";
-  EXPECT_FALSE(w->acTerminateQuery->isEnabled());
+  EXPECT_EQ(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->footerCount(), 5);
+  EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnExecuteSearch"))->isEnabled()) << "the controls are usable again";
+  EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acTerminateQuery"))->isEnabled());
 
   // A second search rewrites the constraints.
-  w->acClearSearchValues->trigger();
+  w->findChild<QAction*>(QStringLiteral("acClearSearchValues"))->trigger();
   EXPECT_TRUE(title->text().isEmpty());
   rowOfField(w, QStringLiteral("KODE"))->setText(QStringLiteral("R-40%"));
-  w->acExecuteSearch->trigger();
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   EXPECT_EQ(columnTexts(w, QStringLiteral("TITTEL")).size(), 5);
 
@@ -115,15 +115,15 @@ TEST_F(BrowseWindowTest, StopBreaksALongSearchAndTheWindowStaysUsable) {
   clock.start();
   w->SearchInSubquery(QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)"), false);
   ASSERT_TRUE(w->IsSearching());
-  EXPECT_TRUE(w->acTerminateQuery->isEnabled());
-  EXPECT_TRUE(w->btnTerminateQuery->isEnabled());
-  EXPECT_FALSE(w->btnExecuteSearch->isEnabled()) << "only the stop command is usable";
-  EXPECT_FALSE(w->grid1->isEnabled());
-  EXPECT_FALSE(w->dxInspector1->isEnabled());
+  EXPECT_TRUE(w->findChild<QAction*>(QStringLiteral("acTerminateQuery"))->isEnabled());
+  EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnTerminateQuery"))->isEnabled());
+  EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("btnExecuteSearch"))->isEnabled()) << "only the stop command is usable";
+  EXPECT_FALSE(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->isEnabled());
+  EXPECT_FALSE(w->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->isEnabled());
   EXPECT_EQ(errorOf([&] { w->ExecuteSearch(); }),
             QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk."));
   waitUntil([] { return false; }, 300);  // let the statement reach the server
-  w->btnTerminateQuery->click();
+  w->findChild<QToolButton*>(QStringLiteral("btnTerminateQuery"))->click();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 10000));
   EXPECT_LT(clock.elapsed(), 20000) << "the statement was broken, not waited for";
   ASSERT_EQ(messages.size(), 1) << "the stopped search is reported as a failure";
@@ -134,13 +134,13 @@ TEST_F(BrowseWindowTest, StopBreaksALongSearchAndTheWindowStaysUsable) {
             QStringList{QStringLiteral("0")})
       << "the statement no longer runs on the server";
   EXPECT_EQ(w->KeyField(), nullptr);
-  EXPECT_FALSE(w->acTerminateQuery->isEnabled());
-  EXPECT_TRUE(w->btnExecuteSearch->isEnabled());
-  EXPECT_TRUE(w->grid1->isEnabled());
+  EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acTerminateQuery"))->isEnabled());
+  EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnExecuteSearch"))->isEnabled());
+  EXPECT_TRUE(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->isEnabled());
 
   messages.clear();
   rowOfField(w, QStringLiteral("TITTEL"))->setText(QStringLiteral("Sverd"));
-  w->acExecuteSearch->trigger();
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   EXPECT_EQ(columnTexts(w, QStringLiteral("TITTEL")), QStringList{QStringLiteral("Sverd")});
@@ -191,26 +191,26 @@ TEST_F(BrowseWindowTest, DeletingAWindowDuringASearchDoesNotWaitForTheStatement)
 TEST_F(BrowseWindowTest, AnUnknownLookupValueEndsTheSearchBeforeItStarts) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
-  w->btnGroupMode->setChecked(true);
-  EXPECT_TRUE(w->grid1->loadAllRecords());
+  w->findChild<QToolButton*>(QStringLiteral("btnGroupMode"))->setChecked(true);
+  EXPECT_TRUE(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->loadAllRecords());
   widgets::PropertyGridRow* owner = rowOfField(w, QStringLiteral("EIER_ID"));
   ASSERT_NE(owner, nullptr);
   owner->setText(QStringLiteral("Ingen slik eigar"));
-  w->acExecuteSearch->trigger();
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   EXPECT_FALSE(w->IsSearching());
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages.first().contains(QStringLiteral("Ingen slik eigar"))) << messages.first().toStdString();
-  EXPECT_FALSE(w->acTerminateQuery->isEnabled());
-  EXPECT_TRUE(w->btnExecuteSearch->isEnabled());
-  EXPECT_FALSE(w->btnGroupMode->isChecked()) << "every search leaves group mode";
-  EXPECT_FALSE(w->grid1->loadAllRecords());
+  EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acTerminateQuery"))->isEnabled());
+  EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnExecuteSearch"))->isEnabled());
+  EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("btnGroupMode"))->isChecked()) << "every search leaves group mode";
+  EXPECT_FALSE(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->loadAllRecords());
 
   messages.clear();
   owner->setText(QString());
-  w->acExecuteSearch->trigger();
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   EXPECT_TRUE(messages.isEmpty());
-  EXPECT_EQ(w->OracleDataSet1->recordCount() > 0, true);
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount() > 0, true);
 }
 
 TEST_F(BrowseWindowTest, WindowsOnTheirOwnSessionsSearchAtTheSameTimeAndSharedOnesWait) {
@@ -230,7 +230,7 @@ TEST_F(BrowseWindowTest, WindowsOnTheirOwnSessionsSearchAtTheSameTimeAndSharedOn
   second->SearchInSubquery(slow, false);
   EXPECT_TRUE(first->IsSearching());
   EXPECT_TRUE(second->IsSearching()) << "a window on a session of its own searches at the same time";
-  sharing->acExecuteSearch->trigger();
+  sharing->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   EXPECT_FALSE(sharing->IsSearching());
   EXPECT_EQ(messages, QStringList{QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk.")});
 
@@ -239,10 +239,10 @@ TEST_F(BrowseWindowTest, WindowsOnTheirOwnSessionsSearchAtTheSameTimeAndSharedOn
   second->TerminateQuery();
   ASSERT_TRUE(waitUntil([&] { return searchDone(first) && searchDone(second); }, 10000));
   messages.clear();
-  sharing->acExecuteSearch->trigger();
+  sharing->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return searchDone(sharing); }, 20000));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-  EXPECT_GT(sharing->OracleDataSet1->recordCount(), 0);
+  EXPECT_GT(sharing->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 0);
 }
 
 TEST_F(BrowseWindowTest, AFailedOpenIsReportedAndLeavesNoKeyField) {
@@ -253,8 +253,8 @@ TEST_F(BrowseWindowTest, AFailedOpenIsReportedAndLeavesNoKeyField) {
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages.first().contains(QStringLiteral("division"), Qt::CaseInsensitive)) << messages.first().toStdString();
   EXPECT_EQ(w->KeyField(), nullptr);
-  EXPECT_FALSE(w->acTerminateQuery->isEnabled());
-  EXPECT_TRUE(w->btnExecuteSearch->isEnabled());
+  EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acTerminateQuery"))->isEnabled());
+  EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnExecuteSearch"))->isEnabled());
 }
 
 TEST_F(BrowseWindowTest, TheFocusedRowReachesTheViewerAfterTheDelayAndTheBrowserSteps) {
@@ -263,46 +263,46 @@ TEST_F(BrowseWindowTest, TheFocusedRowReachesTheViewerAfterTheDelayAndTheBrowser
   ASSERT_NE(w, nullptr);
   ASSERT_NE(lastViewer, nullptr);
   TestViewer* viewer = lastViewer;
-  EXPECT_EQ(w->PageControl2->indexOf(viewer), 1);
-  EXPECT_EQ(w->PageControl2->tabText(1), ting->OBJEKTVISER_FLAPP_TITTEL());
-  EXPECT_EQ(w->PageControl2->currentWidget(), w->tshTableView);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(viewer), 1);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(1), ting->OBJEKTVISER_FLAPP_TITTEL());
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), w->findChild<QWidget*>(QStringLiteral("tshTableView")));
   ASSERT_NE(viewer->browser, nullptr) << "the viewer got the window's browser";
 
   w->SearchByKeys({QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}, true);
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
-  ASSERT_EQ(w->OracleDataSet1->recordCount(), 3);
+  ASSERT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3);
   ASSERT_FALSE(viewer->shown.isEmpty()) << "show first opens the viewer on the first row";
-  EXPECT_EQ(w->PageControl2->currentIndex(), 1);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 1);
   viewer->shown.clear();
 
-  const QList<int> order = w->grid1->recordsInViewOrder(false);
-  w->grid1->setFocusedRecord(order[1]);
-  w->grid1->setFocusedRecord(order[2]);
+  const QList<int> order = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->recordsInViewOrder(false);
+  w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->setFocusedRecord(order[1]);
+  w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->setFocusedRecord(order[2]);
   EXPECT_TRUE(viewer->shown.isEmpty()) << "not before the delay";
   ASSERT_TRUE(waitUntil([&] { return !viewer->shown.isEmpty(); }, 2000));
   waitUntil([] { return false; }, 250);
-  const int keyColumn = w->grid1->findColumnByField(QStringLiteral("TING_ID"));
+  const int keyColumn = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("TING_ID"));
   ASSERT_GE(keyColumn, 0);
-  EXPECT_EQ(viewer->shown, QStringList{w->grid1->cellText(keyColumn, order[2])}) << "one update for quick moves";
+  EXPECT_EQ(viewer->shown, QStringList{w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(keyColumn, order[2])}) << "one update for quick moves";
 
   // A double click shows the focused row's object.
   viewer->shown.clear();
-  Q_EMIT w->grid1->view()->doubleClicked(w->grid1->view()->currentIndex());
-  EXPECT_EQ(viewer->shown, QStringList{w->grid1->cellText(keyColumn, order[2])});
+  Q_EMIT w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->doubleClicked(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->currentIndex());
+  EXPECT_EQ(viewer->shown, QStringList{w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(keyColumn, order[2])});
 
   EXPECT_FALSE(viewer->NextObject()) << "the last row has no next";
   EXPECT_TRUE(viewer->PreviousObject());
-  EXPECT_EQ(w->grid1->focusedRecord(), order[1]);
+  EXPECT_EQ(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->focusedRecord(), order[1]);
   EXPECT_TRUE(viewer->PreviousObject());
   EXPECT_FALSE(viewer->PreviousObject());
-  EXPECT_EQ(w->grid1->focusedRecord(), order[0]);
+  EXPECT_EQ(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->focusedRecord(), order[0]);
 
   // F6 switches between the search page and the viewer.
-  w->PageControl2->setCurrentIndex(0);
-  w->acSwitchViews->trigger();
-  EXPECT_EQ(w->PageControl2->currentIndex(), 1);
-  w->acSwitchViews->trigger();
-  EXPECT_EQ(w->PageControl2->currentIndex(), 0);
+  w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->setCurrentIndex(0);
+  w->findChild<QAction*>(QStringLiteral("acSwitchViews"))->trigger();
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 1);
+  w->findChild<QAction*>(QStringLiteral("acSwitchViews"))->trigger();
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 0);
 }
 
 TEST_F(BrowseWindowTest, AViewerMayKeepTheWindowOpen) {
@@ -326,28 +326,28 @@ TEST_F(BrowseWindowTest, TheViewerIsAskedWhenTheUserChangesPages) {
   TestViewer* viewer = lastViewer;
   EXPECT_TRUE(viewer->asked.isEmpty()) << "the window's own page changes ask nothing";
   viewer->refuse = true;
-  w->PageControl2->setCurrentIndex(1);
-  EXPECT_EQ(w->PageControl2->currentIndex(), 0) << "the viewer refused to be shown";
+  w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->setCurrentIndex(1);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 0) << "the viewer refused to be shown";
   EXPECT_EQ(viewer->asked, QStringList{QStringLiteral("activating")});
   viewer->refuse = false;
-  w->PageControl2->setCurrentIndex(1);
-  EXPECT_EQ(w->PageControl2->currentIndex(), 1);
+  w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->setCurrentIndex(1);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 1);
   viewer->refuse = true;
-  w->PageControl2->setCurrentIndex(0);
-  EXPECT_EQ(w->PageControl2->currentIndex(), 1) << "the viewer refused to be left";
+  w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->setCurrentIndex(0);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 1) << "the viewer refused to be left";
   EXPECT_EQ(viewer->asked.last(), QStringLiteral("deactivating"));
   viewer->refuse = false;
-  w->acSwitchViews->trigger();
-  EXPECT_EQ(w->PageControl2->currentIndex(), 0);
+  w->findChild<QAction*>(QStringLiteral("acSwitchViews"))->trigger();
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 0);
 
   // Moving the viewer under the grid while the search page shows asks it too; a refusal is silent.
   viewer->refuse = true;
   messages.clear();
-  w->acVisningsmodus->trigger();
+  w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 0);
-  EXPECT_FALSE(w->acVisningsmodus->isChecked());
+  EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->isChecked());
   EXPECT_TRUE(messages.isEmpty());
-  EXPECT_EQ(w->PageControl2->indexOf(viewer), 1);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(viewer), 1);
 }
 
 TEST_F(BrowseWindowTest, SearchFormValueCellsShowWhereAListOpens) {
@@ -367,19 +367,19 @@ TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
   ASSERT_NE(w, nullptr);
   w->resize(900, 700);
   waitUntil([] { return false; }, 100);
-  const int right = w->pnlRightSide->height();
+  const int right = w->findChild<QWidget*>(QStringLiteral("pnlRightSide"))->height();
   ASSERT_GT(right, 100);
-  w->acVisningsmodus->trigger();
+  w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 1);
-  EXPECT_EQ(w->pnlViewer->maximumHeight(), std::max(std::min(300 + 32, right - 50), 50))
+  EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->maximumHeight(), std::max(std::min(300 + 32, right - 50), 50))
       << "the viewer's own height and a bar, but not all of the right side";
-  EXPECT_EQ(w->PageControl2->indexOf(lastViewer), -1);
-  EXPECT_EQ(lastViewer->parentWidget(), w->pnlViewer);
-  EXPECT_GE(w->pnlViewer->height(), 50);
-  w->acVisningsmodus->trigger();
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(lastViewer), -1);
+  EXPECT_EQ(lastViewer->parentWidget(), w->findChild<QWidget*>(QStringLiteral("pnlViewer")));
+  EXPECT_GE(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->height(), 50);
+  w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 0);
-  EXPECT_GE(w->PageControl2->indexOf(lastViewer), 1);
-  EXPECT_EQ(w->pnlViewer->height(), 0);
+  EXPECT_GE(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(lastViewer), 1);
+  EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->height(), 0);
 }
 
 TEST_F(BrowseWindowTest, HintKeyListAndBrowseRules) {
@@ -400,10 +400,10 @@ TEST_F(BrowseWindowTest, HintKeyListAndBrowseRules) {
   TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().first();
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Mine våpen"));
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
-  EXPECT_EQ(w->OracleDataSet1->recordCount(), 3) << "the list's opening search";
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3) << "the list's opening search";
   tickAllColumns(w);
-  w->cboSearchLayout->setCurrentIndex(0);  // the default set-up fills in a title
-  w->acExecuteSearch->trigger();
+  w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);  // the default set-up fills in a title
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   QStringList titles = columnTexts(w, QStringLiteral("TITTEL"));
   titles.sort();
@@ -443,7 +443,7 @@ TEST_F(BrowseWindowTest, ASavedListWhoseSqlCallsAWritingRoutineFindsItsRowsAndWr
   TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().first();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-  EXPECT_EQ(w->OracleDataSet1->recordCount(), 3) << "the list's rows are found";
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3) << "the list's rows are found";
   session->commit();
   EXPECT_EQ(logged(), 0) << "the search wrote nothing";
   EXPECT_FALSE(session->inTransaction());
@@ -492,9 +492,9 @@ TEST_F(BrowseWindowTest, AResultOfTheMillionCardsHoldsOnlyAReadOnlyTransactionUn
   TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().first();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 60000));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-  ASSERT_TRUE(w->OracleDataSet1->active());
-  EXPECT_FALSE(w->OracleDataSet1->allFetched()) << "only the first rows are read";
-  EXPECT_LT(w->OracleDataSet1->recordCount(), 1000);
+  ASSERT_TRUE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->active());
+  EXPECT_FALSE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->allFetched()) << "only the first rows are read";
+  EXPECT_LT(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 1000);
 
   EXPECT_EQ(serverCount(QStringLiteral("a.state = 'idle in transaction'")), 1) << "the result's read-only transaction";
   EXPECT_EQ(serverCount(QStringLiteral("a.backend_xid is not null")), 0) << "nothing writes";
@@ -551,8 +551,8 @@ TEST_F(BrowseWindowTest, AStaticListShowsItsMembersAndItsSearchCombinesThemWithT
   rowOfField(w, QStringLiteral("TITTEL"))->setText(QStringLiteral("S%"));  // the opening search ignores the form
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-  EXPECT_EQ(w->OracleDataSet1->recordCount(), 3);
-  w->acExecuteSearch->trigger();
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3);
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   QStringList titles = columnTexts(w, QStringLiteral("TITTEL"));
   titles.sort();
@@ -604,10 +604,10 @@ TEST_F(BrowseWindowTest, TheTablesKindDecidesWhichWindowOpens) {
   EXPECT_EQ(args->GetBrowser(), w->GetBrowser()) << "the caller reaches the window's browser";
   EXPECT_EQ(args->GetBrowser()->GetDBServices(), w->GetDBServices());
   tickAllColumns(w);
-  w->acExecuteSearch->trigger();
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-  EXPECT_GT(w->OracleDataSet1->recordCount(), 0);
+  EXPECT_GT(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 0);
   ASSERT_NE(w->KeyField(), nullptr);
   EXPECT_EQ(w->KeyField()->fieldName().toUpper(), QStringLiteral("FOTOKORT_ID"));
   delete w;

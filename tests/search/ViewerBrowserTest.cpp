@@ -37,16 +37,16 @@ class ViewerBrowserTest : public BrowseWindowTest {
  protected:
   static QStringList keysInOrder(TfrmObjektRedigering* w) {
     int keyIndex = -1;
-    for (int i = 0; i < w->OracleDataSet1->fieldCount(); ++i)
-      if (w->OracleDataSet1->field(i) == w->KeyField()) keyIndex = i;
+    for (int i = 0; i < w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->fieldCount(); ++i)
+      if (w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->field(i) == w->KeyField()) keyIndex = i;
     QStringList keys;
-    for (int r = 0; r < w->OracleDataSet1->recordCount(); ++r) keys << w->OracleDataSet1->textAt(r, keyIndex);
+    for (int r = 0; r < w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(); ++r) keys << w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->textAt(r, keyIndex);
     return keys;
   }
   static QStringList titlesInOrder(TfrmObjektRedigering* w) {
-    const int title = w->OracleDataSet1->fieldNames().indexOf(QStringLiteral("TITTEL"));
+    const int title = w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->fieldNames().indexOf(QStringLiteral("TITTEL"));
     QStringList titles;
-    for (int r = 0; r < w->OracleDataSet1->recordCount(); ++r) titles << w->OracleDataSet1->textAt(r, title);
+    for (int r = 0; r < w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(); ++r) titles << w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->textAt(r, title);
     return titles;
   }
   static std::shared_ptr<TOxaObjectViewerBrowser> browserOf(TfrmObjektRedigering* w) { return w->GetBrowser(); }
@@ -59,32 +59,32 @@ TEST_F(ViewerBrowserTest, StepsSkipRowsOfTheSameObjectAndStopAtTheEnds) {
   auto browser = browserOf(w);
   ASSERT_EQ(keysInOrder(w), (QStringList{"1", "2", "3", "4", "5"}));
   // Two more rows of object 3 after the third row: rows 3, 4 and 5 are the same object.
-  w->OracleDataSet1->setRecNo(2);
+  w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(2);
   browser->BeginInserts();
   browser->AddInsert(QStringLiteral("3"), QString());
   browser->AddInsert(QStringLiteral("3"), QString());
   browser->EndInserts(true, 1, {});
   ASSERT_EQ(keysInOrder(w), (QStringList{"1", "2", "3", "3", "3", "4", "5"}));
-  ASSERT_EQ(w->OracleDataSet1->recNo(), 2) << "back on the row the inserts followed";
+  ASSERT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recNo(), 2) << "back on the row the inserts followed";
 
   EXPECT_TRUE(browser->NextObject(true));
-  EXPECT_EQ(w->OracleDataSet1->recNo(), 5);
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recNo(), 5);
   EXPECT_EQ(w->GetCurrentID(), QStringLiteral("4"));
-  w->OracleDataSet1->setRecNo(2);
+  w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(2);
   EXPECT_TRUE(browser->NextObject(false));
-  EXPECT_EQ(w->OracleDataSet1->recNo(), 3);
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recNo(), 3);
   EXPECT_TRUE(browser->PreviousObject(true));
   EXPECT_EQ(w->GetCurrentID(), QStringLiteral("2")) << "backwards past every row of object 3";
 
   // The last row: no next object, and no current id past the end.
-  w->OracleDataSet1->setRecNo(6);
+  w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(6);
   EXPECT_EQ(w->GetCurrentID(), QStringLiteral("5"));
   EXPECT_FALSE(browser->NextObject(false));
-  EXPECT_TRUE(w->OracleDataSet1->eof());
+  EXPECT_TRUE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->eof());
   EXPECT_EQ(w->GetCurrentID(), QString());
   EXPECT_TRUE(browser->PreviousObject(false)) << "from past the end back onto rows";
   EXPECT_EQ(w->GetCurrentID(), QStringLiteral("4"));
-  w->OracleDataSet1->first();
+  w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->first();
   EXPECT_EQ(w->GetCurrentID(), QStringLiteral("1")) << "the first row is a row, not the beginning";
   EXPECT_FALSE(browser->PreviousObject(true));
   EXPECT_EQ(w->GetCurrentID(), QString());
@@ -94,7 +94,7 @@ TEST_F(ViewerBrowserTest, StepsSkipRowsOfTheSameObjectAndStopAtTheEnds) {
   QStringList ids;
   for (all->First(); !all->Eof(); all->Next()) ids << all->CurrentObjectID();
   EXPECT_EQ(ids, (QStringList{"1", "2", "3", "3", "3", "4", "5"}));
-  w->grid1->setFocusedRecord(6);
+  w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->setFocusedRecord(6);
   auto selected = browser->GetIterator(false);
   ids.clear();
   for (selected->First(); !selected->Eof(); selected->Next()) ids << selected->CurrentObjectID();
@@ -120,7 +120,7 @@ TEST_F(ViewerBrowserTest, InsertsGoBeforeOrAfterTheCurrentRowOrAtTheEndInListOrd
     SCOPED_TRACE(c.name);
     TfrmObjektRedigering* w = thingsWithKeys(c.searched);
     ASSERT_NE(w, nullptr);
-    if (!w->OracleDataSet1->isEmpty()) w->OracleDataSet1->setRecNo(4);
+    if (!w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->isEmpty()) w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(4);
     auto browser = browserOf(w);
     browser->BeginInserts();
     for (const QString& key : {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")}) browser->AddInsert(key, key);
@@ -139,7 +139,7 @@ TEST_F(ViewerBrowserTest, ReplacingTheCurrentRowDeletesItThroughTheViewersHandle
   TfrmObjektRedigering* w = thingsWithKeys({"1", "2", "3"});
   ASSERT_NE(w, nullptr);
   auto browser = browserOf(w);
-  w->OracleDataSet1->setRecNo(1);
+  w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(1);
   browser->BeginInserts();
   browser->AddInsert(QStringLiteral("8"), QString());
   EXPECT_TRUE(errorOf([&] { browser->EndInserts(true, 2, {}); }).contains(QStringLiteral("Manglende Delete Event Handler")));
@@ -155,7 +155,7 @@ TEST_F(ViewerBrowserTest, ReplacingTheCurrentRowDeletesItThroughTheViewersHandle
       << "the window itself deletes nothing in the database";
 
   // In a table window taking a row out touches only the result.
-  w->OracleDataSet1->setRecNo(0);
+  w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(0);
   browser->RemoveCurrentObject();
   EXPECT_EQ(keysInOrder(w), (QStringList{"8", "3"}));
   EXPECT_EQ(deleted.size(), 1);
@@ -168,11 +168,11 @@ TEST_F(ViewerBrowserTest, InAListWindowTakingARowOutTakesItOutOfTheList) {
   TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   ASSERT_NE(w->KeyField(), nullptr);
-  ASSERT_EQ(w->OracleDataSet1->recordCount(), 3);
+  ASSERT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3);
   const QString key = w->GetCurrentID();
   browserOf(w)->RemoveCurrentObject();
   EXPECT_EQ(list.removed, QStringList{QStringLiteral("%1:%2").arg(ting->TABELL_ID()).arg(key)});
-  EXPECT_EQ(w->OracleDataSet1->recordCount(), 2);
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 2);
 }
 
 TEST_F(ViewerBrowserTest, RefusalsBeforeASearchAndWithoutAViewer) {
@@ -210,10 +210,10 @@ TEST_F(ViewerBrowserTest, ShowingTheViewerSwitchesPagesAndBrowsingSearchesTheKey
   EXPECT_FALSE(browser->IsViewerVisible()) << "the search page is showing";
   browser->ViewObject(QStringLiteral("3"), nullptr);
   EXPECT_EQ(lastViewer->shown.value(0), QStringLiteral("3"));
-  EXPECT_EQ(w->PageControl2->currentWidget(), lastViewer);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), lastViewer);
   EXPECT_TRUE(browser->IsViewerVisible());
   browser->ShowViewer(false);
-  EXPECT_EQ(w->PageControl2->currentWidget(), w->tshTableView);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), w->findChild<QWidget*>(QStringLiteral("tshTableView")));
   EXPECT_FALSE(browser->IsViewerVisible());
   w->SetVisningsmodus(1);
   EXPECT_TRUE(browser->IsViewerVisible()) << "under the grid the viewer is always in sight";

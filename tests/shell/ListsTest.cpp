@@ -104,13 +104,13 @@ class ListsTest : public BrowseWindowTest {
   static void focusGrid(TfrmObjektRedigering* w) {
     w->window()->show();
     w->window()->activateWindow();
-    w->grid1->view()->setFocus();
-    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w->grid1->view(); }, 10000));
+    w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->setFocus();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view(); }, 10000));
   }
   static QStringList keysOf(TfrmObjektRedigering* w) {
     QStringList keys;
-    for (int r = 0; r < w->OracleDataSet1->recordCount(); ++r) {
-      w->OracleDataSet1->setRecNo(r);
+    for (int r = 0; r < w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(); ++r) {
+      w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(r);
       keys << w->KeyField()->asString();
     }
     keys.sort();
@@ -129,7 +129,7 @@ TEST_F(ListsTest, ASearchResultSavedAsAStaticListOpensAgainGrowsByDropAndPasteAn
   // The registrar searches three things and saves them as a new list in "Arbeidslister".
   TfrmObjektRedigering* search = thingsWithKeys({"1", "2", "3"});
   ASSERT_NE(search, nullptr);
-  search->grid1->selectAll();
+  search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->selectAll();
   TOxaDBSelectionDirectoryObject* work = catalogueOf(registrarRoot.get(), 11);
   ASSERT_NE(work, nullptr);
   TOxaDBSelectionObject* saved = newList(work, ting->TABELL_ID());
@@ -149,7 +149,7 @@ TEST_F(ListsTest, ASearchResultSavedAsAStaticListOpensAgainGrowsByDropAndPasteAn
   EXPECT_EQ(keysOf(w), (QStringList{"1", "2", "3"}));
 
   // Rows of a search window dropped on the list in the explorer join it.
-  auto* drag = new TOxaTableObjectsDragObject(search->grid1, ting);
+  auto* drag = new TOxaTableObjectsDragObject(search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1")), ting);
   *drag->GetObjectIDs() << QStringLiteral("4") << QStringLiteral("5");
   EXPECT_TRUE(found->CanAcceptDrop(drag, {}));
   TOxaDroppedObjects dropped;
@@ -163,13 +163,13 @@ TEST_F(ListsTest, ASearchResultSavedAsAStaticListOpensAgainGrowsByDropAndPasteAn
 
   // Objects of another table are no drop for it.
   auto* eier = controller->GetMetaData()->FindTableByName(QStringLiteral("EIER"), QStringLiteral("EKS"));
-  auto* owners = new TOxaTableObjectsDragObject(search->grid1, eier);
+  auto* owners = new TOxaTableObjectsDragObject(search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1")), eier);
   *owners->GetObjectIDs() << QStringLiteral("1");
   EXPECT_FALSE(found->CanAcceptDrop(owners, {}));
 
   // Pasted into the list window with the paste command (the rows pasted are shown as the search
   // form would find them: the form is emptied first).
-  w->acClearSearchValues->trigger();
+  w->findChild<QAction*>(QStringLiteral("acClearSearchValues"))->trigger();
   TOxaTableObjectsClipboardObject clip;
   clip.AddObjects(ting->TABELL_ID(), {QStringLiteral("6")});
   auto* data = new QMimeData;
@@ -185,10 +185,10 @@ TEST_F(ListsTest, ASearchResultSavedAsAStaticListOpensAgainGrowsByDropAndPasteAn
   EXPECT_TRUE(keysOf(w).contains(QStringLiteral("6"))) << keysOf(w).join(u',').toStdString() << messages.join(u'\n').toStdString();
 
   // Cut: the marked rows leave the window and the list.
-  w->grid1->clearSelection();
-  QAbstractItemModel* model = w->grid1->view()->model();
-  w->grid1->view()->selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  w->OracleDataSet1->setRecNo(w->grid1->selectedRecords().value(0));
+  w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->clearSelection();
+  QAbstractItemModel* model = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->model();
+  w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->selectedRecords().value(0));
   const QString cutKey = w->KeyField()->asString();
   focusGrid(w);
   TOxaActionCut cut;
@@ -218,7 +218,7 @@ TEST_F(ListsTest, AStoredQueryListAndAnSQLListOpenWithTheirObjects) {
   TfrmObjektRedigering* w = openList(ListOfNode(sqlList));
   ASSERT_NE(w, nullptr);
   ASSERT_NE(w->KeyField(), nullptr) << messages.join(u'\n').toStdString();
-  EXPECT_EQ(w->OracleDataSet1->recordCount(), count(QStringLiteral("select ting_id from eks.ting where eier_id is not null")));
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), count(QStringLiteral("select ting_id from eks.ting where eier_id is not null")));
 
   // A stored query of things, written by the administrator.
   TOxaDBSelectionDirectoryObject* shared = s->FindCatalogue(32);
@@ -235,7 +235,7 @@ TEST_F(ListsTest, AStoredQueryListAndAnSQLListOpenWithTheirObjects) {
   TfrmObjektRedigering* q = openList(ListOfNode(query));
   ASSERT_NE(q, nullptr);
   ASSERT_NE(q->KeyField(), nullptr) << messages.join(u'\n').toStdString();
-  EXPECT_EQ(q->OracleDataSet1->recordCount(), count(QStringLiteral("select ting_id from eks.ting")));
+  EXPECT_EQ(q->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), count(QStringLiteral("select ting_id from eks.ting")));
 
   // The same lists read by id give their objects through the iterator.
   auto stored = LoadDBList(administrator.get(), controller.get(), query->ListId());
@@ -402,7 +402,7 @@ TEST_F(ListsTest, TheSearchableTablesAppearUnderDatakilderAndOpenASearchWindow) 
 
   // A drag of its own objects offers to show them; it is the default of no one.
   TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();
-  auto* drag = new TOxaTableObjectsDragObject(w->grid1, ting);
+  auto* drag = new TOxaTableObjectsDragObject(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1")), ting);
   *drag->GetObjectIDs() << QStringLiteral("2");
   EXPECT_TRUE(things->CanAcceptDrop(drag, {}));
   TOxaDroppedObjects dropped;
@@ -463,10 +463,10 @@ TEST_F(ListActionsTest, TheSaveButtonsListTakesTheMarkedRowsOfAWindowOfItsTable)
   ASSERT_NE(work, nullptr);
   TOxaDBSelectionObject* list = newList(work, ting->TABELL_ID());
   ASSERT_NE(list, nullptr);
-  search->grid1->clearSelection();
-  QAbstractItemModel* model = search->grid1->view()->model();
+  search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->clearSelection();
+  QAbstractItemModel* model = search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->model();
   for (int row : {0, 2})
-    search->grid1->view()->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   focusGrid(search);
   TOxaDirectoryContentObjectSaveInObjectAction into;
   into.SetTargetObject(list->GetInterface());

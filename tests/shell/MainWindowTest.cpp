@@ -119,13 +119,13 @@ TEST_F(MainWindowTest, ATableOpensASearchWindowAsAChildWhoseMenusMerge) {
   EXPECT_EQ(merged.value(view + 1), QStringLiteral("Søk"));
   EXPECT_EQ(merged.value(view + 2), QStringLiteral("Eksportere resultat"));
   EXPECT_EQ(merged.last(), QStringLiteral("&Hjelp"));
-  EXPECT_FALSE(w->MainMenu1->isVisible()) << "the window's own menu bar gives way";
+  EXPECT_FALSE(w->findChild<QMenuBar*>(QStringLiteral("MainMenu1"))->isVisible()) << "the window's own menu bar gives way";
   // The merged menu runs the window's commands.
   QAction* search = nullptr;
   for (QAction* a : main->menuBar()->actions())
     if (a->text() == QStringLiteral("Søk")) search = a;
   ASSERT_NE(search, nullptr);
-  EXPECT_TRUE(search->menu()->actions().contains(w->acExecuteSearch));
+  EXPECT_TRUE(search->menu()->actions().contains(w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))));
 
   // One button per child.
   ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 1; }, 5000));
@@ -151,7 +151,7 @@ TEST_F(MainWindowTest, ASearchFindsRowsAndTheFocusedObjectShowsInItsViewer) {
   ASSERT_EQ(main->MdiArea()->subWindowList().size(), 1);
   auto* w = qobject_cast<TfrmObjektRedigering*>(main->MdiArea()->subWindowList().first()->widget());
   ASSERT_NE(w, nullptr);
-  w->cboSearchLayout->setCurrentIndex(0);
+  w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
   tickAllColumns(w);
   widgets::PropertyGridRow* title = rowOfField(w, QStringLiteral("TITTEL"));
   ASSERT_NE(title, nullptr);
@@ -161,13 +161,13 @@ TEST_F(MainWindowTest, ASearchFindsRowsAndTheFocusedObjectShowsInItsViewer) {
   for (QAction* a : main->menuBar()->actions())
     if (a->text() == QStringLiteral("Søk") && a->isVisible()) searchMenu = a;
   ASSERT_NE(searchMenu, nullptr);
-  ASSERT_TRUE(searchMenu->menu()->actions().contains(w->acExecuteSearch));
-  w->acExecuteSearch->trigger();
+  ASSERT_TRUE(searchMenu->menu()->actions().contains(w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))));
+  w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000)) << messages.join(u'\n').toStdString();
   EXPECT_EQ(columnTexts(w, QStringLiteral("TITTEL")), QStringList{QStringLiteral("Sverd")});
   ASSERT_NE(lastViewer, nullptr);
   // A double click on the row, as a user opens the object.
-  QAbstractItemView* view = w->grid1->view();
+  QAbstractItemView* view = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
   const QModelIndex cell = view->model()->index(0, 0);
   view->scrollTo(cell);
   const QPoint at = view->visualRect(cell).center();
@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, ASearchFindsRowsAndTheFocusedObjectShowsInItsViewer) {
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
   ASSERT_FALSE(lastViewer->shown.isEmpty()) << messages.join(u'\n').toStdString();
   EXPECT_EQ(lastViewer->shown.last(), w->KeyField()->asString());
-  EXPECT_EQ(w->PageControl2->currentWidget(), lastViewer);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), lastViewer);
 }
 
 TEST_F(MainWindowTest, ClosingAsksEveryChildAndKeepsTheLayoutCommitted) {

@@ -237,21 +237,21 @@ TEST_F(ViewerRegistryTest, ASearchWindowShowsItsFocusedObjectInThePackagesViewer
   EXPECT_EQ(QString::fromLatin1(viewer->metaObject()->className()), QStringLiteral("TOxaTestViewerB"));
 
   // The table's own search form, whatever stored set-up is its default.
-  w->cboSearchLayout->setCurrentIndex(0);
+  w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
   w->SearchByKeys({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, false);
   ASSERT_TRUE(waitUntil([&] { return !w->IsSearching(); }, 20000));
-  const QList<int> order = w->grid1->recordsInViewOrder(false);
+  const QList<int> order = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->recordsInViewOrder(false);
   ASSERT_GE(order.size(), 2) << messages.join(u'\n').toStdString();
   viewer->setProperty("viewedKeys", QStringList());
   // The user moves down one row in the result.
-  w->grid1->setFocusedRecord(order[0]);
-  w->grid1->view()->setFocus();
-  QTest::keyClick(w->grid1->view(), Qt::Key_Down);
+  w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->setFocusedRecord(order[0]);
+  w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->setFocus();
+  QTest::keyClick(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view(), Qt::Key_Down);
   ASSERT_TRUE(waitUntil([&] { return !viewer->property("viewedKeys").toStringList().isEmpty(); }, 5000));
-  const int keyColumn = w->grid1->findColumnByField(QStringLiteral("TING_ID"));
+  const int keyColumn = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("TING_ID"));
   ASSERT_GE(keyColumn, 0);
-  EXPECT_EQ(viewer->property("viewedKeys").toStringList().last(), w->grid1->cellText(keyColumn, w->grid1->focusedRecord()));
-  EXPECT_NE(w->grid1->focusedRecord(), order[0]) << "the row moved";
+  EXPECT_EQ(viewer->property("viewedKeys").toStringList().last(), w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(keyColumn, w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->focusedRecord()));
+  EXPECT_NE(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->focusedRecord(), order[0]) << "the row moved";
 }
 
 TEST_F(ViewerRegistryTest, AfterAReloadTheTablesKeepTheirViewers) {
