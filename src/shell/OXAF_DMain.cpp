@@ -5,6 +5,7 @@
 #include "OXAF_UViewerDefinitions_Imp.h"
 #include "OXA_DOABasis.h"
 #include "OXA_DOAMetaController.h"
+#include "OXA_DoaSessionMonitor.h"
 #include "OXA_DynamicModuleVersionControl_Imp.h"
 #include "OXA_Explorer_Imp.h"
 #include "OXA_GUIController.h"
@@ -31,6 +32,9 @@
 #include <QtWidgets/QDialog>
 
 #include <cstdio>
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace oxa {
 
@@ -71,6 +75,85 @@ bool parseLogonSwitch(const QString& value, QString* user, QString* password, QS
   *database = value.mid(at + 1);
   return !database->isEmpty();
 }
+
+// The list session logs on, and takes the main session's roles and schema, on a thread of its own
+// while the main session goes on with the start-up: each is a round of the server's work (a
+// logon, a role set) that need not wait for the other. What fails there is done again, with the
+// question to retry, by CloneSession on the calling thread.
+class TListSessionLogon {
+ public:
+  TListSessionLogon(db::Session* source, db::Session* target) : m_source(source), m_target(target) {
+    source->copySettingsTo(*target);
+    m_worker = std::thread([this, settings = m_settings.get_future()]() mutable {
+      try {
+        m_target->logOn();
+        const auto [roles, schema] = settings.get();
+        m_target->setCurrentSchema(schema);
+        if (!roles.isEmpty()) m_target->setRoles(roles);
+        m_ready = true;
+      } catch (...) {
+        // Done again below.
+      }
+    });
+  }
+  ~TListSessionLogon() {
+    handOver({}, {}, false);
+    if (m_worker.joinable()) m_worker.join();
+    // A start-up that ended before the list session was wanted leaves it logged off, as it was.
+    if (!m_finished && m_target->isConnected()) {
+      try {
+        m_target->logOff();
+      } catch (...) {
+      }
+    }
+  }
+  TListSessionLogon(const TListSessionLogon&) = delete;
+  TListSessionLogon& operator=(const TListSessionLogon&) = delete;
+
+  // The main session's roles and schema, once it has enabled them.
+  void takeSettings() {
+    db::Query q(m_source);
+    q.setSql(QStringLiteral("select oxa_role_admin.get_enabled_roles() as enabled_roles, "
+                            "sys_context('userenv', 'current_schema') as current_schema"));
+    q.declareVariable(QStringLiteral("enabled_roles"), db::DataType::Text, db::Direction::Out);
+    q.declareVariable(QStringLiteral("current_schema"), db::DataType::Text, db::Direction::Out);
+    q.execute();
+    handOver(q.getVariableText(QStringLiteral("enabled_roles")), q.getVariableText(QStringLiteral("current_schema")),
+             true);
+  }
+
+  // Waits for the worker; the list session is then ready, or made ready here.
+  void finish() {
+    m_finished = true;
+    handOver({}, {}, false);
+    if (m_worker.joinable()) m_worker.join();
+    if (m_ready && m_target->isConnected()) {
+      ReRegisterSession(m_target);
+      return;
+    }
+    if (m_target->isConnected()) m_target->logOff();
+    CloneSession(m_source, m_target);
+  }
+
+ private:
+  void handOver(const QString& roles, const QString& schema, bool given) {
+    if (m_handedOver) return;
+    m_handedOver = true;
+    if (given) {
+      m_settings.set_value({roles, schema});
+    } else {
+      m_settings.set_exception(std::make_exception_ptr(Exception(QStringLiteral("Oppstarten ble avbrutt"))));
+    }
+  }
+
+  db::Session* m_source;
+  db::Session* m_target;
+  std::promise<std::pair<QString, QString>> m_settings;
+  bool m_handedOver = false;
+  bool m_finished = false;
+  std::atomic<bool> m_ready{false};
+  std::thread m_worker;
+};
 
 // The language of the session by the user's language; empty for a language without one.
 QString sessionLanguage() {
@@ -206,9 +289,10 @@ std::shared_ptr<IOXAApplication> TOXAFdmMain::ApplicationInterface() {
 void TOXAFdmMain::Initialize(int defaultApplicationID) {
   try {
     if (!logOn()) throw EOxaProgramEnd{0};
+    TListSessionLogon listLogon(mainSession, listSession);
     checkVersion();
     enableRoles();
-    CloneSession(mainSession, listSession);
+    listLogon.takeSettings();
 
     const QString applicationSwitch = GetCommandLineSwitchValue(Arguments, QStringLiteral("a"), QStringLiteral("-/"), true);
     int applicationID = defaultApplicationID;
@@ -229,6 +313,7 @@ void TOXAFdmMain::Initialize(int defaultApplicationID) {
     }
     traceEnd(QStringLiteral("Laster inn bilder i OXAF_DMain"));
 
+    listLogon.finish();
     if (g_explorerRootMaker) {
       if (TOxaDirectoryObject* root = g_explorerRootMaker(TheMetaController, listSession))
         OxaDirectoryController->SetRoot(root);

@@ -18,6 +18,8 @@ namespace {
 // 9 number, 11 text, 12 date, 13 timestamp).
 constexpr int PipeItemNone = 0;
 constexpr int PipeItemNumber = 9;
+// How long an alert wait lasts before it looks whether the listener is to stop.
+constexpr int kAlertPollMs = 40;
 
 QByteArray quotedChannel(const QString& name) {
   QString n = name;
@@ -58,7 +60,10 @@ void NotificationListener::start() {
 void NotificationListener::stop() {
   if (!m_thread.joinable()) return;
   m_stop = true;
-  m_session->breakExecution();  // ends a pipe wait at once
+  // A pipe wait is a statement, which the cancel ends at once. An alert wait ends by itself within
+  // its short poll: a cancel request would cost the server a process of its own, and the program's
+  // end would wait for it.
+  if (m_kind == Kind::Pipe) m_session->breakExecution();
   m_thread.join();
   m_session->logOff();
 }
@@ -77,7 +82,7 @@ void NotificationListener::deliver(const QString& name, const QVariantList& item
 void NotificationListener::runAlerts() {
   while (!m_stop) {
     std::vector<std::pair<QString, QString>> got;
-    if (!m_session->waitForNotifications(200, &got)) {
+    if (!m_session->waitForNotifications(kAlertPollMs, &got)) {
       m_lost = true;  // the connection is gone: whoever started the listener starts a new one
       break;
     }
