@@ -133,6 +133,12 @@ void setUp() {
                   .arg(kObjects));
   fill.execute();
   l.listSession->commit();
+  // A list is opened long after it was saved, when the server's statistics know its rows; fresh
+  // from the insert they do not, and both sides would then measure a plan nobody meets.
+  oxa::db::Query analyse(l.listSession.get());
+  analyse.setSql(QStringLiteral("analyze lister.lister__listedata"));
+  analyse.execute();
+  l.listSession->commit();
 
   l.root.reset(CreateExplorerRoot(l.controller.get(), l.listSession.get(), QStringLiteral("OXA")));
   if (l.root->SubDirectoryCount() < 2) throw Exception(QStringLiteral("the explorer root has no \"Utvalg\""));
@@ -194,6 +200,35 @@ void OpenListFirst25Psql(benchmark::State& state) {
   PQfinish(c);
 }
 
+// For comparison only (not in the ratio): the same, with psql's own logon in the time, as the
+// window has its own session and logs it on for every opening.
+void OpenListFirst25PsqlConnecting(benchmark::State& state) {
+  const std::string declare = "DECLARE _psql_cursor NO SCROLL CURSOR FOR\n" + g_lists.sql.toStdString();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    PGconn* c = PQconnectdb(oxa::bench::connInfo().c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+      static std::string text;
+      text = PQerrorMessage(c);
+      PQfinish(c);
+      state.SkipWithError(text.c_str());
+      break;
+    }
+    exec(c, "BEGIN");
+    exec(c, declare.c_str());
+    PGresult* r = PQexec(c, "FETCH FORWARD 25 FROM _psql_cursor");
+    const auto end = Clock::now();
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == kRows;
+    PQclear(r);
+    PQfinish(c);
+    if (!ok) {
+      state.SkipWithError("not 25 rows");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+}
+
 void OpenListFirst25Window(benchmark::State& state) {
   Lists& l = g_lists;
   const QString expected = l.sql;
@@ -221,6 +256,7 @@ void OpenListFirst25Window(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(OpenListFirst25Psql)->UseManualTime()->MinTime(2.0);
+BENCHMARK(OpenListFirst25PsqlConnecting)->UseManualTime()->MinTime(1.0);
 BENCHMARK(OpenListFirst25Window)->UseManualTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
@@ -245,9 +281,12 @@ int main(int argc, char** argv) {
   if (status) return status;
   const double psql = oxa::bench::nanosPerIteration("OpenListFirst25Psql/min_time:2.000/manual_time");
   const double window = oxa::bench::nanosPerIteration("OpenListFirst25Window/min_time:2.000/manual_time");
+  const double connecting = oxa::bench::nanosPerIteration("OpenListFirst25PsqlConnecting/min_time:1.000/manual_time");
   if (psql <= 0 || window <= 0) return 1;
-  std::fprintf(stderr, "static list of 100,000 photo cards to 25 rows in the grid: %.3f ms, psql statements: %.3f ms\nstatement: %s\n",
-               window / 1e6, psql / 1e6, sql.c_str());
+  std::fprintf(stderr,
+               "static list of 100,000 photo cards to 25 rows in the grid: %.3f ms, psql statements: %.3f ms "
+               "(with psql's logon: %.3f ms)\nstatement: %s\n",
+               window / 1e6, psql / 1e6, connecting / 1e6, sql.c_str());
   oxa::bench::printMeasure("lists.open_static_100000_first_25", window / psql, "x", 1.5);
   return 0;
 }
