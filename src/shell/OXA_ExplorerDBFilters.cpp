@@ -101,6 +101,40 @@ std::shared_ptr<IOxaDBList> listOfHandle(const IOxaDirectoryContentObjectPtr& ha
   return node ? ListOfNode(node) : nullptr;
 }
 
+// The save dialog's list filter: the current one, else the first.
+TOxaDirectoryFilterSaveInListOfTableType* listFilterOf(TOxaDirectorySaveDialog* dialog) {
+  if (auto* current = dynamic_cast<TOxaDirectoryFilterSaveInListOfTableType*>(dialog->CurrentFilter())) return current;
+  for (int i = 0; i < dialog->FilterCount(); ++i)
+    if (auto* filter = dynamic_cast<TOxaDirectoryFilterSaveInListOfTableType*>(dialog->Filter(i))) return filter;
+  return nullptr;
+}
+
+// A name typed in the save dialog that names no list chosen there: a list of that name in the
+// catalogue shown, of the table and kind the dialog offers, is the choice; without one, the list
+// is made. Either becomes the dialog's selection, which the action then saves into.
+void chooseOrMakeNamedList(TOxaDirectorySaveDialog* dialog) {
+  if (!dialog) return;
+  const QString name = dialog->GetFileName().trimmed();
+  if (name.isEmpty()) return;
+  auto* catalogue = dynamic_cast<TOxaDBSelectionDirectoryObject*>(dialog->GetDirectory());
+  if (!catalogue) throw Exception(QStringLiteral("En ny liste kan bare lagres i en katalog under \"Lister\""));
+  TOxaDirectoryFilterSaveInListOfTableType* filter = listFilterOf(dialog);
+  catalogue->EnsureContents();
+  for (int i = 0; i < catalogue->ContentCount(); ++i) {
+    auto* list = dynamic_cast<TOxaDBSelectionObject*>(catalogue->Content(i));
+    if (!list || list->IsDirectory() || list->GetName().trimmed() != name) continue;
+    bool accept = true;
+    if (filter) filter->Filter(nullptr, list, accept);
+    if (accept && dialog->SelectObject(list)) return;
+  }
+  TOxaDBSelectionObject* made = catalogue->CreateNamedList(filter ? filter->TableId() : 0, name);
+  if (!made) throw Exception(QStringLiteral("Lista \"%1\" ble ikke laget").arg(name));
+  // A search list is one by its query, which the saving then writes.
+  if (filter && filter->ListKind() == lkQuery) made->SetQuery(QStringLiteral("<Query></Query>"));
+  dialog->Refresh();
+  dialog->SelectObject(made);
+}
+
 TOxaListSaveActionFace faceOf(TOxaAction* action) {
   TOxaListSaveActionFace face;
   if (auto* saveAs = dynamic_cast<TOxaDirectoryContentObjectSaveAction*>(action)) {
@@ -115,6 +149,10 @@ TOxaListSaveActionFace faceOf(TOxaAction* action) {
     };
     QPointer<TOxaDirectoryContentObjectSaveAction> guarded = saveAs;
     face.TargetList = [guarded] { return guarded ? listOfHandle(guarded->GetTargetObject()) : nullptr; };
+    if (!saveAs->HasOnNew())
+      saveAs->SetOnNew([guarded](QObject*) {
+        if (guarded) chooseOrMakeNamedList(guarded->Dialog());
+      });
   } else if (auto* saveInto = dynamic_cast<TOxaDirectoryContentObjectSaveInObjectAction*>(action)) {
     face.Kind = TOxaListSaveActionFace::SaveInto;
     const IOxaDirectoryContentObjectPtr target = saveInto->GetTargetObject();

@@ -895,6 +895,10 @@ TOxaDBSelectionObject* makeShortcut(TOxaDBSelectionDirectoryObject* catalogue, c
 }
 }  // namespace
 
+TOxaDBSelectionObject* TOxaDBSelectionDirectoryObject::CreateNamedList(int tableID, const QString& name) {
+  return makeShortcut(this, QString(), tableID, 0, 0, name);
+}
+
 TOxaDBSelectionObject* CreateCatalogueShortcut(TOxaDBSelectionDirectoryObject* catalogue, int catalogueID, const QString& name) {
   return makeShortcut(catalogue, QStringLiteral("KATALOG"), 0, 0, catalogueID, name);
 }

@@ -69,6 +69,10 @@ class TOxaDBSelectionDirectoryObject : public TOxaDirectoryObject {
   bool IsWriteable();
   int CreateSubCatalogue();
   TOxaDBSelectionObject* CreateNewList(int tableID, const QStringList* ids);
+  // A new empty list of the table (0: none) with the given name, made and committed at once; the
+  // server's refusal (a catalogue the user may not write, a name it does not take) passes on and
+  // leaves nothing made.
+  TOxaDBSelectionObject* CreateNamedList(int tableID, const QString& name);
   // Copies the shortcuts of the standard navigator catalogues that this one lacks (all of them
   // for a new navigator; for an existing one those changed since it was, and those of groups the
   // user did not belong to at the last synchronisation).

@@ -400,6 +400,9 @@ TOxaDirectorySaveDialog::TOxaDirectorySaveDialog(QWidget* owner) : TOxaDirectory
   m_window->SetExplorerCaption(QStringLiteral("Lagre i"));
   m_window->NameEdit()->setReadOnly(false);
   m_window->OkButton()->setText(QStringLiteral("Lagre"));
+  // A name typed and confirmed with Enter saves, as the default button would in a dialog.
+  QPushButton* ok = m_window->OkButton();
+  connect(m_window->NameEdit(), &QLineEdit::returnPressed, ok, [ok] { ok->click(); });
 }
 
 QString TOxaDirectorySaveDialog::GetFileName() const { return m_window->NameEdit()->text(); }

@@ -240,6 +240,7 @@ class TOxaDirectoryContentObjectSaveAction : public TOxaDirectoryContentObjectAc
   void SetDialog(TOxaDirectorySaveDialog* dialog) { m_dialog = dialog; }
   // Asked to make the new list when the typed name names none.
   void SetOnNew(TOxaDirectoryContentObjectActionEvent event) { m_onNew = std::move(event); }
+  bool HasOnNew() const { return static_cast<bool>(m_onNew); }
   TOxaDirectoryController* GetDirectoryController() override;
   IOxaDirectoryContentObjectPtr GetTargetObject() override;
   // Runs the dialog; cancelled, nothing happens. A new name asks OnNew to make the list; then the

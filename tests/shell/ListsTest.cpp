@@ -16,6 +16,7 @@
 #include "db/Query.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QAbstractItemView>
@@ -23,6 +24,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
+#include <QtTest/QTest>
 
 namespace oxa::test {
 namespace {
@@ -554,6 +556,88 @@ TEST_F(ListActionsTest, ACatalogueTakesDraggedExplorerObjectsAsItsRightsAllow) {
   auto* up = new TOxaDirectoryObjectDragObject(nullptr, Qt::LeftButton);
   up->Objects.Add(home->GetInterface());
   EXPECT_FALSE(work->CanAcceptDrop(up, {})) << "never into its own sub-catalogue";
+}
+
+// The save-as dialog as the registrar uses it: the marked rows of a search window, a name typed
+// for a list that does not exist yet, and Enter or the "Lagre" button.
+TEST_F(ListActionsTest, ANameTypedInTheSaveAsDialogMakesThatListOfTheMarkedRows) {
+  TfrmObjektRedigering* search = thingsWithKeys({"4", "5", "6"});
+  ASSERT_NE(search, nullptr);
+  auto* grid = search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"));
+  ASSERT_NE(grid, nullptr);
+  const QStringList keys = keysOf(search);
+  ASSERT_EQ(keys, (QStringList{"4", "5", "6"}));
+  grid->clearSelection();
+  QAbstractItemModel* model = grid->view()->model();
+  for (int row : {0, 2})
+    grid->view()->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+  TOxaDirectoryController directories;
+  directories.SetRoot(CreateExplorerRoot(controller.get(), registrar.get(), QStringLiteral("OXA")));
+  TOxaDBSelectionDirectoryObject* work = catalogueOf(directories.GetRoot(), 11);
+  TOxaDBSelectionDirectoryObject* shared = catalogueOf(directories.GetRoot(), 30);  // "Felles": read only
+  ASSERT_TRUE(work && shared);
+  TOxaDirectorySaveDialog dialog;
+  dialog.SetDirectoryController(&directories);
+  TOxaDirectoryFilterSaveInListOfTableType filter;
+  dialog.AddFilter(&filter);
+  TOxaDirectoryContentObjectSaveAction saveAs;
+  saveAs.SetDialog(&dialog);
+  focusGrid(search);
+  saveAs.Update();
+  ASSERT_TRUE(saveAs.isEnabled());
+
+  const auto listsNamed = [&](const QString& name) {
+    return scalar(QStringLiteral("select string_agg(liste_id::text, ',') from lister.lister__liste where namn = '%1'").arg(name));
+  };
+  // Types the name into the dialog shown in the catalogue and confirms it with the key or the button.
+  const auto save = [&](TOxaDBSelectionDirectoryObject* catalogue, const QString& name, bool enter) {
+    dialog.SetDirectory(catalogue);
+    focusGrid(search);
+    // Runs once the dialog is up.
+    QTimer::singleShot(0, [&, name, enter] {
+      QLineEdit* edit = dialog.Window()->NameEdit();
+      dialog.Window()->ListViewer()->ClearSelection();
+      edit->clear();
+      edit->setFocus();
+      QTest::keyClicks(edit, name);
+      if (enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+      else
+        QTest::mouseClick(dialog.Window()->OkButton(), Qt::LeftButton);
+    });
+    saveAs.trigger();
+  };
+
+  // Where the user may not write, the server's refusal is shown and nothing is saved.
+  const QString refused = uniqueName(QStringLiteral("felles"));
+  save(shared, refused, true);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("Du kan ikkje endre katalogen"))) << messages[0].toStdString();
+  EXPECT_TRUE(listsNamed(refused).isEmpty());
+  EXPECT_EQ(search->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3) << "the window keeps its rows";
+
+  // The same dialog, in a catalogue of the registrar's own: Enter makes the list of that name, of
+  // the window's table, with the marked rows.
+  messages.clear();
+  const QString name = uniqueName(QStringLiteral("ny liste"));
+  save(work, name, true);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  const QString made = listsNamed(name);
+  ASSERT_FALSE(made.isEmpty());
+  ASSERT_FALSE(made.contains(u','));
+  madeLists << made;
+  EXPECT_EQ(scalar(QStringLiteral("select tabell_id from lister.lister__liste where liste_id = %1").arg(made)),
+            QString::number(ting->TABELL_ID()));
+  EXPECT_EQ(scalar(QStringLiteral("select katalog_id from lister.lister__liste where liste_id = %1").arg(made)), QStringLiteral("11"));
+  EXPECT_EQ(members(made.toInt()), (QStringList{"4", "6"}));
+
+  // The name typed again, with the button: the list that has it now is the one saved into.
+  grid->selectAll();
+  save(work, name, false);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(listsNamed(name), made) << "no second list of the same name";
+  EXPECT_EQ(members(made.toInt()), keys);
 }
 
 TEST_F(ListActionsTest, TheListOpenDialogPicksAListByClickOrByName) {
