@@ -5,11 +5,16 @@
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
+
+#include <mutex>
+
+#include <sys/stat.h>
 
 namespace oxa {
 
@@ -19,10 +24,11 @@ namespace {
 QByteArray stampStart() { return QByteArray("\n@OXA-VERSION-") + QByteArray("STAMP@\n"); }
 QByteArray stampEnd() { return QByteArray("@OXA-VERSION-") + QByteArray("STAMP-END@\n"); }
 
+using StampEntries = QList<QPair<QString, QString>>;
+
 // The key=value lines of the file's stamp; empty when it has none.
-QList<QPair<QString, QString>> readStamp(const QString& fileName) {
-  QList<QPair<QString, QString>> entries;
-  if (!QFileInfo(fileName).isFile() || QFileInfo(fileName).size() == 0) return entries;
+StampEntries readStampFromFile(const QString& fileName) {
+  StampEntries entries;
   try {
     TL1MemoryMappedFile file(fileName, fmOpenRead);
     const QByteArrayView bytes(reinterpret_cast<const char*>(file.Data()), file.MapSize());
@@ -38,6 +44,43 @@ QList<QPair<QString, QString>> readStamp(const QString& fileName) {
       if (eq > 0) entries.append({line.left(eq), line.mid(eq + 1)});
     }
   } catch (const EMMFError&) {
+  }
+  return entries;
+}
+
+// The stamp is looked for through the whole file, which for the program is megabytes: a file
+// read once is not read again while its size and time are what they were.
+StampEntries readStamp(const QString& fileName) {
+  const QFileInfo info(fileName);
+  if (!info.isFile() || info.size() == 0) return {};
+  struct stat st {};
+  const QString path = info.absoluteFilePath();
+  const bool known = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+  // The same file as read before: the same inode, size and times to the nanosecond.
+  struct Read {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+    StampEntries entries;
+    bool same(const struct stat& s) const {
+      return device == s.st_dev && inode == s.st_ino && size == s.st_size && modified.tv_sec == s.st_mtim.tv_sec &&
+             modified.tv_nsec == s.st_mtim.tv_nsec && changed.tv_sec == s.st_ctim.tv_sec &&
+             changed.tv_nsec == s.st_ctim.tv_nsec;
+    }
+  };
+  static std::mutex lock;
+  static QHash<QString, Read> cache;
+  if (known) {
+    std::lock_guard guard(lock);
+    const auto it = cache.constFind(path);
+    if (it != cache.constEnd() && it->same(st)) return it->entries;
+  }
+  StampEntries entries = readStampFromFile(fileName);
+  if (known) {
+    std::lock_guard guard(lock);
+    cache.insert(path, Read{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, entries});
   }
   return entries;
 }
