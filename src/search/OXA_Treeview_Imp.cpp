@@ -68,13 +68,14 @@ NodeColumns nodeColumns(db::DataSet& ds, const QString& query, IOxaTreeNodeType*
   return c;
 }
 
-void copyRow(db::DataSet& ds, int record, const NodeColumns& columns, IOxaTreeNode& node, unsigned int* idTypeOid) {
+void copyRow(db::DataSet& ds, int record, const NodeColumns& columns, IOxaTreeNode& node, unsigned int* idTypeOid,
+             int skipColumn = -1) {
   node.SetCaption(ds.textAt(record, columns.caption));
   node.SetID(ds.isNullAt(record, columns.id) ? QString() : ds.textAt(record, columns.id));
   if (idTypeOid) *idTypeOid = ds.field(columns.id)->typeOid();
   const auto properties = node.GetProperties();
   for (int f = 0; f < ds.fieldCount(); ++f) {
-    if (f == columns.id || f == columns.caption) continue;
+    if (f == columns.id || f == columns.caption || f == skipColumn) continue;
     properties->SetValue(ds.field(f)->fieldName(), ds.valueAt(record, f));
   }
 }
@@ -838,6 +839,24 @@ void TOxaTreeNodeBase::SetHasChildrenOf(const std::vector<std::shared_ptr<IOxaTr
     const auto childTypes = type->GetChildTypes();
     for (int k = 0; k < childTypes->Count() && !pending.empty(); ++k) {
       const auto childType = childTypes->GetItem(k);
+      // Answers that came with the nodes' own rows are taken, once.
+      std::vector<size_t> known;
+      std::vector<size_t> unknown;
+      for (size_t i : pending) {
+        auto* base = dynamic_cast<TOxaTreeNodeBase*>(nodes[i]);
+        if (base && base->m_answeredChildType == childType.get()) {
+          base->m_answeredChildType = nullptr;
+          if (base->m_answeredHasChildren) answer[i] = 1;
+          else known.push_back(i);
+        } else {
+          unknown.push_back(i);
+        }
+      }
+      if (unknown.empty()) {
+        pending.swap(known);
+        continue;
+      }
+      pending.swap(unknown);
       // The factory follows from the parent's type (its relation) or the child type's handler:
       // the same for every node of the group.
       const auto factory = childType->GetChildFactory(nodes[pending.front()]);
@@ -866,6 +885,8 @@ void TOxaTreeNodeBase::SetHasChildrenOf(const std::vector<std::shared_ptr<IOxaTr
           else still.push_back(i);
         }
       }
+      still.insert(still.end(), known.begin(), known.end());
+      std::sort(still.begin(), still.end());
       pending.swap(still);
     }
     for (size_t i = 0; i < nodes.size(); ++i) nodes[i]->SetHasChildren(answer[i] != 0);
@@ -923,18 +944,78 @@ bool TOxaTreeNodeBase::ComputeHasChildren() {
   return false;
 }
 
+namespace {
+const QString kAnswerColumn = QStringLiteral("OXA_HAR_BARN");
+
+// The children's first child type when the children query can answer, row by row, whether each
+// child has children of it: that type's relation is asked by a has-children query.
+IOxaTreeNodeType* answerableChildTypeOf(IOxaTreeNodeType* childType, QString* hasChildrenQuery) {
+  const auto grandTypes = childType->GetChildTypes();
+  if (!grandTypes || grandTypes->Count() == 0) return nullptr;
+  const auto grandType = grandTypes->GetItem(0);
+  const auto relation = childType->FindChildRelation(grandType.get());
+  if (!relation || !relation->AsChildFactory() || relation->GetHasChildrenQuery().trimmed().isEmpty()) return nullptr;
+  *hasChildrenQuery = relation->GetHasChildrenQuery();
+  return grandType.get();
+}
+
+QString withoutTrailingSemicolons(const QString& sql) {
+  QString out = sql.trimmed();
+  while (out.endsWith(QLatin1Char(';'))) {
+    out.chop(1);
+    out = out.trimmed();
+  }
+  return out;
+}
+}  // namespace
+
 int TOxaTreeNodeBase::CreateChildrenFromQuery(const QString& query, std::shared_ptr<IOxaTreeNodeType> childType) {
   OXA_ASSERT(childType);
   const QString sql = ReplaceTreeviewPlaceholders(query, {{kParentID, TreeviewSqlLiteral(GetID())}});
   auto services = GetDBServices();
   OXA_ASSERT(services);
-  auto ds = openDataSet(*services, sql);
+  // Each child's expand button in the same statement as the children: the has-children query of
+  // the children's first child type under EXISTS for each row, the row's own id (of its own
+  // column type) in place of the parent id. A children query that does not name its id column
+  // NODE_ID, or an id the has-children query cannot compare, is read alone, and the children are
+  // asked as a level afterwards.
+  std::unique_ptr<db::DataSet> ds;
+  QString hasChildrenQuery;
+  IOxaTreeNodeType* answered = answerableChildTypeOf(childType.get(), &hasChildrenQuery);
+  if (answered) {
+    const QString inner = ReplaceTreeviewPlaceholders(withoutTrailingSemicolons(hasChildrenQuery),
+                                                      {{kParentID, QStringLiteral("(oxa_barn.node_id)")}});
+    try {
+      // The closing parentheses on lines of their own: a query may end with a comment.
+      ds = openDataSet(*services, QStringLiteral("select oxa_barn.*, exists (") + inner + QStringLiteral("\n) as ") +
+                                      kAnswerColumn + QStringLiteral(" from (") + withoutTrailingSemicolons(sql) +
+                                      QStringLiteral("\n) oxa_barn"));
+    } catch (const EAbort&) {
+      throw;
+    } catch (const EAssertionFailed&) {
+      throw;
+    } catch (const Exception& e) {
+      DebugWindow().Warning(QStringLiteral("Barn-query kunne ikke svare for barnas barn: ") + e.message());
+      ds.reset();
+    }
+  }
+  int answerColumn = -1;
+  if (ds) {
+    db::Field* field = ds->findField(kAnswerColumn);
+    answerColumn = field ? field->index() : -1;
+  } else {
+    ds = openDataSet(*services, sql);
+  }
   const NodeColumns columns = nodeColumns(*ds, query, childType.get());
   const int rows = ds->recordCount();
   for (int r = 0; r < rows; ++r) {
     auto node = AddChild(childType);
     auto* base = dynamic_cast<TOxaTreeNodeBase*>(node.get());
-    copyRow(*ds, r, columns, *node, base ? &base->m_idTypeOid : nullptr);
+    copyRow(*ds, r, columns, *node, base ? &base->m_idTypeOid : nullptr, answerColumn);
+    if (base && answerColumn >= 0) {
+      base->m_answeredChildType = answered;
+      base->m_answeredHasChildren = ds->textAt(r, answerColumn) == u"1";
+    }
     if (base) base->AnnounceNode();
   }
   return rows;

@@ -383,6 +383,10 @@ class TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal, public std::enable
   bool m_deleted = false;
   std::shared_ptr<IOXAGraphicSymbol> m_symbol;
   unsigned int m_idTypeOid = 0;
+  // Whether the node has children of the child type, read with the node's own row; taken once,
+  // by the node's first has-children question.
+  IOxaTreeNodeType* m_answeredChildType = nullptr;
+  bool m_answeredHasChildren = false;
 };
 
 }  // namespace oxa

@@ -367,14 +367,19 @@ TEST_F(TreeFrameTest, ExpandingANodeRunsItsChildrenQueriesOnceAndAsksOneLevelTog
   // each child type's children query once: the works, then the pupils
   EXPECT_EQ(services->count(QStringLiteral("from kunst.verk v where v.kunstnar_id = '1'")), 1);
   EXPECT_EQ(services->count(QStringLiteral("from kunst.kunstnar k where k.laerar_id = '1'")), 1);
-  // the new pupils' expand buttons: one statement for all of them; both have works, so their
-  // second child type (pupils of their own) is not asked
+  // the new pupils' expand buttons come with their own rows: the pupils' statement asks, for each
+  // of them, whether it has works; both have, so their second child type (pupils of their own) is
+  // not asked, and no statement follows for the level
   int pupils = 0;
   for (int i = 0; i < lid->ChildCount(); ++i) pupils += lid->GetChild(i)->GetNodeType()->GetID() == 11 ? 1 : 0;
   ASSERT_GE(pupils, 2);
-  EXPECT_EQ(services->count(QStringLiteral("with ordinality")), 1) << services->statements.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(services->count(QStringLiteral("limit 1")), 1);
-  EXPECT_EQ(services->statements.size(), 3);
+  EXPECT_EQ(services->count(QStringLiteral("exists (select 1 from kunst.verk where kunstnar_id = (oxa_barn.node_id) limit 1\n)")), 1)
+      << services->statements.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(services->count(QStringLiteral("with ordinality")), 0);
+  EXPECT_EQ(services->statements.size(), 2);
+  for (int i = 0; i < lid->ChildCount(); ++i)
+    if (lid->GetChild(i)->GetNodeType()->GetID() == 11)
+      EXPECT_TRUE(view()->model()->hasChildren(dx()->NativeNodeOf(lid->GetChild(i).get())));
   // children grouped by child type in relation order: works first
   EXPECT_EQ(lid->GetChild(0)->GetNodeType()->GetName(), QStringLiteral("KUNSTVERK"));
   EXPECT_EQ(lid->GetChild(lid->ChildCount() - 1)->GetNodeType()->GetName(), QStringLiteral("KUNSTNAR"));
