@@ -54,6 +54,7 @@ insert into lister.lister__liste
       </Constraint>
    </Constraints>
 </Query>', null),
+  (14, 11, 'Våpen til utstillinga', 'REGISTRATOR', 1, 1, 12, null, 'Sverd, øks og spydspiss'),
   (20, 22, 'Brev til og frå Lunde handelsstad', 'ADMINISTRATOR', 3, 2, 305, null, null),
   (30, 32, 'Utstillingsemne', 'ADMINISTRATOR', 3, 3, null, null, 'Kunstverk og fotokort til neste utstilling'),
   (31, 32, 'Kunstverk i Sal 1', 'ADMINISTRATOR', 3, 3, 204,
@@ -63,6 +64,8 @@ insert into lister.lister__liste
 
 insert into lister.lister__listedata (liste_id, tabell_id, objekt_id)
 select 10, 105, i from generate_series(7, 700, 7) i where i % 11 <> 0
+union all
+select 14, 12, t from unnest(array[1, 2, 15]) t
 union all
 select 20, 305, d.dokument_id from arkiv.dokument d join arkiv.serie s using (serie_id) where s.arkivskapar_id = 1
 union all

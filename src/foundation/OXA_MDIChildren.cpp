@@ -5,6 +5,8 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
+#include <algorithm>
+
 namespace oxa {
 
 QMdiArea* MainMDIArea() {
@@ -36,7 +38,27 @@ QMdiSubWindow* ShowMDIChild(QWidget* window) {
   sub->setWindowIcon(window->windowIcon());
   window->show();
   sub->show();
+  FitMDIChild(sub);
   return sub;
+}
+
+void FitMDIChild(QMdiSubWindow* sub) {
+  if (!sub || !sub->mdiArea()) return;
+  // A window's design size is only a start: it opens as large as its contents ask, and at least
+  // three quarters of the area, so that no label or column is cut off; never larger than the area.
+  // An area not shown yet has no size of its own to go by.
+  QSize size = sub->size().expandedTo(sub->sizeHint()).expandedTo(sub->minimumSizeHint());
+  const QSize room = sub->mdiArea()->viewport()->size();
+  const bool known = sub->mdiArea()->isVisible() && !room.isEmpty();
+  if (known) size = size.expandedTo(room * 3 / 4).boundedTo(room);
+  if (sub->isMaximized()) return;
+  sub->resize(size);
+  // The area placed it; it is moved back in as far as it would reach out of the area.
+  if (!known) return;
+  QPoint at = sub->pos();
+  at.setX(std::max(0, std::min(at.x(), room.width() - size.width())));
+  at.setY(std::max(0, std::min(at.y(), room.height() - size.height())));
+  sub->move(at);
 }
 
 QWidget* MDIChildWindow(QWidget* subWindowOrWindow) {

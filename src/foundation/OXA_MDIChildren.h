@@ -19,6 +19,10 @@ QMdiArea* MainMDIArea();
 // itself when closed takes its sub-window with it.
 QMdiSubWindow* ShowMDIChild(QWidget* window);
 
+// Sizes a new sub-window: as its contents ask and at least three quarters of the area, within
+// the area.
+void FitMDIChild(QMdiSubWindow* sub);
+
 // The window a sub-window holds, or the window itself when it is not in an MDI area.
 QWidget* MDIChildWindow(QWidget* subWindowOrWindow);
 

@@ -253,7 +253,8 @@ void TfrmObjektRedigering::BuildForm() {
   Header1->setContentsMargins(8, 0, 0, 0);
   headerLayout->addWidget(Header1, 1);
   Panel3 = new QWidget(Panel5);
-  Panel3->setFixedWidth(374);
+  // As wide as its buttons' texts ask, so that none is cut off.
+  Panel3->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   auto* buttonLayout = new QHBoxLayout(Panel3);
   buttonLayout->setContentsMargins(2, 2, 2, 2);
   btnVisningsModus = FlatButton(Panel3, acVisningsmodus);

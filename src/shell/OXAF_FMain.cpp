@@ -9,6 +9,9 @@
 #include "OXA_DOABasis.h"
 #include "OXA_MDIChildren.h"
 #include "OXA_Explorer_Imp.h"
+#include "OXA_ExplorerDB_Imp.h"
+#include "OXA_Explorer_ImpDrop.h"
+#include "OXA_Explorer_ImpOutBar.h"
 #include "OXA_Explorer_ImpWindow.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
@@ -138,6 +141,9 @@ TFormMain::TFormMain(const TOxaMainWindowContext& context, QWidget* parent)
   ActionAdminModules->setEnabled(admin && m_context.ModuleVersionControl);
   ActionAdminSendBroadcastMessage->setEnabled(admin);
   AddApplicationMenuItems();
+  InitializeNavigator();
+  BuildListDialogs();
+  BuildListButtons();
   if (m_context.InitializeNavigator) m_context.InitializeNavigator(this);
   ReadSettings();
 }
@@ -165,7 +171,16 @@ void TFormMain::BuildActions() {
   };
   ActionExplorer = make(QStringLiteral("StartActionExplorer"), QStringLiteral("&Utforsker"));
   OxaListActionOpenList = make(QStringLiteral("OxaListActionOpenList"), QStringLiteral("&Åpne..."));
-  ActionSaveInList = make(QStringLiteral("ActionSaveInList"), QStringLiteral("Lagre i liste ..."));
+  // With the explorer, saving goes through the save dialog into a list; the search window with
+  // the focus takes it.
+  if (m_context.DirectoryController) {
+    ActionSaveInList = new TOxaDirectoryContentObjectSaveAction(this);
+    ActionSaveInList->setObjectName(QStringLiteral("ActionSaveInList"));
+    ActionSaveInList->setText(QStringLiteral("Lagre i liste ..."));
+    addAction(ActionSaveInList);
+  } else {
+    ActionSaveInList = make(QStringLiteral("ActionSaveInList"), QStringLiteral("Lagre i liste ..."));
+  }
   ActionSetPassword = make(QStringLiteral("ActionSetPassword"), QStringLiteral("Endre &passord"));
   ActionExit = make(QStringLiteral("ActionExit"), QStringLiteral("&Avslutt"));
   ActionUndo = edit(new TOxaActionUndo(this), QStringLiteral("ActionUndo"), QStringLiteral("&Gjør om"), QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -225,9 +240,9 @@ void TFormMain::BuildActions() {
   SetHint(ActionWindowTileHorizontal, QStringLiteral("Ordne vindauga horisontalt"));
   SetHint(ActionWindowTileVertical, QStringLiteral("Ordne vindauga vertilkalt"));
 
-  // Lists and the explorer's dialogs come with the explorer; until then they are not offered.
+  // Lists and the explorer's dialogs come with the explorer; without it they are not offered.
   OxaListActionOpenList->setEnabled(false);
-  ActionSaveInList->setEnabled(false);
+  if (!m_context.DirectoryController) ActionSaveInList->setEnabled(false);
   ActionExplorer->setEnabled(m_context.DirectoryController != nullptr);
   ActionNavigatorPreferences->setEnabled(false);
   // No user administration exists in this program; the item stays, disabled.
@@ -393,9 +408,21 @@ void TFormMain::BuildClientArea() {
   m_splitter->setObjectName(QStringLiteral("Splitter"));
   m_splitter->setChildrenCollapsible(true);
   m_navigator = new QWidget(m_splitter);
-  m_navigator->setObjectName(QStringLiteral("OxaDirectoryDCOutBar"));
+  m_navigator->setObjectName(QStringLiteral("NavigatorPanel"));
   auto* navLayout = new QVBoxLayout(m_navigator);
   navLayout->setContentsMargins(0, 0, 0, 0);
+  m_outBar = new TOxaDirectoryDCOutBar(m_navigator);
+  m_outBar->setObjectName(QStringLiteral("OxaDirectoryDCOutBar"));
+  m_outBar->SetExecuteOnClick(true);
+  m_outBar->SetHideDirectories(true);
+  m_outBar->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_outBar, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu* menu = OutBarPopupMenuPopup();
+    if (!menu->isEmpty()) menu->popup(m_outBar->mapToGlobal(at));
+  });
+  m_outBar->setAcceptDrops(true);
+  m_outBar->installEventFilter(this);
+  navLayout->addWidget(m_outBar);
   m_mdiArea = new QMdiArea(m_splitter);
   m_mdiArea->setObjectName(QStringLiteral("MDIClient"));
   m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -479,6 +506,7 @@ void TFormMain::WriteSettings() {
   m_settings->WriteAsBoolean(kViewNavigator, NavigatorVisible());
   m_settings->WriteAsBoolean(kViewStatusBar, !statusBar()->isHidden());
   m_settings->WriteAsBoolean(kViewToolButtons, !ToolBarButtons->isHidden());
+  WriteNavigatorSettings();
   CommitDBRegister(*m_settings);
 }
 
@@ -518,38 +546,15 @@ TOxaDirectoryExplorer* TFormMain::NewExplorerWindow() {
   });
   explorer->Frame()->show();
   explorer->show();
+  FitMDIChild(qobject_cast<QMdiSubWindow*>(explorer->Frame()));
   return explorer;
-}
-
-void TFormMain::OnObjectOperation(QObject*, TOxaDirectoryContentObject* node, TOxaDirectoryOperation* operation,
-                                  bool& handled) {
-  handled = false;
-  if (!operation) return;
-  const bool hadChildren = !MDIChildren().isEmpty();
-  if (operation->Name == OxaDirectoryOperationExplore) {
-    TOxaDirectoryExplorer* explorer = nullptr;
-    for (QMdiSubWindow* w : MDIChildren())
-      if ((explorer = qobject_cast<TOxaDirectoryExplorer*>(w->widget()))) break;
-    if (!explorer) explorer = NewExplorerWindow();
-    if (auto* directory = dynamic_cast<TOxaDirectoryObject*>(node)) explorer->SetDirectory(directory);
-    explorer->Frame()->show();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(explorer->Frame())) m_mdiArea->setActiveSubWindow(sub);
-    handled = true;
-  } else if (operation->Name == QStringLiteral("OxaExplorerOpenSQLWindow")) {
-    AddMDIChild(new TOXAFormSQL(*Services()));
-  } else if (operation->Name == QStringLiteral("OxaExplorerSetDBPassword")) {
-    Services()->ShowChangePasswordDialog();
-  }
-  // The first window opened this way fills the area.
-  QMdiSubWindow* active = m_mdiArea->activeSubWindow();
-  if (!hadChildren && active) active->showMaximized();
-  if (active && active->isMinimized()) active->showNormal();
 }
 
 QMdiSubWindow* TFormMain::AddMDIChild(QWidget* window) {
   QMdiSubWindow* sub = m_mdiArea->addSubWindow(window);
   window->show();
   sub->show();
+  FitMDIChild(sub);
   return sub;
 }
 
@@ -686,6 +691,22 @@ bool TFormMain::event(QEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  // Explorer objects dropped on the navigator bar (outside a group's list) become groups.
+  if (watched == m_outBar && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+    auto* e = static_cast<QDragMoveEvent*>(event);
+    if (!DraggedExplorerNodes(DropSourceOf(e->mimeData(), e->source())).empty()) e->acceptProposedAction();
+    return true;
+  }
+  if (watched == m_outBar && event->type() == QEvent::Drop) {
+    auto* e = static_cast<QDropEvent*>(event);
+    QList<TOxaDirectoryContentObject*> dropped;
+    for (TOxaDirectoryContentObject* node : DraggedExplorerNodes(DropSourceOf(e->mimeData(), e->source()))) dropped << node;
+    RunHandled([&] { OxaDirectoryDCOutBarDragDrop(dropped); });
+    e->acceptProposedAction();
+    return true;
+  }
+  // Events of the navigator bar while the client area is still being built.
+  if (!m_mdiArea || !m_panels[0]) return QMainWindow::eventFilter(watched, event);
   if (watched == statusBar() && event->type() == QEvent::Resize) StatusBarResize();
   if (watched == m_mdiArea->viewport() && event->type() == QEvent::ChildRemoved)
     QTimer::singleShot(0, this, [this] { MergeActiveChildMenu(); });

@@ -47,6 +47,15 @@ struct TOxaMainWindowContext {
 // Creates the main window (not shown).
 QMainWindow* CreateMainWindow(const TOxaMainWindowContext& context);
 
+// Opens the explorer object named by its path from the explorer's root ("Datakilder/Eksempel/Ting")
+// as a double-click in the explorer does: a directory in the explorer window, anything else by its
+// default operation. A path that names nothing raises "Fann ikkje «...» i utforskaren".
+void OpenExplorerPath(QMainWindow* mainWindow, const QString& path);
+
+// One line on what the main window shows: "hovudvindauge: vist; tittel=...; bruker=...;
+// vindauge=<the children's captions, "|" between>; navigator=<the groups' captions>".
+QString DescribeMainWindow(QMainWindow* mainWindow);
+
 // The main routine: creates the main window with the caption (the application title when empty),
 // names the sessions in the database, shows the window and runs the event loop until it closes;
 // answers the loop's exit code.

@@ -22,9 +22,19 @@ class QToolButton;
 namespace oxa {
 
 class TOxaMetaData_TableCategory;
+class TOxaMetaData_Table;
 class TOxaDirectoryExplorer;
 class TOxaDirectoryContentObject;
+class TOxaDirectoryObject;
 class TOxaDirectoryOperation;
+class TOxaDirectoryOpenDialog;
+class TOxaDirectorySaveDialog;
+class TOxaDirectoryFilter;
+class TOxaDirectoryDCOutBar;
+class TOxaDBSelectionRootDirectoryObject;
+class TOxaDBSelectionDirectoryObject;
+class IOxaDBList;
+class IOxaDirectoryContentObject;
 
 namespace widgets {
 class TllTaskBar;
@@ -58,6 +68,38 @@ class TFormMain : public QMainWindow {
                          bool& handled);
   // Opens a window as an MDI child of this window.
   QMdiSubWindow* AddMDIChild(QWidget* window);
+
+  // Opens an explorer object: a list or list shortcut in a search window, a catalogue shortcut in
+  // an explorer window, a searchable table or search-form shortcut in a search window. With reuse
+  // a window that shows it already comes to the front instead. Answers whether it was one of these.
+  bool OpenDirectoryObject(TOxaDirectoryContentObject* node, bool reuse);
+  // Keeps the list, or the table's search form, in the user's recently used catalogue (at most ten
+  // entries; the oldest goes).
+  void RememberListInRecent(IOxaDBList& list);
+  void RememberSearchFormInRecent(TOxaMetaData_Table* table);
+  // The groups of the navigator bar: the navigator catalogue, the stored catalogues, the recently
+  // used catalogue and the tools.
+  void InitializeNavigator();
+  TOxaDirectoryDCOutBar* OutBar() const { return m_outBar; }
+  // Adds a group that shows the directory; answers its index.
+  int AddNavigatorGroup(TOxaDirectoryObject* directory, bool hideDirectories, int index = -1);
+  // The directory that group shows (null when gone).
+  TOxaDirectoryObject* NavigatorGroupDirectory(int index) const;
+  // The navigator bar's drop of explorer objects: catalogues no group shows become groups.
+  void OxaDirectoryDCOutBarDragDrop(const QList<TOxaDirectoryContentObject*>& dropped);
+  // Rebuilds and answers the navigator bar's pop-up menu.
+  QMenu* OutBarPopupMenuPopup();
+  // Rebuild the drop-down menus of the open and save buttons.
+  void PMOpenedListsPopup();
+  void PMSavedListsPopup();
+  QMenu* PMOpenedLists() const { return m_pmOpenedLists; }
+  QMenu* PMSavedLists() const { return m_pmSavedLists; }
+  TOxaDirectoryOpenDialog* OpenDialog() const { return m_openDialog; }
+  TOxaDirectorySaveDialog* SaveDialog() const { return m_saveDialog; }
+  TOxaDBSelectionRootDirectoryObject* SelectionRoot() const;
+  TOxaDBSelectionDirectoryObject* NavigatorCatalogue() const;
+  TOxaDBSelectionDirectoryObject* RecentCatalogue() const;
+  TOxaDBSelectionDirectoryObject* UserRootCatalogue() const;
 
   // The actions, by the names the menus use.
   QAction* ActionExplorer = nullptr;
@@ -134,6 +176,15 @@ class TFormMain : public QMainWindow {
   bool Run(const std::function<void()>& command);
   bool AskCloseAllWindows();
 
+  void BuildListDialogs();
+  void BuildListButtons();
+  void OxaListActionOpenListExecute();
+  void ActionSaveOpen();
+  void ActionSaveNew();
+  void WriteNavigatorSettings();
+  TOxaDirectoryExplorer* FirstExplorerWindow() const;
+  void ShowWindow(QWidget* window);
+
   void ActionAdminModulesExecute();
   void ActionAdminSendBroadcastMessageExecute();
   void ActionReloadViewersExecute();
@@ -155,6 +206,16 @@ class TFormMain : public QMainWindow {
   QPointer<QWidget> m_helpWindow;
   bool m_closing = false;
   bool m_navigatorShown = true;
+  // The catalogues found at creation, held by handle: a refresh of the explorer may free them.
+  std::shared_ptr<IOxaDirectoryContentObject> m_selectionRoot, m_navigatorCatalogue, m_recentCatalogue,
+      m_userRootCatalogue;
+  TOxaDirectoryDCOutBar* m_outBar = nullptr;
+  QMenu* m_outBarPopup = nullptr;
+  QMenu* m_pmOpenedLists = nullptr;
+  QMenu* m_pmSavedLists = nullptr;
+  TOxaDirectoryOpenDialog* m_openDialog = nullptr;
+  TOxaDirectorySaveDialog* m_saveDialog = nullptr;
+  std::vector<std::unique_ptr<TOxaDirectoryFilter>> m_filters;
 };
 
 // The broadcast dialog: a text sent to every running client.

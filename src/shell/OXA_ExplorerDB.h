@@ -50,8 +50,9 @@ std::shared_ptr<IOxaDBList> ListOfNode(TOxaDirectoryContentObject* node);
 // and nothing happens.
 TOxaDirectoryObject* OpenExplorerObject(TOxaDirectoryContentObject* node, bool newWindow);
 
-// Opens a window on the saved list; the window keeps the list as long as it shows it. Lists that
-// mix tables are refused ("Heterogene lister er ikke støttet ennå").
+// Opens a window on the saved list; the window keeps the list as long as it shows it, and carries
+// the list's id in the property OxaShownListIDProperty. Lists that mix tables are refused.
+inline constexpr const char* OxaShownListIDProperty = "OxaShownListID";
 QObject* ShowListWindow(TOXA_MetaController* controller, std::shared_ptr<IOxaDBList> list);
 
 }  // namespace oxa

@@ -956,8 +956,13 @@ void browseTable(TOXA_MetaController* controller, int tableID) {
 
 QObject* ShowListWindow(TOXA_MetaController* controller, std::shared_ptr<IOxaDBList> list) {
   OXA_ASSERT(controller && list);
+  if (list->GetTableID() == 0) throw Exception(QStringLiteral("Heterogene lister er ikke støttet ennå"));
+  const int listID = list->GetListID();
   TfrmObjektRedigering* window = TfrmObjektRedigering::BrowseList(controller, list.get());
-  if (window) new ListKeeper(window, std::move(list));
+  if (!window) return nullptr;
+  // The main window finds the window of a list again by this, to bring it forward.
+  window->setProperty(OxaShownListIDProperty, listID);
+  new ListKeeper(window, std::move(list));
   return window;
 }
 

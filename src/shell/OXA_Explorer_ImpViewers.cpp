@@ -9,6 +9,7 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QDrag>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
 #include <QtGui/QActionGroup>
@@ -215,12 +216,22 @@ class TOxaListViewerView : public View {
   TOxaDirectoryContentListViewer* m_viewer;
 };
 
-// Watches both views' viewports: the right button, double-clicks, context requests and drops.
+// Watches both views' viewports: the right button, double-clicks, context requests and drops; and
+// the views themselves for Enter, which opens as a double-click does.
 class TOxaListViewerEvents : public QObject {
  public:
   explicit TOxaListViewerEvents(TOxaDirectoryContentListViewer* viewer) : QObject(viewer), m_viewer(viewer) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractItemView*>(watched)) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+      // The Enter that ends the editing of a name reaches the view too; it only ends the editing.
+      auto* view = static_cast<QAbstractItemView*>(watched);
+      if (view->indexWidget(view->currentIndex())) return false;
+      RunHandled([&] { m_viewer->RunDefault(); });
+      return true;
+    }
     auto* viewport = qobject_cast<QWidget*>(watched);
     if (!viewport) return false;
     auto* view = qobject_cast<QAbstractItemView*>(viewport->parentWidget());
@@ -310,6 +321,7 @@ TOxaDirectoryContentListViewer::TOxaDirectoryContentListViewer(QWidget* parent)
     view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->viewport()->installEventFilter(events);
+    view->installEventFilter(events);
     m_stack->addWidget(view);
   }
   m_detailView->setSelectionModel(m_listView->selectionModel());

@@ -20,6 +20,12 @@ QWidget* OutBar::AddGroup(const QString& caption) {
   return control;
 }
 
+QWidget* OutBar::InsertGroup(int index, const QString& caption) {
+  QWidget* control = CreateGroupControl(m_box);
+  m_box->insertItem(index, control, caption);
+  return control;
+}
+
 void OutBar::RemoveGroup(int index) {
   QWidget* control = m_box->widget(index);
   m_box->removeItem(index);

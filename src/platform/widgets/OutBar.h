@@ -18,6 +18,8 @@ class OutBar : public QWidget {
 
   // Adds a group with the caption; its control comes from CreateGroupControl. Answers the control.
   QWidget* AddGroup(const QString& caption);
+  // As AddGroup, at the index (appended when out of range).
+  QWidget* InsertGroup(int index, const QString& caption);
   void RemoveGroup(int index);
   void ClearGroups();
   int GroupCount() const;

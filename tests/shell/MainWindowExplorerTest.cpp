@@ -1,0 +1,423 @@
+// The main window with the explorer on the demo database, as the registrar uses it: tables under
+// "Datakilder" and saved lists under "Utvalg" open in search windows inside the main window, the
+// focused object shows in its viewer, the navigator's groups and the recently used entries behind
+// the open button reopen what was used.
+#include "BrowseWindowFixture.h"
+#include "OXAF_FMain_Imp.h"
+#include "OXAF_FSQL.h"
+#include "OXA_ExplorerDBFilters.h"
+#include "OXA_ExplorerDB_Imp.h"
+#include "OXA_Explorer_ImpOutBar.h"
+#include "OXA_Explorer_ImpWindow.h"
+#include "Oxa_DBregister.h"
+#include "ServerTestSupport.h"
+#include "db/Query.h"
+#include "widgets/llTaskBar.h"
+
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
+
+using namespace oxa;
+using oxa::test::waitUntil;
+
+namespace {
+
+int scalarInt(const QString& sql) {
+  auto s = oxa::test::newSession();
+  db::Query q(s.get());
+  q.setSql(sql);
+  q.execute();
+  return q.eof() ? -1 : q.fieldAsInteger(0);
+}
+
+class MainWindowExplorerTest : public oxa::test::BrowseWindowTest {
+ protected:
+  void SetUp() override {
+    // The cases share the registrar's catalogues and settings: one at a time, also when run side
+    // by side.
+    lockSession = oxa::test::newSession();
+    lockSession->executeRaw("select pg_advisory_lock(25108)");
+    BrowseWindowTest::SetUp();
+    InitOXA_ExplorerDBFilters();
+    withViewer = true;
+    registrar = oxa::test::newSessionAs(QStringLiteral("registrator"), QStringLiteral("registrator"));
+    registrar->setRoles(QStringLiteral("OXA_BRUKER, OXA_FOTO, OXA_KUNST, OXA_ARKIV, OXA_EKS"));
+    registrar->commit();
+    settingsSession = oxa::test::newSessionAs(QStringLiteral("registrator"), QStringLiteral("registrator"));
+    settings = CreateDBRegister(settingsSession.get());
+    // Every test starts with an empty "Sist brukt" and no stored navigator groups.
+    clearRecent();
+    settings->DeleteFromRegister(QStringLiteral("oxaapplicationnavigatordirectories"));
+    settingsSession->commit();
+    directories = new TOxaDirectoryController();
+    directories->SetRoot(CreateExplorerRoot(controller.get(), registrar.get(), QStringLiteral("OXA")));
+  }
+  void TearDown() override {
+    if (main) {
+      for (QMdiSubWindow* w : main->MdiArea()->subWindowList()) delete w;
+      delete main;
+    }
+    delete directories;
+    clearRecent();
+    FinalizeOXA_ExplorerDBFilters();
+    BrowseWindowTest::TearDown();
+    lockSession.reset();
+  }
+  static void clearRecent() {
+    oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where katalog_id = 13"));
+  }
+  TFormMain* makeMain() {
+    TOxaMainWindowContext context;
+    context.MetaController = controller.get();
+    context.DirectoryController = directories;
+    context.ListSession = registrar.get();
+    context.Settings = settings;
+    main = new TFormMain(context);
+    main->resize(1100, 760);
+    main->show();
+    main->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+    return main;
+  }
+  TOxaDirectoryExplorer* explorer() const {
+    for (QMdiSubWindow* w : main->MdiArea()->subWindowList())
+      if (auto* e = qobject_cast<TOxaDirectoryExplorer*>(w->widget())) return e;
+    return nullptr;
+  }
+  // Picks the entry of the explorer's list by its name, as a user clicks it, and opens it with a
+  // double-click or with Enter.
+  void openEntry(TOxaDirectoryExplorer* e, const QString& name, bool enter) {
+    TOxaDirectoryContentListViewer* viewer = e->ListViewer();
+    TOxaDirectoryObject* shown = e->Directory();
+    ASSERT_NE(shown, nullptr);
+    TOxaDirectoryContentObject* node = nullptr;
+    for (int i = 0; i < shown->SubDirectoryCount() && !node; ++i)
+      if (shown->SubDirectory(i)->GetName() == name) node = shown->SubDirectory(i);
+    for (int i = 0; i < shown->ContentCount() && !node; ++i)
+      if (shown->Content(i)->GetName() == name) node = shown->Content(i);
+    ASSERT_NE(node, nullptr) << "no entry " << name.toStdString() << " in " << viewer->ItemTexts().join(u',').toStdString();
+    QAbstractItemView* view = viewer->CurrentView();
+    const QRect rect = viewer->ItemRect(node);
+    ASSERT_FALSE(rect.isEmpty()) << name.toStdString();
+    const QPoint at = view->viewport()->mapFrom(viewer, rect.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (enter) {
+      view->setFocus();
+      QTest::keyClick(view, Qt::Key_Return);
+    } else {
+      QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+  }
+  QList<TfrmObjektRedigering*> searchWindows() const {
+    QList<TfrmObjektRedigering*> windows;
+    for (QMdiSubWindow* w : main->MdiArea()->subWindowList())
+      if (auto* s = qobject_cast<TfrmObjektRedigering*>(w->widget())) windows << s;
+    return windows;
+  }
+  QString shot(const QString& name) {
+    const QString path = QDir(oxa::test::artifactDir()).filePath(name);
+    main->grab().save(path);
+    return path;
+  }
+  // Every label and button of the window is as wide as its text asks: nothing is cut off.
+  static QStringList cutLabels(QWidget* w) {
+    QStringList cut;
+    for (QLabel* label : w->findChildren<QLabel*>())
+      if (label->isVisibleTo(w) && !label->wordWrap() && !label->text().isEmpty() &&
+          label->width() < label->sizeHint().width())
+        cut << label->text();
+    for (QAbstractButton* button : w->findChildren<QAbstractButton*>())
+      if (button->isVisibleTo(w) && !button->text().isEmpty() && button->width() < button->sizeHint().width())
+        cut << button->text();
+    return cut;
+  }
+  // The sub-window lies wholly inside the area.
+  void expectInsideArea(QMdiSubWindow* sub) {
+    const QRect room = main->MdiArea()->viewport()->rect();
+    EXPECT_TRUE(room.contains(sub->geometry())) << sub->windowTitle().toStdString();
+  }
+
+  std::unique_ptr<db::Session> lockSession;
+  std::unique_ptr<db::Session> registrar;
+  std::unique_ptr<db::Session> settingsSession;
+  std::shared_ptr<IOxa_DBregister> settings;
+  TOxaDirectoryController* directories = nullptr;
+  QPointer<TFormMain> main;
+};
+
+TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenAndTheObjectShowsInItsViewer) {
+  makeMain();
+  // The explorer from the File menu, as the program starts it.
+  main->ActionExplorer->trigger();
+  TOxaDirectoryExplorer* e = explorer();
+  ASSERT_NE(e, nullptr) << "the explorer is an MDI child";
+  e->ListViewer()->CurrentView()->setFocus();
+  openEntry(e, QStringLiteral("Datakilder"), true);
+  ASSERT_EQ(e->Directory()->GetName(), QStringLiteral("Datakilder"));
+  openEntry(e, QStringLiteral("Eksempel"), false);
+  openEntry(e, ting->DISPLAY_NAVN(), false);
+  ASSERT_EQ(searchWindows().size(), 1) << messages.join(u'\n').toStdString();
+  TfrmObjektRedigering* w = searchWindows().first();
+  EXPECT_EQ(w->GetTable(), ting);
+  QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(main->MdiArea()->activeSubWindow(), sub);
+  // A usable size: the search form's labels are whole, and the window keeps inside the area.
+  waitUntil([] { return false; }, 100);
+  EXPECT_GE(sub->width(), main->MdiArea()->viewport()->width() * 3 / 4 - 1);
+  EXPECT_LE(sub->width(), main->MdiArea()->viewport()->width());
+  EXPECT_EQ(cutLabels(w), QStringList{});
+  expectInsideArea(sub);
+  ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 2; }, 5000));
+
+  // A search with F5 in the window, and the found object in the viewer by a double-click.
+  w->cboSearchLayout->setCurrentIndex(0);
+  tickAllColumns(w);
+  widgets::PropertyGridRow* title = rowOfField(w, QStringLiteral("TITTEL"));
+  ASSERT_NE(title, nullptr);
+  title->setText(QStringLiteral("Øks"));
+  w->grid1->view()->setFocus();
+  QTest::keyClick(w->grid1->view(), Qt::Key_F5);
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000)) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(columnTexts(w, QStringLiteral("TITTEL")), QStringList{QStringLiteral("Øks")});
+  QAbstractItemView* grid = w->grid1->view();
+  const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  ASSERT_NE(lastViewer, nullptr);
+  ASSERT_FALSE(lastViewer->shown.isEmpty());
+  EXPECT_EQ(lastViewer->shown.last(), QStringLiteral("2"));
+  shot(QStringLiteral("main_window_explorer_search.png"));
+
+  // The registrar's saved list under "Utvalg", opened with Enter, shows its three objects.
+  sub = qobject_cast<QMdiSubWindow*>(e->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  main->MdiArea()->setActiveSubWindow(sub);
+  for (int up = 0; up < 5 && e->Directory()->Parent(); ++up) QTest::mouseClick(e->UpNavigator()->Button(), Qt::LeftButton);
+  ASSERT_EQ(e->Directory()->GetName(), QStringLiteral("OXA"));
+  openEntry(e, QStringLiteral("Utvalg"), true);
+  openEntry(e, QStringLiteral("Registrator"), true);
+  openEntry(e, QStringLiteral("Arbeidslister"), true);
+  openEntry(e, QStringLiteral("Våpen til utstillinga"), true);
+  ASSERT_EQ(searchWindows().size(), 2) << messages.join(u'\n').toStdString();
+  TfrmObjektRedigering* listWindow = searchWindows().last();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(listWindow); }, 20000));
+  EXPECT_EQ(listWindow->property(OxaShownListIDProperty).toInt(), 14);
+  EXPECT_EQ(listWindow->OracleDataSet1->recordCount(), 3);
+  EXPECT_EQ(cutLabels(listWindow), QStringList{});
+  expectInsideArea(qobject_cast<QMdiSubWindow*>(listWindow->parentWidget()));
+  expectInsideArea(sub);
+  shot(QStringLiteral("main_window_explorer_list.png"));
+
+  // Opening it again brings the same window forward; the recently used catalogue has it once.
+  main->MdiArea()->setActiveSubWindow(sub);
+  openEntry(e, QStringLiteral("Våpen til utstillinga"), false);
+  EXPECT_EQ(searchWindows().size(), 2);
+  EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget(), listWindow);
+  EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__liste where katalog_id = 13 and "
+                                     "snarvegtype = 'LISTE' and snarveg_til_liste_id = 14")),
+            1);
+  EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__liste where katalog_id = 13 and "
+                                     "snarvegtype = 'SOKJESKJEMA' and tabell_id = 12")),
+            1);
+}
+
+TEST_F(MainWindowExplorerTest, TheNavigatorShowsItsGroupsAndReopensWhatWasUsed) {
+  // Stored groups: empty, a word and negative parts are passed over, the rest in order.
+  settings->WriteAsString(QStringLiteral("oxaapplicationnavigatordirectories"), QStringLiteral("##11#ord#-3#10#999"));
+  settingsSession->commit();
+  makeMain();
+  TOxaDirectoryDCOutBar* bar = main->OutBar();
+  QStringList captions;
+  for (int i = 0; i < bar->GroupCount(); ++i) captions << bar->GroupCaption(i);
+  EXPECT_EQ(captions, (QStringList{"Navigator", "Arbeidslister", "Registrator", "Sist brukt", "Verktøy"}));
+
+  // The tools group: one click on "SQL-vindu" opens the SQL window as a child.
+  bar->SetCurrentGroup(4);
+  TOxaDirectoryDCOutBarVertListView* tools = bar->GroupList(4);
+  ASSERT_TRUE(tools->ItemTexts().contains(QStringLiteral("SQL-vindu"))) << tools->ItemTexts().join(u',').toStdString();
+  waitUntil([] { return false; }, 300);
+  QListWidget* list = tools->List();
+  QListWidgetItem* sqlItem = list->findItems(QStringLiteral("SQL-vindu"), Qt::MatchExactly).value(0);
+  ASSERT_NE(sqlItem, nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(sqlItem).center());
+  ASSERT_TRUE(waitUntil([&] { return main->MdiArea()->subWindowList().size() == 1; }, 5000));
+  EXPECT_NE(qobject_cast<TOXAFormSQL*>(main->MdiArea()->subWindowList().first()->widget()), nullptr);
+  EXPECT_TRUE(main->MdiArea()->subWindowList().first()->isMaximized()) << "the first child fills the area";
+
+  // A list opened from the "Arbeidslister" group lands in "Sist brukt"; closed, the open button's
+  // drop-down opens it again.
+  bar->SetCurrentGroup(1);
+  QListWidget* work = bar->GroupList(1)->List();
+  waitUntil([] { return false; }, 300);
+  QListWidgetItem* weapons = work->findItems(QStringLiteral("Våpen til utstillinga"), Qt::MatchExactly).value(0);
+  ASSERT_NE(weapons, nullptr) << bar->GroupList(1)->ItemTexts().join(u',').toStdString();
+  QTest::mouseClick(work->viewport(), Qt::LeftButton, {}, work->visualItemRect(weapons).center());
+  ASSERT_TRUE(waitUntil([&] { return searchWindows().size() == 1; }, 10000)) << messages.join(u'\n').toStdString();
+  ASSERT_TRUE(waitUntil([&] { return bar->GroupList(3)->ItemTexts().contains(QStringLiteral("Våpen til utstillinga")); }, 5000))
+      << bar->GroupList(3)->ItemTexts().join(u',').toStdString();
+  searchWindows().first()->close();
+  ASSERT_TRUE(waitUntil([&] { return searchWindows().isEmpty(); }, 5000));
+  main->PMOpenedLists()->popup(main->mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(waitUntil([&] { return main->PMOpenedLists()->isVisible(); }, 5000));
+  QAction* again = nullptr;
+  for (QAction* a : main->PMOpenedLists()->actions())
+    if (a->text() == QStringLiteral("Våpen til utstillinga")) again = a;
+  ASSERT_NE(again, nullptr);
+  main->PMOpenedLists()->hide();
+  again->trigger();
+  ASSERT_EQ(searchWindows().size(), 1);
+  EXPECT_EQ(searchWindows().first()->property(OxaShownListIDProperty).toInt(), 14);
+  ASSERT_TRUE(waitUntil([&] { return searchDone(searchWindows().first()); }, 20000));
+  EXPECT_EQ(searchWindows().first()->OracleDataSet1->recordCount(), 3);
+  // The save button's drop-down offers the static list.
+  main->PMSavedListsPopup();
+  QStringList saveInto;
+  for (QAction* a : main->PMSavedLists()->actions()) saveInto << a->text();
+  EXPECT_EQ(saveInto, QStringList{QStringLiteral("Våpen til utstillinga")});
+  shot(QStringLiteral("main_window_navigator.png"));
+
+  // The menu of the bar removes a stored group; closing keeps the rest in order.
+  QMenu* popup = main->OutBarPopupMenuPopup();
+  QStringList removals;
+  for (QAction* a : popup->actions()) removals << a->text();
+  EXPECT_EQ(removals, (QStringList{"&Fjern «Arbeidslister» fra navigator", "&Fjern «Registrator» fra navigator"}));
+  popup->actions().first()->trigger();
+  for (QMdiSubWindow* w : main->MdiArea()->subWindowList()) w->close();
+  EXPECT_TRUE(main->close());
+  ASSERT_TRUE(waitUntil([&] { return main.isNull(); }, 5000));
+  auto other = oxa::test::newSessionAs(QStringLiteral("registrator"), QStringLiteral("registrator"));
+  EXPECT_EQ(CreateDBRegister(other.get())->ReadAsString(QStringLiteral("oxaapplicationnavigatordirectories")),
+            QStringLiteral("#10"));
+}
+
+TEST_F(MainWindowExplorerTest, DroppedCataloguesBecomeGroupsOnceAndOtherObjectsNone) {
+  makeMain();
+  TOxaDirectoryDCOutBar* bar = main->OutBar();
+  auto captions = [bar] {
+    QStringList c;
+    for (int i = 0; i < bar->GroupCount(); ++i) c << bar->GroupCaption(i);
+    return c;
+  };
+  ASSERT_EQ(captions(), (QStringList{"Navigator", "Sist brukt", "Verktøy"}));
+  TOxaDBSelectionRootDirectoryObject* root = main->SelectionRoot();
+  TOxaDBSelectionDirectoryObject* home = root->FindCatalogue(10);
+  TOxaDBSelectionDirectoryObject* work = root->FindCatalogue(11);
+  TOxaDBSelectionObject* list = root->FindListObject(14);
+  ASSERT_TRUE(home && work && list);
+  main->OxaDirectoryDCOutBarDragDrop({list, work});
+  EXPECT_EQ(captions(), (QStringList{"Navigator", "Sist brukt", "Verktøy"})) << "not every object is a catalogue";
+  main->OxaDirectoryDCOutBarDragDrop({home, work});
+  EXPECT_EQ(captions(), (QStringList{"Navigator", "Registrator", "Arbeidslister", "Sist brukt", "Verktøy"}));
+  EXPECT_EQ(bar->CurrentGroup(), 1);
+  main->OxaDirectoryDCOutBarDragDrop({work});
+  EXPECT_EQ(bar->GroupCount(), 5) << "a catalogue a group shows already";
+  // The new group lists the catalogue's contents.
+  ASSERT_TRUE(waitUntil([&] { return bar->GroupList(2)->ItemTexts().contains(QStringLiteral("Våpen til utstillinga")); }, 5000));
+}
+
+TEST_F(MainWindowExplorerTest, TheEleventhEntryOfRecentlyUsedTakesThePlaceOfTheOldest) {
+  // Ten entries with their times one minute apart; the second oldest is the search form of the
+  // things, which stays; the oldest goes.
+  for (int i = 0; i < 10; ++i)
+    oxa::test::adminExec(QStringLiteral("insert into lister.lister__liste (liste_id, katalog_id, namn, usr, modus, tabell_id, "
+                                        "snarvegtype, endra) values (%1, 13, 'Sist %2', 'REGISTRATOR', 1, %3, '%4', "
+                                        "now() - interval '%5 minutes')")
+                             .arg(900 + i)
+                             .arg(i)
+                             .arg(i == 1 ? 12 : 40)
+                             .arg(QStringLiteral("SOKJESKJEMA"))
+                             .arg(100 - i));
+  makeMain();
+  // "Ting" again only moves forward; "Fotokort"... not in this model; the list is the eleventh.
+  TOxaDBSelectionDirectoryObject* recent = main->RecentCatalogue();
+  ASSERT_NE(recent, nullptr);
+  main->RememberSearchFormInRecent(ting);
+  EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__liste where katalog_id = 13")), 10);
+  EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__liste where liste_id = 901 and "
+                                     "endra > now() - interval '1 minute'")),
+            1);
+  TOxaDBSelectionObject* list = main->SelectionRoot()->FindListObject(14);
+  ASSERT_NE(list, nullptr);
+  main->RememberListInRecent(*list->GetDBList());
+  EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__liste where katalog_id = 13")), 10);
+  EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__liste where liste_id = 900")), 0)
+      << "the oldest went";
+  EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__liste where katalog_id = 13 and "
+                                     "snarveg_til_liste_id = 14")),
+            1);
+}
+
+TEST_F(MainWindowExplorerTest, TheSaveButtonSavesTheSelectedObjectsIntoANewListAndRemembersIt) {
+  makeMain();
+  TfrmObjektRedigering* w = thingsWithKeys({"1", "2", "3"});
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->OracleDataSet1->recordCount(), 3);
+  w->grid1->view()->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w->grid1->view(); }, 10000));
+  QTest::keyClick(w->grid1->view(), Qt::Key_A, Qt::ControlModifier);
+  const QString name = oxa::test::uniqueName(QStringLiteral("lagra"));
+  // The user types a new name in the save dialog and presses "Lagre".
+  bool typed = false;
+  QTimer typing;
+  QObject::connect(&typing, &QTimer::timeout, [&] {
+    TOxaDirectoryExplorer* dialog = main->SaveDialog()->Window();
+    if (typed || !dialog->isVisible()) return;
+    typed = true;
+    dialog->NameEdit()->setText(name);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  });
+  typing.start(50);
+  main->ActionSaveInList->trigger();
+  typing.stop();
+  ASSERT_TRUE(typed) << "the save dialog showed";
+  const int id = scalarInt(QStringLiteral("select liste_id from lister.lister__liste where namn = '%1'").arg(name));
+  ASSERT_GT(id, 0) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(scalarInt(QStringLiteral("select katalog_id from lister.lister__liste where liste_id = %1").arg(id)), 10)
+      << "in the user's own catalogue, where the dialog starts";
+  EXPECT_EQ(scalarInt(QStringLiteral("select tabell_id from lister.lister__liste where liste_id = %1").arg(id)), 12);
+  EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__listedata where liste_id = %1").arg(id)), 3);
+  EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__liste where katalog_id = 13 and "
+                                     "snarveg_til_liste_id = %1").arg(id)),
+            1)
+      << "and it is among the recently used";
+  oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(id));
+}
+
+TEST_F(MainWindowExplorerTest, ACatalogueShortcutWhoseCatalogueIsGoneIsToldAndTheWindowStaysUsable) {
+  makeMain();
+  TOxaDBSelectionDirectoryObject* work = main->SelectionRoot()->FindCatalogue(11);
+  ASSERT_NE(work, nullptr);
+  TOxaDBSelectionObject* shortcut = CreateCatalogueShortcut(work, 10, QStringLiteral("Til Registrator"));
+  ASSERT_NE(shortcut, nullptr);
+  const int shortcutID = shortcut->ListId();
+  // Opened: the catalogue shows in an explorer window.
+  bool handled = false;
+  TOxaDirectoryOperation open(OxaDirectoryOperationOpen);
+  main->OnObjectOperation(nullptr, shortcut, &open, handled);
+  EXPECT_TRUE(handled);
+  ASSERT_NE(explorer(), nullptr);
+  EXPECT_EQ(explorer()->Directory()->GetName(), QStringLiteral("Registrator"));
+  // Pointing at a catalogue that has gone since it was read: the user is told, nothing else opens.
+  TOxaDBSelectionObject* broken = shortcut;
+  broken->SetLoading(true);
+  broken->SetShortcut(QStringLiteral("KATALOG"), 0, 987654);
+  broken->SetLoading(false);
+  messages.clear();
+  const int before = int(main->MdiArea()->subWindowList().size());
+  EXPECT_FALSE(RunHandled([&] { main->OpenDirectoryObject(broken, true); }));
+  EXPECT_EQ(messages.join(u'\n').contains(QStringLiteral("Kan ikke finne katalogen som snarvegen peker på")), true)
+      << messages.join(u'\n').toStdString();
+  EXPECT_EQ(int(main->MdiArea()->subWindowList().size()), before);
+  oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(shortcutID));
+}
+
+}  // namespace
