@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Starts the run command under Xvfb, waits for the program's main window and takes a picture of
-# the whole display, so that anyone can see the real window:
+# the whole display, so that anyone can see the real window; then starts it once more with a saved
+# list and a search window opened from the explorer (the program's --open switch) and takes a
+# second picture beside the first, named with "_windows":
 #
-#   bash scripts/demo-screenshot.sh [FILE]     (default build/test-artifacts/demo_xvfb.png)
+#   bash scripts/demo-screenshot.sh [FILE]     (default build/test-artifacts/demo_xvfb.png,
+#                                               and build/test-artifacts/demo_xvfb_windows.png)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OXA_BUILD_DIR:-$root/build}
@@ -12,10 +15,15 @@ mkdir -p "$(dirname "$out")"
 # Build and start the database first, so that the wait below is only the program's start.
 OXA_DEMO_PREPARE_ONLY=1 bash "$root/scripts/run-demo.sh" >/dev/null 2>&1 || true
 
-export OUT="$out" ROOT="$root"
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+# One start of the program under Xvfb, with the arguments after the file and the seconds to let
+# it settle; a picture of the display
+# once the main window shows and has settled.
+picture() {
+  local file=$1 settle=$2
+  shift 2
+  OUT="$file" ROOT="$root" SETTLE="$settle" xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   set -u
-  bash "$ROOT/scripts/run-demo.sh" >"$OUT.log" 2>&1 &
+  bash "$ROOT/scripts/run-demo.sh" "$@" >"$OUT.log" 2>&1 &
   app=$!
   found=""
   for _ in $(seq 1 120); do
@@ -28,9 +36,17 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     kill "$app" 2>/dev/null || true
     exit 1
   fi
-  sleep 3  # let the window paint its contents
+  sleep "$SETTLE"  # let the window paint its contents and its windows search
   import -window root "$OUT"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
-'
-echo "Skjermbilete: $out"
+' picture "$@"
+  echo "Skjermbilete: $file"
+}
+
+picture "$out" 3
+# The explorer, a saved list of the registrar and a search window on the things, with the viewer
+# of the list's first object.
+picture "${out%.png}_windows.png" 8 \
+  --open "Datakilder/Eksempel/Ting" \
+  --open "Utvalg/Registrator/Arbeidslister/Våpen til utstillinga"

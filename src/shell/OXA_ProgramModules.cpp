@@ -4,6 +4,7 @@
 #include <QtWidgets/QStatusBar>
 
 #include "F_BekreftOperasjon.h"
+#include "F_NyObjektRedigering.h"
 #include "F_ReferanseTabellRedigering.h"
 #include "F_SearchTreeLayoutEditor.h"
 #include "L1DebugWindow.h"
@@ -41,6 +42,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtWidgets/QMainWindow>
@@ -59,6 +61,9 @@ TOxaMainRoutine g_mainRoutine;
 bool g_startupCheck = false;
 
 const QString kStartupCheckOption = QStringLiteral("--startup-check");
+const QString kMainWindowCheckOption = QStringLiteral("--main-window-check");
+const QString kOpenOption = QStringLiteral("--open");
+bool g_mainWindowCheck = false;
 const QString kApplicationTitle = QStringLiteral("OXA samlingsforvaltning");
 
 // The saved lists: the explorer root the data module sets up, and the dialogs' filters.
@@ -72,6 +77,26 @@ void InitSavedLists() {
 void FinalizeSavedLists() {
   FinalizeOXA_ExplorerDBFilters();
   SetExplorerRootMaker({});
+}
+
+void printLine(FILE* stream, const QString& text);
+
+// In a main-window check: once the window has opened what it was asked to and no search runs any
+// more, one line tells what it shows, and the window closes, which ends the program.
+void ReportMainWindowWhenSettled(QMainWindow* window) {
+  auto* timer = new QTimer(window);
+  auto* waited = new QElapsedTimer();
+  waited->start();
+  QObject::connect(timer, &QTimer::timeout, window, [window, timer, waited] {
+    bool searching = false;
+    for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) searching = searching || w->IsSearching();
+    if (searching && waited->elapsed() < 60000) return;
+    timer->stop();
+    delete waited;
+    printLine(stdout, DescribeMainWindow(window));
+    window->close();
+  });
+  timer->start(200);
 }
 
 // The main routine: the main window over what the data module set up. Without a loaded model
@@ -96,14 +121,19 @@ int RunMainWindow() {
   context.Settings = module->GetDBRegister();
   context.ApplicationTitle = kApplicationTitle;
   // Once the main window is up and shown, the splash goes; a newcomer starts in the explorer,
-  // where the data sources are, opened as the user's own command would open it.
+  // where the data sources are, opened as the user's own command would open it. Then the objects
+  // named with --open are opened as from the explorer.
   const bool explorer = context.DirectoryController != nullptr;
-  context.InitializeNavigator = [explorer](QMainWindow* window) {
+  const QStringList paths = OpenOptionPaths(QCoreApplication::arguments());
+  context.InitializeNavigator = [explorer, paths](QMainWindow* window) {
     QPointer<QMainWindow> guarded(window);
-    QTimer::singleShot(0, window, [guarded, explorer] {
+    QTimer::singleShot(0, window, [guarded, explorer, paths] {
       FreeSplashScreen();
       if (!guarded || !explorer) return;
       if (auto* action = guarded->findChild<QAction*>(QStringLiteral("StartActionExplorer"))) action->trigger();
+      for (const QString& path : paths)
+        if (guarded) RunHandled([&] { OpenExplorerPath(guarded, path); });
+      if (g_mainWindowCheck && guarded) ReportMainWindowWhenSettled(guarded);
     });
   };
   return MainRoutine(context);
@@ -153,6 +183,13 @@ bool reportStartup() {
 }
 
 }  // namespace
+
+QStringList OpenOptionPaths(const QStringList& arguments) {
+  QStringList paths;
+  for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
+    if (arguments[i] == kOpenOption) paths << arguments[++i];
+  return paths;
+}
 
 void SetMainRoutine(TOxaMainRoutine routine) { g_mainRoutine = std::move(routine); }
 bool HasMainRoutine() { return static_cast<bool>(g_mainRoutine); }
@@ -208,7 +245,8 @@ int RunProgram(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("OXA"));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("OXA"));
   g_startupCheck = QCoreApplication::arguments().contains(kStartupCheckOption);
-  if (g_startupCheck) SetDialogResponder(answerDialogsUnattended);
+  g_mainWindowCheck = QCoreApplication::arguments().contains(kMainWindowCheckOption);
+  if (g_startupCheck || g_mainWindowCheck) SetDialogResponder(answerDialogsUnattended);
   // A restart after an upgrade ends the program in order instead of leaving at once.
   TOxaModuleVersionControl::SetRestartTerminator([](qint64) { throw EOxaProgramEnd{0}; });
 

@@ -11,6 +11,12 @@
 // routine: it prints one line on standard output ("oppstart: ferdig; ...") when start-up completed
 // with the model loaded, answers every dialog itself (its text goes to standard error), and exits
 // with 0 when start-up completed, 1 when it did not.
+//
+// "--open PATH" (any number of times) opens explorer objects once the main window shows, as a
+// double-click in the explorer would: PATH names the object by the names from the explorer's root
+// down, separated by "/" ("Datakilder/Eksempel/Ting", "Utvalg/Registrator/Arbeidslister/...").
+// "--main-window-check" runs the main window unattended: once it has opened its windows and their
+// searches are done, it prints one line ("hovudvindauge: ...", see DescribeMainWindow) and closes.
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -34,6 +40,8 @@ bool HasMainRoutine();
 
 // Whether the program runs as a start-up check (see above).
 bool IsStartupCheck();
+// The paths given with --open, in order.
+QStringList OpenOptionPaths(const QStringList& arguments);
 
 // One module's start and end; either may be empty.
 struct TOxaProgramModule {

@@ -186,5 +186,39 @@ TEST_F(StartupTest, TheLogonHistoryKeepsNoPassword) {
   EXPECT_FALSE(run.err.contains(kPassword));
 }
 
+TEST_F(StartupTest, TheProgramReachesItsMainWindowAndOpensFromTheExplorerWhatItIsAsked) {
+  // The demo's registrar, with the password from the password file, as the run command starts it.
+  QFile f(passFile);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(QStringLiteral("*:*:%1:registrator:registrator\n").arg(databaseName()).toUtf8());
+  f.close();
+  const Run run = start({QStringLiteral("-u"), QStringLiteral("registrator@") + database(), QStringLiteral("--open"),
+                         QStringLiteral("Datakilder/Eksempel/Ting"), QStringLiteral("--open"),
+                         QStringLiteral("Utvalg/Registrator/Arbeidslister/Våpen til utstillinga"),
+                         QStringLiteral("--main-window-check")});
+  ASSERT_TRUE(run.finished) << "the main window closes and the program ends";
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QRegularExpression line(QStringLiteral("hovudvindauge: vist; tittel=([^;]*); bruker=([^;]*); vindauge=([^;]*); navigator=(.*)"));
+  const auto m = line.match(run.out);
+  ASSERT_TRUE(m.hasMatch()) << run.out.toStdString() << run.err.toStdString();
+  EXPECT_EQ(m.captured(1), QStringLiteral("OXA samlingsforvaltning"));
+  EXPECT_TRUE(m.captured(2).startsWith(QStringLiteral("registrator@"), Qt::CaseInsensitive)) << m.captured(2).toStdString();
+  const QStringList windows = m.captured(3).split(u'|');
+  ASSERT_EQ(windows.size(), 3) << m.captured(3).toStdString();
+  EXPECT_TRUE(windows[0].contains(QStringLiteral("Utforsker"))) << windows[0].toStdString();
+  EXPECT_TRUE(windows[1].contains(QStringLiteral("Ting"))) << windows[1].toStdString();
+  EXPECT_TRUE(windows[2].contains(QStringLiteral("Våpen til utstillinga"))) << windows[2].toStdString();
+  EXPECT_EQ(m.captured(4).trimmed(), QStringLiteral("Navigator|Sist brukt|Verktøy"));
+  EXPECT_FALSE(run.err.contains(QStringLiteral("dialog:"))) << "no window asks anything: " << run.err.toStdString();
+
+  // A path that names nothing is told, and the main window still comes.
+  const Run wrong = start({QStringLiteral("-u"), QStringLiteral("registrator@") + database(), QStringLiteral("--open"),
+                           QStringLiteral("Datakilder/Finst ikkje"), QStringLiteral("--main-window-check")});
+  ASSERT_TRUE(wrong.finished);
+  EXPECT_EQ(wrong.exitCode, 0);
+  EXPECT_TRUE(wrong.err.contains(QStringLiteral("Fann ikkje «Datakilder/Finst ikkje» i utforskaren"))) << wrong.err.toStdString();
+  EXPECT_TRUE(wrong.out.contains(QStringLiteral("hovudvindauge: vist"))) << wrong.out.toStdString();
+}
+
 }  // namespace
 }  // namespace oxa::test
