@@ -179,16 +179,16 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 2; }, 5000));
 
   // A search with F5 in the window, and the found object in the viewer by a double-click.
-  w->cboSearchLayout->setCurrentIndex(0);
+  w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
   tickAllColumns(w);
   widgets::PropertyGridRow* title = rowOfField(w, QStringLiteral("TITTEL"));
   ASSERT_NE(title, nullptr);
   title->setText(QStringLiteral("Øks"));
-  w->grid1->view()->setFocus();
-  QTest::keyClick(w->grid1->view(), Qt::Key_F5);
+  w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->setFocus();
+  QTest::keyClick(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view(), Qt::Key_F5);
   ASSERT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000)) << messages.join(u'\n').toStdString();
   EXPECT_EQ(columnTexts(w, QStringLiteral("TITTEL")), QStringList{QStringLiteral("Øks")});
-  QAbstractItemView* grid = w->grid1->view();
+  QAbstractItemView* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
   const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
@@ -211,7 +211,7 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   TfrmObjektRedigering* listWindow = searchWindows().last();
   ASSERT_TRUE(waitUntil([&] { return searchDone(listWindow); }, 20000));
   EXPECT_EQ(listWindow->property(OxaShownListIDProperty).toInt(), 14);
-  EXPECT_EQ(listWindow->OracleDataSet1->recordCount(), 3);
+  EXPECT_EQ(listWindow->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3);
   EXPECT_EQ(cutLabels(listWindow), QStringList{});
   expectInsideArea(qobject_cast<QMdiSubWindow*>(listWindow->parentWidget()));
   expectInsideArea(sub);
@@ -277,7 +277,7 @@ TEST_F(MainWindowExplorerTest, TheNavigatorShowsItsGroupsAndReopensWhatWasUsed) 
   ASSERT_EQ(searchWindows().size(), 1);
   EXPECT_EQ(searchWindows().first()->property(OxaShownListIDProperty).toInt(), 14);
   ASSERT_TRUE(waitUntil([&] { return searchDone(searchWindows().first()); }, 20000));
-  EXPECT_EQ(searchWindows().first()->OracleDataSet1->recordCount(), 3);
+  EXPECT_EQ(searchWindows().first()->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3);
   // The save button's drop-down offers the static list.
   main->PMSavedListsPopup();
   QStringList saveInto;
@@ -360,10 +360,10 @@ TEST_F(MainWindowExplorerTest, TheSaveButtonSavesTheSelectedObjectsIntoANewListA
   makeMain();
   TfrmObjektRedigering* w = thingsWithKeys({"1", "2", "3"});
   ASSERT_NE(w, nullptr);
-  ASSERT_EQ(w->OracleDataSet1->recordCount(), 3);
-  w->grid1->view()->setFocus();
-  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w->grid1->view(); }, 10000));
-  QTest::keyClick(w->grid1->view(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3);
+  w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view(); }, 10000));
+  QTest::keyClick(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view(), Qt::Key_A, Qt::ControlModifier);
   const QString name = oxa::test::uniqueName(QStringLiteral("lagra"));
   // The user types a new name in the save dialog and presses "Lagre".
   bool typed = false;
