@@ -12,6 +12,17 @@ using oxa::test::waitUntil;
 
 namespace {
 
+// The photo collection's application (id 1) on the given session, with the standard GUI.
+void activatePhotoApplication(TOXA_DOAMetaController& photos, db::Session* session) {
+  photos.ApplicationID = 1;
+  photos.Session = session;
+  photos.GenericOperationsPackage = new TOxaOraclePackage(&photos);
+  auto* gui = new TOXAStandardGUIController(&photos);
+  gui->MetaController = &photos;
+  photos.GUIController = gui;
+  photos.SetActive(true);
+}
+
 TEST_F(BrowseWindowTest, OpensOnItsOwnSessionWithTheTablesSearchForm) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
@@ -472,13 +483,7 @@ TEST_F(BrowseWindowTest, AResultOfTheMillionCardsHoldsOnlyAReadOnlyTransactionUn
       "exists (select 1 from pg_locks l where l.pid = a.pid and l.locktype <> 'virtualxid' and l.mode <> 'AccessShareLock')");
   // The photo collection's application holds the cards.
   TOXA_DOAMetaController photos;
-  photos.ApplicationID = 1;
-  photos.Session = session.get();
-  photos.GenericOperationsPackage = new TOxaOraclePackage(&photos);
-  auto* photoGui = new TOXAStandardGUIController(&photos);
-  photoGui->MetaController = &photos;
-  photos.GUIController = photoGui;
-  photos.SetActive(true);
+  activatePhotoApplication(photos, session.get());
   struct WindowsFirst {
     ~WindowsFirst() {
       for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
@@ -562,13 +567,7 @@ TEST_F(BrowseWindowTest, AStaticListShowsItsMembersAndItsSearchCombinesThemWithT
 TEST_F(BrowseWindowTest, TheTablesKindDecidesWhichWindowOpens) {
   // The photo application: photo cards, reference tables and a link table without a key.
   TOXA_DOAMetaController photos;
-  photos.ApplicationID = 1;
-  photos.Session = session.get();
-  photos.GenericOperationsPackage = new TOxaOraclePackage(&photos);
-  auto* photoGui = new TOXAStandardGUIController(&photos);
-  photoGui->MetaController = &photos;
-  photos.GUIController = photoGui;
-  photos.SetActive(true);
+  activatePhotoApplication(photos, session.get());
   auto table = [&](int id) {
     TOxaMetaData_Table* t = photos.GetMetaData()->FindTableByID(id);
     EXPECT_NE(t, nullptr) << id;
