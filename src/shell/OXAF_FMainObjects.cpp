@@ -485,19 +485,7 @@ void TFormMain::ActionSaveOpen() {
   if (m_openDialog && m_saveDialog) m_openDialog->SetDirectory(m_saveDialog->GetDirectory());
 }
 
-void TFormMain::ActionSaveNew() {
-  if (!m_saveDialog) return;
-  auto* catalogue = dynamic_cast<TOxaDBSelectionDirectoryObject*>(m_saveDialog->GetDirectory());
-  const QString name = m_saveDialog->GetFileName().trimmed();
-  auto* filter = dynamic_cast<TOxaDirectoryFilterSaveInListOfTableType*>(m_saveDialog->CurrentFilter());
-  if (!catalogue || name.isEmpty() || !filter) return;
-  TOxaDBSelectionObject* list = catalogue->CreateNewList(filter->TableId(), nullptr);
-  if (!list) return;
-  list->Rename(name);
-  if (filter->ListKind() == 2) list->SetQuery(QStringLiteral("<QUERY>"));
-  m_saveDialog->Refresh();
-  m_saveDialog->SelectObject(list);
-}
+void TFormMain::ActionSaveNew() { ChooseOrMakeNamedList(m_saveDialog); }
 
 // ---- Opening by path ----------------------------------------------------------------------------
 

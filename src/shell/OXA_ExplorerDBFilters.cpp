@@ -109,10 +109,12 @@ TOxaDirectoryFilterSaveInListOfTableType* listFilterOf(TOxaDirectorySaveDialog* 
   return nullptr;
 }
 
+}  // namespace
+
 // A name typed in the save dialog that names no list chosen there: a list of that name in the
 // catalogue shown, of the table and kind the dialog offers, is the choice; without one, the list
 // is made. Either becomes the dialog's selection, which the action then saves into.
-void chooseOrMakeNamedList(TOxaDirectorySaveDialog* dialog) {
+void ChooseOrMakeNamedList(TOxaDirectorySaveDialog* dialog) {
   if (!dialog) return;
   const QString name = dialog->GetFileName().trimmed();
   if (name.isEmpty()) return;
@@ -135,6 +137,8 @@ void chooseOrMakeNamedList(TOxaDirectorySaveDialog* dialog) {
   dialog->SelectObject(made);
 }
 
+namespace {
+
 TOxaListSaveActionFace faceOf(TOxaAction* action) {
   TOxaListSaveActionFace face;
   if (auto* saveAs = dynamic_cast<TOxaDirectoryContentObjectSaveAction*>(action)) {
@@ -151,7 +155,7 @@ TOxaListSaveActionFace faceOf(TOxaAction* action) {
     face.TargetList = [guarded] { return guarded ? listOfHandle(guarded->GetTargetObject()) : nullptr; };
     if (!saveAs->HasOnNew())
       saveAs->SetOnNew([guarded](QObject*) {
-        if (guarded) chooseOrMakeNamedList(guarded->Dialog());
+        if (guarded) ChooseOrMakeNamedList(guarded->Dialog());
       });
   } else if (auto* saveInto = dynamic_cast<TOxaDirectoryContentObjectSaveInObjectAction*>(action)) {
     face.Kind = TOxaListSaveActionFace::SaveInto;

@@ -51,6 +51,11 @@ class TOxaDirectoryFilterSaveInListOfTableType : public TOxaDirectoryFilter {
   quint8 m_kind = 0;
 };
 
+// A name typed in a save dialog that names no list chosen there: the list of that name in the
+// catalogue shown, of the table and kind the dialog offers, becomes the selection; without one
+// the list is made. Throws when the catalogue holds no lists or the server refuses the list.
+void ChooseOrMakeNamedList(TOxaDirectorySaveDialog* dialog);
+
 // Lets the search window handle the explorer's save-as-list and save-into-list actions.
 void InitOXA_ExplorerDBFilters();
 void FinalizeOXA_ExplorerDBFilters();
