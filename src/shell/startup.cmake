@@ -10,7 +10,7 @@ target_sources(oxa_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OXAF_UViewerDefinitions.h
   ${CMAKE_CURRENT_LIST_DIR}/OXAF_UViewerDefinitions_Imp.h ${CMAKE_CURRENT_LIST_DIR}/OXAF_UViewerDefinitions.cpp
 )
-target_link_libraries(oxa_shell PUBLIC oxa_search oxa_viewers_common)
+target_link_libraries(oxa_shell PUBLIC oxa_search_gui oxa_viewers_common)
 
 add_executable(oxa ${CMAKE_CURRENT_LIST_DIR}/oxa_main.cpp)
 oxa_export_for_packages(oxa)

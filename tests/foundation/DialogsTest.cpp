@@ -4,6 +4,7 @@
 #include "BasicsTestSupport.h"
 #include "DbTestSupport.h"
 #include "OXA_Basis.h"
+#include "OXA_BasisDialogs.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>

@@ -4,6 +4,8 @@
 #include "BasicsTestSupport.h"
 #include "DbTestSupport.h"
 #include "OXA_Basis.h"
+#include "OXA_BasisDialogs.h"
+#include "OXA_Basis_ImpGUI.h"
 #include "OXA_Basis_Imp.h"
 
 #include <QtCore/QPointer>

@@ -1,9 +1,7 @@
 # Saved lists, catalogues, shortcuts and searchable tables of the explorer on the demo database,
 # with its two users, and the list windows they open.
 oxa_add_test(shell_lists_tests
-  ${PROJECT_SOURCE_DIR}/tests/search/QuerySystemTestSupport.h ${PROJECT_SOURCE_DIR}/tests/search/QuerySystemTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ListsTest.cpp
-  LIBS oxa_shell oxa_search Qt6::Test
+  LIBS oxa_shell oxa_test_support_search Qt6::Test
 )
-target_include_directories(shell_lists_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/search
-  ${PROJECT_SOURCE_DIR}/src/viewers/common ${PROJECT_SOURCE_DIR}/tests/platform/widgets)
+target_include_directories(shell_lists_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/widgets)

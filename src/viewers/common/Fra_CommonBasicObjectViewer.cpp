@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "L1basis.h"
+#include "OXA_BasisDialogs.h"
 #include "OXA_DOABasis.h"
 
 #include <QtCore/QDateTime>

@@ -1,5 +1,7 @@
 #include "Fra_ObjectViewer.h"
 
+#include "L1misc.h"
+
 #include "L1DebugWindow.h"
 #include "L1basis.h"
 #include "OXA_MetaController.h"

@@ -33,15 +33,6 @@ struct TOxaObjectViewerFrameClass {
   explicit operator bool() const { return static_cast<bool>(CreateForTable); }
 };
 
-// Asked by the host when the user moves to or away from the viewer's page. Allow comes in true;
-// a viewer refuses by clearing it or by raising an error.
-class IOxaObjectViewerActivation {
- public:
-  virtual ~IOxaObjectViewerActivation() = default;
-  virtual void ViewerActivating(bool& allow) = 0;
-  virtual void ViewerDeactivating(bool& allow) = 0;
-};
-
 class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IOxaObjectViewerActivation {
   Q_OBJECT
  public:

@@ -1,0 +1,386 @@
+#include "OXA_DOABasis_Imp.h"
+
+#include "OXA_Basis.h"
+#include "OXA_DoaSessionMonitor.h"
+#include "OXA_DBServicesSupport.h"
+#include "db/DataSet.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "db/Session.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace oxa {
+
+using db::DataSet;
+using db::DataSetState;
+using db::Query;
+using db::Session;
+
+namespace {
+
+bool isEditing(const DataSet* ds) {
+  return ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+TOXADOADBServices::TOXADOADBServices(Session* session, bool ownsSession)
+    : m_session(session), m_ownsSession(ownsSession) {
+  OXA_ASSERT(session != nullptr);
+  RegisterSession(m_session);
+}
+
+TOXADOADBServices::TOXADOADBServices(Session* source, Session* target, bool ownsTarget)
+    : m_session(target), m_ownsSession(ownsTarget) {
+  OXA_ASSERT(source != nullptr);
+  OXA_ASSERT(target != nullptr);
+  RegisterSession(m_session);
+  try {
+    CloneSession(source, target);
+  } catch (...) {
+    if (m_ownsSession) {
+      delete m_session;
+      m_session = nullptr;
+    }
+    throw;
+  }
+  ReRegisterSession(m_session);
+}
+
+TOXADOADBServices::~TOXADOADBServices() {
+  if (m_ownsSession) delete m_session;
+}
+
+void TOXADOADBServices::requireSession() const { OXA_ASSERT(m_session != nullptr); }
+
+std::unique_ptr<Query> TOXADOADBServices::runQuery(const QString& sql, bool withWait) {
+  requireSession();
+  // A connection the server ended is no fault of the caller: the statement raises the lost
+  // connection, which offers to log on again.
+  OXA_ASSERT(m_session->isConnected() || m_session->connectionLost());
+  WaitCursor wait(withWait);
+  auto q = std::make_unique<Query>(m_session);
+  q->setSql(sql);
+  q->execute();
+  return q;
+}
+
+std::unique_ptr<Query> TOXADOADBServices::OpenQuery(const QString& sql, bool withWait) {
+  return runQuery(sql, withWait);
+}
+
+void TOXADOADBServices::CancelPendingEdits(QObject* owner) {
+  OXA_ASSERT(owner != nullptr);
+  requireSession();
+  if (auto* ds = qobject_cast<DataSet*>(owner); ds && ds->session() == m_session) {
+    for (DataSet* detail : ds->allDetails()) CancelPendingEdits(detail);
+    if (isEditing(ds)) ds->cancel();
+  }
+  for (QObject* child : owner->children()) CancelPendingEdits(child);
+}
+
+void TOXADOADBServices::PostPendingEdits(QObject* owner) {
+  OXA_ASSERT(owner != nullptr);
+  if (auto* ds = qobject_cast<DataSet*>(owner); ds && ds->session() == m_session) {
+    if (ds->cachedUpdates()) ds->applyUpdates();
+    else if (isEditing(ds)) ds->post();
+  }
+  for (QObject* child : owner->children()) PostPendingEdits(child);
+}
+
+void TOXADOADBServices::ExecuteSQL(const QString& sql, bool withWait) { runQuery(sql, withWait); }
+
+int TOXADOADBServices::ExecuteSQLRowsProcessed(const QString& sql) { return runQuery(sql, true)->rowsProcessed(); }
+
+void TOXADOADBServices::RunInBackground(std::shared_ptr<IOxaDBBackgroundThread> job) {
+  OXA_ASSERT(job != nullptr);
+  ShowBackgroundJob(std::move(job), *this);
+}
+
+void TOXADOADBServices::ExecuteSQLInBackground(const QByteArray& sql, const QByteArray& caption,
+                                               const QByteArray& description) {
+  RunInBackground(std::make_shared<TOxaDBSimpleBackgroundThread>(sql, caption, description));
+}
+
+bool TOXADOADBServices::hasPendingChangesIn(QObject* owner, bool* stop) {
+  if (auto* ds = qobject_cast<DataSet*>(owner); ds && ds->session() == m_session) {
+    if (ds->cachedUpdates()) {
+      if (ds->updatesPending()) return true;
+    } else {
+      if (isEditing(ds)) return true;
+      if (ds->modified()) {
+        // A modified flag left over in browse state is no pending change, and nothing below such
+        // a data set is looked at either.
+        if (ds->state() == DataSetState::Browse) {
+          *stop = true;
+          return false;
+        }
+        return true;
+      }
+    }
+  }
+  for (QObject* child : owner->children()) {
+    bool childStop = false;
+    if (hasPendingChangesIn(child, &childStop)) return true;
+  }
+  return false;
+}
+
+bool TOXADOADBServices::HasPendingChanges(QObject* owner, bool includeTransaction) {
+  requireSession();
+  if (includeTransaction && m_session->inTransaction()) return true;
+  OXA_ASSERT(owner != nullptr);
+  bool stop = false;
+  return hasPendingChangesIn(owner, &stop);
+}
+
+void TOXADOADBServices::AssignConnectionTo(QObject* component) {
+  OXA_ASSERT(component != nullptr);
+  if (auto* ds = qobject_cast<DataSet*>(component)) {
+    ds->setSession(m_session);
+    return;
+  }
+  RaiseInternalError(QStringLiteral("Klarte ikke tilordne TOracleSession til objekt med klasse: ") +
+                         QString::fromLatin1(component->metaObject()->className()),
+                     className() + QStringLiteral(".AssignConnectionTo"));
+}
+
+void TOXADOADBServices::AssignConnectionToAll(QObject* component) {
+  OXA_ASSERT(component != nullptr);
+  if (auto* ds = qobject_cast<DataSet*>(component)) ds->setSession(m_session);
+  for (QObject* child : component->children()) AssignConnectionToAll(child);
+}
+
+int TOXADOADBServices::SelectInteger(const QString& sql, int defaultValue) {
+  auto q = runQuery(sql, true);
+  if (q->eof() || q->fieldIsNull(0)) return defaultValue;
+  return int(q->fieldAsInteger(0));
+}
+
+QString TOXADOADBServices::SelectString(const QString& sql, const QString& defaultValue) {
+  auto q = runQuery(sql, true);
+  if (q->eof() || q->fieldIsNull(0)) return defaultValue;
+  return q->fieldAsString(0);  // long texts and bytes come whole
+}
+
+QVariant TOXADOADBServices::SelectValue(const QString& sql, const QVariant& defaultValue) {
+  auto q = runQuery(sql, true);
+  if (q->eof() || q->fieldIsNull(0)) return defaultValue;
+  return q->field(0);
+}
+
+QVariant TOXADOADBServices::SelectRow(const QString& sql) {
+  auto q = runQuery(sql, true);
+  if (q->eof()) return {};
+  if (q->rowCount() > 1) throw Exception(QStringLiteral("Spørring returnerer mer enn en rad"));
+  QVariantList row;
+  for (int c = 0; c < q->fieldCount(); ++c) row << q->field(c);
+  return row;
+}
+
+DataSet* TOXADOADBServices::OpenDataSet(const QString& sql) {
+  requireSession();
+  auto ds = std::make_unique<DataSet>(m_session);
+  ds->setSql(sql);
+  ds->setQueryAllRecords(false);
+  WaitCursor wait(true);
+  ds->open();
+  return ds.release();
+}
+
+int TOXADOADBServices::FillStrings(const QString& sql, QStringList& strings, bool withObjects, int nullObject,
+                                   QList<int>* objects) {
+  OXA_ASSERT(!withObjects || objects != nullptr);
+  auto q = runQuery(sql, true);
+  int n = 0;
+  for (; !q->eof(); q->next(), ++n) {
+    strings << q->fieldAsString(0);
+    if (withObjects) objects->append(q->fieldIsNull(1) ? nullObject : int(q->fieldAsInteger(1)));
+  }
+  return n;
+}
+
+void TOXADOADBServices::Commit() {
+  requireSession();
+  m_session->commit();
+}
+
+void TOXADOADBServices::Rollback() {
+  requireSession();
+  m_session->rollback();
+}
+
+void TOXADOADBServices::Savepoint(const QString& name) {
+  requireSession();
+  m_session->savepoint(name);
+}
+
+void TOXADOADBServices::RollbackToSavepoint(const QString& name) {
+  requireSession();
+  m_session->rollbackToSavepoint(name);
+}
+
+bool TOXADOADBServices::IsRoleEnabled(const QString& role) {
+  requireSession();
+  WaitCursor wait(true);
+  // The role travels as a value, never as SQL text.
+  Query q(m_session);
+  q.setSql(QStringLiteral("select role from session_roles where role = upper(:role)"));
+  q.declareVariable(QStringLiteral("role"), db::DataType::Text);
+  q.setVariable(QStringLiteral("role"), role);
+  q.execute();
+  return !q.eof();
+}
+
+QString TOXADOADBServices::GetEnabledRoles() {
+  QStringList roles;
+  FillStrings(QStringLiteral("select role from session_roles"), roles, false, 0);
+  return roles.join(QStringLiteral(", "));
+}
+
+std::shared_ptr<IOxaDBServices> TOXADOADBServices::CloneConnection() {
+  requireSession();
+  return std::make_shared<TOXADOADBServices>(m_session, new Session(), true);
+}
+
+QString TOXADOADBServices::GetLogonUsername() { return m_session->logonUsername(); }
+QString TOXADOADBServices::GetLogonPassword() { return m_session->logonPassword(); }
+QString TOXADOADBServices::GetLogonDatabase() { return m_session->logonDatabase(); }
+
+void TOXADOADBServices::ShowLogonDialog() {
+  requireSession();
+  ShowSessionLogonDialog(m_session);
+}
+
+void TOXADOADBServices::ShowChangePasswordDialog() {
+  requireSession();
+  ShowSessionChangePasswordDialog(m_session);
+}
+
+bool TOXADOADBServices::IsConnectionAlive() {
+  if (!m_session) return false;
+  try {
+    return m_session->checkConnection();
+  } catch (...) {
+    return false;
+  }
+}
+
+void TOXADOADBServices::SetConnected(bool value) {
+  requireSession();
+  m_session->setConnected(value);
+  ReRegisterSession(m_session);
+}
+
+void TOXADOADBServices::SetCurrentSchema(const QString& schema) {
+  requireSession();
+  WaitCursor wait(true);
+  m_session->setCurrentSchema(schema);
+}
+
+QString TOXADOADBServices::GetCurrentSchema() {
+  return SelectString(QStringLiteral("select sys_context('userenv', 'current_schema') from dual"), QString());
+}
+
+int TOXADOADBServices::GetSessionID() {
+  const int id = SelectInteger(QStringLiteral("select sys_context('userenv', 'sessionid') from dual"), -1);
+  if (id == -1) RaiseInternalError(QStringLiteral("Klarte ikke finne session ID"), className() + QStringLiteral(".GetSessionID"));
+  return id;
+}
+
+int TOXADOADBServices::GetNextSequenceValue(const QString& sequenceName) {
+  requireSession();
+  int value = -1;
+  {
+    WaitCursor wait(true);
+    // The name is looked up as a sequence, never pasted into the statement.
+    Query q(m_session);
+    q.setSql(QStringLiteral("select nextval(cast(:seq as regclass))"));
+    q.declareVariable(QStringLiteral("seq"), db::DataType::Text);
+    q.setVariable(QStringLiteral("seq"), sequenceName.trimmed());
+    q.execute();
+    if (!q.eof() && !q.fieldIsNull(0)) value = int(q.fieldAsInteger(0));
+  }
+  if (value == -1)
+    RaiseInternalError(QStringLiteral("Klarte ikke finne verdi for sekvens: ") + sequenceName,
+                       className() + QStringLiteral(".GetNextSequenceValue"));
+  return value;
+}
+
+// ---------------------------------------------------------------------------------------------
+TOxaOracleQueryHolder::TOxaOracleQueryHolder(std::unique_ptr<Query> query) : m_query(std::move(query)) {
+  OXA_ASSERT(m_query != nullptr);
+}
+
+std::shared_ptr<IOxaOracleDOADBServices> CreateDBServices(Session* session, bool ownsSession) {
+  return std::make_shared<TOXADOADBServices>(session, ownsSession);
+}
+
+// ---------------------------------------------------------------------------------------------
+void CloneSession(Session* source, Session* target) {
+  OXA_ASSERT(source != nullptr);
+  OXA_ASSERT(target != nullptr);
+  source->copySettingsTo(*target);
+  if (source->isConnected() && !target->isConnected()) {
+    try {
+      target->logOn();
+    } catch (const db::DbError&) {
+      // Asked about below.
+    }
+  } else if (!source->isConnected() && target->isConnected()) {
+    target->logOff();
+  }
+  while (source->isConnected() && !target->isConnected()) {
+    if (AskRetryConnect() != 0) RaiseAbort();
+    target->logOn();
+  }
+  if (target->isConnected()) {
+    Query q(source);
+    q.setSql(QStringLiteral("select oxa_role_admin.get_enabled_roles() as enabled_roles, "
+                            "sys_context('userenv', 'current_schema') as current_schema"));
+    q.declareVariable(QStringLiteral("enabled_roles"), db::DataType::Text, db::Direction::Out);
+    q.declareVariable(QStringLiteral("current_schema"), db::DataType::Text, db::Direction::Out);
+    q.execute();
+    const QString roles = q.getVariableText(QStringLiteral("enabled_roles"));
+    const QString schema = q.getVariableText(QStringLiteral("current_schema"));
+    target->setCurrentSchema(schema);
+    if (!roles.isEmpty()) target->setRoles(roles);
+  }
+  ReRegisterSession(target);
+}
+
+bool ParseLogonString(const QString& value, QString* user, QString* password, QString* database) {
+  if (value.isEmpty()) return false;
+  const qsizetype p1 = value.indexOf(u'/');
+  const qsizetype p2 = value.indexOf(u'@');
+  if (p1 < 0 || p2 < 0 || p1 > p2) return false;
+  *user = value.left(p1);
+  *password = value.mid(p1 + 1, p2 - p1 - 1);
+  *database = value.mid(p2 + 1);
+  return true;
+}
+
+bool SetLogonFromCommandLine(Session* session, const QString& switchName, const QString& switchChars, bool ignoreCase) {
+  QString user, password, database;
+  if (!ParseLogonString(GetCommandLineSwitchValue(switchName, switchChars, ignoreCase), &user, &password, &database))
+    return false;
+  session->setLogonUsername(user);
+  session->setLogonPassword(password);
+  session->setLogonDatabase(database);
+  return true;
+}
+
+QString GetLogonString(Session* session) {
+  return session->logonUsername() + u'/' + session->logonPassword() + u'@' + session->logonDatabase();
+}
+
+TOxaDBSimpleBackgroundThread::TOxaDBSimpleBackgroundThread(QByteArray sql, QByteArray caption, QByteArray description)
+    : m_sql(std::move(sql)), m_caption(std::move(caption)), m_description(std::move(description)) {}
+
+void TOxaDBSimpleBackgroundThread::Execute(IOxaDBBackgroundThreadArgument& argument) {
+  argument.GetDBServices()->ExecuteSQL(QString::fromUtf8(m_sql), false);
+}
+
+}  // namespace oxa

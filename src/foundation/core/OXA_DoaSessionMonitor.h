@@ -1,0 +1,39 @@
+#pragma once
+// The session monitor: every session of the program is registered here, so that when one of them
+// waits on a row lock held by another user, the database's blocking alert turns the wait into a
+// question (retry or cancel), and so that administrators' broadcast messages are shown.
+
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace oxa::db {
+class Session;
+}
+
+namespace oxa {
+
+void RegisterSession(oxa::db::Session* session);
+// Unregisters and registers again, so the monitor's snapshot follows the session.
+void ReRegisterSession(oxa::db::Session* session);
+void UnregisterSession(oxa::db::Session* session);
+
+// How the questions reach the user; tests answer them themselves. The blocking question answers
+// true for cancel (break the waiting statement), false for retry (keep waiting).
+struct SessionMonitorUi {
+  std::function<bool(const QString& caption, const QString& text)> askBlocked;
+  std::function<void(const QString& caption, const QString& text)> showBroadcast;
+};
+void SetSessionMonitorUi(SessionMonitorUi ui);
+// What is used where the above is empty: the GUI half's message boxes.
+void SetSessionMonitorDefaultUi(SessionMonitorUi ui);
+
+// Starts and ends the module; the program calls these once, at start-up and at exit.
+void InitSessionMonitor();
+void FinalizeSessionMonitor();
+
+// For tests: the number of alert listeners, and waits until the alert handling of this moment has
+// been done.
+int SessionMonitorListenerCount();
+
+}  // namespace oxa

@@ -1,0 +1,517 @@
+// Reading the model of one application from the metadata schema, and the full field rows each
+// table reads on first use.
+#include "OXA_MetaData_Imp.h"
+
+#include "L1DebugWindow.h"
+#include "OXA_Basis.h"
+#include "OXA_GraphicSymbols_Imp.h"
+#include "OXA_DOABasis.h"
+#include "OXA_Treeview.h"
+
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "db/Session.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <vector>
+#include <QtCore/QCoreApplication>
+
+namespace oxa {
+
+namespace {
+
+TOxaNoticeSink g_noticeSink;
+
+// A flag column holding "0" or "1"; null gives the default (as L1dbmisc::FieldAsBoolean reads a
+// data-set field).
+bool fieldAsBoolean(IOxaMetaDataRows& rows, const QString& column, bool defaultValue) {
+  if (rows.IsNull(column)) return defaultValue;
+  const QString value = rows.AsString(column);
+  if (value == QLatin1String("0")) return false;
+  if (value == QLatin1String("1")) return true;
+  throw Exception(QStringLiteral("Forventet boolsk verdi (av type streng) i feltet: ") + column.toUpper() +
+                  QStringLiteral(", men verdien var: ") + value);
+}
+
+int asInt(IOxaMetaDataRows& rows, const QString& column) { return int(rows.AsInteger(column)); }
+
+constexpr Oid kBooleanOid = 16;
+constexpr Oid kByteaOid = 17;
+
+// The rows of one query of the access layer.
+class TOxaQueryRows final : public IOxaMetaDataRows {
+ public:
+  TOxaQueryRows(db::Session* session, const QString& sql) : m_query(session) {
+    m_query.setSql(sql);
+    m_query.execute();
+  }
+  bool Eof() const override { return m_query.eof(); }
+  void Next() override { m_query.next(); }
+  bool HasField(const QString& name) const override { return findColumn(name) >= 0; }
+  bool IsNull(const QString& name) const override { return m_query.fieldIsNull(column(name)); }
+  QString AsString(const QString& name) const override {
+    const int col = column(name);
+    const PGresult* result = m_query.result().get();
+    const Oid type = PQftype(result, col);
+    if (type == kByteaOid || type == kBooleanOid) return m_query.fieldAsString(col);
+    if (m_query.fieldIsNull(col)) return {};
+    return QString::fromUtf8(PQgetvalue(result, m_query.currentRow(), col), PQgetlength(result, m_query.currentRow(), col));
+  }
+  qint64 AsInteger(const QString& name) const override {
+    const int col = column(name);
+    if (m_query.fieldIsNull(col)) return 0;
+    // Whole numbers as the server writes them; anything else (decimals, blanks) the query reads.
+    const PGresult* result = m_query.result().get();
+    const char* text = PQgetvalue(result, m_query.currentRow(), col);
+    const char* end = text + PQgetlength(result, m_query.currentRow(), col);
+    qint64 value = 0;
+    const auto [ptr, ec] = std::from_chars(text, end, value);
+    if (ec == std::errc() && ptr == end) return value;
+    return m_query.fieldAsInteger(col);
+  }
+  QByteArray AsBytes(const QString& name) const override {
+    const int col = column(name);
+    if (m_query.fieldIsNull(col)) return {};
+    // A bytea value comes as hex text; decoded here straight from the result.
+    const PGresult* result = m_query.result().get();
+    const char* text = PQgetvalue(result, m_query.currentRow(), col);
+    const int length = PQgetlength(result, m_query.currentRow(), col);
+    if (PQftype(result, col) == kByteaOid && length >= 2 && text[0] == '\\' && text[1] == 'x')
+      return QByteArray::fromHex(QByteArray::fromRawData(text + 2, length - 2));
+    return m_query.fieldAsBytes(col);
+  }
+
+ private:
+  // The loader asks for the same few names row after row, mostly as the same literal: a name
+  // whose text is the very text of a name asked before is found without comparing.
+  int findColumn(const QString& name) const {
+    for (const auto& [known, index] : m_columns)
+      if (known.constData() == name.constData() && known.size() == name.size()) return index;
+    for (const auto& [known, index] : m_columns)
+      if (known == name) return index;
+    const int index = m_query.fieldIndex(name);
+    // The copy shares the text, which so stays as it is while the cache holds it.
+    m_columns.emplace_back(name, index);
+    return index;
+  }
+  int column(const QString& name) const {
+    const int index = findColumn(name);
+    if (index < 0) throw db::DbError(QStringLiteral("Feltet %1 finnes ikke i resultatet").arg(name.toUpper()));
+    return index;
+  }
+
+  db::Query m_query;
+  mutable std::vector<std::pair<QString, int>> m_columns;
+};
+
+class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
+ public:
+  explicit TOxaSessionMetaDataConnection(db::Session* session) : m_session(session) { OXA_ASSERT(session); }
+
+  std::unique_ptr<IOxaMetaDataRows> OpenRows(const QString& sql) override {
+    return std::make_unique<TOxaQueryRows>(m_session, sql);
+  }
+  void ExecuteSQL(const QString& sql) override {
+    auto wait = TOxaWaitManager::CreateWait();
+    db::Query q(m_session);
+    q.setSql(sql);
+    q.execute();
+  }
+  qint64 SelectInteger(const QString& sql, qint64 defaultValue) override {
+    auto wait = TOxaWaitManager::CreateWait();
+    db::Query q(m_session);
+    q.setSql(sql);
+    q.execute();
+    if (q.eof() || q.fieldCount() == 0 || q.fieldIsNull(0)) return defaultValue;
+    return q.fieldAsInteger(0);
+  }
+  QString SelectString(const QString& sql, const QString& defaultValue) override {
+    auto wait = TOxaWaitManager::CreateWait();
+    db::Query q(m_session);
+    q.setSql(sql);
+    q.execute();
+    if (q.eof() || q.fieldCount() == 0 || q.fieldIsNull(0)) return defaultValue;
+    return q.fieldAsString(0);
+  }
+  db::Session* GetSession() override { return m_session; }
+  std::shared_ptr<IOxaDBServices> GetDBServices() override { return nullptr; }
+  std::shared_ptr<IOXADatabaseConnection> GetDatabaseConnection() override { return nullptr; }
+
+ private:
+  db::Session* m_session;
+};
+
+QString applicationSubquery(int applicationID) {
+  return QStringLiteral("(select TABELL_ID from MA_SKJEMA__TABELL_FOR_APPL where APPLIKASJON_ID=%1)").arg(applicationID);
+}
+
+}  // namespace
+
+std::shared_ptr<IOxaMetaDataConnection> CreateMetaDataConnection(db::Session* session) {
+  return std::make_shared<TOxaSessionMetaDataConnection>(session);
+}
+
+void SetMetaDataNoticeSink(TOxaNoticeSink sink) { g_noticeSink = std::move(sink); }
+
+void ShowMetaDataNotice(const QString& text) {
+  if (g_noticeSink) {
+    g_noticeSink(text);
+  } else {
+    PresentMessage(TL1MessageKind::Information, text, QCoreApplication::applicationName());
+  }
+}
+
+// Reading rows ------------------------------------------------------------------------------------------------
+
+void TOxaMetaData_Table::ReadFromDataset(IOxaMetaDataRows& rows) {
+  SetTABELL_ID(asInt(rows, QStringLiteral("TABELL_ID")));
+  m_displayName = rows.AsString(QStringLiteral("DISPLAY_NAVN"));
+  if (m_displayName.isEmpty()) m_displayName = m_name;
+  m_tableType = rows.IsNull(QStringLiteral("TABELL_TYPE")) ? quint8(255)
+                                                           : quint8(asInt(rows, QStringLiteral("TABELL_TYPE")) - 1);
+  m_primaryKey.SetFromText(rows.AsString(QStringLiteral("PRIMAER_NOKKEL_FELT")));
+  m_normalisation = !rows.IsNull(QStringLiteral("NORMALISERING")) && rows.AsInteger(QStringLiteral("NORMALISERING")) != 0;
+  m_defaultFieldLayoutID = asInt(rows, QStringLiteral("DEFAULT_FELT_OPPSETT_ID"));
+  m_categoryID = asInt(rows, QStringLiteral("KATEGORI_ID"));
+  m_listQuery = rows.AsString(QStringLiteral("LISTE_QUERY"));
+  m_schema = rows.AsString(QStringLiteral("SKJEMA"));
+  if (m_schema.isEmpty() && m_name.contains(QLatin1Char('.'))) m_schema = m_name.section(QLatin1Char('.'), 0, 0);
+  m_sequence = rows.AsString(QStringLiteral("SEKVENS"));
+  m_defaultSearchLayoutID = asInt(rows, QStringLiteral("DEFAULT_SOEKE_OPPSETT_ID"));
+  bool ok = false;
+  m_sortNumber = rows.AsString(QStringLiteral("SORTERINGSNR")).toInt(&ok);
+  if (!ok) m_sortNumber = kNoSortNumber;
+  m_viewerTabTitle = rows.AsString(QStringLiteral("OBJEKTVISER_FLAPP_TITTEL"));
+  if (m_viewerTabTitle.isEmpty()) m_viewerTabTitle = QStringLiteral("Objektvisning");
+  m_shortDescription = rows.AsString(QStringLiteral("BESKRIVELSE_KORT"));
+  m_primarySearchField = rows.AsString(QStringLiteral("PRIMAER_SOEKE_FELT"));
+}
+
+void TOxaMetaData_Field::ReadFromDataset(IOxaMetaDataRows& rows) {
+  m_defaultWidth = asInt(rows, QStringLiteral("DEFAULT_BREDDE"));
+  m_displayName = rows.AsString(QStringLiteral("DISPLAY_NAVN"));
+  m_id = asInt(rows, QStringLiteral("FELT_ID"));
+  m_dataType = rows.AsString(QStringLiteral("DATA_TYPE"));
+  m_ignored = rows.AsString(QStringLiteral("IGNORER")) == QLatin1String("1");
+  m_dataLength = asInt(rows, QStringLiteral("DATA_LENGDE"));
+  m_fieldType = L1FieldTypeNameToFieldType(m_dataType);
+  m_contextField = fieldAsBoolean(rows, QStringLiteral("ER_KONTEKST_FELT"), false);
+  m_includeInCopying = fieldAsBoolean(rows, QStringLiteral("INKLUDER_I_KOPIERING"), false);
+  m_required = fieldAsBoolean(rows, QStringLiteral("ER_OBLIGATORISK"), false);
+  m_shortDescription = rows.AsString(QStringLiteral("BESKRIVELSE_KORT"));
+  const qint64 charCase = rows.AsInteger(QStringLiteral("BOKSTAV_TYPE"));
+  OXA_ASSERT_MSG(charCase >= 0 && charCase <= 2, QStringLiteral("unknown charcase (BOKSTAV_TYPE)"));
+  m_charCase = TEditCharCase(charCase);
+  const qint64 searchType = rows.AsInteger(QStringLiteral("DEFAULT_SOEKE_TYPE"));
+  OXA_ASSERT_MSG(searchType >= 0 && searchType <= 3,
+                 QStringLiteral("unknown default search type. (DEFAULT_SOEKE_TYPE)"));
+  m_defaultSearchType = searchType <= 1 ? 0 : quint8(searchType - 1);
+  m_popupQuery = rows.AsString(QStringLiteral("POPUP_QUERY"));
+  const qint64 popupType = rows.AsInteger(QStringLiteral("POPUP_TYPE"));
+  OXA_ASSERT(popupType >= 0 && popupType <= 2);
+  m_popupType = quint8(popupType);
+  OXA_ASSERT(rows.HasField(QStringLiteral("SORTERINGSNR")));
+  m_sortNumber = asInt(rows, QStringLiteral("SORTERINGSNR"));
+}
+
+void TOxaMetaData_TableCategory::ReadFromDataset(IOxaMetaDataRows& rows) {
+  m_id = asInt(rows, QStringLiteral("KATEGORI_ID"));
+  m_name = rows.AsString(QStringLiteral("NAVN"));
+  m_superID = asInt(rows, QStringLiteral("SUPER_KATEGORI_ID"));
+}
+
+void TOxaMetaData_ImageInfoForField::ReadFromDataset(IOxaMetaDataRows& rows) {
+  m_format = rows.AsString(QStringLiteral("FORMAT"));
+  m_maxWidth = asInt(rows, QStringLiteral("MAKS_BREDDE"));
+  m_maxHeight = asInt(rows, QStringLiteral("MAKS_HOYDE"));
+}
+
+void TOxaMetaData_ForeignKey::ReadFromDataset(IOxaMetaDataRows& rows) {
+  m_id = asInt(rows, QStringLiteral("NOKKEL_ID"));
+  m_name = rows.AsString(QStringLiteral("NAVN"));
+  m_displayName = rows.AsString(QStringLiteral("DISPLAY_NAVN"));
+  const int fromID = asInt(rows, QStringLiteral("FRA_TABELL_ID"));
+  const int toID = asInt(rows, QStringLiteral("TIL_TABELL_ID"));
+  m_useInverse = rows.AsString(QStringLiteral("BRUK_INVERS")) == QLatin1String("1");
+  const QString fieldPairs = rows.AsString(QStringLiteral("FELT_PAR"));
+
+  OXA_ASSERT(m_model);
+  m_fromTable = m_model->FindTableByID(fromID);
+  m_toTable = m_model->FindTableByID(toID);
+  if (!m_fromTable)
+    throw Exception(QStringLiteral("Klarte ikke finne fra-tabell med ID: ") + QString::number(fromID) +
+                    QStringLiteral(" under innlesing av fremmednøkkel: ") + m_name);
+  if (!m_toTable)
+    throw Exception(QStringLiteral("Klarte ikke finne til-tabell med ID: ") + QString::number(toID) +
+                    QStringLiteral(" under innlesing av fremmednøkkel: ") + m_name);
+  if (m_displayName.isEmpty()) m_displayName = m_toTable->DISPLAY_NAVN();
+
+  // Names end at each "#"; the rest after the last one counts when it is not blank.
+  QList<QStringView> names;
+  const QStringView text(fieldPairs);
+  qsizetype from = 0;
+  for (qsizetype hash = text.indexOf(QLatin1Char('#')); hash >= 0; hash = text.indexOf(QLatin1Char('#'), from)) {
+    names.append(text.mid(from, hash - from));
+    from = hash + 1;
+  }
+  if (!text.mid(from).trimmed().isEmpty()) names.append(text.mid(from));
+  if (names.size() % 2 != 0)
+    throw Exception(QStringLiteral("Fremmednøkkelen ") + m_name +
+                    QStringLiteral(" har et odde antall feltnavn i FELT_PAR: ") + fieldPairs);
+  for (int i = 0; i + 1 < names.size(); i += 2) {
+    TOxaMetaData_Field* toField = m_toTable->FindFieldByName(names[i + 1]);
+    TOxaMetaData_Field* fromField = m_fromTable->FindFieldByName(names[i]);
+    std::shared_ptr<IOxaMetaData_FieldPair> pair;
+    AddFieldPair(fromField, toField, pair);
+    auto tail = [this]() -> QString {
+      return QStringLiteral(" under innlesing av fremmednøkkel: ") + m_name + QStringLiteral(" med ID:") +
+             QString::number(m_id);
+    };
+    if (!fromField)
+      throw Exception(QStringLiteral("Fant ikke FromField: ") + names[i].toString() + QStringLiteral(" i tabell: ") +
+                      m_fromTable->GetFullName() + tail());
+    if (!toField)
+      throw Exception(QStringLiteral("Fant ikke ToField: ") + names[i + 1].toString() + QStringLiteral(" i tabell: ") +
+                      m_toTable->GetFullName() + tail());
+  }
+}
+
+// Lazy reading of the full field rows ----------------------------------------------------------------------------
+
+void TOxaMetaData_Table::ReadFieldMetaData() {
+  const QString mark = QStringLiteral("Leser felt-metadata for tabell: ") + GetFullName();
+  DebugWindow().xBegin(mark);
+  // Marked first, so that a read that fails is not tried again at every access.
+  m_fieldsRead = true;
+  auto rows = GetConnection().OpenRows(
+      QStringLiteral("SELECT FELT_ID, TABELL_ID, NAVN, DISPLAY_NAVN, DEFAULT_BREDDE, DATA_TYPE, DATA_LENGDE, IGNORER, "
+                     "ER_KONTEKST_FELT, INKLUDER_I_KOPIERING, ER_OBLIGATORISK, BOKSTAV_TYPE, DEFAULT_SOEKE_TYPE, "
+                     "MIME_TYPE, POPUP_QUERY, POPUP_TYPE, BESKRIVELSE_KORT, SORTERINGSNR FROM SKJEMA__FELT WHERE "
+                     "TABELL_ID=") +
+      QString::number(m_id));
+  ReadFieldsFromDataset(*rows);
+  DebugWindow().xEnd(mark);
+}
+
+void TOxaMetaData_Table::ReadFieldsFromDataset(IOxaMetaDataRows& rows) {
+  for (; !rows.Eof(); rows.Next()) {
+    TOxaMetaData_Field* field = FindFieldByID(asInt(rows, QStringLiteral("FELT_ID")));
+    if (!field)
+      RaiseInternalError(QStringLiteral("Felt under innlesing av tabell: ") + GetFullName() +
+                         QStringLiteral(" ble ikke funnet"));
+    field->ReadFromDataset(rows);
+  }
+}
+
+// The build -----------------------------------------------------------------------------------------------------
+
+void TOXAMetaData::BuildFromDatabaseConnection(std::shared_ptr<IOxaMetaDataConnection> connection,
+                                               int applicationID) {
+  OXA_ASSERT(connection);
+  DebugWindow().xBegin(QStringLiteral("TOXAMetaData.BuildFromDatabaseConnection"));
+  // A model is built once; the meta controller makes a new model for every load. A second build
+  // would leave keys and categories pointing at freed tables.
+  if (m_built)
+    RaiseInternalError(QStringLiteral("Metadatamodellen er allerede bygget."),
+                       QStringLiteral("TOXAMetaData.BuildFromDatabaseConnection"));
+  m_built = true;
+
+  // 1.
+  m_applicationID = applicationID;
+  const QString subquery = applicationSubquery(applicationID);
+  m_connection = connection;
+  // 2. Tables made with AddTable before the build go.
+  m_categories.clear();
+  m_tables.clear();
+  TableIDsChanged();
+
+  // 4. Tables.
+  {
+    auto rows = connection->OpenRows(
+        QStringLiteral("SELECT TABELL_ID, NAVN, DISPLAY_NAVN, TABELL_TYPE, PRIMAER_NOKKEL_FELT, NORMALISERING, "
+                       "DEFAULT_FELT_OPPSETT_ID, KATEGORI_ID, LISTE_QUERY, SKJEMA, SEKVENS, DEFAULT_SOEKE_OPPSETT_ID,  "
+                       "SORTERINGSNR, OBJEKTVISER_FLAPP_TITTEL, BESKRIVELSE_KORT, PRIMAER_SOEKE_FELT FROM "
+                       "MA_SKJEMA__TABELL WHERE TABELL_ID IN (SELECT TABELL_ID FROM MA_SKJEMA__TABELL_FOR_APPL WHERE "
+                       "APPLIKASJON_ID = %1) ORDER BY TABELL_ID")
+            .arg(applicationID));
+    DebugWindow().xBegin(QStringLiteral("CreateTablesFromDataset"));
+    CreateTablesFromDataset(*rows);
+    DebugWindow().xEnd(QStringLiteral("CreateTablesFromDataset"));
+  }
+
+  // 5. The minimal field rows of every table, in one query.
+  {
+    DebugWindow().xBegin(QStringLiteral("CreateMinimalFields"));
+    auto rows = connection->OpenRows(
+        QStringLiteral("SELECT f.FELT_ID, f.TABELL_ID, f.NAVN  FROM SKJEMA__FELT f WHERE f.tabell_id IN (SELECT "
+                       "tabell_id FROM MA_SKJEMA__TABELL_FOR_APPL a WHERE a.applikasjon_id=%1) ORDER BY f.tabell_id, "
+                       "f.SORTERINGSNR, f.DISPLAY_NAVN")
+            .arg(applicationID));
+    CreateMinimalFields(*rows);
+    DebugWindow().xEnd(QStringLiteral("CreateMinimalFields"));
+  }
+
+  // 6. Foreign keys between tables of the application.
+  {
+    DebugWindow().xBegin(QStringLiteral("CreateForeignKeysFromDataset"));
+    auto rows = connection->OpenRows(
+        QStringLiteral("SELECT * FROM SKJEMA__FREMMED_NOKKEL WHERE ((%1<>'1' or %2 is null) and FRA_TABELL_ID in ")
+            .arg(QStringLiteral("IGNORER"), QStringLiteral("IGNORER")) +
+        subquery + QStringLiteral("  AND TIL_TABELL_ID IN ") + subquery + QStringLiteral(")"));
+    CreateForeignKeysFromDataset(*rows);
+    DebugWindow().xEnd(QStringLiteral("CreateForeignKeysFromDataset"));
+  }
+
+  // 7. Every category, whatever the application.
+  {
+    auto rows = connection->OpenRows(QStringLiteral("SELECT * FROM MA_SKJEMA__TABELL_KATEGORI"));
+    CreateTableCategoriesFromDataset(*rows);
+  }
+
+  // 8, 9.
+  BuildCategoryHierarchy();
+  ConnectForeignKeysToTables();
+
+  // 10. Operations.
+  if (m_operationSystem) m_operationSystem->LoadFromDatabase(connection, *this, applicationID);
+
+  // 11. Picture fields.
+  {
+    auto rows = connection->OpenRows(
+        QStringLiteral("SELECT SKJEMA__BILDE_FELT.* FROM SKJEMA__BILDE_FELT,SKJEMA__FELT,MA_SKJEMA__TABELL_FOR_APPL "
+                       "WHERE MA_SKJEMA__TABELL_FOR_APPL.APPLIKASJON_ID=%1 AND "
+                       "MA_SKJEMA__TABELL_FOR_APPL.TABELL_ID=SKJEMA__FELT.TABELL_ID AND SKJEMA__FELT.FELT_ID = "
+                       "SKJEMA__BILDE_FELT.FELT_ID")
+            .arg(applicationID));
+    ReadImageFields(*rows);
+  }
+
+  // 12. Graphic symbols and table icons.
+  auto loader = std::dynamic_pointer_cast<IOxaGraphicSymbolLoader>(m_provider);
+  OXA_ASSERT(loader);
+  DebugWindow().xBegin(QStringLiteral("TOXAMetaData.ReadGraphicSymbols"));
+  loader->LoadFromDatabase(*connection, *this);
+  DebugWindow().xEnd(QStringLiteral("TOXAMetaData.ReadGraphicSymbols"));
+
+  // 13, 14. Tree-view node types, reports.
+  if (m_treeViewSystem) {
+    auto services = connection->GetDBServices();
+    // A connection over a bare session has no services of its own: the node types are read
+    // through services over that session.
+    if (!services && connection->GetSession()) services = CreateDBServices(connection->GetSession(), false);
+    m_treeViewSystem->LoadFromDatabase(services);
+  }
+  if (m_reports) m_reports->Initialize(connection->GetDBServices());
+  DebugWindow().xEnd(QStringLiteral("TOXAMetaData.BuildFromDatabaseConnection"));
+}
+
+void TOXAMetaData::CreateTablesFromDataset(IOxaMetaDataRows& rows) {
+  for (; !rows.Eof(); rows.Next()) {
+    TOxaMetaData_Table* table = AddTable(rows.AsString(QStringLiteral("NAVN")));
+    table->ReadFromDataset(rows);
+  }
+}
+
+void TOXAMetaData::CreateMinimalFields(IOxaMetaDataRows& rows) {
+  // The rows come ordered by table: one lookup per table, not per row.
+  TOxaMetaData_Table* table = nullptr;
+  int skippedTableID = 0;
+  for (; !rows.Eof(); rows.Next()) {
+    const int tableID = asInt(rows, QStringLiteral("TABELL_ID"));
+    if (tableID == skippedTableID) continue;
+    if (!table || table->TABELL_ID() != tableID) {
+      table = FindTableByID(tableID);
+      if (!table) {
+        // A table an administrator added after the tables were read: it comes with the next load,
+        // and a program starting meanwhile must not fail on it.
+        DebugWindow().Warning(QStringLiteral("Felt for meta-tabell med ID %1 hoppet over: tabellen kom til under "
+                                             "innlesingen")
+                                  .arg(tableID));
+        skippedTableID = tableID;
+        continue;
+      }
+    }
+    TOxaMetaData_Field* field = table->AddField(rows.AsString(QStringLiteral("NAVN")));
+    field->SetFELT_ID(asInt(rows, QStringLiteral("FELT_ID")));
+  }
+}
+
+void TOXAMetaData::CreateForeignKeysFromDataset(IOxaMetaDataRows& rows) {
+  for (; !rows.Eof(); rows.Next()) {
+    auto key = std::make_unique<TOxaMetaData_ForeignKey>(this);
+    try {
+      key->ReadFromDataset(rows);
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception& e) {
+      ShowMetaDataNotice(QStringLiteral("Fremmednøkkel fra metadatabasen ignorert pga. problem under innlesing:") +
+                         QStringLiteral("\r\n\r\n") + e.message());
+      continue;
+    }
+    AddForeignKey(std::move(key));
+  }
+}
+
+void TOXAMetaData::CreateTableCategoriesFromDataset(IOxaMetaDataRows& rows) {
+  OXA_ASSERT(m_categories.empty());
+  for (; !rows.Eof(); rows.Next()) {
+    auto category = std::make_unique<TOxaMetaData_TableCategory>();
+    category->ReadFromDataset(rows);
+    m_categories.push_back(std::move(category));
+  }
+  for (const auto& category : m_categories)
+    if (category->SUPER_KATEGORI_ID() != 0)
+      category->SetParent(
+          CategoryByID(category->SUPER_KATEGORI_ID(), QStringLiteral("TOXAMetaData.CreateTableCategoriesFromDataset")));
+}
+
+void TOXAMetaData::BuildCategoryHierarchy() {
+  OXA_ASSERT(m_root->SubCategoryCount() == 0);
+  for (const auto& category : m_categories) {
+    if (category->SUPER_KATEGORI_ID() <= 0) {
+      m_root->AddSubCategory(category.get());
+    } else {
+      TOxaMetaData_TableCategory* parent =
+          CategoryByID(category->SUPER_KATEGORI_ID(), QStringLiteral("TOXAMetaData.BuildCategoryHierarchy"));
+      category->SetParent(parent);
+      parent->AddSubCategory(category.get());
+    }
+  }
+  for (const TableEntry& e : m_tables) {
+    const int categoryID = e.table->KATEGORI_ID();
+    if (categoryID == 0) continue;
+    TOxaMetaData_TableCategory* category = FindCategoryByID(categoryID);
+    if (!category)
+      RaiseInternalError(
+          QStringLiteral("Udefinert kategory (id=%1) for tabellen \"%2\"").arg(categoryID).arg(e.table->NAVN()));
+    category->AddTable(e.table.get());
+  }
+  for (const auto& category : m_categories) category->SortTables();
+}
+
+void TOXAMetaData::ConnectForeignKeysToTables() {
+  for (const KeyEntry& e : m_foreignKeys) {
+    TOxaMetaData_ForeignKey* key = e.foreignKey.get();
+    OXA_ASSERT(key->GetFromTable() && key->GetToTable());
+    key->GetFromTable()->AddRelatedForeignKey(key->GetToTable(), key);
+    key->GetToTable()->AddRelatedForeignKey(key->GetFromTable(), key);
+  }
+}
+
+void TOXAMetaData::ReadImageFields(IOxaMetaDataRows& rows) {
+  for (; !rows.Eof(); rows.Next()) {
+    const int fieldID = asInt(rows, QStringLiteral("FELT_ID"));
+    TOxaMetaData_Field* field = FindFieldByID(fieldID);
+    if (!field) {
+      ShowMetaDataNotice(
+          QStringLiteral("Feil oppstått under lesing av BildeFelt info fra metadatabasen. Fant ikke felt med ID=") +
+          QString::number(fieldID));
+      continue;
+    }
+    field->CreateImageInfo()->ReadFromDataset(rows);
+  }
+}
+
+}  // namespace oxa
