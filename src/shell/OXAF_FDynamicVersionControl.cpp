@@ -1,5 +1,8 @@
 #include "OXAF_FDynamicVersionControl.h"
 
+#include "L1misc.h"
+#include "OXA_BasisDialogs.h"
+
 #include "L1basis.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"

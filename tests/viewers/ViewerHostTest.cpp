@@ -1,5 +1,6 @@
 // A viewer frame of a demo table made through its registered class and taken through a host's
 // calling order: create, browser, dock, show, activate, close, release.
+#include "OXA_Basis_ImpGUI.h"
 #include "ViewerTestSupport.h"
 
 #include "DbTestSupport.h"

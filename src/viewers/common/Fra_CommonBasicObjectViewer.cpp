@@ -1,5 +1,8 @@
 #include "Fra_CommonBasicObjectViewer.h"
 
+#include "L1misc.h"
+#include "OXA_BasisDialogs.h"
+
 #include "Exception.h"
 #include "L1basis.h"
 #include "OXA_BasisDialogs.h"
