@@ -1,8 +1,10 @@
 #include "OXAF_DMain_Imp.h"
 
 #include "L1DebugWindow.h"
+#include "L1misc.h"
 #include "OXAF_UAdvancedQueryHandling.h"
 #include "OXAF_UViewerDefinitions_Imp.h"
+#include "OXA_BasisDialogs.h"
 #include "OXA_DOABasis.h"
 #include "OXA_DOAMetaController.h"
 #include "OXA_DoaSessionMonitor.h"

@@ -1,6 +1,7 @@
 #include "OXA_DBListOpenDialog.h"
 
 #include "L1basis.h"
+#include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_DBList_Imp.h"
 #include "OXA_GraphicSymbols.h"

@@ -2,6 +2,7 @@
 #include "OXA_ExplorerDB_Imp.h"
 
 #include "L1basis.h"
+#include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"

@@ -3,6 +3,7 @@
 #include "F_NyObjektRedigering.h"
 #include "L1DebugWindow.h"
 #include "L1basis.h"
+#include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_GraphicSymbols.h"

@@ -12,15 +12,19 @@ for core in oxa_platform_core oxa_foundation_core oxa_search_core; do
     fail=1
     continue
   fi
-  if ldd "$lib" | grep -q 'libQt6Widgets'; then
+  # ldd's whole output first: grep -q stops reading early, and under pipefail ldd's broken pipe
+  # would count as a failure.
+  loaded=$(ldd "$lib")
+  if grep -q 'libQt6Widgets' <<<"$loaded"; then
     echo "$core loads QtWidgets:"
-    ldd "$lib" | grep 'libQt6Widgets'
+    grep 'libQt6Widgets' <<<"$loaded"
     fail=1
   fi
 done
 for binary in "$@"; do
+  loaded=$(ldd "$binary")
   for lib in oxa_platform_core oxa_foundation_core; do
-    if ! ldd "$binary" | grep -q "lib$lib.so"; then
+    if ! grep -q "lib$lib.so" <<<"$loaded"; then
       echo "$(basename "$binary") does not load lib$lib.so"
       fail=1
     fi

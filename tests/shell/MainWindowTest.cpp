@@ -34,6 +34,9 @@ class MainWindowTest : public oxa::test::BrowseWindowTest {
  protected:
   void SetUp() override {
     BrowseWindowTest::SetUp();
+    // A broadcast of a test running beside this one reaches every session of the test database:
+    // here it is let pass, not shown in a box that nobody closes.
+    SetSessionMonitorUi({[](const QString&, const QString&) { return false; }, [](const QString&, const QString&) {}});
     // Every test starts from a user without a stored layout.
     for (const char* key : {"oxaapplicationmaximized", "oxaapplicationviewstatusbar", "oxaapplicationviewtoolbuttons",
                             "oxaapplicationviewnavigator"})

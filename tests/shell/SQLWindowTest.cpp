@@ -5,6 +5,7 @@
 #include "OXAF_FSQL.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
+#include "OXA_DoaSessionMonitor.h"
 #include "QuerySystemTestSupport.h"
 #include "ServerTestSupport.h"
 #include "db/Session.h"
@@ -41,6 +42,9 @@ class SQLWindowTest : public ::testing::Test {
         "truncate public.sql_vindu_prove"));
   }
   void SetUp() override {
+    // The main window's tests, beside these on the same database, send a broadcast to every
+    // session: here it is let pass, not shown in a box that nobody closes.
+    SetSessionMonitorUi({[](const QString&, const QString&) { return false; }, [](const QString&, const QString&) {}});
     SetDialogResponder([this](QDialog& d) {
       if (auto* box = qobject_cast<QMessageBox*>(&d)) messages << box->text();
       d.setResult(QDialog::Accepted);
