@@ -93,7 +93,6 @@ void prepare(db::Query& q, const QString& format, const QString& name, const QVa
 }
 
 QVariant nullInt() { return QVariant(QMetaType(QMetaType::Int)); }
-QVariant nullText() { return QVariant(QMetaType(QMetaType::QString)); }
 QVariant intOrNull(int value) { return value > 0 ? QVariant(value) : nullInt(); }
 
 }  // namespace

@@ -265,7 +265,9 @@ TEST(ObjectHTML, EveryDemoTableHasAPageWithItsPictures) {
     EXPECT_TRUE(page.contains(QStringLiteral("<table"))) << page.toStdString();
     EXPECT_FALSE(page.contains(QStringLiteral("Fann ikkje"))) << page.toStdString();
     const QStringList pictures = pictureURLs(page);
-    if (pictureTable || id == 105) EXPECT_GE(pictures.size(), 1);
+    if (pictureTable || id == 105) {
+      EXPECT_GE(pictures.size(), 1);
+    }
     for (const QString& url : pictures) {
       EXPECT_FALSE(QImage::fromData(panel->HandleImageRequest(url)).isNull()) << url.toStdString();
       ++withPictures;

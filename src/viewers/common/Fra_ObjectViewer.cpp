@@ -24,9 +24,8 @@ TOxaObjectViewerFrame::TOxaObjectViewerFrame(QWidget* parent, const QString& des
 }
 
 TOxaObjectViewerFrame::~TOxaObjectViewerFrame() {
-  const QString mark = QStringLiteral("TOxaObjectViewerFrame.Destroy [") +
-                       (m_className.isEmpty() ? QStringLiteral("TOxaObjectViewerFrame") : m_className) +
-                       QLatin1Char(']');
+  const QString className = m_className.isEmpty() ? QStringLiteral("TOxaObjectViewerFrame") : m_className;
+  const QString mark = QStringLiteral("TOxaObjectViewerFrame.Destroy [%1]").arg(className);
   // A failing trace must not stop the frame from going.
   try {
     DebugWindow().xBegin(mark);
