@@ -757,18 +757,11 @@ void TfrmObjektRedigering::closeEvent(QCloseEvent* event) {
     return;
   }
   // A running search is stopped before the window goes. The window stays, hidden, until the
-  // worker has reported: a stop sent before the statement reached the server would be lost, so it
-  // is sent again until the search has ended.
+  // worker has reported.
   if (OracleDataSet1 && OracleDataSet1->isOpeningInBackground()) {
     m_closingAfterSearch = true;
     setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* repeatStop = new QTimer(this);
-    repeatStop->setInterval(100);
-    connect(repeatStop, &QTimer::timeout, this, [this] {
-      if (OracleDataSet1 && OracleDataSet1->session()) OracleDataSet1->session()->breakExecution();
-    });
-    repeatStop->start();
-    if (OracleDataSet1->session()) OracleDataSet1->session()->breakExecution();
+    StopSearchUntilItEnds();
   }
   openWindows().removeAll(this);
   if (m_viewer) m_viewer->SetBrowser(nullptr);
@@ -1054,10 +1047,29 @@ void TfrmObjektRedigering::ClearSearchValues() { OXA_ClearInspectorSearchTexts(d
 void TfrmObjektRedigering::TerminateQuery() {
   if (!OracleDataSet1 || !OracleDataSet1->session()) return;
   try {
-    OracleDataSet1->session()->breakExecution();
+    if (OracleDataSet1->isOpeningInBackground()) {
+      StopSearchUntilItEnds();
+    } else {
+      OracleDataSet1->session()->breakExecution();
+    }
   } catch (const db::DbError& error) {
     ShowMessage(error.message());
   }
+}
+
+void TfrmObjektRedigering::StopSearchUntilItEnds() {
+  auto* repeatStop = new QTimer(this);
+  repeatStop->setInterval(100);
+  const auto stop = [this, repeatStop] {
+    if (!OracleDataSet1 || !OracleDataSet1->isOpeningInBackground()) {
+      repeatStop->deleteLater();
+      return;
+    }
+    if (OracleDataSet1->session()) OracleDataSet1->session()->breakExecution();
+  };
+  connect(repeatStop, &QTimer::timeout, this, stop);
+  repeatStop->start();
+  stop();
 }
 
 QString TfrmObjektRedigering::FocusedKey() {

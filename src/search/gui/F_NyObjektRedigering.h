@@ -429,6 +429,9 @@ class TfrmObjektRedigering : public QWidget {
   QPointer<QWidget> m_watchedFrame;
   // Set while the window waits for its stopped search to end before it goes.
   bool m_closingAfterSearch = false;
+  // A stop sent before the statement reached the server would be lost, so it is sent again
+  // until the search has ended.
+  void StopSearchUntilItEnds();
   // The objects of the last drop and the rows selected at it, for an operation chosen afterwards.
   std::shared_ptr<IOxaTableObjectIterator> m_dropObjects;
   std::shared_ptr<IOxaTableObjectIterator> m_dropTargets;
