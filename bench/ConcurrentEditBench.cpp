@@ -3,8 +3,11 @@
 // data set (row lock without waiting, compare, update by key, read back, commit) and goes on; an
 // edit refused because another user holds or changed the card is searched again. Against it,
 // twenty plain libpq clients send the same statements in the same order (search; BEGIN; lock the
-// row NOWAIT; UPDATE; COMMIT). Each edit adds one to the card's width, so the widths tell whether
-// an update was lost. The cards get their widths back afterwards.
+// row NOWAIT and compare it; UPDATE; read the row back through the search; COMMIT). Each edit adds
+// one to the card's width, so the widths tell whether an update was lost. The cards get their
+// widths back afterwards.
+// Both sides log on before the clock starts and take turns in rounds of ten seconds (theirs, ours,
+// ours, theirs, ...), so that a machine whose load changes during the run weighs on both alike.
 // Prints edits per second of theirs against ours, and the longest any edit of ours waited for its
 // answer; fails when an update was lost, a user could not log on, or a user still hangs half a
 // minute after the end (a deadlock or a lock wait nobody answered).
@@ -31,6 +34,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kUsers = 20;
+constexpr int kRoundSeconds = 10;
 constexpr int kRows = 200;
 
 int seconds() {
@@ -65,6 +69,8 @@ struct Outcome {
   std::atomic<long long> refused{0};
   std::atomic<long long> failures{0};
   std::atomic<long long> longestWaitUs{0};
+  double seconds = 0;
+  long long widthGrowth = 0;
   void waited(Clock::duration d) {
     const long long us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
     long long seen = longestWaitUs.load();
@@ -73,28 +79,56 @@ struct Outcome {
   }
 };
 
-void ourUser(int user, Clock::time_point end, Outcome& out) {
-  std::mt19937 random(unsigned(user) * 7919u + 1u);
+// One of our users: a logged-on session and the data set of its searches.
+struct OurUser {
+  std::mt19937 random;
   std::unique_ptr<oxa::db::Session> session;
-  try {
-    session = oxa::bench::newSession();
-  } catch (const oxa::db::DbError&) {
-    ++out.failures;
-    return;
+  std::unique_ptr<oxa::db::DataSet> ds;
+};
+
+struct PlainUser {
+  std::mt19937 random;
+  PGconn* conn = nullptr;
+  PlainUser() = default;
+  PlainUser(const PlainUser&) = delete;
+  PlainUser& operator=(const PlainUser&) = delete;
+  ~PlainUser() {
+    if (conn) PQfinish(conn);
   }
-  oxa::db::DataSet ds(session.get());
-  ds.setSql(QStringLiteral("select fotokort_id, breidde_cm, tittel from foto.fotokort "
-                           "where fotokort_id between :fra and :fra + 9 order by fotokort_id"));
-  ds.setStatementReadOnly(true);
-  ds.setReadBuffer(25);
+};
+
+bool logOn(OurUser& u, int user) {
+  u.random.seed(unsigned(user) * 7919u + 1u);
+  try {
+    u.session = oxa::bench::newSession();
+  } catch (const oxa::db::DbError&) {
+    return false;
+  }
+  u.ds = std::make_unique<oxa::db::DataSet>();
+  u.ds->setSession(u.session.get());
+  u.ds->setSql(QStringLiteral("select fotokort_id, breidde_cm, tittel from foto.fotokort "
+                              "where fotokort_id between :fra and :fra + 9 order by fotokort_id"));
+  u.ds->setStatementReadOnly(true);
+  u.ds->setReadBuffer(25);
+  return true;
+}
+
+bool logOn(PlainUser& u, int user) {
+  u.random.seed(unsigned(user) * 7919u + 1u);
+  u.conn = PQconnectdb(oxa::bench::connInfo().c_str());
+  return PQstatus(u.conn) == CONNECTION_OK;
+}
+
+void work(OurUser& u, Clock::time_point end, Outcome& out) {
+  oxa::db::DataSet& ds = *u.ds;
   while (Clock::now() < end) {
-    const int from = 1 + int(random() % (kRows - 9));
+    const int from = 1 + int(u.random() % (kRows - 9));
     const auto start = Clock::now();
     try {
       ds.close();
       ds.setVariable(QStringLiteral("fra"), from);
       ds.open();
-      ds.setRecNo(int(random() % 10));
+      ds.setRecNo(int(u.random() % 10));
       ds.edit();
       auto& width = ds.fieldByName(QStringLiteral("breidde_cm"));
       width.setAsFloat(width.asFloat() + 1.0);
@@ -103,28 +137,22 @@ void ourUser(int user, Clock::time_point end, Outcome& out) {
     } catch (const oxa::db::DbError&) {
       // Locked or changed by another user: answered at once; the user searches again.
       if (ds.active() && ds.state() != oxa::db::DataSetState::Browse) ds.cancel();
-      session->rollback();
+      u.session->rollback();
       ++out.refused;
     }
     out.waited(Clock::now() - start);
   }
 }
 
-void plainUser(int user, Clock::time_point end, Outcome& out) {
-  std::mt19937 random(unsigned(user) * 7919u + 1u);
-  PGconn* c = PQconnectdb(oxa::bench::connInfo().c_str());
-  if (PQstatus(c) != CONNECTION_OK) {
-    ++out.failures;
-    PQfinish(c);
-    return;
-  }
+void work(PlainUser& u, Clock::time_point end, Outcome& out) {
+  PGconn* c = u.conn;
   auto ok = [](PGresult* r) {
     const auto st = PQresultStatus(r);
     const bool good = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     return good;
   };
   while (Clock::now() < end) {
-    const int from = 1 + int(random() % (kRows - 9));
+    const int from = 1 + int(u.random() % (kRows - 9));
     const auto start = Clock::now();
     const std::string fromText = std::to_string(from);
     const char* searchArgs[1] = {fromText.c_str()};
@@ -132,42 +160,63 @@ void plainUser(int user, Clock::time_point end, Outcome& out) {
                                    "select fotokort_id, breidde_cm, tittel from foto.fotokort "
                                    "where fotokort_id between $1 and $1::int + 9 order by fotokort_id",
                                    1, nullptr, searchArgs, nullptr, nullptr, 0);
-    const int row = int(random() % 10);
+    const int row = int(u.random() % 10);
+    if (!ok(found) || PQntuples(found) <= row) {
+      PQclear(found);
+      ++out.failures;
+      return;
+    }
     const std::string id = PQgetvalue(found, row, 0);
     const std::string seen = PQgetvalue(found, row, 1);
+    const std::string title = PQgetvalue(found, row, 2);
     PQclear(found);
     PQclear(PQexec(c, "BEGIN"));
     const char* lockArgs[1] = {id.c_str()};
-    PGresult* locked = PQexecParams(c, "select breidde_cm from foto.fotokort where fotokort_id = $1 for update nowait",
+    PGresult* locked = PQexecParams(c,
+                                    "select fotokort_id, breidde_cm, tittel from foto.fotokort "
+                                    "where fotokort_id = $1 for update nowait",
                                     1, nullptr, lockArgs, nullptr, nullptr, 0);
-    bool good = ok(locked) && seen == PQgetvalue(locked, 0, 0);
+    bool good = ok(locked) && PQntuples(locked) == 1 && id == PQgetvalue(locked, 0, 0) &&
+                seen == PQgetvalue(locked, 0, 1) && title == PQgetvalue(locked, 0, 2);
     PQclear(locked);
     if (good) {
       const std::string next = QByteArray::number(std::atof(seen.c_str()) + 1.0, 'f', 1).toStdString();
       const char* updateArgs[2] = {next.c_str(), id.c_str()};
       PGresult* updated = PQexecParams(c, "update foto.fotokort set breidde_cm = $1 where fotokort_id = $2", 2,
                                        nullptr, updateArgs, nullptr, nullptr, 0);
-      good = ok(updated);
+      good = ok(updated) && std::atoi(PQcmdTuples(updated)) == 1;
       PQclear(updated);
+    }
+    if (good) {
+      // The row as it now stands, through the search it was found by.
+      const char* readArgs[2] = {fromText.c_str(), id.c_str()};
+      PGresult* read = PQexecParams(c,
+                                    "select * from (select fotokort_id, breidde_cm, tittel from foto.fotokort "
+                                    "where fotokort_id between $1 and $1::int + 9 order by fotokort_id) r "
+                                    "where r.fotokort_id = $2",
+                                    2, nullptr, readArgs, nullptr, nullptr, 0);
+      good = ok(read) && PQntuples(read) == 1;
+      PQclear(read);
     }
     PQclear(PQexec(c, good ? "COMMIT" : "ROLLBACK"));
     good ? ++out.edits : ++out.refused;
     out.waited(Clock::now() - start);
   }
-  PQfinish(c);
 }
 
-// Runs the twenty users until the end; a user that has not come back half a minute after it is
-// hanging, and the benchmark fails at once instead of waiting with it.
+// One round of the twenty users of one side; a user that has not come back half a minute after
+// its end is hanging, and the benchmark fails at once instead of waiting with it.
 template <typename User>
-double run(User user, Outcome& out) {
+void runRound(const char* who, std::vector<User>& users, int seconds, Outcome& out) {
+  const double before = widthSum();
+  const long long editsAtStart = out.edits.load();
   const auto start = Clock::now();
-  const auto end = start + std::chrono::seconds(seconds());
-  std::atomic<int> running{kUsers};
-  std::vector<std::thread> users;
-  for (int i = 0; i < kUsers; ++i)
-    users.emplace_back([&, i] {
-      user(i, end, out);
+  const auto end = start + std::chrono::seconds(seconds);
+  std::atomic<int> running{int(users.size())};
+  std::vector<std::thread> threads;
+  for (User& u : users)
+    threads.emplace_back([&] {
+      work(u, end, out);
       --running;
     });
   while (running.load() > 0) {
@@ -175,17 +224,27 @@ double run(User user, Outcome& out) {
       std::fprintf(stderr, "%d users still wait half a minute after the end\n", running.load());
       std::_Exit(1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  for (auto& t : users) t.join();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  for (auto& t : threads) t.join();
+  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  out.seconds += took;
+  // Widths have one decimal: the sums are exact to well below one edit.
+  out.widthGrowth += std::llround(widthSum() - before);
+  std::fprintf(stderr, "%s: %.0f edits per second\n", who, double(out.edits.load() - editsAtStart) / took);
 }
 
-bool noUpdateLost(const char* who, double before, double after, const Outcome& out) {
-  // Widths have one decimal: the sums are exact to well below one edit.
-  const long long added = std::llround(after - before);
-  if (added == out.edits.load()) return true;
-  std::fprintf(stderr, "%s: lost update: the widths grew by %lld, %lld edits were reported\n", who, added,
+template <typename User>
+bool logOnAll(std::vector<User>& users) {
+  users = std::vector<User>(kUsers);
+  for (int i = 0; i < kUsers; ++i)
+    if (!logOn(users[size_t(i)], i)) return false;
+  return true;
+}
+
+bool noUpdateLost(const char* who, const Outcome& out) {
+  if (out.widthGrowth == out.edits.load()) return true;
+  std::fprintf(stderr, "%s: lost update: the widths grew by %lld, %lld edits were reported\n", who, out.widthGrowth,
                out.edits.load());
   return false;
 }
@@ -196,21 +255,35 @@ int main(int argc, char** argv) {
   (void)argc;
   (void)argv;
   keepWidths();
-  Outcome plain;
-  const double plainBefore = widthSum();
-  const double plainSeconds = run(plainUser, plain);
-  const double plainAfter = widthSum();
-  Outcome ours;
-  const double ourSeconds = run(ourUser, ours);
-  const double ourAfter = widthSum();
+  std::vector<PlainUser> plainUsers;
+  std::vector<OurUser> ourUsers;
+  if (!logOnAll(plainUsers) || !logOnAll(ourUsers)) {
+    std::fprintf(stderr, "a user could not log on\n");
+    restoreWidths();
+    return 1;
+  }
+  Outcome plain, ours;
+  // Rounds in the order theirs, ours, ours, theirs, theirs, ours...: a steady drift of the
+  // machine's load falls on both sides alike.
+  const int total = seconds();
+  for (int done = 0, i = 0; done < total; ++i) {
+    const int length = std::min(kRoundSeconds, total - done);
+    const bool theirsFirst = (i / 2) % 2 == 0;
+    if ((i % 2 == 0) == theirsFirst) runRound("plain", plainUsers, length, plain);
+    else runRound("ours", ourUsers, length, ours);
+    if (i % 2 == 1) done += length;
+  }
+  plainUsers.clear();
+  ourUsers.clear();
   restoreWidths();
 
-  std::fprintf(stderr, "ours: %lld edits, %lld refused, %lld failed to log on; plain: %lld edits, %lld refused\n",
-               ours.edits.load(), ours.refused.load(), ours.failures.load(), plain.edits.load(), plain.refused.load());
-  const bool sound = noUpdateLost("plain", plainBefore, plainAfter, plain) && noUpdateLost("ours", plainAfter, ourAfter, ours);
+  std::fprintf(stderr, "ours: %lld edits, %lld refused in %.1f s; plain: %lld edits, %lld refused in %.1f s\n",
+               ours.edits.load(), ours.refused.load(), ours.seconds, plain.edits.load(), plain.refused.load(),
+               plain.seconds);
+  const bool sound = noUpdateLost("plain", plain) && noUpdateLost("ours", ours);
   if (!sound || ours.failures.load() > 0 || plain.failures.load() > 0 || ours.edits.load() == 0) return 1;
-  const double ourRate = double(ours.edits.load()) / ourSeconds;
-  const double plainRate = double(plain.edits.load()) / plainSeconds;
+  const double ourRate = double(ours.edits.load()) / ours.seconds;
+  const double plainRate = double(plain.edits.load()) / plain.seconds;
   oxa::bench::printMeasure("concurrent.edits_per_second", plainRate / ourRate, "ratio", 1.3);
   oxa::bench::printMeasure("concurrent.longest_wait", double(ours.longestWaitUs.load()) / 1000.0, "ms", 2000);
   return 0;
