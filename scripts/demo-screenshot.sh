@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Starts the run command under Xvfb, waits for the program's main window and takes a picture of
-# the whole display, so that anyone can see the real window; then starts it once more with a saved
-# list and a search window opened from the explorer (the program's --open switch) and takes a
-# second picture beside the first, named with "_windows":
+# the whole display, so that anyone can see the real window: first as the run command starts it
+# without arguments (the explorer at the registrar's saved lists, the things searched with the
+# first one in the viewer), then with the registrar's saved list of weapons opened from the
+# explorer by the program's --open switch, in a second picture beside the first, named with
+# "_windows":
 #
 #   bash scripts/demo-screenshot.sh [FILE]     (default build/test-artifacts/demo_xvfb.png,
 #                                               and build/test-artifacts/demo_xvfb_windows.png)
@@ -44,9 +46,7 @@ picture() {
   echo "Skjermbilete: $file"
 }
 
-picture "$out" 3
-# The explorer, a saved list of the registrar and a search window on the things, with the viewer
-# of the list's first object.
-picture "${out%.png}_windows.png" 8 \
-  --open "Datakilder/Eksempel/Ting" \
-  --open "Utvalg/Registrator/Arbeidslister/Våpen til utstillinga"
+picture "$out" 10
+# The saved list of weapons in a search window of its own, with its first object in the viewer.
+picture "${out%.png}_windows.png" 10 \
+  --open "Utvalg/Registrator/Arbeidslister/Våpen til utstillinga" --show-object

@@ -38,6 +38,11 @@ export PGPASSFILE="$OXA_DEMO_DIR/pgpass"
 if [ -n "${OXA_DEMO_PREPARE_ONLY:-}" ]; then exit 0; fi
 
 app="$build/src/shell/oxa"
+# Without arguments the program shows what it is for: the explorer at the registrar's saved
+# lists, and the things in a search window with every thing found and the first one in the viewer.
+if [ "$#" -eq 0 ]; then
+  set -- --open "Utvalg/Registrator/Arbeidslister" --open "Datakilder/Eksempel/Ting" --show-object
+fi
 if [ ! -x "$app" ]; then
   echo "Programmet har ennå ikke noe hovedvindu å starte."
   echo "Demodatabasen kjører: PGSERVICEFILE=$PGSERVICEFILE psql \"service=oxa_demo user=postgres\""

@@ -35,7 +35,14 @@ if data:
             f = min(x for x in (fw, fh) if x is not None)
             im = im.resize((max(1, round(im.width * f)), max(1, round(im.height * f))), Image.LANCZOS)
         if fmt == 'JPEG' and im.mode not in ('RGB', 'L'):
-            im = im.convert('RGB')
+            # JPEG has no transparency: transparent parts go on white, as the page behind them,
+            # not on the black that dropping the alpha channel leaves.
+            if im.mode in ('RGBA', 'LA', 'PA') or 'transparency' in im.info:
+                rgba = im.convert('RGBA')
+                im = Image.new('RGB', rgba.size, (255, 255, 255))
+                im.paste(rgba, mask=rgba.getchannel('A'))
+            else:
+                im = im.convert('RGB')
         out = io.BytesIO()
         im.save(out, fmt)
         data = out.getvalue()

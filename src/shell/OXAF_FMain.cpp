@@ -30,6 +30,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QScreen>
 #include <QtGui/QStatusTipEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
@@ -330,7 +331,8 @@ void TFormMain::BuildMenus() {
   MenuHelp->addSeparator();
   MenuHelp->addAction(ActionVersionInfo);
 
-  // The start menu is built, with the model's tables, but nothing opens it.
+  // The start menu: the model's tables by category and a few commands, opened by the start
+  // button at the head of the task bar.
   m_startMenu = new QMenu(this);
   m_startMenu->setObjectName(QStringLiteral("StartMenu"));
   QAction* explore = m_startMenu->addAction(QStringLiteral("Utforskar"));
@@ -342,6 +344,12 @@ void TFormMain::BuildMenus() {
   m_startMenu->addAction(ActionSetPassword);
   m_startMenu->addSeparator();
   m_startMenu->addAction(ActionExit);
+}
+
+void TFormMain::PopupStartMenu() {
+  // The menu belongs to a bar at the top of the window: it drops down from the button, and Qt
+  // keeps it on the screen.
+  m_startMenu->popup(m_startButton->mapToGlobal(QPoint(0, m_startButton->height())));
 }
 
 void TFormMain::AddApplicationMenuItems() {
@@ -403,9 +411,26 @@ void TFormMain::BuildClientArea() {
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  m_taskBar = new widgets::TllTaskBar(central);
+  // The start button heads the task bar, where the open windows' buttons follow.
+  auto* taskRow = new QWidget(central);
+  taskRow->setObjectName(QStringLiteral("TaskBarRow"));
+  auto* taskLayout = new QHBoxLayout(taskRow);
+  taskLayout->setSpacing(0);
+  m_startButton = new QToolButton(taskRow);
+  m_startButton->setObjectName(QStringLiteral("StartButton"));
+  m_startButton->setText(QStringLiteral("Start"));
+  m_startButton->setToolTip(QStringLiteral("Tabellane og kommandoane til programmet"));
+  m_startButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  m_startButton->setAutoRaise(true);
+  // As high as the window buttons beside it.
+  m_startButton->setFixedHeight(widgets::TllTaskBar::kButtonHeight);
+  connect(m_startButton, &QToolButton::clicked, this, [this] { PopupStartMenu(); });
+  taskLayout->setContentsMargins(widgets::TllTaskBar::kGap, 0, 0, 0);
+  taskLayout->addWidget(m_startButton, 0, Qt::AlignVCenter);
+  m_taskBar = new widgets::TllTaskBar(taskRow);
   m_taskBar->SetFlat(true);
-  layout->addWidget(m_taskBar);
+  taskLayout->addWidget(m_taskBar, 1);
+  layout->addWidget(taskRow);
   m_splitter = new QSplitter(Qt::Horizontal, central);
   m_splitter->setObjectName(QStringLiteral("Splitter"));
   m_splitter->setChildrenCollapsible(true);
@@ -483,7 +508,9 @@ void TFormMain::StatusBarResize() {
 // ---- Settings -----------------------------------------------------------------------------------
 
 void TFormMain::ReadSettings() {
-  bool maximized = false, statusVisible = true, toolsVisible = true, navigator = true;
+  // A first start (no layout stored) fills the screen: the window's own default, two thirds of the
+  // screen, leaves a newcomer a cramped explorer and search window.
+  bool maximized = true, statusVisible = true, toolsVisible = true, navigator = true;
   if (m_settings) {
     try {
       if (m_settings->PropertyExists(kMaximized)) maximized = m_settings->ReadAsBoolean(kMaximized);
@@ -495,7 +522,12 @@ void TFormMain::ReadSettings() {
       HandleException(e);
     }
   }
-  if (maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  if (maximized) {
+    // The screen's size as the normal size too: a display without a window manager leaves the
+    // maximised state to the program.
+    if (QScreen* shown = screen()) setGeometry(shown->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
+  }
   statusBar()->setVisible(statusVisible);
   for (QToolBar* bar : {ToolBarButtons, ToolBarWindows, ToolBarLists}) bar->setVisible(toolsVisible);
   SetNavigatorVisible(navigator);

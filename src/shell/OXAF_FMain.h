@@ -52,8 +52,17 @@ QMainWindow* CreateMainWindow(const TOxaMainWindowContext& context);
 // default operation. A path that names nothing raises "Fann ikkje «...» i utforskaren".
 void OpenExplorerPath(QMainWindow* mainWindow, const QString& path);
 
+// Brings every search window of the main window to show its rows and its focused object at once:
+// a window that has not searched blanks its form and searches ("Blank søk", "Utfør søk"), takes
+// the display mode with the table and the object together (its "Visningsmodus" button) and shows
+// the focused row's object (as a double-click on the row does). Calls done once every window is
+// through, also when a search failed or ran out of time.
+void ShowFocusedObjects(QMainWindow* mainWindow, const std::function<void()>& done);
+
 // One line on what the main window shows: "hovudvindauge: vist; tittel=...; bruker=...;
-// vindauge=<the children's captions, "|" between>; navigator=<the groups' captions>".
+// vindauge=<the children's captions, "|" between>; navigator=<the groups' captions>;
+// maksimert=ja|nei; rader=<search window>=<rows found>|...; visar=<search window>=<the start of
+// the text its viewer shows>|...; navigatorinnhald=<the entries of the first navigator group>".
 QString DescribeMainWindow(QMainWindow* mainWindow);
 
 // The main routine: creates the main window with the caption (the application title when empty),

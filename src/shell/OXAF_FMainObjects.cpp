@@ -526,9 +526,10 @@ QString DescribeMainWindow(QMainWindow* mainWindow) {
   QStringList groups;
   if (main->OutBar())
     for (int i = 0; i < main->OutBar()->GroupCount(); ++i) groups << main->OutBar()->GroupCaption(i);
-  return QStringLiteral("hovudvindauge: %1; tittel=%2; bruker=%3; vindauge=%4; navigator=%5")
+  return QStringLiteral("hovudvindauge: %1; tittel=%2; bruker=%3; vindauge=%4; navigator=%5; %6")
       .arg(main->isVisible() ? QStringLiteral("vist") : QStringLiteral("skjult"), main->windowTitle(),
-           main->StatusPanel(2) ? main->StatusPanel(2)->text() : QString(), windows.join(u'|'), groups.join(u'|'));
+           main->StatusPanel(2) ? main->StatusPanel(2)->text() : QString(), windows.join(u'|'), groups.join(u'|'),
+           DescribeSearchWindows(main));
 }
 
 }  // namespace oxa

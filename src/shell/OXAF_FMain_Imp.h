@@ -56,6 +56,9 @@ class TFormMain : public QMainWindow {
   QWidget* NavigatorHost() const { return m_navigator; }
   QSplitter* Splitter() const { return m_splitter; }
   QMenu* StartMenu() const { return m_startMenu; }
+  // The button at the head of the task bar that opens the start menu.
+  QToolButton* StartButton() const { return m_startButton; }
+  void PopupStartMenu();
   QLabel* StatusPanel(int index) const;
   QList<QMdiSubWindow*> MDIChildren() const;
 
@@ -200,6 +203,7 @@ class TFormMain : public QMainWindow {
   widgets::TllTaskBar* m_taskBar = nullptr;
   std::unique_ptr<widgets::TMenuMerger> m_merger;
   QMenu* m_startMenu = nullptr;
+  QToolButton* m_startButton = nullptr;
   QList<QAction*> m_windowListActions;
   QLabel* m_panels[3] = {nullptr, nullptr, nullptr};
   int m_imageOffset = 0;
@@ -217,6 +221,10 @@ class TFormMain : public QMainWindow {
   TOxaDirectorySaveDialog* m_saveDialog = nullptr;
   std::vector<std::unique_ptr<TOxaDirectoryFilter>> m_filters;
 };
+
+// The part of DescribeMainWindow after the navigator's groups: the window's state, the search
+// windows' rows and viewers, and the first navigator group's entries.
+QString DescribeSearchWindows(QMainWindow* mainWindow);
 
 // The broadcast dialog: a text sent to every running client.
 class TBroadcastMessageDialog : public QDialog {

@@ -63,6 +63,7 @@ bool g_startupCheck = false;
 const QString kStartupCheckOption = QStringLiteral("--startup-check");
 const QString kMainWindowCheckOption = QStringLiteral("--main-window-check");
 const QString kOpenOption = QStringLiteral("--open");
+const QString kShowObjectOption = QStringLiteral("--show-object");
 bool g_mainWindowCheck = false;
 const QString kApplicationTitle = QStringLiteral("OXA samlingsforvaltning");
 
@@ -122,18 +123,26 @@ int RunMainWindow() {
   context.ApplicationTitle = kApplicationTitle;
   // Once the main window is up and shown, the splash goes; a newcomer starts in the explorer,
   // where the data sources are, opened as the user's own command would open it. Then the objects
-  // named with --open are opened as from the explorer.
+  // named with --open are opened as from the explorer; with --show-object their search windows
+  // show their rows and their first object.
   const bool explorer = context.DirectoryController != nullptr;
   const QStringList paths = OpenOptionPaths(QCoreApplication::arguments());
-  context.InitializeNavigator = [explorer, paths](QMainWindow* window) {
+  const bool showObject = QCoreApplication::arguments().contains(kShowObjectOption);
+  context.InitializeNavigator = [explorer, paths, showObject](QMainWindow* window) {
     QPointer<QMainWindow> guarded(window);
-    QTimer::singleShot(0, window, [guarded, explorer, paths] {
+    QTimer::singleShot(0, window, [guarded, explorer, paths, showObject] {
       FreeSplashScreen();
       if (!guarded || !explorer) return;
       if (auto* action = guarded->findChild<QAction*>(QStringLiteral("StartActionExplorer"))) action->trigger();
       for (const QString& path : paths)
         if (guarded) RunHandled([&] { OpenExplorerPath(guarded, path); });
-      if (g_mainWindowCheck && guarded) ReportMainWindowWhenSettled(guarded);
+      auto report = [guarded] {
+        if (g_mainWindowCheck && guarded) ReportMainWindowWhenSettled(guarded);
+      };
+      if (showObject && guarded)
+        ShowFocusedObjects(guarded, report);
+      else
+        report();
     });
   };
   return MainRoutine(context);

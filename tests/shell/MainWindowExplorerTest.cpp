@@ -3,6 +3,8 @@
 // focused object shows in its viewer, the navigator's groups and the recently used entries behind
 // the open button reopen what was used.
 #include "BrowseWindowFixture.h"
+#include "Fra_ViewHTML.h"
+#include "OXA_ObjectHTML.h"
 #include "OXAF_FMain_Imp.h"
 #include "OXAF_FSQL.h"
 #include "OXA_ExplorerDBFilters.h"
@@ -24,6 +26,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 
 using namespace oxa;
 using oxa::test::waitUntil;
@@ -47,7 +50,12 @@ class MainWindowExplorerTest : public oxa::test::BrowseWindowTest {
     lockSession->executeRaw("select pg_advisory_lock(25108)");
     BrowseWindowTest::SetUp();
     InitOXA_ExplorerDBFilters();
-    withViewer = true;
+    // The objects show in the HTML view that the program's common viewer package offers for
+    // every table, as a user sees them.
+    gui->OnCreateViewer = [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
+      htmlViewer = TOxaObjectViewerFrame::CreateForTable<TOxaViewHTML>(nullptr, controller.get(), table->TABELL_ID());
+      viewer = htmlViewer;
+    };
     registrar = oxa::test::newSessionAs(QStringLiteral("registrator"), QStringLiteral("registrator"));
     registrar->setRoles(QStringLiteral("OXA_BRUKER, OXA_FOTO, OXA_KUNST, OXA_ARKIV, OXA_EKS"));
     registrar->commit();
@@ -145,6 +153,7 @@ class MainWindowExplorerTest : public oxa::test::BrowseWindowTest {
     EXPECT_TRUE(room.contains(sub->geometry())) << sub->windowTitle().toStdString();
   }
 
+  QPointer<TOxaViewHTML> htmlViewer;
   std::unique_ptr<db::Session> lockSession;
   std::unique_ptr<db::Session> registrar;
   std::unique_ptr<db::Session> settingsSession;
@@ -192,9 +201,15 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
-  ASSERT_NE(lastViewer, nullptr);
-  ASSERT_FALSE(lastViewer->shown.isEmpty());
-  EXPECT_EQ(lastViewer->shown.last(), QStringLiteral("2"));
+  // The viewer's page is in front and shows the axe's own page, as the picture shows it.
+  ASSERT_NE(htmlViewer, nullptr);
+  EXPECT_EQ(htmlViewer->CurrentKey(), QStringLiteral("2"));
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), htmlViewer.data());
+  QTextBrowser* page = htmlViewer->OxaObjectViewHTML->Browser();
+  ASSERT_TRUE(page->isVisible());
+  EXPECT_TRUE(htmlViewer->OxaObjectViewHTML->LastError().isEmpty()) << htmlViewer->OxaObjectViewHTML->LastError().toStdString();
+  EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("Øks"))) << page->toPlainText().toStdString();
+  EXPECT_GT(page->document()->size().height(), 20) << "the page is laid out";
   shot(QStringLiteral("main_window_explorer_search.png"));
 
   // The registrar's saved list under "Utvalg", opened with Enter, shows its three objects.
@@ -228,6 +243,43 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__liste where katalog_id = 13 and "
                                      "snarvegtype = 'SOKJESKJEMA' and tabell_id = 12")),
             1);
+}
+
+TEST_F(MainWindowExplorerTest, TheSearchWindowsHeaderKeepsEveryTextWholeAtAnyWidth) {
+  makeMain();
+  main->ActionExplorer->trigger();
+  OpenExplorerPath(main, QStringLiteral("Utvalg/Registrator/Arbeidslister/Våpen til utstillinga"));
+  ASSERT_EQ(searchWindows().size(), 1) << messages.join(u'\n').toStdString();
+  TfrmObjektRedigering* w = searchWindows().first();
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  if (sub->isMaximized()) sub->showNormal();
+  QWidget* header = w->findChild<QWidget*>(QStringLiteral("Panel5"));
+  ASSERT_NE(header, nullptr);
+  const QList<QToolButton*> buttons = w->findChild<QWidget*>(QStringLiteral("Panel3"))->findChildren<QToolButton*>();
+  ASSERT_EQ(buttons.size(), 4);
+  struct Case {
+    int width;
+    bool oneRow;
+  };
+  for (const Case& c : {Case{1200, true}, Case{760, true}, Case{420, false}}) {
+    SCOPED_TRACE(c.width);
+    sub->resize(c.width, 600);
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(cutLabels(header), QStringList{});
+    // Every button whole and inside the window's header; the rows one under the other.
+    QSet<int> rows;
+    for (QToolButton* b : buttons) {
+      const QRect at(b->mapTo(header, QPoint(0, 0)), b->size());
+      EXPECT_TRUE(header->rect().contains(at)) << b->text().toStdString();
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+      rows << at.top();
+    }
+    EXPECT_EQ(rows.size() == 1, c.oneRow) << "rows " << rows.size();
+    EXPECT_EQ(header->height() > 41, !c.oneRow);
+    shot(QStringLiteral("search_window_header_%1.png").arg(c.width));
+  }
 }
 
 TEST_F(MainWindowExplorerTest, TheNavigatorShowsItsGroupsAndReopensWhatWasUsed) {

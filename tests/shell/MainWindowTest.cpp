@@ -7,6 +7,7 @@
 #include "OXA_DoaSessionMonitor.h"
 #include "widgets/llTaskBar.h"
 
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -33,6 +34,9 @@ QStringList visibleMenuTitles(QMainWindow* w) {
 class MainWindowTest : public oxa::test::BrowseWindowTest {
  protected:
   void SetUp() override {
+    // The cases share the test user's stored layout: one at a time, also when run side by side.
+    lockSession = oxa::test::newSession();
+    lockSession->executeRaw("select pg_advisory_lock(25105)");
     BrowseWindowTest::SetUp();
     // A broadcast of a test running beside this one reaches every session of the test database:
     // here it is let pass, not shown in a box that nobody closes.
@@ -49,6 +53,7 @@ class MainWindowTest : public oxa::test::BrowseWindowTest {
       delete main;
     }
     BrowseWindowTest::TearDown();
+    lockSession.reset();
   }
   TFormMain* makeMain() {
     TOxaMainWindowContext context;
@@ -60,24 +65,34 @@ class MainWindowTest : public oxa::test::BrowseWindowTest {
     EXPECT_TRUE(QTest::qWaitForWindowActive(main));
     return main;
   }
-  // The table's item of the start menu, as a user picks it.
+  // The table's item of the start menu, as a user picks it: a click on the start button, then on
+  // the category and on the table.
   void openFromStartMenu(const QString& caption) {
-    QList<QAction*> all;
-    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+    QList<QAction*> path;
+    std::function<bool(QMenu*)> find = [&](QMenu* m) {
       for (QAction* a : m->actions()) {
-        if (a->menu()) walk(a->menu());
-        else all << a;
+        path << a;
+        if (a->menu() ? find(a->menu()) : a->text() == caption) return true;
+        path.removeLast();
       }
+      return false;
     };
-    walk(main->StartMenu());
-    for (QAction* a : all)
-      if (a->text() == caption) {
-        a->trigger();
-        return;
-      }
-    ADD_FAILURE() << "no start menu item " << caption.toStdString();
+    ASSERT_TRUE(find(main->StartMenu())) << "no start menu item " << caption.toStdString();
+    QTest::mouseClick(main->StartButton(), Qt::LeftButton);
+    QMenu* menu = main->StartMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 5000)) << "the start button opens the menu";
+    for (QAction* step : path) {
+      const QPoint at = menu->actionGeometry(step).center();
+      QTest::mouseMove(menu, at);
+      QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+      if (!step->menu()) break;
+      menu = step->menu();
+      ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 5000)) << step->text().toStdString();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !main->StartMenu()->isVisible(); }, 5000)) << "the menu closes";
   }
   QPointer<TFormMain> main;
+  std::unique_ptr<db::Session> lockSession;
 };
 
 TEST_F(MainWindowTest, StartsWithItsMenusBarsAndTheUsersLogon) {
@@ -90,8 +105,9 @@ TEST_F(MainWindowTest, StartsWithItsMenusBarsAndTheUsersLogon) {
   EXPECT_FALSE(titles.contains(QStringLiteral("Inn&stillinger")));
   EXPECT_EQ(main->StatusPanel(2)->text(),
             session->logonUsername() + QStringLiteral("@") + session->logonDatabase());
-  // No stored layout: normal size, bars and status bar showing, navigator 130 wide.
-  EXPECT_FALSE(main->isMaximized());
+  // No stored layout: the window fills the screen, bars and status bar showing, navigator 130 wide.
+  EXPECT_TRUE(main->isMaximized());
+  EXPECT_EQ(main->frameGeometry().size(), main->screen()->availableGeometry().size());
   EXPECT_TRUE(main->statusBar()->isVisible());
   EXPECT_TRUE(main->ToolBarButtons->isVisible());
   EXPECT_EQ(main->Splitter()->sizes().value(0), TFormMain::kNavigatorWidth);
@@ -101,9 +117,33 @@ TEST_F(MainWindowTest, StartsWithItsMenusBarsAndTheUsersLogon) {
   EXPECT_TRUE(visibleMenuTitles(main).contains(QStringLiteral("&Developer")));
   QTest::keyClick(main, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_FALSE(visibleMenuTitles(main).contains(QStringLiteral("&Developer")));
-  // The tables of the model are in the start menu, by category.
+  // The tables of the model are in the start menu, by category; the start button at the head of
+  // the task bar opens it, and Esc closes it with nothing opened.
   EXPECT_GT(main->StartMenu()->actions().size(), 6);
   main->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("main_window_start.png")));
+  ASSERT_TRUE(main->StartButton()->isVisible());
+  EXPECT_LT(main->StartButton()->mapTo(main, QPoint(0, 0)).x(), main->TaskBar()->mapTo(main, QPoint(0, 0)).x());
+  QTest::mouseClick(main->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return main->StartMenu()->isVisible(); }, 5000));
+  QStringList items;
+  for (QAction* a : main->StartMenu()->actions())
+    if (!a->isSeparator()) items << a->text();
+  EXPECT_TRUE(items.contains(QStringLiteral("Eksempel"))) << items.join(u',').toStdString();
+  EXPECT_EQ(items.mid(items.size() - 4),
+            (QStringList{"Utforskar", "Vedlikehald", "Endre &passord", "&Avslutt"}));
+  QTest::keyClick(main->StartMenu(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !main->StartMenu()->isVisible(); }, 5000));
+  EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
+  EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(MainWindowTest, AStoredLayoutThatIsNotMaximisedIsKept) {
+  auto reg = CreateDBRegister(session.get());
+  reg->WriteAsBoolean(QStringLiteral("oxaapplicationmaximized"), false);
+  session->commit();
+  makeMain();
+  EXPECT_FALSE(main->isMaximized());
+  EXPECT_EQ(main->size(), QSize(1000, 700));
 }
 
 TEST_F(MainWindowTest, ATableOpensASearchWindowAsAChildWhoseMenusMerge) {

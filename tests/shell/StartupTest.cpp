@@ -186,30 +186,96 @@ TEST_F(StartupTest, TheLogonHistoryKeepsNoPassword) {
   EXPECT_FALSE(run.err.contains(kPassword));
 }
 
+// What the main-window check says the window shows, part by part.
+struct MainWindowReport {
+  bool found = false;
+  QString title, user, navigator, maximized, navigatorEntries;
+  QStringList windows, rows, viewers;
+};
+
+MainWindowReport readMainWindowReport(const QString& out) {
+  static const QRegularExpression line(QStringLiteral(
+      "hovudvindauge: vist; tittel=([^;]*); bruker=([^;]*); vindauge=([^;]*); navigator=([^;]*); maksimert=([^;]*); "
+      "rader=([^;]*); visar=([^;]*); navigatorinnhald=([^\\n]*)"));
+  const auto m = line.match(out);
+  MainWindowReport r;
+  if (!m.hasMatch()) return r;
+  r.found = true;
+  r.title = m.captured(1);
+  r.user = m.captured(2);
+  r.windows = m.captured(3).split(u'|', Qt::SkipEmptyParts);
+  r.navigator = m.captured(4).trimmed();
+  r.maximized = m.captured(5);
+  r.rows = m.captured(6).split(u'|', Qt::SkipEmptyParts);
+  r.viewers = m.captured(7).split(u'|', Qt::SkipEmptyParts);
+  r.navigatorEntries = m.captured(8).trimmed();
+  return r;
+}
+
 TEST_F(StartupTest, TheProgramReachesItsMainWindowAndOpensFromTheExplorerWhatItIsAsked) {
   // The demo's registrar, with the password from the password file, as the run command starts it.
   QFile f(passFile);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(QStringLiteral("*:*:%1:registrator:registrator\n").arg(databaseName()).toUtf8());
   f.close();
-  const Run run = start({QStringLiteral("-u"), QStringLiteral("registrator@") + database(), QStringLiteral("--open"),
-                         QStringLiteral("Datakilder/Eksempel/Ting"), QStringLiteral("--open"),
-                         QStringLiteral("Utvalg/Registrator/Arbeidslister/Våpen til utstillinga"),
-                         QStringLiteral("--main-window-check")});
+  const QStringList logon = {QStringLiteral("-u"), QStringLiteral("registrator@") + database()};
+  const QStringList opened = {QStringLiteral("--open"), QStringLiteral("Datakilder/Eksempel/Ting"), QStringLiteral("--open"),
+                              QStringLiteral("Utvalg/Registrator/Arbeidslister/Våpen til utstillinga")};
+  const Run run = start(logon + opened + QStringList{QStringLiteral("--main-window-check")});
   ASSERT_TRUE(run.finished) << "the main window closes and the program ends";
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-  const QRegularExpression line(QStringLiteral("hovudvindauge: vist; tittel=([^;]*); bruker=([^;]*); vindauge=([^;]*); navigator=(.*)"));
-  const auto m = line.match(run.out);
-  ASSERT_TRUE(m.hasMatch()) << run.out.toStdString() << run.err.toStdString();
-  EXPECT_EQ(m.captured(1), QStringLiteral("OXA samlingsforvaltning"));
-  EXPECT_TRUE(m.captured(2).startsWith(QStringLiteral("registrator@"), Qt::CaseInsensitive)) << m.captured(2).toStdString();
-  const QStringList windows = m.captured(3).split(u'|');
-  ASSERT_EQ(windows.size(), 3) << m.captured(3).toStdString();
-  EXPECT_TRUE(windows[0].contains(QStringLiteral("Utforsker"))) << windows[0].toStdString();
-  EXPECT_TRUE(windows[1].contains(QStringLiteral("Ting"))) << windows[1].toStdString();
-  EXPECT_TRUE(windows[2].contains(QStringLiteral("Våpen til utstillinga"))) << windows[2].toStdString();
-  EXPECT_EQ(m.captured(4).trimmed(), QStringLiteral("Navigator|Sist brukt|Verktøy"));
+  const MainWindowReport shown = readMainWindowReport(run.out);
+  ASSERT_TRUE(shown.found) << run.out.toStdString() << run.err.toStdString();
+  EXPECT_EQ(shown.title, QStringLiteral("OXA samlingsforvaltning"));
+  EXPECT_TRUE(shown.user.startsWith(QStringLiteral("registrator@"), Qt::CaseInsensitive)) << shown.user.toStdString();
+  ASSERT_EQ(shown.windows.size(), 3) << shown.windows.join(u'|').toStdString();
+  EXPECT_TRUE(shown.windows[0].contains(QStringLiteral("Utforsker"))) << shown.windows[0].toStdString();
+  EXPECT_TRUE(shown.windows[1].contains(QStringLiteral("Ting"))) << shown.windows[1].toStdString();
+  EXPECT_TRUE(shown.windows[2].contains(QStringLiteral("Våpen til utstillinga"))) << shown.windows[2].toStdString();
+  EXPECT_EQ(shown.navigator, QStringLiteral("Navigator|Sist brukt|Verktøy"));
+  // The first start fills the screen; the registrar's navigator has entries to start from.
+  EXPECT_EQ(shown.maximized, QStringLiteral("ja"));
+  EXPECT_TRUE(shown.navigatorEntries.contains(QStringLiteral("Søk i ting"))) << shown.navigatorEntries.toStdString();
+  EXPECT_TRUE(shown.navigatorEntries.contains(QStringLiteral("Våpen til utstillinga"))) << shown.navigatorEntries.toStdString();
+  // Opened only: the table's window has not searched, the list's has; no viewer is in sight.
+  EXPECT_EQ(shown.rows, (QStringList{QStringLiteral("Ting=0"), QStringLiteral("Våpen til utstillinga=3")}));
+  EXPECT_EQ(shown.viewers, QStringList{});
   EXPECT_FALSE(run.err.contains(QStringLiteral("dialog:"))) << "no window asks anything: " << run.err.toStdString();
+
+  // With --show-object both windows show their rows and their first object's page in the viewer
+  // under the rows; the table's window found every thing.
+  const Run shownObjects =
+      start(logon + opened + QStringList{QStringLiteral("--show-object"), QStringLiteral("--main-window-check")});
+  ASSERT_TRUE(shownObjects.finished);
+  EXPECT_EQ(shownObjects.exitCode, 0) << shownObjects.err.toStdString();
+  const MainWindowReport both = readMainWindowReport(shownObjects.out);
+  ASSERT_TRUE(both.found) << shownObjects.out.toStdString() << shownObjects.err.toStdString();
+  EXPECT_EQ(both.rows, (QStringList{QStringLiteral("Ting=20"), QStringLiteral("Våpen til utstillinga=3")}));
+  ASSERT_EQ(both.viewers.size(), 2) << both.viewers.join(u'|').toStdString();
+  for (const QString& viewer : both.viewers) {
+    // "<window>=<the text of the page>": the object's page (its heading and fields), not an empty
+    // view or an error.
+    EXPECT_TRUE(viewer.section(u'=', 1).contains(QStringLiteral("Tittel"))) << viewer.toStdString();
+  }
+
+  // As the run command starts it without arguments: the window fills the screen, the explorer
+  // shows the registrar's saved lists, and the things are found with the first in the viewer.
+  const Run demo = start(logon + QStringList{QStringLiteral("--open"), QStringLiteral("Utvalg/Registrator/Arbeidslister"),
+                                             QStringLiteral("--open"), QStringLiteral("Datakilder/Eksempel/Ting"),
+                                             QStringLiteral("--show-object"), QStringLiteral("--main-window-check")});
+  ASSERT_TRUE(demo.finished);
+  EXPECT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+  const MainWindowReport full = readMainWindowReport(demo.out);
+  ASSERT_TRUE(full.found) << demo.out.toStdString() << demo.err.toStdString();
+  EXPECT_EQ(full.maximized, QStringLiteral("ja"));
+  ASSERT_EQ(full.windows.size(), 2) << full.windows.join(u'|').toStdString();
+  EXPECT_TRUE(full.windows[0].contains(QStringLiteral("Utforsker"))) << full.windows[0].toStdString();
+  EXPECT_EQ(full.rows, QStringList{QStringLiteral("Ting=20")});
+  ASSERT_EQ(full.viewers.size(), 1) << full.viewers.join(u'|').toStdString();
+  EXPECT_TRUE(full.viewers[0].startsWith(QStringLiteral("Ting="))) << full.viewers[0].toStdString();
+  EXPECT_TRUE(full.viewers[0].contains(QStringLiteral("Tittel"))) << full.viewers[0].toStdString();
+  EXPECT_TRUE(full.navigatorEntries.contains(QStringLiteral("Søk i ting"))) << full.navigatorEntries.toStdString();
+  EXPECT_FALSE(demo.err.contains(QStringLiteral("dialog:"))) << "no window asks anything: " << demo.err.toStdString();
 
   // A path that names nothing is told, and the main window still comes.
   const Run wrong = start({QStringLiteral("-u"), QStringLiteral("registrator@") + database(), QStringLiteral("--open"),

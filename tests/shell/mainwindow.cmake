@@ -14,7 +14,7 @@ target_include_directories(shell_mainwindow_tests PRIVATE
 oxa_add_test(shell_mainwindow_explorer_tests
   ${PROJECT_SOURCE_DIR}/tests/db/ServerTestSupport.h ${PROJECT_SOURCE_DIR}/tests/db/ServerTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowExplorerTest.cpp
-  LIBS oxa_shell oxa_test_support_search Qt6::Test
+  LIBS oxa_shell oxa_viewers_felles oxa_test_support_search Qt6::Test
 )
 target_include_directories(shell_mainwindow_explorer_tests PRIVATE
   ${PROJECT_SOURCE_DIR}/tests/db ${PROJECT_SOURCE_DIR}/tests/platform/widgets)

@@ -295,6 +295,24 @@ TEST(ObjectHTML, APictureOfExactlyOneBlockComesWhole) {
   demo.services->Rollback();
 }
 
+TEST(ObjectHTML, ATransparentPictureComesOnWhiteAsJPEG) {
+  // The sword's picture: a chest drawn on a transparent ground, stored as PNG.
+  HtmlDemo demo;
+  auto panel = panelFor(demo, 12);
+  const QByteArray bytes =
+      panel->HandleImageRequest(QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=1"));
+  ASSERT_TRUE(bytes.startsWith("\xff\xd8")) << "a JPEG";
+  const QImage picture = QImage::fromData(bytes);
+  ASSERT_FALSE(picture.isNull());
+  // The ground is white as the page, the chest keeps its colour.
+  for (const QPoint corner : {QPoint(0, 0), QPoint(picture.width() - 1, 0), QPoint(0, picture.height() - 1)}) {
+    const QColor c = picture.pixelColor(corner);
+    EXPECT_GE(std::min({c.red(), c.green(), c.blue()}), 240) << corner.x() << "," << corner.y();
+  }
+  const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() * 3 / 4);
+  EXPECT_LT(middle.blue(), 200) << "the chest itself is not white";
+}
+
 TEST(ObjectHTML, AddressesAreReadIntoTheirParts) {
   const TOxaParsedURL u = TOxaObjectViewHTML::ParseURL(QStringLiteral("internal://database/images.cgi?table=A.B&key=O%27B%26C&"));
   EXPECT_EQ(u.Protocol, u"internal");

@@ -56,6 +56,98 @@ QList<TfrmObjektRedigering*>& openWindows() {
 
 const QString kStaticListSQL = QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=");
 
+// The header's buttons: in one row, right-aligned, as long as the window is wide enough; the ones
+// that do not fit go to rows below, so that every button keeps its whole text at any width.
+class TWrappingButtonLayout : public QLayout {
+ public:
+  explicit TWrappingButtonLayout(QWidget* parent) : QLayout(parent) {}
+  ~TWrappingButtonLayout() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+  void addItem(QLayoutItem* item) override { m_items << item; }
+  int count() const override { return int(m_items.size()); }
+  QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+  QLayoutItem* takeAt(int index) override {
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+  }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return Arrange(QRect(0, 0, width, 0), false); }
+  QSize sizeHint() const override {
+    // All in one row.
+    int width = 0, height = 0;
+    for (QLayoutItem* item : m_items) {
+      if (item->isEmpty()) continue;
+      width += (width > 0 ? spacing() : 0) + item->sizeHint().width();
+      height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+  }
+  QSize minimumSize() const override {
+    // The widest button alone in its row.
+    int width = 0, height = 0;
+    for (QLayoutItem* item : m_items) {
+      if (item->isEmpty()) continue;
+      width = std::max(width, item->sizeHint().width());
+      height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+  }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    Arrange(rect, true);
+  }
+
+ private:
+  // Lays the buttons out in rows within the rectangle (when apply); answers the height they take.
+  int Arrange(const QRect& rect, bool apply) const {
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    QList<QList<QLayoutItem*>> rows(1);
+    int used = 0;
+    for (QLayoutItem* item : m_items) {
+      if (item->isEmpty()) continue;
+      const int width = item->sizeHint().width();
+      if (!rows.last().isEmpty() && used + spacing() + width > area.width()) {
+        rows.append(QList<QLayoutItem*>());
+        used = 0;
+      }
+      used += (rows.last().isEmpty() ? 0 : spacing()) + width;
+      rows.last() << item;
+    }
+    QList<int> widths, heights;
+    int total = 0;
+    for (const QList<QLayoutItem*>& row : rows) {
+      int width = 0, height = 0;
+      for (QLayoutItem* item : row) {
+        width += (width > 0 ? spacing() : 0) + item->sizeHint().width();
+        height = std::max(height, item->sizeHint().height());
+      }
+      widths << width;
+      heights << height;
+      total += (total > 0 ? spacing() : 0) + height;
+    }
+    if (apply) {
+      // Right-aligned, and the rows together centred in the height they are given.
+      int y = area.top() + std::max(0, (area.height() - total) / 2);
+      for (qsizetype r = 0; r < rows.size(); ++r) {
+        int x = area.left() + std::max(0, area.width() - widths[r]);
+        for (QLayoutItem* item : rows[r]) {
+          const QSize hint = item->sizeHint();
+          item->setGeometry(QRect(QPoint(x, y + (heights[r] - hint.height()) / 2), hint));
+          x += hint.width() + spacing();
+        }
+        y += heights[r] + spacing();
+      }
+    }
+    const QMargins m = contentsMargins();
+    return total + m.top() + m.bottom();
+  }
+
+  QList<QLayoutItem*> m_items;
+};
+
 QToolButton* FlatButton(QWidget* parent, QAction* action) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
@@ -244,19 +336,21 @@ void TfrmObjektRedigering::BuildForm() {
   pageLayout->setContentsMargins(0, 0, 0, 0);
   pageLayout->setSpacing(0);
 
-  // Header: the table's name on a gradient, and the view buttons on the right.
+  // Header: the table's name on a gradient, and the view buttons on the right. The name keeps its
+  // whole text; in a narrow window the buttons wrap to further rows and the header grows.
   Panel5 = new QWidget(tshTableView);
-  Panel5->setFixedHeight(41);
+  Panel5->setMinimumHeight(41);
   auto* headerLayout = new QHBoxLayout(Panel5);
   headerLayout->setContentsMargins(0, 0, 0, 0);
+  headerLayout->setSpacing(0);
   Header1 = new QLabel(Panel5);
   Header1->setObjectName(QStringLiteral("Header1"));
-  Header1->setContentsMargins(8, 0, 0, 0);
+  Header1->setContentsMargins(8, 0, 8, 0);
+  Header1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   headerLayout->addWidget(Header1, 1);
   Panel3 = new QWidget(Panel5);
-  // As wide as its buttons' texts ask, so that none is cut off.
-  Panel3->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-  auto* buttonLayout = new QHBoxLayout(Panel3);
+  auto* buttonLayout = new TWrappingButtonLayout(Panel3);
+  buttonLayout->setSpacing(2);
   buttonLayout->setContentsMargins(2, 2, 2, 2);
   btnVisningsModus = FlatButton(Panel3, acVisningsmodus);
   btnGroupMode = FlatButton(Panel3, nullptr);
