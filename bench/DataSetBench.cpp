@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 #include "db/DataSet.h"
 
+#include <QtCore/QCoreApplication>
 #include <libpq-fe.h>
 #include <malloc.h>
 
@@ -174,6 +175,9 @@ BENCHMARK(FetchAllLibpq)->UseManualTime()->MinTime(3.0);
 BENCHMARK(FetchAllDataSet)->UseManualTime()->MinTime(3.0);
 
 int main(int argc, char** argv) {
+  // The program always has its application object: a result read on demand starts its idle timer
+  // on the thread's event loop, which a bench without one would answer with a warning per opening.
+  QCoreApplication app(argc, argv);
   setUpTables();
   oxa::bench::runRegistered(argc, argv);
   const Memory memory = measureMemory();
