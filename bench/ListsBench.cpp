@@ -21,6 +21,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_QuerySystem_Imp.h"
+#include "OXA_SessionPool.h"
 #include "Oxa_Actions.h"
 #include "Oxa_StandardBrowseImplementation.h"
 #include "db/DataSet.h"
@@ -118,6 +119,8 @@ void setUp() {
   gui->MetaController = l.controller.get();
   l.controller->GUIController = gui;
   l.controller->SetActive(true);
+  // As the program does once its user is logged on: windows take their sessions ready.
+  StartWindowSessions(l.session.get());
 
   // The list, shared with everyone in "Felles", made and filled with plain statements: the
   // benchmark runs as the server's superuser, whom the list package does not count as a user.
@@ -165,6 +168,7 @@ void tearDown() {
   }
   oxa::SetDialogResponder({});
   oxa::FinalizeOxa_StandardBrowseImplementation();
+  oxa::StopWindowSessions(l.session.get());
   l.controller.reset();
   l.listSession.reset();
   l.session.reset();
@@ -200,8 +204,8 @@ void OpenListFirst25Psql(benchmark::State& state) {
   PQfinish(c);
 }
 
-// For comparison only (not in the ratio): the same, with psql's own logon in the time, as the
-// window has its own session and logs it on for every opening.
+// For comparison only (not in the ratio): the same, with psql's own logon in the time, as each
+// window has a session of its own (taken ready, logged on before it was asked for).
 void OpenListFirst25PsqlConnecting(benchmark::State& state) {
   const std::string declare = "DECLARE _psql_cursor NO SCROLL CURSOR FOR\n" + g_lists.sql.toStdString();
   for (auto _ : state) {

@@ -317,8 +317,25 @@ $$;
 create function compat.set_roles(p_roles text) returns varchar
 language plpgsql as $$
 declare
-  v_role text := compat.role_for_session(compat.parse_role_list(p_roles));
+  v_wanted  text[] := compat.parse_role_list(p_roles);
+  v_enabled text[];
+  v_role    text;
 begin
+  -- Exactly the roles enabled now: nothing to switch. A client applies its roles again after
+  -- every rollback and change of schema; the roles were checked when they were enabled.
+  if v_wanted is not null then
+    v_enabled := case
+      when current_user ~ '^oxa_rollesett_' then
+        array(select r.rolname::text from pg_auth_members m join pg_roles r on r.oid = m.roleid
+               where m.member = (select oid from pg_roles where rolname = current_user) order by 1)
+      when current_user <> session_user then array[current_user::text]
+      else '{}'::text[]
+    end;
+    if array(select distinct x from unnest(v_wanted) x order by 1) = v_enabled then
+      return compat.enabled_roles();
+    end if;
+  end if;
+  v_role := compat.role_for_session(v_wanted);
   perform set_config('role', coalesce(v_role, 'none'), false);
   return compat.enabled_roles();
 end $$;

@@ -18,6 +18,7 @@
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_PostofficeImp.h"
 #include "OXA_ProgramModules.h"
+#include "OXA_SessionPool.h"
 #include "Oxa_DBregister.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -114,14 +115,8 @@ class TListSessionLogon {
 
   // The main session's roles and schema, once it has enabled them.
   void takeSettings() {
-    db::Query q(m_source);
-    q.setSql(QStringLiteral("select oxa_role_admin.get_enabled_roles() as enabled_roles, "
-                            "sys_context('userenv', 'current_schema') as current_schema"));
-    q.declareVariable(QStringLiteral("enabled_roles"), db::DataType::Text, db::Direction::Out);
-    q.declareVariable(QStringLiteral("current_schema"), db::DataType::Text, db::Direction::Out);
-    q.execute();
-    handOver(q.getVariableText(QStringLiteral("enabled_roles")), q.getVariableText(QStringLiteral("current_schema")),
-             true);
+    const TOxaSessionSettings settings = ReadSessionSettings(m_source);
+    handOver(settings.Roles, settings.Schema, true);
   }
 
   // Waits for the worker; the list session is then ready, or made ready here.
@@ -272,6 +267,7 @@ TOXAFdmMain::~TOXAFdmMain() {
   delete OxaModuleVersionControl;
   OxaModuleVersionControl = nullptr;
   m_dbServices.reset();
+  StopWindowSessions(mainSession);
   delete PackageMetaData;
   PackageMetaData = nullptr;
   delete listSession;
@@ -316,6 +312,8 @@ void TOXAFdmMain::Initialize(int defaultApplicationID) {
     traceEnd(QStringLiteral("Laster inn bilder i OXAF_DMain"));
 
     listLogon.finish();
+    // Windows take their sessions ready, logged on in the background once the start-up is done.
+    QTimer::singleShot(0, mainSession, [session = mainSession] { StartWindowSessions(session); });
     if (g_explorerRootMaker) {
       if (TOxaDirectoryObject* root = g_explorerRootMaker(TheMetaController, listSession))
         OxaDirectoryController->SetRoot(root);

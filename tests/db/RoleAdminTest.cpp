@@ -181,3 +181,45 @@ TEST(RoleAdminTest, ASessionLoggedOnLaterKeepsItsRoleSet) {
   EXPECT_EQ(count(*later, QStringLiteral("pg_roles where rolname = '%1'").arg(set)), 1);
   EXPECT_GT(count(*later, QStringLiteral("kunst.verk")), 0);
 }
+
+// A window asks whether its table's roles are on before it switches roles; asking again for the
+// roles that are on switches nothing (the session's role set is not written again).
+TEST(RoleAdminTest, RolesAlreadyEnabledAreKnownAndNotSwitchedAgain) {
+  auto s = registrator();
+  const auto enabledFor = [&](int tableId) {
+    return value(*s, QStringLiteral("select oxa_role_admin.meta_table_roles_enabled(%1)::int from dual").arg(tableId)).toInt();
+  };
+  EXPECT_EQ(enabledFor(105), 0);
+  run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_appl()"));
+  run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(105)"));
+  s->commit();
+  EXPECT_EQ(enabledFor(105), 1);
+  EXPECT_EQ(enabledFor(204), 0) << "the art works' role is not on";
+  EXPECT_EQ(enabledFor(-12345), 1) << "a table without roles needs none";
+
+  // The row version of the session's role set's description, which every switch to the set
+  // writes.
+  const auto setRow = [&] {
+    auto admin = oxa::test::newSession();
+    return value(*admin, QStringLiteral("select d.xmin::text from pg_shdescription d join pg_authid a on a.oid = d.objoid "
+                                        "where d.classoid = 'pg_authid'::regclass and a.rolname = "
+                                        "compat.role_set_name(%1, (select backend_start from pg_stat_activity where pid = %1))")
+                             .arg(s->sessionId()))
+        .toString();
+  };
+  const QString before = setRow();
+  ASSERT_FALSE(before.isEmpty());
+  const QString roles = enabledRoles(*s);
+  run(*s, QStringLiteral("select compat.set_roles(:r)"), {{QStringLiteral("r"), DataType::Text, roles}});
+  s->commit();
+  EXPECT_EQ(setRow(), before);
+  EXPECT_EQ(enabledRoles(*s), roles);
+  run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(105)"));
+  s->commit();
+  EXPECT_EQ(setRow(), before);
+  // Other roles are switched as ever.
+  run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(204)"));
+  s->commit();
+  EXPECT_NE(setRow(), before);
+  EXPECT_EQ(enabledFor(204), 1);
+}

@@ -3,6 +3,7 @@
 #include "OXA_Basis.h"
 #include "OXA_DoaSessionMonitor.h"
 #include "OXA_DBServicesSupport.h"
+#include "OXA_SessionPool.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -337,16 +338,9 @@ void CloneSession(Session* source, Session* target) {
     target->logOn();
   }
   if (target->isConnected()) {
-    Query q(source);
-    q.setSql(QStringLiteral("select oxa_role_admin.get_enabled_roles() as enabled_roles, "
-                            "sys_context('userenv', 'current_schema') as current_schema"));
-    q.declareVariable(QStringLiteral("enabled_roles"), db::DataType::Text, db::Direction::Out);
-    q.declareVariable(QStringLiteral("current_schema"), db::DataType::Text, db::Direction::Out);
-    q.execute();
-    const QString roles = q.getVariableText(QStringLiteral("enabled_roles"));
-    const QString schema = q.getVariableText(QStringLiteral("current_schema"));
-    target->setCurrentSchema(schema);
-    if (!roles.isEmpty()) target->setRoles(roles);
+    const TOxaSessionSettings settings = ReadSessionSettings(source);
+    target->setCurrentSchema(settings.Schema);
+    if (!settings.Roles.isEmpty()) target->setRoles(settings.Roles);
   }
   ReRegisterSession(target);
 }

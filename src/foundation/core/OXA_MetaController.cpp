@@ -4,6 +4,7 @@
 #include "L1DOA.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
+#include "OXA_SessionPool.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -134,7 +135,7 @@ void TOXA_MetaController::CheckGUIController() {
 void TOXA_MetaController::BrowseTable(const std::shared_ptr<IOxaBrowseTableArguments>& args) {
   CheckGUIController();
   // Each window works, posts and commits on a session of its own unless the caller gave one.
-  if (args && !args->GetDBServices()) args->SetDBServices(GetDBServices()->CloneConnection());
+  if (args && !args->GetDBServices()) args->SetDBServices(TakeWindowConnection(*GetDBServices()));
   GUIController->BrowseTable(args);
 }
 
@@ -146,14 +147,14 @@ void TOXA_MetaController::BrowseTableByName(const QString& tableName, const QStr
                        ClassName() + QStringLiteral(".BrowseTableByName"));
   auto services = GetDBServices();
   OXA_ASSERT(services);
-  BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, services->CloneConnection()));
+  BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, TakeWindowConnection(*services)));
 }
 
 std::shared_ptr<IOXAObjectViewerBrowser> TOXA_MetaController::BrowseTableAndGetBrowser(TOxaMetaData_Table* table) {
   OXA_ASSERT(table);
   auto services = GetDBServices();
   OXA_ASSERT(services);
-  auto args = std::make_shared<TOxaBrowseTableArguments>(table, services->CloneConnection());
+  auto args = std::make_shared<TOxaBrowseTableArguments>(table, TakeWindowConnection(*services));
   BrowseTable(args);
   return args->GetBrowser();
 }

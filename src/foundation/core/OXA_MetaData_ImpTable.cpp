@@ -161,6 +161,12 @@ std::shared_ptr<IOxaReportsForObjectType> TOxaMetaData_Table::GetReportsForObjec
 
 void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Table* table) {
   OXA_ASSERT(table);
+  // Most often they are on already (every window of the table's collection asks): one read, and
+  // no role switch, which writes the session's role set.
+  if (connection.SelectInteger(
+          QStringLiteral("select oxa_role_admin.meta_table_roles_enabled(%1)::int from dual").arg(table->TABELL_ID()),
+          0) == 1)
+    return;
   connection.ExecuteSQL(
       QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(%1)").arg(table->TABELL_ID()));
   const QString roles =

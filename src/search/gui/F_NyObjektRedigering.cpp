@@ -22,6 +22,7 @@
 #include "OXA_ObjectLists.h"
 #include "OXA_QuerySystem_Imp.h"
 #include "OXA_SearchTreeLayout.h"
+#include "OXA_SessionPool.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
 #include "widgets/DataGrid.h"
@@ -171,7 +172,7 @@ TfrmObjektRedigering* TfrmObjektRedigering::BrowseTable(TOXA_MetaController* con
   OXA_ASSERT(controller->GetMetaData());
   OXA_ASSERT(controller->GetDBServices());
   std::shared_ptr<IOxaDBServices> services = args->GetDBServices();
-  if (!services) services = controller->GetDBServices()->CloneConnection();
+  if (!services) services = TakeWindowConnection(*controller->GetDBServices());
   TOxaMetaData_Table* table = args->GetTable();
   OXA_ASSERT(table);
   // The window's session sees what the table's roles allow.

@@ -1,0 +1,49 @@
+#pragma once
+// Ready sessions for windows. A window works, posts and commits on a session of its own; logging
+// one on when the window opens costs a logon, the role switch and a cold server process. Instead,
+// a few sessions of the user are kept logged on, with the roles, schema and session language a
+// fresh logon of the main session would get, prepared in the background after the logon and after
+// each hand-out. A window takes one, has it to itself while it is open, and gives it back when it
+// closes. Only a clean session goes back (no transaction, nothing held on the server, the same
+// logon), and only once what the window owned is gone; a session with a pending change is logged
+// off as a closed window's session always was, never handed to another window.
+// A session whose connection the server ended is never handed out.
+
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace oxa::db {
+class Session;
+}
+
+namespace oxa {
+
+class IOxaDBServices;
+
+// The roles and current schema of a session, as a clone of it takes them over.
+struct TOxaSessionSettings {
+  QString Roles;   // as oxa_role_admin.get_enabled_roles() answers them; empty: none
+  QString Schema;  // as sys_context('userenv', 'current_schema') answers it
+  bool operator==(const TOxaSessionSettings&) const = default;
+};
+// Reads them from the server; raises the database's error.
+TOxaSessionSettings ReadSessionSettings(oxa::db::Session* session);
+
+// Starts keeping up to size sessions ready for the windows of source's user. Nothing when source
+// has its ready sessions already. The sessions go with source, or with StopWindowSessions.
+void StartWindowSessions(oxa::db::Session* source, int size = 2);
+// Logs off every ready session of source and prepares no more; waits for a logon under way.
+void StopWindowSessions(oxa::db::Session* source);
+// How many sessions stand ready for source's windows now (0 without ready sessions).
+int ReadyWindowSessionCount(oxa::db::Session* source);
+// Waits up to timeoutMs (handling events meanwhile) until that many stand ready and none is in the
+// making or coming back; answers whether they do.
+bool WaitForReadyWindowSessions(oxa::db::Session* source, int count, int timeoutMs);
+
+// Database services for a new window: over a ready session of services' session when it has them,
+// else over a new clone of it (as CloneConnection). The session goes back when the last holder of
+// the services lets go of them.
+std::shared_ptr<IOxaDBServices> TakeWindowConnection(IOxaDBServices& services);
+
+}  // namespace oxa

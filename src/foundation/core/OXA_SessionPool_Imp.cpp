@@ -1,0 +1,370 @@
+#include "OXA_SessionPool_Imp.h"
+
+#include "OXA_DoaSessionMonitor.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "db/Session.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+
+#include <chrono>
+
+namespace oxa {
+
+using db::Session;
+
+namespace {
+
+// The pools by their source; used on the sources' thread only.
+QHash<Session*, TOxaSessionPool*>& pools() {
+  static QHash<Session*, TOxaSessionPool*> all;
+  return all;
+}
+
+// How long a window waits for a session the worker has in hand before it logs one on itself.
+constexpr auto kHandOverWait = std::chrono::seconds(20);
+// A hand-out is made good after this pause, not at once: the window that took the session has
+// the server to itself for its first search, and a window closed meanwhile gives its session
+// back instead of a new logon.
+constexpr auto kRefillPause = std::chrono::milliseconds(500);
+
+// Opens and closes a small result, so that the session keeps a reading connection with its
+// settings ready for the next one.
+void warmReadingConnection(Session& session) {
+  db::Result first;
+  const int cursor = session.openCursor("select generate_series(1, 2)", {}, 1, true, &first);
+  session.closeCursor(cursor);
+}
+
+}  // namespace
+
+TOxaSessionSettings ReadSessionSettings(Session* session) {
+  OXA_ASSERT(session != nullptr);
+  db::Query q(session);
+  q.setSql(QStringLiteral("select oxa_role_admin.get_enabled_roles() as enabled_roles, "
+                          "sys_context('userenv', 'current_schema') as current_schema"));
+  q.declareVariable(QStringLiteral("enabled_roles"), db::DataType::Text, db::Direction::Out);
+  q.declareVariable(QStringLiteral("current_schema"), db::DataType::Text, db::Direction::Out);
+  q.execute();
+  return {q.getVariableText(QStringLiteral("enabled_roles")), q.getVariableText(QStringLiteral("current_schema"))};
+}
+
+// ---------------------------------------------------------------------------------------------
+TOxaSessionPool::TOxaSessionPool(Session* source, int size)
+    : QObject(source), m_source(source), m_size(size > 0 ? size : 1), m_logon(std::make_unique<Session>()) {
+  OXA_ASSERT(source != nullptr);
+  pools().insert(source, this);
+  // A user who logs off takes his ready sessions with him.
+  connect(source, &Session::loggedOff, this, [this] {
+    std::unique_lock lock(m_mutex);
+    m_known = false;
+    ++m_generation;
+    forgetReady(lock);
+    lock.unlock();
+    deleteDiscarded();
+  });
+  refreshSettings();
+  m_worker = std::thread([this] { run(); });
+}
+
+TOxaSessionPool::~TOxaSessionPool() {
+  Stop();
+  pools().remove(m_source);
+}
+
+TOxaSessionPool* TOxaSessionPool::Find(Session* source) { return source ? pools().value(source) : nullptr; }
+
+bool TOxaSessionPool::wantsMore() const {
+  return m_known && !m_paused && int(m_ready.size() + m_returned.size()) + m_working < m_size;
+}
+
+// Reads the source's logon and settings; ready sessions of other ones are let go. One round trip
+// on the source, as every clone of it has always taken.
+void TOxaSessionPool::refreshSettings() {
+  TOxaSessionSettings now;
+  bool known = m_source->isConnected();
+  if (known) {
+    try {
+      now = ReadSessionSettings(m_source);
+    } catch (const db::DbError&) {
+      // A source that cannot answer is cloned the ordinary way, which reports what is wrong.
+      known = false;
+    }
+  }
+  std::unique_lock lock(m_mutex);
+  const bool sameLogon = m_logon->logonUsername() == m_source->logonUsername() &&
+                         m_logon->logonDatabase() == m_source->logonDatabase() &&
+                         m_logon->moduleName() == m_source->moduleName();
+  m_source->copySettingsTo(*m_logon);
+  if (known != m_known || now != m_settings || !sameLogon) {
+    m_known = known;
+    m_settings = now;
+    ++m_generation;
+    forgetReady(lock);
+  }
+  m_paused = false;
+  m_changed.notify_all();
+}
+
+void TOxaSessionPool::forgetReady(std::unique_lock<std::mutex>&) {
+  for (Entry& e : m_ready) m_discarded.push_back(std::move(e.session));
+  for (Entry& e : m_returned) m_discarded.push_back(std::move(e.session));
+  m_ready.clear();
+  m_returned.clear();
+}
+
+void TOxaSessionPool::deleteDiscarded() {
+  std::vector<std::unique_ptr<Session>> gone;
+  {
+    std::lock_guard lock(m_mutex);
+    gone.swap(m_discarded);
+  }
+  // Each is clean or lost: its log-off has nothing to commit.
+  gone.clear();
+}
+
+std::unique_ptr<Session> TOxaSessionPool::Take() {
+  deleteDiscarded();
+  refreshSettings();
+  std::unique_lock lock(m_mutex);
+  for (;;) {
+    while (!m_ready.empty()) {
+      Entry e = std::move(m_ready.front());
+      m_ready.pop_front();
+      if (e.generation != m_generation) {
+        m_discarded.push_back(std::move(e.session));
+        continue;
+      }
+      m_lastTake = std::chrono::steady_clock::now();
+      m_changed.notify_all();  // its place is filled again in the background
+      lock.unlock();
+      // A session the server ended while it waited is no use to anyone.
+      if (e.session->checkConnection()) {
+        deleteDiscarded();
+        return std::move(e.session);
+      }
+      e.session.reset();
+      lock.lock();
+    }
+    if (m_working == 0 || !m_known) break;
+    // One the worker has in hand is nearer than a logon of our own.
+    const quint64 generation = m_generation;
+    if (!m_changed.wait_for(lock, kHandOverWait, [&] { return !m_ready.empty() || m_working == 0 || m_generation != generation; }))
+      break;
+  }
+  lock.unlock();
+  deleteDiscarded();
+  auto session = std::make_unique<Session>();
+  CloneSession(m_source, session.get());
+  return session;
+}
+
+void TOxaSessionPool::GiveBack(std::unique_ptr<Session> session) {
+  if (!session) return;
+  UnregisterSession(session.get());
+  // Taken in when the window is gone whole: what it still owns (data sets of its viewer) goes
+  // first, and must not reach the session once another window has it.
+  m_givenBack.push_back(std::move(session));
+  if (m_givenBack.size() == 1)
+    QTimer::singleShot(0, this, [this] {
+      std::vector<std::unique_ptr<Session>> back;
+      back.swap(m_givenBack);
+      for (auto& s : back) takeBack(std::move(s));
+    });
+}
+
+void TOxaSessionPool::takeBack(std::unique_ptr<Session> session) {
+  // Only a session as a window left it after its last commit or rollback may serve another one.
+  bool clean = session->isConnected() && !session->connectionLost() && !session->transactionBlockOpen();
+  std::unique_lock lock(m_mutex);
+  clean = clean && m_known && !m_stopping && session->logonUsername() == m_logon->logonUsername() &&
+          session->logonDatabase() == m_logon->logonDatabase() && int(m_returned.size()) < m_size;
+  if (clean) {
+    m_returned.push_back({std::move(session), m_generation});
+    m_changed.notify_all();
+    return;
+  }
+  lock.unlock();
+  // Logged off as a closed window's session always was: what it still holds ends with it.
+  session.reset();
+}
+
+int TOxaSessionPool::ReadyCount() const {
+  std::lock_guard lock(m_mutex);
+  return int(m_ready.size());
+}
+
+bool TOxaSessionPool::WaitForReady(int count, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    // Sessions given back are taken in by the event loop.
+    QCoreApplication::processEvents();
+    std::unique_lock lock(m_mutex);
+    const auto settled = [&] {
+      return int(m_ready.size()) >= count && m_returned.empty() && m_working == 0 && m_givenBack.empty();
+    };
+    if (settled()) return true;
+    if (m_stopping || std::chrono::steady_clock::now() >= deadline) return false;
+    m_changed.wait_for(lock, std::chrono::milliseconds(20), settled);
+  }
+}
+
+void TOxaSessionPool::Stop() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    m_changed.notify_all();
+  }
+  if (m_worker.joinable()) m_worker.join();
+  {
+    std::unique_lock lock(m_mutex);
+    forgetReady(lock);
+  }
+  m_givenBack.clear();
+  deleteDiscarded();
+}
+
+void TOxaSessionPool::discard(std::unique_ptr<Session> session) {
+  if (!session) return;
+  // The connection ends here; the object belongs to the pool's thread, which deletes it.
+  try {
+    session->logOff();
+  } catch (const std::exception&) {
+    // A session that cannot log off cleanly has nothing left to save: it was clean or lost.
+  }
+  std::lock_guard lock(m_mutex);
+  m_discarded.push_back(std::move(session));
+}
+
+void TOxaSessionPool::run() {
+  QThread* home = thread();
+  std::unique_lock lock(m_mutex);
+  for (;;) {
+    m_changed.wait(lock, [&] { return m_stopping || !m_returned.empty() || wantsMore(); });
+    if (m_stopping) break;
+    if (m_returned.empty()) {
+      const auto due = m_lastTake + kRefillPause;
+      if (std::chrono::steady_clock::now() < due) {
+        m_changed.wait_until(lock, due, [&] { return m_stopping || !m_returned.empty(); });
+        continue;
+      }
+    }
+    Entry e;
+    const bool fresh = m_returned.empty();
+    if (fresh) {
+      e.session = std::make_unique<Session>();
+      e.session->moveToThread(home);
+      m_logon->copySettingsTo(*e.session);
+      e.generation = m_generation;
+    } else {
+      e = std::move(m_returned.front());
+      m_returned.pop_front();
+    }
+    const TOxaSessionSettings settings = m_settings;
+    const bool current = e.generation == m_generation;
+    ++m_working;
+    lock.unlock();
+    bool ok = false;
+    try {
+      ok = current && (fresh ? prepare(*e.session, settings) : makeClean(*e.session, settings));
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    lock.lock();
+    --m_working;
+    if (ok && e.generation == m_generation && !m_stopping && (!fresh || int(m_ready.size()) < m_size)) {
+      if (fresh) {
+        m_ready.push_back(std::move(e));
+      } else {
+        // Warm: the next window's first pick; a cold one makes room for it.
+        m_ready.push_front(std::move(e));
+        if (int(m_ready.size()) > m_size) {
+          std::unique_ptr<Session> cold = std::move(m_ready.back().session);
+          m_ready.pop_back();
+          lock.unlock();
+          discard(std::move(cold));
+          lock.lock();
+        }
+      }
+    } else {
+      if (!ok && fresh) m_paused = true;  // the server refuses logons: a window asks again
+      lock.unlock();
+      discard(std::move(e.session));
+      lock.lock();
+    }
+    m_changed.notify_all();
+  }
+}
+
+// A new session as a clone of the source gets it: the logon (whose handlers set the session's
+// language), the schema, the roles, and a reading connection for its first result.
+bool TOxaSessionPool::prepare(Session& session, const TOxaSessionSettings& settings) {
+  session.logOn();
+  session.setCurrentSchema(settings.Schema);
+  if (!settings.Roles.isEmpty()) session.setRoles(settings.Roles);
+  warmReadingConnection(session);
+  return true;
+}
+
+// A returned session is put back as a fresh logon would have it: the source's roles and schema.
+// One that holds anything the session cannot put back (a lock of its own, a listened channel, a
+// temporary table) is not used again.
+bool TOxaSessionPool::makeClean(Session& session, const TOxaSessionSettings& settings) {
+  if (!session.isConnected() || session.transactionBlockOpen()) return false;
+  db::Query q(&session);
+  q.setSql(QStringLiteral(
+      "select oxa_role_admin.get_enabled_roles() as enabled_roles, "
+      "sys_context('userenv', 'current_schema') as current_schema, "
+      "(exists(select 1 from pg_locks where pid = pg_backend_pid() and locktype = 'advisory') "
+      "or exists(select 1 from pg_listening_channels()) "
+      "or exists(select 1 from pg_class where relnamespace = pg_my_temp_schema()))::int as held"));
+  q.declareVariable(QStringLiteral("enabled_roles"), db::DataType::Text, db::Direction::Out);
+  q.declareVariable(QStringLiteral("current_schema"), db::DataType::Text, db::Direction::Out);
+  q.declareVariable(QStringLiteral("held"), db::DataType::Integer, db::Direction::Out);
+  q.execute();
+  if (q.getVariableText(QStringLiteral("held")) != u"0") return false;
+  if (q.getVariableText(QStringLiteral("current_schema")) != settings.Schema) session.setCurrentSchema(settings.Schema);
+  if (q.getVariableText(QStringLiteral("enabled_roles")) != settings.Roles) session.setRoles(settings.Roles);
+  if (session.transactionBlockOpen()) return false;
+  warmReadingConnection(session);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+TOxaPooledDBServices::TOxaPooledDBServices(std::unique_ptr<Session> session, TOxaSessionPool* pool)
+    : TOXADOADBServices(session.release(), false), m_pool(pool) {}
+
+TOxaPooledDBServices::~TOxaPooledDBServices() {
+  std::unique_ptr<Session> session(GetSession());
+  if (m_pool && QThread::currentThread() == m_pool->thread()) m_pool->GiveBack(std::move(session));
+}
+
+// ---------------------------------------------------------------------------------------------
+void StartWindowSessions(Session* source, int size) {
+  OXA_ASSERT(source != nullptr);
+  if (!TOxaSessionPool::Find(source)) new TOxaSessionPool(source, size);
+}
+
+void StopWindowSessions(Session* source) { delete TOxaSessionPool::Find(source); }
+
+int ReadyWindowSessionCount(Session* source) {
+  TOxaSessionPool* pool = TOxaSessionPool::Find(source);
+  return pool ? pool->ReadyCount() : 0;
+}
+
+bool WaitForReadyWindowSessions(Session* source, int count, int timeoutMs) {
+  TOxaSessionPool* pool = TOxaSessionPool::Find(source);
+  return pool && pool->WaitForReady(count, timeoutMs);
+}
+
+std::shared_ptr<IOxaDBServices> TakeWindowConnection(IOxaDBServices& services) {
+  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  TOxaSessionPool* pool = own ? TOxaSessionPool::Find(own->GetSession()) : nullptr;
+  if (!pool) return services.CloneConnection();
+  return std::make_shared<TOxaPooledDBServices>(pool->Take(), pool);
+}
+
+}  // namespace oxa

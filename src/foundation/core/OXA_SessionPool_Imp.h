@@ -1,0 +1,84 @@
+#pragma once
+
+#include "OXA_DOABasis_Imp.h"
+#include "OXA_SessionPool.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace oxa {
+
+// The ready sessions of one source session (the main session of a user). A child of the source:
+// it goes with it. Take, GiveBack and Stop are called on the source's thread; one worker thread
+// logs sessions on and makes returned ones clean.
+class TOxaSessionPool : public QObject {
+ public:
+  TOxaSessionPool(oxa::db::Session* source, int size);
+  ~TOxaSessionPool() override;
+
+  static TOxaSessionPool* Find(oxa::db::Session* source);
+
+  // A session of the source's logon with its current roles and schema: a ready one when there is
+  // one (or one being made ready), else a clone logged on here.
+  std::unique_ptr<oxa::db::Session> Take();
+  // A window is done with the session: kept when clean and there is room, else logged off.
+  void GiveBack(std::unique_ptr<oxa::db::Session> session);
+  int ReadyCount() const;
+  bool WaitForReady(int count, int timeoutMs);
+  // Prepares no more and logs off every session held.
+  void Stop();
+
+ private:
+  struct Entry {
+    std::unique_ptr<oxa::db::Session> session;
+    quint64 generation = 0;
+  };
+  void takeBack(std::unique_ptr<oxa::db::Session> session);
+  void refreshSettings();
+  void forgetReady(std::unique_lock<std::mutex>& lock);
+  void run();
+  bool prepare(oxa::db::Session& session, const TOxaSessionSettings& settings);
+  bool makeClean(oxa::db::Session& session, const TOxaSessionSettings& settings);
+  void discard(std::unique_ptr<oxa::db::Session> session);
+  void deleteDiscarded();
+  bool wantsMore() const;
+
+  oxa::db::Session* m_source;
+  const int m_size;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  // Guarded by m_mutex:
+  std::unique_ptr<oxa::db::Session> m_logon;  // never connected: the source's logon and handlers
+  TOxaSessionSettings m_settings;
+  bool m_known = false;       // the source is logged on and its settings were read
+  quint64 m_generation = 0;   // counts changes of the source's logon and settings
+  std::deque<Entry> m_ready;  // the most recently given back first
+  std::deque<Entry> m_returned;
+  std::vector<std::unique_ptr<oxa::db::Session>> m_discarded;  // logged off, deleted on our thread
+  int m_working = 0;          // sessions the worker has in hand
+  bool m_paused = false;      // a logon failed: no more until a window asks again
+  bool m_stopping = false;
+  std::chrono::steady_clock::time_point m_lastTake;
+  std::thread m_worker;
+  std::vector<std::unique_ptr<oxa::db::Session>> m_givenBack;  // ours, taken in once the loop comes round
+};
+
+// Services over a session of the pool: the session goes back to the pool with the services.
+class TOxaPooledDBServices : public TOXADOADBServices {
+ public:
+  TOxaPooledDBServices(std::unique_ptr<oxa::db::Session> session, TOxaSessionPool* pool);
+  ~TOxaPooledDBServices() override;
+
+ private:
+  QPointer<TOxaSessionPool> m_pool;
+};
+
+}  // namespace oxa

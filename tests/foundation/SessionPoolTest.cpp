@@ -1,0 +1,227 @@
+// Ready sessions for windows, on the test database with a user of each test's own (the pool's
+// sessions are told apart from everyone else's by it): what a window gets, that no two windows
+// share one, what comes back when a window closes, that a session the server ended is never handed
+// out, and that the pool leaves nothing logged on.
+#include "DbTestSupport.h"
+#include "OXA_DOABasis.h"
+#include "OXA_SessionPool.h"
+#include "db/Query.h"
+#include "db/Session.h"
+
+#include <QtCore/QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace oxa;
+using oxa::db::Session;
+using oxa::test::adminExec;
+using oxa::test::uniqueName;
+using oxa::test::waitUntil;
+
+namespace {
+
+QString scalar(Session& session, const QString& sql) {
+  db::Query q(&session);
+  q.setSql(sql);
+  q.execute();
+  return q.eof() ? QString() : q.fieldAsString(0);
+}
+
+// One value as the superuser, who sees every session.
+QString admin(const QString& sql) {
+  auto s = oxa::test::newSession();
+  return scalar(*s, sql);
+}
+
+Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
+  auto own = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
+  return own ? own->GetSession() : nullptr;
+}
+
+class SessionPoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    user = uniqueName(QStringLiteral("pool"));
+    table = uniqueName(QStringLiteral("t_pool"));
+    adminExec(QStringLiteral("create role %1 login noinherit password 'pw'; grant oxa_bruker, oxa_foto, oxa_kunst to %1; "
+                             "create table public.%2 (id integer primary key); grant select, insert on public.%2 to public")
+                  .arg(user, table));
+    // As the program's main session: logged on, the language set on every logon of its clones,
+    // the application's roles enabled and a current schema.
+    source = oxa::test::newSessionAs(user, QStringLiteral("pw"));
+    source->setAfterLogOn([](Session* s) { s->executeRaw("set oxa.nls_language = 'NORWEGIAN'"); });
+    source->setRoles(QStringLiteral("OXA_BRUKER"));
+    source->setCurrentSchema(QStringLiteral("foto"));
+    services = CreateDBServices(source.get(), false);
+  }
+  void TearDown() override {
+    services.reset();
+    StopWindowSessions(source.get());
+    source.reset();
+    EXPECT_TRUE(waitUntil([&] { return backends() == 0; })) << "the pool left sessions logged on";
+    adminExec(QStringLiteral("drop table if exists public.%2; drop owned by %1 cascade; drop role %1").arg(user, table));
+  }
+
+  // What a window opening does for its session.
+  std::shared_ptr<IOxaDBServices> openWindow() { return TakeWindowConnection(*services); }
+  void startPool(int size = 2) {
+    StartWindowSessions(source.get(), size);
+    ASSERT_TRUE(WaitForReadyWindowSessions(source.get(), size, 60000));
+  }
+  bool settled(int count = 2) { return WaitForReadyWindowSessions(source.get(), count, 60000); }
+  // The user's server processes: the source's, the pool's sessions and their reading connections.
+  int backends() {
+    return admin(QStringLiteral("select count(*) from pg_stat_activity where usename = '%1'").arg(user)).toInt();
+  }
+  static bool alive(int pid) {
+    return admin(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)).toInt() == 1;
+  }
+  static QString state(int pid) {
+    return admin(QStringLiteral("select state from pg_stat_activity where pid = %1").arg(pid));
+  }
+
+  QString user;
+  QString table;
+  std::unique_ptr<Session> source;
+  std::shared_ptr<IOxaOracleDOADBServices> services;
+};
+
+TEST_F(SessionPoolTest, AWindowGetsASessionLoggedOnBeforeItAskedWithTheRolesSchemaAndLanguageOfAFreshLogon) {
+  startPool();
+  const QString asked = admin(QStringLiteral("select clock_timestamp()::text"));
+  auto window = openWindow();
+  Session* s = sessionOf(window);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s->sessionId(), source->sessionId());
+  EXPECT_EQ(admin(QStringLiteral("select (backend_start < '%2'::timestamptz)::int from pg_stat_activity where pid = %1")
+                      .arg(s->sessionId())
+                      .arg(asked)),
+            QStringLiteral("1"))
+      << "logged on before the window asked for it";
+  EXPECT_FALSE(s->transactionBlockOpen());
+  EXPECT_EQ(state(s->sessionId()), QStringLiteral("idle"));
+  const TOxaSessionSettings settings = ReadSessionSettings(s);
+  EXPECT_EQ(settings, ReadSessionSettings(source.get()));
+  EXPECT_EQ(settings.Roles, QStringLiteral("OXA_BRUKER"));
+  EXPECT_EQ(settings.Schema, QStringLiteral("FOTO"));
+  EXPECT_EQ(scalar(*s, QStringLiteral("select current_setting('oxa.nls_language', true)")), QStringLiteral("NORWEGIAN"));
+  // Its place is filled again in the background.
+  EXPECT_TRUE(settled());
+}
+
+TEST_F(SessionPoolTest, TwoWindowsNeverShareASessionNorItsTransactions) {
+  startPool();
+  // More windows than the pool holds ready: the last logs on when it is asked.
+  std::vector<std::shared_ptr<IOxaDBServices>> windows{openWindow(), openWindow(), openWindow()};
+  std::set<int> pids{source->sessionId()};
+  for (const auto& w : windows) pids.insert(sessionOf(w)->sessionId());
+  EXPECT_EQ(pids.size(), 4u);
+
+  Session* a = sessionOf(windows[0]);
+  Session* b = sessionOf(windows[1]);
+  a->execute(QStringLiteral("insert into public.%1 values (1)").arg(table).toUtf8());
+  EXPECT_TRUE(a->transactionBlockOpen());
+  EXPECT_FALSE(b->transactionBlockOpen());
+  EXPECT_EQ(scalar(*b, QStringLiteral("select count(*) from public.%1").arg(table)), QStringLiteral("0"));
+  EXPECT_EQ(state(b->sessionId()), QStringLiteral("idle"));
+  a->rollback();
+}
+
+TEST_F(SessionPoolTest, AClosedWindowsCleanSessionServesTheNextWindowAsAFreshLogonHasIt) {
+  startPool();
+  auto window = openWindow();
+  Session* s = sessionOf(window);
+  const int pid = s->sessionId();
+  // What a window on a table does: the table's roles and schema, a change committed, a result.
+  s->setRoles(QStringLiteral("OXA_BRUKER, OXA_KUNST"));
+  s->setCurrentSchema(QStringLiteral("kunst"));
+  s->execute(QStringLiteral("insert into public.%1 values (7)").arg(table).toUtf8());
+  s->commit();
+  EXPECT_EQ(scalar(*s, QStringLiteral("select count(*) from verk")).toInt() > 0, true);
+  window.reset();
+  ASSERT_TRUE(settled());
+
+  auto next = openWindow();
+  Session* n = sessionOf(next);
+  EXPECT_EQ(n->sessionId(), pid) << "the warm session is the next window's first pick";
+  EXPECT_FALSE(n->transactionBlockOpen());
+  EXPECT_EQ(ReadSessionSettings(n), ReadSessionSettings(source.get()));
+  EXPECT_EQ(scalar(*n, QStringLiteral("select current_setting('oxa.nls_language', true)")), QStringLiteral("NORWEGIAN"));
+  EXPECT_ANY_THROW(scalar(*n, QStringLiteral("select count(*) from kunst.verk"))) << "the closed window's roles went";
+}
+
+// A window closed with a change pending: its session is closed (logged off, as a closed window's
+// session always was), never handed to another window.
+TEST_F(SessionPoolTest, AClosedWindowsPendingChangeNeverReachesTheNextWindow) {
+  startPool();
+  auto window = openWindow();
+  Session* s = sessionOf(window);
+  const int pid = s->sessionId();
+  s->execute(QStringLiteral("insert into public.%1 values (1)").arg(table).toUtf8());
+  ASSERT_TRUE(s->transactionBlockOpen());
+  window.reset();
+  EXPECT_TRUE(waitUntil([&] { return !alive(pid); })) << "the session with the pending change is logged off";
+  ASSERT_TRUE(settled());
+  for (int i = 0; i < 3; ++i) {
+    auto next = openWindow();
+    Session* n = sessionOf(next);
+    EXPECT_NE(n->sessionId(), pid);
+    EXPECT_FALSE(n->transactionBlockOpen());
+    EXPECT_EQ(state(n->sessionId()), QStringLiteral("idle"));
+  }
+}
+
+TEST_F(SessionPoolTest, ASessionWhoseConnectionWasLostIsNeverHandedOut) {
+  startPool();
+  // The warm one first in line, then ended by the server while it waits.
+  auto window = openWindow();
+  const int pid = sessionOf(window)->sessionId();
+  window.reset();
+  ASSERT_TRUE(settled());
+  admin(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+  ASSERT_TRUE(waitUntil([&] { return !alive(pid); }));
+  auto next = openWindow();
+  Session* n = sessionOf(next);
+  EXPECT_NE(n->sessionId(), pid);
+  EXPECT_FALSE(n->connectionLost());
+  EXPECT_EQ(scalar(*n, QStringLiteral("select 1")), QStringLiteral("1"));
+
+  // Every ready one ended: the window gets one logged on anew.
+  ASSERT_TRUE(settled());
+  admin(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where usename = '%1' "
+                       "and pid not in (%2, %3)")
+            .arg(user)
+            .arg(source->sessionId())
+            .arg(n->sessionId()));
+  auto last = openWindow();
+  EXPECT_EQ(scalar(*sessionOf(last), QStringLiteral("select 1")), QStringLiteral("1"));
+  EXPECT_EQ(ReadSessionSettings(sessionOf(last)), ReadSessionSettings(source.get()));
+}
+
+TEST_F(SessionPoolTest, ThePoolLogsOffEverythingItHoldsAndAWindowsSessionGoesWithTheWindow) {
+  startPool();
+  auto window = openWindow();
+  ASSERT_TRUE(settled());
+  EXPECT_GE(backends(), 4);
+  StopWindowSessions(source.get());
+  // What is left: the source, and the open window's session with its reading connection.
+  EXPECT_TRUE(waitUntil([&] { return backends() <= 3; })) << backends();
+  EXPECT_EQ(scalar(*sessionOf(window), QStringLiteral("select 1")), QStringLiteral("1"));
+  window.reset();
+  EXPECT_TRUE(waitUntil([&] { return backends() == 1; })) << backends();
+  // Without ready sessions a window logs on its own.
+  auto own = openWindow();
+  EXPECT_EQ(ReadSessionSettings(sessionOf(own)), ReadSessionSettings(source.get()));
+}
+
+TEST_F(SessionPoolTest, AUserWhoLogsOffLeavesNoReadySessionsBehind) {
+  startPool();
+  ASSERT_GE(backends(), 3);
+  source->logOff();
+  EXPECT_TRUE(waitUntil([&] { return backends() == 0; })) << backends();
+  EXPECT_EQ(ReadyWindowSessionCount(source.get()), 0);
+}
+
+}  // namespace
