@@ -71,9 +71,13 @@ class SessionPoolTest : public ::testing::Test {
     ASSERT_TRUE(WaitForReadyWindowSessions(source.get(), size, 60000));
   }
   bool settled(int count = 2) { return WaitForReadyWindowSessions(source.get(), count, 60000); }
-  // The user's server processes: the source's, the pool's sessions and their reading connections.
+  // The user's server processes: the source's, the pool's sessions and their reading connections
+  // (not the alert listener that the session monitor keeps for the database).
   int backends() {
-    return admin(QStringLiteral("select count(*) from pg_stat_activity where usename = '%1'").arg(user)).toInt();
+    return admin(QStringLiteral("select count(*) from pg_stat_activity where usename = '%1' "
+                                "and application_name <> 'oxa listener'")
+                     .arg(user))
+        .toInt();
   }
   static bool alive(int pid) {
     return admin(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)).toInt() == 1;
@@ -191,7 +195,7 @@ TEST_F(SessionPoolTest, ASessionWhoseConnectionWasLostIsNeverHandedOut) {
   // Every ready one ended: the window gets one logged on anew.
   ASSERT_TRUE(settled());
   admin(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where usename = '%1' "
-                       "and pid not in (%2, %3)")
+                       "and application_name <> 'oxa listener' and pid not in (%2, %3)")
             .arg(user)
             .arg(source->sessionId())
             .arg(n->sessionId()));
