@@ -305,6 +305,27 @@ TEST_F(SessionTest, TypedUserAndPasswordWinOverAConnectionString) {
     EXPECT_EQ(Session::withoutPassword(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
 }
 
+// The change runs apart from the session's own work: a pending change is neither committed nor
+// lost by it, and the session logs on again with the new password.
+TEST_F(SessionTest, APasswordChangeLeavesTheSessionsTransactionAlone) {
+  const QString role = uniqueName(QStringLiteral("user"));
+  adminExec(QStringLiteral("create role %1 login password 'gamalt-1'").arg(role));
+  adminExec(QStringLiteral("grant all on %1 to %2").arg(table, role));
+  auto s = oxa::test::newSessionAs(role, QStringLiteral("gamalt-1"));
+  s->execute(QStringLiteral("insert into %1 values (1, 'venter')").arg(table).toUtf8());
+  ASSERT_TRUE(s->inTransaction());
+  s->changePassword(QStringLiteral("gamalt-1"), QStringLiteral("nytt-2"));
+  EXPECT_TRUE(s->inTransaction());
+  s->rollback();
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 0);
+  s->logOff();
+  s->logOn();
+  EXPECT_TRUE(s->isConnected()) << "the session's next logon uses the new password";
+  s->logOff();
+  adminExec(QStringLiteral("drop owned by %1").arg(role));
+  adminExec(QStringLiteral("drop role %1").arg(role));
+}
+
 TEST_F(SessionTest, EnabledRolesGrantAccessAndOutliveRollback) {
   const QString user = uniqueName(QStringLiteral("u"));
   const QString roleA = uniqueName(QStringLiteral("role_a"));

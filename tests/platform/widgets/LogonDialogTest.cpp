@@ -18,6 +18,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace oxa::db;
@@ -191,7 +192,7 @@ TEST_F(DialogTest, ChangePasswordVerifiesAndChangesIt) {
   type(&dialog, "oldPassword", QStringLiteral("not-the-old"));
   type(&dialog, "verification", QStringLiteral("new-Pw2"));
   button(&dialog, QDialogButtonBox::Ok)->click();
-  EXPECT_TRUE(dialog.errorText().contains(QStringLiteral("password authentication failed"))) << dialog.errorText().toStdString();
+  EXPECT_EQ(dialog.errorText(), QStringLiteral("The old password is wrong. The password was not changed."));
   EXPECT_NO_THROW(newSessionAs(role, QStringLiteral("old-Pw1")));
 
   type(&dialog, "oldPassword", QStringLiteral("old-Pw1"));
@@ -207,6 +208,59 @@ TEST_F(DialogTest, ChangePasswordVerifiesAndChangesIt) {
   const QByteArray stored = r.rowCount() ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
   EXPECT_TRUE(stored.startsWith("SCRAM-SHA-256$")) << stored.toStdString();
   session.reset();
+}
+
+// A user who types a wrong old password, an empty new one, or whose change the server turns down
+// sees why in Norwegian, keeps the old password and can try again in the same dialog.
+TEST_F(DialogTest, ARefusedPasswordChangeIsExplainedAndChangesNothing) {
+  setAccessTextLanguage(TextLanguage::Nynorsk);
+  const QString role = makeRole(QStringLiteral("old-Pw1"));
+  const QString readOnly = makeRole(QStringLiteral("old-Pw1"));
+  // A role whose sessions may only read: the server itself refuses the change.
+  adminExec(QStringLiteral("alter role %1 set default_transaction_read_only = on").arg(readOnly));
+  const struct {
+    const QString& role;
+    const char* old;
+    const char* typedNew;
+    QString shown;
+  } cases[] = {
+      {role, "not-the-old", "new-Pw2", QStringLiteral("Det gamle passordet er feil. Passordet er ikkje endra.")},
+      {role, "", "new-Pw2", QStringLiteral("Skriv inn det gamle passordet")},
+      {role, "old-Pw1", "", QStringLiteral("Det nye passordet kan ikkje vere tomt")},
+      {readOnly, "old-Pw1", "new-Pw2",
+       QStringLiteral("Passordet er ikkje endra: cannot execute ALTER ROLE in a read-only transaction")},
+  };
+  for (const auto& c : cases) {
+    auto session = newSessionAs(c.role, QStringLiteral("old-Pw1"));
+    ChangePasswordDialog dialog(session.get());
+    dialog.show();
+    auto* old = dialog.findChild<QLineEdit*>(QStringLiteral("oldPassword"));
+    auto* typedNew = dialog.findChild<QLineEdit*>(QStringLiteral("newPassword"));
+    auto* verification = dialog.findChild<QLineEdit*>(QStringLiteral("verification"));
+    QTest::keyClicks(old, QString::fromUtf8(c.old));
+    QTest::keyClicks(typedNew, QString::fromUtf8(c.typedNew));
+    QTest::keyClicks(verification, QString::fromUtf8(c.typedNew));
+    QTest::keyClick(verification, Qt::Key_Return);
+    EXPECT_EQ(dialog.errorText(), c.shown) << c.old << "/" << c.typedNew;
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open for another try";
+    EXPECT_EQ(session->logonPassword(), QStringLiteral("old-Pw1"));
+    EXPECT_NO_THROW(newSessionAs(c.role, QStringLiteral("old-Pw1"))) << "the old password still holds";
+    EXPECT_EQ(session->executeRaw("select 1").rowCount(), 1) << "the session goes on";
+    if (&c.role != &readOnly) {
+      // The same dialog, used again the right way, changes it.
+      old->clear();
+      typedNew->clear();
+      verification->clear();
+      QTest::keyClicks(old, QStringLiteral("old-Pw1"));
+      QTest::keyClicks(typedNew, QStringLiteral("new-Pw2"));
+      QTest::keyClicks(verification, QStringLiteral("new-Pw2"));
+      QTest::keyClick(verification, Qt::Key_Return);
+      EXPECT_EQ(dialog.result(), int(QDialog::Accepted)) << dialog.errorText().toStdString();
+      EXPECT_EQ(session->logonPassword(), QStringLiteral("new-Pw2"));
+      EXPECT_NO_THROW(newSessionAs(c.role, QStringLiteral("new-Pw2")));
+      adminExec(QStringLiteral("alter role %1 password 'old-Pw1'").arg(c.role));
+    }
+  }
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ AccessTexts makeEnglish() {
   t.oldPasswordLabel = QStringLiteral("Old password");
   t.verificationLabel = QStringLiteral("Verification");
   t.verificationFailed = QStringLiteral("Verification failed");
+  t.oldPasswordMissing = QStringLiteral("Type the old password");
+  t.oldPasswordWrong = QStringLiteral("The old password is wrong. The password was not changed.");
+  t.newPasswordMissing = QStringLiteral("The new password cannot be empty");
+  t.passwordNotChanged = QStringLiteral("The password was not changed: ");
   t.changePasswordNowQuestion = QStringLiteral("Do you wish to change your password now?");
   t.passwordExpired = QStringLiteral("Your password has expired");
   t.okButton = QStringLiteral("OK");
@@ -41,6 +45,10 @@ AccessTexts makeBokmal() {
   t.oldPasswordLabel = QStringLiteral("Gammelt passord");
   t.verificationLabel = QStringLiteral("Verifiser");
   t.verificationFailed = QStringLiteral("Mislykket verifikasjon");
+  t.oldPasswordMissing = QStringLiteral("Skriv inn det gamle passordet");
+  t.oldPasswordWrong = QStringLiteral("Det gamle passordet er feil. Passordet er ikke forandret.");
+  t.newPasswordMissing = QStringLiteral("Det nye passordet kan ikke være tomt");
+  t.passwordNotChanged = QStringLiteral("Passordet er ikke forandret: ");
   t.changePasswordNowQuestion = QStringLiteral("Vil du forandre passordet nå?");
   t.passwordExpired = QStringLiteral("Levetiden for passordet er over");
   t.okButton = QStringLiteral("OK");
@@ -60,6 +68,9 @@ AccessTexts makeNynorsk() {
   t.usernameLabel = QStringLiteral("Brukarnamn");
   t.oldPasswordLabel = QStringLiteral("Gamalt passord");
   t.verificationFailed = QStringLiteral("Mislykka verifikasjon");
+  t.oldPasswordWrong = QStringLiteral("Det gamle passordet er feil. Passordet er ikkje endra.");
+  t.newPasswordMissing = QStringLiteral("Det nye passordet kan ikkje vere tomt");
+  t.passwordNotChanged = QStringLiteral("Passordet er ikkje endra: ");
   t.changePasswordNowQuestion = QStringLiteral("Vil du endre passordet no?");
   t.passwordExpired = QStringLiteral("Levetida for passordet er over");
   t.recordLocked = QStringLiteral("Posten er låst av ein annan brukar");

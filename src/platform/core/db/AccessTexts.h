@@ -21,6 +21,11 @@ struct AccessTexts {
   QString oldPasswordLabel;
   QString verificationLabel;
   QString verificationFailed;
+  // What a refused password change says; the server's own reason follows the refusal's text.
+  QString oldPasswordMissing;
+  QString oldPasswordWrong;
+  QString newPasswordMissing;
+  QString passwordNotChanged;
   QString changePasswordNowQuestion;
   QString passwordExpired;
   QString okButton;

@@ -1,4 +1,5 @@
 #include "db/Session.h"
+#include "db/AccessTexts.h"
 #include "db/DbError.h"
 
 #include <libpq-fe.h>
@@ -1131,30 +1132,48 @@ void Session::closeCursor(int cursor) noexcept {
 }
 
 void Session::changePassword(const QString& oldPassword, const QString& newPassword) {
-  if (oldPassword.isEmpty())
-    throw DbError(QStringLiteral("Skriv inn det gamle passordet"), QStringLiteral("28P01"));
+  const AccessTexts& texts = currentAccessTexts();
+  if (oldPassword.isEmpty()) throw DbError(texts.oldPasswordMissing, QStringLiteral("28P01"));
+  // The server would take an empty password as "no password" and lock the user out.
+  if (newPassword.isEmpty()) throw DbError(texts.newPasswordMissing, QStringLiteral("28P01"));
   Session own;
   own.setLogonUsername(m_user);
   own.setLogonDatabase(m_database);
   own.setLogonPassword(oldPassword);
-  PGconn* conn = own.openConnection(true);
+  PGconn* conn = nullptr;
+  try {
+    conn = own.openConnection(true);
+  } catch (const DbError& e) {
+    // The server turned the old password down at authentication (SQLSTATE 28P01, which libpq
+    // reports only in the message of a failed connection).
+    if (e.message().contains(QLatin1String("password authentication failed")))
+      throw DbError(texts.oldPasswordWrong, QStringLiteral("28P01"));
+    throw DbError(texts.passwordNotChanged + e.message(), e.sqlState(), e.code());
+  }
   struct Finish {
     PGconn* c;
     ~Finish() { PQfinish(c); }
   } finish{conn};
+  // Neither password is ever part of a statement's text: only the server's hash of the new one
+  // travels, so nothing the server logs or traces shows either.
+  auto refused = [&](const PGresult* r) {
+    QString reason = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+    if (reason.isEmpty()) reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    return DbError(texts.passwordNotChanged + reason, QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)));
+  };
   Result who(PQexec(conn, "select session_user"));
-  if (PQresultStatus(who.get()) != PGRES_TUPLES_OK) raiseFrom(conn, who.get());
+  if (PQresultStatus(who.get()) != PGRES_TUPLES_OK) throw refused(who.get());
   const QByteArray user = PQgetvalue(who.get(), 0, 0);
   const QByteArray clear = newPassword.toUtf8();
   char* encrypted = PQencryptPasswordConn(conn, clear.constData(), user.constData(), nullptr);
-  if (!encrypted) throw DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+  if (!encrypted) throw DbError(texts.passwordNotChanged + QString::fromUtf8(PQerrorMessage(conn)).trimmed());
   char* literal = PQescapeLiteral(conn, encrypted, strlen(encrypted));
   PQfreemem(encrypted);
-  if (!literal) throw DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+  if (!literal) throw DbError(texts.passwordNotChanged + QString::fromUtf8(PQerrorMessage(conn)).trimmed());
   const QByteArray sql = "ALTER ROLE SESSION_USER PASSWORD " + QByteArray(literal);
   PQfreemem(literal);
   Result r(PQexec(conn, sql.constData()));
-  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(conn, r.get());
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw refused(r.get());
   std::lock_guard lock(m_mutex);
   m_password = newPassword;
 }

@@ -1,6 +1,7 @@
 #include "widgets/ChangePasswordDialog.h"
 
 #include "db/DbError.h"
+#include "db/Session.h"
 
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
@@ -75,20 +76,17 @@ void ChangePasswordDialog::accept() {
   }
   if (m_session) {
     try {
-      changePassword(*m_session, m_old->text(), m_new->text());
+      m_session->changePassword(m_old->text(), m_new->text());
     } catch (const db::DbError& e) {
       m_error->setText(e.message());
       m_error->show();
-      m_old->setFocus();
-      m_old->selectAll();
+      QLineEdit* retype = m_new->text().isEmpty() && !m_old->text().isEmpty() ? m_new : m_old;
+      retype->setFocus();
+      retype->selectAll();
       return;
     }
   }
   QDialog::accept();
-}
-
-void ChangePasswordDialog::changePassword(db::Session& session, const QString& oldPassword, const QString& newPassword) {
-  session.changePassword(oldPassword, newPassword);
 }
 
 }  // namespace oxa::widgets

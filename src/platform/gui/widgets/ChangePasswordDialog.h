@@ -1,14 +1,18 @@
 #pragma once
-// The change-password dialog: old password, new password and its verification.
+// The change-password dialog: old password, new password and its verification. The session makes
+// the change; the dialog shows why one was refused and stays open for another try.
 
 #include "db/AccessTexts.h"
-#include "db/Session.h"
 
 #include <QtWidgets/QDialog>
 
 class QLabel;
 class QLineEdit;
 class QDialogButtonBox;
+
+namespace oxa::db {
+class Session;
+}
 
 namespace oxa::widgets {
 
@@ -21,11 +25,6 @@ class ChangePasswordDialog : public QDialog {
   bool execute();
   void applyTexts(const db::AccessTexts& texts);
   QString errorText() const;
-
-  // Changes the password of the session's user. The old password is proved to the server by a
-  // connection of its own, which also keeps the change out of the session's open transaction.
-  // Only the password's encrypted form travels in the statement. Raises DbError.
-  static void changePassword(db::Session& session, const QString& oldPassword, const QString& newPassword);
 
  public Q_SLOTS:
   void accept() override;
