@@ -1,32 +1,20 @@
+// The data set as its callers see it: fields, settings, values and the order in which its parts
+// act. The parts themselves are in DataSet_Imp*.cpp.
 #include "db/DataSet.h"
-#include "db/AccessTexts.h"
-#include "db/DataSetPrivate.h"
+#include "db/DataSet_Imp.h"
 #include "db/DbError.h"
 #include "db/Query.h"
-#include "db/SqlBinds.h"
 
 #include <libpq-fe.h>
 
 #include <QtCore/QLocale>
-#include <QtCore/QMetaObject>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <unordered_set>
 
 namespace oxa::db {
 
 namespace {
-
-// Sessions with an open running on a worker thread.
-std::mutex g_busyMutex;
-std::unordered_set<const Session*>& busySessions() {
-  static std::unordered_set<const Session*> s;
-  return s;
-}
 
 DataType typeOfVariant(const QVariant& v) {
   switch (v.typeId()) {
@@ -43,8 +31,6 @@ DataType typeOfVariant(const QVariant& v) {
 }
 
 constexpr unsigned int DateOid = 1082;
-
-std::atomic<int> g_idleResultTimeout{10 * 60 * 1000};
 
 }  // namespace
 
@@ -124,14 +110,14 @@ bool Field::isNull() const {
   return v.isNull() || !v.isValid();
 }
 
-QVariant Field::value() const { return m_ds->currentValue(m_index); }
+QVariant Field::value() const { return m_ds->d->currentValue(m_index); }
 
-void Field::setValue(const QVariant& v) { m_ds->setFieldValue(*this, v, false); }
+void Field::setValue(const QVariant& v) { m_ds->d->setFieldValue(*this, v, false); }
 
 QString Field::asString() const {
-  if (m_ds->m_applyValues || m_kind != FieldKind::Data || m_ds->m_cur < 0)
-    return textOfValue(value(), m_type, m_typeOid);
-  return m_ds->textAt(m_ds->m_cur, m_index);
+  const DataSetImp& s = *m_ds->d;
+  if (s.cache.applyValues || m_kind != FieldKind::Data || s.nav.cur < 0) return textOfValue(value(), m_type, m_typeOid);
+  return m_ds->textAt(s.nav.cur, m_index);
 }
 
 qint64 Field::asInteger() const {
@@ -171,197 +157,231 @@ QByteArray Field::asBytes() const {
 }
 
 QVariant Field::oldValue() const {
-  if (m_kind != FieldKind::Data || m_ds->m_cur < 0) return value();
-  const auto& rec = m_ds->m_records[size_t(m_ds->m_cur)];
-  return m_ds->originalValue(rec, m_index);
+  const DataSetImp& s = *m_ds->d;
+  if (m_kind != FieldKind::Data || s.nav.cur < 0) return value();
+  return s.rows.original(s.rows.at(s.nav.cur), m_index);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Construction, session, SQL, variables
+// Construction, session, SQL, variables, settings
 
-DataSet::DataSet(QObject* parent) : QObject(parent) {}
+DataSet::DataSet(QObject* parent) : QObject(parent), d(std::make_unique<DataSetImp>(*this)) {}
 
-DataSet::DataSet(Session* session, QObject* parent) : QObject(parent) { setSession(session); }
+DataSet::DataSet(Session* session, QObject* parent) : DataSet(parent) { setSession(session); }
 
 DataSet::~DataSet() {
-  if (m_worker.joinable()) {
-    if (m_session) m_session->breakExecution();
-    m_worker.join();
-  }
-  if (m_busyRegistered) {
-    std::lock_guard lock(g_busyMutex);
-    busySessions().erase(m_busySession);
-    m_busyRegistered = false;
-  }
-  closeCursor();
-  if (m_master) m_master->m_details.removeAll(QPointer<DataSet>(this));
+  d->background.stop();
+  d->cursor.close();
+  d->link.detach();
 }
 
 void DataSet::setSession(Session* session) {
-  if (m_session == session) return;
-  checkNotOpening();
+  if (d->session == session) return;
+  d->checkNotOpening();
   close();
-  if (m_session) disconnect(m_session, nullptr, this, nullptr);
-  m_session = session;
+  if (d->session) disconnect(d->session, nullptr, this, nullptr);
+  d->session = session;
 }
 
+Session* DataSet::session() const { return d->session; }
+
 void DataSet::setSql(const QString& sql) {
-  checkNotOpening();
+  d->checkNotOpening();
   close();
-  m_sql = sql;
-  m_table = TableInfo();
+  d->sql = sql;
+  d->writer.forgetTable();
 }
+
+const QString& DataSet::sql() const { return d->sql; }
 
 void DataSet::declareVariable(const QString& name, DataType type) {
   const QString n = normalisedName(name);
-  for (Variable& v : m_vars)
+  for (DataSetImp::Variable& v : d->vars)
     if (v.name == n) {
       v.type = type;
       return;
     }
-  m_vars.push_back({n, type, {}});
+  d->vars.push_back({n, type, {}});
 }
 
 void DataSet::setVariable(const QString& name, const QVariant& value) {
   const QString n = normalisedName(name);
-  for (Variable& v : m_vars)
+  for (DataSetImp::Variable& v : d->vars)
     if (v.name == n) {
       if (v.type == DataType::Unknown && value.isValid() && !value.isNull()) v.type = typeOfVariant(value);
       v.value = value;
       return;
     }
-  m_vars.push_back({n, value.isValid() && !value.isNull() ? typeOfVariant(value) : DataType::Unknown, value});
+  d->vars.push_back({n, value.isValid() && !value.isNull() ? typeOfVariant(value) : DataType::Unknown, value});
 }
 
 QVariant DataSet::getVariable(const QString& name) const {
   const QString n = normalisedName(name);
-  for (const Variable& v : m_vars)
+  for (const DataSetImp::Variable& v : d->vars)
     if (v.name == n) return v.value;
   throw DbError(QStringLiteral("Variabelen :%1 er ikke deklarert").arg(n));
 }
 
 bool DataSet::hasVariable(const QString& name) const {
   const QString n = normalisedName(name);
-  return std::any_of(m_vars.begin(), m_vars.end(), [&](const Variable& v) { return v.name == n; });
+  return std::any_of(d->vars.begin(), d->vars.end(), [&](const DataSetImp::Variable& v) { return v.name == n; });
 }
 
-void DataSet::deleteVariables() { m_vars.clear(); }
+void DataSet::deleteVariables() { d->vars.clear(); }
+
+void DataSet::setReadBuffer(int rows) { d->readBuffer = rows > 0 ? rows : 25; }
+int DataSet::readBuffer() const { return d->readBuffer; }
+void DataSet::setQueryAllRecords(bool on) { d->queryAll = on; }
+bool DataSet::queryAllRecords() const { return d->queryAll; }
+void DataSet::setStatementReadOnly(bool on) { d->statementReadOnly = on; }
+bool DataSet::statementReadOnly() const { return d->statementReadOnly; }
+void DataSet::setReadOnly(bool on) { d->readOnly = on; }
+bool DataSet::readOnly() const { return d->readOnly; }
+void DataSet::setCommitOnPost(bool on) { d->commitOnPost = on; }
+bool DataSet::commitOnPost() const { return d->commitOnPost; }
+void DataSet::setRefreshAfterPost(bool on) { d->refreshAfterPost = on; }
+bool DataSet::refreshAfterPost() const { return d->refreshAfterPost; }
+void DataSet::setLockingMode(LockingMode mode) { d->locking = mode; }
+LockingMode DataSet::lockingMode() const { return d->locking; }
+bool DataSet::cachedUpdates() const { return d->cached; }
+const QString& DataSet::updatingTable() const { return d->updatingTable; }
+const QString& DataSet::keyFields() const { return d->keyFieldNames; }
+DataSet::Hooks& DataSet::hooks() { return d->hooks; }
+void DataSet::setApplyRecordHandler(ApplyRecordHandler h) { d->applyHandler = std::move(h); }
+bool DataSet::active() const { return d->active(); }
+DataSetState DataSet::state() const { return d->state; }
 
 void DataSet::setCachedUpdates(bool on) {
-  if (on == m_cached) return;
-  if (!on && updatesPending())
-    throw DbError(QStringLiteral("Datasettet har endringer som ikke er lagret"));
-  m_cached = on;
+  if (on == d->cached) return;
+  if (!on && updatesPending()) throw DbError(QStringLiteral("Datasettet har endringer som ikke er lagret"));
+  d->cached = on;
 }
 
 void DataSet::setUpdatingTable(const QString& table) {
-  m_updatingTable = table.trimmed();
-  m_table = TableInfo();
+  d->updatingTable = table.trimmed();
+  d->writer.forgetTable();
 }
 
 void DataSet::setKeyFields(const QString& fields) {
-  m_keyFieldNames = fields.trimmed();
-  m_table = TableInfo();
+  d->keyFieldNames = fields.trimmed();
+  d->writer.forgetTable();
 }
 
 void DataSet::setSequenceField(const QString& field, const QString& sequence) {
-  m_sequenceField = field.trimmed();
-  m_sequenceName = sequence.trimmed();
+  d->sequenceField = field.trimmed();
+  d->sequenceName = sequence.trimmed();
 }
 
-void DataSet::checkActive() const {
+void DataSetImp::checkActive() const {
   if (!active()) throw DbError(QStringLiteral("Datasettet er ikke åpnet"));
 }
 
-void DataSet::checkNotOpening() const {
-  if (m_opening) throw DbError(QStringLiteral("Datasettet åpnes i bakgrunnen"));
+void DataSetImp::checkNotOpening() const {
+  if (background.opening) throw DbError(QStringLiteral("Datasettet åpnes i bakgrunnen"));
 }
 
 // ---------------------------------------------------------------------------------------------
-// Opening
+// Notifying views
 
-std::shared_ptr<DataSet::OpenJob> DataSet::prepareOpen() {
-  if (!m_session)
-    throw DbError(QStringLiteral("Datasettet har ingen databasesesjon"), QStringLiteral("08003"),
-                  ErrorCode::NotConnected);
-  if (m_master) {
-    const QVariantList values = masterValues();
-    applyMasterValues(values);
+void DataSet::disableControls() { ++d->disabled; }
+
+bool DataSet::controlsDisabled() const { return d->disabled > 0; }
+
+void DataSet::enableControls() {
+  if (d->disabled > 0) --d->disabled;
+  if (d->disabled == 0 && d->pendingNotify) {
+    d->pendingNotify = false;
+    Q_EMIT aboutToBeReset();
+    Q_EMIT reset();
+    Q_EMIT stateChanged(d->state);
+    Q_EMIT currentChanged(d->nav.cur);
+    d->link.refreshDetails();
   }
-  auto job = std::make_shared<OpenJob>();
-  const ParsedSql parsed = parseNamedBinds(m_sql);
-  QByteArray text = parsed.text.trimmed();
-  while (text.endsWith(';')) text = text.chopped(1).trimmed();
-  job->text = text;
-  job->params.reserve(size_t(parsed.names.size()));
-  for (const QString& n : parsed.names) {
-    const Variable* var = nullptr;
-    for (const Variable& v : m_vars)
-      if (v.name == n) var = &v;
-    if (!var) throw DbError(QStringLiteral("Variabelen :%1 er ikke deklarert").arg(n));
-    job->params.push_back(bindVariant(var->value, var->type));
-  }
-  job->onDemand = !m_queryAll;
-  job->readOnly = m_statementReadOnly;
-  job->firstFetch = m_readBuffer;
-  return job;
 }
 
-void DataSet::runOpen(Session* session, OpenJob& job) {
-  if (!job.onDemand) {
-    job.first = job.readOnly ? session->executeReadOnly(job.text, job.params) : session->execute(job.text, job.params);
-    job.allFetched = true;
+void DataSetImp::notifyReset() {
+  if (disabled) {
+    pendingNotify = true;
     return;
   }
-  job.cursor = session->openCursor(job.text, job.params, job.firstFetch, job.readOnly, &job.first);
-  job.allFetched = job.cursor == 0;
+  Q_EMIT ds.aboutToBeReset();
+  Q_EMIT ds.reset();
 }
 
-void DataSet::open() {
-  if (active()) return;
-  checkNotOpening();
-  if (m_hooks.beforeOpen) m_hooks.beforeOpen(*this);
-  auto job = prepareOpen();
-  runOpen(m_session, *job);
-  installOpen(*job, false);
+void DataSetImp::scrolled() {
+  if (disabled) {
+    pendingNotify = true;
+  } else {
+    Q_EMIT ds.currentChanged(nav.cur);
+    link.refreshDetails();
+  }
+  if (hooks.afterScroll) hooks.afterScroll(ds);
 }
 
-void DataSet::installOpen(OpenJob& job, bool quiet) {
-  clearRows();
-  setupFields(job.first);
-  m_openText = job.text;
-  m_openParams = job.params;
-  m_cursor = job.cursor;
-  job.cursor = 0;
-  m_allFetched = job.allFetched;
-  m_incomplete = false;
-  restartIdleTimer();
-  appendBatch(std::move(job.first));
-  m_cur = m_records.empty() ? -1 : 0;
-  m_bof = true;
-  m_eof = m_records.empty();
-  m_state = DataSetState::Browse;
-  invalidateLookups();
-  notifyReset();
-  if (!m_disabled) Q_EMIT stateChanged(m_state);
-  if (!quiet && m_hooks.afterOpen) m_hooks.afterOpen(*this);
-  scrolled();
+void DataSetImp::setState(DataSetState st) {
+  if (state == st) return;
+  state = st;
+  if (disabled) pendingNotify = true;
+  else Q_EMIT ds.stateChanged(st);
 }
 
-void DataSet::clearRows() {
-  m_batches.clear();
-  m_records.clear();
-  m_rowData.clear();
-  m_freeRowData.clear();
-  m_changeLog.clear();
-  m_deleted.clear();
-  m_editRecord = -1;
-  m_buffer.clear();
-  m_assigned.clear();
-  m_modified = false;
+void DataSetImp::valuesChanged(int record) {
+  lookups.invalidate();
+  if (disabled) {
+    pendingNotify = true;
+    return;
+  }
+  if (record >= 0 && record < rows.count()) Q_EMIT ds.recordChanged(record);
+  if (record == nav.cur) link.refreshDetails();
 }
 
-void DataSet::setupFields(const Result& r) {
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+int DataSet::fieldCount() const { return d->fields.count(); }
+
+Field* DataSet::field(int index) const {
+  return index >= 0 && index < fieldCount() ? d->fields.list[size_t(index)].get() : nullptr;
+}
+
+Field* DataSet::findField(const QString& name) const { return d->fields.find(name); }
+
+Field& DataSet::fieldByName(const QString& name) const { return d->fields.byName(name); }
+
+QStringList DataSet::fieldNames() const {
+  QStringList out;
+  for (const auto& f : d->fields.list) out << f->m_name;
+  return out;
+}
+
+Field* DataSet::addLookupField(const QString& name, const QString& keyFields, DataSet* lookupDataSet,
+                               const QString& lookupKeyFields, const QString& resultField, DataType type) {
+  if (!lookupDataSet) throw DbError(QStringLiteral("Oppslagsfeltet %1 mangler datasett").arg(name.toUpper()));
+  if (splitNames(keyFields).size() != splitNames(lookupKeyFields).size())
+    throw DbError(QStringLiteral("Oppslagsfeltet %1 har ulikt antall nøkkelfelt").arg(name.toUpper()));
+  Field* f = d->fields.addExtra(name, FieldKind::Lookup, type);
+  f->m_keyFields = keyFields;
+  f->m_lookupKeys = lookupKeyFields;
+  f->m_lookupResult = resultField;
+  f->m_lookupDs = lookupDataSet;
+  return f;
+}
+
+Field* DataSet::addCalculatedField(const QString& name, DataType type, Field::Calculation calc) {
+  Field* f = d->fields.addExtra(name, FieldKind::Calculated, type);
+  f->m_calc = std::move(calc);
+  f->m_readOnly = bool(f->m_calc);
+  return f;
+}
+
+int DataSet::resultColumnOfField(int field) const { return d->fields.resultColumnOf(field); }
+
+QString DataSet::rowId() const {
+  if (d->nav.cur < 0 || d->fields.rowIdColumn < 0) return {};
+  return d->rows.rowId(d->rows.at(d->nav.cur), d->fields.rowIdColumn);
+}
+
+bool DataSetImp::Fields::setup(const Result& r) {
   PGresult* res = r.get();
   const int columns = r.columnCount();
   struct Col {
@@ -370,23 +390,23 @@ void DataSet::setupFields(const Result& r) {
     unsigned int oid;
   };
   std::vector<Col> cols;
-  m_rowIdColumn = -1;
+  rowIdColumn = -1;
   for (int c = 0; c < columns; ++c) {
     const QString name = reportedColumnName(PQfname(res, c));
     // The row identity column of old statements is no field of its own.
-    if (m_rowIdColumn < 0 && name.compare(u"ROWID", Qt::CaseInsensitive) == 0) {
-      m_rowIdColumn = c;
+    if (rowIdColumn < 0 && name.compare(u"ROWID", Qt::CaseInsensitive) == 0) {
+      rowIdColumn = c;
       continue;
     }
     cols.push_back({c, name, PQftype(res, c)});
   }
-  bool same = int(cols.size()) == m_dataFields;
+  bool same = int(cols.size()) == dataFields;
   for (size_t i = 0; same && i < cols.size(); ++i)
-    same = m_fields[i]->m_typeOid == cols[i].oid && m_fields[i]->m_resultName == PQfname(res, cols[i].column);
+    same = list[i]->m_typeOid == cols[i].oid && list[i]->m_resultName == PQfname(res, cols[i].column);
   if (!same) {
     std::vector<std::unique_ptr<Field>> extras;
-    for (size_t i = size_t(m_dataFields); i < m_fields.size(); ++i) extras.push_back(std::move(m_fields[i]));
-    m_fields.clear();
+    for (size_t i = size_t(dataFields); i < list.size(); ++i) extras.push_back(std::move(list[i]));
+    list.clear();
     QHash<QString, int> seen;
     for (const Col& c : cols) {
       // Two columns of one name get distinct field names, the second with _1 and so on.
@@ -394,15 +414,13 @@ void DataSet::setupFields(const Result& r) {
       const int n = seen.value(name.toUpper(), 0);
       seen[c.name.toUpper()] = n + 1;
       if (n > 0) name = QStringLiteral("%1_%2").arg(c.name).arg(n);
-      auto f = std::unique_ptr<Field>(new Field(this, name, FieldKind::Data, dataTypeForOid(c.oid)));
-      m_fields.push_back(std::move(f));
+      list.push_back(std::unique_ptr<Field>(new Field(&s.ds, name, FieldKind::Data, dataTypeForOid(c.oid))));
     }
-    m_dataFields = int(cols.size());
-    for (auto& e : extras) m_fields.push_back(std::move(e));
-    m_table = TableInfo();
+    dataFields = int(cols.size());
+    for (auto& e : extras) list.push_back(std::move(e));
   }
   for (size_t i = 0; i < cols.size(); ++i) {
-    Field& f = *m_fields[i];
+    Field& f = *list[i];
     const int c = cols[i].column;
     f.m_column = c;
     f.m_typeOid = cols[i].oid;
@@ -416,682 +434,94 @@ void DataSet::setupFields(const Result& r) {
       default: f.m_size = PQfsize(res, c) > 0 ? PQfsize(res, c) : 0; break;
     }
   }
-  reindexFields();
+  reindex();
+  return !same;
 }
 
-void DataSet::reindexFields() {
-  m_fieldIndex.clear();
-  for (size_t i = 0; i < m_fields.size(); ++i) {
-    m_fields[i]->m_index = int(i);
-    const QString key = m_fields[i]->m_name.toUpper();
-    if (!m_fieldIndex.contains(key)) m_fieldIndex.insert(key, int(i));
+void DataSetImp::Fields::reindex() {
+  index.clear();
+  for (size_t i = 0; i < list.size(); ++i) {
+    list[i]->m_index = int(i);
+    const QString key = list[i]->m_name.toUpper();
+    if (!index.contains(key)) index.insert(key, int(i));
   }
 }
 
-void DataSet::appendBatch(Result&& batch) {
-  const int n = batch.rowCount();
-  if (n == 0) return;
-  const auto b = quint32(m_batches.size());
-  m_batches.push_back(std::move(batch));
-  const size_t need = m_records.size() + size_t(n);
-  if (m_records.capacity() < need) m_records.reserve(std::max(need, m_records.capacity() * 2));
-  for (int i = 0; i < n; ++i) m_records.push_back({b, quint32(i), -1, UpdateStatus::Unmodified, 0});
+Field* DataSetImp::Fields::find(const QString& name) const {
+  const int i = index.value(name.trimmed().toUpper(), -1);
+  return i >= 0 ? list[size_t(i)].get() : nullptr;
 }
 
-void DataSet::close() {
-  if (!active()) return;
-  checkNotOpening();
-  if (m_hooks.beforeClose) m_hooks.beforeClose(*this);
-  closeCursor();
-  clearRows();
-  m_state = DataSetState::Inactive;
-  m_cur = -1;
-  m_eof = m_bof = true;
-  m_allFetched = true;
-  invalidateLookups();
-  notifyReset();
-  if (!m_disabled) Q_EMIT stateChanged(m_state);
-  if (m_hooks.afterClose) m_hooks.afterClose(*this);
-  refreshDetails();
-}
-
-void DataSet::closeCursor() noexcept {
-  if (m_idleTimer) m_idleTimer->stop();
-  if (!m_cursor) return;
-  if (m_session) m_session->closeCursor(m_cursor);
-  m_cursor = 0;
-}
-
-void DataSet::setIdleResultTimeout(int ms) { g_idleResultTimeout = ms; }
-int DataSet::idleResultTimeout() { return g_idleResultTimeout; }
-
-void DataSet::restartIdleTimer() {
-  if (!m_cursor) {
-    if (m_idleTimer) m_idleTimer->stop();
-    return;
-  }
-  if (!m_idleTimer) {
-    m_idleTimer = new QTimer(this);
-    m_idleTimer->setSingleShot(true);
-    connect(m_idleTimer, &QTimer::timeout, this, [this] {
-      if (!m_cursor || m_opening) return;
-      closeCursor();
-      markIncomplete(QStringLiteral("Resultatet har ligget urørt lenge og er ikke lenger koblet til databasen. "
-                                    "Radene som er hentet vises, men resultatet er ufullstendig; søk på nytt for å se resten."));
-    });
-  }
-  m_idleTimer->start(g_idleResultTimeout.load());
-}
-
-void DataSet::markIncomplete(const QString& message) {
-  m_allFetched = true;
-  m_incomplete = true;
-  Q_EMIT resultIncomplete(message);
-}
-
-void DataSet::refresh() {
-  checkActive();
-  checkNotOpening();
-  checkBrowseMode();
-  if (updatesPending()) throw DbError(QStringLiteral("Datasettet har endringer som ikke er lagret"));
-  const int old = m_cur;
-  disableControls();
-  try {
-    auto job = prepareOpen();
-    runOpen(m_session, *job);
-    closeCursor();
-    installOpen(*job, true);
-    if (old > 0) moveTo(old, true);
-  } catch (...) {
-    enableControls();
-    throw;
-  }
-  m_pendingNotify = true;
-  enableControls();
-}
-
-int DataSet::fetchMore(int rows) {
-  checkActive();
-  checkNotOpening();
-  if (m_allFetched) return 0;
-  Result r;
-  bool exhausted = false;
-  try {
-    if (!m_cursor) throw DbError(QStringLiteral("Resultatet har ingen åpen markør"));
-    r = m_session->fetchCursor(m_cursor, rows, &exhausted);
-  } catch (const DbError& e) {
-    // A cursor whose fetch failed cannot run again; keep what was fetched.
-    m_cursor = 0;
-    m_allFetched = true;
-    if (m_idleTimer) m_idleTimer->stop();
-    if (e.code() == ErrorCode::ResultLost) {
-      markIncomplete(e.message());
-      return 0;
-    }
-    throw;
-  }
-  const int got = r.rowCount();
-  if (exhausted) {
-    m_cursor = 0;
-    m_allFetched = true;
-  }
-  restartIdleTimer();
-  if (got > 0) {
-    const int first = recordCount();
-    if (!m_disabled) Q_EMIT recordsAboutToBeInserted(first, first + got - 1);
-    appendBatch(std::move(r));
-    invalidateLookups();
-    if (!m_disabled) Q_EMIT recordsInserted(first, first + got - 1);
-    else m_pendingNotify = true;
-  }
-  return got;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Background open
-
-bool DataSet::isSessionBusy(const Session* session) {
-  std::lock_guard lock(g_busyMutex);
-  return busySessions().count(session) > 0;
-}
-
-void DataSet::openInBackground(BackgroundOpenDone done) {
-  if (!m_session)
-    throw DbError(QStringLiteral("Datasettet har ingen databasesesjon"), QStringLiteral("08003"),
-                  ErrorCode::NotConnected);
-  checkNotOpening();
-  {
-    std::lock_guard lock(g_busyMutex);
-    if (busySessions().count(m_session) > 0)
-      throw DbError(QStringLiteral("Kan ikkje starte søk før det forrige er avslutta eller avbrutt"));
-    busySessions().insert(m_session);
-  }
-  m_busyRegistered = true;
-  m_busySession = m_session;
-  std::shared_ptr<OpenJob> job;
-  try {
-    close();
-    if (m_hooks.beforeOpen) m_hooks.beforeOpen(*this);
-    job = prepareOpen();
-  } catch (...) {
-    std::lock_guard lock(g_busyMutex);
-    busySessions().erase(m_busySession);
-    m_busyRegistered = false;
-    throw;
-  }
-  job->done = std::move(done);
-  if (m_worker.joinable()) m_worker.join();
-  m_opening = true;
-  Session* session = m_session;
-  m_worker = std::thread([this, session, job] {
-    try {
-      runOpen(session, *job);
-    } catch (const DbError& e) {
-      job->failed = true;
-      job->databaseError = true;
-      job->message = e.message();
-      job->code = e.code();
-    } catch (const std::exception& e) {
-      job->failed = true;
-      job->message = QString::fromUtf8(e.what());
-    }
-    // The rest belongs to the data set's own thread.
-    QMetaObject::invokeMethod(this, [this, job] { finishBackgroundOpen(job); }, Qt::QueuedConnection);
-  });
-}
-
-void DataSet::finishBackgroundOpen(std::shared_ptr<OpenJob> job) {
-  if (m_worker.joinable()) m_worker.join();
-  m_opening = false;
-  if (!job->failed) {
-    try {
-      installOpen(*job, false);
-    } catch (const DbError& e) {
-      job->failed = true;
-      job->databaseError = true;
-      job->message = e.message();
-      job->code = e.code();
-    } catch (const std::exception& e) {
-      // Whatever fails while the rows are taken in (an open hook, a view of the rows) is
-      // reported as the outcome, so that the caller always hears the open end.
-      job->failed = true;
-      job->message = QString::fromUtf8(e.what());
-    }
-  }
-  BackgroundOpenResult result;
-  result.failed = job->failed;
-  result.databaseError = job->databaseError;
-  result.message = job->message;
-  result.code = job->code;
-  // The session stays busy until the caller has seen the outcome, so a new open started from
-  // inside the callback is refused as any other.
-  struct Release {
-    DataSet* ds;
-    ~Release() {
-      std::lock_guard lock(g_busyMutex);
-      busySessions().erase(ds->m_busySession);
-      ds->m_busyRegistered = false;
-    }
-  } release{this};
-  if (job->done) job->done(*this, result);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Navigation
-
-void DataSet::checkBrowseMode() {
-  if (!active()) return;
-  for (DataSet* d : details()) d->checkBrowseMode();
-  if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
-    if (m_modified) post();
-    else cancel();
-  }
-}
-
-bool DataSet::moveTo(int record, bool fetchIfNeeded) {
-  checkActive();
-  checkNotOpening();
-  checkBrowseMode();
-  if (fetchIfNeeded)
-    while (record >= recordCount() && !m_allFetched) fetchMore(std::max(m_readBuffer, record - recordCount() + 1));
-  if (m_records.empty()) {
-    m_cur = -1;
-    return false;
-  }
-  record = std::clamp(record, 0, recordCount() - 1);
-  if (record == m_cur) return false;
-  m_cur = record;
-  scrolled();
-  return true;
-}
-
-void DataSet::first() {
-  checkActive();
-  moveTo(0, false);
-  m_bof = true;
-  m_eof = m_records.empty();
-}
-
-void DataSet::last() {
-  checkActive();
-  checkBrowseMode();
-  fetchAll();
-  moveTo(recordCount() - 1, false);
-  m_eof = true;
-  m_bof = m_records.empty();
-}
-
-void DataSet::next() {
-  checkActive();
-  checkNotOpening();
-  checkBrowseMode();
-  if (m_cur + 1 < recordCount() || (!m_allFetched && fetchMore(m_readBuffer) > 0)) {
-    ++m_cur;
-    m_bof = m_eof = false;
-    scrolled();
-  } else {
-    m_eof = true;
-  }
-}
-
-void DataSet::prior() {
-  checkActive();
-  checkNotOpening();
-  checkBrowseMode();
-  if (m_cur > 0) {
-    --m_cur;
-    m_bof = m_eof = false;
-    scrolled();
-  } else {
-    m_bof = true;
-  }
-}
-
-int DataSet::moveBy(int distance) {
-  checkActive();
-  checkBrowseMode();
-  const int from = m_cur;
-  int target = m_cur + distance;
-  if (distance > 0)
-    while (target >= recordCount() && !m_allFetched) fetchMore(std::max(m_readBuffer, target - recordCount() + 1));
-  const bool pastEnd = target >= recordCount();
-  const bool beforeStart = target < 0;
-  moveTo(target, false);
-  m_eof = pastEnd || m_records.empty();
-  m_bof = beforeStart || m_records.empty();
-  return m_cur - from;
-}
-
-void DataSet::setRecNo(int record) {
-  moveTo(record, true);
-  m_eof = m_bof = m_records.empty();
-}
-
-QByteArray DataSet::bookmark() const {
-  if (m_cur < 0) return {};
-  const quint64 id = recordId(m_records[size_t(m_cur)]);
-  QByteArray b(12, '\0');
-  memcpy(b.data(), &id, 8);
-  const qint32 hint = m_cur;
-  memcpy(b.data() + 8, &hint, 4);
-  return b;
-}
-
-int DataSet::recordOfBookmark(const QByteArray& bookmark) const {
-  if (bookmark.size() != 12) return -1;
-  quint64 id;
-  qint32 hint;
-  memcpy(&id, bookmark.constData(), 8);
-  memcpy(&hint, bookmark.constData() + 8, 4);
-  if (hint >= 0 && hint < recordCount() && recordId(m_records[size_t(hint)]) == id) return hint;
-  // Inserts and deletes move records by a few places; look near the old place first.
-  const int n = recordCount();
-  for (int d = 1; d < n; ++d) {
-    const int a = hint - d, b = hint + d;
-    if (a < 0 && b >= n) break;
-    if (a >= 0 && a < n && recordId(m_records[size_t(a)]) == id) return a;
-    if (b >= 0 && b < n && recordId(m_records[size_t(b)]) == id) return b;
-  }
-  return -1;
-}
-
-bool DataSet::bookmarkValid(const QByteArray& bookmark) const { return recordOfBookmark(bookmark) >= 0; }
-
-void DataSet::gotoBookmark(const QByteArray& bookmark) {
-  const int r = recordOfBookmark(bookmark);
-  if (r < 0) throw DbError(QStringLiteral("Fant ikke posten igjen"));
-  moveTo(r, false);
-  m_eof = m_bof = false;
-}
-
-// The text a value is matched by in locate and lookup.
-QString DataSet::matchText(const QVariant& v, const Field& f) const {
-  if (v.isNull() || !v.isValid()) return QString();
-  return textOfValue(v, f.dataType() == DataType::Clob ? DataType::Text : f.dataType(), f.typeOid());
-}
-
-bool DataSet::locate(const QString& fields, const QVariantList& values, LocateOptions options) {
-  checkActive();
-  const QStringList names = splitNames(fields);
-  if (names.size() != values.size()) throw DbError(QStringLiteral("Feil antall verdier for søk i datasettet"));
-  std::vector<const Field*> fs;
-  QStringList wanted;
-  for (int i = 0; i < names.size(); ++i) {
-    const Field& f = fieldByName(names[i]);
-    fs.push_back(&f);
-    QVariant v = values[i];
-    if (!(options & (CaseInsensitive | PartialKey))) {
-      try {
-        v = normalise(v, f);
-      } catch (const DbError&) {
-        return false;  // no record can hold a value that is no value of the type
-      }
-    }
-    wanted << (v.isNull() || !v.isValid() ? QString() : matchText(v, f));
-  }
-  const Qt::CaseSensitivity cs = options & CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-  for (int r = 0;; ++r) {
-    if (r >= recordCount()) {
-      if (m_allFetched || fetchMore(std::max(m_readBuffer, 100)) == 0) return false;
-    }
-    bool match = true;
-    for (size_t i = 0; match && i < fs.size(); ++i) {
-      const QVariant v = valueAt(r, fs[i]->index());
-      const bool isNull = v.isNull() || !v.isValid();
-      if (wanted[int(i)].isNull()) {
-        match = isNull;
-      } else if (isNull) {
-        match = false;
-      } else {
-        const QString have = matchText(v, *fs[i]);
-        match = options & PartialKey ? have.startsWith(wanted[int(i)], cs)
-                                     : have.compare(wanted[int(i)], cs) == 0;
-      }
-    }
-    if (match) {
-      moveTo(r, false);
-      m_eof = m_bof = false;
-      return true;
-    }
-  }
-}
-
-int DataSet::findRecord(const QString& fields, const QVariantList& values) {
-  if (!active()) return -1;
-  const QStringList names = splitNames(fields);
-  if (names.isEmpty() || names.size() != values.size()) return -1;
-  std::vector<const Field*> fs;
-  for (const QString& n : names) fs.push_back(&fieldByName(n));
-  fetchAll();
-  const QString key = names.join(u';').toUpper();
-  auto it = m_lookupIndex.find(key);
-  if (it == m_lookupIndex.end()) {
-    QHash<QString, int> index;
-    for (int r = recordCount() - 1; r >= 0; --r) {
-      QStringList parts;
-      for (const Field* f : fs) parts << matchText(valueAt(r, f->index()), *f);
-      index.insert(parts.join(QChar(0x1f)), r);
-    }
-    it = m_lookupIndex.insert(key, index);
-  }
-  QStringList parts;
-  for (size_t i = 0; i < fs.size(); ++i) {
-    QVariant v = values[int(i)];
-    try {
-      v = normalise(v, *fs[i]);
-    } catch (const DbError&) {
-      return -1;
-    }
-    parts << matchText(v, *fs[i]);
-  }
-  return it->value(parts.join(QChar(0x1f)), -1);
-}
-
-QVariant DataSet::lookup(const QString& fields, const QVariantList& values, const QString& resultField) {
-  const int r = findRecord(fields, values);
-  if (r < 0) return {};
-  return valueAt(r, fieldByName(resultField).index());
-}
-
-void DataSet::invalidateLookups() { m_lookupIndex.clear(); }
-
-void DataSet::enableControls() {
-  if (m_disabled > 0) --m_disabled;
-  if (m_disabled == 0 && m_pendingNotify) {
-    m_pendingNotify = false;
-    Q_EMIT aboutToBeReset();
-    Q_EMIT reset();
-    Q_EMIT stateChanged(m_state);
-    Q_EMIT currentChanged(m_cur);
-    refreshDetails();
-  }
-}
-
-void DataSet::notifyReset() {
-  if (m_disabled) {
-    m_pendingNotify = true;
-    return;
-  }
-  Q_EMIT aboutToBeReset();
-  Q_EMIT reset();
-}
-
-void DataSet::scrolled() {
-  if (m_disabled) {
-    m_pendingNotify = true;
-  } else {
-    Q_EMIT currentChanged(m_cur);
-    refreshDetails();
-  }
-  if (m_hooks.afterScroll) m_hooks.afterScroll(*this);
-}
-
-void DataSet::setState(DataSetState s) {
-  if (m_state == s) return;
-  m_state = s;
-  if (m_disabled) m_pendingNotify = true;
-  else Q_EMIT stateChanged(s);
-}
-
-void DataSet::valuesChanged(int record) {
-  invalidateLookups();
-  if (m_disabled) {
-    m_pendingNotify = true;
-    return;
-  }
-  if (record >= 0 && record < recordCount()) Q_EMIT recordChanged(record);
-  if (record == m_cur) refreshDetails();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Fields and values
-
-Field* DataSet::field(int index) const {
-  return index >= 0 && index < fieldCount() ? m_fields[size_t(index)].get() : nullptr;
-}
-
-Field* DataSet::findField(const QString& name) const {
-  const int i = m_fieldIndex.value(name.trimmed().toUpper(), -1);
-  return i >= 0 ? m_fields[size_t(i)].get() : nullptr;
-}
-
-Field& DataSet::fieldByName(const QString& name) const {
-  Field* f = findField(name);
+Field& DataSetImp::Fields::byName(const QString& name) const {
+  Field* f = find(name);
   if (!f) throw DbError(QStringLiteral("Feltet %1 finnes ikke i datasettet").arg(name.trimmed().toUpper()));
   return *f;
 }
 
-QStringList DataSet::fieldNames() const {
-  QStringList out;
-  for (const auto& f : m_fields) out << f->m_name;
-  return out;
-}
-
-Field* DataSet::addExtraField(const QString& name, FieldKind kind, DataType type) {
-  if (findField(name)) throw DbError(QStringLiteral("Feltet %1 finnes fra før").arg(name.toUpper()));
-  auto f = std::unique_ptr<Field>(new Field(this, name.trimmed(), kind, type));
+Field* DataSetImp::Fields::addExtra(const QString& name, FieldKind kind, DataType type) {
+  if (find(name)) throw DbError(QStringLiteral("Feltet %1 finnes fra før").arg(name.toUpper()));
+  auto f = std::unique_ptr<Field>(new Field(&s.ds, name.trimmed(), kind, type));
   Field* raw = f.get();
-  m_fields.push_back(std::move(f));
-  reindexFields();
-  if (m_editRecord >= 0) {
-    m_buffer.append(QVariant());
-    m_assigned.push_back(false);
-  }
-  if (active()) notifyReset();
+  list.push_back(std::move(f));
+  reindex();
+  if (s.edit.editing()) s.edit.addField();
+  if (s.active()) s.notifyReset();
   return raw;
 }
 
-Field* DataSet::addLookupField(const QString& name, const QString& keyFields, DataSet* lookupDataSet,
-                               const QString& lookupKeyFields, const QString& resultField, DataType type) {
-  if (!lookupDataSet) throw DbError(QStringLiteral("Oppslagsfeltet %1 mangler datasett").arg(name.toUpper()));
-  if (splitNames(keyFields).size() != splitNames(lookupKeyFields).size())
-    throw DbError(QStringLiteral("Oppslagsfeltet %1 har ulikt antall nøkkelfelt").arg(name.toUpper()));
-  Field* f = addExtraField(name, FieldKind::Lookup, type);
-  f->m_keyFields = keyFields;
-  f->m_lookupKeys = lookupKeyFields;
-  f->m_lookupResult = resultField;
-  f->m_lookupDs = lookupDataSet;
-  return f;
-}
-
-Field* DataSet::addCalculatedField(const QString& name, DataType type, Field::Calculation calc) {
-  Field* f = addExtraField(name, FieldKind::Calculated, type);
-  f->m_calc = std::move(calc);
-  f->m_readOnly = bool(f->m_calc);
-  return f;
-}
-
-int DataSet::resultColumnOfField(int field) const {
-  if (field < 0 || field >= m_dataFields) return -1;
+int DataSetImp::Fields::resultColumnOf(int field) const {
+  if (field < 0 || field >= dataFields) return -1;
   // The ROWID column is read but makes no field: the fields after it sit one column further on.
-  return field + (m_rowIdColumn >= 0 && m_rowIdColumn <= field ? 1 : 0);
+  return field + (rowIdColumn >= 0 && rowIdColumn <= field ? 1 : 0);
 }
 
-QString DataSet::rowId() const {
-  if (m_cur < 0 || m_rowIdColumn < 0) return {};
-  const Record& rec = m_records[size_t(m_cur)];
-  if (rec.batch == NoBatch) return {};
-  PGresult* res = m_batches[rec.batch].get();
-  return QString::fromUtf8(PQgetvalue(res, int(rec.row), m_rowIdColumn));
+// ---------------------------------------------------------------------------------------------
+// Values
+
+QVariant DataSet::valueAt(int record, int field) const { return d->valueAt(record, field); }
+
+QVariant DataSetImp::valueAt(int record, int field) const {
+  if (record < 0 || record >= rows.count() || field < 0 || field >= fields.count()) return {};
+  const Field& f = fields.at(field);
+  if (f.m_kind == FieldKind::Lookup) return lookups.valueAt(record, f);
+  if (f.m_kind == FieldKind::Calculated && f.m_calc) return f.m_calc(ds, record);
+  if (record == edit.record) return edit.values[field];
+  return rows.stored(record, field);
 }
 
-QVariant DataSet::decoded(const Record& rec, int field) const {
-  if (rec.batch == NoBatch) return {};
-  const Field& f = *m_fields[size_t(field)];
-  PGresult* res = m_batches[rec.batch].get();
-  const int row = int(rec.row);
-  if (PQgetisnull(res, row, f.m_column)) return {};
-  const DataType t = f.m_type == DataType::Clob ? DataType::Text : f.m_type;
-  return valueFromText(PQgetvalue(res, row, f.m_column), PQgetlength(res, row, f.m_column), t);
-}
-
-QVariant DataSet::originalValue(const Record& rec, int field) const {
-  return originalValue(rec, rowDataOf(rec), field);
-}
-
-QVariant DataSet::originalValue(const Record& rec, const RowData* d, int field) const {
-  if (d && !d->base.isEmpty()) return d->base[field];
-  return decoded(rec, field);
-}
-
-BoundValue DataSet::originalBind(const Record& rec, int field) const {
-  return originalBind(rec, rowDataOf(rec), field);
-}
-
-BoundValue DataSet::originalBind(const Record& rec, const RowData* d, int field) const {
-  const Field& f = *m_fields[size_t(field)];
-  if (d && !d->base.isEmpty()) return bindFor(d->base[field], f);
-  BoundValue b;
-  b.type = DataType::Unknown;  // the server's own text of the value, typed by the column it meets
-  if (rec.batch == NoBatch) return b;
-  PGresult* res = m_batches[rec.batch].get();
-  if (PQgetisnull(res, int(rec.row), f.m_column)) return b;
-  b.isNull = false;
-  b.bytes = QByteArray(PQgetvalue(res, int(rec.row), f.m_column), PQgetlength(res, int(rec.row), f.m_column));
-  return b;
-}
-
-QVariant DataSet::storedValue(int record, int field) const {
-  const Record& rec = m_records[size_t(record)];
-  if (field >= m_dataFields) {
-    if (rec.data < 0) return {};
-    const QVariantList& extra = m_rowData[size_t(rec.data)].extra;
-    const int i = field - m_dataFields;
-    return i < extra.size() ? extra[i] : QVariant();
+QVariant DataSetImp::currentValue(int field) const {
+  if (cache.applyValues) {
+    const Field& f = fields.at(field);
+    if (f.m_kind == FieldKind::Data && field < cache.applyValues->size()) return (*cache.applyValues)[field];
   }
-  if (rec.data >= 0) {
-    const RowData& d = m_rowData[size_t(rec.data)];
-    if (!d.pending.isEmpty()) return d.pending[field];
-    if (!d.base.isEmpty()) return d.base[field];
-  }
-  return decoded(rec, field);
-}
-
-QVariant DataSet::valueAt(int record, int field) const {
-  if (record < 0 || record >= recordCount() || field < 0 || field >= fieldCount()) return {};
-  const Field& f = *m_fields[size_t(field)];
-  if (f.m_kind == FieldKind::Lookup) return lookupValueAt(record, f);
-  if (f.m_kind == FieldKind::Calculated && f.m_calc) return f.m_calc(*this, record);
-  if (record == m_editRecord) return m_buffer[field];
-  return storedValue(record, field);
-}
-
-QVariant DataSet::currentValue(int field) const {
-  if (m_applyValues) {
-    const Field& f = *m_fields[size_t(field)];
-    if (f.m_kind == FieldKind::Data && field < m_applyValues->size()) return (*m_applyValues)[field];
-  }
-  return m_cur >= 0 ? valueAt(m_cur, field) : QVariant();
+  return nav.cur >= 0 ? valueAt(nav.cur, field) : QVariant();
 }
 
 QString DataSet::textAt(int record, int field) const {
   if (record < 0 || record >= recordCount() || field < 0 || field >= fieldCount()) return {};
-  const Field& f = *m_fields[size_t(field)];
-  const Record& rec = m_records[size_t(record)];
-  if (f.m_kind != FieldKind::Data || record == m_editRecord || rec.data >= 0 || rec.batch == NoBatch)
+  const Field& f = d->fields.at(field);
+  const DataSetImp::Record& rec = d->rows.at(record);
+  if (f.m_kind != FieldKind::Data || record == d->edit.record || rec.data >= 0 || rec.batch == DataSetImp::NoBatch)
     return textOfValue(valueAt(record, field), f.m_type, f.m_typeOid);
-  // Straight from the fetched text, without a variant on the way.
-  PGresult* res = m_batches[rec.batch].get();
-  const int row = int(rec.row);
-  if (PQgetisnull(res, row, f.m_column)) return {};
-  const char* text = PQgetvalue(res, row, f.m_column);
-  const int len = PQgetlength(res, row, f.m_column);
-  switch (f.m_type) {
-    case DataType::Boolean: return len > 0 && text[0] == 't' ? QStringLiteral("1") : QStringLiteral("0");
-    case DataType::Blob: return QString::fromUtf8(valueFromText(text, len, DataType::Blob).toByteArray());
-    default: return QString::fromUtf8(text, len);
-  }
+  return d->rows.fetchedText(rec, f);
 }
 
 bool DataSet::isNullAt(int record, int field) const {
   if (record < 0 || record >= recordCount() || field < 0 || field >= fieldCount()) return true;
-  const Field& f = *m_fields[size_t(field)];
-  const Record& rec = m_records[size_t(record)];
-  if (f.m_kind == FieldKind::Data && record != m_editRecord && rec.data < 0 && rec.batch != NoBatch)
-    return PQgetisnull(m_batches[rec.batch].get(), int(rec.row), f.m_column);
+  const Field& f = d->fields.at(field);
+  const DataSetImp::Record& rec = d->rows.at(record);
+  if (f.m_kind == FieldKind::Data && record != d->edit.record && rec.data < 0 && rec.batch != DataSetImp::NoBatch)
+    return d->rows.fetchedNull(rec, f);
   const QVariant v = valueAt(record, field);
   return v.isNull() || !v.isValid();
 }
 
-QVariant DataSet::lookupValueAt(int record, const Field& f) const {
-  DataSet* other = f.m_lookupDs.data();
-  if (!other) return {};
-  QVariantList keys;
-  for (const QString& k : splitNames(f.m_keyFields)) {
-    const Field* kf = findField(k);
-    if (!kf) return {};
-    const QVariant v = valueAt(record, kf->index());
-    if (v.isNull() || !v.isValid()) return {};
-    keys << v;
-  }
-  try {
-    return other->lookup(f.m_lookupKeys, keys, f.m_lookupResult);
-  } catch (const DbError&) {
-    return {};  // shown empty, as a key without a match is
-  }
+QString DataSetImp::matchText(const QVariant& v, const Field& f) {
+  if (v.isNull() || !v.isValid()) return QString();
+  return textOfValue(v, f.dataType() == DataType::Clob ? DataType::Text : f.dataType(), f.typeOid());
 }
 
-QVariant DataSet::normalise(const QVariant& v, const Field& f) const {
+QVariant DataSetImp::normalise(const QVariant& v, const Field& f) {
   if (!v.isValid() || v.isNull()) return {};
   const bool isText = v.typeId() == QMetaType::QString;
   const QString s = isText ? v.toString() : QString();
@@ -1149,107 +579,12 @@ QVariant DataSet::normalise(const QVariant& v, const Field& f) const {
   }
 }
 
-BoundValue DataSet::bindFor(const QVariant& v, const Field& f) const {
+BoundValue DataSetImp::bindFor(const QVariant& v, const Field& f) {
   // Columns shown as text that are of some other type (uuid, json, an enum...) take the value
   // untyped, so the server reads it as the column's own type.
   if (f.m_type == DataType::Text && f.m_typeOid != 25 && f.m_typeOid != 1042 && f.m_typeOid != 1043 && f.m_typeOid != 0)
     return bindVariant(v, DataType::Unknown);
   return bindVariant(v, f.m_type);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Master-detail
-
-void DataSet::setMaster(DataSet* master, const QStringList& masterFields, const QStringList& detailVariables) {
-  if (masterFields.size() != detailVariables.size())
-    throw DbError(QStringLiteral("Ulikt antall masterfelt og detaljvariabler"));
-  for (DataSet* m = master; m; m = m->master())
-    if (m == this) throw DbError(QStringLiteral("Et datasett kan ikke være sin egen master"));
-  if (m_master) m_master->m_details.removeAll(QPointer<DataSet>(this));
-  m_master = master;
-  m_masterFields = masterFields;
-  m_detailVariables = detailVariables;
-  m_followedOnce = false;
-  if (master) master->m_details.append(QPointer<DataSet>(this));
-}
-
-QList<DataSet*> DataSet::details() const {
-  QList<DataSet*> out;
-  for (const QPointer<DataSet>& d : m_details)
-    if (d) out << d.data();
-  return out;
-}
-
-QList<DataSet*> DataSet::allDetails() const {
-  QList<DataSet*> out;
-  QList<const DataSet*> todo{this};
-  while (!todo.isEmpty()) {
-    const DataSet* ds = todo.takeFirst();
-    for (DataSet* d : ds->details())
-      if (!out.contains(d)) {
-        out << d;
-        todo << d;
-      }
-  }
-  return out;
-}
-
-QVariantList DataSet::masterValues() const {
-  QVariantList out;
-  DataSet* m = m_master.data();
-  for (const QString& name : m_masterFields) {
-    if (!m || !m->active() || m->m_cur < 0) {
-      out << QVariant();
-      continue;
-    }
-    out << m->fieldByName(name).value();
-  }
-  return out;
-}
-
-void DataSet::applyMasterValues(const QVariantList& values) {
-  DataSet* m = m_master.data();
-  for (int i = 0; i < m_detailVariables.size(); ++i) {
-    const Field* mf = m ? m->findField(m_masterFields[i]) : nullptr;
-    const QString n = normalisedName(m_detailVariables[i]);
-    if (!hasVariable(n)) declareVariable(n, mf ? mf->dataType() : DataType::Unknown);
-    for (Variable& v : m_vars)
-      if (v.name == n && v.type == DataType::Unknown && mf) v.type = mf->dataType();
-    setVariable(n, values.value(i));
-  }
-  m_lastMasterValues = values;
-  m_followedOnce = true;
-}
-
-void DataSet::followMaster() {
-  if (!m_master || m_opening) return;
-  const QVariantList values = masterValues();
-  if (m_followedOnce && values == m_lastMasterValues) return;
-  if (!active()) {
-    applyMasterValues(values);
-    return;
-  }
-  // Open again for the master's new row, without passing through an empty state of our own
-  // details in between.
-  if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) cancel();
-  if (m_hooks.beforeOpen) m_hooks.beforeOpen(*this);
-  auto job = prepareOpen();
-  runOpen(m_session, *job);
-  closeCursor();
-  installOpen(*job, false);
-}
-
-void DataSet::refreshDetails() {
-  for (DataSet* d : details()) d->followMaster();
-}
-
-void DataSet::setDetailDefaults() {
-  if (!m_master) return;
-  const QVariantList values = masterValues();
-  for (int i = 0; i < m_detailVariables.size(); ++i) {
-    Field* f = findField(normalisedName(m_detailVariables[i]));
-    if (f && f->m_kind == FieldKind::Data) setFieldValue(*f, values.value(i), true);
-  }
 }
 
 }  // namespace oxa::db

@@ -39,16 +39,13 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
-
-QT_BEGIN_NAMESPACE
-class QTimer;
-QT_END_NAMESPACE
 
 namespace oxa::db {
 
 class DataSet;
+// The parts the data set is made of, private to its implementation.
+struct DataSetImp;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 enum class FieldKind { Data, Lookup, Calculated };
@@ -115,6 +112,7 @@ class Field {
 
  private:
   friend class DataSet;
+  friend struct DataSetImp;
   Field(DataSet* ds, const QString& name, FieldKind kind, DataType type)
       : m_ds(ds), m_name(name), m_kind(kind), m_type(type) {}
 
@@ -173,11 +171,11 @@ class DataSet : public QObject {
   ~DataSet() override;
 
   void setSession(Session* session);
-  Session* session() const { return m_session; }
+  Session* session() const;
 
   // The statement, with named binds (:name). Setting it closes the data set.
   void setSql(const QString& sql);
-  const QString& sql() const { return m_sql; }
+  const QString& sql() const;
 
   // Bind variables. setVariable declares an undeclared name with the type of its value.
   void declareVariable(const QString& name, DataType type);
@@ -187,50 +185,50 @@ class DataSet : public QObject {
   void deleteVariables();
 
   // Options.
-  void setReadBuffer(int rows) { m_readBuffer = rows > 0 ? rows : 25; }
-  int readBuffer() const { return m_readBuffer; }
-  void setQueryAllRecords(bool on) { m_queryAll = on; }
-  bool queryAllRecords() const { return m_queryAll; }
+  void setReadBuffer(int rows);
+  int readBuffer() const;
+  void setQueryAllRecords(bool on);
+  bool queryAllRecords() const;
   // The statement runs read-only: it can never write, not even through a routine it calls (the
   // searches of the program's users).
-  void setStatementReadOnly(bool on) { m_statementReadOnly = on; }
-  bool statementReadOnly() const { return m_statementReadOnly; }
+  void setStatementReadOnly(bool on);
+  bool statementReadOnly() const;
   // How long a partial result may stay untouched before it lets go of the server (milliseconds;
   // ten minutes unless changed).
   static void setIdleResultTimeout(int ms);
   static int idleResultTimeout();
-  void setReadOnly(bool on) { m_readOnly = on; }
-  bool readOnly() const { return m_readOnly; }
+  void setReadOnly(bool on);
+  bool readOnly() const;
   // A successful post or delete commits the session (the default, as data sets always did).
-  void setCommitOnPost(bool on) { m_commitOnPost = on; }
-  bool commitOnPost() const { return m_commitOnPost; }
+  void setCommitOnPost(bool on);
+  bool commitOnPost() const;
   // After insert and update the row is read back from the database (default on).
-  void setRefreshAfterPost(bool on) { m_refreshAfterPost = on; }
-  bool refreshAfterPost() const { return m_refreshAfterPost; }
+  void setRefreshAfterPost(bool on);
+  bool refreshAfterPost() const;
   // CheckImmediate (the default): editing or deleting a row of the database first locks it
   // without waiting and compares it with the values read.
-  void setLockingMode(LockingMode mode) { m_locking = mode; }
-  LockingMode lockingMode() const { return m_locking; }
+  void setLockingMode(LockingMode mode);
+  LockingMode lockingMode() const;
   void setCachedUpdates(bool on);
-  bool cachedUpdates() const { return m_cached; }
+  bool cachedUpdates() const;
 
   // Where changes are written. Empty: the first table of the FROM clause.
   void setUpdatingTable(const QString& table);
-  const QString& updatingTable() const { return m_updatingTable; }
+  const QString& updatingTable() const;
   // Key fields by name (';' or ',' separated). Empty: the updating table's primary key.
   void setKeyFields(const QString& fields);
-  const QString& keyFields() const { return m_keyFieldNames; }
+  const QString& keyFields() const;
   // On every new record the field gets the next value of the sequence.
   void setSequenceField(const QString& field, const QString& sequence);
 
-  Hooks& hooks() { return m_hooks; }
-  void setApplyRecordHandler(ApplyRecordHandler h) { m_applyHandler = std::move(h); }
+  Hooks& hooks();
+  void setApplyRecordHandler(ApplyRecordHandler h);
 
   // Opening and closing.
   void open();
   void close();
   void setActive(bool on) { on ? open() : close(); }
-  bool active() const { return m_state != DataSetState::Inactive; }
+  bool active() const;
   // Runs the statement again and returns to the same record number where it still exists.
   void refresh();
   // Reads the current record again from the database.
@@ -240,16 +238,16 @@ class DataSet : public QObject {
   // or failed. At most one such open runs per session: a second one raises DbError and starts
   // nothing. The session is busy until done has returned. Stop it with session()->breakExecution().
   void openInBackground(BackgroundOpenDone done);
-  bool isOpeningInBackground() const { return m_opening; }
+  bool isOpeningInBackground() const;
   static bool isSessionBusy(const Session* session);
 
   // Fetching.
   int fetchMore(int rows);  // 0: all; returns the number of rows fetched
   void fetchAll() { fetchMore(0); }
-  bool allFetched() const { return m_allFetched; }
+  bool allFetched() const;
   // The result lost its cursor before it was fully read (left untouched too long, or its reading
   // connection was ended): the rows fetched are all there is until it is opened again.
-  bool incomplete() const { return m_incomplete; }
+  bool incomplete() const;
 
   // Navigation. Moving posts a pending edit first (and drops a new record nothing was typed into).
   void first();
@@ -257,11 +255,11 @@ class DataSet : public QObject {
   void next();
   void prior();
   int moveBy(int distance);
-  bool eof() const { return m_eof; }
-  bool bof() const { return m_bof; }
-  bool isEmpty() const { return m_records.empty(); }
-  int recordCount() const { return int(m_records.size()); }  // so far
-  int recNo() const { return m_cur; }                        // 0-based, -1 when empty
+  bool eof() const;
+  bool bof() const;
+  bool isEmpty() const;
+  int recordCount() const;  // so far
+  int recNo() const;        // 0-based, -1 when empty
   void setRecNo(int record);
   QByteArray bookmark() const;
   bool bookmarkValid(const QByteArray& bookmark) const;
@@ -275,12 +273,12 @@ class DataSet : public QObject {
   QVariant lookup(const QString& fields, const QVariantList& values, const QString& resultField);
 
   // Suspends and resumes notifying views (and detail data sets) of changes.
-  void disableControls() { ++m_disabled; }
+  void disableControls();
   void enableControls();
-  bool controlsDisabled() const { return m_disabled > 0; }
+  bool controlsDisabled() const;
 
   // Fields.
-  int fieldCount() const { return int(m_fields.size()); }
+  int fieldCount() const;
   Field* field(int index) const;
   Field* findField(const QString& name) const;
   Field& fieldByName(const QString& name) const;
@@ -301,7 +299,7 @@ class DataSet : public QObject {
 
   // Editing. insert() adds the new record before the current one, append() after the last one
   // fetched so far. edit() on an empty data set inserts.
-  DataSetState state() const { return m_state; }
+  DataSetState state() const;
   void edit();
   void insert();
   void append();
@@ -311,14 +309,14 @@ class DataSet : public QObject {
   // Posts a pending edit that has changes and cancels one that has none; details first.
   void checkBrowseMode();
   // Something was typed into the record being edited.
-  bool modified() const { return m_modified; }
+  bool modified() const;
   // Client-only rows: takes the record being inserted or edited into the data set without SQL,
   // and removes the current record without SQL.
   void postLocally();
   void deleteLocally();
 
   // Cached updates.
-  bool updatesPending() const { return !m_changeLog.empty(); }
+  bool updatesPending() const;
   UpdateStatus updateStatus() const;
   // Applies every pending change through the session in one step, without commit: on a failure
   // nothing of it stays applied and the changes stay pending.
@@ -329,7 +327,7 @@ class DataSet : public QObject {
   // and it opens again when the master moves. A new record gets the master's values in the
   // fields named like the variables.
   void setMaster(DataSet* master, const QStringList& masterFields, const QStringList& detailVariables);
-  DataSet* master() const { return m_master.data(); }
+  DataSet* master() const;
   QList<DataSet*> details() const;
   // Every detail below this data set, each after its master, each once.
   QList<DataSet*> allDetails() const;
@@ -349,185 +347,8 @@ class DataSet : public QObject {
 
  private:
   friend class Field;
-  struct Record {
-    quint32 batch;   // NoBatch: the record exists only in the client's values
-    quint32 row;     // row in the batch; for client records a number of its own
-    qint32 data;     // index of its RowData, -1 for none
-    UpdateStatus status;
-    quint8 flags;
-  };
-  struct RowData {
-    QVariantList base;     // values from the database after a read-back, or of a client row
-    QVariantList pending;  // cached changes not yet applied
-    QVariantList extra;    // stored values of calculated fields
-  };
-  struct Variable {
-    QString name;  // upper case, no colon
-    DataType type;
-    QVariant value;
-  };
-  struct TableInfo {
-    bool resolved = false;
-    bool valid = false;
-    unsigned int oid = 0;
-    QByteArray qualifiedName;         // quoted
-    QString name;                     // for messages
-    std::vector<QByteArray> columns;  // per data field: the quoted column, or empty
-    std::vector<int> key;             // data fields of the key
-    QString problem;                  // why nothing can be written
-  };
-  struct OpenJob;
-
-  static constexpr quint32 NoBatch = 0xffffffffu;
-  static constexpr quint8 ClientOnly = 1;
-
-  // opening and fetching
-  std::shared_ptr<OpenJob> prepareOpen();
-  static void runOpen(Session* session, OpenJob& job);
-  void installOpen(OpenJob& job, bool quiet);
-  void appendBatch(Result&& batch);
-  void closeCursor() noexcept;
-  void markIncomplete(const QString& message);
-  void restartIdleTimer();
-  void clearRows();
-  void setupFields(const Result& r);
-  void reindexFields();
-  void finishBackgroundOpen(std::shared_ptr<OpenJob> job);
-  void checkActive() const;
-  void checkNotOpening() const;
-  bool moveTo(int record, bool fetchIfNeeded);
-  int recordOfBookmark(const QByteArray& bookmark) const;
-  QString matchText(const QVariant& v, const Field& f) const;
-  int findRecord(const QString& fields, const QVariantList& values);
-  Field* addExtraField(const QString& name, FieldKind kind, DataType type);
-
-  // values
-  QVariant decoded(const Record& rec, int field) const;
-  QVariant storedValue(int record, int field) const;
-  QVariant currentValue(int field) const;
-  QVariant lookupValueAt(int record, const Field& f) const;
-  QVariant originalValue(const Record& rec, int field) const;
-  QVariant originalValue(const Record& rec, const RowData* d, int field) const;
-  BoundValue originalBind(const Record& rec, int field) const;
-  BoundValue originalBind(const Record& rec, const RowData* d, int field) const;
-  const RowData* rowDataOf(const Record& rec) const {
-    return rec.data >= 0 ? &m_rowData[size_t(rec.data)] : nullptr;
-  }
-  QVariant normalise(const QVariant& v, const Field& f) const;
-  void setFieldValue(Field& f, const QVariant& v, bool internal);
-  BoundValue bindFor(const QVariant& v, const Field& f) const;
-  quint64 recordId(const Record& r) const { return (quint64(r.batch) << 32) | r.row; }
-  RowData& rowDataFor(Record& rec);
-  void releaseRowData(Record& rec);
-
-  // writing
-  const TableInfo& tableInfo();
-  void resolveTable();
-  unsigned int tableOidFromSql();
-  bool inDatabase(int record) const;
-  bool callApply(ApplyAction action);
-  void lockAndCheck(int record);
-  std::vector<BoundValue> writeInsert(const QVariantList& values, const std::vector<bool>& assigned);
-  void writeUpdate(const Record& rec, const RowData* d, const QVariantList& values,
-                   const std::vector<bool>& assigned);
-  void writeDelete(const Record& rec, const RowData* d);
-  bool readBack(const std::vector<BoundValue>& keyBinds, QVariantList* out);
-  std::vector<BoundValue> keyBindsAfterWrite(const Record& rec, const RowData* d, const QVariantList& values,
-                                             const std::vector<bool>& assigned);
-  void setLookupValue(Field& f, const QVariant& v, bool internal);
-  void applyNewRecordDefaults();
-  void removeRecordAt(int record);
-  void commitIfAsked();
-  void newRecord(bool atEnd);
-  void applyOne(quint64 id, QHash<quint64, QVariantList>& fresh);
-
-  // notifications
-  void notifyReset();
-  void scrolled();
-  void valuesChanged(int record);
-  void setState(DataSetState s);
-  void invalidateLookups();
-  void refreshDetails();
-  void followMaster();
-  QVariantList masterValues() const;
-  void applyMasterValues(const QVariantList& values);
-  void setDetailDefaults();
-
-  QPointer<Session> m_session;
-  QString m_sql;
-  std::vector<Variable> m_vars;
-  int m_readBuffer = 25;
-  bool m_queryAll = false;
-  bool m_statementReadOnly = false;
-  bool m_readOnly = false;
-  bool m_commitOnPost = true;
-  bool m_refreshAfterPost = true;
-  bool m_cached = false;
-  LockingMode m_locking = LockingMode::CheckImmediate;
-  QString m_updatingTable;
-  QString m_keyFieldNames;
-  QString m_sequenceField, m_sequenceName;
-  Hooks m_hooks;
-  ApplyRecordHandler m_applyHandler;
-
-  // the result
-  std::vector<std::unique_ptr<Field>> m_fields;
-  int m_dataFields = 0;
-  int m_rowIdColumn = -1;
-  QHash<QString, int> m_fieldIndex;
-  std::vector<Result> m_batches;
-  std::vector<Record> m_records;
-  std::vector<RowData> m_rowData;
-  std::vector<int> m_freeRowData;
-  quint32 m_clientCounter = 0;
-  TableInfo m_table;
-
-  // the cursor
-  int m_cursor = 0;             // the session's cursor; 0 when none is open
-  QByteArray m_openText;        // the statement and binds it was opened with
-  std::vector<BoundValue> m_openParams;
-  bool m_allFetched = true;
-  bool m_incomplete = false;
-  QTimer* m_idleTimer = nullptr;
-
-  // position and state
-  DataSetState m_state = DataSetState::Inactive;
-  int m_cur = -1;
-  bool m_eof = true, m_bof = true;
-  int m_editRecord = -1;
-  QVariantList m_buffer;
-  std::vector<bool> m_assigned;
-  bool m_modified = false;
-  bool m_posting = false;
-  int m_disabled = 0;
-  bool m_pendingNotify = false;
-
-  // cached updates, in the order they were made
-  std::vector<quint64> m_changeLog;
-  struct DeletedRecord {
-    Record record;
-    RowData data;
-    int position;
-  };
-  std::vector<DeletedRecord> m_deleted;
-
-  // master-detail
-  QPointer<DataSet> m_master;
-  QStringList m_masterFields, m_detailVariables;
-  QList<QPointer<DataSet>> m_details;
-  QVariantList m_lastMasterValues;
-  bool m_followedOnce = false;
-
-  // lookups into this data set
-  mutable QHash<QString, QHash<QString, int>> m_lookupIndex;
-
-  // background open
-  bool m_opening = false;
-  bool m_busyRegistered = false;
-  const Session* m_busySession = nullptr;
-  std::thread m_worker;
-  // the values Field::value() answers while cached updates are applied one by one
-  const QVariantList* m_applyValues = nullptr;
+  friend struct DataSetImp;
+  std::unique_ptr<DataSetImp> d;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DataSet::LocateOptions)

@@ -1,0 +1,124 @@
+// Opening a data set on a worker thread while the window stays responsive. At most one such open
+// runs per session; the session is busy until the caller has heard how it ended.
+#include "db/DataSet_Imp.h"
+#include "db/DbError.h"
+
+#include <QtCore/QMetaObject>
+
+#include <mutex>
+#include <unordered_set>
+
+namespace oxa::db {
+
+namespace {
+
+// Sessions with an open running on a worker thread.
+std::mutex g_busyMutex;
+std::unordered_set<const Session*>& busySessions() {
+  static std::unordered_set<const Session*> s;
+  return s;
+}
+
+void noteFailure(DataSetImp::OpenJob& job, const std::exception& e) {
+  job.failed = true;
+  if (const auto* db = dynamic_cast<const DbError*>(&e)) {
+    job.databaseError = true;
+    job.message = db->message();
+    job.code = db->code();
+  } else {
+    job.message = QString::fromUtf8(e.what());
+  }
+}
+
+}  // namespace
+
+bool DataSet::isSessionBusy(const Session* session) { return DataSetImp::Background::isSessionBusy(session); }
+
+bool DataSet::isOpeningInBackground() const { return d->background.opening; }
+
+void DataSet::openInBackground(BackgroundOpenDone done) { d->background.start(std::move(done)); }
+
+bool DataSetImp::Background::isSessionBusy(const Session* session) {
+  std::lock_guard lock(g_busyMutex);
+  return busySessions().count(session) > 0;
+}
+
+void DataSetImp::Background::releaseSession() noexcept {
+  std::lock_guard lock(g_busyMutex);
+  busySessions().erase(m_busySession);
+  m_busyRegistered = false;
+}
+
+void DataSetImp::Background::start(DataSet::BackgroundOpenDone done) {
+  if (!s.session)
+    throw DbError(QStringLiteral("Datasettet har ingen databasesesjon"), QStringLiteral("08003"),
+                  ErrorCode::NotConnected);
+  s.checkNotOpening();
+  {
+    std::lock_guard lock(g_busyMutex);
+    if (busySessions().count(s.session) > 0)
+      throw DbError(QStringLiteral("Kan ikkje starte søk før det forrige er avslutta eller avbrutt"));
+    busySessions().insert(s.session);
+  }
+  m_busyRegistered = true;
+  m_busySession = s.session;
+  std::shared_ptr<OpenJob> job;
+  try {
+    s.ds.close();
+    if (s.hooks.beforeOpen) s.hooks.beforeOpen(s.ds);
+    job = s.cursor.prepare();
+  } catch (...) {
+    releaseSession();
+    throw;
+  }
+  job->done = std::move(done);
+  if (m_worker.joinable()) m_worker.join();
+  opening = true;
+  Session* session = s.session;
+  DataSet* ds = &s.ds;
+  m_worker = std::thread([this, ds, session, job] {
+    try {
+      Cursor::run(session, *job);
+    } catch (const std::exception& e) {
+      noteFailure(*job, e);
+    }
+    // The rest belongs to the data set's own thread.
+    QMetaObject::invokeMethod(ds, [this, job] { finish(job); }, Qt::QueuedConnection);
+  });
+}
+
+void DataSetImp::Background::finish(std::shared_ptr<OpenJob> job) {
+  if (m_worker.joinable()) m_worker.join();
+  opening = false;
+  if (!job->failed) {
+    try {
+      s.install(*job, false);
+    } catch (const std::exception& e) {
+      // Whatever fails while the rows are taken in (an open hook, a view of the rows) is
+      // reported as the outcome, so that the caller always hears the open end.
+      noteFailure(*job, e);
+    }
+  }
+  BackgroundOpenResult result;
+  result.failed = job->failed;
+  result.databaseError = job->databaseError;
+  result.message = job->message;
+  result.code = job->code;
+  // The session stays busy until the caller has seen the outcome, so a new open started from
+  // inside the callback is refused as any other.
+  struct Release {
+    Background* b;
+    ~Release() { b->releaseSession(); }
+  } release{this};
+  if (job->done) job->done(s.ds, result);
+}
+
+void DataSetImp::Background::stop() noexcept {
+  if (m_worker.joinable()) {
+    if (s.session) s.session->breakExecution();
+    m_worker.join();
+  }
+  if (m_busyRegistered) releaseSession();
+}
+
+}  // namespace oxa::db

@@ -1,0 +1,164 @@
+// Cached updates: posts and deletes are kept in the client, in the order they were made, until
+// they are applied together (all or nothing) or cancelled.
+#include "db/DataSet_Imp.h"
+#include "db/DbError.h"
+
+#include <algorithm>
+
+namespace oxa::db {
+
+bool DataSet::updatesPending() const { return d->cache.pending(); }
+
+UpdateStatus DataSet::updateStatus() const {
+  return d->nav.cur >= 0 ? d->rows.at(d->nav.cur).status : UpdateStatus::Unmodified;
+}
+
+void DataSet::applyUpdates() {
+  d->checkActive();
+  d->checkNotOpening();
+  checkBrowseMode();
+  d->cache.apply();
+}
+
+void DataSet::cancelUpdates() {
+  if (!active()) return;
+  if (d->editing()) cancel();
+  d->cache.cancel();
+}
+
+void DataSetImp::Cache::clear() {
+  changeLog.clear();
+  deleted.clear();
+}
+
+void DataSetImp::Cache::logChange(quint64 id) {
+  if (std::find(changeLog.begin(), changeLog.end(), id) == changeLog.end()) changeLog.push_back(id);
+}
+
+void DataSetImp::Cache::forget(quint64 id) {
+  changeLog.erase(std::remove(changeLog.begin(), changeLog.end(), id), changeLog.end());
+}
+
+void DataSetImp::Cache::keepDeleted(const Record& rec, int position) {
+  DeletedRecord del{rec, rec.data >= 0 ? s.rows.rowData[size_t(rec.data)] : RowData(), position};
+  del.record.status = UpdateStatus::Deleted;
+  del.record.data = -1;
+  deleted.push_back(std::move(del));
+  logChange(Rows::idOf(rec));
+}
+
+void DataSetImp::Cache::applyOne(quint64 id, QHash<quint64, QVariantList>& fresh) {
+  const int dataFields = s.fields.dataFields;
+  for (const DeletedRecord& del : deleted) {
+    if (Rows::idOf(del.record) != id) continue;
+    QVariantList values;
+    for (int i = 0; i < dataFields; ++i) values << s.rows.original(del.record, &del.data, i);
+    applyValues = &values;
+    if (!s.callApply(ApplyAction::Delete) && !(del.record.flags & ClientOnly)) s.writer.remove(del.record, &del.data);
+    applyValues = nullptr;
+    return;
+  }
+  for (const Record& rec : s.rows.records) {
+    if (Rows::idOf(rec) != id) continue;
+    const RowData* d = s.rows.dataOf(rec);
+    if (!d || d->pending.isEmpty()) return;
+    const QVariantList values = d->pending;
+    const int fieldCount = s.fields.count();
+    std::vector<bool> assigned(size_t(fieldCount), false);
+    std::vector<BoundValue> keys;
+    applyValues = &values;
+    if (rec.status == UpdateStatus::Inserted) {
+      for (int i = 0; i < dataFields; ++i) assigned[size_t(i)] = !values[i].isNull() && values[i].isValid();
+      if (s.callApply(ApplyAction::Insert))
+        keys = s.writer.keyAfterWrite(rec, d, values, std::vector<bool>(size_t(fieldCount), true));
+      else
+        keys = s.writer.insert(values, assigned);
+    } else {
+      for (int i = 0; i < dataFields; ++i) {
+        const QVariant was = s.rows.original(rec, d, i);
+        const bool wasNull = was.isNull() || !was.isValid();
+        const bool isNull = values[i].isNull() || !values[i].isValid();
+        const Field& f = s.fields.at(i);
+        assigned[size_t(i)] = wasNull != isNull || (!isNull && matchText(was, f) != matchText(values[i], f));
+      }
+      if (!s.callApply(ApplyAction::Update)) s.writer.update(rec, d, values, assigned);
+      keys = s.writer.keyAfterWrite(rec, d, values, assigned);
+    }
+    QVariantList row;
+    if (s.refreshAfterPost && !s.callApply(ApplyAction::Refresh) && s.writer.readBack(keys, &row)) fresh.insert(id, row);
+    applyValues = nullptr;
+    return;
+  }
+}
+
+void DataSetImp::Cache::apply() {
+  if (changeLog.empty()) return;
+  Session* session = s.session;
+  const QByteArray savepoint = session->uniqueName("oxa_apply");
+  session->savepoint(QString::fromLatin1(savepoint));
+  QHash<quint64, QVariantList> fresh;
+  try {
+    for (quint64 id : changeLog) applyOne(id, fresh);
+  } catch (...) {
+    applyValues = nullptr;
+    // All or nothing: what went in before the failure goes out again, and every change stays
+    // pending for the next try.
+    try {
+      session->rollbackToSavepoint(QString::fromLatin1(savepoint));
+    } catch (const DbError&) {
+    }
+    throw;
+  }
+  session->executeRaw("RELEASE SAVEPOINT " + quotedIdentifier(QString::fromLatin1(savepoint).toLower()));
+  deleted.clear();
+  for (Record& rec : s.rows.records) {
+    if (rec.status == UpdateStatus::Unmodified || rec.data < 0) continue;
+    RowData& d = s.rows.rowData[size_t(rec.data)];
+    const auto it = fresh.constFind(Rows::idOf(rec));
+    d.base = it != fresh.constEnd() ? *it : d.pending;
+    d.pending.clear();
+    rec.status = UpdateStatus::Unmodified;
+    rec.flags &= quint8(~ClientOnly);
+  }
+  changeLog.clear();
+  s.lookups.invalidate();
+  s.notifyReset();
+  if (!s.disabled) Q_EMIT s.ds.currentChanged(s.nav.cur);
+}
+
+void DataSetImp::Cache::cancel() {
+  if (changeLog.empty()) return;
+  Rows& rows = s.rows;
+  for (int r = rows.count() - 1; r >= 0; --r) {
+    Record& rec = rows.at(r);
+    if (rec.status == UpdateStatus::Inserted) {
+      rows.releaseData(rec);
+      rows.records.erase(rows.records.begin() + r);
+    } else if (rec.status == UpdateStatus::Modified) {
+      if (rec.data >= 0) rows.rowData[size_t(rec.data)].pending.clear();
+      rec.status = UpdateStatus::Unmodified;
+    }
+  }
+  for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) {
+    Record rec = it->record;
+    rec.status = UpdateStatus::Unmodified;
+    rec.data = -1;
+    const int pos = std::min(it->position, rows.count());
+    rows.records.insert(rows.records.begin() + pos, rec);
+    if (!it->data.base.isEmpty() || !it->data.extra.isEmpty()) {
+      RowData& d = rows.dataFor(rows.at(pos));
+      d = it->data;
+      d.pending.clear();
+    }
+  }
+  deleted.clear();
+  changeLog.clear();
+  Navigation& nav = s.nav;
+  if (rows.empty()) nav.cur = -1;
+  else nav.cur = std::clamp(nav.cur, 0, rows.count() - 1);
+  s.lookups.invalidate();
+  s.notifyReset();
+  s.scrolled();
+}
+
+}  // namespace oxa::db

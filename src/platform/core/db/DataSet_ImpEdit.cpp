@@ -1,0 +1,307 @@
+// Editing a data set: the edit buffer of the record being edited or inserted, and edit, insert,
+// post, cancel and delete in the order of their hooks. What is written, and how, is the writer's
+// and the cache's business.
+#include "db/DataSet_Imp.h"
+#include "db/DbError.h"
+
+#include <algorithm>
+
+namespace oxa::db {
+
+// ---------------------------------------------------------------------------------------------
+// The edit buffer
+
+void DataSetImp::EditBuffer::begin(int rec, QVariantList initial, int fieldCount) {
+  values = std::move(initial);
+  assigned.assign(size_t(fieldCount), false);
+  record = rec;
+  modified = false;
+}
+
+void DataSetImp::EditBuffer::clear() {
+  record = -1;
+  values.clear();
+  assigned.clear();
+  modified = false;
+}
+
+void DataSetImp::EditBuffer::set(int field, const QVariant& v) {
+  values[field] = v;
+  assigned[size_t(field)] = true;
+  modified = true;
+}
+
+void DataSetImp::EditBuffer::addField() {
+  values.append(QVariant());
+  assigned.push_back(false);
+}
+
+bool DataSet::modified() const { return d->edit.modified; }
+
+void DataSetImp::setFieldValue(Field& f, const QVariant& v, bool internal) {
+  if (!editing()) throw DbError(QStringLiteral("Datasettet er ikke i redigeringsmodus"));
+  if (!internal && (f.m_readOnly || (f.m_kind == FieldKind::Calculated && f.m_calc)))
+    throw DbError(QStringLiteral("Feltet %1 kan ikke endres").arg(f.displayLabel()));
+  if (f.m_kind == FieldKind::Lookup) {
+    lookups.setValue(f, v, internal);
+    return;
+  }
+  edit.set(f.m_index, normalise(v, f));
+  if (disabled) pendingNotify = true;
+  else Q_EMIT ds.recordChanged(edit.record);
+}
+
+bool DataSetImp::inDatabase(int record) const {
+  if (record < 0 || record >= rows.count()) return false;
+  if (state == DataSetState::Insert && record == edit.record) return false;
+  const Record& r = rows.at(record);
+  return r.status != UpdateStatus::Inserted && !(r.flags & ClientOnly);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edit and insert
+
+void DataSet::edit() {
+  d->checkActive();
+  d->checkNotOpening();
+  if (d->editing()) return;
+  if (d->readOnly) throw DbError(QStringLiteral("Datasettet kan ikke endres"));
+  if (d->rows.empty()) {
+    insert();
+    return;
+  }
+  if (d->hooks.beforeEdit) d->hooks.beforeEdit(*this);
+  const int r = d->nav.cur;
+  if (d->locking == LockingMode::CheckImmediate && d->inDatabase(r)) d->locker.lockAndCheck(r);
+  QVariantList values;
+  values.reserve(fieldCount());
+  for (int i = 0; i < fieldCount(); ++i) values << d->rows.stored(r, i);
+  d->edit.begin(r, std::move(values), fieldCount());
+  d->setState(DataSetState::Edit);
+  if (d->hooks.afterEdit) d->hooks.afterEdit(*this);
+}
+
+void DataSet::insert() { d->newRecord(false); }
+void DataSet::append() { d->newRecord(true); }
+
+void DataSetImp::newRecord(bool atEnd) {
+  checkActive();
+  checkNotOpening();
+  if (readOnly) throw DbError(QStringLiteral("Datasettet kan ikke endres"));
+  ds.checkBrowseMode();
+  if (hooks.beforeInsert) hooks.beforeInsert(ds);
+  const int pos = atEnd || nav.cur < 0 ? rows.count() : nav.cur;
+  if (!disabled) Q_EMIT ds.recordsAboutToBeInserted(pos, pos);
+  rows.insertClientRecord(pos);
+  if (!disabled) Q_EMIT ds.recordsInserted(pos, pos);
+  else pendingNotify = true;
+  nav.cur = pos;
+  QVariantList values;
+  for (int i = 0; i < fields.count(); ++i) values << QVariant();
+  edit.begin(pos, std::move(values), fields.count());
+  setState(DataSetState::Insert);
+  try {
+    applyNewRecordDefaults();
+    if (hooks.onNewRecord) hooks.onNewRecord(ds);
+  } catch (...) {
+    ds.cancel();
+    throw;
+  }
+  // Defaults alone do not make a record worth posting.
+  edit.modified = false;
+  nav.bof = nav.eof = false;
+  if (hooks.afterInsert) hooks.afterInsert(ds);
+  scrolled();
+}
+
+void DataSetImp::applyNewRecordDefaults() {
+  link.setDetailDefaults();
+  if (!sequenceField.isEmpty()) {
+    Field& f = fields.byName(sequenceField);
+    setFieldValue(f, QVariant(writer.nextValue(sequenceName)), true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Post and cancel
+
+void DataSet::checkBrowseMode() {
+  if (!active()) return;
+  for (DataSet* detail : details()) detail->checkBrowseMode();
+  if (d->editing()) {
+    if (d->edit.modified) post();
+    else cancel();
+  }
+}
+
+void DataSet::post() {
+  d->checkActive();
+  d->checkNotOpening();
+  if (!d->editing()) return;
+  if (d->hooks.beforePost) d->hooks.beforePost(*this);
+  DataSetImp::EditBuffer& edit = d->edit;
+  for (int i = 0; i < fieldCount(); ++i) {
+    const Field& f = d->fields.at(i);
+    if (!f.m_required || (f.m_kind == FieldKind::Calculated && f.m_calc)) continue;
+    const QVariant v = valueAt(edit.record, i);
+    if (v.isNull() || !v.isValid()) throw DbError(QStringLiteral("Feltet %1 må ha en verdi").arg(f.displayLabel()));
+  }
+  const bool inserting = d->state == DataSetState::Insert;
+  const int r = edit.record;
+  const int dataFields = d->fields.dataFields;
+  const QVariantList data = edit.values.mid(0, dataFields);
+  const QVariantList extra = edit.values.mid(dataFields);
+  DataSetImp::Rows& rows = d->rows;
+  if (d->cached) {
+    DataSetImp::Record& rec = rows.at(r);
+    DataSetImp::RowData& rd = rows.dataFor(rec);
+    rd.pending = data;
+    rd.extra = extra;
+    if (inserting) rec.status = UpdateStatus::Inserted;
+    else if (rec.status == UpdateStatus::Unmodified) rec.status = UpdateStatus::Modified;
+    d->cache.logChange(DataSetImp::Rows::idOf(rec));
+  } else {
+    DataSetImp::Writer& writer = d->writer;
+    const DataSetImp::Record rec = rows.at(r);
+    const DataSetImp::RowData* rd = rows.dataOf(rec);
+    QVariantList fresh;
+    bool haveFresh = false;
+    if (inserting) {
+      std::vector<BoundValue> keys;
+      if (d->callApply(ApplyAction::Insert)) {
+        // The handler wrote the row; its key is what the record holds now.
+        keys = writer.keyAfterWrite(rec, rd, edit.values, std::vector<bool>(size_t(fieldCount()), true));
+      } else {
+        keys = writer.insert(edit.values, edit.assigned);
+      }
+      if (d->refreshAfterPost && !d->callApply(ApplyAction::Refresh)) haveFresh = writer.readBack(keys, &fresh);
+    } else {
+      if (!d->callApply(ApplyAction::Update)) writer.update(rec, rd, edit.values, edit.assigned);
+      if (d->refreshAfterPost && !d->callApply(ApplyAction::Refresh))
+        haveFresh = writer.readBack(writer.keyAfterWrite(rec, rd, edit.values, edit.assigned), &fresh);
+    }
+    writer.commitIfAsked();
+    DataSetImp::Record& stored = rows.at(r);
+    DataSetImp::RowData& sd = rows.dataFor(stored);
+    sd.base = haveFresh ? fresh : data;
+    sd.pending.clear();
+    sd.extra = extra;
+    stored.status = UpdateStatus::Unmodified;
+    stored.flags &= quint8(~DataSetImp::ClientOnly);
+  }
+  edit.clear();
+  d->setState(DataSetState::Browse);
+  d->valuesChanged(r);
+  if (d->hooks.afterPost) d->hooks.afterPost(*this);
+}
+
+void DataSet::cancel() {
+  if (!d->editing()) return;
+  const int r = d->edit.record;
+  const bool inserting = d->state == DataSetState::Insert;
+  d->edit.clear();
+  if (inserting) d->removeRecordAt(r);
+  d->setState(DataSetState::Browse);
+  if (!inserting) d->valuesChanged(r);
+  if (d->hooks.afterCancel) d->hooks.afterCancel(*this);
+  if (inserting) d->scrolled();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delete
+
+void DataSetImp::removeRecordAt(int record) {
+  if (!disabled) Q_EMIT ds.recordsAboutToBeRemoved(record, record);
+  rows.releaseData(rows.at(record));
+  rows.records.erase(rows.records.begin() + record);
+  if (nav.cur > record) --nav.cur;
+  if (nav.cur >= rows.count()) nav.cur = rows.count() - 1;
+  if (rows.empty()) {
+    nav.cur = -1;
+    nav.eof = nav.bof = true;
+  }
+  lookups.invalidate();
+  if (!disabled) Q_EMIT ds.recordsRemoved(record, record);
+  else pendingNotify = true;
+}
+
+void DataSet::deleteRecord() {
+  d->checkActive();
+  d->checkNotOpening();
+  if (d->state == DataSetState::Insert) {
+    cancel();
+    return;
+  }
+  if (d->state == DataSetState::Edit) cancel();
+  if (d->rows.empty()) throw DbError(QStringLiteral("Datasettet er tomt"));
+  if (d->readOnly) throw DbError(QStringLiteral("Datasettet kan ikke endres"));
+  if (d->hooks.beforeDelete) d->hooks.beforeDelete(*this);
+  const int r = d->nav.cur;
+  const DataSetImp::Record rec = d->rows.at(r);
+  const bool lockFirst = d->locking == LockingMode::CheckImmediate && d->inDatabase(r);
+  if (d->cached) {
+    if (rec.status == UpdateStatus::Inserted) {
+      d->cache.forget(DataSetImp::Rows::idOf(rec));
+    } else {
+      if (lockFirst) d->locker.lockAndCheck(r);
+      d->cache.keepDeleted(rec, r);
+    }
+  } else {
+    if (lockFirst) d->locker.lockAndCheck(r);
+    if (!d->callApply(ApplyAction::Delete) && d->inDatabase(r)) d->writer.remove(rec, d->rows.dataOf(rec));
+    d->writer.commitIfAsked();
+  }
+  d->removeRecordAt(r);
+  if (d->hooks.afterDelete) d->hooks.afterDelete(*this);
+  d->scrolled();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Client-only rows, and reading a record again
+
+void DataSet::postLocally() {
+  d->checkActive();
+  if (!d->editing()) return;
+  const int r = d->edit.record;
+  DataSetImp::Record& rec = d->rows.at(r);
+  DataSetImp::RowData& rd = d->rows.dataFor(rec);
+  rd.base = d->edit.values.mid(0, d->fields.dataFields);
+  rd.extra = d->edit.values.mid(d->fields.dataFields);
+  rd.pending.clear();
+  if (d->state == DataSetState::Insert) rec.flags |= DataSetImp::ClientOnly;
+  d->edit.clear();
+  d->setState(DataSetState::Browse);
+  d->valuesChanged(r);
+}
+
+void DataSet::deleteLocally() {
+  d->checkActive();
+  if (d->state == DataSetState::Insert) {
+    cancel();
+    return;
+  }
+  if (d->state == DataSetState::Edit) cancel();
+  if (d->rows.empty()) throw DbError(QStringLiteral("Datasettet er tomt"));
+  d->cache.forget(DataSetImp::Rows::idOf(d->rows.at(d->nav.cur)));
+  d->removeRecordAt(d->nav.cur);
+  d->scrolled();
+}
+
+void DataSet::refreshRecord() {
+  d->checkActive();
+  checkBrowseMode();
+  const int cur = d->nav.cur;
+  if (cur < 0 || d->callApply(ApplyAction::Refresh) || !d->inDatabase(cur)) return;
+  const DataSetImp::TableInfo& t = d->writer.table();
+  if (!t.valid || t.key.empty()) return;
+  const DataSetImp::Record rec = d->rows.at(cur);
+  std::vector<BoundValue> keys;
+  for (int k : t.key) keys.push_back(d->rows.originalBind(rec, k));
+  QVariantList fresh;
+  if (d->writer.readBack(keys, &fresh)) {
+    d->rows.dataFor(d->rows.at(cur)).base = fresh;
+    d->valuesChanged(cur);
+  }
+}
+
+}  // namespace oxa::db
