@@ -1,12 +1,13 @@
 // Expanding a node with 10,000 children in the tree list: the first block of the photo cards'
 // register (tree FOTOKORT_REGISTER of the demo, cards 1 to 10,000, each with a has-children query
-// for its subject words). From the expand command to the 10,000 rows in the control, laid out.
+// for its subject words, asked in the cards' own statement). From the expand command to the 10,000
+// rows in the control, laid out.
 // Each iteration first removes the block's children (untimed), so that the expansion loads them
 // again from the database.
 //
-// The baseline is what psql does with the statements the tree ran for it: the children query and
-// the has-children statement of the new level, each sent whole and read whole, over libpq on a
-// connection of its own, since starting a psql process would cost more than the queries.
+// The baseline is what psql does with the statement the tree ran for it: the children query with
+// each child's has-children answer, sent whole and read whole, over libpq on a connection of its
+// own, since starting a psql process would cost more than the query.
 #include "BenchSupport.h"
 
 #include "Fra_MetaTreeview.h"
@@ -86,23 +87,16 @@ void open() {
   t.block = root->GetChild(0);
   if (t.block->GetID() != QStringLiteral("1")) throw Exception(QStringLiteral("the first block is not the one of card 1"));
 
-  // The statements of an expansion, made as the tree makes them: the block's children query, and
-  // the has-children statement of its children's one child type, for all of them.
+  // The statement of an expansion, made as the tree makes it: the block's children query, which
+  // answers under EXISTS, for each card, the has-children query of the card's one child type.
   if (!expandBlock()) throw Exception(QStringLiteral("the block did not show its 10,000 children"));
   auto blockType = t.block->GetNodeType();
   auto cardType = blockType->GetChildTypes()->GetItem(0);
   auto wordType = cardType->GetChildTypes()->GetItem(0);
   const QString children = ReplaceTreeviewPlaceholders(blockType->FindChildRelation(cardType.get())->GetChildrenQuery(),
                                                        {{QStringLiteral("[%ParentID%]"), TreeviewSqlLiteral(t.block->GetID())}});
-  QStringList ids;
-  unsigned int oid = 0;
-  for (int i = 0; i < t.block->ChildCount(); ++i) {
-    ids << t.block->GetChild(i)->GetID();
-    oid = dynamic_cast<TOxaTreeNodeBase*>(t.block->GetChild(i).get())->IDTypeOid();
-  }
-  const QString hasChildren =
-      TreeviewHasChildrenBatchSQL(cardType->FindChildRelation(wordType.get())->GetHasChildrenQuery(), ids, oid);
-  t.statements = {children.toStdString(), hasChildren.toStdString()};
+  t.statements = {TreeviewChildrenWithAnswerSQL(children, cardType->FindChildRelation(wordType.get())->GetHasChildrenQuery())
+                      .toStdString()};
 }
 
 void exec(PGconn* c, const std::string& sql, int* rows = nullptr) {

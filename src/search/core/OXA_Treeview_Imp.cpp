@@ -969,6 +969,14 @@ QString withoutTrailingSemicolons(const QString& sql) {
 }
 }  // namespace
 
+QString TreeviewChildrenWithAnswerSQL(const QString& childrenSql, const QString& hasChildrenQuery) {
+  const QString inner = ReplaceTreeviewPlaceholders(withoutTrailingSemicolons(hasChildrenQuery),
+                                                    {{kParentID, QStringLiteral("(oxa_barn.node_id)")}});
+  // The closing parentheses on lines of their own: a query may end with a comment.
+  return QStringLiteral("select oxa_barn.*, exists (") + inner + QStringLiteral("\n) as ") + kAnswerColumn +
+         QStringLiteral(" from (") + withoutTrailingSemicolons(childrenSql) + QStringLiteral("\n) oxa_barn");
+}
+
 int TOxaTreeNodeBase::CreateChildrenFromQuery(const QString& query, std::shared_ptr<IOxaTreeNodeType> childType) {
   OXA_ASSERT(childType);
   const QString sql = ReplaceTreeviewPlaceholders(query, {{kParentID, TreeviewSqlLiteral(GetID())}});
@@ -983,13 +991,8 @@ int TOxaTreeNodeBase::CreateChildrenFromQuery(const QString& query, std::shared_
   QString hasChildrenQuery;
   IOxaTreeNodeType* answered = answerableChildTypeOf(childType.get(), &hasChildrenQuery);
   if (answered) {
-    const QString inner = ReplaceTreeviewPlaceholders(withoutTrailingSemicolons(hasChildrenQuery),
-                                                      {{kParentID, QStringLiteral("(oxa_barn.node_id)")}});
     try {
-      // The closing parentheses on lines of their own: a query may end with a comment.
-      ds = openDataSet(*services, QStringLiteral("select oxa_barn.*, exists (") + inner + QStringLiteral("\n) as ") +
-                                      kAnswerColumn + QStringLiteral(" from (") + withoutTrailingSemicolons(sql) +
-                                      QStringLiteral("\n) oxa_barn"));
+      ds = openDataSet(*services, TreeviewChildrenWithAnswerSQL(sql, hasChildrenQuery));
     } catch (const EAbort&) {
       throw;
     } catch (const EAssertionFailed&) {

@@ -51,6 +51,11 @@ QString ReplaceTreeviewPlaceholders(const QString& sql, const QList<QPair<QStrin
 QString TreeviewHasChildrenBatchSQL(const QString& hasChildrenQuery, const QStringList& parentIDs,
                                     unsigned int idTypeOid);
 
+// The children statement that also answers, row by row in the column OXA_HAR_BARN, whether each
+// child has children: the has-children query under EXISTS with the row's NODE_ID in place of the
+// parent id. childrenSql has its placeholders replaced already.
+QString TreeviewChildrenWithAnswerSQL(const QString& childrenSql, const QString& hasChildrenQuery);
+
 // ---- Node types -------------------------------------------------------------------------------------
 
 class TOxaStronglyReferencedTreeNodeTypeList final : public IOxaTreeNodeTypeListEx {
