@@ -1,7 +1,8 @@
 // The program's start-up on the demo database, from process start to the end of its
-// initialisation (logged on as a demo user with the password from the libpq password file, roles
-// enabled, the list session, the model of every collection, the viewer connections), against psql
-// started the same way and sending the statements that load the model. The two take turns.
+// initialisation, which its start-up check reports on a line of its own (logged on as a demo user
+// with the password from the libpq password file, roles enabled, the list session, the model of
+// every collection, the viewer connections), against psql started the same way and sending the
+// statements that load the model. The two take turns.
 #include "BenchSupport.h"
 #include "L1basis.h"
 #include "OXA_Basis.h"
@@ -56,6 +57,7 @@ class Recorder final : public oxa::IOxaMetaDataConnection {
 };
 
 QTemporaryDir* g_home = nullptr;
+double g_oursToEndSeconds = 0;  // the program's runs to their end, for comparison
 QString g_script;
 int g_tables = 0;
 
@@ -94,18 +96,31 @@ QProcessEnvironment environment() {
   return env;
 }
 
-double timed(const QString& program, const QStringList& arguments, benchmark::State& state) {
+// Seconds from the start of the program to the line its start-up check prints at the end of its
+// initialisation (or to its end, when untilLine is empty); its end is waited for and must be
+// clean.
+double timed(const QString& program, const QStringList& arguments, const QByteArray& untilLine,
+             benchmark::State& state) {
   QProcess process;
   process.setProcessEnvironment(environment());
-  process.setStandardOutputFile(QProcess::nullDevice());
+  if (untilLine.isEmpty()) process.setStandardOutputFile(QProcess::nullDevice());
   const auto start = Clock::now();
   process.start(program, arguments);
+  double seconds = 0;
+  if (!untilLine.isEmpty()) {
+    QByteArray output;
+    while (!output.contains(untilLine) && process.waitForReadyRead(120000)) output += process.readAllStandardOutput();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  }
   if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
     const QString message = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
     state.SkipWithError(message.toStdString().c_str());
     return 0;
   }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  const double toEnd = std::chrono::duration<double>(Clock::now() - start).count();
+  if (untilLine.isEmpty()) return toEnd;
+  g_oursToEndSeconds += toEnd;
+  return seconds;
 }
 
 double g_oursSeconds = 0;
@@ -115,15 +130,16 @@ long g_rounds = 0;
 void StartupAgainstPsql(benchmark::State& state) {
   const QString database = QStringLiteral("dbname=") + qEnvironmentVariable("PGDATABASE", QStringLiteral("oxa_demo"));
   const QString psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
-  g_oursSeconds = g_psqlSeconds = 0;
+  g_oursSeconds = g_psqlSeconds = g_oursToEndSeconds = 0;
   g_rounds = 0;
   for (auto _ : state) {
     const double baseline =
         timed(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
                      QStringLiteral("-f"), g_script, database + QStringLiteral(" user=") + kUser},
-              state);
+              {}, state);
     const double ours = timed(QStringLiteral(OXA_BENCH_PROGRAM),
-                              {QStringLiteral("-u"), kUser + u'@' + database, QStringLiteral("--startup-check")}, state);
+                              {QStringLiteral("-u"), kUser + u'@' + database, QStringLiteral("--startup-check")},
+                              QByteArrayLiteral("oppstart: ferdig"), state);
     g_psqlSeconds += baseline;
     g_oursSeconds += ours;
     ++g_rounds;
@@ -157,8 +173,10 @@ int main(int argc, char** argv) {
   if (g_rounds == 0 || g_psqlSeconds <= 0 || g_oursSeconds <= 0) return 1;
   const double ours = g_oursSeconds / double(g_rounds);
   const double psql = g_psqlSeconds / double(g_rounds);
-  std::fprintf(stderr, "start-up to the end of initialisation: %.1f ms; psql with the same statements: %.1f ms\n",
-               ours * 1e3, psql * 1e3);
+  std::fprintf(stderr,
+               "start-up to the end of initialisation: %.1f ms (to the program's end %.1f ms); psql with the same "
+               "statements: %.1f ms\n",
+               ours * 1e3, g_oursToEndSeconds / double(g_rounds) * 1e3, psql * 1e3);
   oxa::bench::printMeasure("startup.initialisation", ours / psql, "ratio", 2.0);
   oxa::FinalizeOXA_Basis();
   oxa::FinalizeL1basis();

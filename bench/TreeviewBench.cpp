@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
   const double psql = oxa::bench::nanosPerIteration("ExpandPsql/min_time:2.000/manual_time");
   const double tree = oxa::bench::nanosPerIteration("ExpandTree/min_time:2.000/manual_time");
   if (psql <= 0 || tree <= 0) return 1;
-  std::fprintf(stderr, "expanding a node to its 10,000 children in the tree list: %.3f ms, psql statements: %.3f ms\n",
+  std::fprintf(stderr, "expanding a node to its 10,000 children in the tree list: %.3f ms, psql statement: %.3f ms\n",
                tree / 1e6, psql / 1e6);
   oxa::bench::printMeasure("treeview.expand_10000_children", tree / psql, "x", 1.5);
   return 0;
