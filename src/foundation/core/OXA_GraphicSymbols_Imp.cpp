@@ -18,6 +18,15 @@ namespace {
 std::shared_ptr<IOxaGraphicSymbolProvider> g_provider;
 int g_lastSymbolID = 0;
 
+// The format of a stored symbol by its first bytes, for the formats Qt reads itself. Left to Qt
+// to find, the format would be asked of every picture plugin, each loaded for the question, which
+// costs the start-up more than the symbols themselves.
+const char* PictureFormatOf(const QByteArray& bytes) {
+  if (bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8))) return "PNG";
+  if (bytes.startsWith("BM")) return "BMP";
+  return nullptr;
+}
+
 // The index holds the names case-folded, so comparing them is comparing without regard to case.
 bool lessFolded(const QPair<QString, int>& a, const QPair<QString, int>& b) { return a.first < b.first; }
 
@@ -55,7 +64,7 @@ QImage TOxaImageListImages::Image(int index) const {
   Entry& entry = m_entries[index];
   if (!entry.encoded.isEmpty()) {
     QImage decoded;
-    if (decoded.loadFromData(entry.encoded)) {
+    if (decoded.loadFromData(entry.encoded, PictureFormatOf(entry.encoded))) {
       entry.image = Fitted(WithTransparency(decoded));
     } else {
       DebugWindow().Warning(QStringLiteral("Bildet i posisjon %1 kunne ikke leses").arg(index));

@@ -7,6 +7,9 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists.h"
 #include "db/DataSet.h"
+#include "db/Query.h"
+
+#include <libpq-fe.h>
 
 #include <algorithm>
 
@@ -43,6 +46,14 @@ std::unique_ptr<db::DataSet> openDataSet(IOxaDBServices& services, const QString
   return ds;
 }
 
+// A level's rows are all read at once: the statement runs whole, in one round trip, instead of as
+// a cursor whose first rows come first.
+std::unique_ptr<db::Query> openRows(IOxaDBServices& services, const QString& sql) {
+  std::unique_ptr<db::Query> q = services.OpenQuery(sql, true);
+  OXA_ASSERT(q);
+  return q;
+}
+
 struct NodeColumns {
   int id = -1;
   int caption = -1;
@@ -50,13 +61,13 @@ struct NodeColumns {
 
 // The id and caption columns of a node query: NODE_ID, else ID (with a warning in the trace), and
 // NODE_CAPTION, else CAPTION; neither of a pair is the internal error naming the node type.
-NodeColumns nodeColumns(db::DataSet& ds, const QString& query, IOxaTreeNodeType* childType) {
+NodeColumns nodeColumns(const db::Query& rows, const QString& query, IOxaTreeNodeType* childType) {
   auto find = [&](const QString& preferred, const QString& fallback) {
-    if (db::Field* f = ds.findField(preferred)) return f->index();
-    if (db::Field* f = ds.findField(fallback)) {
+    if (const int i = rows.fieldIndex(preferred); i >= 0) return i;
+    if (const int i = rows.fieldIndex(fallback); i >= 0) {
       DebugWindow().Warning(QStringLiteral("Trenode henter barn via \"%1\", og ikke \"%2\". Query:").arg(fallback, preferred) +
                             kCrLf + query);
-      return f->index();
+      return i;
     }
     RaiseInternalError(QStringLiteral("Klarte ikke finne felt %1 eller %2 i trenode-query: ").arg(preferred, fallback) +
                        kCrLf + kCrLf + query + kCrLf + kCrLf + QStringLiteral("Nodetype: ") +
@@ -68,15 +79,16 @@ NodeColumns nodeColumns(db::DataSet& ds, const QString& query, IOxaTreeNodeType*
   return c;
 }
 
-void copyRow(db::DataSet& ds, int record, const NodeColumns& columns, IOxaTreeNode& node, unsigned int* idTypeOid,
+void copyRow(db::Query& rows, int row, const NodeColumns& columns, IOxaTreeNode& node, unsigned int* idTypeOid,
              int skipColumn = -1) {
-  node.SetCaption(ds.textAt(record, columns.caption));
-  node.SetID(ds.isNullAt(record, columns.id) ? QString() : ds.textAt(record, columns.id));
-  if (idTypeOid) *idTypeOid = ds.field(columns.id)->typeOid();
+  rows.setCurrentRow(row);
+  node.SetCaption(rows.fieldAsString(columns.caption));
+  node.SetID(rows.fieldIsNull(columns.id) ? QString() : rows.fieldAsString(columns.id));
+  if (idTypeOid) *idTypeOid = PQftype(rows.result().get(), columns.id);
   const auto properties = node.GetProperties();
-  for (int f = 0; f < ds.fieldCount(); ++f) {
+  for (int f = 0; f < rows.fieldCount(); ++f) {
     if (f == columns.id || f == columns.caption || f == skipColumn) continue;
-    properties->SetValue(ds.field(f)->fieldName(), ds.valueAt(record, f));
+    properties->SetValue(rows.fieldName(f), rows.field(f));
   }
 }
 
@@ -987,41 +999,37 @@ int TOxaTreeNodeBase::CreateChildrenFromQuery(const QString& query, std::shared_
   // column type) in place of the parent id. A children query that does not name its id column
   // NODE_ID, or an id the has-children query cannot compare, is read alone, and the children are
   // asked as a level afterwards.
-  std::unique_ptr<db::DataSet> ds;
+  std::unique_ptr<db::Query> rows;
   QString hasChildrenQuery;
   IOxaTreeNodeType* answered = answerableChildTypeOf(childType.get(), &hasChildrenQuery);
   if (answered) {
     try {
-      ds = openDataSet(*services, TreeviewChildrenWithAnswerSQL(sql, hasChildrenQuery));
+      rows = openRows(*services, TreeviewChildrenWithAnswerSQL(sql, hasChildrenQuery));
     } catch (const EAbort&) {
       throw;
     } catch (const EAssertionFailed&) {
       throw;
     } catch (const Exception& e) {
       DebugWindow().Warning(QStringLiteral("Barn-query kunne ikke svare for barnas barn: ") + e.message());
-      ds.reset();
+      rows.reset();
     }
   }
   int answerColumn = -1;
-  if (ds) {
-    db::Field* field = ds->findField(kAnswerColumn);
-    answerColumn = field ? field->index() : -1;
-  } else {
-    ds = openDataSet(*services, sql);
-  }
-  const NodeColumns columns = nodeColumns(*ds, query, childType.get());
-  const int rows = ds->recordCount();
-  for (int r = 0; r < rows; ++r) {
+  if (rows) answerColumn = rows->fieldIndex(kAnswerColumn);
+  else rows = openRows(*services, sql);
+  const NodeColumns columns = nodeColumns(*rows, query, childType.get());
+  const int count = rows->rowCount();
+  for (int r = 0; r < count; ++r) {
     auto node = AddChild(childType);
     auto* base = dynamic_cast<TOxaTreeNodeBase*>(node.get());
-    copyRow(*ds, r, columns, *node, base ? &base->m_idTypeOid : nullptr, answerColumn);
+    copyRow(*rows, r, columns, *node, base ? &base->m_idTypeOid : nullptr, answerColumn);
     if (base && answerColumn >= 0) {
       base->m_answeredChildType = answered;
-      base->m_answeredHasChildren = ds->textAt(r, answerColumn) == u"1";
+      base->m_answeredHasChildren = rows->fieldAsString(answerColumn) == u"1";
     }
     if (base) base->AnnounceNode();
   }
-  return rows;
+  return count;
 }
 
 bool TOxaTreeNodeBase::HasRowsForQuery(const QString& query) {
@@ -1048,14 +1056,14 @@ void TOxaTreeNodeBase::RefreshNode() {
       {{kParentID, TreeviewSqlLiteral(parent->GetID())}, {kID, TreeviewSqlLiteral(GetID())}});
   auto services = GetDBServices();
   OXA_ASSERT(services);
-  auto ds = openDataSet(*services, sql);
-  if (ds->recordCount() == 0)
+  auto rows = openRows(*services, sql);
+  if (rows->rowCount() == 0)
     RaiseInternalError(QStringLiteral("Problem under treenode.RefreshNode: Refresh-query ga ingen rader, skulle ha "
                                       "gitt én rad: ") +
                        kCrLf + kCrLf + sql);
-  const NodeColumns columns = nodeColumns(*ds, sql, m_nodeType.get());
-  copyRow(*ds, 0, columns, *this, &m_idTypeOid);
-  if (ds->recordCount() > 1)
+  const NodeColumns columns = nodeColumns(*rows, sql, m_nodeType.get());
+  copyRow(*rows, 0, columns, *this, &m_idTypeOid);
+  if (rows->rowCount() > 1)
     RaiseInternalError(QStringLiteral("Problem under treenode.RefreshNode: Refresh-query ga multiple rader: ") + kCrLf +
                        kCrLf + sql);
 }
