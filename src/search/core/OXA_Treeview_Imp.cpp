@@ -49,7 +49,9 @@ std::unique_ptr<db::DataSet> openDataSet(IOxaDBServices& services, const QString
 // A level's rows are all read at once: the statement runs whole, in one round trip, instead of as
 // a cursor whose first rows come first.
 std::unique_ptr<db::Query> openRows(IOxaDBServices& services, const QString& sql) {
-  std::unique_ptr<db::Query> q = services.OpenQuery(sql, true);
+  auto* queries = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  OXA_ASSERT_MSG(queries, QStringLiteral("Treets databasetjenester kan ikke kjøre spørringer"));
+  std::unique_ptr<db::Query> q = queries->OpenQuery(sql, true);
   OXA_ASSERT(q);
   return q;
 }
