@@ -377,9 +377,11 @@ TEST_F(TreeFrameTest, ExpandingANodeRunsItsChildrenQueriesOnceAndAsksOneLevelTog
       << services->statements.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(services->count(QStringLiteral("with ordinality")), 0);
   EXPECT_EQ(services->statements.size(), 2);
-  for (int i = 0; i < lid->ChildCount(); ++i)
-    if (lid->GetChild(i)->GetNodeType()->GetID() == 11)
+  for (int i = 0; i < lid->ChildCount(); ++i) {
+    if (lid->GetChild(i)->GetNodeType()->GetID() == 11) {
       EXPECT_TRUE(view()->model()->hasChildren(dx()->NativeNodeOf(lid->GetChild(i).get())));
+    }
+  }
   // children grouped by child type in relation order: works first
   EXPECT_EQ(lid->GetChild(0)->GetNodeType()->GetName(), QStringLiteral("KUNSTVERK"));
   EXPECT_EQ(lid->GetChild(lid->ChildCount() - 1)->GetNodeType()->GetName(), QStringLiteral("KUNSTNAR"));

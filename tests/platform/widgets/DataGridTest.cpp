@@ -361,8 +361,9 @@ TEST_F(DataGridTest, HeaderClicksSortByOneColumnAndWithShiftBySeveral) {
   for (int i = 1; i < rows.size(); ++i) {
     const QString before = text(QStringLiteral("STAD"), rows[i - 1]), after = text(QStringLiteral("STAD"), rows[i]);
     // Where rows without a place go is the view's business; the places are in order.
-    if (!before.isEmpty() && !after.isEmpty())
+    if (!before.isEmpty() && !after.isEmpty()) {
       EXPECT_GE(before.localeAwareCompare(after), 0) << before.toStdString() << " / " << after.toStdString();
+    }
     if (before == after) {
       ++ties;
       EXPECT_GT(grid->cellValue(id, rows[i - 1]).toInt(), grid->cellValue(id, rows[i]).toInt()) << before.toStdString();
