@@ -11,14 +11,6 @@
 namespace oxa::test {
 namespace {
 
-QString admin(const QString& sql) {
-  auto s = newSession();
-  db::Query q(s.get());
-  q.setSql(sql);
-  q.execute();
-  return q.eof() ? QString() : q.fieldAsString(0);
-}
-
 db::Session* sessionOf(TfrmObjektRedigering* w) {
   auto own = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices());
   return own ? own->GetSession() : nullptr;
@@ -38,7 +30,7 @@ class WindowSessionsTest : public BrowseWindowTest {
 };
 
 TEST_F(WindowSessionsTest, EachWindowHasAReadySessionOfItsOwnAndAClosedWindowsServesTheNext) {
-  const QString asked = admin(QStringLiteral("select clock_timestamp()::text"));
+  const QString asked = adminValue(QStringLiteral("select clock_timestamp()::text"));
   TfrmObjektRedigering* first = openThings();
   TfrmObjektRedigering* second = openThings();
   ASSERT_NE(first, nullptr);
@@ -48,7 +40,7 @@ TEST_F(WindowSessionsTest, EachWindowHasAReadySessionOfItsOwnAndAClosedWindowsSe
   EXPECT_NE(a, b);
   EXPECT_NE(a, session->sessionId());
   EXPECT_NE(b, session->sessionId());
-  EXPECT_EQ(admin(QStringLiteral("select count(*) from pg_stat_activity where pid in (%1, %2) and backend_start < '%3'")
+  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from pg_stat_activity where pid in (%1, %2) and backend_start < '%3'")
                       .arg(a)
                       .arg(b)
                       .arg(asked)),
@@ -59,7 +51,7 @@ TEST_F(WindowSessionsTest, EachWindowHasAReadySessionOfItsOwnAndAClosedWindowsSe
   first->SearchByKeys({QStringLiteral("1"), QStringLiteral("2")}, false);
   ASSERT_TRUE(waitUntil([&] { return searchDone(first); }, 20000));
   EXPECT_EQ(first->findChild<db::DataSet*>(QStringLiteral("OracleDataSet1"))->session(), sessionOf(first));
-  EXPECT_EQ(admin(QStringLiteral("select state from pg_stat_activity where pid = %1").arg(b)), QStringLiteral("idle"));
+  EXPECT_EQ(adminValue(QStringLiteral("select state from pg_stat_activity where pid = %1").arg(b)), QStringLiteral("idle"));
 
   // The user closes the first window: its session comes back and is the next window's.
   QPointer<TfrmObjektRedigering> closing(first);

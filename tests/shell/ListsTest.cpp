@@ -29,16 +29,7 @@
 namespace oxa::test {
 namespace {
 
-// One value of a statement run as the superuser.
-QString scalar(const QString& sql) {
-  auto s = newSession();
-  db::Query q(s.get());
-  q.setSql(sql);
-  q.execute();
-  return q.eof() ? QString() : q.fieldAsString(0);
-}
-
-int count(const QString& sql) { return scalar(QStringLiteral("select count(*) from (") + sql + QStringLiteral(") x")).toInt(); }
+int count(const QString& sql) { return adminValue(QStringLiteral("select count(*) from (") + sql + QStringLiteral(") x")).toInt(); }
 
 class ListsTest : public BrowseWindowTest {
  protected:
@@ -232,7 +223,7 @@ TEST_F(ListsTest, AStoredQueryListAndAnSQLListOpenWithTheirObjects) {
                           .arg(ting->TABELL_ID());
   query->GetDBList()->SetQueryText(xml);
   EXPECT_EQ(query->Kind(), lkQuery);
-  EXPECT_EQ(scalar(QStringLiteral("select sporring from lister.lister__liste where liste_id = %1").arg(query->ListId())), xml)
+  EXPECT_EQ(adminValue(QStringLiteral("select sporring from lister.lister__liste where liste_id = %1").arg(query->ListId())), xml)
       << "committed by the setter";
   TfrmObjektRedigering* q = openList(ListOfNode(query));
   ASSERT_NE(q, nullptr);
@@ -254,7 +245,7 @@ TEST_F(ListsTest, AnSQLListRunsReadOnlyAndAsOneStatement) {
   ASSERT_NE(list, nullptr);
   // The members of a demo list no other test touches.
   const QString members = QStringLiteral("select count(*) from lister.lister__listedata where liste_id = 10");
-  const QString before = scalar(members);
+  const QString before = adminValue(members);
   struct Case {
     const char* sql;
   } cases[] = {
@@ -271,7 +262,7 @@ TEST_F(ListsTest, AnSQLListRunsReadOnlyAndAsOneStatement) {
     list->SetQuery(QString::fromUtf8(c.sql).replace(QStringLiteral("%1"), writer));
     auto stored = LoadDBList(administrator.get(), controller.get(), list->ListId());
     EXPECT_THROW(stored->GetIterator(), db::DbError) << c.sql;
-    EXPECT_EQ(scalar(members), before) << c.sql;
+    EXPECT_EQ(adminValue(members), before) << c.sql;
   }
   adminExec(QStringLiteral("drop function public.%1()").arg(writer));
   list->SetQuery(QStringLiteral("select ting_id from eks.ting where ting_id < 4;"));
@@ -298,7 +289,7 @@ TEST_F(ListsTest, ACatalogueIsMadeRenamedMovedAndDeleted) {
   const QString name = uniqueName(QStringLiteral("katalog"));
   ASSERT_TRUE(first->CanEdit());
   first->Rename(name);
-  EXPECT_EQ(scalar(QStringLiteral("select namn from lister.lister__katalog where katalog_id = %1").arg(a)), name);
+  EXPECT_EQ(adminValue(QStringLiteral("select namn from lister.lister__katalog where katalog_id = %1").arg(a)), name);
 
   // Dragged onto the other: moved there (and a catalogue onto its own child offers a shortcut only).
   TOxaDroppedObjects dropped;
@@ -308,7 +299,7 @@ TEST_F(ListsTest, ACatalogueIsMadeRenamedMovedAndDeleted) {
   TOxaDirectoryOperation* move = offered.FindByName(OxaDirectoryOperationMove);
   ASSERT_NE(move, nullptr);
   second->DropObjects(nullptr, move, dropped);
-  EXPECT_EQ(scalar(QStringLiteral("select forelder_id from lister.lister__katalog where katalog_id = %1").arg(a)),
+  EXPECT_EQ(adminValue(QStringLiteral("select forelder_id from lister.lister__katalog where katalog_id = %1").arg(a)),
             QString::number(b));
   EXPECT_EQ(first->Parent(), second);
   TOxaDroppedObjects upwards;
@@ -352,7 +343,7 @@ TEST_F(ListsTest, AListSharedWithAGroupIsSeenByTheOtherUserAndWritableOnlyAsItsR
     const QString name = uniqueName(QStringLiteral("omdøypt"));
     if (c.writable) {
       seen->Rename(name);
-      EXPECT_EQ(scalar(QStringLiteral("select namn from lister.lister__liste where liste_id = %1").arg(id)), name);
+      EXPECT_EQ(adminValue(QStringLiteral("select namn from lister.lister__liste where liste_id = %1").arg(id)), name);
     } else {
       // The server refuses, whatever the client offers.
       try {
@@ -361,7 +352,7 @@ TEST_F(ListsTest, AListSharedWithAGroupIsSeenByTheOtherUserAndWritableOnlyAsItsR
       } catch (const db::DbError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("Du kan ikkje endre lista"))) << e.message().toStdString();
       }
-      EXPECT_NE(scalar(QStringLiteral("select namn from lister.lister__liste where liste_id = %1").arg(id)), name);
+      EXPECT_NE(adminValue(QStringLiteral("select namn from lister.lister__liste where liste_id = %1").arg(id)), name);
       EXPECT_FALSE(registrar->inTransaction());
       registrar->rollback();
       // Nor may its owner, group or mode be changed by another user.
@@ -433,7 +424,7 @@ TEST_F(ListsTest, TheNavigatorTakesTheStandardShortcutsOnceAndTheSettingIsCommit
   const QString shortcuts = QStringLiteral("select 1 from lister.lister__liste where katalog_id = %1").arg(id);
   EXPECT_EQ(count(shortcuts), 4);
   EXPECT_FALSE(registrar->inTransaction()) << "the setting is committed by the synchronisation";
-  EXPECT_EQ(scalar(QStringLiteral("select verdi from pk_register.register where navn = 'oxaexplorerdbnavigatorprevgroups' "
+  EXPECT_EQ(adminValue(QStringLiteral("select verdi from pk_register.register where navn = 'oxaexplorerdbnavigatorprevgroups' "
                                   "and lower(brukar) = 'registrator'")),
             QStringLiteral("1,3"));
   navigator->SynchronizeNavigator(false);
@@ -490,7 +481,7 @@ TEST_F(ListActionsTest, TheSaveButtonsListTakesTheMarkedRowsOfAWindowOfItsTable)
   intoQuery.Update();
   EXPECT_FALSE(intoQuery.isEnabled());
   search->SaveIntoList(query->GetDBList());
-  const QString stored = scalar(QStringLiteral("select sporring from lister.lister__liste where liste_id = %1").arg(query->ListId()));
+  const QString stored = adminValue(QStringLiteral("select sporring from lister.lister__liste where liste_id = %1").arg(query->ListId()));
   EXPECT_EQ(OxaListKindOfQuery(stored), lkQuery);
   EXPECT_TRUE(stored.contains(QStringLiteral("TableID=\"%1\"").arg(ting->TABELL_ID()))) << stored.toStdString();
   EXPECT_TRUE(members(query->ListId()).isEmpty());
@@ -588,7 +579,7 @@ TEST_F(ListActionsTest, ANameTypedInTheSaveAsDialogMakesThatListOfTheMarkedRows)
   ASSERT_TRUE(saveAs.isEnabled());
 
   const auto listsNamed = [&](const QString& name) {
-    return scalar(QStringLiteral("select string_agg(liste_id::text, ',') from lister.lister__liste where namn = '%1'").arg(name));
+    return adminValue(QStringLiteral("select string_agg(liste_id::text, ',') from lister.lister__liste where namn = '%1'").arg(name));
   };
   // Types the name into the dialog shown in the catalogue and confirms it with the key or the button.
   const auto save = [&](TOxaDBSelectionDirectoryObject* catalogue, const QString& name, bool enter) {
@@ -627,9 +618,9 @@ TEST_F(ListActionsTest, ANameTypedInTheSaveAsDialogMakesThatListOfTheMarkedRows)
   ASSERT_FALSE(made.isEmpty());
   ASSERT_FALSE(made.contains(u','));
   madeLists << made;
-  EXPECT_EQ(scalar(QStringLiteral("select tabell_id from lister.lister__liste where liste_id = %1").arg(made)),
+  EXPECT_EQ(adminValue(QStringLiteral("select tabell_id from lister.lister__liste where liste_id = %1").arg(made)),
             QString::number(ting->TABELL_ID()));
-  EXPECT_EQ(scalar(QStringLiteral("select katalog_id from lister.lister__liste where liste_id = %1").arg(made)), QStringLiteral("11"));
+  EXPECT_EQ(adminValue(QStringLiteral("select katalog_id from lister.lister__liste where liste_id = %1").arg(made)), QStringLiteral("11"));
   EXPECT_EQ(members(made.toInt()), (QStringList{"4", "6"}));
 
   // The name typed again, with the button: the list that has it now is the one saved into.

@@ -1,6 +1,7 @@
 #include "DbTestSupport.h"
 
 #include "db/DbError.h"
+#include "db/Query.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -81,4 +82,15 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
   }
   return true;
 }
+
+QString adminValue(const QString& sql) {
+  auto s = newSession();
+  db::Query q(s.get());
+  q.setSql(sql);
+  q.execute();
+  const QString v = q.eof() || q.fieldIsNull(0) ? QString() : q.fieldAsString(0);
+  s->rollback();
+  return v;
+}
+
 }  // namespace oxa::test

@@ -26,6 +26,9 @@ std::unique_ptr<oxa::db::Session> newSessionAs(const QString& user, const QStrin
 // Runs SQL as the superuser on a connection of its own, committed at once (run again when the
 // server reports that another session changed the same catalogue rows meanwhile).
 void adminExec(const QString& sql);
+// The first value of a statement run as the superuser, on a connection of its own; empty when it
+// finds no row or a null. Whatever the statement changed is rolled back.
+QString adminValue(const QString& sql);
 
 // A name unique to this process and call, for tables and rows a test makes.
 QString uniqueName(const QString& prefix);

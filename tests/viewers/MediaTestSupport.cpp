@@ -51,16 +51,6 @@ QByteArray fileBytes(const QString& path) {
   return f.readAll();
 }
 
-QString adminValue(const QString& sql) {
-  auto s = newSession();
-  db::Query q(s.get());
-  q.setSql(sql);
-  q.execute();
-  const QString v = q.eof() || q.fieldIsNull(0) ? QString() : q.fieldAsString(0);
-  s->rollback();
-  return v;
-}
-
 bool serverFileExists(const QString& path) {
   auto s = newSession();
   db::Query q(s.get());

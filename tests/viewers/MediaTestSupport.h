@@ -27,7 +27,5 @@ struct MediaDemo {
 QByteArray fileBytes(const QString& path);
 // Whether the server sees a file at the path (asked as the superuser).
 bool serverFileExists(const QString& path);
-// A single value of a statement run as the superuser.
-QString adminValue(const QString& sql);
 
 }  // namespace oxa::test
