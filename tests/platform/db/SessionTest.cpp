@@ -115,6 +115,34 @@ TEST_F(SessionTest, TransactionStateFollowsWrites) {
   EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1);
 }
 
+TEST_F(SessionTest, ARowLockKeepsItsTransactionOnlyWhenItFoundRows) {
+  adminExec(QStringLiteral("insert into %1 values (1, 'a')").arg(table));
+  auto s = newSession();
+  auto o = newSession();
+  struct Case {
+    const char* sql;
+    bool found;
+  };
+  const Case cases[] = {
+      {"select * from %1 where id = 1 for update nowait", true},
+      {"SELECT name FROM %1 WHERE id = 1 FOR NO KEY UPDATE", true},
+      {"select * from %1 where id = 1 for share skip locked;", true},
+      {"select * from %1 where id = 2 for update nowait", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const Result r = s->executeChange(QString::fromLatin1(c.sql).arg(table).toUtf8());
+    EXPECT_EQ(r.rowCount(), c.found ? 1 : 0);
+    EXPECT_EQ(s->transactionBlockOpen(), c.found) << "a lock that found nothing leaves no transaction open";
+    EXPECT_EQ(s->inTransaction(), c.found);
+    if (c.found)  // the row is locked for real: another session cannot have it meanwhile
+      EXPECT_THROW(o->executeChange(QStringLiteral("select * from %1 where id = 1 for update nowait").arg(table).toUtf8()),
+                   DbError);
+    s->rollback();
+    EXPECT_FALSE(s->transactionBlockOpen());
+  }
+}
+
 TEST_F(SessionTest, LogOffCommitsAndRollbackDiscards) {
   {
     auto s = newSession();

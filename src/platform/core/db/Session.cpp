@@ -108,6 +108,8 @@ struct Session::Reader {
   PGcancel* cancel = nullptr;
   quint64 settingsVersion = 0;
   bool inUse = false;
+  // The end of its last transaction is on its way; the answer is read before the next use.
+  bool ending = false;
 };
 
 struct Session::Cursor {
@@ -141,6 +143,15 @@ bool certainlyWrites(const QString& word) {
 QByteArray fetchStatement(const QByteArray& cursor, int rows) {
   return rows > 0 ? QByteArray("FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor)
                   : QByteArray("FETCH ALL FROM " + cursor);
+}
+
+// SELECT ... FOR UPDATE (or FOR NO KEY UPDATE, FOR SHARE, FOR KEY SHARE), NOWAIT or SKIP LOCKED
+// at its very end: the clause of the outermost query.
+bool endsInRowLock(const QByteArray& sql) {
+  static const QRegularExpression clause(
+      QStringLiteral("\\bFOR\\s+(NO\\s+KEY\\s+UPDATE|UPDATE|SHARE|KEY\\s+SHARE)(\\s+(NOWAIT|SKIP\\s+LOCKED))?\\s*;?\\s*$"),
+      QRegularExpression::CaseInsensitiveOption);
+  return QString::fromUtf8(sql).contains(clause);
 }
 
 bool isTrue(const Result& r) { return r.rowCount() == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't'; }
@@ -607,8 +618,11 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
     if (out.errorState() != u"25006") raiseFrom(m_conn, out.error.get());
     // It wanted to write: the first change of a transaction.
   }
+  // A statement that ends in a row-locking clause holds the rows it found locked: when it found
+  // any, that is pending work without asking the server.
+  const bool locksRows = !writes && endsInRowLock(sql);
   std::vector<Command> cmds{{"BEGIN READ WRITE"}, statement};
-  if (!writes) cmds.push_back({kPendingWork});
+  if (!writes && !locksRows) cmds.push_back({kPendingWork});
   Pipeline out;
   {
     BusyScope busy(m_busy);
@@ -619,7 +633,9 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
     PQclear(PQexec(m_conn, "ROLLBACK"));
     raiseFrom(m_conn, out.error.get());
   }
-  if (!writes && !isTrue(out.results[2])) {
+  const bool pending = writes || (locksRows ? out.results[1].rowCount() > 0 || isTrue(runBare(kPendingWork))
+                                            : isTrue(out.results[2]));
+  if (!pending) {
     // Nothing left pending (a sequence value, say): no transaction stays open.
     Result r(PQexec(m_conn, "COMMIT"));
     if (!r) raiseConnectionError();
@@ -649,6 +665,47 @@ void Session::rollback() {
   ensureConnected();
   ensureIdle();
   if (!transactionOpen()) return;
+  if (PQtransactionStatus(m_conn) == PQTRANS_INTRANS) {
+    // Settings changed inside the transaction go with it, and the session keeps them all the same.
+    // One round trip reads them before and after the rollback; only when the rollback changed
+    // them are they applied again.
+    const char* const settings = "select current_setting('search_path'), current_setting('role')";
+    Pipeline out;
+    {
+      BusyScope busy(m_busy);
+      out = runPipeline(m_conn, {{settings}, {"ROLLBACK"}, {settings}});
+    }
+    if (out.lost) {
+      ++m_transactionNumber;
+      raiseConnectionError();
+    }
+    if (out.failedAt < 0 || out.failedAt == 2) {
+      ++m_transactionNumber;
+      const Result& before = out.results[0];
+      const Result& after = out.results[2];
+      auto differs = [&](int c) {
+        return after.rowCount() != 1 || qstrcmp(PQgetvalue(before.get(), 0, c), PQgetvalue(after.get(), 0, c)) != 0;
+      };
+      if (before.rowCount() == 1 && (differs(0) || differs(1))) {
+        m_searchPath = PQgetvalue(before.get(), 0, 0);
+        if (differs(1) && m_hasRoleSupport) {
+          // A routine enabled other roles in the transaction: they are enabled again, and the
+          // session learns them as a list.
+          std::vector<BoundValue> role(1);
+          role[0].type = DataType::Text;
+          role[0].isNull = false;
+          role[0].bytes = PQgetvalue(before.get(), 0, 1);
+          Result r = runBare("select set_config('role', $1, false), compat.enabled_roles()", role);
+          m_roles = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
+          m_rolesSet = true;
+        }
+        applySettings();
+      }
+      Q_EMIT transactionEnded(false);
+      return;
+    }
+    // The settings could not be read: the rollback goes on alone, as for a broken transaction.
+  }
   captureSettings();
   Result r(PQexec(m_conn, "ROLLBACK"));
   ++m_transactionNumber;
@@ -865,13 +922,26 @@ static bool stillConnected(PGconn* conn) {
   return PQstatus(conn) == CONNECTION_OK;
 }
 
+// Reads the answer to the end of a reading connection's last transaction when it is still on its
+// way; false when the connection cannot be used again.
+static bool settled(PGconn* conn, bool* ending) {
+  if (!*ending) return true;
+  *ending = false;
+  bool good = true;
+  while (PGresult* res = PQgetResult(conn)) {
+    good = good && PQresultStatus(res) == PGRES_COMMAND_OK;
+    PQclear(res);
+  }
+  return good && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+}
+
 Session::Reader& Session::takeReader() {
   Reader* found = nullptr;
   for (size_t i = 0; i < m_readers.size() && !found;) {
     Reader& r = *m_readers[i];
     if (r.inUse) {
       ++i;
-    } else if (!stillConnected(r.conn)) {
+    } else if (!settled(r.conn, &r.ending) || !stillConnected(r.conn)) {
       dropReader(r);
     } else {
       found = &r;
@@ -1102,12 +1172,16 @@ Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
 
 void Session::finishCursor(Cursor& c) noexcept {
   if (c.reader) {
-    // Its transaction ends with it.
-    if (PQstatus(c.reader->conn) == CONNECTION_OK) {
-      PQclear(PQexec(c.reader->conn, PQtransactionStatus(c.reader->conn) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT"));
-      releaseReader(*c.reader);
+    // Its transaction ends with it. The end is sent without waiting for the answer: the server
+    // ends the transaction as soon as it reads it, and the answer is read before the connection's
+    // next use.
+    Reader& r = *c.reader;
+    const char* end = PQtransactionStatus(r.conn) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT";
+    if (PQstatus(r.conn) == CONNECTION_OK && PQsendQuery(r.conn, end)) {
+      r.ending = true;
+      releaseReader(r);
     } else {
-      dropReader(*c.reader);
+      dropReader(r);
     }
     c.reader = nullptr;
     c.transactionNumber = 0;
