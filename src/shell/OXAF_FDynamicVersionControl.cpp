@@ -9,6 +9,7 @@
 #include "OXA_DynamicModuleVersionControl_Imp.h"
 #include "OXA_FileUtils.h"
 #include "db/Query.h"
+#include "db/DbError.h"
 #include "db/Session.h"
 
 #include <QtCore/QFileInfo>
@@ -247,7 +248,8 @@ TVersionControlDlg::~TVersionControlDlg() {
       m_session->rollback();
       m_session->logOff();
     }
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
+    // A session the server has let go of has nothing left to undo.
   }
 }
 

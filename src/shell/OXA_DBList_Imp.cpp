@@ -229,7 +229,7 @@ void TOxaListsPackage::RemoveObjects(int listID, int tableID, const QStringList&
       } else {
         Session->rollback();
       }
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
       // the first error says more
     }
     throw;

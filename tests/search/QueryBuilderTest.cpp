@@ -1,5 +1,6 @@
 // The query builder: the statements of the example of things and owners, checked as text and run
 // on the demo database, and the level machine.
+#include "Exception.h"
 #include "QuerySystemTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,6 @@ TEST_F(QueryBuilderTest, OrderingModes) {
       {1, {}, QStringLiteral(" ORDER BY TING.TING_ID")},
       {2, QStringLiteral("TITTEL"), QStringLiteral(" ORDER BY TING.TITTEL")},
       {2, {}, QString()},
-      {7, {}, QString()},  // an unknown mode fails a precondition, which leaves the ordering out
   };
   for (const auto& c : cases) {
     builder->SetOrderByMode(c.mode);
@@ -94,6 +94,11 @@ TEST_F(QueryBuilderTest, OrderingModes) {
     builder->SetPreparationLevel(0);
     EXPECT_EQ(builder->GetSQL(), QStringLiteral("SELECT TING.TING_ID FROM EKS.TING TING") + c.tail) << c.mode;
   }
+  // An unknown mode is a fault of the program: it reaches the caller instead of a statement that
+  // silently lost its order.
+  builder->SetOrderByMode(7);
+  builder->SetPreparationLevel(0);
+  EXPECT_THROW(builder->GetSQL(), oxa::EAssertionFailed);
   builder->SetOrderByMode(2);
   builder->SetOrderByField(QStringLiteral("TITTEL"));
   const QString sql = builder->GetSQL();

@@ -10,6 +10,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists.h"
+#include "db/DbError.h"
 #include "db/Query.h"
 
 #include <QtCore/QCoreApplication>
@@ -214,7 +215,8 @@ void TOxaOperationHandler_OracleSingleObject::Execute(std::shared_ptr<IOxaOperat
   } catch (const std::exception& error) {
     try {
       m_clone->Rollback();
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
+      // The failure that brought us here says more than the failed rollback after it.
     }
     const auto* ours = dynamic_cast<const Exception*>(&error);
     throw Exception(QStringLiteral("Klarte ikke utføre operasjonen som kaller Oarcle prosedyren: ") + m_procedureName +

@@ -235,7 +235,8 @@ QString TOxaQueryBuilder::Ordering() {
       return {};
     case 1: {
       auto* table = m_root->GetTable();
-      OXA_ASSERT(table->HasPrimaryKey());
+      // A view or table without a primary key has no key order: its rows come as the server gives them.
+      if (!table->HasPrimaryKey()) return {};
       QStringList parts;
       for (const auto& name : table->GetPrimaryKey().FieldNames()) parts << m_root->GetAlias() + QLatin1Char('.') + name;
       return parts.join(QStringLiteral(", "));
@@ -260,13 +261,7 @@ QString TOxaQueryBuilder::GetSQL() {
   if (tables.isEmpty() && m_root) tables = m_root->GetTable()->GetFullName() + QLatin1Char(' ') + m_root->GetAlias();
   add(QStringLiteral("FROM"), tables);
   add(QStringLiteral("WHERE"), Condition());
-  QString ordering;
-  try {
-    ordering = Ordering();
-  } catch (const std::exception&) {
-    ordering.clear();
-  }
-  add(QStringLiteral("ORDER BY"), ordering);
+  add(QStringLiteral("ORDER BY"), Ordering());
   return parts.join(QLatin1Char(' '));
 }
 

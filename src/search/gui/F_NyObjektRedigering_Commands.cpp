@@ -3,6 +3,7 @@
 #include "F_NyObjektRedigering.h"
 #include "OXA_BasisDialogs.h"
 
+#include "ErrorRoutine.h"
 #include "L1DebugWindow.h"
 #include "L1basis.h"
 #include "OXA_MetaData_ExpressGrid.h"
@@ -199,7 +200,9 @@ bool TfrmObjektRedigering::GridEditCommandEnabled(TGridEditCommand command) {
           objects.LoadFromClipboard();
           return objects.IndexOfTable(m_tableID) >= 0;
         }
-      } catch (const std::exception&) {
+      } catch (const std::exception& error) {
+        // Reading the clipboard's own format fails on nothing a user can do: an internal error.
+        ReportError(error);
       }
       return false;
   }

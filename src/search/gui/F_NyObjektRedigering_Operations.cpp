@@ -3,6 +3,7 @@
 // travel between windows.
 #include "F_NyObjektRedigering.h"
 
+#include "ErrorRoutine.h"
 #include "L1basis.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_MetaController.h"
@@ -370,9 +371,10 @@ void TfrmObjektRedigering::GridDragDrop(const QPoint& globalPos) {
     try {
       AddObjectsToList(keys);
       if (fromGrid) fromGrid->ObjectsAdded = true;
-    } catch (const std::exception&) {
-      // The source keeps its rows: the drop did not take them.
+    } catch (const std::exception& error) {
+      // The source keeps its rows: the drop did not take them, and the user is told why.
       object->DropRefused = true;
+      ReportError(error);
     }
     return;
   }

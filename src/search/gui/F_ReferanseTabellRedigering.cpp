@@ -15,6 +15,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_QueryForm.h"
 #include "OXA_QuerySystem_Imp.h"
+#include "ErrorRoutine.h"
 #include "OXA_SearchTreeLayout.h"
 #include "Oxa_StandardBrowseImplementation.h"
 #include "db/DataSet.h"
@@ -552,8 +553,15 @@ void TfrmReferanseTabellRedigering::UpdateSaveCommands() {
   if (m_services && dataset1) {
     try {
       pending = m_services->HasPendingChanges(this, true);
-    } catch (const std::exception&) {
+      m_saveStateReported = false;
+    } catch (const std::exception& error) {
+      // Nothing can be saved through a session that cannot answer (a lost connection, say). The
+      // user is told once, not at every change of the grid that asks again.
       pending = false;
+      if (!m_saveStateReported) {
+        m_saveStateReported = true;
+        ReportError(error);
+      }
     }
   }
   acLagre->setEnabled(pending);

@@ -138,6 +138,7 @@ class TfrmReferanseTabellRedigering : public QWidget {
   TOxaNewRecordEvent m_onNewRecord;
   QString m_keyField;
   bool m_picking = false;
+  bool m_saveStateReported = false;  // the failure to learn what is pending was shown
 };
 
 // Start-up of the module: reference tables open in this editor, and the object selector picks in

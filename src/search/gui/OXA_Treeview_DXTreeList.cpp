@@ -1,10 +1,12 @@
 #include "OXA_Treeview_DXTreeList.h"
 
+#include "ErrorRoutine.h"
 #include "L1DebugWindow.h"
 #include "OXA_Basis.h"
 #include "OXA_GraphicSymbols.h"
 
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QTimer>
 #include <QtGui/QPalette>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeView>
@@ -91,12 +93,20 @@ QVariant TOxaTreeListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) return node->m_caption;
   if (role == Qt::DecorationRole && m_treeview) {
     int image = -1;
-    // A picture that cannot be had is drawn as none; painting must not raise.
+    // A picture that cannot be had is drawn as none; painting must not raise. Only an internal
+    // error gets here, and it is reported once the painting is over, not in the middle of it.
     try {
       node->VerifyNotDeleted();
       image = node->GetImageIndex();
     } catch (const std::exception&) {
       image = -1;
+      QTimer::singleShot(0, [error = std::current_exception()] {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          ReportError(e);
+        }
+      });
     }
     auto list = m_treeview->GetImageList();
     if (image >= 0 && list && list->GetImageList()) return list->GetImageList()->Icon(image);

@@ -4,6 +4,7 @@
 #include "OXA_BasisDialogs.h"
 
 #include "Exception.h"
+#include "db/DbError.h"
 #include "L1basis.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_DOABasis.h"
@@ -133,7 +134,8 @@ void TOxaCommonBasicObjectViewer::tellNotFinished(bool commit) {
   try {
     const auto services = GetDBServices();
     pending = services && services->HasPendingChanges(this, true);
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
+    // The session cannot answer (its connection is gone): nothing of it is pending any more.
   }
   if (commit)
     ShowMessage(pending ? QStringLiteral("Endringene er ikke lagret. De venter fortsatt på å bli lagret.")
@@ -156,7 +158,7 @@ bool TOxaCommonBasicObjectViewer::IsModified() {
   try {
     const auto services = GetDBServices();
     m_modified = services && services->HasPendingChanges(this, true);
-  } catch (const std::exception&) {
+  } catch (const db::DbError&) {
     m_connected = false;
     m_modified = false;
     ShowMessage(QStringLiteral("Er ikke koblet til databasen. Du kan ikke lenger lagre endringer i databasen"));
