@@ -135,9 +135,10 @@ TEST_F(SessionTest, ARowLockKeepsItsTransactionOnlyWhenItFoundRows) {
     EXPECT_EQ(r.rowCount(), c.found ? 1 : 0);
     EXPECT_EQ(s->transactionBlockOpen(), c.found) << "a lock that found nothing leaves no transaction open";
     EXPECT_EQ(s->inTransaction(), c.found);
-    if (c.found)  // the row is locked for real: another session cannot have it meanwhile
+    if (c.found) {  // the row is locked for real: another session cannot have it meanwhile
       EXPECT_THROW(o->executeChange(QStringLiteral("select * from %1 where id = 1 for update nowait").arg(table).toUtf8()),
                    DbError);
+    }
     s->rollback();
     EXPECT_FALSE(s->transactionBlockOpen());
   }
@@ -390,6 +391,16 @@ TEST_F(SessionTest, EnabledRolesGrantAccessAndOutliveRollback) {
     s->rollback();
     EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1);
     EXPECT_EQ(s->enabledRoles(), QStringList{roleA.toUpper()});
+
+    // So do several, whose role set the rolled-back transaction made: it is made again.
+    s->logOff();
+    s->logOn();
+    exec(*s, QStringLiteral("select compat.set_roles('%1, %2')").arg(roleA, roleB));
+    EXPECT_TRUE(s->transactionBlockOpen()) << "making a role set is a change";
+    s->rollback();
+    EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1);
+    EXPECT_EQ(s->enabledRoles(), (QStringList{roleA.toUpper(), roleB.toUpper()}));
+    EXPECT_FALSE(s->transactionBlockOpen());
   }
   adminExec(QStringLiteral("drop owned by %1, %2, %3 cascade; drop role %1; drop role %2; drop role %3").arg(user, roleA, roleB));
 }

@@ -125,11 +125,17 @@ struct Session::Cursor {
 
 namespace {
 
-const char* const kPendingWork =
-    "select exists(select 1 from pg_locks l left join pg_class c on c.oid = l.relation"
-    " where l.pid = pg_backend_pid() and l.granted and ((l.locktype = 'relation'"
-    " and l.mode <> 'AccessShareLock' and coalesce(c.relkind, 'r') <> 'S')"
-    " or l.locktype in ('tuple', 'advisory', 'object')))";
+#define OXA_PENDING_WORK(tableLocks)                                                              \
+  "select exists(select 1 from pg_locks l left join pg_class c on c.oid = l.relation"              \
+  " where l.pid = pg_backend_pid() and l.granted and ((l.locktype = 'relation'"                    \
+  " and l.mode not in (" tableLocks ") and coalesce(c.relkind, 'r') <> 'S')"                       \
+  " or l.locktype in ('tuple', 'advisory', 'object')))"
+const char* const kPendingWork = OXA_PENDING_WORK("'AccessShareLock'");
+// After a row-locking statement that found no rows: the table lock it took is no pending work,
+// but a row that a routine of the statement locked or changed gave the transaction its id.
+const char* const kPendingWorkBesidesRowLocks =
+    OXA_PENDING_WORK("'AccessShareLock', 'RowShareLock'") " or pg_current_xact_id_if_assigned() is not null";
+#undef OXA_PENDING_WORK
 
 // Statements that change data for certain open the transaction at once; every other statement is
 // first tried as a read (the connection refuses it if it writes) and only then as a change.
@@ -633,7 +639,7 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
     PQclear(PQexec(m_conn, "ROLLBACK"));
     raiseFrom(m_conn, out.error.get());
   }
-  const bool pending = writes || (locksRows ? out.results[1].rowCount() > 0 || isTrue(runBare(kPendingWork))
+  const bool pending = writes || (locksRows ? out.results[1].rowCount() > 0 || isTrue(runBare(kPendingWorkBesidesRowLocks))
                                             : isTrue(out.results[2]));
   if (!pending) {
     // Nothing left pending (a sequence value, say): no transaction stays open.
@@ -668,8 +674,13 @@ void Session::rollback() {
   if (PQtransactionStatus(m_conn) == PQTRANS_INTRANS) {
     // Settings changed inside the transaction go with it, and the session keeps them all the same.
     // One round trip reads them before and after the rollback; only when the rollback changed
-    // them are they applied again.
-    const char* const settings = "select current_setting('search_path'), current_setting('role')";
+    // them are they applied again. Roles are kept as the list of roles, not as the role the
+    // session switched to: a role set made inside the transaction is gone with it, and enabling
+    // the list again makes it anew.
+    const char* const settings = m_hasRoleSupport
+                                     ? "select current_setting('search_path'), current_setting('role'), "
+                                       "compat.enabled_roles()"
+                                     : "select current_setting('search_path'), current_setting('role'), ''";
     Pipeline out;
     {
       BusyScope busy(m_busy);
@@ -686,17 +697,10 @@ void Session::rollback() {
       auto differs = [&](int c) {
         return after.rowCount() != 1 || qstrcmp(PQgetvalue(before.get(), 0, c), PQgetvalue(after.get(), 0, c)) != 0;
       };
-      if (before.rowCount() == 1 && (differs(0) || differs(1))) {
+      if (before.rowCount() == 1 && (differs(0) || differs(1) || differs(2))) {
         m_searchPath = PQgetvalue(before.get(), 0, 0);
-        if (differs(1) && m_hasRoleSupport) {
-          // A routine enabled other roles in the transaction: they are enabled again, and the
-          // session learns them as a list.
-          std::vector<BoundValue> role(1);
-          role[0].type = DataType::Text;
-          role[0].isNull = false;
-          role[0].bytes = PQgetvalue(before.get(), 0, 1);
-          Result r = runBare("select set_config('role', $1, false), compat.enabled_roles()", role);
-          m_roles = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
+        if (differs(1) || differs(2)) {
+          m_roles = QString::fromUtf8(PQgetvalue(before.get(), 0, 2));
           m_rolesSet = true;
         }
         applySettings();
