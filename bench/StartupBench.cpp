@@ -6,6 +6,9 @@
 #include "BenchSupport.h"
 #include "L1basis.h"
 #include "OXA_Basis.h"
+#include "OXA_DOABasis_Imp.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_Operations_Imp.h"
 #include "OXA_Reports_Imp.h"
@@ -27,10 +30,60 @@ using Clock = std::chrono::steady_clock;
 
 const QString kUser = QStringLiteral("registrator");
 
-// Passes everything on and keeps the statements, so that psql sends exactly these.
+// The services the model reads its tree-view node types through, as the program's model does:
+// passes everything on and keeps the statements.
+class RecordingServices final : public oxa::TOXADOADBServices {
+ public:
+  RecordingServices(oxa::db::Session* session, QStringList* statements)
+      : TOXADOADBServices(session, false), m_statements(statements) {}
+  std::unique_ptr<oxa::db::Query> OpenQuery(const QString& sql, bool withWait = true) override {
+    *m_statements << sql;
+    return TOXADOADBServices::OpenQuery(sql, withWait);
+  }
+  oxa::db::DataSet* OpenDataSet(const QString& sql) override {
+    *m_statements << sql;
+    return TOXADOADBServices::OpenDataSet(sql);
+  }
+  void ExecuteSQL(const QString& sql, bool withWait = true) override {
+    *m_statements << sql;
+    TOXADOADBServices::ExecuteSQL(sql, withWait);
+  }
+  int ExecuteSQLRowsProcessed(const QString& sql) override {
+    *m_statements << sql;
+    return TOXADOADBServices::ExecuteSQLRowsProcessed(sql);
+  }
+  int SelectInteger(const QString& sql, int defaultValue) override {
+    *m_statements << sql;
+    return TOXADOADBServices::SelectInteger(sql, defaultValue);
+  }
+  QString SelectString(const QString& sql, const QString& defaultValue = {}) override {
+    *m_statements << sql;
+    return TOXADOADBServices::SelectString(sql, defaultValue);
+  }
+  QVariant SelectValue(const QString& sql, const QVariant& defaultValue) override {
+    *m_statements << sql;
+    return TOXADOADBServices::SelectValue(sql, defaultValue);
+  }
+  QVariant SelectRow(const QString& sql) override {
+    *m_statements << sql;
+    return TOXADOADBServices::SelectRow(sql);
+  }
+  int FillStrings(const QString& sql, QStringList& strings, bool withObjects, int nullObject,
+                  QList<int>* objects = nullptr) override {
+    *m_statements << sql;
+    return TOXADOADBServices::FillStrings(sql, strings, withObjects, nullObject, objects);
+  }
+
+ private:
+  QStringList* m_statements;
+};
+
+// Passes everything on and keeps the statements, so that psql sends exactly these: those of the
+// model's connection and those of its services.
 class Recorder final : public oxa::IOxaMetaDataConnection {
  public:
-  explicit Recorder(std::shared_ptr<oxa::IOxaMetaDataConnection> inner) : m_inner(std::move(inner)) {}
+  explicit Recorder(std::shared_ptr<oxa::IOxaMetaDataConnection> inner)
+      : m_inner(std::move(inner)), m_services(std::make_shared<RecordingServices>(m_inner->GetSession(), &statements)) {}
   std::unique_ptr<oxa::IOxaMetaDataRows> OpenRows(const QString& sql) override {
     statements << sql;
     return m_inner->OpenRows(sql);
@@ -48,12 +101,13 @@ class Recorder final : public oxa::IOxaMetaDataConnection {
     return m_inner->SelectString(sql, d);
   }
   oxa::db::Session* GetSession() override { return m_inner->GetSession(); }
-  std::shared_ptr<oxa::IOxaDBServices> GetDBServices() override { return nullptr; }
+  std::shared_ptr<oxa::IOxaDBServices> GetDBServices() override { return m_services; }
   std::shared_ptr<oxa::IOXADatabaseConnection> GetDatabaseConnection() override { return nullptr; }
   QStringList statements;
 
  private:
   std::shared_ptr<oxa::IOxaMetaDataConnection> m_inner;
+  std::shared_ptr<RecordingServices> m_services;
 };
 
 QTemporaryDir* g_home = nullptr;
@@ -61,7 +115,8 @@ double g_oursToEndSeconds = 0;  // the program's runs to their end, for comparis
 QString g_script;
 int g_tables = 0;
 
-// What psql runs: the roles, the model of application -1, the viewer connections.
+// What psql runs: the roles, the model of application -1 (its tree-view node types included), the
+// viewer connections.
 void writeScript() {
   oxa::InitOXA_MetaData_Operations();
   oxa::InitOXA_Reports();

@@ -216,7 +216,14 @@ const std::vector<TOxaProgramModule>& ProgramModules() {
       {"L1StopWatch", InitL1StopWatch, FinalizeL1StopWatch},
       {"L1DebugWindow", InitL1DebugWindow, FinalizeL1DebugWindow},
       {"OXA_QuerySystem_Imp", InitOXA_QuerySystem_Imp, FinalizeOXA_QuerySystem},
-      {"OXA_DoaSessionMonitor", InitSessionMonitor, FinalizeSessionMonitor},
+      // The program does not wait for the alert listener's logon: no alert is due before the
+      // start-up is done.
+      {"OXA_DoaSessionMonitor",
+       [] {
+         InitSessionMonitor();
+         SetSessionMonitorListensInBackground(true);
+       },
+       FinalizeSessionMonitor},
       {"AccessTexts", [] { db::initAccessTexts(); }, nullptr},
       {"Oxa_ClipBrd", InitOxa_ClipBrd, FinalizeOxa_ClipBrd},
       {"OXA_MetaController", nullptr, FinalizeOXA_MetaController},

@@ -10,6 +10,7 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -167,14 +168,15 @@ class TOxaDoaSessionMonitor {
         break;
       }
     try {
+      // Both names in one round trip.
       Query q(session);
-      q.declareVariable(QStringLiteral("signal_name"), db::DataType::Text, db::Direction::Out);
-      q.setSql(QStringLiteral("select oxa_session_info.get_blocking_signal_name() as signal_name"));
+      q.declareVariable(QStringLiteral("blocking_signal"), db::DataType::Text, db::Direction::Out);
+      q.declareVariable(QStringLiteral("broadcast_signal"), db::DataType::Text, db::Direction::Out);
+      q.setSql(QStringLiteral("select oxa_session_info.get_blocking_signal_name() as blocking_signal, "
+                              "oxa_session_info.get_broadcast_msg_signal_name() as broadcast_signal"));
       q.execute();
-      m_blockingSignal = q.getVariableText(QStringLiteral("signal_name"));
-      q.setSql(QStringLiteral("select oxa_session_info.get_broadcast_msg_signal_name() as signal_name"));
-      q.execute();
-      m_broadcastSignal = q.getVariableText(QStringLiteral("signal_name"));
+      m_blockingSignal = q.getVariableText(QStringLiteral("blocking_signal"));
+      m_broadcastSignal = q.getVariableText(QStringLiteral("broadcast_signal"));
     } catch (const db::DbError&) {
       // A database without the session package has no alerts to listen for.
       return;
@@ -185,21 +187,38 @@ class TOxaDoaSessionMonitor {
         *session, NotificationListener::Kind::Alert, QStringList{m_blockingSignal, m_broadcastSignal},
         [self, holderBox](const QString& name, const QVariantList& items) { self->HandleAlert(*holderBox, name, items); });
     *holderBox = listener.get();
+    if (m_listensInBackground) {
+      // A listener that fails to log on counts as lost: the next registration or check starts
+      // another.
+      listener->startInBackground([self](const QString& message) { self->ReportStartFailure(message); });
+      m_listeners.push_back(std::move(listener));
+      return;
+    }
     try {
       listener->start();
     } catch (const db::DbError& e) {
-      // The program works on without the question (a statement then simply waits); the user is
-      // told once, and the next registration or check tries again.
-      if (!m_startFailureReported) {
-        m_startFailureReported = true;
-        post({Request::Broadcast, nullptr, QStringLiteral("Låsevarsler er ikke tilgjengelige"),
-              QStringLiteral("Programmet fikk ikke startet lytting etter låsevarsler fra databasen: ") + e.message()});
-      }
+      ReportStartFailure(e.message());
       return;
     }
     m_startFailureReported = false;
     m_listeners.push_back(std::move(listener));
   }
+
+  // The program works on without the question (a statement then simply waits); the user is told
+  // once, and the next registration or check tries again.
+  void ReportStartFailure(const QString& message) {
+    if (m_startFailureReported.exchange(true)) return;
+    post({Request::Broadcast, nullptr, QStringLiteral("Låsevarsler er ikke tilgjengelige"),
+          QStringLiteral("Programmet fikk ikke startet lytting etter låsevarsler fra databasen: ") + message});
+  }
+
+ public:
+  void setListensInBackground(bool background) {
+    std::lock_guard cs(m_cs);
+    m_listensInBackground = background;
+  }
+
+ private:
 
  public:
   // Main thread, now and then: a listener whose connection dropped is started again.
@@ -270,7 +289,8 @@ class TOxaDoaSessionMonitor {
   std::deque<Request> m_queue;
   SessionMonitorUi m_ui;
   bool m_processing = false;  // main thread only
-  bool m_startFailureReported = false;
+  std::atomic<bool> m_startFailureReported{false};
+  bool m_listensInBackground = false;
   QObject m_context;  // context of the monitor's connections and queued calls (main thread)
   QTimer m_check;
 };
@@ -317,6 +337,8 @@ void ReRegisterSession(Session* session) {
 void SetSessionMonitorUi(SessionMonitorUi ui) { monitor().setUi(std::move(ui)); }
 
 void SetSessionMonitorDefaultUi(SessionMonitorUi ui) { g_defaultUi = std::move(ui); }
+
+void SetSessionMonitorListensInBackground(bool background) { monitor().setListensInBackground(background); }
 
 int SessionMonitorListenerCount() { return monitorSlot() ? monitorSlot()->listenerCount() : 0; }
 

@@ -32,6 +32,11 @@ void SetSessionMonitorDefaultUi(SessionMonitorUi ui);
 void InitSessionMonitor();
 void FinalizeSessionMonitor();
 
+// Whether a new alert listener logs on in the background (the registering session goes on at
+// once, and an alert raised before the listener listens is not heard) or before the registration
+// returns, which is the default. The program's start-up asks for the background.
+void SetSessionMonitorListensInBackground(bool background);
+
 // For tests: the number of alert listeners, and waits until the alert handling of this moment has
 // been done.
 int SessionMonitorListenerCount();

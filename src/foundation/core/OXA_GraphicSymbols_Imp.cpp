@@ -4,6 +4,8 @@
 #include "OXA_Basis.h"
 #include "OXA_MetaData_Imp.h"
 
+#include <QtCore/QBuffer>
+#include <QtGui/QImageReader>
 #include <QtGui/QPixmap>
 
 #include <algorithm>
@@ -25,6 +27,20 @@ const char* PictureFormatOf(const QByteArray& bytes) {
   if (bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8))) return "PNG";
   if (bytes.startsWith("BM")) return "BMP";
   return nullptr;
+}
+
+// Reads a stored picture. One whose format its first bytes show is read by Qt's own reader of
+// that format alone: a reader that may look for the format, even when told it, first asks every
+// picture plugin, each loaded (with the libraries it needs) for the question.
+bool DecodePicture(const QByteArray& bytes, QImage& image) {
+  const char* format = PictureFormatOf(bytes);
+  if (!format) return image.loadFromData(bytes);
+  QByteArray data = bytes;
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly)) return false;
+  QImageReader reader(&buffer, format);
+  reader.setAutoDetectImageFormat(false);
+  return reader.read(&image);
 }
 
 // The index holds the names case-folded, so comparing them is comparing without regard to case.
@@ -64,7 +80,7 @@ QImage TOxaImageListImages::Image(int index) const {
   Entry& entry = m_entries[index];
   if (!entry.encoded.isEmpty()) {
     QImage decoded;
-    if (decoded.loadFromData(entry.encoded, PictureFormatOf(entry.encoded))) {
+    if (DecodePicture(entry.encoded, decoded)) {
       entry.image = Fitted(WithTransparency(decoded));
     } else {
       DebugWindow().Warning(QStringLiteral("Bildet i posisjon %1 kunne ikke leses").arg(index));

@@ -6,7 +6,6 @@
 #include "OXA_GraphicSymbols.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists.h"
-#include "db/DataSet.h"
 #include "db/Query.h"
 
 #include <libpq-fe.h>
@@ -36,14 +35,6 @@ std::shared_ptr<IOxaTreeNode> sharedOf(IOxaTreeNode* node) {
   auto* base = dynamic_cast<TOxaTreeNodeBase*>(node);
   OXA_ASSERT(base);
   return std::static_pointer_cast<IOxaTreeNodeInternal>(base->shared_from_this());
-}
-
-// Frees the data set also when reading it fails.
-std::unique_ptr<db::DataSet> openDataSet(IOxaDBServices& services, const QString& sql) {
-  std::unique_ptr<db::DataSet> ds(services.OpenDataSet(sql));
-  OXA_ASSERT(ds);
-  ds->fetchAll();
-  return ds;
 }
 
 // A level's rows are all read at once: the statement runs whole, in one round trip, instead of as
@@ -484,40 +475,50 @@ void TOxaTreeViewSystem::LoadFromDatabase(std::shared_ptr<IOxaDBServices> servic
   OXA_ASSERT(m_model);
   m_loaded = true;
 
+  const auto columnOf = [](const db::Query& rows, const QString& name) {
+    const int i = rows.fieldIndex(name);
+    if (i < 0) throw Exception(QStringLiteral("Feltet %1 finnes ikke i resultatet").arg(name));
+    return i;
+  };
+  // Both tables are read whole, in one round trip each on the services' own session: a cursor
+  // would read them on a connection of its own, logged on for them.
   {
-    auto ds = openDataSet(*services, QStringLiteral("select * from oxa_metadata.tre__nodetype"));
-    const int cID = ds->fieldByName(QStringLiteral("NODETYPE_ID")).index();
-    const int cName = ds->fieldByName(QStringLiteral("NAVN")).index();
-    const int cTable = ds->fieldByName(QStringLiteral("TABELL_ID")).index();
-    const int cDisplay = ds->fieldByName(QStringLiteral("DISPLAY_NAVN")).index();
-    const int cImage = ds->fieldByName(QStringLiteral("BILDE_NAVN")).index();
-    for (int r = 0; r < ds->recordCount(); ++r) {
+    auto rows = openRows(*services, QStringLiteral("select * from oxa_metadata.tre__nodetype"));
+    const int cID = columnOf(*rows, QStringLiteral("NODETYPE_ID"));
+    const int cName = columnOf(*rows, QStringLiteral("NAVN"));
+    const int cTable = columnOf(*rows, QStringLiteral("TABELL_ID"));
+    const int cDisplay = columnOf(*rows, QStringLiteral("DISPLAY_NAVN"));
+    const int cImage = columnOf(*rows, QStringLiteral("BILDE_NAVN"));
+    for (int r = 0; r < rows->rowCount(); ++r) {
+      rows->setCurrentRow(r);
       TOxaMetaData_Table* table = nullptr;
-      if (!ds->isNullAt(r, cTable)) table = m_model->FindTableByID(ds->valueAt(r, cTable).toInt());
-      auto type = std::make_shared<TOxaTreeNodeType>(ds->valueAt(r, cID).toInt(), ds->textAt(r, cName), table);
-      type->SetImageName(ds->isNullAt(r, cImage) ? QString() : ds->textAt(r, cImage));
-      if (!ds->isNullAt(r, cDisplay)) type->SetDisplayName(ds->textAt(r, cDisplay));
+      if (!rows->fieldIsNull(cTable)) table = m_model->FindTableByID(int(rows->fieldAsInteger(cTable)));
+      auto type = std::make_shared<TOxaTreeNodeType>(int(rows->fieldAsInteger(cID)), rows->fieldAsString(cName), table);
+      type->SetImageName(rows->fieldIsNull(cImage) ? QString() : rows->fieldAsString(cImage));
+      if (!rows->fieldIsNull(cDisplay)) type->SetDisplayName(rows->fieldAsString(cDisplay));
       m_nodeTypes->Add(type);
     }
   }
 
   {
-    auto ds = openDataSet(*services, QStringLiteral("select * from oxa_metadata.tre__barn_for_nodetype order by "
-                                                    "forelder_nodetype_id, sorteringsnr"));
-    const int cParent = ds->fieldByName(QStringLiteral("FORELDER_NODETYPE_ID")).index();
-    const int cChild = ds->fieldByName(QStringLiteral("BARN_NODETYPE_ID")).index();
-    const int cQuery = ds->fieldByName(QStringLiteral("BARN_QUERY")).index();
-    const int cHasQuery = ds->fieldByName(QStringLiteral("HAR_BARN_QUERY")).index();
+    auto rows = openRows(*services, QStringLiteral("select * from oxa_metadata.tre__barn_for_nodetype order by "
+                                                   "forelder_nodetype_id, sorteringsnr"));
+    const int cParent = columnOf(*rows, QStringLiteral("FORELDER_NODETYPE_ID"));
+    const int cChild = columnOf(*rows, QStringLiteral("BARN_NODETYPE_ID"));
+    const int cQuery = columnOf(*rows, QStringLiteral("BARN_QUERY"));
+    const int cHasQuery = columnOf(*rows, QStringLiteral("HAR_BARN_QUERY"));
     std::shared_ptr<IOxaTreeNodeType> parent;
-    for (int r = 0; r < ds->recordCount(); ++r) {
-      const int parentID = ds->valueAt(r, cParent).toInt();
+    for (int r = 0; r < rows->rowCount(); ++r) {
+      rows->setCurrentRow(r);
+      const int parentID = int(rows->fieldAsInteger(cParent));
       if (!parent || parent->GetID() != parentID) parent = FindNodeTypeByID(parentID, true);
       OXA_ASSERT_MSG(parent, QStringLiteral("Ukjent foreldre-nodetype %1").arg(parentID));
-      auto child = FindNodeTypeByID(ds->valueAt(r, cChild).toInt(), true);
-      OXA_ASSERT_MSG(child, QStringLiteral("Ukjent barne-nodetype %1").arg(ds->valueAt(r, cChild).toInt()));
+      const int childID = int(rows->fieldAsInteger(cChild));
+      auto child = FindNodeTypeByID(childID, true);
+      OXA_ASSERT_MSG(child, QStringLiteral("Ukjent barne-nodetype %1").arg(childID));
       parent->GetChildTypes()->Add(child);
-      const QString stored = ds->isNullAt(r, cQuery) ? QString() : ds->textAt(r, cQuery);
-      const QString hasChildren = ds->isNullAt(r, cHasQuery) ? QString() : ds->textAt(r, cHasQuery);
+      const QString stored = rows->fieldIsNull(cQuery) ? QString() : rows->fieldAsString(cQuery);
+      const QString hasChildren = rows->fieldIsNull(cHasQuery) ? QString() : rows->fieldAsString(cHasQuery);
       if (stored.isEmpty() && hasChildren.isEmpty()) continue;
       const QString childrenQuery = TreeviewChildrenQuery(stored);
       const QString refreshQuery = TreeviewRefreshQuery(stored);
@@ -749,9 +750,29 @@ void TOxaTreeview::FocusNodeSilently(IOxaTreeNode* node) {
 
 // ---- Nodes --------------------------------------------------------------------------------------------------
 
-TOxaTreeNodeBase::TOxaTreeNodeBase(std::shared_ptr<IOxaTreeNodeType> nodeType)
-    : m_nodeType(std::move(nodeType)), m_properties(CreateProperties()) {
+// The rows of one level's children query, which its nodes read their properties from when they
+// are first asked for them: the columns other than the id, the caption and the answer column.
+struct TOxaTreeLevelRows {
+  std::unique_ptr<db::Query> rows;
+  std::vector<std::pair<int, QString>> propertyColumns;
+};
+
+TOxaTreeNodeBase::TOxaTreeNodeBase(std::shared_ptr<IOxaTreeNodeType> nodeType) : m_nodeType(std::move(nodeType)) {
   OXA_ASSERT(m_nodeType);
+}
+
+std::shared_ptr<IOxaProperties> TOxaTreeNodeBase::GetProperties() {
+  if (!m_properties) {
+    auto properties = CreateProperties();
+    if (m_levelRows) {
+      db::Query& rows = *m_levelRows->rows;
+      rows.setCurrentRow(m_levelRow);
+      for (const auto& [column, name] : m_levelRows->propertyColumns) properties->SetValue(name, rows.field(column));
+    }
+    m_properties = std::move(properties);
+    m_levelRows.reset();
+  }
+  return m_properties;
 }
 
 int TOxaTreeNodeBase::GetImageIndex() {
@@ -834,15 +855,27 @@ int TOxaTreeNodeBase::CreateChildren() {
 }
 
 void TOxaTreeNodeBase::SetHasChildrenOf(const std::vector<std::shared_ptr<IOxaTreeNode>>& children) {
-  // Children of one node type, in order of first appearance.
-  std::vector<std::pair<IOxaTreeNodeType*, std::vector<IOxaTreeNode*>>> groups;
+  // Children of one node type, in order of first appearance, each with its own half (null for a
+  // node of another kind), found once per node.
+  struct Group {
+    IOxaTreeNodeType* type;
+    std::vector<IOxaTreeNode*> nodes;
+    std::vector<TOxaTreeNodeBase*> bases;
+  };
+  std::vector<Group> groups;
   for (const auto& child : children) {
-    IOxaTreeNodeType* type = child->GetNodeType().get();
-    auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == type; });
-    if (it == groups.end()) groups.push_back({type, {child.get()}});
-    else it->second.push_back(child.get());
+    auto* base = dynamic_cast<TOxaTreeNodeBase*>(child.get());
+    IOxaTreeNodeType* type = base ? base->m_nodeType.get() : child->GetNodeType().get();
+    auto it = !groups.empty() && groups.back().type == type
+                  ? groups.end() - 1
+                  : std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.type == type; });
+    if (it == groups.end()) it = groups.insert(groups.end(), Group{type, {}, {}});
+    it->nodes.push_back(child.get());
+    it->bases.push_back(base);
   }
-  for (auto& [type, nodes] : groups) {
+  for (auto& group : groups) {
+    IOxaTreeNodeType* type = group.type;
+    const auto& nodes = group.nodes;
     OXA_ASSERT(type);
     std::vector<char> answer(nodes.size(), 0);
     std::vector<size_t> pending;
@@ -857,7 +890,7 @@ void TOxaTreeNodeBase::SetHasChildrenOf(const std::vector<std::shared_ptr<IOxaTr
       std::vector<size_t> known;
       std::vector<size_t> unknown;
       for (size_t i : pending) {
-        auto* base = dynamic_cast<TOxaTreeNodeBase*>(nodes[i]);
+        TOxaTreeNodeBase* base = group.bases[i];
         if (base && base->m_answeredChildType == childType.get()) {
           base->m_answeredChildType = nullptr;
           if (base->m_answeredHasChildren) answer[i] = 1;
@@ -1021,15 +1054,45 @@ int TOxaTreeNodeBase::CreateChildrenFromQuery(const QString& query, std::shared_
   else rows = openRows(*services, sql);
   const NodeColumns columns = nodeColumns(*rows, query, childType.get());
   const int count = rows->rowCount();
+  // What is the same for every row is found once for the level: the property columns and their
+  // names, the id's column type, and whether anyone listens for added nodes. A level may have ten
+  // thousand rows; each node reads its properties from the level's rows when it is asked for them.
+  std::vector<std::pair<int, QString>> propertyColumns;
+  for (int f = 0; f < rows->fieldCount(); ++f)
+    if (f != columns.id && f != columns.caption && f != answerColumn) propertyColumns.emplace_back(f, rows->fieldName(f));
+  const unsigned int idTypeOid = PQftype(rows->result().get(), columns.id);
+  db::Query& level = *rows;
+  std::shared_ptr<TOxaTreeLevelRows> levelRows;
+  if (!propertyColumns.empty()) {
+    levelRows = std::make_shared<TOxaTreeLevelRows>();
+    levelRows->rows = std::move(rows);
+    levelRows->propertyColumns = std::move(propertyColumns);
+  }
+  IOxaTreeview* treeview = GetTreeview();
+  OXA_ASSERT(treeview);
+  const auto events = treeview->GetEventSystem();
+  const auto* ownEvents = dynamic_cast<const TOxaTreeviewEventSystem*>(events.get());
   for (int r = 0; r < count; ++r) {
     auto node = AddChild(childType);
     auto* base = dynamic_cast<TOxaTreeNodeBase*>(node.get());
-    copyRow(*rows, r, columns, *node, base ? &base->m_idTypeOid : nullptr, answerColumn);
+    level.setCurrentRow(r);
+    node->SetCaption(level.fieldAsString(columns.caption));
+    node->SetID(level.fieldIsNull(columns.id) ? QString() : level.fieldAsString(columns.id));
+    if (base) {
+      base->m_idTypeOid = idTypeOid;
+      if (levelRows && !base->m_properties) {
+        base->m_levelRows = levelRows;
+        base->m_levelRow = r;
+      }
+    } else if (levelRows) {
+      const auto properties = node->GetProperties();
+      for (const auto& [column, name] : levelRows->propertyColumns) properties->SetValue(name, level.field(column));
+    }
     if (base && answerColumn >= 0) {
       base->m_answeredChildType = answered;
-      base->m_answeredHasChildren = rows->fieldAsString(answerColumn) == u"1";
+      base->m_answeredHasChildren = level.fieldAsString(answerColumn) == u"1";
     }
-    if (base) base->AnnounceNode();
+    if (base && (!ownEvents || ownEvents->HandlerCount() > 0)) base->AnnounceNode();
   }
   return count;
 }

@@ -17,6 +17,7 @@ namespace oxa {
 
 class IOXAMetaData;
 class IOxaGraphicSymbolProvider;
+struct TOxaTreeLevelRows;
 
 // Registers the maker of the tree-view system with the metadata model, so that every model made
 // from now on has one and its loader fills it. Called once at start-up.
@@ -343,7 +344,7 @@ class TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal, public std::enable
   void SetID(const QString& id) override { m_id = id; }
   std::shared_ptr<IInterface> GetUserData() override { return m_userData; }
   void SetUserData(std::shared_ptr<IInterface> data) override { m_userData = std::move(data); }
-  std::shared_ptr<IOxaProperties> GetProperties() override { return m_properties; }
+  std::shared_ptr<IOxaProperties> GetProperties() override;
   int CreateChildren() override;
   int CreateChildrenFromQuery(const QString& query, std::shared_ptr<IOxaTreeNodeType> childType) override;
   bool HasRowsForQuery(const QString& query) override;
@@ -384,7 +385,11 @@ class TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal, public std::enable
   std::shared_ptr<IInterface> m_userData;
   std::shared_ptr<IOxaDBServices> m_ownServices;
   QString m_ownSchemaName;
+  // Made when first asked for; until then a node read from a query keeps its row of the level's
+  // rows, whose other columns become its properties.
   std::shared_ptr<IOxaProperties> m_properties;
+  std::shared_ptr<TOxaTreeLevelRows> m_levelRows;
+  int m_levelRow = -1;
   bool m_deleted = false;
   std::shared_ptr<IOXAGraphicSymbol> m_symbol;
   unsigned int m_idTypeOid = 0;

@@ -68,7 +68,7 @@ QModelIndex TOxaTreeListModel::index(int row, int column, const QModelIndex& par
   if (column != 0 || row < 0) return {};
   TOxaTreeNode_DXTreelistBase* p = parent.isValid() ? NodeOf(parent) : RootNode();
   if (!p || row >= p->m_shown) return {};
-  return createIndex(row, 0, static_cast<TOxaTreeNode_DXTreelistBase*>(dxOf(p->m_children[size_t(row)].get())));
+  return createIndex(row, 0, p->m_rows[size_t(row)]);
 }
 
 QModelIndex TOxaTreeListModel::parent(const QModelIndex& child) const {
@@ -206,22 +206,26 @@ std::shared_ptr<IOxaTreeNode> TOxaTreeNode_DXTreelistBase::GetChild(int index) {
 int TOxaTreeNode_DXTreelistBase::RowInParent() {
   TOxaTreeNode_DXTreelistBase* p = DXParent();
   if (!p) return -1;
-  const auto& siblings = p->m_children;
-  if (m_rowHint >= 0 && size_t(m_rowHint) < siblings.size() && siblings[size_t(m_rowHint)].get() == static_cast<IOxaTreeNode*>(this))
-    return m_rowHint;
+  const auto& siblings = p->m_rows;
+  if (m_rowHint >= 0 && size_t(m_rowHint) < siblings.size() && siblings[size_t(m_rowHint)] == this) return m_rowHint;
   for (size_t i = 0; i < siblings.size(); ++i)
-    if (siblings[i].get() == static_cast<IOxaTreeNode*>(this)) return m_rowHint = int(i);
+    if (siblings[i] == this) return m_rowHint = int(i);
   return -1;
 }
 
 void TOxaTreeNode_DXTreelistBase::RenumberChildren(size_t from) {
-  for (size_t i = from; i < m_children.size(); ++i) dxOf(m_children[i].get())->m_rowHint = int(i);
+  m_rows.resize(m_children.size());
+  for (size_t i = from; i < m_children.size(); ++i) {
+    m_rows[i] = dxOf(m_children[i].get());
+    m_rows[i]->m_rowHint = int(i);
+  }
 }
 
 std::shared_ptr<IOxaTreeNode> TOxaTreeNode_DXTreelistBase::MakeChild(std::shared_ptr<IOxaTreeNodeType> nodeType) {
   OXA_ASSERT(nodeType);
   auto child = std::make_shared<TOxaTreeNode_DXTreelist>(this, std::move(nodeType));
   child->m_rowHint = int(m_children.size());
+  m_rows.push_back(child.get());
   std::shared_ptr<IOxaTreeNode> node = std::static_pointer_cast<IOxaTreeNodeInternal>(child);
   m_children.push_back(node);
   if (TOxaTreeListModel* model = Model()) model->ChildAppended(this);
@@ -418,6 +422,7 @@ void TOxaTreeRootNode_DXTreelist::Internal_DeleteChildren(bool withUpdate) {
   if (model) model->beginResetModel();
   MarkChildrenDeleted();
   m_children.clear();
+  m_rows.clear();
   m_shown = 0;
   if (model) model->endResetModel();
   DebugWindow().xEnd(mark);
@@ -555,6 +560,7 @@ void TOxaTreeNode_DXTreelist::Internal_DeleteChildren(bool withUpdate) {
   SetHasChildren(false);
   MarkChildrenDeleted();
   m_children.clear();
+  m_rows.clear();
   m_shown = 0;
   if (shown) model->endRemoveRows();
   if (withUpdate) {

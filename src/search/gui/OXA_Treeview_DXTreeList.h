@@ -107,6 +107,9 @@ class TOxaTreeNode_DXTreelistBase : public TOxaTreeNodeBase {
   TOxaTreeListModel* Model();
 
   std::vector<std::shared_ptr<IOxaTreeNode>> m_children;
+  // The same children as rows of the control, kept beside them so that the control's many
+  // questions for a row need no cast.
+  std::vector<TOxaTreeNode_DXTreelistBase*> m_rows;
   int m_shown = 0;
   int m_rowHint = 0;
   bool m_hasChildren = false;

@@ -6,6 +6,7 @@
 #include <QtCore/QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 using namespace oxa::db;
@@ -85,6 +86,50 @@ TEST(NotificationsTest, PipeMessageArrivesAtOnceOnTheMainThread) {
   EXPECT_TRUE(got.onMainThread);
   EXPECT_FALSE(sender->transactionBlockOpen());
   listener.stop();
+}
+
+TEST(NotificationsTest, ListenerStartedInTheBackgroundHearsAlertsOnceItListens) {
+  auto sender = newSession();
+  const QString alert = uniqueName(QStringLiteral("Alert"));
+  Received got;
+  NotificationListener listener(*sender, NotificationListener::Kind::Alert, {alert},
+                                [&](const QString& n, const QVariantList& v) { got.add(n, v); });
+  std::atomic<int> failures{0};
+  listener.startInBackground([&](const QString&) { ++failures; });
+  EXPECT_TRUE(listener.isListening()) << "a listener that is logging on is not lost";
+  // What is sent before it listens is not heard: the alert goes again until it is.
+  ASSERT_TRUE(oxa::test::waitUntil([&] {
+    run(*sender, QStringLiteral("select pg_notify('%1', 'hei')").arg(alert));
+    sender->commit();
+    return got.size() > 0;
+  }));
+  EXPECT_EQ(got.items[0].first, alert);
+  EXPECT_EQ(got.items[0].second, QVariantList{QStringLiteral("hei")});
+  EXPECT_EQ(failures, 0);
+  listener.stop();
+  EXPECT_FALSE(listener.isRunning());
+}
+
+TEST(NotificationsTest, ListenerThatCannotLogOnInTheBackgroundReportsItAndCountsAsLost) {
+  Session unknown;
+  unknown.setLogonUsername(uniqueName(QStringLiteral("ingen_slik_rolle")));
+  unknown.setLogonDatabase(oxa::test::connectionString());
+  NotificationListener listener(unknown, NotificationListener::Kind::Alert, {QStringLiteral("oxa_test")},
+                                [](const QString&, const QVariantList&) {});
+  std::mutex mutex;
+  QStringList messages;
+  listener.startInBackground([&](const QString& message) {
+    std::lock_guard l(mutex);
+    messages << message;
+  });
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return !listener.isListening(); }));
+  {
+    std::lock_guard l(mutex);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_FALSE(messages[0].isEmpty());
+  }
+  listener.stop();
+  EXPECT_FALSE(listener.isRunning());
 }
 
 }  // namespace

@@ -48,13 +48,36 @@ void NotificationListener::start() {
   if (m_thread.joinable()) return;
   m_stop = false;
   m_lost = false;
-  if (!m_session->isConnected()) m_session->logOn();
+  listen();
   if (m_kind == Kind::Alert) {
-    for (const QString& n : m_names) m_session->executeRaw("LISTEN " + quotedChannel(n));
     m_thread = std::thread([this] { runAlerts(); });
   } else {
     m_thread = std::thread([this] { runPipes(); });
   }
+}
+
+void NotificationListener::startInBackground(std::function<void(const QString& message)> onFailure) {
+  if (m_thread.joinable()) return;
+  m_stop = false;
+  m_lost = false;
+  m_thread = std::thread([this, onFailure = std::move(onFailure)] {
+    try {
+      listen();
+    } catch (const DbError& e) {
+      if (onFailure) onFailure(e.message());
+      m_lost = true;
+      return;
+    }
+    if (m_stop) return;
+    if (m_kind == Kind::Alert) runAlerts();
+    else runPipes();
+  });
+}
+
+void NotificationListener::listen() {
+  if (!m_session->isConnected()) m_session->logOn();
+  if (m_kind == Kind::Alert)
+    for (const QString& n : m_names) m_session->executeRaw("LISTEN " + quotedChannel(n));
 }
 
 void NotificationListener::stop() {

@@ -33,6 +33,10 @@ class NotificationListener {
 
   // Connects and starts listening; a failure to connect raises DbError here.
   void start();
+  // Starts at once and connects on the listener's own thread, so that the caller does not wait for
+  // the logon; what is signalled before the listener listens is not heard. A failure to connect
+  // goes to onFailure (on the listener's thread), after which the listener counts as lost.
+  void startInBackground(std::function<void(const QString& message)> onFailure);
   void stop();
   bool isRunning() const { return m_thread.joinable(); }
   // False once the listener's connection is gone (it hears nothing more and must be started anew).
@@ -46,6 +50,7 @@ class NotificationListener {
   Session& connection() { return *m_session; }
 
  private:
+  void listen();
   void runAlerts();
   void runPipes();
   void deliver(const QString& name, const QVariantList& items);
