@@ -841,6 +841,7 @@ int TOxaTreeNodeBase::CreateChildren() {
     const auto childTypes = m_nodeType->GetChildTypes();
     for (int k = 0; k < childTypes->Count(); ++k) made += childTypes->GetItem(k)->CreateNodesUnder(this);
     std::vector<std::shared_ptr<IOxaTreeNode>> added;
+    added.reserve(size_t(std::max(0, ChildCount() - before)));
     for (int i = before; i < ChildCount(); ++i) added.push_back(GetChild(i));
     SetHasChildrenOf(added);
   } catch (...) {
@@ -855,30 +856,25 @@ int TOxaTreeNodeBase::CreateChildren() {
 }
 
 void TOxaTreeNodeBase::SetHasChildrenOf(const std::vector<std::shared_ptr<IOxaTreeNode>>& children) {
-  // Children of one node type, in order of first appearance, each with its own half (null for a
-  // node of another kind), found once per node.
-  struct Group {
-    IOxaTreeNodeType* type;
-    std::vector<IOxaTreeNode*> nodes;
-    std::vector<TOxaTreeNodeBase*> bases;
-  };
-  std::vector<Group> groups;
+  // Children of one node type, in order of first appearance.
+  std::vector<std::pair<IOxaTreeNodeType*, std::vector<IOxaTreeNode*>>> groups;
   for (const auto& child : children) {
-    auto* base = dynamic_cast<TOxaTreeNodeBase*>(child.get());
-    IOxaTreeNodeType* type = base ? base->m_nodeType.get() : child->GetNodeType().get();
-    auto it = !groups.empty() && groups.back().type == type
-                  ? groups.end() - 1
-                  : std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.type == type; });
-    if (it == groups.end()) it = groups.insert(groups.end(), Group{type, {}, {}});
-    it->nodes.push_back(child.get());
-    it->bases.push_back(base);
+    IOxaTreeNodeType* type = child->GetNodeType().get();
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == type; });
+    if (it == groups.end()) {
+      // Sized for all at once: a level of ten thousand nodes must not grow it step by step.
+      groups.push_back({type, {}});
+      groups.back().second.reserve(children.size());
+      groups.back().second.push_back(child.get());
+    } else {
+      it->second.push_back(child.get());
+    }
   }
-  for (auto& group : groups) {
-    IOxaTreeNodeType* type = group.type;
-    const auto& nodes = group.nodes;
+  for (auto& [type, nodes] : groups) {
     OXA_ASSERT(type);
     std::vector<char> answer(nodes.size(), 0);
     std::vector<size_t> pending;
+    pending.reserve(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
       if (nodes[i]->ChildCount() > 0) answer[i] = 1;
       else pending.push_back(i);
@@ -889,8 +885,10 @@ void TOxaTreeNodeBase::SetHasChildrenOf(const std::vector<std::shared_ptr<IOxaTr
       // Answers that came with the nodes' own rows are taken, once.
       std::vector<size_t> known;
       std::vector<size_t> unknown;
+      known.reserve(pending.size());
+      unknown.reserve(pending.size());
       for (size_t i : pending) {
-        TOxaTreeNodeBase* base = group.bases[i];
+        auto* base = dynamic_cast<TOxaTreeNodeBase*>(nodes[i]);
         if (base && base->m_answeredChildType == childType.get()) {
           base->m_answeredChildType = nullptr;
           if (base->m_answeredHasChildren) answer[i] = 1;
