@@ -140,6 +140,8 @@ TEST_F(ListsTest, ASearchResultSavedAsAStaticListOpensAgainGrowsByDropAndPasteAn
   ASSERT_NE(w, nullptr);
   ASSERT_NE(w->KeyField(), nullptr) << messages.join(u'\n').toStdString();
   EXPECT_EQ(keysOf(w), (QStringList{"1", "2", "3"}));
+  // Its statement was known, and sent, before the window was made.
+  EXPECT_EQ(TfrmObjektRedigering::StaticListOpeningSQL(controller.get(), ting, ListOfNode(found).get()), w->LastSQL());
 
   // Rows of a search window dropped on the list in the explorer join it.
   auto* drag = new TOxaTableObjectsDragObject(search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1")), ting);

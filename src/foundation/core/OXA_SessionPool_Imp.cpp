@@ -2,6 +2,7 @@
 
 #include "OXA_DoaSessionMonitor.h"
 #include "db/DbError.h"
+#include "db/OpenAhead.h"
 #include "db/Query.h"
 #include "db/Session.h"
 
@@ -164,6 +165,8 @@ std::unique_ptr<Session> TOxaSessionPool::Take() {
 
 void TOxaSessionPool::GiveBack(std::unique_ptr<Session> session) {
   if (!session) return;
+  // A result started for the window and never taken goes with it.
+  db::cancelOpenAhead(session.get());
   UnregisterSession(session.get());
   // Taken in when the window is gone whole: what it still owns (data sets of its viewer) goes
   // first, and must not reach the session once another window has it.

@@ -25,6 +25,7 @@
 #include "OXA_SessionPool.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
+#include "db/OpenAhead.h"
 #include "widgets/DataGrid.h"
 #include "widgets/PropertyGrid.h"
 
@@ -56,6 +57,8 @@ QList<TfrmObjektRedigering*>& openWindows() {
 }
 
 const QString kStaticListSQL = QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=");
+// Rows of the result read at its open and at each step on demand.
+constexpr int kResultReadBuffer = 25;
 
 // The header's buttons: in one row, right-aligned, as long as the window is wide enough; the ones
 // that do not fit go to rows below, so that every button keeps its whole text at any width.
@@ -165,6 +168,12 @@ QList<TfrmObjektRedigering*> TfrmObjektRedigering::OpenWindows() { return openWi
 
 TfrmObjektRedigering* TfrmObjektRedigering::BrowseTable(TOXA_MetaController* controller,
                                                         const std::shared_ptr<IOxaBrowseTableArguments>& args) {
+  return OpenWindow(controller, args, nullptr);
+}
+
+TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* controller,
+                                                       const std::shared_ptr<IOxaBrowseTableArguments>& args,
+                                                       IOxaDBList* list) {
   DebugWindow().Print(QStringLiteral("BrowseTable"));
   OXA_ASSERT(args);
   auto wait = TOxaWaitManager::CreateWait();
@@ -175,10 +184,19 @@ TfrmObjektRedigering* TfrmObjektRedigering::BrowseTable(TOXA_MetaController* con
   if (!services) services = TakeWindowConnection(*controller->GetDBServices());
   TOxaMetaData_Table* table = args->GetTable();
   OXA_ASSERT(table);
-  // The window's session sees what the table's roles allow.
+  // The window's session sees what the table's roles allow, in the table's schema.
   auto sessionServices = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
   OXA_ASSERT(sessionServices);
   EnableRolesForMetaTable(*CreateMetaDataConnection(sessionServices->GetSession()), table);
+  if (!table->SKJEMA().isEmpty()) {
+    auto oracle = std::dynamic_pointer_cast<IOxaOracleDBServices>(services);
+    OXA_ASSERT(oracle);
+    oracle->SetCurrentSchema(table->SKJEMA());
+  }
+  if (list && list->GetListKind() == 0) {
+    const QString sql = StaticListOpeningSQL(controller, table, list);
+    if (!sql.isEmpty()) db::openDataSetAhead(sessionServices->GetSession(), sql, kResultReadBuffer, true);
+  }
   auto* window = new TfrmObjektRedigering(nullptr, table, services);
   try {
     window->InternalBrowseTable(controller, args);
@@ -197,7 +215,7 @@ TfrmObjektRedigering* TfrmObjektRedigering::BrowseList(TOXA_MetaController* cont
   TOxaMetaData_Table* table = controller->GetMetaData()->FindTableByID(list->GetTableID());
   if (!table) throw Exception(QStringLiteral("Fant ikke tilhørende tabell"));
   auto args = std::make_shared<TOxaBrowseTableArguments>(table, nullptr);
-  TfrmObjektRedigering* window = BrowseTable(controller, args);
+  TfrmObjektRedigering* window = OpenWindow(controller, args, list);
   window->InternalBrowseList(controller, list);
   return window;
 }
@@ -209,11 +227,6 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* t
   OXA_ASSERT(table);
   setAttribute(Qt::WA_DeleteOnClose);
   BuildForm();
-  if (!table->SKJEMA().isEmpty()) {
-    auto oracle = std::dynamic_pointer_cast<IOxaOracleDBServices>(services);
-    OXA_ASSERT(oracle);
-    oracle->SetCurrentSchema(table->SKJEMA());
-  }
   m_dbServices = std::move(services);
   m_dbServices->AssignConnectionTo(OracleDataSet1);
   SetupTabImages(table);
@@ -490,6 +503,7 @@ void TfrmObjektRedigering::BuildForm() {
   OracleDataSet1->setObjectName(QStringLiteral("OracleDataSet1"));
   // A search reads, whatever routine its SQL (or a saved list's SQL within it) calls.
   OracleDataSet1->setStatementReadOnly(true);
+  OracleDataSet1->setReadBuffer(kResultReadBuffer);
   grid1->setDataSet(OracleDataSet1);
   ChangeNodeTimer = new QTimer(this);
   ChangeNodeTimer->setInterval(100);
@@ -680,7 +694,8 @@ void TfrmObjektRedigering::InternalBrowseTable(TOXA_MetaController* controller,
     }
   }
 
-  if (HasInfo(m_dbServices, m_tableID, controller->ApplicationID, kOxaApplicationInfoPlatformID)) {
+  // Asked of the model's session: the window's own may be busy with its first result already.
+  if (HasInfo(controller->GetDBServices(), m_tableID, controller->ApplicationID, kOxaApplicationInfoPlatformID)) {
     m_infoPage = new QWidget;
     m_infoPage->setObjectName(QStringLiteral("InfoPage"));
     auto* infoLayout = new QVBoxLayout(m_infoPage);
@@ -1015,6 +1030,66 @@ void TfrmObjektRedigering::SearchInSubquery(const QString& subquerySQL, bool use
   DebugWindow().Print(QStringLiteral("SQL:"));
   DebugWindow().Print(sql);
   StartSearch(sql, false);
+}
+
+// As SetupQuery, LoadLayout and SearchInSubquery make it, without the window's controls: the
+// table's default result layout (or its first), "Vis alle" on, the layout's sorting (else the
+// primary key's). Whatever the window would have to tell the user about is left to it.
+QString TfrmObjektRedigering::StaticListOpeningSQL(TOXA_MetaController* controller, TOxaMetaData_Table* table,
+                                                   IOxaDBList* list) {
+  OXA_ASSERT(controller && controller->GetMetaData() && table && list);
+  try {
+    auto builder = std::make_shared<TOxaQueryBuilder>(controller->GetMetaData());
+    builder->SetIncludeRowID(true);
+    auto layout = std::make_shared<TOxaMetaData_FieldLayout>(controller->GetMetaData());
+    builder->SetFieldLayout(layout);
+    builder->SetRootTable(table);
+    layout->SetRootNode(builder->GetRootNode());
+    std::shared_ptr<IOxaMetaData_FieldLayoutManager> layouts = controller->GetFieldLayoutManager();
+    // The table's default layout is one of its layouts when it is stored for the table; only
+    // without it is the list of them needed.
+    std::shared_ptr<IOxaMetaData_FieldLayoutInfo> info;
+    if (table->DEFAULT_FELT_OPPSETT_ID() != 0) {
+      layouts->LoadLayoutInfo(table->DEFAULT_FELT_OPPSETT_ID(), info);
+      if (info && info->GetTableID() != table->TABELL_ID()) info.reset();
+    }
+    if (!info) {
+      QStringList names;
+      QList<int> ids;
+      layouts->ListLayouts(table->TABELL_ID(), names, ids);
+      if (!ids.isEmpty()) layouts->LoadLayoutInfo(ids.first(), info);
+    }
+    int sortingKind = 1;
+    QString sorting;
+    if (info) {
+      if (info->GetContent().trimmed().isEmpty()) return {};
+      layout->LoadFromXML(info->GetContent());
+      layout->SetShowAll(info->GetShowAll());
+      layout->SetSorting(info->GetSorting());
+      sortingKind = layout->GetSortingKind();
+      sorting = layout->GetSorting();
+    }
+    builder->SetUseOuterJoins(true);
+    builder->SetOrderByMode(sortingKind);
+    if (sortingKind == 2) {
+      // The sorting names a field by its caption, as the sorting list shows it.
+      TOxaMetaData_Field* field = nullptr;
+      for (int i = 0; i < table->FieldCount() && !field; ++i)
+        if (!table->GetField(i)->IsIgnored() && table->GetField(i)->GetDisplayName() == sorting) field = table->GetField(i);
+      if (!field) return {};
+      builder->SetOrderByField(field->NAVN());
+    }
+    builder->SetPreparationLevel(1);
+    IOxaTableNodePtr root = builder->GetRootNode();
+    TOxaMetaData_Field* key = root->GetTable()->GetSinglePrimaryKeyField();
+    if (!key) return {};
+    builder->GetConstraints()->Add(std::make_shared<TOxaInSubQueryConstraint>(
+        root, kStaticListSQL + QString::number(list->GetListID()), key, true));
+    return builder->GetSQL();
+  } catch (const std::exception&) {
+    // The window meets the same trouble and tells it.
+    return {};
+  }
 }
 
 void TfrmObjektRedigering::SearchSQLList(IOxaDBList* list, bool useSearchForm) {

@@ -154,6 +154,10 @@ class TfrmObjektRedigering : public QWidget {
   static TfrmObjektRedigering* BrowseTable(TOXA_MetaController* controller,
                                            const std::shared_ptr<IOxaBrowseTableArguments>& args);
   static TfrmObjektRedigering* BrowseList(TOXA_MetaController* controller, IOxaDBList* list);
+  // The statement that opening a static list of the table runs, with the table's default result
+  // layout, as the window makes it (sent before the window is made); empty when it cannot be told
+  // without the window.
+  static QString StaticListOpeningSQL(TOXA_MetaController* controller, TOxaMetaData_Table* table, IOxaDBList* list);
 
   TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* table, std::shared_ptr<IOxaDBServices> services);
   ~TfrmObjektRedigering() override;
@@ -340,6 +344,10 @@ class TfrmObjektRedigering : public QWidget {
 
   void BuildForm();
   void NameParts();
+  // Opens the window of the table; for a list, the statement that shows it is sent before the
+  // window is made, so that the server works on it meanwhile.
+  static TfrmObjektRedigering* OpenWindow(TOXA_MetaController* controller,
+                                          const std::shared_ptr<IOxaBrowseTableArguments>& args, IOxaDBList* list);
   void InternalBrowseTable(TOXA_MetaController* controller, const std::shared_ptr<IOxaBrowseTableArguments>& args);
   void InternalBrowseList(TOXA_MetaController* controller, IOxaDBList* list);
   void SetupQuery(TOxaMetaData_Table* table);

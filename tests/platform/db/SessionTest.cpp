@@ -266,6 +266,25 @@ TEST_F(SessionTest, SettingsOutliveRollbackAndReachClones) {
   adminExec(QStringLiteral("drop schema %1 cascade").arg(schema));
 }
 
+TEST_F(SessionTest, AnUnknownSchemaIsRefusedAndChangesNothing) {
+  auto s = newSession();
+  s->setCurrentSchema(QStringLiteral("public"));
+  for (bool inTransaction : {false, true}) {
+    if (inTransaction) exec(*s, QStringLiteral("insert into %1 values (1, 'a')").arg(table));
+    try {
+      s->setCurrentSchema(uniqueName(QStringLiteral("no_such")));
+      ADD_FAILURE() << "an unknown schema was taken";
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.sqlState(), QStringLiteral("3F000"));
+    }
+    EXPECT_EQ(s->currentSchema(), QStringLiteral("PUBLIC"));
+    EXPECT_EQ(s->inTransaction(), inTransaction);
+  }
+  // The change before it is still there to commit.
+  s->commit();
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1);
+}
+
 TEST_F(SessionTest, LogonByServiceAndPasswordChecked) {
   const QString role = uniqueName(QStringLiteral("user"));
   adminExec(QStringLiteral("create role %1 login password 'rett passord'").arg(role));

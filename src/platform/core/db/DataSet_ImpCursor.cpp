@@ -3,6 +3,7 @@
 // the server ends: the rows fetched stay, and the data set tells it is incomplete.
 #include "db/DataSet_Imp.h"
 #include "db/DbError.h"
+#include "db/OpenAhead.h"
 #include "db/SqlBinds.h"
 
 #include <QtCore/QTimer>
@@ -27,6 +28,22 @@ bool DataSet::incomplete() const { return d->cursor.incomplete; }
 // ---------------------------------------------------------------------------------------------
 // The cursor
 
+namespace {
+// The statement's text as the server gets it.
+QByteArray statementText(const ParsedSql& parsed) {
+  QByteArray text = parsed.text.trimmed();
+  while (text.endsWith(';')) text = text.chopped(1).trimmed();
+  return text;
+}
+}  // namespace
+
+void openDataSetAhead(Session* session, const QString& sql, int readBuffer, bool statementReadOnly) {
+  if (!session) return;
+  const ParsedSql parsed = parseNamedBinds(sql);
+  if (!parsed.names.isEmpty()) return;
+  openCursorAhead(session, statementText(parsed), readBuffer, statementReadOnly);
+}
+
 std::shared_ptr<DataSetImp::OpenJob> DataSetImp::Cursor::prepare() {
   if (!s.session)
     throw DbError(QStringLiteral("Datasettet har ingen databasesesjon"), QStringLiteral("08003"),
@@ -34,9 +51,7 @@ std::shared_ptr<DataSetImp::OpenJob> DataSetImp::Cursor::prepare() {
   if (s.link.master) s.link.applyMasterValues(s.link.masterValues());
   auto job = std::make_shared<OpenJob>();
   const ParsedSql parsed = parseNamedBinds(s.sql);
-  QByteArray text = parsed.text.trimmed();
-  while (text.endsWith(';')) text = text.chopped(1).trimmed();
-  job->text = text;
+  job->text = statementText(parsed);
   job->params.reserve(size_t(parsed.names.size()));
   for (const QString& n : parsed.names) {
     const Variable* var = nullptr;

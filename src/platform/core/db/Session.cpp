@@ -1,10 +1,14 @@
 #include "db/Session.h"
 #include "db/AccessTexts.h"
 #include "db/DbError.h"
+#include "db/OpenAhead.h"
 
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <unordered_map>
 #include <cstring>
 #include <optional>
 
@@ -164,9 +168,84 @@ bool isTrue(const Result& r) { return r.rowCount() == 1 && PQgetvalue(r.get(), 0
 
 }  // namespace
 
+// ---- Results started ahead of their open ----------------------------------------------------------
+
+namespace {
+
+struct Ahead {
+  QByteArray sql;
+  int firstRows = 0;
+  bool readOnly = false;
+  std::thread worker;
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> done{false};
+  int cursor = 0;
+  Result first;
+  std::exception_ptr error;
+};
+
+std::mutex g_aheadMutex;
+std::unordered_map<const Session*, std::unique_ptr<Ahead>>& aheads() {
+  static std::unordered_map<const Session*, std::unique_ptr<Ahead>> all;
+  return all;
+}
+// The session whose result this thread starts ahead: its own open does not take it.
+thread_local const Session* t_startingAhead = nullptr;
+
+std::unique_ptr<Ahead> takeAhead(const Session* session) noexcept {
+  std::lock_guard lock(g_aheadMutex);
+  auto it = aheads().find(session);
+  if (it == aheads().end()) return nullptr;
+  std::unique_ptr<Ahead> ahead = std::move(it->second);
+  aheads().erase(it);
+  return ahead;
+}
+
+// Waits for its statement to end (stopping it first when asked) and closes what it opened.
+void finishAhead(Session* session, std::unique_ptr<Ahead> ahead, bool stop) noexcept {
+  ahead->stopped = true;
+  // A cancel may come before the statement has reached the server: sent again until it has ended.
+  while (stop && !ahead->done) {
+    session->breakExecution();
+    for (int i = 0; i < 20 && !ahead->done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ahead->worker.join();
+  if (ahead->cursor) session->closeCursor(ahead->cursor);
+}
+
+}  // namespace
+
+void openCursorAhead(Session* session, const QByteArray& sql, int firstRows, bool readOnly) {
+  if (!session) return;
+  cancelOpenAhead(session);
+  if (!session->isConnected() || session->transactionBlockOpen()) return;
+  auto ahead = std::make_unique<Ahead>();
+  ahead->sql = sql;
+  ahead->firstRows = firstRows;
+  ahead->readOnly = readOnly;
+  Ahead* a = ahead.get();
+  std::lock_guard lock(g_aheadMutex);
+  a->worker = std::thread([session, a] {
+    t_startingAhead = session;
+    try {
+      if (!a->stopped) a->cursor = session->openCursor(a->sql, {}, a->firstRows, a->readOnly, &a->first);
+    } catch (...) {
+      a->error = std::current_exception();
+    }
+    t_startingAhead = nullptr;
+    a->done = true;
+  });
+  aheads()[session] = std::move(ahead);
+}
+
+void cancelOpenAhead(Session* session) noexcept {
+  if (std::unique_ptr<Ahead> ahead = takeAhead(session)) finishAhead(session, std::move(ahead), true);
+}
+
 Session::Session(QObject* parent) : QObject(parent) {}
 
 Session::~Session() {
+  cancelOpenAhead(this);
   try {
     logOff();
   } catch (const DbError&) {
@@ -280,6 +359,7 @@ void Session::connectNow() {
 }
 
 void Session::logOff() {
+  cancelOpenAhead(this);
   std::lock_guard lock(m_mutex);
   if (!m_conn) return;
   std::exception_ptr failure;
@@ -752,6 +832,9 @@ bool Session::inTransaction() {
 bool Session::checkConnection() {
   std::lock_guard lock(m_mutex);
   if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return false;
+  // Nothing has come since the last answer: a server that ends the connection says so first.
+  pollfd p{PQsocket(m_conn), POLLIN, 0};
+  if (poll(&p, 1, 0) == 0) return true;
   try {
     runBare("select 1");
     return true;
@@ -848,32 +931,40 @@ void Session::setCurrentSchema(const QString& schema) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
   const QString name = schema.trimmed();
-  QByteArray path = m_baseSearchPath;
-  if (!name.isEmpty()) {
-    std::vector<BoundValue> p(1);
-    p[0].type = DataType::Text;
-    p[0].isNull = false;
-    p[0].bytes = name.toLower().toUtf8();
-    Result r = transactionOpen() ? runProtected("select exists(select 1 from pg_namespace where nspname = $1), "
-                                        "lower(session_user) = $1",
-                                        p)
-                         : runBare("select exists(select 1 from pg_namespace where nspname = $1), "
-                                      "lower(session_user) = $1",
-                                      p);
-    const bool exists = PQgetvalue(r.get(), 0, 0)[0] == 't';
-    const bool isUser = PQgetvalue(r.get(), 0, 1)[0] == 't';
-    if (!exists && !isUser)
-      throw DbError(QStringLiteral("Skjemaet %1 finnes ikke").arg(name), QStringLiteral("3F000"));
-    if (exists) path = searchPathFor(name);
+  if (name.isEmpty()) {
+    const QByteArray previous = m_searchPath;
+    m_searchPath = m_baseSearchPath;
+    try {
+      applySettings();
+    } catch (...) {
+      m_searchPath = previous;
+      throw;
+    }
+    return;
   }
-  const QByteArray previous = m_searchPath;
-  m_searchPath = path;
-  try {
-    applySettings();
-  } catch (...) {
-    m_searchPath = previous;
-    throw;
-  }
+  // Looked for and put first in the path in one statement: a name that is no schema but the
+  // user's own gives the logon's path, one that is neither changes nothing and is refused.
+  const QByteArray withSchema = searchPathFor(name);
+  std::vector<BoundValue> p(4);
+  for (BoundValue& v : p) v.type = DataType::Text, v.isNull = false;
+  p[0].bytes = name.toLower().toUtf8();
+  p[1].bytes = withSchema;
+  p[2].bytes = m_baseSearchPath;
+  p[2].isNull = m_baseSearchPath.isEmpty();
+  p[3].bytes = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
+  const QByteArray sql =
+      "select exists(select 1 from pg_namespace where nspname = $1), lower(session_user) = $1, "
+      "set_config('search_path', case when exists(select 1 from pg_namespace where nspname = $1) then $2 "
+      "when lower(session_user) = $1 then coalesce($3, current_setting('search_path')) "
+      "else current_setting('search_path') end, false), set_config('application_name', $4, false)";
+  Result r = transactionOpen() ? runProtected(sql, p) : runBare(sql, p);
+  const bool exists = PQgetvalue(r.get(), 0, 0)[0] == 't';
+  const bool isUser = PQgetvalue(r.get(), 0, 1)[0] == 't';
+  if (!exists && !isUser)
+    throw DbError(QStringLiteral("Skjemaet %1 finnes ikke").arg(name), QStringLiteral("3F000"));
+  m_searchPath = exists ? withSchema : m_baseSearchPath;
+  // The reading connections follow at their next use; the roles stay as they are.
+  ++m_settingsVersion;
 }
 
 QString Session::currentSchema() {
@@ -1064,6 +1155,18 @@ Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failed
 
 int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
                         Result* first) {
+  if (t_startingAhead != this)
+    if (std::unique_ptr<Ahead> ahead = takeAhead(this)) {
+      if (ahead->sql == sql && params.empty() && ahead->firstRows == firstRows && ahead->readOnly == readOnly) {
+        ahead->worker.join();
+        if (ahead->error) std::rethrow_exception(ahead->error);
+        *first = std::move(ahead->first);
+        return ahead->cursor;
+      }
+      // Not what was expected: it ends as it would have, unstopped, for a stop could reach a
+      // statement of the session's own connection.
+      finishAhead(this, std::move(ahead), false);
+    }
   std::lock_guard lock(m_mutex);
   ensureConnected();
   ensureIdle();
