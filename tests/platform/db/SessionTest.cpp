@@ -3,6 +3,8 @@
 #include "db/Query.h"
 #include "db/Session.h"
 
+#include <libpq-fe.h>
+
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
@@ -142,6 +144,134 @@ TEST_F(SessionTest, ARowLockKeepsItsTransactionOnlyWhenItFoundRows) {
     s->rollback();
     EXPECT_FALSE(s->transactionBlockOpen());
   }
+}
+
+TEST_F(SessionTest, AStatementAndTheReadAfterItRunTogether) {
+  adminExec(QStringLiteral("insert into %1 values (1, 'a')").arg(table));
+  auto s = newSession();
+  const QByteArray update = QStringLiteral("update %1 set name = $1 where id = 1").arg(table).toUtf8();
+  const QByteArray read = QStringLiteral("select name from %1 where id = $1").arg(table).toUtf8();
+  const QByteArray badRead = "select name from no_such_table_anywhere where id = $1";
+  auto text = [](const char* v) {
+    BoundValue b;
+    b.type = DataType::Text;
+    b.isNull = false;
+    b.bytes = v;
+    return std::vector<BoundValue>{b};
+  };
+  const std::vector<BoundValue> one = {[] {
+    BoundValue b;
+    b.type = DataType::Integer;
+    b.isNull = false;
+    b.bytes = "1";
+    return b;
+  }()};
+  struct Case {
+    bool changeFirst;  // a change of another row is pending already
+    bool readFails;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "pending " << c.changeFirst << ", read fails " << c.readFails);
+    if (c.changeFirst) exec(*s, QStringLiteral("insert into %1 values (2, 'b')").arg(table));
+    Result got;
+    const Result r = s->executeThenRead(update, text("new"), c.readFails ? badRead : read, one, &got);
+    EXPECT_EQ(r.rowsProcessed(), 1);
+    if (c.readFails) {
+      EXPECT_FALSE(got) << "a failed read leaves nothing";
+    } else {
+      ASSERT_EQ(got.rowCount(), 1);
+      EXPECT_STREQ(PQgetvalue(got.get(), 0, 0), "new") << "the read sees the change";
+    }
+    EXPECT_TRUE(s->transactionBlockOpen()) << "the change is pending";
+    EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1 where name = 'new'").arg(table)), 1)
+        << "the change stands whatever the read did";
+    EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), c.changeFirst ? 2 : 1);
+    s->rollback();
+    EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1 where name = 'a'").arg(table)), 1);
+  }
+
+  // A statement that fails takes only itself back, and the read does not run.
+  exec(*s, QStringLiteral("insert into %1 values (2, 'b')").arg(table));
+  Result got;
+  EXPECT_THROW(s->executeThenRead(QStringLiteral("update %1 set name = null where id = 1").arg(table).toUtf8(), {},
+                                  read, one, &got),
+               DbError);
+  EXPECT_FALSE(got);
+  s->commit();
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 2);
+  EXPECT_THROW(s->executeThenRead(QStringLiteral("update %1 set name = null where id = 1").arg(table).toUtf8(), {},
+                                  read, one, &got),
+               DbError);
+  EXPECT_FALSE(s->transactionBlockOpen()) << "a failed first change leaves no transaction open";
+}
+
+TEST_F(SessionTest, AChangeRightAfterARowLockFailsAloneAndCanCommitWithItsRead) {
+  adminExec(QStringLiteral("insert into %1 values (1, 'a'), (2, 'b')").arg(table));
+  auto s = newSession();
+  auto other = newSession();
+  const QByteArray lock = QStringLiteral("select * from %1 where id = 1 for update nowait").arg(table).toUtf8();
+  const QByteArray update = QStringLiteral("update %1 set name = 'new' where id = 1").arg(table).toUtf8();
+  const QByteArray read = QStringLiteral("select name from %1 where id = 1").arg(table).toUtf8();
+  auto lockedElsewhere = [&] {
+    try {
+      other->executeChange(lock);
+      other->rollback();
+      return false;
+    } catch (const DbError&) {
+      return true;
+    }
+  };
+  auto nameSeenElsewhere = [&] {
+    Query q(other.get());
+    q.setSql(QStringLiteral("select name from %1 where id = 1").arg(table));
+    q.execute();
+    return q.fieldAsString(0);
+  };
+
+  // A change that fails right after the lock takes back only itself: the row stays locked.
+  s->executeChange(lock);
+  EXPECT_THROW(s->execute(QStringLiteral("update %1 set name = null where id = 1").arg(table).toUtf8()), DbError);
+  EXPECT_TRUE(s->transactionBlockOpen());
+  EXPECT_TRUE(lockedElsewhere()) << "the lock is still held";
+  Result got;
+  EXPECT_THROW(s->executeThenRead(QStringLiteral("update %1 set name = null where id = 1").arg(table).toUtf8(), {},
+                                  read, {}, &got),
+               DbError);
+  EXPECT_TRUE(lockedElsewhere());
+
+  // The change, its read and the commit in one go.
+  bool committed = false;
+  Result r = s->executeThenRead(update, {}, read, {}, &got, &committed);
+  EXPECT_EQ(r.rowsProcessed(), 1);
+  EXPECT_TRUE(committed);
+  ASSERT_EQ(got.rowCount(), 1);
+  EXPECT_STREQ(PQgetvalue(got.get(), 0, 0), "new");
+  EXPECT_FALSE(s->transactionBlockOpen());
+  EXPECT_FALSE(lockedElsewhere());
+  EXPECT_EQ(nameSeenElsewhere(), QStringLiteral("new"));
+
+  // A failing read leaves the change standing, uncommitted and still locked.
+  s->executeChange(lock);
+  r = s->executeThenRead(QStringLiteral("update %1 set name = 'newer' where id = 1").arg(table).toUtf8(), {},
+                         "select name from no_such_table_anywhere", {}, &got, &committed);
+  EXPECT_EQ(r.rowsProcessed(), 1);
+  EXPECT_FALSE(got);
+  EXPECT_FALSE(committed);
+  EXPECT_TRUE(s->transactionBlockOpen());
+  EXPECT_TRUE(lockedElsewhere());
+  EXPECT_EQ(nameSeenElsewhere(), QStringLiteral("new"));
+  s->commit();
+  EXPECT_EQ(nameSeenElsewhere(), QStringLiteral("newer"));
+
+  // With other work pending, the commit is left to the caller.
+  exec(*s, QStringLiteral("update %1 set name = 'c' where id = 2").arg(table));
+  s->executeChange(lock);
+  r = s->executeThenRead(update, {}, read, {}, &got, &committed);
+  EXPECT_FALSE(committed);
+  EXPECT_TRUE(s->transactionBlockOpen());
+  s->rollback();
+  EXPECT_EQ(nameSeenElsewhere(), QStringLiteral("newer"));
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1 where name = 'b'").arg(table)), 1);
 }
 
 TEST_F(SessionTest, LogOffCommitsAndRollbackDiscards) {

@@ -234,7 +234,10 @@ struct DataSetImp {
     void forgetTable() { m_table = TableInfo(); }
     // Writes the assigned values as a new row; answers its key as the server returned it.
     std::vector<BoundValue> insert(const QVariantList& values, const std::vector<bool>& assigned);
-    void update(const Record& rec, const RowData* d, const QVariantList& values, const std::vector<bool>& assigned);
+    // With fresh, the row is read back in the same round trip; answers whether *fresh holds it.
+    // With committed, the session may commit in the same round trip too, and tells whether it did.
+    bool update(const Record& rec, const RowData* d, const QVariantList& values, const std::vector<bool>& assigned,
+                QVariantList* fresh = nullptr, bool* committed = nullptr);
     void remove(const Record& rec, const RowData* d);
     // The key of a record after a write of these values.
     std::vector<BoundValue> keyAfterWrite(const Record& rec, const RowData* d, const QVariantList& values,
@@ -248,6 +251,8 @@ struct DataSetImp {
    private:
     void resolve();
     unsigned int tableOidFromSql();
+    bool readBackStatement(const std::vector<BoundValue>& keyBinds, QByteArray* sql, std::vector<BoundValue>* params);
+    bool rowFrom(const Result& r, QVariantList* out);
     QByteArray whereKey(const Record& rec, const RowData* d, std::vector<BoundValue>& params);
 
     DataSetImp& s;

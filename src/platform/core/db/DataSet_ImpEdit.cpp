@@ -166,6 +166,7 @@ void DataSet::post() {
     const DataSetImp::RowData* rd = rows.dataOf(rec);
     QVariantList fresh;
     bool haveFresh = false;
+    bool committed = false;
     if (inserting) {
       std::vector<BoundValue> keys;
       if (d->callApply(ApplyAction::Insert)) {
@@ -175,12 +176,14 @@ void DataSet::post() {
         keys = writer.insert(edit.values, edit.assigned);
       }
       if (d->refreshAfterPost && !d->callApply(ApplyAction::Refresh)) haveFresh = writer.readBack(keys, &fresh);
+    } else if (!d->applyHandler && d->refreshAfterPost) {
+      haveFresh = writer.update(rec, rd, edit.values, edit.assigned, &fresh, d->commitOnPost ? &committed : nullptr);
     } else {
       if (!d->callApply(ApplyAction::Update)) writer.update(rec, rd, edit.values, edit.assigned);
       if (d->refreshAfterPost && !d->callApply(ApplyAction::Refresh))
         haveFresh = writer.readBack(writer.keyAfterWrite(rec, rd, edit.values, edit.assigned), &fresh);
     }
-    writer.commitIfAsked();
+    if (!committed) writer.commitIfAsked();
     DataSetImp::Record& stored = rows.at(r);
     DataSetImp::RowData& sd = rows.dataFor(stored);
     sd.base = haveFresh ? fresh : data;

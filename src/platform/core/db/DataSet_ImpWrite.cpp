@@ -381,8 +381,8 @@ QByteArray DataSetImp::Writer::whereKey(const Record& rec, const RowData* d, std
   return sql;
 }
 
-void DataSetImp::Writer::update(const Record& rec, const RowData* d, const QVariantList& values,
-                                const std::vector<bool>& assigned) {
+bool DataSetImp::Writer::update(const Record& rec, const RowData* d, const QVariantList& values,
+                                const std::vector<bool>& assigned, QVariantList* fresh, bool* committed) {
   const TableInfo& t = table();
   if (!t.valid || t.key.empty()) throw DbError(t.problem);
   QByteArray sql = "UPDATE " + t.qualifiedName + " SET ";
@@ -393,10 +393,18 @@ void DataSetImp::Writer::update(const Record& rec, const RowData* d, const QVari
     params.push_back(bindFor(values[i], s.fields.at(i)));
     sql += t.columns[size_t(i)] + " = $" + QByteArray::number(qulonglong(params.size()));
   }
-  if (params.empty()) return;  // nothing of the table changed
+  if (params.empty()) return fresh && readBack(keyAfterWrite(rec, d, values, assigned), fresh);  // nothing changed
   sql += whereKey(rec, d, params);
-  Result r = s.session->execute(sql, params);
+  // The row is read back in the same round trip as it is written.
+  QByteArray readSql;
+  std::vector<BoundValue> readParams;
+  Result r, read;
+  if (fresh && readBackStatement(keyAfterWrite(rec, d, values, assigned), &readSql, &readParams))
+    r = s.session->executeThenRead(sql, params, readSql, readParams, &read, committed);
+  else
+    r = s.session->execute(sql, params);
   if (r.rowsProcessed() == 0) throw DbError(currentAccessTexts().recordDeleted, QString(), ErrorCode::NoDataFound);
+  return read && rowFrom(read, fresh);
 }
 
 void DataSetImp::Writer::remove(const Record& rec, const RowData* d) {
@@ -417,26 +425,38 @@ std::vector<BoundValue> DataSetImp::Writer::keyAfterWrite(const Record& rec, con
   return keys;
 }
 
-bool DataSetImp::Writer::readBack(const std::vector<BoundValue>& keyBinds, QVariantList* out) {
+bool DataSetImp::Writer::readBackStatement(const std::vector<BoundValue>& keyBinds, QByteArray* sql,
+                                           std::vector<BoundValue>* params) {
   // The statement itself, narrowed to the row: joined columns come back as fresh as the rest.
   const TableInfo& t = table();
   const QByteArray& openText = s.cursor.openText;
   if (!t.valid || t.key.empty() || keyBinds.size() != t.key.size() || openText.isEmpty()) return false;
-  std::vector<BoundValue> params = s.cursor.openParams;
-  QByteArray sql = "SELECT * FROM (" + openText + ") oxa_r WHERE ";
+  *params = s.cursor.openParams;
+  *sql = "SELECT * FROM (" + openText + ") oxa_r WHERE ";
   for (size_t j = 0; j < t.key.size(); ++j) {
     if (keyBinds[j].isNull) return false;
-    if (j) sql += " AND ";
-    params.push_back(keyBinds[j]);
-    sql += "oxa_r." + quotedIdentifier(QString::fromUtf8(s.fields.at(t.key[j]).m_resultName)) + " = $" +
-           QByteArray::number(qulonglong(params.size()));
+    if (j) *sql += " AND ";
+    params->push_back(keyBinds[j]);
+    *sql += "oxa_r." + quotedIdentifier(QString::fromUtf8(s.fields.at(t.key[j]).m_resultName)) + " = $" +
+            QByteArray::number(qulonglong(params->size()));
   }
+  return true;
+}
+
+bool DataSetImp::Writer::readBack(const std::vector<BoundValue>& keyBinds, QVariantList* out) {
+  QByteArray sql;
+  std::vector<BoundValue> params;
+  if (!readBackStatement(keyBinds, &sql, &params)) return false;
   Result r;
   try {
     r = s.session->execute(sql, params);
   } catch (const DbError&) {
     return false;  // the values as posted stand in for the row
   }
+  return rowFrom(r, out);
+}
+
+bool DataSetImp::Writer::rowFrom(const Result& r, QVariantList* out) {
   if (r.rowCount() != 1) return false;
   PGresult* res = r.get();
   QVariantList values;

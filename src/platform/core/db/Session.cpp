@@ -508,6 +508,7 @@ void Session::raiseFrom(PGconn* conn, const PGresult* r) {
 }
 
 Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>& commands) {
+  if (conn == m_conn) ++m_pipelinesRun;
   Pipeline out;
   out.results.resize(commands.size());
   if (PQstatus(conn) != CONNECTION_OK || !PQenterPipelineMode(conn)) {
@@ -603,6 +604,7 @@ Result Session::executeRaw(const QByteArray& sql, const std::vector<BoundValue>&
     Result r;
     {
       BusyScope busy(m_busy);
+      ++m_pipelinesRun;
       r = Result(PQexec(m_conn, sql.constData()));  // may hold several statements
     }
     if (!r) raiseConnectionError();
@@ -650,6 +652,137 @@ Result Session::executeChange(const QByteArray& sql, const std::vector<BoundValu
   return runProtected(sql, params, Access::Change);
 }
 
+Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundValue>& params,
+                                const QByteArray& readSql, const std::vector<BoundValue>& readParams, Result* read,
+                                bool* committed) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  *read = Result();
+  if (committed) *committed = false;
+  const bool open = transactionOpen();
+  if (!open && !certainlyWrites(firstWord(sql))) {
+    // Whether it leaves a transaction open is known only once it has run.
+    Result r = execute(sql, params);
+    try {
+      *read = runProtected(readSql, readParams);
+    } catch (const DbError&) {
+      *read = Result();  // the statement stands all the same
+    }
+    return r;
+  }
+  const Command statement{sql, &params};
+  const Command readCommand{readSql, &readParams};
+  if (open && onlyRowLockPending()) {
+    // Statement and read without savepoints (see onlyRowLockPending), and the commit with them
+    // when asked: the row lock and this change are all there is to commit.
+    std::vector<Command> cmds{statement, readCommand};
+    if (committed) cmds.push_back({"COMMIT"});
+    Pipeline out;
+    {
+      BusyScope busy(m_busy);
+      out = runPipeline(m_conn, cmds);
+    }
+    if (out.lost) {
+      if (committed) ++m_transactionNumber;
+      raiseConnectionError();
+    }
+    if (out.failedAt == 0) raiseAfterRelock(out);
+    if (out.failedAt == 1) {
+      // The failed read took the change with it: the lock is taken again and the change made
+      // again alone, and the row as posted stands in for the read.
+      relock();
+      return runProtected(sql, params);
+    }
+    if (out.failedAt == 2) {
+      // The commit failed and ended the transaction, as a commit of its own does.
+      ++m_transactionNumber;
+      m_loneLock.clear();
+      if (transactionOpen()) PQclear(PQexec(m_conn, "ROLLBACK"));
+      applySettings();
+      raiseFrom(m_conn, out.error.get());
+    }
+    *read = std::move(out.results[1]);
+    if (committed) {
+      ++m_transactionNumber;
+      m_loneLock.clear();
+      *committed = true;
+      Q_EMIT transactionEnded(true);
+    }
+    return std::move(out.results[0]);
+  }
+  // The statement, then the read behind a savepoint of its own, so that a failing read takes
+  // nothing else with it.
+  std::vector<Command> cmds;
+  cmds.push_back({open ? "SAVEPOINT oxa_statement" : "BEGIN READ WRITE"});
+  cmds.push_back(statement);
+  cmds.push_back({"SAVEPOINT oxa_read"});
+  cmds.push_back(readCommand);
+  cmds.push_back({open ? "RELEASE SAVEPOINT oxa_statement" : "RELEASE SAVEPOINT oxa_read"});
+  Pipeline out;
+  {
+    BusyScope busy(m_busy);
+    out = runPipeline(m_conn, cmds);
+  }
+  if (out.lost) raiseConnectionError();
+  if (out.failedAt >= 0 && out.failedAt < 3) {
+    PQclear(PQexec(m_conn, open ? "ROLLBACK TO SAVEPOINT oxa_statement; RELEASE SAVEPOINT oxa_statement" : "ROLLBACK"));
+    raiseFrom(m_conn, out.error.get());
+  }
+  if (out.failedAt >= 0) {
+    // Only the read goes; the statement before it stands.
+    Result r(PQexec(m_conn, open ? "ROLLBACK TO SAVEPOINT oxa_read; RELEASE SAVEPOINT oxa_statement"
+                                 : "ROLLBACK TO SAVEPOINT oxa_read; RELEASE SAVEPOINT oxa_read"));
+    if (!r) raiseConnectionError();
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(m_conn, r.get());
+  } else {
+    *read = std::move(out.results[3]);
+  }
+  return std::move(out.results[1]);
+}
+
+// A change made right after the row lock that opened the transaction goes without a savepoint:
+// the lock and the change are then the transaction's own, and the server need not record the two
+// of them on the row as a group of its transactions (which every later reader of the row must
+// look up).
+bool Session::onlyRowLockPending() const {
+  return !m_loneLock.isEmpty() && m_loneLockAt == m_pipelinesRun && m_loneLockTransaction == m_transactionNumber &&
+         PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+}
+
+// A change without a savepoint failed and took the transaction with it, which held nothing but
+// the row lock: the lock is taken again in the same round trip as the rollback, so that the failed
+// change is all that is undone. False when the row went to another user in the moment between:
+// then no transaction is left, as after any failed change that ended it.
+bool Session::relock() {
+  const QByteArray lockSql = m_loneLock;
+  const std::vector<BoundValue> lockParams = m_loneLockParams;
+  m_loneLock.clear();
+  Pipeline again;
+  {
+    BusyScope busy(m_busy);
+    again = runPipeline(m_conn, {{"ROLLBACK"}, {"BEGIN READ WRITE"}, {lockSql, &lockParams}});
+  }
+  if (again.lost) raiseConnectionError();
+  if (again.failedAt >= 0 || again.results[2].rowCount() == 0) {
+    if (transactionOpen()) PQclear(PQexec(m_conn, "ROLLBACK"));
+    ++m_transactionNumber;
+    Q_EMIT transactionEnded(false);
+    return false;
+  }
+  m_loneLock = lockSql;
+  m_loneLockParams = lockParams;
+  m_loneLockAt = m_pipelinesRun;
+  m_loneLockTransaction = m_transactionNumber;
+  return true;
+}
+
+void Session::raiseAfterRelock(const Pipeline& failed) {
+  relock();
+  raiseFrom(m_conn, failed.error.get());
+}
+
 Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access) {
   const bool readOnly = access == Access::ReadOnly;
   std::lock_guard lock(m_mutex);
@@ -658,6 +791,16 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
   if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
   const Command statement{sql, &params};
 
+  if (transactionOpen() && !readOnly && onlyRowLockPending()) {
+    Pipeline out;
+    {
+      BusyScope busy(m_busy);
+      out = runPipeline(m_conn, {statement});
+    }
+    if (out.lost) raiseConnectionError();
+    if (out.failedAt >= 0) raiseAfterRelock(out);
+    return std::move(out.results[0]);
+  }
   if (transactionOpen()) {
     // One round trip: the statement between a savepoint and its release.
     std::vector<Command> cmds{{"SAVEPOINT oxa_statement"}};
@@ -726,6 +869,11 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
     Result r(PQexec(m_conn, "COMMIT"));
     if (!r) raiseConnectionError();
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(m_conn, r.get());
+  } else if (locksRows && out.results[1].rowCount() > 0) {
+    m_loneLock = sql;
+    m_loneLockParams = params;
+    m_loneLockAt = m_pipelinesRun;
+    m_loneLockTransaction = m_transactionNumber;
   }
   return std::move(out.results[1]);
 }

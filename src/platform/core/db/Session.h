@@ -165,6 +165,14 @@ class Session : public QObject {
   // must never first meet the read-only mode, which it could catch in its own handler and carry
   // on without writing. When it leaves nothing pending no transaction stays open.
   Result executeChange(const QByteArray& sql, const std::vector<BoundValue>& params = {});
+  // Runs a statement as execute() does and then a read, in one round trip when the statement
+  // writes for certain (INSERT, UPDATE, DELETE...) or a change is pending already. A failing
+  // statement raises DbError and the read does not run. A failing read rolls back only itself and
+  // leaves *read empty; the statement before it stands. With committed, the transaction is
+  // committed in the same round trip when the statement and a row lock taken just before it are
+  // all it holds; *committed tells whether it was.
+  Result executeThenRead(const QByteArray& sql, const std::vector<BoundValue>& params, const QByteArray& readSql,
+                         const std::vector<BoundValue>& readParams, Result* read, bool* committed = nullptr);
   // Runs a statement as it is, without savepoint or transaction handling (outside a transaction
   // it may write and is committed at once): for the session's own bookkeeping and for setting up,
   // never for statements of the program's users.
@@ -215,6 +223,9 @@ class Session : public QObject {
   Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access = Access::AsWritten);
   Result runBare(const QByteArray& sql, const std::vector<BoundValue>& params = {});
   Pipeline runPipeline(PGconn* conn, const std::vector<Command>& commands);
+  bool onlyRowLockPending() const;
+  bool relock();
+  [[noreturn]] void raiseAfterRelock(const Pipeline& failed);
   bool transactionOpen() const;
   [[noreturn]] void raiseFrom(PGconn* conn, const PGresult* r);
   [[noreturn]] void raiseConnectionError();
@@ -238,6 +249,14 @@ class Session : public QObject {
   bool m_threadSafe = false;
   bool m_changeWasPending = false;  // a transaction was open when the last statement started
   quint64 m_transactionNumber = 0;  // counts the ends of the session's transactions
+  // The row lock that opened the transaction and is all it holds as long as nothing else has run
+  // on the connection since (m_pipelinesRun has not moved): a change then needs no savepoint, and
+  // one that fails is undone by rolling back and taking the lock again.
+  QByteArray m_loneLock;
+  std::vector<BoundValue> m_loneLockParams;
+  quint64 m_loneLockAt = 0;
+  quint64 m_loneLockTransaction = 0;
+  quint64 m_pipelinesRun = 0;
   quint64 m_settingsVersion = 0;    // counts the settings applied, for the reading connections
   std::vector<std::unique_ptr<Reader>> m_readers;  // changed under both mutexes
   std::map<int, std::unique_ptr<Cursor>> m_cursors;
