@@ -10,8 +10,7 @@
 #                                               and build/test-artifacts/demo_xvfb_windows.png)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${OXA_BUILD_DIR:-$root/build}
-out=${1:-$build/test-artifacts/demo_xvfb.png}
+out=${1:-$root/build/test-artifacts/demo_xvfb.png}
 "$root/scripts/deps.sh"
 mkdir -p "$(dirname "$out")"
 # Build and start the database first, so that the wait below is only the program's start.

@@ -4,8 +4,9 @@
 # start; `scripts/pgcluster.sh stop "$OXA_DEMO_DIR"` stops it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${OXA_BUILD_DIR:-$root/build}
-"$root/scripts/build.sh"
+# Its own optimised build, apart from the test command's sanitized one in build/.
+build=${OXA_RUN_BUILD_DIR:-$root/build-run}
+OXA_BUILD_DIR="$build" "$root/scripts/build.sh" -DOXA_SANITIZE=OFF -DOXA_BUILD_TESTS=OFF
 
 export OXA_DEMO_DIR=${OXA_DEMO_DIR:-/tmp/oxa-demo-cluster}
 port=${OXA_DEMO_PORT:-54329}

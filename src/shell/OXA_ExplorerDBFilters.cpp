@@ -133,8 +133,17 @@ void ChooseOrMakeNamedList(TOxaDirectorySaveDialog* dialog) {
   if (!made) throw Exception(QStringLiteral("Lista \"%1\" ble ikke laget").arg(name));
   // A search list is one by its query, which the saving then writes.
   if (filter && filter->ListKind() == lkQuery) made->SetQuery(QStringLiteral("<Query></Query>"));
+  const int madeId = made->ListId();
   dialog->Refresh();
-  dialog->SelectObject(made);
+  // Showing the catalogue again may read its lists anew, as new objects: the new list is found by
+  // its id, and the saving must not go on as if it had a target when it has none.
+  TOxaDBSelectionObject* shown = nullptr;
+  for (int i = 0; i < catalogue->ContentCount() && !shown; ++i) {
+    auto* list = dynamic_cast<TOxaDBSelectionObject*>(catalogue->Content(i));
+    if (list && !list->IsDirectory() && list->ListId() == madeId) shown = list;
+  }
+  if (!shown || !dialog->SelectObject(shown))
+    throw Exception(QStringLiteral("Lista \"%1\" ble laget, men ble ikke funnet igjen; ingenting ble lagret i den").arg(name));
 }
 
 namespace {

@@ -180,10 +180,11 @@ class TOxaNavigatorTree : public QTreeWidget {
 // Watches the tree's viewport: the right button, context requests and drops.
 class TOxaNavigatorTreeEvents : public QObject {
  public:
-  explicit TOxaNavigatorTreeEvents(TOxaDirectoryNavigatorTreeView* navigator) : QObject(navigator), n(navigator) {}
+  explicit TOxaNavigatorTreeEvents(TOxaDirectoryNavigatorTreeView* navigator)
+      : QObject(navigator), n(navigator), m_viewport(navigator->m_tree->viewport()) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    QWidget* viewport = n->m_tree->viewport();
+    QWidget* viewport = m_viewport;
     if (watched != viewport) return false;
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
@@ -254,6 +255,9 @@ class TOxaNavigatorTreeEvents : public QObject {
     if (menu && !menu->isEmpty()) menu->popup(n->m_tree->viewport()->mapToGlobal(point));
   }
   TOxaDirectoryNavigatorTreeView* n;
+  // The viewport is kept from the start: the filter still hears the viewport while the navigator is
+  // being destroyed, when calling into it is no longer allowed.
+  QWidget* m_viewport;
 };
 
 TOxaDirectoryNavigatorTreeView::TOxaDirectoryNavigatorTreeView(QWidget* parent)

@@ -17,10 +17,11 @@ constexpr int NodeRole = Qt::UserRole + 1;
 // Watches a group list's viewport: clicks, the menu request and drops.
 class TOxaOutBarListEvents : public QObject {
  public:
-  explicit TOxaOutBarListEvents(TOxaDirectoryDCOutBarVertListView* list) : QObject(list), v(list) {}
+  explicit TOxaOutBarListEvents(TOxaDirectoryDCOutBarVertListView* list)
+      : QObject(list), v(list), m_viewport(list->m_list->viewport()) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    QWidget* viewport = v->m_list->viewport();
+    QWidget* viewport = m_viewport;
     if (watched != viewport) return false;
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
@@ -85,6 +86,9 @@ class TOxaOutBarListEvents : public QObject {
     if (menu && !menu->isEmpty()) menu->popup(v->m_list->viewport()->mapToGlobal(point));
   }
   TOxaDirectoryDCOutBarVertListView* v;
+  // The viewport is kept from the start: the filter still hears the viewport while the list is
+  // being destroyed, when calling into it is no longer allowed.
+  QWidget* m_viewport;
   bool m_doubleClicked = false;
 };
 

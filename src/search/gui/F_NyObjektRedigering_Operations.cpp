@@ -67,10 +67,10 @@ TOxaTableObjectsDragObject* draggedObjects(const QMimeData* data) {
 class DragDropFilter final : public QObject {
  public:
   DragDropFilter(TfrmObjektRedigering* window, widgets::DataGrid* grid, QWidget* queryPanel)
-      : QObject(window), m_window(window), m_grid(grid), m_queryPanel(queryPanel) {}
+      : QObject(window), m_window(window), m_grid(grid), m_viewport(grid->view()->viewport()), m_queryPanel(queryPanel) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    QWidget* viewport = m_grid->view()->viewport();
+    QWidget* viewport = m_viewport;
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
@@ -148,6 +148,9 @@ class DragDropFilter final : public QObject {
  private:
   TfrmObjektRedigering* m_window;
   widgets::DataGrid* m_grid;
+  // The viewport is kept from the start: the filter still hears the viewport while the grid is
+  // being destroyed, when calling into it is no longer allowed.
+  QWidget* m_viewport;
   QWidget* m_queryPanel;
   QPoint m_pressPos;
   bool m_pressed = false;

@@ -6,11 +6,19 @@
 #include <QtCore/QFile>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QtEndian>
 
 #include <zlib.h>
 
 namespace oxa::test {
+
+// Little-endian numbers read byte by byte: read through a pointer, the compiler's bounds analysis
+// cannot tell a read archive from the shared empty array and stops the sanitized build.
+inline quint16 zipU16(const QByteArray& zip, qsizetype at) {
+  return quint16(uchar(zip.at(at)) | uchar(zip.at(at + 1)) << 8);
+}
+inline quint32 zipU32(const QByteArray& zip, qsizetype at) {
+  return quint32(zipU16(zip, at)) | quint32(zipU16(zip, at + 2)) << 16;
+}
 
 struct ZipMember {
   QString name;
@@ -25,23 +33,23 @@ inline QList<ZipMember> zipMembers(const QByteArray& zip) {
   // The end record is in the last 64 KiB + 22 bytes; find its signature from the end.
   qsizetype end = -1;
   for (qsizetype i = zip.size() - 22; i >= 0 && i >= zip.size() - 65557; --i)
-    if (qFromLittleEndian<quint32>(zip.constData() + i) == 0x06054b50u) {
+    if (zipU32(zip, i) == 0x06054b50u) {
       end = i;
       break;
     }
   if (end < 0) return members;
-  const quint16 count = qFromLittleEndian<quint16>(zip.constData() + end + 10);
-  qsizetype p = qFromLittleEndian<quint32>(zip.constData() + end + 16);
+  const quint16 count = zipU16(zip, end + 10);
+  qsizetype p = zipU32(zip, end + 16);
   for (int i = 0; i < count && p + 46 <= zip.size(); ++i) {
-    if (qFromLittleEndian<quint32>(zip.constData() + p) != 0x02014b50u) break;
+    if (zipU32(zip, p) != 0x02014b50u) break;
     ZipMember m;
-    m.method = qFromLittleEndian<quint16>(zip.constData() + p + 10);
-    m.compressedSize = qFromLittleEndian<quint32>(zip.constData() + p + 20);
-    m.size = qFromLittleEndian<quint32>(zip.constData() + p + 24);
-    const quint16 nameLength = qFromLittleEndian<quint16>(zip.constData() + p + 28);
-    const quint16 extraLength = qFromLittleEndian<quint16>(zip.constData() + p + 30);
-    const quint16 commentLength = qFromLittleEndian<quint16>(zip.constData() + p + 32);
-    m.localHeader = qFromLittleEndian<quint32>(zip.constData() + p + 42);
+    m.method = zipU16(zip, p + 10);
+    m.compressedSize = zipU32(zip, p + 20);
+    m.size = zipU32(zip, p + 24);
+    const quint16 nameLength = zipU16(zip, p + 28);
+    const quint16 extraLength = zipU16(zip, p + 30);
+    const quint16 commentLength = zipU16(zip, p + 32);
+    m.localHeader = zipU32(zip, p + 42);
     m.name = QString::fromUtf8(zip.constData() + p + 46, nameLength);
     members.append(m);
     p += 46 + nameLength + extraLength + commentLength;
@@ -57,9 +65,9 @@ inline QByteArray readZipMember(const QString& path, const QString& name) {
   for (const ZipMember& m : zipMembers(zip)) {
     if (m.name != name) continue;
     const qsizetype h = m.localHeader;
-    if (h + 30 > zip.size() || qFromLittleEndian<quint32>(zip.constData() + h) != 0x04034b50u) return {};
-    const qsizetype data = h + 30 + qFromLittleEndian<quint16>(zip.constData() + h + 26) +
-                           qFromLittleEndian<quint16>(zip.constData() + h + 28);
+    if (h + 30 > zip.size() || zipU32(zip, h) != 0x04034b50u) return {};
+    const qsizetype data = h + 30 + zipU16(zip, h + 26) +
+                           zipU16(zip, h + 28);
     if (data + m.compressedSize > zip.size()) return {};
     if (m.method == 0) return zip.mid(data, m.compressedSize);
     if (m.method != 8) return {};

@@ -4,7 +4,6 @@
 #include "db/DbError.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace oxa::db {
 
@@ -105,19 +104,22 @@ QByteArray DataSet::bookmark() const { return d->nav.bookmark(); }
 QByteArray DataSetImp::Navigation::bookmark() const {
   if (cur < 0) return {};
   const quint64 id = Rows::idOf(s.rows.at(cur));
-  QByteArray b(12, '\0');
-  memcpy(b.data(), &id, 8);
-  const qint32 hint = cur;
-  memcpy(b.data() + 8, &hint, 4);
+  QByteArray b;
+  b.reserve(12);
+  for (int i = 0; i < 8; ++i) b.append(char(id >> (8 * i)));
+  const quint32 hint = quint32(cur);
+  for (int i = 0; i < 4; ++i) b.append(char(hint >> (8 * i)));
   return b;
 }
 
 int DataSetImp::Navigation::recordOfBookmark(const QByteArray& bookmark) const {
   if (bookmark.size() != 12) return -1;
-  quint64 id;
-  qint32 hint;
-  memcpy(&id, bookmark.constData(), 8);
-  memcpy(&hint, bookmark.constData() + 8, 4);
+  // Byte by byte: the compiler cannot see that a 12-byte array is never the shared empty one.
+  quint64 id = 0;
+  for (int i = 7; i >= 0; --i) id = (id << 8) | uchar(bookmark.at(i));
+  quint32 rawHint = 0;
+  for (int i = 11; i >= 8; --i) rawHint = (rawHint << 8) | uchar(bookmark.at(i));
+  const qint32 hint = qint32(rawHint);
   const int n = s.rows.count();
   if (hint >= 0 && hint < n && Rows::idOf(s.rows.at(hint)) == id) return hint;
   // Inserts and deletes move records by a few places; look near the old place first.
