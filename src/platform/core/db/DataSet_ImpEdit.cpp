@@ -228,15 +228,24 @@ void DataSetImp::removeRecordAt(int record) {
   else pendingNotify = true;
 }
 
+namespace {
+// Deleting the record being inserted only drops it, and an edit is given up before its record goes.
+// True when that left nothing to delete.
+bool endEditForDelete(DataSet& ds, const DataSetImp& d) {
+  if (d.state == DataSetState::Insert) {
+    ds.cancel();
+    return true;
+  }
+  if (d.state == DataSetState::Edit) ds.cancel();
+  if (d.rows.empty()) throw DbError(QStringLiteral("Datasettet er tomt"));
+  return false;
+}
+}  // namespace
+
 void DataSet::deleteRecord() {
   d->checkActive();
   d->checkNotOpening();
-  if (d->state == DataSetState::Insert) {
-    cancel();
-    return;
-  }
-  if (d->state == DataSetState::Edit) cancel();
-  if (d->rows.empty()) throw DbError(QStringLiteral("Datasettet er tomt"));
+  if (endEditForDelete(*this, *d)) return;
   if (d->readOnly) throw DbError(QStringLiteral("Datasettet kan ikke endres"));
   if (d->hooks.beforeDelete) d->hooks.beforeDelete(*this);
   const int r = d->nav.cur;
@@ -279,12 +288,7 @@ void DataSet::postLocally() {
 
 void DataSet::deleteLocally() {
   d->checkActive();
-  if (d->state == DataSetState::Insert) {
-    cancel();
-    return;
-  }
-  if (d->state == DataSetState::Edit) cancel();
-  if (d->rows.empty()) throw DbError(QStringLiteral("Datasettet er tomt"));
+  if (endEditForDelete(*this, *d)) return;
   d->cache.forget(DataSetImp::Rows::idOf(d->rows.at(d->nav.cur)));
   d->removeRecordAt(d->nav.cur);
   d->scrolled();
