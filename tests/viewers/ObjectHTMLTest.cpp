@@ -357,17 +357,24 @@ TEST(ObjectHTML, WebPicturesArriveWithoutHoldingTheWindow) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
   }
+  // Every pending connection is taken, and a request is answered once its whole head is in, also
+  // when part of it arrived before the socket was watched.
   QObject::connect(&web, &QTcpServer::newConnection, &web, [&] {
-    QTcpSocket* socket = web.nextPendingConnection();
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, png] {
-      const QByteArray request = socket->readAll();
-      const bool found = request.startsWith("GET /bilete.png");
-      const QByteArray body = found ? png : QByteArray("nei");
-      socket->write((found ? "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n" : "HTTP/1.1 404 Not Found\r\n") +
-                    QByteArray("Content-Length: ") + QByteArray::number(body.size()) +
-                    "\r\nConnection: close\r\n\r\n" + body);
-      socket->disconnectFromHost();
-    });
+    while (QTcpSocket* socket = web.nextPendingConnection()) {
+      auto answer = [socket, png, request = std::make_shared<QByteArray>()] {
+        request->append(socket->readAll());
+        if (!request->contains("\r\n\r\n") || socket->property("answered").toBool()) return;
+        socket->setProperty("answered", true);
+        const bool found = request->startsWith("GET /bilete.png");
+        const QByteArray body = found ? png : QByteArray("nei");
+        socket->write((found ? "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+                      QByteArray("Content-Length: ") + QByteArray::number(body.size()) +
+                      "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+      };
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, answer);
+      if (socket->bytesAvailable() > 0) answer();
+    }
   });
   TOxaObjectViewHTML panel;
   panel.RegistryKey.clear();
