@@ -103,8 +103,14 @@ TEST(NotificationsTest, ListenerStartedInTheBackgroundHearsAlertsOnceItListens) 
     sender->commit();
     return got.size() > 0;
   }));
-  EXPECT_EQ(got.items[0].first, alert);
-  EXPECT_EQ(got.items[0].second, QVariantList{QStringLiteral("hei")});
+  // Alerts sent while it waited may still be arriving on the listener's thread.
+  std::pair<QString, QVariantList> first;
+  {
+    std::lock_guard l(got.mutex);
+    first = got.items[0];
+  }
+  EXPECT_EQ(first.first, alert);
+  EXPECT_EQ(first.second, QVariantList{QStringLiteral("hei")});
   EXPECT_EQ(failures, 0);
   listener.stop();
   EXPECT_FALSE(listener.isRunning());
