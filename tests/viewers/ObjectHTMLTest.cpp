@@ -22,6 +22,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QTextDocument>
 #include <QtNetwork/QTcpServer>
+#include <QtTest/QTest>
 #include <QtNetwork/QTcpSocket>
 #include <QtGui/QAction>
 #include <QtWidgets/QPlainTextEdit>
@@ -359,12 +360,14 @@ TEST(ObjectHTML, WebPicturesArriveWithoutHoldingTheWindow) {
   }
   // Every pending connection is taken, and a request is answered once its whole head is in, also
   // when part of it arrived before the socket was watched.
+  QHash<QByteArray, int> asked;
   QObject::connect(&web, &QTcpServer::newConnection, &web, [&] {
     while (QTcpSocket* socket = web.nextPendingConnection()) {
-      auto answer = [socket, png, request = std::make_shared<QByteArray>()] {
+      auto answer = [socket, png, &asked, request = std::make_shared<QByteArray>()] {
         request->append(socket->readAll());
         if (!request->contains("\r\n\r\n") || socket->property("answered").toBool()) return;
         socket->setProperty("answered", true);
+        ++asked[request->split(' ').value(1)];
         const bool found = request->startsWith("GET /bilete.png");
         const QByteArray body = found ? png : QByteArray("nei");
         socket->write((found ? "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n" : "HTTP/1.1 404 Not Found\r\n") +
@@ -385,7 +388,14 @@ TEST(ObjectHTML, WebPicturesArriveWithoutHoldingTheWindow) {
   QObject::connect(&panel, &TOxaObjectViewHTML::httpImageFinished, [&](const QUrl& url, bool ok) { finished.append({url, ok}); });
   panel.Browser()->setHtml(QStringLiteral("<p><img src=\"%1\"><img src=\"%2\"></p>").arg(good.toString(), bad.toString()));
   QCoreApplication::processEvents();
-  ASSERT_TRUE(waitUntil([&] { return finished.size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return finished.size() >= 2; }));
+  // The good picture's arrival lays the page out again; the missing one is not asked for again.
+  QTest::qWait(300);
+  EXPECT_EQ(finished.size(), 2);
+  EXPECT_TRUE(finished.contains({good, true}));
+  EXPECT_TRUE(finished.contains({bad, false}));
+  EXPECT_EQ(asked.value("/bilete.png"), 1);
+  EXPECT_EQ(asked.value("/borte.png"), 1);
   EXPECT_EQ(shownPicture(panel, good.toString()).size(), QSize(20, 10));
   EXPECT_TRUE(panel.LastError().startsWith(QStringLiteral("Problemer med å hente ressursen: ") + bad.toString()))
       << panel.LastError().toStdString();

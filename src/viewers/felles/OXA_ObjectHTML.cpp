@@ -182,7 +182,8 @@ void TOxaObjectViewHTML::OpenURL(const QUrl& url) {
 void TOxaObjectViewHTML::ShowPage(const QString& html, const QUrl& url) {
   m_lastError.clear();
   m_pageHTML = html;
-  // Pictures of the former page are fetched again on demand.
+  // Pictures of the former page are fetched again on demand, also those that failed.
+  m_httpFailed.clear();
   m_browser->document()->clear();
   m_browser->document()->setBaseUrl(url);
   ApplyDefaults();
@@ -371,7 +372,7 @@ QVariant TOxaObjectViewHTML::ImageResource(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   if (scheme == u"http" || scheme == u"https") {
     if (m_httpImages.contains(url)) return QImage::fromData(m_httpImages.value(url));
-    StartHttpFetch(url);
+    if (!m_httpFailed.contains(url)) StartHttpFetch(url);
     return {};
   }
   if (scheme != u"internal") return {};
@@ -403,6 +404,7 @@ void TOxaObjectViewHTML::StartHttpFetch(const QUrl& url) {
       doc->markContentsDirty(0, doc->characterCount());
       m_browser->viewport()->update();
     } else {
+      m_httpFailed.insert(url);
       m_lastError = QStringLiteral("Problemer med å hente ressursen: ") + url.toString() +
                     QStringLiteral(" via HTTP\r\n\r\n") + reply->errorString();
       DebugWindow().Warning(m_lastError);

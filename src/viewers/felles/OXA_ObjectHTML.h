@@ -18,6 +18,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPair>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtGui/QColor>
 #include <QtWidgets/QTextBrowser>
@@ -153,6 +154,8 @@ class TOxaObjectViewHTML : public QWidget {
   QString m_pageHTML;
   QHash<QUrl, QByteArray> m_httpImages;
   QHash<QUrl, bool> m_httpPending;
+  // Failed addresses are not fetched again for every layout of the same page.
+  QSet<QUrl> m_httpFailed;
 };
 
 }  // namespace oxa
