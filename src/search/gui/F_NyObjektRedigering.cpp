@@ -187,16 +187,19 @@ TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* cont
   // The window's session sees what the table's roles allow, in the table's schema.
   auto sessionServices = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
   OXA_ASSERT(sessionServices);
-  EnableRolesForMetaTable(*CreateMetaDataConnection(sessionServices->GetSession()), table);
   if (!table->SKJEMA().isEmpty()) {
     auto oracle = std::dynamic_pointer_cast<IOxaOracleDBServices>(services);
     OXA_ASSERT(oracle);
     oracle->SetCurrentSchema(table->SKJEMA());
   }
+  // A static list's rows are asked for before the roles are looked at: most often they are on
+  // already, and the server works on the rows meanwhile. A switch of roles changes the session's
+  // settings, and the open then runs the statement anew with them.
   if (list && list->GetListKind() == 0) {
     const QString sql = StaticListOpeningSQL(controller, table, list);
     if (!sql.isEmpty()) db::openDataSetAhead(sessionServices->GetSession(), sql, kResultReadBuffer, true);
   }
+  EnableRolesForMetaTable(*CreateMetaDataConnection(sessionServices->GetSession()), table);
   auto* window = new TfrmObjektRedigering(nullptr, table, services);
   try {
     window->InternalBrowseTable(controller, args);

@@ -90,6 +90,46 @@ TEST_F(DataSetOpenAheadTest, TheOpenOfTheStatementReportsItsError) {
   EXPECT_EQ(ds->recordCount(), 25);
 }
 
+TEST_F(DataSetOpenAheadTest, ABackgroundOpenTakesTheResultWhenItsAnswerComes) {
+  openDataSetAhead(session.get(), slowSql(), 25, true);
+  auto ds = dataSet(slowSql());
+  std::optional<BackgroundOpenResult> outcome;
+  QElapsedTimer t;
+  t.start();
+  ds->openInBackground([&](DataSet&, const BackgroundOpenResult& r) { outcome = r; });
+  EXPECT_TRUE(ds->isOpeningInBackground());
+  ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10000));
+  // One second's wait on the server, not two.
+  EXPECT_LT(t.elapsed(), 1800);
+  EXPECT_FALSE(outcome->failed) << outcome->message.toStdString();
+  EXPECT_FALSE(ds->isOpeningInBackground());
+  EXPECT_EQ(ds->recordCount(), 25);
+  ds->last();
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("id")).asInteger(), 50);
+}
+
+TEST_F(DataSetOpenAheadTest, SettingsChangedAfterTheStatementWentMakeTheOpenRunItAnew) {
+  const QString sql = QStringLiteral("select current_setting('application_name') as app, t.id from %1 t order by t.id")
+                          .arg(table);
+  for (const bool inBackground : {false, true}) {
+    SCOPED_TRACE(inBackground ? "in the background" : "at once");
+    const QString name = uniqueName(QStringLiteral("module"));
+    openDataSetAhead(session.get(), sql, 25, true);
+    session->setModuleName(name);
+    auto ds = dataSet(sql);
+    if (inBackground) {
+      std::optional<BackgroundOpenResult> outcome;
+      ds->openInBackground([&](DataSet&, const BackgroundOpenResult& r) { outcome = r; });
+      ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10000));
+      ASSERT_FALSE(outcome->failed) << outcome->message.toStdString();
+    } else {
+      ds->open();
+    }
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("app")).asString(), name);
+    EXPECT_EQ(ds->recordCount(), 25);
+  }
+}
+
 TEST_F(DataSetOpenAheadTest, CancellingOrLoggingOffStopsTheStatement) {
   openDataSetAhead(session.get(), sleeper(), 25, true);
   ASSERT_TRUE(waitUntil([&] { return sleeperRuns(); }, 10000));

@@ -24,6 +24,7 @@
 #include <vector>
 
 QT_BEGIN_NAMESPACE
+class QSocketNotifier;
 class QTimer;
 QT_END_NAMESPACE
 
@@ -349,6 +350,8 @@ struct DataSetImp {
     bool opening = false;
 
    private:
+    void runOnWorker(std::shared_ptr<OpenJob> job);
+    void takeAhead();
     void finish(std::shared_ptr<OpenJob> job);
     void releaseSession() noexcept;
 
@@ -356,6 +359,9 @@ struct DataSetImp {
     bool m_busyRegistered = false;
     const Session* m_busySession = nullptr;
     std::thread m_worker;
+    // A result sent ahead is awaited here, on the data set's thread, as its answer comes in.
+    std::shared_ptr<OpenJob> m_awaited;
+    QSocketNotifier* m_answer = nullptr;
   };
 
   explicit DataSetImp(DataSet& ds) : ds(ds) {}

@@ -2,8 +2,10 @@
 // runs per session; the session is busy until the caller has heard how it ended.
 #include "db/DataSet_Imp.h"
 #include "db/DbError.h"
+#include "db/OpenAhead.h"
 
 #include <QtCore/QMetaObject>
+#include <QtCore/QSocketNotifier>
 
 #include <mutex>
 #include <unordered_set>
@@ -74,6 +76,20 @@ void DataSetImp::Background::start(DataSet::BackgroundOpenDone done) {
   job->done = std::move(done);
   if (m_worker.joinable()) m_worker.join();
   opening = true;
+  if (job->onDemand && job->params.empty() && openAheadPending(s.session, job->text, job->firstFetch, job->readOnly)) {
+    // Its statement is on its way already: its answer is taken in here when it comes, without a
+    // thread to start and to hear back from.
+    m_awaited = job;
+    m_answer = new QSocketNotifier(openAheadSocket(s.session), QSocketNotifier::Read, &s.ds);
+    QObject::connect(m_answer, &QSocketNotifier::activated, &s.ds, [this] { takeAhead(); });
+    // It may be in already; the caller hears the outcome from the event loop all the same.
+    QMetaObject::invokeMethod(&s.ds, [this] { takeAhead(); }, Qt::QueuedConnection);
+    return;
+  }
+  runOnWorker(std::move(job));
+}
+
+void DataSetImp::Background::runOnWorker(std::shared_ptr<OpenJob> job) {
   Session* session = s.session;
   DataSet* ds = &s.ds;
   m_worker = std::thread([this, ds, session, job] {
@@ -85,6 +101,24 @@ void DataSetImp::Background::start(DataSet::BackgroundOpenDone done) {
     // The rest belongs to the data set's own thread.
     QMetaObject::invokeMethod(ds, [this, job] { finish(job); }, Qt::QueuedConnection);
   });
+}
+
+void DataSetImp::Background::takeAhead() {
+  if (!m_awaited || !openAheadArrived(s.session)) return;
+  delete m_answer;
+  m_answer = nullptr;
+  std::shared_ptr<OpenJob> job = std::move(m_awaited);
+  // Something let it go meanwhile: the statement runs as any other, on the worker.
+  if (!openAheadPending(s.session, job->text, job->firstFetch, job->readOnly)) {
+    runOnWorker(std::move(job));
+    return;
+  }
+  try {
+    Cursor::run(s.session, *job);
+  } catch (const std::exception& e) {
+    noteFailure(*job, e);
+  }
+  finish(std::move(job));
 }
 
 void DataSetImp::Background::finish(std::shared_ptr<OpenJob> job) {
@@ -114,6 +148,12 @@ void DataSetImp::Background::finish(std::shared_ptr<OpenJob> job) {
 }
 
 void DataSetImp::Background::stop() noexcept {
+  if (m_awaited) {
+    delete m_answer;
+    m_answer = nullptr;
+    m_awaited.reset();
+    cancelOpenAhead(s.session);
+  }
   if (m_worker.joinable()) {
     if (s.session) s.session->breakExecution();
     m_worker.join();

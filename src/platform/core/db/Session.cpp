@@ -170,77 +170,23 @@ bool isTrue(const Result& r) { return r.rowCount() == 1 && PQgetvalue(r.get(), 0
 
 // ---- Results started ahead of their open ----------------------------------------------------------
 
-namespace {
-
-struct Ahead {
+// A result sent ahead on a reading connection of its own, without waiting: the settings the
+// connection lacks, the read-only transaction, the declaration and the first fetch go in one
+// round trip, and their answers are taken in as they come, on whichever thread asks.
+struct Session::Ahead {
   QByteArray sql;
   int firstRows = 0;
-  bool readOnly = false;
-  std::thread worker;
-  std::atomic<bool> stopped{false};
-  std::atomic<bool> done{false};
-  int cursor = 0;
-  Result first;
-  std::exception_ptr error;
+  Reader* reader = nullptr;
+  std::unique_ptr<Cursor> cursor;
+  quint64 settingsVersion = 0;  // of the session when it was sent
+  std::vector<BoundValue> settings, roles;
+  int commands = 0;             // sent in the round trip
+  int beginAt = 0;              // the transaction's start among them; settings before it
+  int fetchAt = 0;              // the first fetch among them
+  int current = 0;              // the command whose answer comes next
+  bool complete = false;        // the round trip's end has come (or the connection went)
+  Pipeline out;
 };
-
-std::mutex g_aheadMutex;
-std::unordered_map<const Session*, std::unique_ptr<Ahead>>& aheads() {
-  static std::unordered_map<const Session*, std::unique_ptr<Ahead>> all;
-  return all;
-}
-// The session whose result this thread starts ahead: its own open does not take it.
-thread_local const Session* t_startingAhead = nullptr;
-
-std::unique_ptr<Ahead> takeAhead(const Session* session) noexcept {
-  std::lock_guard lock(g_aheadMutex);
-  auto it = aheads().find(session);
-  if (it == aheads().end()) return nullptr;
-  std::unique_ptr<Ahead> ahead = std::move(it->second);
-  aheads().erase(it);
-  return ahead;
-}
-
-// Waits for its statement to end (stopping it first when asked) and closes what it opened.
-void finishAhead(Session* session, std::unique_ptr<Ahead> ahead, bool stop) noexcept {
-  ahead->stopped = true;
-  // A cancel may come before the statement has reached the server: sent again until it has ended.
-  while (stop && !ahead->done) {
-    session->breakExecution();
-    for (int i = 0; i < 20 && !ahead->done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ahead->worker.join();
-  if (ahead->cursor) session->closeCursor(ahead->cursor);
-}
-
-}  // namespace
-
-void openCursorAhead(Session* session, const QByteArray& sql, int firstRows, bool readOnly) {
-  if (!session) return;
-  cancelOpenAhead(session);
-  if (!session->isConnected() || session->transactionBlockOpen()) return;
-  auto ahead = std::make_unique<Ahead>();
-  ahead->sql = sql;
-  ahead->firstRows = firstRows;
-  ahead->readOnly = readOnly;
-  Ahead* a = ahead.get();
-  std::lock_guard lock(g_aheadMutex);
-  a->worker = std::thread([session, a] {
-    t_startingAhead = session;
-    try {
-      if (!a->stopped) a->cursor = session->openCursor(a->sql, {}, a->firstRows, a->readOnly, &a->first);
-    } catch (...) {
-      a->error = std::current_exception();
-    }
-    t_startingAhead = nullptr;
-    a->done = true;
-  });
-  aheads()[session] = std::move(ahead);
-}
-
-void cancelOpenAhead(Session* session) noexcept {
-  if (std::unique_ptr<Ahead> ahead = takeAhead(session)) finishAhead(session, std::move(ahead), true);
-}
 
 Session::Session(QObject* parent) : QObject(parent) {}
 
@@ -507,14 +453,11 @@ void Session::raiseFrom(PGconn* conn, const PGresult* r) {
   throw DbError(msg, state);
 }
 
-Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>& commands) {
+// Sends the commands as one round trip, in pipeline mode, without waiting for their answers;
+// false when the connection is gone (and out of pipeline mode).
+bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands) {
   if (conn == m_conn) ++m_pipelinesRun;
-  Pipeline out;
-  out.results.resize(commands.size());
-  if (PQstatus(conn) != CONNECTION_OK || !PQenterPipelineMode(conn)) {
-    out.lost = true;
-    return out;
-  }
+  if (PQstatus(conn) != CONNECTION_OK || !PQenterPipelineMode(conn)) return false;
   bool sent = true;
   for (const Command& c : commands) {
     std::vector<Oid> types;
@@ -531,8 +474,14 @@ Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>&
                                      lengths.data(), formats.data(), 0);
   }
   sent = sent && PQpipelineSync(conn);
-  if (!sent) {
-    PQexitPipelineMode(conn);
+  if (!sent) PQexitPipelineMode(conn);
+  return sent;
+}
+
+Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>& commands) {
+  Pipeline out;
+  out.results.resize(commands.size());
+  if (!sendPipeline(conn, commands)) {
     out.lost = true;
     return out;
   }
@@ -1241,6 +1190,7 @@ void Session::dropReader(Reader& r) {
 }
 
 void Session::dropAllReaders() {
+  m_ahead.reset();
   m_cursors.clear();
   std::lock_guard cl(m_cancelMutex);
   for (const auto& r : m_readers) {
@@ -1301,20 +1251,191 @@ Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failed
   return std::move(out.results[size_t(first + 2 + (skip > 0 ? 1 : 0))]);
 }
 
+void openCursorAhead(Session* session, const QByteArray& sql, int firstRows, bool readOnly) {
+  if (session) session->startAhead(sql, firstRows, readOnly);
+}
+
+void cancelOpenAhead(Session* session) noexcept {
+  if (session) session->cancelAhead();
+}
+
+bool openAheadPending(Session* session, const QByteArray& sql, int firstRows, bool readOnly) {
+  return session && session->aheadPending(sql, firstRows, readOnly);
+}
+
+int openAheadSocket(Session* session) { return session ? session->aheadSocket() : -1; }
+
+bool openAheadArrived(Session* session) { return !session || session->pollAhead(); }
+
+void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly) {
+  cancelAhead();
+  std::lock_guard lock(m_mutex);
+  // Read-only results outside a transaction only: others are read where the session's change is.
+  if (!readOnly || firstRows <= 0 || !isConnected() || transactionOpen() || m_busy) return;
+  Reader* found = nullptr;
+  for (size_t i = 0; i < m_readers.size() && !found;) {
+    Reader& r = *m_readers[i];
+    if (r.inUse) ++i;
+    else if (!settled(r.conn, &r.ending) || !stillConnected(r.conn)) dropReader(r);
+    else found = &r;
+  }
+  if (!found) {
+    auto r = std::make_unique<Reader>();
+    try {
+      r->conn = openConnection();
+    } catch (const DbError&) {
+      return;  // the open meets the same trouble and tells it
+    }
+    r->cancel = PQgetCancel(r->conn);
+    found = r.get();
+    std::lock_guard cl(m_cancelMutex);
+    m_readers.push_back(std::move(r));
+  }
+  auto a = std::make_unique<Ahead>();
+  a->sql = sql;
+  a->firstRows = firstRows;
+  a->reader = found;
+  a->settingsVersion = m_settingsVersion;
+  a->cursor = std::make_unique<Cursor>();
+  a->cursor->name = uniqueName("oxa_c");
+  a->cursor->sql = sql;
+  a->cursor->readOnly = true;
+  a->cursor->reader = found;
+  std::vector<Command> cmds;
+  if (found->settingsVersion != m_settingsVersion) {
+    a->settings = settingsBinds();
+    a->roles = rolesBinds();
+    cmds.push_back({kSetSettings, &a->settings});
+    if (!a->roles.empty()) cmds.push_back({kSetRoles, &a->roles});
+  }
+  a->beginAt = int(cmds.size());
+  cmds.push_back({"BEGIN READ ONLY"});
+  cmds.push_back({"DECLARE " + a->cursor->name + " NO SCROLL CURSOR FOR " + sql});
+  a->fetchAt = int(cmds.size());
+  cmds.push_back({fetchStatement(a->cursor->name, firstRows)});
+  a->commands = int(cmds.size());
+  a->out.results.resize(cmds.size());
+  found->inUse = true;
+  if (!sendPipeline(found->conn, cmds)) {
+    dropReader(*found);
+    return;
+  }
+  found->settingsVersion = m_settingsVersion;
+  m_ahead = std::move(a);
+}
+
+bool Session::aheadPending(const QByteArray& sql, int firstRows, bool readOnly) {
+  std::lock_guard lock(m_mutex);
+  return m_ahead && readOnly && m_ahead->sql == sql && m_ahead->firstRows == firstRows &&
+         m_ahead->settingsVersion == m_settingsVersion;
+}
+
+int Session::aheadSocket() {
+  std::lock_guard lock(m_mutex);
+  return m_ahead ? PQsocket(m_ahead->reader->conn) : -1;
+}
+
+// Takes in what has come of the round trip without waiting; true once all of it has (or the
+// connection went).
+bool Session::pollAhead() {
+  std::lock_guard lock(m_mutex);
+  if (!m_ahead) return true;
+  Ahead& a = *m_ahead;
+  PGconn* conn = a.reader->conn;
+  if (!a.complete && !PQconsumeInput(conn)) a.complete = a.out.lost = true;
+  while (!a.complete && !PQisBusy(conn)) {
+    PGresult* r = PQgetResult(conn);
+    if (!r) {
+      if (PQstatus(conn) != CONNECTION_OK) a.complete = a.out.lost = true;
+      ++a.current;
+      continue;
+    }
+    const auto st = PQresultStatus(r);
+    if (st == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      PQexitPipelineMode(conn);
+      a.complete = true;
+    } else if (st == PGRES_FATAL_ERROR && a.out.failedAt < 0) {
+      a.out.failedAt = std::min(a.current, a.commands - 1);
+      a.out.error = Result(r);
+    } else if ((st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) && a.current < a.commands) {
+      a.out.results[size_t(a.current)] = Result(r);
+    } else {
+      PQclear(r);
+    }
+  }
+  if (!a.complete && PQstatus(conn) != CONNECTION_OK) a.complete = a.out.lost = true;
+  return a.complete;
+}
+
+// Waits until the whole answer is in.
+void Session::awaitAhead() {
+  while (!pollAhead()) {
+    pollfd p{aheadSocket(), POLLIN, 0};
+    poll(&p, 1, 100);
+  }
+}
+
+// Lets a result started ahead go: stopped on its own connection when it still runs, its answer
+// read to the end, its transaction ended.
+void Session::cancelAhead() noexcept {
+  std::lock_guard lock(m_mutex);
+  if (!m_ahead) return;
+  if (!pollAhead()) {
+    std::lock_guard cl(m_cancelMutex);
+    char err[256];
+    if (m_ahead->reader->cancel) PQcancel(m_ahead->reader->cancel, err, sizeof err);
+  }
+  awaitAhead();
+  std::unique_ptr<Ahead> a = std::move(m_ahead);
+  if (a->out.lost) {
+    dropReader(*a->reader);
+    return;
+  }
+  if (a->out.failedAt >= 0 && a->out.failedAt < a->beginAt) a->reader->settingsVersion = 0;
+  finishCursor(*a->cursor);
+}
+
+// The cursor of the result started ahead when it is the one asked for: its number, or 0 when its
+// first rows were all; -1 when it is not (and it is let go).
+int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
+                       Result* first) {
+  std::lock_guard lock(m_mutex);
+  if (!m_ahead) return -1;
+  if (!params.empty() || !readOnly || m_ahead->sql != sql || m_ahead->firstRows != firstRows ||
+      m_ahead->settingsVersion != m_settingsVersion) {
+    cancelAhead();
+    return -1;
+  }
+  awaitAhead();
+  std::unique_ptr<Ahead> a = std::move(m_ahead);
+  Cursor& c = *a->cursor;
+  if (a->out.lost) {
+    dropReader(*a->reader);
+    raiseResultLost();
+  }
+  if (a->out.failedAt >= 0) {
+    if (a->out.failedAt < a->beginAt) a->reader->settingsVersion = 0;
+    finishCursor(c);
+    raiseFrom(a->reader->conn, a->out.error.get());
+  }
+  *first = std::move(a->out.results[size_t(a->fetchAt)]);
+  c.rows = first->rowCount();
+  if (c.rows < firstRows) {
+    finishCursor(c);
+    return 0;
+  }
+  const int id = ++m_cursorCounter;
+  m_cursors.emplace(id, std::move(a->cursor));
+  return id;
+}
+
 int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
                         Result* first) {
-  if (t_startingAhead != this)
-    if (std::unique_ptr<Ahead> ahead = takeAhead(this)) {
-      if (ahead->sql == sql && params.empty() && ahead->firstRows == firstRows && ahead->readOnly == readOnly) {
-        ahead->worker.join();
-        if (ahead->error) std::rethrow_exception(ahead->error);
-        *first = std::move(ahead->first);
-        return ahead->cursor;
-      }
-      // Not what was expected: it ends as it would have, unstopped, for a stop could reach a
-      // statement of the session's own connection.
-      finishAhead(this, std::move(ahead), false);
-    }
+  {
+    const int cursor = takeAhead(sql, params, firstRows, readOnly, first);
+    if (cursor >= 0) return cursor;
+  }
   std::lock_guard lock(m_mutex);
   ensureConnected();
   ensureIdle();

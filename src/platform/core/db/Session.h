@@ -199,6 +199,13 @@ class Session : public QObject {
   // A name unique within the session, for cursors and savepoints of our own.
   QByteArray uniqueName(const char* prefix);
 
+  // A result sent ahead of its open (db/OpenAhead.h has the contract).
+  void startAhead(const QByteArray& sql, int firstRows, bool readOnly);
+  void cancelAhead() noexcept;
+  bool aheadPending(const QByteArray& sql, int firstRows, bool readOnly);
+  int aheadSocket();
+  bool pollAhead();
+
  Q_SIGNALS:
   void loggedOn();
   void loggedOff();
@@ -212,6 +219,7 @@ class Session : public QObject {
   struct Pipeline;
   struct Reader;
   struct Cursor;
+  struct Ahead;
 
   PGconn* openConnection(bool typedPasswordOnly = false) const;
   void connectNow();
@@ -223,6 +231,10 @@ class Session : public QObject {
   Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access = Access::AsWritten);
   Result runBare(const QByteArray& sql, const std::vector<BoundValue>& params = {});
   Pipeline runPipeline(PGconn* conn, const std::vector<Command>& commands);
+  bool sendPipeline(PGconn* conn, const std::vector<Command>& commands);
+  void awaitAhead();
+  int takeAhead(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
+                Result* first);
   bool onlyRowLockPending() const;
   bool relock();
   [[noreturn]] void raiseAfterRelock(const Pipeline& failed);
@@ -260,6 +272,7 @@ class Session : public QObject {
   quint64 m_settingsVersion = 0;    // counts the settings applied, for the reading connections
   std::vector<std::unique_ptr<Reader>> m_readers;  // changed under both mutexes
   std::map<int, std::unique_ptr<Cursor>> m_cursors;
+  std::unique_ptr<Ahead> m_ahead;  // a result sent ahead of its open, on a reading connection
   int m_cursorCounter = 0;
   bool m_busy = false;  // a statement is on its way (guards re-entry from a wait hook)
   int m_backendPid = -1;
