@@ -195,12 +195,14 @@ TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* cont
   // A static list's rows are asked for before the roles are looked at: most often they are on
   // already, and the server works on the rows meanwhile. A switch of roles changes the session's
   // settings, and the open then runs the statement anew with them.
+  std::shared_ptr<IOxaMetaData_FieldLayoutInfo> layoutRead;
   if (list && list->GetListKind() == 0) {
-    const QString sql = StaticListOpeningSQL(controller, table, list);
+    const QString sql = StaticListOpeningSQL(controller, table, list, &layoutRead);
     if (!sql.isEmpty()) db::openDataSetAhead(sessionServices->GetSession(), sql, kResultReadBuffer, true);
   }
   EnableRolesForMetaTable(*CreateMetaDataConnection(sessionServices->GetSession()), table);
   auto* window = new TfrmObjektRedigering(nullptr, table, services);
+  window->m_layoutReadAhead = std::move(layoutRead);
   try {
     window->InternalBrowseTable(controller, args);
   } catch (...) {
@@ -1039,7 +1041,8 @@ void TfrmObjektRedigering::SearchInSubquery(const QString& subquerySQL, bool use
 // table's default result layout (or its first), "Vis alle" on, the layout's sorting (else the
 // primary key's). Whatever the window would have to tell the user about is left to it.
 QString TfrmObjektRedigering::StaticListOpeningSQL(TOXA_MetaController* controller, TOxaMetaData_Table* table,
-                                                   IOxaDBList* list) {
+                                                   IOxaDBList* list,
+                                                   std::shared_ptr<IOxaMetaData_FieldLayoutInfo>* layoutRead) {
   OXA_ASSERT(controller && controller->GetMetaData() && table && list);
   try {
     auto builder = std::make_shared<TOxaQueryBuilder>(controller->GetMetaData());
@@ -1064,6 +1067,7 @@ QString TfrmObjektRedigering::StaticListOpeningSQL(TOXA_MetaController* controll
     }
     int sortingKind = 1;
     QString sorting;
+    if (layoutRead) *layoutRead = info;
     if (info) {
       if (info->GetContent().trimmed().isEmpty()) return {};
       layout->LoadFromXML(info->GetContent());

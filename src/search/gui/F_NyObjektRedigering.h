@@ -157,7 +157,9 @@ class TfrmObjektRedigering : public QWidget {
   // The statement that opening a static list of the table runs, with the table's default result
   // layout, as the window makes it (sent before the window is made); empty when it cannot be told
   // without the window.
-  static QString StaticListOpeningSQL(TOXA_MetaController* controller, TOxaMetaData_Table* table, IOxaDBList* list);
+  // layoutRead: the result layout it read, if any.
+  static QString StaticListOpeningSQL(TOXA_MetaController* controller, TOxaMetaData_Table* table, IOxaDBList* list,
+                                      std::shared_ptr<IOxaMetaData_FieldLayoutInfo>* layoutRead = nullptr);
 
   TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* table, std::shared_ptr<IOxaDBServices> services);
   ~TfrmObjektRedigering() override;
@@ -417,6 +419,8 @@ class TfrmObjektRedigering : public QWidget {
   std::shared_ptr<IOxaQueryInspector> m_queryInspector;
   std::shared_ptr<IOxaMetaData_FieldLayout> m_fieldLayout;
   std::shared_ptr<IOxaMetaData_FieldLayoutInfo> m_currentLayout;
+  // Read for the statement sent ahead, moments before: the window's first load of it takes it.
+  std::shared_ptr<IOxaMetaData_FieldLayoutInfo> m_layoutReadAhead;
   bool m_togglingColumns = false;
   std::shared_ptr<IOxaFieldLayoutEditor> m_fieldLayoutEditor;
   std::shared_ptr<IOxaDBServices> m_dbServices;

@@ -89,7 +89,10 @@ void TfrmObjektRedigering::RefreshLayoutList(bool load) {
 
 void TfrmObjektRedigering::LoadLayout(int layoutID) {
   std::shared_ptr<IOxaMetaData_FieldLayoutInfo> info;
-  m_metaController->GetFieldLayoutManager()->LoadLayoutInfo(layoutID, info);
+  // The layout read for the statement sent ahead is this very one, read moments ago.
+  if (m_layoutReadAhead && m_layoutReadAhead->GetID() == layoutID) info = std::move(m_layoutReadAhead);
+  m_layoutReadAhead.reset();
+  if (!info) m_metaController->GetFieldLayoutManager()->LoadLayoutInfo(layoutID, info);
   if (!info) return;
   OXA_ASSERT(m_fieldLayout);
   try {
