@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <cstring>
 #include <optional>
 
@@ -125,6 +127,10 @@ struct Session::Cursor {
   Reader* reader = nullptr;      // null: in the session's own transaction
   quint64 transactionNumber = 0; // of the session's transaction it was declared in
   qint64 rows = 0;               // taken so far
+
+  // Reading on the session's own connection (see below).
+  static Result readOnSession(Session& s, Cursor& c, int firstRows, int* failedAt);
+  static void moveToReader(Session& s, Cursor& c, qint64 skip);
 };
 
 namespace {
@@ -188,10 +194,69 @@ struct Session::Ahead {
   Pipeline out;
 };
 
+namespace {
+
+// Per session: the statements whose last result came whole with its first rows, so that the next
+// one is read on the session's own connection without waking a reading connection for it; and
+// the sessions reading such a result right now (their transaction is no transaction of theirs).
+std::mutex g_fewRowsMutex;
+std::unordered_map<const Session*, std::set<QByteArray>>& fewRows() {
+  static std::unordered_map<const Session*, std::set<QByteArray>> all;
+  return all;
+}
+std::unordered_set<const Session*>& readingSessions() {
+  static std::unordered_set<const Session*> all;
+  return all;
+}
+
+bool expectsFewRows(const Session* session, const QByteArray& sql) {
+  std::lock_guard lock(g_fewRowsMutex);
+  auto it = fewRows().find(session);
+  return it != fewRows().end() && it->second.count(sql) > 0;
+}
+
+void rememberRowCount(const Session* session, const QByteArray& sql, bool few) {
+  std::lock_guard lock(g_fewRowsMutex);
+  if (!few) {
+    auto it = fewRows().find(session);
+    if (it != fewRows().end()) it->second.erase(sql);
+    return;
+  }
+  std::set<QByteArray>& known = fewRows()[session];
+  if (known.size() >= 256) known.clear();
+  known.insert(sql);
+}
+
+void forgetRowCounts(const Session* session) noexcept {
+  std::lock_guard lock(g_fewRowsMutex);
+  fewRows().erase(session);
+  readingSessions().erase(session);
+}
+
+bool readingOnSession(const Session* session) {
+  std::lock_guard lock(g_fewRowsMutex);
+  return readingSessions().count(session) > 0;
+}
+
+struct ReadingOnSession {
+  const Session* session;
+  explicit ReadingOnSession(const Session* s) : session(s) {
+    std::lock_guard lock(g_fewRowsMutex);
+    readingSessions().insert(s);
+  }
+  ~ReadingOnSession() {
+    std::lock_guard lock(g_fewRowsMutex);
+    readingSessions().erase(session);
+  }
+};
+
+}  // namespace
+
 Session::Session(QObject* parent) : QObject(parent) {}
 
 Session::~Session() {
   cancelOpenAhead(this);
+  forgetRowCounts(this);
   try {
     logOff();
   } catch (const DbError&) {
@@ -213,7 +278,7 @@ bool Session::transactionOpen() const {
   return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
 }
 
-bool Session::transactionBlockOpen() const { return transactionOpen(); }
+bool Session::transactionBlockOpen() const { return !readingOnSession(this) && transactionOpen(); }
 
 void Session::setConnected(bool connected) {
   if (connected && !m_conn) logOn();
@@ -854,9 +919,11 @@ void Session::rollback() {
     // them are they applied again. Roles are kept as the list of roles, not as the role the
     // session switched to: a role set made inside the transaction is gone with it, and enabling
     // the list again makes it anew.
+    // A session on its logon user's own role has no roles enabled: the list is asked for only
+    // when it has switched, for asking costs the server far more than the rollback itself.
     const char* const settings = m_hasRoleSupport
                                      ? "select current_setting('search_path'), current_setting('role'), "
-                                       "compat.enabled_roles()"
+                                       "case when current_user <> session_user then compat.enabled_roles() else '' end"
                                      : "select current_setting('search_path'), current_setting('role'), ''";
     Pipeline out;
     {
@@ -1430,6 +1497,85 @@ int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& par
   return id;
 }
 
+// A result expected to come whole with its first rows is read on the session's own connection
+// (no change is pending there), in a read-only transaction that ends before the rows are handed
+// back: the session is idle again at once, and no second server process is woken for it. One
+// that has more rows after all is handed on to a reading connection (see moveToReader).
+Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int* failedAt) {
+  *failedAt = -1;
+  ReadingOnSession reading(&s);
+  const QByteArray declare = "DECLARE " + c.name + " NO SCROLL CURSOR FOR " + c.sql;
+  // Repeatable read: the transaction's snapshot is the cursor's, so that it can be handed on.
+  const std::vector<Command> cmds{{"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"},
+                                  {declare, &c.params},
+                                  {fetchStatement(c.name, firstRows)}};
+  Pipeline out;
+  {
+    BusyScope busy(s.m_busy);
+    out = s.runPipeline(s.m_conn, cmds);
+  }
+  if (out.lost) s.raiseConnectionError();
+  if (out.failedAt >= 0) {
+    if (s.transactionOpen()) PQclear(PQexec(s.m_conn, "ROLLBACK"));
+    *failedAt = out.failedAt;
+    s.raiseFrom(s.m_conn, out.error.get());
+  }
+  Result rows = std::move(out.results[2]);
+  if (firstRows > 0 && rows.rowCount() >= firstRows) moveToReader(s, c, rows.rowCount());
+  Result end(PQexec(s.m_conn, "COMMIT"));
+  if (!end) s.raiseConnectionError();
+  if (PQresultStatus(end.get()) != PGRES_COMMAND_OK) {
+    if (s.transactionOpen()) PQclear(PQexec(s.m_conn, "ROLLBACK"));
+    s.raiseFrom(s.m_conn, end.get());
+  }
+  return rows;
+}
+
+// A result read on the session's own connection that has more rows than its first fetch: the
+// rest is read on a reading connection, in a read-only transaction that takes over the snapshot
+// of the session's (so the rows go on exactly where they stopped), and the session's own
+// transaction ends. When that fails the rows read stand and the result is told incomplete at its
+// next fetch.
+void Session::Cursor::moveToReader(Session& s, Cursor& c, qint64 skip) {
+  Pipeline exported;
+  {
+    BusyScope busy(s.m_busy);
+    exported = s.runPipeline(s.m_conn, {{"select pg_export_snapshot()"}});
+  }
+  if (exported.lost) s.raiseConnectionError();
+  c.reader = nullptr;
+  c.transactionNumber = ~quint64(0);  // lost, until a reading connection has it
+  if (exported.failedAt >= 0 || exported.results[0].rowCount() != 1) return;
+  QByteArray snapshot = PQgetvalue(exported.results[0].get(), 0, 0);
+  snapshot.replace('\'', "''");
+  Reader* reader = nullptr;
+  try {
+    reader = &s.takeReader();
+  } catch (const DbError&) {
+    return;
+  }
+  const std::vector<Command> cmds{{"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"},
+                                  {"SET TRANSACTION SNAPSHOT '" + snapshot + "'"},
+                                  {"DECLARE " + c.name + " NO SCROLL CURSOR FOR " + c.sql, &c.params},
+                                  {"MOVE FORWARD " + QByteArray::number(skip) + " FROM " + c.name}};
+  Pipeline out;
+  {
+    BusyScope busy(s.m_busy);
+    out = s.runPipeline(reader->conn, cmds);
+  }
+  if (out.lost) {
+    s.dropReader(*reader);
+    return;
+  }
+  if (out.failedAt >= 0) {
+    PQclear(PQexec(reader->conn, "ROLLBACK"));
+    s.releaseReader(*reader);
+    return;
+  }
+  c.reader = reader;
+  c.transactionNumber = 0;
+}
+
 int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
                         Result* first) {
   {
@@ -1445,8 +1591,9 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
   c->params = params;
   c->readOnly = readOnly;
   int failedAt = -1;
+  const bool onSession = !transactionOpen() && (firstRows <= 0 || expectsFewRows(this, sql));
   try {
-    *first = declareCursor(*c, firstRows, 0, &failedAt);
+    *first = onSession ? Cursor::readOnSession(*this, *c, firstRows, &failedAt) : declareCursor(*c, firstRows, 0, &failedAt);
   } catch (const DbError& e) {
     if (readOnly || e.sqlState() != u"25006" || failedAt < 1) throw;
     if (failedAt == 1) {
@@ -1460,7 +1607,9 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
     *first = declareCursor(*c, firstRows, 0, &failedAt);
   }
   c->rows = first->rowCount();
-  if (firstRows <= 0 || c->rows < firstRows) {
+  const bool whole = firstRows <= 0 || c->rows < firstRows;
+  if (firstRows > 0) rememberRowCount(this, sql, whole);
+  if (whole) {
     finishCursor(*c);
     return 0;
   }

@@ -1,0 +1,117 @@
+// A search whose result came whole with its first rows is read again on the session's own
+// connection: the session is idle as soon as the rows are there. When the result has grown past
+// its first rows since, the rest is read from the same moment of the database as the first rows,
+// holding only a read-only transaction; when that cannot be had, the rows read stay and the user
+// is told the result is incomplete.
+#include "DataSetTestSupport.h"
+#include "db/DbError.h"
+
+using namespace oxa::db;
+using namespace oxa::test;
+
+namespace {
+
+class WholeResultTest : public DataSetTableTest {
+ protected:
+  void SetUp() override {
+    DataSetTableTest::SetUp();
+    app = uniqueName(QStringLiteral("oxa_whole"));
+    session->setModuleName(app);
+  }
+  // The rows up to :n in key order, ten at a time.
+  std::unique_ptr<DataSet> upTo(const QString& columns = QStringLiteral("id, name")) {
+    auto ds = std::make_unique<DataSet>(session.get());
+    ds->setSql(QStringLiteral("select %1 from %2 where id <= :n order by id").arg(columns, table));
+    ds->setReadBuffer(10);
+    return ds;
+  }
+  void openUpTo(DataSet& ds, int n) {
+    ds.close();
+    ds.setVariable(QStringLiteral("n"), n);
+    ds.open();
+  }
+  qint64 sessionsIn(const char* state) {
+    auto observer = newSession();
+    return selectInt(*observer, QStringLiteral("select count(*) from pg_stat_activity where application_name = '%1'"
+                                               " and state = '%2'")
+                                    .arg(app, QString::fromLatin1(state)));
+  }
+  QString idsRead(DataSet& ds) {
+    QStringList ids;
+    for (ds.first(); !ds.eof(); ds.next()) ids << ds.fieldByName(QStringLiteral("id")).asString();
+    return ids.join(u',');
+  }
+  QString app;
+};
+
+TEST_F(WholeResultTest, SmallResultAgainLeavesEverySessionIdle) {
+  auto ds = upTo();
+  openUpTo(*ds, 5);
+  openUpTo(*ds, 7);
+  EXPECT_TRUE(ds->allFetched());
+  EXPECT_EQ(ds->recordCount(), 7);
+  EXPECT_EQ(idsRead(*ds), QStringLiteral("1,2,3,4,5,6,7"));
+  EXPECT_FALSE(session->transactionBlockOpen());
+  EXPECT_EQ(sessionsIn("idle in transaction"), 0);
+  EXPECT_GE(sessionsIn("idle"), 1);
+  // A change after it works as ever and holds the only transaction.
+  ds->setCommitOnPost(false);
+  ds->edit();
+  ds->fieldByName(QStringLiteral("name")).setAsString(QStringLiteral("changed"));
+  ds->post();
+  EXPECT_TRUE(session->inTransaction());
+  session->commit();
+  EXPECT_EQ(nameInDatabase(ds->fieldByName(QStringLiteral("id")).asInteger()), QStringLiteral("changed"));
+}
+
+TEST_F(WholeResultTest, ResultGrownPastItsFirstRowsReadsOnFromTheSameMoment) {
+  auto ds = upTo();
+  openUpTo(*ds, 5);
+  openUpTo(*ds, 40);
+  ASSERT_EQ(ds->recordCount(), 10);
+  ASSERT_FALSE(ds->allFetched());
+  EXPECT_FALSE(session->transactionBlockOpen()) << "the session itself is idle again";
+  EXPECT_EQ(sessionsIn("idle in transaction"), 1) << "one read-only transaction for the rest";
+  // Changes made by another user after the search are not mixed into its rows.
+  exec(*other, QStringLiteral("delete from %1 where id = 30").arg(table));
+  exec(*other, QStringLiteral("update %1 set name = 'later' where id = 20").arg(table));
+  other->commit();
+  ds->last();
+  EXPECT_TRUE(ds->allFetched());
+  EXPECT_FALSE(ds->incomplete());
+  ASSERT_EQ(ds->recordCount(), 40);
+  QStringList expected;
+  for (int i = 1; i <= 40; ++i) expected << QString::number(i);
+  EXPECT_EQ(idsRead(*ds), expected.join(u','));
+  ds->first();
+  ds->moveBy(19);
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("name")).asString(), QStringLiteral("name 20"));
+  EXPECT_EQ(sessionsIn("idle in transaction"), 0);
+  // Searched again, it shows what the database now holds.
+  openUpTo(*ds, 40);
+  ds->last();
+  EXPECT_EQ(ds->recordCount(), 39);
+}
+
+TEST_F(WholeResultTest, RestThatCannotBeReadKeepsTheFirstRowsAndSaysSo) {
+  // A value the session's own connection has and a reading connection has not: there the rows
+  // after the fifth cannot be read.
+  auto ds = upTo(QStringLiteral("id, case when current_setting('oxa_test.conn', true) = 'own' or id <= 5"
+                                " then name else (1 / (id - id))::text end as name"));
+  openUpTo(*ds, 3);
+  exec(*session, QStringLiteral("select set_config('oxa_test.conn', 'own', false)"));
+  QString told;
+  QObject::connect(ds.get(), &DataSet::resultIncomplete, [&](const QString& m) { told = m; });
+  openUpTo(*ds, 40);
+  ASSERT_EQ(ds->recordCount(), 10);
+  EXPECT_EQ(ds->fetchMore(10), 0);
+  EXPECT_TRUE(ds->incomplete());
+  EXPECT_FALSE(told.isEmpty());
+  EXPECT_EQ(ds->recordCount(), 10);
+  EXPECT_EQ(idsRead(*ds), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
+  EXPECT_FALSE(session->transactionBlockOpen());
+  EXPECT_EQ(sessionsIn("idle in transaction"), 0);
+  EXPECT_EQ(selectInt(*session, QStringLiteral("select count(*) from %1").arg(table)), 50);
+}
+
+}  // namespace
