@@ -1,0 +1,157 @@
+// What the session's two source files share: the round trip's commands and answers, the reading
+// connections, cursors and results sent ahead, and the bookkeeping of results read on the session's
+// own connection.
+#pragma once
+
+#include "db/Session.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace oxa::db {
+
+// One command of a round trip, and what the round trip brought back.
+struct Session::Command {
+  QByteArray sql;
+  const std::vector<BoundValue>* params = nullptr;
+};
+
+struct Session::Pipeline {
+  std::vector<Result> results;  // per command
+  int failedAt = -1;            // the first command that failed
+  Result error;
+  bool lost = false;            // the connection is gone
+  QString errorState() const {
+    return error ? QString::fromLatin1(PQresultErrorField(error.get(), PG_DIAG_SQLSTATE)) : QString();
+  }
+};
+
+// A connection of the session for results read on demand: each cursor has one to itself while it
+// is open, in a read-only transaction that ends when the cursor does.
+struct Session::Reader {
+  PGconn* conn = nullptr;
+  PGcancel* cancel = nullptr;
+  quint64 settingsVersion = 0;
+  bool inUse = false;
+  // The end of its last transaction is on its way; the answer is read before the next use.
+  bool ending = false;
+};
+
+struct Session::Cursor {
+  QByteArray name;
+  QByteArray sql;
+  std::vector<BoundValue> params;
+  bool readOnly = false;
+  bool readWrite = false;        // reads in a transaction that may write (a sequence value per row)
+  Reader* reader = nullptr;      // null: in the session's own transaction
+  quint64 transactionNumber = 0; // of the session's transaction it was declared in
+  qint64 rows = 0;               // taken so far
+
+  // Reading on the session's own connection (see below).
+  static Result readOnSession(Session& s, Cursor& c, int firstRows, int* failedAt);
+  static void moveToReader(Session& s, Cursor& c, qint64 skip);
+};
+
+// ---- Results started ahead of their open ----------------------------------------------------------
+
+// A result sent ahead on a reading connection of its own, without waiting: the settings the
+// connection lacks, the read-only transaction, the declaration and the first fetch go in one
+// round trip, and their answers are taken in as they come, on whichever thread asks.
+struct Session::Ahead {
+  QByteArray sql;
+  int firstRows = 0;
+  Reader* reader = nullptr;
+  std::unique_ptr<Cursor> cursor;
+  quint64 settingsVersion = 0;  // of the session when it was sent
+  std::vector<BoundValue> settings, roles;
+  int commands = 0;             // sent in the round trip
+  int beginAt = 0;              // the transaction's start among them; settings before it
+  int fetchAt = 0;              // the first fetch among them
+  int current = 0;              // the command whose answer comes next
+  bool complete = false;        // the round trip's end has come (or the connection went)
+  Pipeline out;
+};
+
+namespace session_imp {
+
+// The session's settings and roles, set again on every connection of the session.
+inline constexpr const char* kSetSettings =
+    "select set_config('search_path', coalesce($1, current_setting('search_path')), false), "
+    "set_config('application_name', $2, false)";
+inline constexpr const char* kSetRoles = "select compat.set_roles($1)";
+
+// Marks the session busy for one statement.
+struct BusyScope {
+  bool& flag;
+  explicit BusyScope(bool& f) : flag(f) { flag = true; }
+  ~BusyScope() { flag = false; }
+};
+
+inline QByteArray fetchStatement(const QByteArray& cursor, int rows) {
+  return rows > 0 ? QByteArray("FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor)
+                  : QByteArray("FETCH ALL FROM " + cursor);
+}
+
+// Per session: the statements whose last result came whole with its first rows, so that the next
+// one is read on the session's own connection without waking a reading connection for it; and
+// the sessions reading such a result right now (their transaction is no transaction of theirs).
+inline std::mutex g_fewRowsMutex;
+inline std::unordered_map<const Session*, std::set<QByteArray>>& fewRows() {
+  static std::unordered_map<const Session*, std::set<QByteArray>> all;
+  return all;
+}
+inline std::unordered_set<const Session*>& readingSessions() {
+  static std::unordered_set<const Session*> all;
+  return all;
+}
+
+inline bool expectsFewRows(const Session* session, const QByteArray& sql) {
+  std::lock_guard lock(g_fewRowsMutex);
+  auto it = fewRows().find(session);
+  return it != fewRows().end() && it->second.count(sql) > 0;
+}
+
+inline void rememberRowCount(const Session* session, const QByteArray& sql, bool few) {
+  std::lock_guard lock(g_fewRowsMutex);
+  if (!few) {
+    auto it = fewRows().find(session);
+    if (it != fewRows().end()) it->second.erase(sql);
+    return;
+  }
+  std::set<QByteArray>& known = fewRows()[session];
+  if (known.size() >= 256) known.clear();
+  known.insert(sql);
+}
+
+inline void forgetRowCounts(const Session* session) noexcept {
+  std::lock_guard lock(g_fewRowsMutex);
+  fewRows().erase(session);
+  readingSessions().erase(session);
+}
+
+inline bool readingOnSession(const Session* session) {
+  std::lock_guard lock(g_fewRowsMutex);
+  return readingSessions().count(session) > 0;
+}
+
+struct ReadingOnSession {
+  const Session* session;
+  explicit ReadingOnSession(const Session* s) : session(s) {
+    std::lock_guard lock(g_fewRowsMutex);
+    readingSessions().insert(s);
+  }
+  ~ReadingOnSession() {
+    std::lock_guard lock(g_fewRowsMutex);
+    readingSessions().erase(session);
+  }
+};
+
+}  // namespace session_imp
+
+}  // namespace oxa::db

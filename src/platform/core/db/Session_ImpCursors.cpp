@@ -1,0 +1,575 @@
+#include "db/Session.h"
+#include "db/DbError.h"
+#include "db/OpenAhead.h"
+#include "db/Session_Imp.h"
+
+#include <libpq-fe.h>
+
+#include <QtCore/QThread>
+
+#include <poll.h>
+
+namespace oxa::db {
+
+using namespace session_imp;
+
+// ---------------------------------------------------------------------------------------------
+// Results read on demand
+
+// Whether a connection kept idle is still there: a server that ended it has said so on the socket.
+static bool stillConnected(PGconn* conn) {
+  pollfd p{PQsocket(conn), POLLIN, 0};
+  if (poll(&p, 1, 0) > 0) PQconsumeInput(conn);
+  return PQstatus(conn) == CONNECTION_OK;
+}
+
+// Reads the answer to the end of a reading connection's last transaction when it is still on its
+// way; false when the connection cannot be used again.
+static bool settled(PGconn* conn, bool* ending) {
+  if (!*ending) return true;
+  *ending = false;
+  bool good = true;
+  while (PGresult* res = PQgetResult(conn)) {
+    good = good && PQresultStatus(res) == PGRES_COMMAND_OK;
+    PQclear(res);
+  }
+  return good && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+}
+
+Session::Reader& Session::takeReader() {
+  Reader* found = nullptr;
+  for (size_t i = 0; i < m_readers.size() && !found;) {
+    Reader& r = *m_readers[i];
+    if (r.inUse) {
+      ++i;
+    } else if (!settled(r.conn, &r.ending) || !stillConnected(r.conn)) {
+      dropReader(r);
+    } else {
+      found = &r;
+    }
+  }
+  if (!found) {
+    auto r = std::make_unique<Reader>();
+    r->conn = openConnection();
+    r->cancel = PQgetCancel(r->conn);
+    found = r.get();
+    std::lock_guard cl(m_cancelMutex);
+    m_readers.push_back(std::move(r));
+  }
+  found->inUse = true;
+  if (found->settingsVersion != m_settingsVersion) {
+    // The reading connection follows the session's schema, roles and module name.
+    const std::vector<BoundValue> settings = settingsBinds();
+    const std::vector<BoundValue> roles = rolesBinds();
+    std::vector<Command> cmds{{kSetSettings, &settings}};
+    if (!roles.empty()) cmds.push_back({kSetRoles, &roles});
+    const Pipeline out = runPipeline(found->conn, cmds);
+    if (out.lost) {
+      dropReader(*found);
+      raiseConnectionError();
+    }
+    if (out.failedAt >= 0) {
+      found->inUse = false;
+      raiseFrom(found->conn, out.error.get());
+    }
+    found->settingsVersion = m_settingsVersion;
+  }
+  return *found;
+}
+
+void Session::releaseReader(Reader& r) {
+  r.inUse = false;
+  // One idle reading connection is kept for the next result; more are let go.
+  int idle = 0;
+  for (const auto& x : m_readers) idle += x->inUse ? 0 : 1;
+  if (idle > 1) dropReader(r);
+}
+
+void Session::dropReader(Reader& r) {
+  for (auto& c : m_cursors)
+    if (c.second->reader == &r) c.second->reader = nullptr, c.second->transactionNumber = ~quint64(0);
+  std::lock_guard cl(m_cancelMutex);
+  for (auto it = m_readers.begin(); it != m_readers.end(); ++it)
+    if (it->get() == &r) {
+      if (r.cancel) PQfreeCancel(r.cancel);
+      PQfinish(r.conn);
+      m_readers.erase(it);
+      break;
+    }
+}
+
+void Session::dropAllReaders() {
+  m_ahead.reset();
+  m_cursors.clear();
+  std::lock_guard cl(m_cancelMutex);
+  for (const auto& r : m_readers) {
+    if (r->cancel) PQfreeCancel(r->cancel);
+    PQfinish(r->conn);
+  }
+  m_readers.clear();
+}
+
+// Declares the cursor where it belongs and fetches its first rows (after skipping those read
+// before). Answers the rows; failedAt tells which step failed (0 the transaction, 1 the
+// declaration, 2 the reading), -1 when none did.
+Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failedAt) {
+  *failedAt = -1;
+  const QByteArray declare = "DECLARE " + c.name + " NO SCROLL CURSOR FOR " + c.sql;
+  const QByteArray move = "MOVE FORWARD " + QByteArray::number(skip) + " FROM " + c.name;
+  const QByteArray fetch = fetchStatement(c.name, firstRows);
+  std::vector<Command> cmds;
+  PGconn* conn;
+  if (transactionOpen()) {
+    // A change is pending: the result must see it, so it is read in the change's transaction.
+    c.reader = nullptr;
+    c.transactionNumber = m_transactionNumber;
+    conn = m_conn;
+    cmds.push_back({"SAVEPOINT oxa_statement"});
+    if (c.readOnly) cmds.push_back({"SET TRANSACTION READ ONLY"});
+  } else {
+    c.reader = &takeReader();
+    conn = c.reader->conn;
+    cmds.push_back({c.readWrite ? "BEGIN READ WRITE" : "BEGIN READ ONLY"});
+  }
+  const int first = int(cmds.size()) - 1;
+  cmds.push_back({declare, &c.params});
+  if (skip > 0) cmds.push_back({move});
+  cmds.push_back({fetch});
+  if (!c.reader) cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
+  Pipeline out;
+  {
+    BusyScope busy(m_busy);
+    out = runPipeline(conn, cmds);
+  }
+  if (out.lost) {
+    if (!c.reader) raiseConnectionError();
+    dropReader(*c.reader);
+    raiseResultLost();
+  }
+  if (out.failedAt >= 0) {
+    if (c.reader) {
+      PQclear(PQexec(conn, "ROLLBACK"));
+      releaseReader(*c.reader);
+      c.reader = nullptr;
+    } else {
+      PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT oxa_statement; RELEASE SAVEPOINT oxa_statement"));
+    }
+    *failedAt = out.failedAt <= first ? 0 : out.failedAt == first + 1 ? 1 : 2;
+    raiseFrom(conn, out.error.get());
+  }
+  return std::move(out.results[size_t(first + 2 + (skip > 0 ? 1 : 0))]);
+}
+
+void openCursorAhead(Session* session, const QByteArray& sql, int firstRows, bool readOnly) {
+  if (session) session->startAhead(sql, firstRows, readOnly);
+}
+
+void cancelOpenAhead(Session* session) noexcept {
+  if (session) session->cancelAhead();
+}
+
+bool openAheadPending(Session* session, const QByteArray& sql, int firstRows, bool readOnly) {
+  return session && session->aheadPending(sql, firstRows, readOnly);
+}
+
+int openAheadSocket(Session* session) { return session ? session->aheadSocket() : -1; }
+
+bool openAheadArrived(Session* session) { return !session || session->pollAhead(); }
+
+void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly) {
+  cancelAhead();
+  std::lock_guard lock(m_mutex);
+  // Read-only results outside a transaction only: others are read where the session's change is.
+  if (!readOnly || firstRows <= 0 || !isConnected() || transactionOpen() || m_busy) return;
+  Reader* found = nullptr;
+  for (size_t i = 0; i < m_readers.size() && !found;) {
+    Reader& r = *m_readers[i];
+    if (r.inUse) ++i;
+    else if (!settled(r.conn, &r.ending) || !stillConnected(r.conn)) dropReader(r);
+    else found = &r;
+  }
+  if (!found) {
+    auto r = std::make_unique<Reader>();
+    try {
+      r->conn = openConnection();
+    } catch (const DbError&) {
+      return;  // the open meets the same trouble and tells it
+    }
+    r->cancel = PQgetCancel(r->conn);
+    found = r.get();
+    std::lock_guard cl(m_cancelMutex);
+    m_readers.push_back(std::move(r));
+  }
+  auto a = std::make_unique<Ahead>();
+  a->sql = sql;
+  a->firstRows = firstRows;
+  a->reader = found;
+  a->settingsVersion = m_settingsVersion;
+  a->cursor = std::make_unique<Cursor>();
+  a->cursor->name = uniqueName("oxa_c");
+  a->cursor->sql = sql;
+  a->cursor->readOnly = true;
+  a->cursor->reader = found;
+  std::vector<Command> cmds;
+  if (found->settingsVersion != m_settingsVersion) {
+    a->settings = settingsBinds();
+    a->roles = rolesBinds();
+    cmds.push_back({kSetSettings, &a->settings});
+    if (!a->roles.empty()) cmds.push_back({kSetRoles, &a->roles});
+  }
+  a->beginAt = int(cmds.size());
+  cmds.push_back({"BEGIN READ ONLY"});
+  cmds.push_back({"DECLARE " + a->cursor->name + " NO SCROLL CURSOR FOR " + sql});
+  a->fetchAt = int(cmds.size());
+  cmds.push_back({fetchStatement(a->cursor->name, firstRows)});
+  a->commands = int(cmds.size());
+  a->out.results.resize(cmds.size());
+  found->inUse = true;
+  if (!sendPipeline(found->conn, cmds)) {
+    dropReader(*found);
+    return;
+  }
+  found->settingsVersion = m_settingsVersion;
+  m_ahead = std::move(a);
+}
+
+bool Session::aheadPending(const QByteArray& sql, int firstRows, bool readOnly) {
+  std::lock_guard lock(m_mutex);
+  return m_ahead && readOnly && m_ahead->sql == sql && m_ahead->firstRows == firstRows &&
+         m_ahead->settingsVersion == m_settingsVersion;
+}
+
+int Session::aheadSocket() {
+  std::lock_guard lock(m_mutex);
+  return m_ahead ? PQsocket(m_ahead->reader->conn) : -1;
+}
+
+// Takes in what has come of the round trip without waiting; true once all of it has (or the
+// connection went).
+bool Session::pollAhead() {
+  std::lock_guard lock(m_mutex);
+  if (!m_ahead) return true;
+  Ahead& a = *m_ahead;
+  PGconn* conn = a.reader->conn;
+  if (!a.complete && !PQconsumeInput(conn)) a.complete = a.out.lost = true;
+  while (!a.complete && !PQisBusy(conn)) {
+    PGresult* r = PQgetResult(conn);
+    if (!r) {
+      if (PQstatus(conn) != CONNECTION_OK) a.complete = a.out.lost = true;
+      ++a.current;
+      continue;
+    }
+    const auto st = PQresultStatus(r);
+    if (st == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      PQexitPipelineMode(conn);
+      a.complete = true;
+    } else if (st == PGRES_FATAL_ERROR && a.out.failedAt < 0) {
+      a.out.failedAt = std::min(a.current, a.commands - 1);
+      a.out.error = Result(r);
+    } else if ((st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) && a.current < a.commands) {
+      a.out.results[size_t(a.current)] = Result(r);
+    } else {
+      PQclear(r);
+    }
+  }
+  if (!a.complete && PQstatus(conn) != CONNECTION_OK) a.complete = a.out.lost = true;
+  return a.complete;
+}
+
+// Waits until the whole answer is in.
+void Session::awaitAhead() {
+  while (!pollAhead()) {
+    pollfd p{aheadSocket(), POLLIN, 0};
+    poll(&p, 1, 100);
+  }
+}
+
+// Lets a result started ahead go: stopped on its own connection when it still runs, its answer
+// read to the end, its transaction ended.
+void Session::cancelAhead() noexcept {
+  std::lock_guard lock(m_mutex);
+  if (!m_ahead) return;
+  if (!pollAhead()) {
+    std::lock_guard cl(m_cancelMutex);
+    char err[256];
+    if (m_ahead->reader->cancel) PQcancel(m_ahead->reader->cancel, err, sizeof err);
+  }
+  awaitAhead();
+  std::unique_ptr<Ahead> a = std::move(m_ahead);
+  if (a->out.lost) {
+    dropReader(*a->reader);
+    return;
+  }
+  if (a->out.failedAt >= 0 && a->out.failedAt < a->beginAt) a->reader->settingsVersion = 0;
+  finishCursor(*a->cursor);
+}
+
+// The cursor of the result started ahead when it is the one asked for: its number, or 0 when its
+// first rows were all; -1 when it is not (and it is let go).
+int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
+                       Result* first) {
+  std::lock_guard lock(m_mutex);
+  if (!m_ahead) return -1;
+  if (!params.empty() || !readOnly || m_ahead->sql != sql || m_ahead->firstRows != firstRows ||
+      m_ahead->settingsVersion != m_settingsVersion) {
+    cancelAhead();
+    return -1;
+  }
+  awaitAhead();
+  std::unique_ptr<Ahead> a = std::move(m_ahead);
+  Cursor& c = *a->cursor;
+  if (a->out.lost) {
+    dropReader(*a->reader);
+    raiseResultLost();
+  }
+  if (a->out.failedAt >= 0) {
+    if (a->out.failedAt < a->beginAt) a->reader->settingsVersion = 0;
+    finishCursor(c);
+    raiseFrom(a->reader->conn, a->out.error.get());
+  }
+  *first = std::move(a->out.results[size_t(a->fetchAt)]);
+  c.rows = first->rowCount();
+  if (c.rows < firstRows) {
+    finishCursor(c);
+    return 0;
+  }
+  const int id = ++m_cursorCounter;
+  m_cursors.emplace(id, std::move(a->cursor));
+  return id;
+}
+
+// A result expected to come whole with its first rows is read on the session's own connection
+// (no change is pending there), in a read-only transaction that ends before the rows are handed
+// back: the session is idle again at once, and no second server process is woken for it. One
+// that has more rows after all is handed on to a reading connection (see moveToReader).
+Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int* failedAt) {
+  *failedAt = -1;
+  ReadingOnSession reading(&s);
+  const QByteArray declare = "DECLARE " + c.name + " NO SCROLL CURSOR FOR " + c.sql;
+  // Repeatable read: the transaction's snapshot is the cursor's, so that it can be handed on.
+  const std::vector<Command> cmds{{"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"},
+                                  {declare, &c.params},
+                                  {fetchStatement(c.name, firstRows)}};
+  Pipeline out;
+  {
+    BusyScope busy(s.m_busy);
+    out = s.runPipeline(s.m_conn, cmds);
+  }
+  if (out.lost) s.raiseConnectionError();
+  if (out.failedAt >= 0) {
+    if (s.transactionOpen()) PQclear(PQexec(s.m_conn, "ROLLBACK"));
+    *failedAt = out.failedAt;
+    s.raiseFrom(s.m_conn, out.error.get());
+  }
+  Result rows = std::move(out.results[2]);
+  if (firstRows > 0 && rows.rowCount() >= firstRows) moveToReader(s, c, rows.rowCount());
+  Result end(PQexec(s.m_conn, "COMMIT"));
+  if (!end) s.raiseConnectionError();
+  if (PQresultStatus(end.get()) != PGRES_COMMAND_OK) {
+    if (s.transactionOpen()) PQclear(PQexec(s.m_conn, "ROLLBACK"));
+    s.raiseFrom(s.m_conn, end.get());
+  }
+  return rows;
+}
+
+// A result read on the session's own connection that has more rows than its first fetch: the
+// rest is read on a reading connection, in a read-only transaction that takes over the snapshot
+// of the session's (so the rows go on exactly where they stopped), and the session's own
+// transaction ends. When that fails the rows read stand and the result is told incomplete at its
+// next fetch.
+void Session::Cursor::moveToReader(Session& s, Cursor& c, qint64 skip) {
+  Pipeline exported;
+  {
+    BusyScope busy(s.m_busy);
+    exported = s.runPipeline(s.m_conn, {{"select pg_export_snapshot()"}});
+  }
+  if (exported.lost) s.raiseConnectionError();
+  c.reader = nullptr;
+  c.transactionNumber = ~quint64(0);  // lost, until a reading connection has it
+  if (exported.failedAt >= 0 || exported.results[0].rowCount() != 1) return;
+  QByteArray snapshot = PQgetvalue(exported.results[0].get(), 0, 0);
+  snapshot.replace('\'', "''");
+  Reader* reader = nullptr;
+  try {
+    reader = &s.takeReader();
+  } catch (const DbError&) {
+    return;
+  }
+  const std::vector<Command> cmds{{"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"},
+                                  {"SET TRANSACTION SNAPSHOT '" + snapshot + "'"},
+                                  {"DECLARE " + c.name + " NO SCROLL CURSOR FOR " + c.sql, &c.params},
+                                  {"MOVE FORWARD " + QByteArray::number(skip) + " FROM " + c.name}};
+  Pipeline out;
+  {
+    BusyScope busy(s.m_busy);
+    out = s.runPipeline(reader->conn, cmds);
+  }
+  if (out.lost) {
+    s.dropReader(*reader);
+    return;
+  }
+  if (out.failedAt >= 0) {
+    PQclear(PQexec(reader->conn, "ROLLBACK"));
+    s.releaseReader(*reader);
+    return;
+  }
+  c.reader = reader;
+  c.transactionNumber = 0;
+}
+
+int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
+                        Result* first) {
+  {
+    const int cursor = takeAhead(sql, params, firstRows, readOnly, first);
+    if (cursor >= 0) return cursor;
+  }
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  auto c = std::make_unique<Cursor>();
+  c->name = uniqueName("oxa_c");
+  c->sql = sql;
+  c->params = params;
+  c->readOnly = readOnly;
+  int failedAt = -1;
+  const bool onSession = !transactionOpen() && (firstRows <= 0 || expectsFewRows(this, sql));
+  try {
+    *first = onSession ? Cursor::readOnSession(*this, *c, firstRows, &failedAt) : declareCursor(*c, firstRows, 0, &failedAt);
+  } catch (const DbError& e) {
+    if (readOnly || e.sqlState() != u"25006" || failedAt < 1) throw;
+    if (failedAt == 1) {
+      // It locks or writes as it starts (SELECT ... FOR UPDATE): a change of the session, whole.
+      *first = runProtected(sql, params);
+      return 0;
+    }
+    // It writes as it reads its rows (a sequence value per row): a transaction of its own that
+    // may write, still on the reading connection.
+    c->readWrite = true;
+    *first = declareCursor(*c, firstRows, 0, &failedAt);
+  }
+  c->rows = first->rowCount();
+  const bool whole = firstRows <= 0 || c->rows < firstRows;
+  if (firstRows > 0) rememberRowCount(this, sql, whole);
+  if (whole) {
+    finishCursor(*c);
+    return 0;
+  }
+  const int id = ++m_cursorCounter;
+  m_cursors.emplace(id, std::move(c));
+  return id;
+}
+
+Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  *exhausted = false;
+  auto it = m_cursors.find(cursor);
+  if (it == m_cursors.end()) raiseResultLost();
+  Cursor& c = *it->second;
+  try {
+    const bool inSession = !c.reader;
+    if (inSession && c.transactionNumber == ~quint64(0)) {
+      // Its reading connection was ended by the server.
+      m_cursors.erase(it);
+      raiseResultLost();
+    }
+    Result r;
+    if (inSession && c.transactionNumber != m_transactionNumber) {
+      int failedAt = -1;
+      r = declareCursor(c, rows, c.rows, &failedAt);
+    } else {
+      const QByteArray fetch = fetchStatement(c.name, rows);
+      std::vector<Command> cmds;
+      if (inSession) {
+        cmds.push_back({"SAVEPOINT oxa_statement"});
+        if (c.readOnly) cmds.push_back({"SET TRANSACTION READ ONLY"});
+      }
+      cmds.push_back({fetch});
+      if (inSession) cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
+      PGconn* conn = inSession ? m_conn : c.reader->conn;
+      Pipeline out;
+      {
+        BusyScope busy(m_busy);
+        out = runPipeline(conn, cmds);
+      }
+      if (out.lost) {
+        if (!inSession) {
+          dropReader(*c.reader);
+          m_cursors.erase(cursor);
+          raiseResultLost();
+        }
+        raiseConnectionError();
+      }
+      if (out.failedAt >= 0) {
+        if (inSession) {
+          PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT oxa_statement; RELEASE SAVEPOINT oxa_statement"));
+          if (out.errorState() == u"34000") {
+            // Gone with a savepoint rolled back to: declared again in the same transaction.
+            int failedAt = -1;
+            r = declareCursor(c, rows, c.rows, &failedAt);
+          } else {
+            raiseFrom(conn, out.error.get());
+          }
+        } else {
+          raiseFrom(conn, out.error.get());
+        }
+      } else {
+        r = std::move(out.results[inSession ? cmds.size() - 2 : 0]);
+      }
+    }
+    c.rows += r.rowCount();
+    if (rows <= 0 || r.rowCount() < rows) {
+      *exhausted = true;
+      finishCursor(c);
+      m_cursors.erase(cursor);
+    }
+    return r;
+  } catch (const DbError& e) {
+    // A cursor whose reading failed cannot go on.
+    auto again = m_cursors.find(cursor);
+    if (again != m_cursors.end()) {
+      finishCursor(*again->second);
+      m_cursors.erase(again);
+    }
+    throw;
+  }
+}
+
+void Session::finishCursor(Cursor& c) noexcept {
+  if (c.reader) {
+    // Its transaction ends with it. The end is sent without waiting for the answer: the server
+    // ends the transaction as soon as it reads it, and the answer is read before the connection's
+    // next use.
+    Reader& r = *c.reader;
+    const char* end = PQtransactionStatus(r.conn) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT";
+    if (PQstatus(r.conn) == CONNECTION_OK && PQsendQuery(r.conn, end)) {
+      r.ending = true;
+      releaseReader(r);
+    } else {
+      dropReader(r);
+    }
+    c.reader = nullptr;
+    c.transactionNumber = 0;
+    return;
+  }
+  if (c.transactionNumber == m_transactionNumber && transactionOpen() && isConnected()) {
+    try {
+      runProtected("CLOSE " + c.name, {});
+    } catch (const DbError&) {
+      // Gone with a savepoint already: nothing left to free.
+    }
+  }
+}
+
+void Session::closeCursor(int cursor) noexcept {
+  std::lock_guard lock(m_mutex);
+  auto it = m_cursors.find(cursor);
+  if (it == m_cursors.end()) return;
+  if (m_busy) return;  // a statement of a wait hook's caller is on its way; the cursor goes with it
+  finishCursor(*it->second);
+  m_cursors.erase(it);
+}
+
+}  // namespace oxa::db
