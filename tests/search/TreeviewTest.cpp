@@ -108,6 +108,11 @@ class RecordingServices final : public IOxaOracleDOADBServices {
     statements << sql;
     return m_inner->OpenQuery(sql, withWait);
   }
+  std::unique_ptr<db::Query> ReadQueryRows(const QString& sql, const std::function<void(db::Query& row)>& onRow,
+                                           const std::function<void()>& onRestart, bool withWait) override {
+    statements << sql;
+    return m_inner->ReadQueryRows(sql, onRow, onRestart, withWait);
+  }
 
   int count(const QString& part) const {
     int n = 0;

@@ -72,6 +72,17 @@ std::unique_ptr<Query> TOXADOADBServices::OpenQuery(const QString& sql, bool wit
   return runQuery(sql, withWait);
 }
 
+std::unique_ptr<Query> TOXADOADBServices::ReadQueryRows(const QString& sql, const std::function<void(Query& row)>& onRow,
+                                                        const std::function<void()>& onRestart, bool withWait) {
+  requireSession();
+  OXA_ASSERT(m_session->isConnected() || m_session->connectionLost());
+  WaitCursor wait(withWait);
+  auto q = std::make_unique<Query>(m_session);
+  q->setSql(sql);
+  q->executeRowByRow(onRow, onRestart);
+  return q;
+}
+
 void TOXADOADBServices::CancelPendingEdits(QObject* owner) {
   OXA_ASSERT(owner != nullptr);
   requireSession();

@@ -51,6 +51,8 @@ class TOXADOADBServices : public virtual IOxaOracleDOADBServices {
 
   oxa::db::Session* GetSession() override { return m_session; }
   std::unique_ptr<oxa::db::Query> OpenQuery(const QString& sql, bool withWait = true) override;
+  std::unique_ptr<oxa::db::Query> ReadQueryRows(const QString& sql, const std::function<void(oxa::db::Query& row)>& onRow,
+                     const std::function<void()>& onRestart, bool withWait = true) override;
 
  protected:
   // The class name errors report as their location.

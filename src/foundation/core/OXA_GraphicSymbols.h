@@ -43,6 +43,7 @@ class TOxaImageListImages {
   struct Entry {
     QImage image;
     QByteArray encoded;  // until decoded
+    QIcon icon;          // made when first asked for; every row drawing the picture shares it
   };
   QImage Fitted(const QImage& image) const;
 

@@ -60,19 +60,19 @@ QImage TOxaImageListImages::Fitted(const QImage& image) const {
 
 int TOxaImageListImages::Add(const QImage& image) {
   OXA_ASSERT(!image.isNull());
-  m_entries.append(Entry{Fitted(image), {}});
+  m_entries.append(Entry{Fitted(image), {}, {}});
   return int(m_entries.size()) - 1;
 }
 
 int TOxaImageListImages::AddEncoded(const QByteArray& bytes) {
   OXA_ASSERT(!bytes.isEmpty());
-  m_entries.append(Entry{QImage(), bytes});
+  m_entries.append(Entry{QImage(), bytes, {}});
   return int(m_entries.size()) - 1;
 }
 
 void TOxaImageListImages::Replace(int index, const QImage& image) {
   OXA_ASSERT(index >= 0 && index < m_entries.size() && !image.isNull());
-  m_entries[index] = Entry{Fitted(image), {}};
+  m_entries[index] = Entry{Fitted(image), {}, {}};
 }
 
 QImage TOxaImageListImages::Image(int index) const {
@@ -92,7 +92,12 @@ QImage TOxaImageListImages::Image(int index) const {
   return entry.image;
 }
 
-QIcon TOxaImageListImages::Icon(int index) const { return QIcon(QPixmap::fromImage(Image(index))); }
+QIcon TOxaImageListImages::Icon(int index) const {
+  const QImage image = Image(index);
+  Entry& entry = m_entries[index];
+  if (entry.icon.isNull()) entry.icon = QIcon(QPixmap::fromImage(image));
+  return entry.icon;
+}
 
 // Pictures ----------------------------------------------------------------------------------------------
 

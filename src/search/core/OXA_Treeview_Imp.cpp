@@ -37,8 +37,8 @@ std::shared_ptr<IOxaTreeNode> sharedOf(IOxaTreeNode* node) {
   return std::static_pointer_cast<IOxaTreeNodeInternal>(base->shared_from_this());
 }
 
-// A level's rows are all read at once: the statement runs whole, in one round trip, instead of as
-// a cursor whose first rows come first.
+// A statement's rows read at once: the statement runs whole, in one round trip, instead of as a
+// cursor whose first rows come first.
 std::unique_ptr<db::Query> openRows(IOxaDBServices& services, const QString& sql) {
   auto* queries = dynamic_cast<IOxaOracleDOADBServices*>(&services);
   OXA_ASSERT_MSG(queries, QStringLiteral("Treets databasetjenester kan ikke kjøre spørringer"));
@@ -750,11 +750,39 @@ void TOxaTreeview::FocusNodeSilently(IOxaTreeNode* node) {
 
 // ---- Nodes --------------------------------------------------------------------------------------------------
 
-// The rows of one level's children query, which its nodes read their properties from when they
-// are first asked for them: the columns other than the id, the caption and the answer column.
+// The values of one level's children query that its nodes read their properties from when they
+// are first asked for them: the columns other than the id, the caption and the answer column, as
+// the server's text, row after row. The rows come one by one and are not kept.
 struct TOxaTreeLevelRows {
-  std::unique_ptr<db::Query> rows;
-  std::vector<std::pair<int, QString>> propertyColumns;
+  struct Column {
+    int field;
+    QString name;
+    db::DataType type;
+  };
+  struct Cell {
+    int start;
+    int length;  // -1: NULL
+  };
+  std::vector<Column> columns;
+  QByteArray text;
+  std::vector<Cell> cells;  // per row, per column
+
+  void AddRow(const PGresult* result, int row) {
+    for (const Column& c : columns) {
+      if (PQgetisnull(result, row, c.field)) {
+        cells.push_back({0, -1});
+        continue;
+      }
+      const int length = PQgetlength(result, row, c.field);
+      cells.push_back({int(text.size()), length});
+      text.append(PQgetvalue(result, row, c.field), length);
+    }
+  }
+  QVariant Value(int row, size_t column) const {
+    const Cell cell = cells[size_t(row) * columns.size() + column];
+    if (cell.length < 0) return {};
+    return db::valueFromText(text.constData() + cell.start, cell.length, columns[column].type);
+  }
 };
 
 TOxaTreeNodeBase::TOxaTreeNodeBase(std::shared_ptr<IOxaTreeNodeType> nodeType) : m_nodeType(std::move(nodeType)) {
@@ -764,11 +792,9 @@ TOxaTreeNodeBase::TOxaTreeNodeBase(std::shared_ptr<IOxaTreeNodeType> nodeType) :
 std::shared_ptr<IOxaProperties> TOxaTreeNodeBase::GetProperties() {
   if (!m_properties) {
     auto properties = CreateProperties();
-    if (m_levelRows) {
-      db::Query& rows = *m_levelRows->rows;
-      rows.setCurrentRow(m_levelRow);
-      for (const auto& [column, name] : m_levelRows->propertyColumns) properties->SetValue(name, rows.field(column));
-    }
+    if (m_levelRows)
+      for (size_t c = 0; c < m_levelRows->columns.size(); ++c)
+        properties->SetValue(m_levelRows->columns[c].name, m_levelRows->Value(m_levelRow, c));
     m_properties = std::move(properties);
     m_levelRows.reset();
   }
@@ -838,12 +864,21 @@ int TOxaTreeNodeBase::CreateChildren() {
   int made = 0;
   treeview->BeginUpdate();
   try {
+    m_settledChildren = 0;
     const auto childTypes = m_nodeType->GetChildTypes();
     for (int k = 0; k < childTypes->Count(); ++k) made += childTypes->GetItem(k)->CreateNodesUnder(this);
-    std::vector<std::shared_ptr<IOxaTreeNode>> added;
-    added.reserve(size_t(std::max(0, ChildCount() - before)));
-    for (int i = before; i < ChildCount(); ++i) added.push_back(GetChild(i));
-    SetHasChildrenOf(added);
+    // Children whose expand button came with their rows are left out; often that is all of them.
+    if (m_settledChildren < ChildCount() - before) {
+      std::vector<std::shared_ptr<IOxaTreeNode>> added;
+      added.reserve(size_t(std::max(0, ChildCount() - before - m_settledChildren)));
+      for (int i = before; i < ChildCount(); ++i) {
+        auto child = GetChild(i);
+        auto* base = dynamic_cast<TOxaTreeNodeBase*>(child.get());
+        if (!base || !base->m_madeWithHasChildren) added.push_back(std::move(child));
+      }
+      SetHasChildrenOf(added);
+    }
+    m_settledChildren = 0;
   } catch (...) {
     try {
       treeview->EndUpdate();
@@ -1032,67 +1067,133 @@ int TOxaTreeNodeBase::CreateChildrenFromQuery(const QString& query, std::shared_
   // column type) in place of the parent id. A children query that does not name its id column
   // NODE_ID, or an id the has-children query cannot compare, is read alone, and the children are
   // asked as a level afterwards.
-  std::unique_ptr<db::Query> rows;
   QString hasChildrenQuery;
-  IOxaTreeNodeType* answered = answerableChildTypeOf(childType.get(), &hasChildrenQuery);
-  if (answered) {
+  if (IOxaTreeNodeType* answered = answerableChildTypeOf(childType.get(), &hasChildrenQuery)) {
     try {
-      rows = openRows(*services, TreeviewChildrenWithAnswerSQL(sql, hasChildrenQuery));
+      return ReadChildren(*services, TreeviewChildrenWithAnswerSQL(sql, hasChildrenQuery), query, childType, answered);
     } catch (const EAbort&) {
       throw;
     } catch (const EAssertionFailed&) {
       throw;
     } catch (const Exception& e) {
       DebugWindow().Warning(QStringLiteral("Barn-query kunne ikke svare for barnas barn: ") + e.message());
-      rows.reset();
     }
   }
-  int answerColumn = -1;
-  if (rows) answerColumn = rows->fieldIndex(kAnswerColumn);
-  else rows = openRows(*services, sql);
-  const NodeColumns columns = nodeColumns(*rows, query, childType.get());
-  const int count = rows->rowCount();
-  // What is the same for every row is found once for the level: the property columns and their
-  // names, the id's column type, and whether anyone listens for added nodes. A level may have ten
-  // thousand rows; each node reads its properties from the level's rows when it is asked for them.
-  std::vector<std::pair<int, QString>> propertyColumns;
-  for (int f = 0; f < rows->fieldCount(); ++f)
-    if (f != columns.id && f != columns.caption && f != answerColumn) propertyColumns.emplace_back(f, rows->fieldName(f));
-  const unsigned int idTypeOid = PQftype(rows->result().get(), columns.id);
-  db::Query& level = *rows;
-  std::shared_ptr<TOxaTreeLevelRows> levelRows;
-  if (!propertyColumns.empty()) {
-    levelRows = std::make_shared<TOxaTreeLevelRows>();
-    levelRows->rows = std::move(rows);
-    levelRows->propertyColumns = std::move(propertyColumns);
+  return ReadChildren(*services, sql, query, childType, nullptr);
+}
+
+namespace {
+// A column's value as text: read straight from the server's text where that is what the query
+// would give.
+QString textOf(const db::Query& rows, int column, bool plain) {
+  if (!plain) return rows.fieldAsString(column);
+  const PGresult* result = rows.result().get();
+  const int row = rows.currentRow();
+  if (PQgetisnull(result, row, column)) return {};
+  return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+}
+
+bool isPlainText(db::DataType type) { return type != db::DataType::Blob && type != db::DataType::Boolean; }
+}  // namespace
+
+int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql, const QString& query,
+                                   const std::shared_ptr<IOxaTreeNodeType>& childType, IOxaTreeNodeType* answered) {
+  auto* queries = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  OXA_ASSERT_MSG(queries, QStringLiteral("Treets databasetjenester kan ikke kjøre spørringer"));
+  const int before = ChildCount();
+  // An answer of the row settles the child's expand button when the answered type is its only
+  // child type; otherwise a no leaves the other child types to be asked.
+  const auto grandTypes = childType->GetChildTypes();
+  const bool answerSettles = answered && grandTypes && grandTypes->Count() == 1;
+  // What is the same for every row is found once for the level, from its first row: the columns,
+  // the property columns and their names, and the id's column type. A level may have ten thousand
+  // rows; the nodes are made as the rows arrive, and each reads its properties from the level's
+  // values when it is asked for them.
+  struct Level {
+    bool ready = false;
+    NodeColumns columns;
+    int answerColumn = -1;
+    bool answerIsBoolean = false;
+    bool plainCaption = true;
+    bool plainID = true;
+    unsigned int idTypeOid = 0;
+    std::shared_ptr<TOxaTreeLevelRows> values;
+    int settled = 0;
+  } level;
+  auto setUp = [&](const db::Query& rows) {
+    level.columns = nodeColumns(rows, query, childType.get());
+    level.answerColumn = answered ? rows.fieldIndex(kAnswerColumn) : -1;
+    level.answerIsBoolean = level.answerColumn >= 0 && rows.fieldType(level.answerColumn) == db::DataType::Boolean;
+    level.plainCaption = isPlainText(rows.fieldType(level.columns.caption));
+    level.plainID = isPlainText(rows.fieldType(level.columns.id));
+    level.idTypeOid = PQftype(rows.result().get(), level.columns.id);
+    std::vector<TOxaTreeLevelRows::Column> properties;
+    for (int f = 0; f < rows.fieldCount(); ++f)
+      if (f != level.columns.id && f != level.columns.caption && f != level.answerColumn)
+        properties.push_back({f, rows.fieldName(f), rows.fieldType(f)});
+    if (!properties.empty()) {
+      level.values = std::make_shared<TOxaTreeLevelRows>();
+      level.values->columns = std::move(properties);
+    }
+    level.ready = true;
+  };
+  auto addRow = [&](db::Query& rows) {
+    if (!level.ready) setUp(rows);
+    auto node = AddChild(childType);
+    auto* base = dynamic_cast<TOxaTreeNodeBase*>(node.get());
+    node->SetCaption(textOf(rows, level.columns.caption, level.plainCaption));
+    node->SetID(textOf(rows, level.columns.id, level.plainID));
+    if (base) {
+      base->m_idTypeOid = level.idTypeOid;
+      if (level.values && !base->m_properties) {
+        base->m_levelRows = level.values;
+        base->m_levelRow = int(level.values->cells.size() / level.values->columns.size());
+        level.values->AddRow(rows.result().get(), rows.currentRow());
+      }
+    } else if (level.values) {
+      const auto properties = node->GetProperties();
+      for (const auto& c : level.values->columns) properties->SetValue(c.name, rows.field(c.field));
+    }
+    if (base && level.answerColumn >= 0) {
+      const bool yes = level.answerIsBoolean
+                           ? *PQgetvalue(rows.result().get(), rows.currentRow(), level.answerColumn) == 't'
+                           : rows.fieldAsString(level.answerColumn) == u"1";
+      if (yes || answerSettles) {
+        node->SetHasChildren(yes);
+        base->m_madeWithHasChildren = true;
+        ++level.settled;
+      } else {
+        base->m_answeredChildType = answered;
+        base->m_answeredHasChildren = false;
+      }
+    }
+  };
+  try {
+    const auto end = queries->ReadQueryRows(sql, addRow, [&] {
+      DropChildrenFrom(before);
+      level = Level();
+    });
+    OXA_ASSERT(end);
+    if (!level.ready) setUp(*end);
+  } catch (...) {
+    DropChildrenFrom(before);
+    throw;
   }
+  m_settledChildren += level.settled;
+  // Those who listen for added nodes hear of them once the rows are read, when the session is
+  // free for what they may ask of it.
   IOxaTreeview* treeview = GetTreeview();
   OXA_ASSERT(treeview);
   const auto events = treeview->GetEventSystem();
   const auto* ownEvents = dynamic_cast<const TOxaTreeviewEventSystem*>(events.get());
-  for (int r = 0; r < count; ++r) {
-    auto node = AddChild(childType);
-    auto* base = dynamic_cast<TOxaTreeNodeBase*>(node.get());
-    level.setCurrentRow(r);
-    node->SetCaption(level.fieldAsString(columns.caption));
-    node->SetID(level.fieldIsNull(columns.id) ? QString() : level.fieldAsString(columns.id));
-    if (base) {
-      base->m_idTypeOid = idTypeOid;
-      if (levelRows && !base->m_properties) {
-        base->m_levelRows = levelRows;
-        base->m_levelRow = r;
-      }
-    } else if (levelRows) {
-      const auto properties = node->GetProperties();
-      for (const auto& [column, name] : levelRows->propertyColumns) properties->SetValue(name, level.field(column));
-    }
-    if (base && answerColumn >= 0) {
-      base->m_answeredChildType = answered;
-      base->m_answeredHasChildren = level.fieldAsString(answerColumn) == u"1";
-    }
-    if (base && (!ownEvents || ownEvents->HandlerCount() > 0)) base->AnnounceNode();
-  }
-  return count;
+  if (!ownEvents || ownEvents->HandlerCount() > 0)
+    for (int i = before; i < ChildCount(); ++i)
+      if (auto* base = dynamic_cast<TOxaTreeNodeBase*>(GetChild(i).get())) base->AnnounceNode();
+  return ChildCount() - before;
+}
+
+void TOxaTreeNodeBase::DropChildrenFrom(int first) {
+  while (ChildCount() > first) DeleteChild(GetChild(ChildCount() - 1).get(), false);
 }
 
 bool TOxaTreeNodeBase::HasRowsForQuery(const QString& query) {

@@ -377,6 +377,12 @@ class TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal, public std::enable
   void SetHasChildrenOf(const std::vector<std::shared_ptr<IOxaTreeNode>>& children);
   // Which of the nodes the has-children query finds rows for, in one statement; false (and yes
   // untouched) when they cannot be asked together.
+  // Makes a child of the type for each row of the statement, as the rows arrive; with answered,
+  // the statement answers whether each child has children of that type. Answers how many.
+  int ReadChildren(IOxaDBServices& services, const QString& sql, const QString& query,
+                   const std::shared_ptr<IOxaTreeNodeType>& childType, IOxaTreeNodeType* answered);
+  // Takes away the children from the one at first on, as if they had never been made.
+  void DropChildrenFrom(int first);
   static bool HasRowsForQueryBatch(const QString& query, const std::vector<IOxaTreeNode*>& nodes,
                                    std::vector<char>& yes);
 
@@ -397,6 +403,10 @@ class TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal, public std::enable
   // by the node's first has-children question.
   IOxaTreeNodeType* m_answeredChildType = nullptr;
   bool m_answeredHasChildren = false;
+  // Whether the node got its expand button with its row, so its parent need not ask for it; and
+  // how many of the children being made did.
+  bool m_madeWithHasChildren = false;
+  int m_settledChildren = 0;
 };
 
 }  // namespace oxa

@@ -593,6 +593,9 @@ TOxaTreeview_DXTreeList::TOxaTreeview_DXTreeList(std::shared_ptr<IOxaDBServices>
   control->setItemDelegate(new FocusRectDelegate(control));
   const QSize size = m_imageList->GetImageList() ? m_imageList->GetImageList()->Size() : QSize(16, 16);
   control->setIconSize(size);
+  // Every row is one line beside a picture of the list's size: the control need not measure each
+  // row of a level of thousands to lay them out.
+  control->setUniformRowHeights(true);
   SetHideSelection(false);
 }
 

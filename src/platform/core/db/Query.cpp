@@ -175,24 +175,59 @@ void Query::close() {
   m_nameIndex.clear();
 }
 
+std::vector<BoundValue> Query::boundValues(const QStringList& names) const {
+  std::vector<BoundValue> params;
+  params.reserve(names.size());
+  for (const QString& n : names) {
+    const Variable* v = findVariable(n);
+    if (!v) throw DbError(QStringLiteral("Variabelen :%1 er ikke deklarert").arg(n));
+    params.push_back(bindValue(v->value, v->type));
+  }
+  return params;
+}
+
 void Query::execute() {
   if (!m_session)
     throw DbError(QStringLiteral("Spørringen har ingen databasesesjon"), QStringLiteral("08003"),
                   ErrorCode::NotConnected);
   close();
   const ParsedSql parsed = parseNamedBinds(m_sql);
-  std::vector<BoundValue> params;
-  params.reserve(parsed.names.size());
-  for (const QString& n : parsed.names) {
-    const Variable* v = findVariable(n);
-    if (!v) throw DbError(QStringLiteral("Variabelen :%1 er ikke deklarert").arg(n));
-    params.push_back(bindValue(v->value, v->type));
-  }
+  const std::vector<BoundValue> params = boundValues(parsed.names);
   m_result = m_statementReadOnly ? m_session->executeReadOnly(parsed.text, params)
              : m_mayWrite       ? m_session->executeChange(parsed.text, params)
                                 : m_session->execute(parsed.text, params);
   m_rowsProcessed = m_result.rowsProcessed();
   fillOutVariables();
+}
+
+void Query::executeRowByRow(const std::function<void(Query& row)>& onRow, const std::function<void()>& onRestart) {
+  if (!m_session || m_statementReadOnly || m_mayWrite) {
+    // These run in round trips of their own around the statement: the rows come whole.
+    execute();
+    for (m_row = 0; m_row < rowCount(); ++m_row) onRow(*this);
+    m_result = Result(PQcopyResult(m_result.get(), PG_COPYRES_ATTRS));
+    m_row = 0;
+    return;
+  }
+  close();
+  const ParsedSql parsed = parseNamedBinds(m_sql);
+  const std::vector<BoundValue> params = boundValues(parsed.names);
+  int rows = 0;
+  m_session->readRowByRow(
+      parsed.text, params,
+      [&](Result&& part) {
+        m_result = std::move(part);
+        for (m_row = 0; m_row < rowCount(); ++m_row, ++rows) onRow(*this);
+      },
+      onRestart ? std::function<void()>([&] {
+        rows = 0;
+        onRestart();
+      })
+                : std::function<void()>());
+  // The columns stay; the rows have gone to onRow.
+  if (rowCount() > 0) m_result = Result(PQcopyResult(m_result.get(), PG_COPYRES_ATTRS));
+  m_row = 0;
+  m_rowsProcessed = rows;
 }
 
 void Query::fillOutVariables() {

@@ -15,6 +15,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace oxa::db {
@@ -44,6 +45,12 @@ class Query {
 
   // Runs the statement. Database errors raise DbError; the query then holds no result.
   void execute();
+  // Runs the statement as execute() does, calling onRow for each row as it arrives from the
+  // server (see Session::readRowByRow), the query standing on that row; an error of onRow stops
+  // the statement and is raised. Afterwards the query stands after its last row and keeps the
+  // columns but no rows; OUT variables are not filled. Should the read start over, onRestart is
+  // told before the rows come again.
+  void executeRowByRow(const std::function<void(Query& row)>& onRow, const std::function<void()>& onRestart = {});
   // The statement calls a routine that may write: it runs as a change from the start.
   void setMayWrite(bool on) { m_mayWrite = on; }
   // The statement runs read-only: it can never write, whatever routine it calls (a stored SQL
@@ -91,6 +98,8 @@ class Query {
   Variable& mustVariable(const QString& name);
   const Variable* findVariable(const QString& name) const;
   int mustIndex(const QString& name) const;
+  // The values of the named variables, in order, for the server.
+  std::vector<BoundValue> boundValues(const QStringList& names) const;
   void fillOutVariables();
 
   Session* m_session;

@@ -1039,6 +1039,70 @@ void Session::setModuleName(const QString& name) {
   if (m_conn) applySettings();
 }
 
+void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>& params,
+                           const std::function<void(Result&& rows)>& onRows, const std::function<void()>& onRestart) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  // Only a plain read outside a transaction runs as one statement on its own; the others need the
+  // round trips around it that execute() gives them.
+  if (transactionOpen() || certainlyWrites(firstWord(sql)) || endsInRowLock(sql)) {
+    onRows(runProtected(sql, params));
+    return;
+  }
+  std::vector<Oid> types;
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  for (const BoundValue& p : params) {
+    types.push_back(oidFor(p.type));
+    values.push_back(p.isNull ? nullptr : p.bytes.constData());
+    lengths.push_back(int(p.bytes.size()));
+    formats.push_back(p.type == DataType::Blob ? 1 : 0);
+  }
+  ++m_pipelinesRun;
+  bool delivered = false;
+  Result failure;
+  std::exception_ptr stopped;
+  {
+    BusyScope busy(m_busy);
+    if (!PQsendQueryParams(m_conn, sql.constData(), int(types.size()), types.data(), values.data(), lengths.data(),
+                           formats.data(), 0))
+      raiseConnectionError();
+    // Should the mode not take, the rows come whole at the end, which is read the same way.
+    PQsetSingleRowMode(m_conn);
+    for (;;) {
+      awaitResult(m_conn);
+      Result r(PQgetResult(m_conn));
+      if (!r) break;
+      const auto st = PQresultStatus(r.get());
+      if (st == PGRES_FATAL_ERROR) {
+        if (!failure) failure = std::move(r);
+        continue;
+      }
+      if (failure || stopped) continue;
+      delivered = delivered || r.rowCount() > 0;
+      try {
+        onRows(std::move(r));
+      } catch (...) {
+        // The rest is not wanted: the server stops, and what it sent meanwhile is read away.
+        stopped = std::current_exception();
+        std::lock_guard cl(m_cancelMutex);
+        char err[256];
+        if (PGcancel* c = m_cancel.load()) PQcancel(c, err, sizeof err);
+      }
+    }
+  }
+  if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  if (stopped) std::rethrow_exception(stopped);
+  if (!failure) return;
+  const QString state = QString::fromLatin1(PQresultErrorField(failure.get(), PG_DIAG_SQLSTATE));
+  if (state != u"25006" || (delivered && !onRestart)) raiseFrom(m_conn, failure.get());
+  // It wanted to write: the first change of a transaction.
+  if (delivered) onRestart();
+  onRows(runProtected(sql, params, Access::Change));
+}
+
 void Session::changePassword(const QString& oldPassword, const QString& newPassword) {
   const AccessTexts& texts = currentAccessTexts();
   if (oldPassword.isEmpty()) throw DbError(texts.oldPasswordMissing, QStringLiteral("28P01"));

@@ -191,6 +191,17 @@ class Session : public QObject {
   Result fetchCursor(int cursor, int rows, bool* exhausted);
   void closeCursor(int cursor) noexcept;
 
+  // Runs a read as execute() does, handing its rows over as they arrive instead of after the
+  // last: onRows gets the rows in order, in results of one row or more, each with the columns,
+  // and last the end of the result (without rows when they came one by one). The session is busy
+  // meanwhile: onRows may not run statements on it. A read inside a transaction, one that writes
+  // or locks rows, comes in one result. Should a read turn out to write, it runs again as the
+  // first change of a transaction: onRestart is told first when rows came already (without
+  // onRestart that is the error), and the rows come again from the first. An error of onRows
+  // cancels the statement and is raised; a database error raises DbError after the rows before it.
+  void readRowByRow(const QByteArray& sql, const std::vector<BoundValue>& params,
+                    const std::function<void(Result&& rows)>& onRows, const std::function<void()>& onRestart = {});
+
   // Called now and then on the main thread while a statement waits for the server there, so that
   // the program can still answer what must be answered meanwhile (a lock-wait question).
   // Any statement on a session that is already waiting fails at once instead of entering it.
