@@ -369,6 +369,8 @@ TEST_F(TreeFrameTest, ExpandingANodeRunsItsChildrenQueriesOnceAndAsksOneLevelTog
   expandByKey(lid);
   ASSERT_TRUE(waitUntil([&] { return lid->ChildCount() > 0; }, 5000)) << messages().join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(view()->isExpanded(dx()->NativeNodeOf(lid.get())));
+  // the children are laid out under the node by the expansion itself
+  EXPECT_EQ(view()->indexBelow(dx()->NativeNodeOf(lid.get())), dx()->NativeNodeOf(lid->GetChild(0).get()));
   // each child type's children query once: the works, then the pupils
   EXPECT_EQ(services->count(QStringLiteral("from kunst.verk v where v.kunstnar_id = '1'")), 1);
   EXPECT_EQ(services->count(QStringLiteral("from kunst.kunstnar k where k.laerar_id = '1'")), 1);
@@ -551,6 +553,79 @@ TEST_F(TreeFrameTest, AFailingChildrenQueryIsShownAndTheTreeStaysUsable) {
   click(other);
   EXPECT_EQ(treeview->GetFocusedNode(), other);
   EXPECT_EQ(treeview->GetRootNode()->ChildCount(), 3);
+}
+
+// The children query fails after the server sent its first rows: the nodes made of them go again,
+// also when the statement asked for the children's expand buttons and the children query alone is
+// tried next.
+TEST_F(TreeFrameTest, AChildrenQueryFailingAfterItsFirstRowsLeavesNoChildren) {
+  for (const bool withButtons : {false, true}) {
+    SCOPED_TRACE(withButtons ? "with the expand buttons" : "alone");
+    messages().clear();
+    auto system = treeDemo().model->GetTreeViewSystem();
+    auto parentType = system->AddNodeType(uniqueName(QStringLiteral("HALV_ROT")));
+    auto childType = system->AddNodeType(uniqueName(QStringLiteral("HALV_BARN")));
+    auto grandChild = system->AddNodeType(uniqueName(QStringLiteral("HALV_BARNEBARN")));
+    parentType->GetChildTypes()->Add(childType);
+    parentType->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(
+        parentType.get(), childType.get(), QString(),
+        QStringLiteral("select n node_id, 'Rad ' || n node_caption from generate_series(1, 3) n"), QString()));
+    childType->GetChildTypes()->Add(grandChild);
+    childType->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(
+        childType.get(), grandChild.get(), QString(),
+        QStringLiteral("select n node_id, 'Barn ' || (12 / (3 - n)) node_caption from generate_series(1, 5) n"),
+        QString()));
+    if (withButtons) {
+      auto below = system->AddNodeType(uniqueName(QStringLiteral("HALV_UNDER")));
+      grandChild->GetChildTypes()->Add(below);
+      grandChild->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(
+          grandChild.get(), below.get(), QString(), QStringLiteral("select 1 node_id, 'x' node_caption"),
+          QStringLiteral("select 1 where [%ParentID%] > 0")));
+    }
+    treeview->SetRootNodeType(parentType);
+    auto row = child(nullptr, QStringLiteral("Rad 1"));
+    ASSERT_NE(row, nullptr);
+    services->statements.clear();
+    expandByKey(row);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(services->count(QStringLiteral("generate_series(1, 5)")), withButtons ? 2 : 1)
+        << services->statements.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(row->ChildCount(), 0);
+    const QModelIndex index = dx()->NativeNodeOf(row.get());
+    EXPECT_EQ(view()->model()->rowCount(index), 0);
+    EXPECT_FALSE(view()->model()->hasChildren(index));
+    EXPECT_FALSE(treeview->IsUpdating());
+    // the tree goes on
+    auto other = child(nullptr, QStringLiteral("Rad 2"));
+    click(other);
+    EXPECT_EQ(treeview->GetFocusedNode(), other);
+  }
+}
+
+// Those who listen for new nodes hear of each once its level is read, and may ask the database.
+TEST_F(TreeFrameTest, NewNodesAreAnnouncedOnceTheirLevelIsRead) {
+  struct Listener : TOxaTreeviewEventHandlerBase {
+    std::shared_ptr<IOxaOracleDOADBServices> services;
+    QStringList captions;
+    void OnNodeAdded(IOxaTreeview*, QObject*, IOxaTreeview_NodeAddedEventArgs* args) override {
+      auto q = services->OpenQuery(QStringLiteral("select 1"), false);
+      captions << args->GetNode()->GetCaption() + QString::number(q->fieldAsInteger(0));
+    }
+  };
+  auto listener = std::make_shared<Listener>();
+  listener->services = services;
+  treeview->GetEventSystem()->AddHandler(listener);
+  treeview->SetRootNodeType(nodeType("KUNST_ROT"));
+  auto lid = child(nullptr, QStringLiteral("Ingeborg Lid"));
+  ASSERT_NE(lid, nullptr);
+  listener->captions.clear();
+  expandByKey(lid);
+  ASSERT_TRUE(waitUntil([&] { return lid->ChildCount() > 0; }, 5000)) << messages().join(QLatin1Char('\n')).toStdString();
+  QStringList expected;
+  for (int i = 0; i < lid->ChildCount(); ++i) expected << lid->GetChild(i)->GetCaption() + QStringLiteral("1");
+  EXPECT_EQ(listener->captions, expected);
+  EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+  treeview->GetEventSystem()->RemoveHandler(listener.get());
 }
 
 // ---- Events ---------------------------------------------------------------------------------------------

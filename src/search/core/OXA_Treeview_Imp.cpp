@@ -763,7 +763,11 @@ struct TOxaTreeLevelRows {
     int start;
     int length;  // -1: NULL
   };
+  // The kept columns: the id and the caption first where they wait here, then the properties.
   std::vector<Column> columns;
+  int id = -1;            // the positions of the id and the caption among them; -1: not kept
+  int caption = -1;
+  size_t properties = 0;  // the position of the first property among them
   QByteArray text;
   std::vector<Cell> cells;  // per row, per column
 
@@ -783,6 +787,10 @@ struct TOxaTreeLevelRows {
     if (cell.length < 0) return {};
     return db::valueFromText(text.constData() + cell.start, cell.length, columns[column].type);
   }
+  QString Text(int row, size_t column) const {
+    const Cell cell = cells[size_t(row) * columns.size() + column];
+    return cell.length < 0 ? QString() : QString::fromUtf8(text.constData() + cell.start, cell.length);
+  }
 };
 
 TOxaTreeNodeBase::TOxaTreeNodeBase(std::shared_ptr<IOxaTreeNodeType> nodeType) : m_nodeType(std::move(nodeType)) {
@@ -792,13 +800,41 @@ TOxaTreeNodeBase::TOxaTreeNodeBase(std::shared_ptr<IOxaTreeNodeType> nodeType) :
 std::shared_ptr<IOxaProperties> TOxaTreeNodeBase::GetProperties() {
   if (!m_properties) {
     auto properties = CreateProperties();
-    if (m_levelRows)
-      for (size_t c = 0; c < m_levelRows->columns.size(); ++c)
+    if (m_levelProperties)
+      for (size_t c = m_levelRows->properties; c < m_levelRows->columns.size(); ++c)
         properties->SetValue(m_levelRows->columns[c].name, m_levelRows->Value(m_levelRow, c));
     m_properties = std::move(properties);
-    m_levelRows.reset();
+    m_levelProperties = false;
+    ReleaseLevel();
   }
   return m_properties;
+}
+
+QString TOxaTreeNodeBase::GetID() {
+  if (m_levelID) {
+    m_id = m_levelRows->Text(m_levelRow, size_t(m_levelRows->id));
+    m_levelID = false;
+    ReleaseLevel();
+  }
+  return m_id;
+}
+
+void TOxaTreeNodeBase::SetID(const QString& id) {
+  m_id = id;
+  m_levelID = false;
+  ReleaseLevel();
+}
+
+bool TOxaTreeNodeBase::TakeLevelCaption(QString* caption) {
+  if (!m_levelCaption) return false;
+  *caption = m_levelRows->Text(m_levelRow, size_t(m_levelRows->caption));
+  m_levelCaption = false;
+  ReleaseLevel();
+  return true;
+}
+
+void TOxaTreeNodeBase::ReleaseLevel() {
+  if (!m_levelID && !m_levelCaption && !m_levelProperties) m_levelRows.reset();
 }
 
 int TOxaTreeNodeBase::GetImageIndex() {
@@ -1127,32 +1163,45 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
     level.plainCaption = isPlainText(rows.fieldType(level.columns.caption));
     level.plainID = isPlainText(rows.fieldType(level.columns.id));
     level.idTypeOid = PQftype(rows.result().get(), level.columns.id);
-    std::vector<TOxaTreeLevelRows::Column> properties;
+    // The id and the caption wait with the properties where they are text as the server sent it.
+    auto values = std::make_shared<TOxaTreeLevelRows>();
+    if (level.plainID) {
+      values->id = int(values->columns.size());
+      values->columns.push_back({level.columns.id, QString(), db::DataType::Text});
+    }
+    if (level.plainCaption) {
+      values->caption = int(values->columns.size());
+      values->columns.push_back({level.columns.caption, QString(), db::DataType::Text});
+    }
+    values->properties = values->columns.size();
     for (int f = 0; f < rows.fieldCount(); ++f)
       if (f != level.columns.id && f != level.columns.caption && f != level.answerColumn)
-        properties.push_back({f, rows.fieldName(f), rows.fieldType(f)});
-    if (!properties.empty()) {
-      level.values = std::make_shared<TOxaTreeLevelRows>();
-      level.values->columns = std::move(properties);
-    }
+        values->columns.push_back({f, rows.fieldName(f), rows.fieldType(f)});
+    if (!values->columns.empty()) level.values = std::move(values);
     level.ready = true;
   };
   auto addRow = [&](db::Query& rows) {
     if (!level.ready) setUp(rows);
     auto node = AddChild(childType);
     auto* base = dynamic_cast<TOxaTreeNodeBase*>(node.get());
-    node->SetCaption(textOf(rows, level.columns.caption, level.plainCaption));
-    node->SetID(textOf(rows, level.columns.id, level.plainID));
-    if (base) {
-      base->m_idTypeOid = level.idTypeOid;
-      if (level.values && !base->m_properties) {
-        base->m_levelRows = level.values;
-        base->m_levelRow = int(level.values->cells.size() / level.values->columns.size());
-        level.values->AddRow(rows.result().get(), rows.currentRow());
-      }
-    } else if (level.values) {
+    TOxaTreeLevelRows* values = level.values.get();
+    if (base && values && !base->m_properties) {
+      base->m_levelRows = level.values;
+      base->m_levelRow = int(values->cells.size() / values->columns.size());
+      base->m_levelID = values->id >= 0;
+      base->m_levelCaption = values->caption >= 0;
+      base->m_levelProperties = values->properties < values->columns.size();
+      values->AddRow(rows.result().get(), rows.currentRow());
+    } else {
+      values = nullptr;
+    }
+    if (!values || values->caption < 0) node->SetCaption(textOf(rows, level.columns.caption, level.plainCaption));
+    if (!values || values->id < 0) node->SetID(textOf(rows, level.columns.id, level.plainID));
+    if (base) base->m_idTypeOid = level.idTypeOid;
+    if (!values && level.values && level.values->properties < level.values->columns.size()) {
       const auto properties = node->GetProperties();
-      for (const auto& c : level.values->columns) properties->SetValue(c.name, rows.field(c.field));
+      for (size_t c = level.values->properties; c < level.values->columns.size(); ++c)
+        properties->SetValue(level.values->columns[c].name, rows.field(level.values->columns[c].field));
     }
     if (base && level.answerColumn >= 0) {
       const bool yes = level.answerIsBoolean

@@ -335,13 +335,13 @@ class TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal, public std::enable
   QString GetImageName() override;
   void SetImageName(const QString& name) override;
   std::shared_ptr<IOxaTreeNodeType> GetNodeType() override { return m_nodeType; }
-  QString GetID() override { return m_id; }
+  QString GetID() override;
   std::shared_ptr<IOxaDBServices> GetOwnDBServices() override { return m_ownServices; }
   QString GetOwnSchemaName() override { return m_ownSchemaName; }
   int GetTableID() override;
   void SetOwnDBServices(std::shared_ptr<IOxaDBServices> services) override { m_ownServices = std::move(services); }
   void SetOwnSchemaName(const QString& name) override { m_ownSchemaName = name; }
-  void SetID(const QString& id) override { m_id = id; }
+  void SetID(const QString& id) override;
   std::shared_ptr<IInterface> GetUserData() override { return m_userData; }
   void SetUserData(std::shared_ptr<IInterface> data) override { m_userData = std::move(data); }
   std::shared_ptr<IOxaProperties> GetProperties() override;
@@ -383,6 +383,8 @@ class TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal, public std::enable
                    const std::shared_ptr<IOxaTreeNodeType>& childType, IOxaTreeNodeType* answered);
   // Takes away the children from the one at first on, as if they had never been made.
   void DropChildrenFrom(int first);
+  // Lets go of the level's values once nothing of the node waits there.
+  void ReleaseLevel();
   static bool HasRowsForQueryBatch(const QString& query, const std::vector<IOxaTreeNode*>& nodes,
                                    std::vector<char>& yes);
 
@@ -391,11 +393,19 @@ class TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal, public std::enable
   std::shared_ptr<IInterface> m_userData;
   std::shared_ptr<IOxaDBServices> m_ownServices;
   QString m_ownSchemaName;
+  // The caption read with the node's row, given to the front end when it first wants it; false when
+  // there is none waiting.
+  bool TakeLevelCaption(QString* caption);
+
   // Made when first asked for; until then a node read from a query keeps its row of the level's
-  // rows, whose other columns become its properties.
+  // values, whose other columns become its properties. Its id and caption wait there as well
+  // until they are first asked for: most nodes of a large level are never shown.
   std::shared_ptr<IOxaProperties> m_properties;
   std::shared_ptr<TOxaTreeLevelRows> m_levelRows;
   int m_levelRow = -1;
+  bool m_levelID = false;
+  bool m_levelCaption = false;
+  bool m_levelProperties = false;
   bool m_deleted = false;
   std::shared_ptr<IOXAGraphicSymbol> m_symbol;
   unsigned int m_idTypeOid = 0;

@@ -47,6 +47,18 @@ TOxaTreeList::TOxaTreeList(TfraMetaTreeview* frame) : QTreeView(frame), m_frame(
 
 void TOxaTreeList::SetDragRunner(DragRunner runner) { dragRunner() = std::move(runner); }
 
+void TOxaTreeList::rowsInserted(const QModelIndex& parent, int start, int end) {
+  // The rows that answer the fetch the control asks for while it lays out the row it expands are
+  // laid out by that same pass, which reads them once the fetch returns. Left to the control, it
+  // would lay the whole tree out once more afterwards: a second pass over a level of thousands.
+  const auto* model = qobject_cast<const TOxaTreeListModel*>(this->model());
+  if (state() == ExpandingState && model && model->IsFetching(parent)) {
+    QAbstractItemView::rowsInserted(parent, start, end);
+    return;
+  }
+  QTreeView::rowsInserted(parent, start, end);
+}
+
 void TOxaTreeList::startDrag(Qt::DropActions) {
   QObject* dragObject = nullptr;
   if (!RunHandled([&] { dragObject = m_frame->dxTreeList1StartDrag(); }) || !dragObject) return;

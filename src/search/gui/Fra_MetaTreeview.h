@@ -36,6 +36,7 @@ class TOxaTreeList final : public QTreeView {
   void dropEvent(QDropEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
  private:
   TfraMetaTreeview* m_frame;

@@ -90,7 +90,7 @@ int TOxaTreeListModel::columnCount(const QModelIndex&) const { return 1; }
 QVariant TOxaTreeListModel::data(const QModelIndex& index, int role) const {
   TOxaTreeNode_DXTreelistBase* node = NodeOf(index);
   if (!node) return {};
-  if (role == Qt::DisplayRole) return node->m_caption;
+  if (role == Qt::DisplayRole) return node->Caption();
   if (role == Qt::DecorationRole && m_treeview) {
     int image = -1;
     // A picture that cannot be had is drawn as none; painting must not raise. Only an internal
@@ -128,7 +128,10 @@ bool TOxaTreeListModel::canFetchMore(const QModelIndex& parent) const {
 void TOxaTreeListModel::fetchMore(const QModelIndex& parent) {
   TOxaTreeNode_DXTreelistBase* p = NodeOf(parent);
   if (!p || !OnExpanding) return;
+  TOxaTreeNode_DXTreelistBase* const outer = m_fetching;
+  m_fetching = p;
   RunHandled([&] { OnExpanding(p); });
+  m_fetching = outer;
 }
 
 Qt::ItemFlags TOxaTreeListModel::flags(const QModelIndex& index) const {
@@ -437,7 +440,7 @@ TOxaTreeNode_DXTreelist::TOxaTreeNode_DXTreelist(TOxaTreeNode_DXTreelistBase* pa
 }
 
 void TOxaTreeNode_DXTreelist::SetCaption(const QString& caption) {
-  if (m_caption == caption) return;
+  if (Caption() == caption) return;
   m_caption = caption;
   if (TOxaTreeListModel* model = Model()) model->NodeChanged(this);
 }
@@ -526,9 +529,20 @@ void TOxaTreeNode_DXTreelist::SetSelected(bool selected) {
 
 int TOxaTreeNode_DXTreelist::EnsureChildrenLoaded() {
   if (!m_hasChildren || !m_children.empty()) return 0;
-  SetHasChildren(false);
-  const int made = CreateChildren();
-  SetHasChildren(!m_children.empty());
+  // The row keeps its button while its children load and once they are there: the control hears
+  // of the new rows, and of the row itself only when it is left without children. (The button is
+  // taken away meanwhile without a word, so that nothing loads the children a second time.)
+  m_hasChildren = false;
+  int made = 0;
+  try {
+    made = CreateChildren();
+  } catch (...) {
+    if (TOxaTreeListModel* model = Model()) model->NodeChanged(this);
+    throw;
+  }
+  m_hasChildren = !m_children.empty();
+  if (!m_hasChildren)
+    if (TOxaTreeListModel* model = Model()) model->NodeChanged(this);
   return made;
 }
 

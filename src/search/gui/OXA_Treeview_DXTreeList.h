@@ -43,6 +43,8 @@ class TOxaTreeListModel final : public QAbstractItemModel {
   static TOxaTreeNode_DXTreelistBase* NodeOf(const QModelIndex& index);
   // The row of a node the control shows (its rows are brought in first); invalid for the root.
   QModelIndex IndexOf(TOxaTreeNode_DXTreelistBase* node);
+  // Whether rows under the parent come as the answer to the control's own fetchMore of it.
+  bool IsFetching(const QModelIndex& parent) const { return m_fetching && NodeOf(parent) == m_fetching; }
 
   // Called when the control expands a row whose children are not loaded yet; by default the
   // node loads them. Errors reach the program's handler.
@@ -68,6 +70,7 @@ class TOxaTreeListModel final : public QAbstractItemModel {
 
   TOxaTreeview_DXTreeList* m_treeview = nullptr;
   int m_updateDepth = 0;
+  TOxaTreeNode_DXTreelistBase* m_fetching = nullptr;
   std::vector<std::weak_ptr<TOxaTreeNodeBase>> m_pending;
 };
 
@@ -99,6 +102,11 @@ class TOxaTreeNode_DXTreelistBase : public TOxaTreeNodeBase {
   int ShownChildCount() const { return m_shown; }
   // Whether the row promises children (the expand button).
   bool PromisesChildren() const { return m_hasChildren; }
+  // The caption, taken from the node's row when it is first wanted.
+  const QString& Caption() {
+    TakeLevelCaption(&m_caption);
+    return m_caption;
+  }
 
  protected:
   friend class TOxaTreeListModel;
@@ -122,7 +130,7 @@ class TOxaTreeRootNode_DXTreelist final : public TOxaTreeNode_DXTreelistBase {
                               std::shared_ptr<IOxaTreeNodeType> nodeType, QTreeView* control,
                               const QString& schemaName);
 
-  QString GetCaption() override { return m_caption; }
+  QString GetCaption() override { return Caption(); }
   void SetCaption(const QString& caption) override { m_caption = caption; }
   std::shared_ptr<IOxaDBServices> GetDBServices() override;
   QString GetSchemaName() override;
@@ -152,7 +160,7 @@ class TOxaTreeNode_DXTreelist final : public TOxaTreeNode_DXTreelistBase {
  public:
   TOxaTreeNode_DXTreelist(TOxaTreeNode_DXTreelistBase* parent, std::shared_ptr<IOxaTreeNodeType> nodeType);
 
-  QString GetCaption() override { return m_caption; }
+  QString GetCaption() override { return Caption(); }
   void SetCaption(const QString& caption) override;
   std::shared_ptr<IOxaDBServices> GetDBServices() override;
   QString GetSchemaName() override;

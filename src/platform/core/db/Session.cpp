@@ -1064,11 +1064,18 @@ void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>&
   bool delivered = false;
   Result failure;
   std::exception_ptr stopped;
+  bool lost = false;
   {
     BusyScope busy(m_busy);
+    // In a pipeline of its own, as every other statement: the row-by-row mode then ends with the
+    // statement, where outside one it would hold on into the next.
+    if (!PQenterPipelineMode(m_conn)) raiseConnectionError();
     if (!PQsendQueryParams(m_conn, sql.constData(), int(types.size()), types.data(), values.data(), lengths.data(),
-                           formats.data(), 0))
+                           formats.data(), 0) ||
+        !PQpipelineSync(m_conn)) {
+      PQexitPipelineMode(m_conn);
       raiseConnectionError();
+    }
     // Should the mode not take, the rows come whole at the end, which is read the same way.
     PQsetSingleRowMode(m_conn);
     for (;;) {
@@ -1092,8 +1099,21 @@ void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>&
         if (PGcancel* c = m_cancel.load()) PQcancel(c, err, sizeof err);
       }
     }
+    // The sync point closes the pipeline.
+    for (int spins = 0;; ++spins) {
+      Result r(PQgetResult(m_conn));
+      if (!r) {
+        if (PQstatus(m_conn) != CONNECTION_OK || spins > 4) {
+          lost = true;
+          break;
+        }
+        continue;
+      }
+      if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) break;
+    }
+    if (!lost) PQexitPipelineMode(m_conn);
   }
-  if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  if (lost || PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
   if (stopped) std::rethrow_exception(stopped);
   if (!failure) return;
   const QString state = QString::fromLatin1(PQresultErrorField(failure.get(), PG_DIAG_SQLSTATE));
