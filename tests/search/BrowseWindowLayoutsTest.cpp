@@ -2,6 +2,7 @@
 // of the column tree and the search layouts in cboSearchLayout.
 #include "BrowseWindowFixture.h"
 
+#include "OXA_ApplicationInfo.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_Layouts.h"
 #include "db/Query.h"
@@ -357,6 +358,52 @@ TEST_F(BrowseWindowLayoutsTest, SearchLayoutsAreListedAppliedAndMadeDefault) {
   things->findChild<QAction*>(QStringLiteral("acSetAsDefaultSearchTreeLayout"))->trigger();
   EXPECT_EQ(committedValue(defaultSql).toInt(), 10);
   EXPECT_EQ(ting->DEFAULT_SOEKE_OPPSETT_ID(), 10);
+}
+
+// A window opens on what is stored at that moment: a layout saved just before is listed, the
+// table's default search layout is applied, and the info page is there as the server says.
+TEST_F(BrowseWindowLayoutsTest, AWindowOpensOnTheSetUpsStoredWhenItOpens) {
+  const int stored = storeLayout(QStringLiteral("Nytt"), QStringLiteral(".PK."), QString());
+  struct Case {
+    TOxaMetaData_Table* table;
+    int searchLayout;  // the one chosen as the window opens; 0: the full tree
+  };
+  for (const Case& c : {Case{eier, 0}, Case{ting, 10}}) {
+    SCOPED_TRACE(c.table->NAVN().toStdString());
+    ASSERT_EQ(c.table->DEFAULT_SOEKE_OPPSETT_ID(), c.searchLayout);
+    TfrmObjektRedigering* w = openOn(c.table);
+    ASSERT_NE(w, nullptr);
+    QStringList names;
+    QList<int> ids;
+    controller->GetFieldLayoutManager()->ListLayouts(c.table->TABELL_ID(), names, ids);
+    auto* layouts = w->findChild<QComboBox*>(QStringLiteral("cboLayout"));
+    ASSERT_EQ(layouts->count(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+      EXPECT_EQ(layouts->itemText(i), names[i]);
+      EXPECT_EQ(layouts->itemData(i).toInt(), ids[i]);
+    }
+    EXPECT_EQ(layouts->findData(stored) >= 0, c.table == eier) << "the layout saved a moment ago is listed";
+    ASSERT_NE(w->CurrentLayout(), nullptr);
+    EXPECT_EQ(w->CurrentLayout()->GetID(), layouts->currentData().toInt());
+
+    QList<QPair<QString, int>> searchLayouts;
+    c.table->GetSearchLayouts(searchLayouts);
+    auto* search = w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"));
+    ASSERT_EQ(search->count(), searchLayouts.size() + 1);
+    for (int i = 0; i < searchLayouts.size(); ++i) {
+      EXPECT_EQ(search->itemText(i + 1), searchLayouts[i].first);
+      EXPECT_EQ(search->itemData(i + 1).toInt(), searchLayouts[i].second);
+    }
+    EXPECT_EQ(search->currentData().toInt(), c.searchLayout);
+    // The things' stored set-up offers its own fields only.
+    if (c.table == ting) {
+      EXPECT_EQ(rowOfField(w, QStringLiteral("KODE")), nullptr);
+      EXPECT_NE(rowOfField(w, QStringLiteral("TITTEL")), nullptr);
+    }
+
+    EXPECT_EQ(w->InfoPage() != nullptr, HasInfo(controller->GetDBServices(), c.table->TABELL_ID(),
+                                                controller->ApplicationID, kOxaApplicationInfoPlatformID));
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "F_NyObjektRedigering.h"
+#include "F_NyObjektRedigering_Opening.h"
 
 #include "OXA_MDIChildren.h"
 #include "OXA_QuerySQLValues.h"
@@ -184,6 +185,8 @@ TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* cont
   if (!services) services = TakeWindowConnection(*controller->GetDBServices());
   TOxaMetaData_Table* table = args->GetTable();
   OXA_ASSERT(table);
+  std::shared_ptr<TOxaWindowOpeningRead> opening =
+      ReadWindowOpening(controller, table, kOxaApplicationInfoPlatformID);
   // The window's session sees what the table's roles allow, in the table's schema.
   auto sessionServices = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
   OXA_ASSERT(sessionServices);
@@ -197,18 +200,21 @@ TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* cont
   // settings, and the open then runs the statement anew with them.
   std::shared_ptr<IOxaMetaData_FieldLayoutInfo> layoutRead;
   if (list && list->GetListKind() == 0) {
-    const QString sql = StaticListOpeningSQL(controller, table, list, &layoutRead);
+    const QString sql = StaticListOpeningSQL(controller, table, list, &layoutRead, opening.get());
     if (!sql.isEmpty()) db::openDataSetAhead(sessionServices->GetSession(), sql, kResultReadBuffer, true);
   }
   EnableRolesForMetaTable(*CreateMetaDataConnection(sessionServices->GetSession()), table);
   auto* window = new TfrmObjektRedigering(nullptr, table, services);
   window->m_layoutReadAhead = std::move(layoutRead);
+  window->m_openingRead = std::move(opening);
   try {
     window->InternalBrowseTable(controller, args);
   } catch (...) {
     window->close();
     throw;
   }
+  // Later refreshes read what is stored then.
+  window->m_openingRead.reset();
   ShowMDIChild(window);
   return window;
 }
@@ -700,7 +706,9 @@ void TfrmObjektRedigering::InternalBrowseTable(TOXA_MetaController* controller,
   }
 
   // Asked of the model's session: the window's own may be busy with its first result already.
-  if (HasInfo(controller->GetDBServices(), m_tableID, controller->ApplicationID, kOxaApplicationInfoPlatformID)) {
+  if (m_openingRead ? m_openingRead->hasInfo
+                    : HasInfo(controller->GetDBServices(), m_tableID, controller->ApplicationID,
+                              kOxaApplicationInfoPlatformID)) {
     m_infoPage = new QWidget;
     m_infoPage->setObjectName(QStringLiteral("InfoPage"));
     auto* infoLayout = new QVBoxLayout(m_infoPage);
@@ -1042,7 +1050,8 @@ void TfrmObjektRedigering::SearchInSubquery(const QString& subquerySQL, bool use
 // primary key's). Whatever the window would have to tell the user about is left to it.
 QString TfrmObjektRedigering::StaticListOpeningSQL(TOXA_MetaController* controller, TOxaMetaData_Table* table,
                                                    IOxaDBList* list,
-                                                   std::shared_ptr<IOxaMetaData_FieldLayoutInfo>* layoutRead) {
+                                                   std::shared_ptr<IOxaMetaData_FieldLayoutInfo>* layoutRead,
+                                                   const TOxaWindowOpeningRead* opening) {
   OXA_ASSERT(controller && controller->GetMetaData() && table && list);
   try {
     auto builder = std::make_shared<TOxaQueryBuilder>(controller->GetMetaData());
@@ -1055,11 +1064,14 @@ QString TfrmObjektRedigering::StaticListOpeningSQL(TOXA_MetaController* controll
     // The table's default layout is one of its layouts when it is stored for the table; only
     // without it is the list of them needed.
     std::shared_ptr<IOxaMetaData_FieldLayoutInfo> info;
-    if (table->DEFAULT_FELT_OPPSETT_ID() != 0) {
+    if (opening) {
+      if (table->DEFAULT_FELT_OPPSETT_ID() != 0) info = opening->FindLayout(table->DEFAULT_FELT_OPPSETT_ID());
+      if (!info && !opening->layouts.isEmpty()) info = opening->layouts.first();
+    } else if (table->DEFAULT_FELT_OPPSETT_ID() != 0) {
       layouts->LoadLayoutInfo(table->DEFAULT_FELT_OPPSETT_ID(), info);
       if (info && info->GetTableID() != table->TABELL_ID()) info.reset();
     }
-    if (!info) {
+    if (!info && !opening) {
       QStringList names;
       QList<int> ids;
       layouts->ListLayouts(table->TABELL_ID(), names, ids);

@@ -96,6 +96,7 @@ class IOxaObjectViewerBrowserInserts {
 };
 
 class TfrmObjektRedigering;
+struct TOxaWindowOpeningRead;
 
 // The browser the search window hands its viewer and the browse arguments: moves in the window's
 // result, shows other objects, and takes in what the viewer inserted or deleted. It holds the
@@ -157,9 +158,10 @@ class TfrmObjektRedigering : public QWidget {
   // The statement that opening a static list of the table runs, with the table's default result
   // layout, as the window makes it (sent before the window is made); empty when it cannot be told
   // without the window.
-  // layoutRead: the result layout it read, if any.
+  // layoutRead: the result layout it read, if any; opening: the table's layouts read already.
   static QString StaticListOpeningSQL(TOXA_MetaController* controller, TOxaMetaData_Table* table, IOxaDBList* list,
-                                      std::shared_ptr<IOxaMetaData_FieldLayoutInfo>* layoutRead = nullptr);
+                                      std::shared_ptr<IOxaMetaData_FieldLayoutInfo>* layoutRead = nullptr,
+                                      const TOxaWindowOpeningRead* opening = nullptr);
 
   TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* table, std::shared_ptr<IOxaDBServices> services);
   ~TfrmObjektRedigering() override;
@@ -421,6 +423,8 @@ class TfrmObjektRedigering : public QWidget {
   std::shared_ptr<IOxaMetaData_FieldLayoutInfo> m_currentLayout;
   // Read for the statement sent ahead, moments before: the window's first load of it takes it.
   std::shared_ptr<IOxaMetaData_FieldLayoutInfo> m_layoutReadAhead;
+  // What the window's first set-up reads, read in one go before it was made; gone once it is set up.
+  std::shared_ptr<TOxaWindowOpeningRead> m_openingRead;
   bool m_togglingColumns = false;
   std::shared_ptr<IOxaFieldLayoutEditor> m_fieldLayoutEditor;
   std::shared_ptr<IOxaDBServices> m_dbServices;

@@ -1,6 +1,7 @@
 // The search-and-browse window's two kinds of stored set-up: result layouts (which columns, "Vis
 // alle" and the sorting) and search layouts (which fields the search form offers).
 #include "F_NyObjektRedigering.h"
+#include "F_NyObjektRedigering_Opening.h"
 #include "OXA_BasisDialogs.h"
 
 #include "L1DebugWindow.h"
@@ -60,7 +61,12 @@ void TfrmObjektRedigering::FillLayoutCombo() {
   QList<int> ids;
   cboLayout->clear();
   OXA_ASSERT(cboLayout->currentIndex() < 0);
-  m_metaController->GetFieldLayoutManager()->ListLayouts(m_tableID, names, ids);
+  if (m_openingRead) {
+    names = m_openingRead->layoutNames;
+    ids = m_openingRead->layoutIDs;
+  } else {
+    m_metaController->GetFieldLayoutManager()->ListLayouts(m_tableID, names, ids);
+  }
   for (int i = 0; i < names.size(); ++i) cboLayout->addItem(names[i], ids[i]);
 }
 
@@ -92,6 +98,7 @@ void TfrmObjektRedigering::LoadLayout(int layoutID) {
   // The layout read for the statement sent ahead is this very one, read moments ago.
   if (m_layoutReadAhead && m_layoutReadAhead->GetID() == layoutID) info = std::move(m_layoutReadAhead);
   m_layoutReadAhead.reset();
+  if (!info && m_openingRead) info = m_openingRead->FindLayout(layoutID);
   if (!info) m_metaController->GetFieldLayoutManager()->LoadLayoutInfo(layoutID, info);
   if (!info) return;
   OXA_ASSERT(m_fieldLayout);
@@ -320,7 +327,10 @@ void TfrmObjektRedigering::RefreshSearchLayoutList(bool apply) {
     cboSearchLayout->clear();
     cboSearchLayout->addItem(QStringLiteral("..Fullt søketre.."), 0);
     QList<QPair<QString, int>> layouts;
-    table->GetSearchLayouts(layouts);
+    if (m_openingRead)
+      layouts = m_openingRead->searchLayouts;
+    else
+      table->GetSearchLayouts(layouts);
     for (const auto& [name, id] : layouts) cboSearchLayout->addItem(name, id);
     int selected = -1;
     if (remembered == -1) {
@@ -343,7 +353,10 @@ void TfrmObjektRedigering::ApplySearchTreeLayout(int searchLayoutID) {
   std::unique_ptr<TOxaSearchTreeLayout> layout;
   if (searchLayoutID != 0) {
     layout = std::make_unique<TOxaSearchTreeLayout>(m_metaController->GetMetaData());
-    layout->LoadFromDatabase(m_queryBuilder->GetRootNode(), searchLayoutID);
+    if (m_openingRead && m_openingRead->searchLayoutID == searchLayoutID && !m_openingRead->searchLayoutContent.isEmpty())
+      layout->LoadFromXML(m_queryBuilder->GetRootNode(), m_openingRead->searchLayoutContent);
+    else
+      layout->LoadFromDatabase(m_queryBuilder->GetRootNode(), searchLayoutID);
   } else {
     layout = std::make_unique<TOxaSearchTreeLayout>(m_queryBuilder->GetRootNode());
   }

@@ -1,0 +1,74 @@
+#include "F_NyObjektRedigering_Opening.h"
+
+#include "OXA_DOAMetaController_Layouts.h"
+#include "OXA_MetaController.h"
+#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaData_Layouts.h"
+#include "db/DbError.h"
+
+namespace oxa {
+
+std::shared_ptr<IOxaMetaData_FieldLayoutInfo> TOxaWindowOpeningRead::FindLayout(int layoutID) const {
+  const int at = layoutIDs.indexOf(layoutID);
+  return at < 0 ? nullptr : layouts.at(at);
+}
+
+std::shared_ptr<TOxaWindowOpeningRead> ReadWindowOpening(TOXA_MetaController* controller, TOxaMetaData_Table* table,
+                                                         int platformID) {
+  if (!controller || !table || !controller->GetMetaData()) return nullptr;
+  if (!std::dynamic_pointer_cast<TOxaMetaData_OracleFieldLayoutManager>(controller->GetFieldLayoutManager()))
+    return nullptr;
+  std::shared_ptr<IOxaMetaDataConnection> connection = controller->GetMetaData()->GetDatabaseConnection();
+  if (!connection) return nullptr;
+  const QString tableID = QString::number(table->TABELL_ID());
+  const int searchLayoutID = table->DEFAULT_SOEKE_OPPSETT_ID();
+  // The same tables the window's steps read one at a time; the rows of each part come in the
+  // order its own statement gives them.
+  const QString sql =
+      QStringLiteral(
+          "SELECT 'L' AS DEL, FELT_OPPSETT_ID AS ID, NAVN, FELT_OPPSETT_INNHOLD AS INNHOLD, VIS_ALLE, SORTERING "
+          "FROM SKJEMA__FELT_OPPSETT WHERE TABELL_ID=%1\n"
+          "UNION ALL SELECT 'S', SOEKE_OPPSETT_ID, NAVN, NULL, NULL, NULL FROM SKJEMA__SOEKE_OPPSETT WHERE TYPE_ID=%1\n"
+          "UNION ALL SELECT 'C', SOEKE_OPPSETT_ID, NULL, SOEKE_OPPSETT_INNHOLD, NULL, NULL "
+          "FROM OXA_Metadata.SKJEMA__SOEKE_OPPSETT WHERE SOEKE_OPPSETT_ID=%2\n"
+          "UNION ALL SELECT 'I', oxa_application_info.has_info(%1, %3, %4), NULL, NULL, NULL, NULL")
+          .arg(tableID)
+          .arg(searchLayoutID)
+          .arg(controller->ApplicationID)
+          .arg(platformID);
+  auto read = std::make_shared<TOxaWindowOpeningRead>();
+  try {
+    for (auto rows = connection->OpenRows(sql); !rows->Eof(); rows->Next()) {
+      const QString part = rows->AsString(QStringLiteral("DEL"));
+      const int id = int(rows->AsInteger(QStringLiteral("ID")));
+      if (part == u"L") {
+        // As the layout manager reads a layout: no "Vis alle" shows all, no sorting is by key.
+        const QString showAll = rows->AsString(QStringLiteral("VIS_ALLE"));
+        if (!showAll.isEmpty() && showAll != u"0" && showAll != u"1") return nullptr;
+        auto info = std::make_shared<TOxaMetaData_FieldLayoutInfo>();
+        info->SetID(id);
+        info->SetTableID(table->TABELL_ID());
+        info->SetName(rows->AsString(QStringLiteral("NAVN")));
+        info->SetContent(rows->AsString(QStringLiteral("INNHOLD")));
+        info->SetShowAll(showAll != u"0");
+        info->SetSorting(rows->IsNull(QStringLiteral("SORTERING")) ? QStringLiteral(".PK.")
+                                                                   : rows->AsString(QStringLiteral("SORTERING")));
+        read->layoutNames << info->GetName();
+        read->layoutIDs << id;
+        read->layouts << info;
+      } else if (part == u"S") {
+        read->searchLayouts.append(qMakePair(rows->AsString(QStringLiteral("NAVN")), id));
+      } else if (part == u"C") {
+        read->searchLayoutID = id;
+        read->searchLayoutContent = rows->AsString(QStringLiteral("INNHOLD"));
+      } else if (part == u"I") {
+        read->hasInfo = id != 0;
+      }
+    }
+  } catch (const db::DbError&) {
+    return nullptr;
+  }
+  return read;
+}
+
+}  // namespace oxa
