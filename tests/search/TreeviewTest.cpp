@@ -209,6 +209,25 @@ class TreeFrameTest : public ::testing::Test {
   void click(const std::shared_ptr<IOxaTreeNode>& node, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, modifiers, centerOf(node));
   }
+  struct ThreeLevels {
+    std::shared_ptr<IOxaTreeNodeType> root, child, grandChild;
+  };
+  // Three node types of the test's own, named from prefix: three rows "Rad 1" to "Rad 3" under
+  // the root, and under each the children that grandChildren selects.
+  ThreeLevels threeLevels(const QString& prefix, const QString& grandChildren) {
+    auto system = treeDemo().model->GetTreeViewSystem();
+    ThreeLevels t{system->AddNodeType(uniqueName(prefix + QStringLiteral("_ROT"))),
+                  system->AddNodeType(uniqueName(prefix + QStringLiteral("_BARN"))),
+                  system->AddNodeType(uniqueName(prefix + QStringLiteral("_BARNEBARN")))};
+    t.root->GetChildTypes()->Add(t.child);
+    t.root->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(
+        t.root.get(), t.child.get(), QString(),
+        QStringLiteral("select n node_id, 'Rad ' || n node_caption from generate_series(1, 3) n"), QString()));
+    t.child->GetChildTypes()->Add(t.grandChild);
+    t.child->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(t.child.get(), t.grandChild.get(),
+                                                                                 QString(), grandChildren, QString()));
+    return t;
+  }
   // Expands the node with the keyboard: its row clicked, then the right arrow.
   void expandByKey(const std::shared_ptr<IOxaTreeNode>& node) {
     click(node);
@@ -526,18 +545,7 @@ TEST_F(TreeFrameTest, DraggingNodesCarriesTheirObjects) {
 }
 
 TEST_F(TreeFrameTest, AFailingChildrenQueryIsShownAndTheTreeStaysUsable) {
-  auto system = treeDemo().model->GetTreeViewSystem();
-  auto parentType = system->AddNodeType(uniqueName(QStringLiteral("FEIL_ROT")));
-  auto childType = system->AddNodeType(uniqueName(QStringLiteral("FEIL_BARN")));
-  auto grandChild = system->AddNodeType(uniqueName(QStringLiteral("FEIL_BARNEBARN")));
-  parentType->GetChildTypes()->Add(childType);
-  parentType->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(
-      parentType.get(), childType.get(), QString(),
-      QStringLiteral("select n node_id, 'Rad ' || n node_caption from generate_series(1, 3) n"), QString()));
-  childType->GetChildTypes()->Add(grandChild);
-  childType->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(
-      childType.get(), grandChild.get(), QString(), QStringLiteral("select node_id from finst_ikkje"), QString()));
-  treeview->SetRootNodeType(parentType);
+  treeview->SetRootNodeType(threeLevels(QStringLiteral("FEIL"), QStringLiteral("select node_id from finst_ikkje")).root);
   auto row = child(nullptr, QStringLiteral("Rad 1"));
   ASSERT_NE(row, nullptr);
   // no has-children query: the button is there until the children are asked for
@@ -562,27 +570,18 @@ TEST_F(TreeFrameTest, AChildrenQueryFailingAfterItsFirstRowsLeavesNoChildren) {
   for (const bool withButtons : {false, true}) {
     SCOPED_TRACE(withButtons ? "with the expand buttons" : "alone");
     messages().clear();
-    auto system = treeDemo().model->GetTreeViewSystem();
-    auto parentType = system->AddNodeType(uniqueName(QStringLiteral("HALV_ROT")));
-    auto childType = system->AddNodeType(uniqueName(QStringLiteral("HALV_BARN")));
-    auto grandChild = system->AddNodeType(uniqueName(QStringLiteral("HALV_BARNEBARN")));
-    parentType->GetChildTypes()->Add(childType);
-    parentType->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(
-        parentType.get(), childType.get(), QString(),
-        QStringLiteral("select n node_id, 'Rad ' || n node_caption from generate_series(1, 3) n"), QString()));
-    childType->GetChildTypes()->Add(grandChild);
-    childType->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(
-        childType.get(), grandChild.get(), QString(),
-        QStringLiteral("select n node_id, 'Barn ' || (12 / (3 - n)) node_caption from generate_series(1, 5) n"),
-        QString()));
+    const ThreeLevels levels = threeLevels(
+        QStringLiteral("HALV"),
+        QStringLiteral("select n node_id, 'Barn ' || (12 / (3 - n)) node_caption from generate_series(1, 5) n"));
+    const auto& grandChild = levels.grandChild;
     if (withButtons) {
-      auto below = system->AddNodeType(uniqueName(QStringLiteral("HALV_UNDER")));
+      auto below = treeDemo().model->GetTreeViewSystem()->AddNodeType(uniqueName(QStringLiteral("HALV_UNDER")));
       grandChild->GetChildTypes()->Add(below);
       grandChild->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(
           grandChild.get(), below.get(), QString(), QStringLiteral("select 1 node_id, 'x' node_caption"),
           QStringLiteral("select 1 where [%ParentID%] > 0")));
     }
-    treeview->SetRootNodeType(parentType);
+    treeview->SetRootNodeType(levels.root);
     auto row = child(nullptr, QStringLiteral("Rad 1"));
     ASSERT_NE(row, nullptr);
     services->statements.clear();

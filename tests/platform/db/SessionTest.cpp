@@ -1,4 +1,4 @@
-#include "DbTestSupport.h"
+#include "DataSetTestSupport.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Session.h"
@@ -17,16 +17,10 @@
 using namespace oxa::db;
 using oxa::test::adminExec;
 using oxa::test::newSession;
+using oxa::test::selectInt;
 using oxa::test::uniqueName;
 
 namespace {
-
-qint64 selectInt(Session& s, const QString& sql) {
-  Query q(&s);
-  q.setSql(sql);
-  q.execute();
-  return q.fieldAsInteger(0);
-}
 
 void exec(Session& s, const QString& sql) {
   Query q(&s);
