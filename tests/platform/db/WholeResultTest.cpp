@@ -6,6 +6,10 @@
 #include "DataSetTestSupport.h"
 #include "db/DbError.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace oxa::db;
 using namespace oxa::test;
 
@@ -62,6 +66,53 @@ TEST_F(WholeResultTest, SmallResultAgainLeavesEverySessionIdle) {
   EXPECT_TRUE(session->inTransaction());
   session->commit();
   EXPECT_EQ(nameInDatabase(ds->fieldByName(QStringLiteral("id")).asInteger()), QStringLiteral("changed"));
+}
+
+// The end of a small result's read-only transaction is not waited for: whatever comes next on the
+// session finds no transaction of its own open and works as ever.
+TEST_F(WholeResultTest, WhateverFollowsASmallResultFindsTheSessionReady) {
+  auto ds = upTo();
+  openUpTo(*ds, 5);
+  const QByteArray change = "update " + table.toUtf8() + " set name = 'changed' where id = 1";
+  const std::vector<std::pair<const char*, std::function<void()>>> uses{
+      {"asked for pending changes",
+       [&] {
+         EXPECT_FALSE(session->transactionBlockOpen());
+         EXPECT_FALSE(session->inTransaction());
+       }},
+      {"commit", [&] { session->commit(); }},
+      {"rollback", [&] { session->rollback(); }},
+      {"several statements at once", [&] { session->executeRaw("select 1; select 2"); }},
+      {"connection check", [&] { EXPECT_TRUE(session->checkConnection()); }},
+      {"search again",
+       [&] {
+         openUpTo(*ds, 3);
+         EXPECT_EQ(idsRead(*ds), QStringLiteral("1,2,3"));
+       }},
+      {"change rolled back",
+       [&] {
+         session->execute(change);
+         EXPECT_TRUE(session->inTransaction());
+         EXPECT_EQ(sessionsIn("idle in transaction"), 1);
+         session->rollback();
+         EXPECT_EQ(nameInDatabase(1), QStringLiteral("name 1"));
+       }},
+      {"log off and on",
+       [&] {
+         session->logOff();
+         session->logOn();
+         session->setModuleName(app);
+       }},
+  };
+  for (const auto& [name, use] : uses) {
+    SCOPED_TRACE(name);
+    openUpTo(*ds, 7);
+    ASSERT_EQ(ds->recordCount(), 7);
+    use();
+    EXPECT_EQ(sessionsIn("idle in transaction"), 0);
+  }
+  openUpTo(*ds, 7);
+  EXPECT_EQ(idsRead(*ds), QStringLiteral("1,2,3,4,5,6,7"));
 }
 
 TEST_F(WholeResultTest, ResultGrownPastItsFirstRowsReadsOnFromTheSameMoment) {

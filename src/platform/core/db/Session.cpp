@@ -150,6 +150,8 @@ bool Session::isConnected() const { return m_conn && PQstatus(m_conn) == CONNECT
 bool Session::transactionOpen() const {
   if (!m_conn) return false;
   const auto st = PQtransactionStatus(m_conn);
+  // A read-only transaction whose end is on its way is no transaction of the session's.
+  if (st == PQTRANS_ACTIVE && !m_busy && readEndOnItsWay(m_conn)) return false;
   return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
 }
 
@@ -421,7 +423,9 @@ bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands) {
 Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>& commands) {
   Pipeline out;
   out.results.resize(commands.size());
-  if (!sendPipeline(conn, commands)) {
+  // Sent right behind the end of a read still on its way, whose answer comes first.
+  const bool afterReadEnd = conn == m_conn && readEndOnItsWay(conn);
+  if (!sendPipeline(conn, commands) || (afterReadEnd && !takeReadEndAnswer(conn))) {
     out.lost = true;
     return out;
   }
@@ -871,6 +875,8 @@ bool Session::inTransaction() {
 bool Session::checkConnection() {
   std::lock_guard lock(m_mutex);
   if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return false;
+  settleReadEnd(m_conn);
+  if (PQstatus(m_conn) != CONNECTION_OK) return false;
   // Nothing has come since the last answer: a server that ends the connection says so first.
   pollfd p{PQsocket(m_conn), POLLIN, 0};
   if (poll(&p, 1, 0) == 0) return true;

@@ -93,6 +93,18 @@ struct BusyScope {
   ~BusyScope() { flag = false; }
 };
 
+// The end of the read-only transaction of a result read on the session's own connection is sent
+// in pipeline mode without waiting for its answer, and the connection stays in pipeline mode until
+// its next round trip, which goes right behind the end and takes its answer first. False when the
+// connection is gone.
+bool sendReadEnd(PGconn* conn) noexcept;
+inline bool readEndOnItsWay(PGconn* conn) { return PQpipelineStatus(conn) != PQ_PIPELINE_OFF; }
+// Takes the answer to the end up to its sync point, leaving the connection in pipeline mode; false
+// when the connection is gone.
+bool takeReadEndAnswer(PGconn* conn) noexcept;
+// Takes the answer and leaves pipeline mode, for a use of the connection outside a round trip.
+void settleReadEnd(PGconn* conn) noexcept;
+
 inline QByteArray fetchStatement(const QByteArray& cursor, int rows) {
   return rows > 0 ? QByteArray("FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor)
                   : QByteArray("FETCH ALL FROM " + cursor);

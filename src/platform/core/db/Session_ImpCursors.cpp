@@ -364,12 +364,7 @@ Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int*
   }
   Result rows = std::move(out.results[2]);
   if (firstRows > 0 && rows.rowCount() >= firstRows) moveToReader(s, c, rows.rowCount());
-  Result end(PQexec(s.m_conn, "COMMIT"));
-  if (!end) s.raiseConnectionError();
-  if (PQresultStatus(end.get()) != PGRES_COMMAND_OK) {
-    if (s.transactionOpen()) PQclear(PQexec(s.m_conn, "ROLLBACK"));
-    s.raiseFrom(s.m_conn, end.get());
-  }
+  if (!sendReadEnd(s.m_conn)) s.raiseConnectionError();
   return rows;
 }
 
@@ -417,6 +412,42 @@ void Session::Cursor::moveToReader(Session& s, Cursor& c, qint64 skip) {
   c.reader = reader;
   c.transactionNumber = 0;
 }
+
+namespace session_imp {
+
+bool sendReadEnd(PGconn* conn) noexcept {
+  // The server ends the transaction as soon as it reads the end, and no one waits for its answer
+  // alone.
+  if (PQenterPipelineMode(conn) && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+      PQpipelineSync(conn))
+    return true;
+  settleReadEnd(conn);
+  return PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+}
+
+// A failed end has ended the transaction all the same.
+bool takeReadEndAnswer(PGconn* conn) noexcept {
+  while (PGresult* r = PQgetResult(conn)) PQclear(r);
+  for (int spins = 0;; ++spins) {
+    PGresult* r = PQgetResult(conn);
+    if (!r) {
+      if (PQstatus(conn) != CONNECTION_OK || spins > 4) return false;
+      continue;
+    }
+    const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+    if (sync) return true;
+  }
+}
+
+void settleReadEnd(PGconn* conn) noexcept {
+  if (!conn || !readEndOnItsWay(conn)) return;
+  if (PQstatus(conn) == CONNECTION_OK && takeReadEndAnswer(conn)) PQexitPipelineMode(conn);
+  if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
+    PQclear(PQexec(conn, "ROLLBACK"));
+}
+
+}  // namespace session_imp
 
 int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
                         Result* first) {
