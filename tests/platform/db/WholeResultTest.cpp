@@ -84,6 +84,12 @@ TEST_F(WholeResultTest, WhateverFollowsASmallResultFindsTheSessionReady) {
       {"rollback", [&] { session->rollback(); }},
       {"several statements at once", [&] { session->executeRaw("select 1; select 2"); }},
       {"connection check", [&] { EXPECT_TRUE(session->checkConnection()); }},
+      {"rows one by one",
+       [&] {
+         int rows = 0;
+         session->readRowByRow("select generate_series(1, 3)", {}, [&](Result&& r) { rows += r.rowCount(); });
+         EXPECT_EQ(rows, 3);
+       }},
       {"search again",
        [&] {
          openUpTo(*ds, 3);

@@ -1057,6 +1057,8 @@ void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>&
     onRows(runProtected(sql, params));
     return;
   }
+  // The row-by-row mode takes the first answer still to come: a read's end on its way goes first.
+  settleReadEnd(m_conn);
   std::vector<Oid> types;
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
