@@ -875,11 +875,13 @@ bool Session::inTransaction() {
 bool Session::checkConnection() {
   std::lock_guard lock(m_mutex);
   if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return false;
-  settleReadEnd(m_conn);
-  if (PQstatus(m_conn) != CONNECTION_OK) return false;
   // Nothing has come since the last answer: a server that ends the connection says so first.
-  pollfd p{PQsocket(m_conn), POLLIN, 0};
-  if (poll(&p, 1, 0) == 0) return true;
+  // Taking the answer to a read's end on its way may have taken what came after it off the
+  // socket too: then a statement tells.
+  if (!settleReadEnd(m_conn)) {
+    pollfd p{PQsocket(m_conn), POLLIN, 0};
+    if (poll(&p, 1, 0) == 0) return true;
+  }
   try {
     runBare("select 1");
     return true;

@@ -102,8 +102,9 @@ inline bool readEndOnItsWay(PGconn* conn) { return PQpipelineStatus(conn) != PQ_
 // Takes the answer to the end up to its sync point, leaving the connection in pipeline mode; false
 // when the connection is gone.
 bool takeReadEndAnswer(PGconn* conn) noexcept;
-// Takes the answer and leaves pipeline mode, for a use of the connection outside a round trip.
-void settleReadEnd(PGconn* conn) noexcept;
+// Takes the answer and leaves pipeline mode, for a use of the connection outside a round trip;
+// false when there was none to take.
+bool settleReadEnd(PGconn* conn) noexcept;
 
 inline QByteArray fetchStatement(const QByteArray& cursor, int rows) {
   return rows > 0 ? QByteArray("FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor)

@@ -440,11 +440,12 @@ bool takeReadEndAnswer(PGconn* conn) noexcept {
   }
 }
 
-void settleReadEnd(PGconn* conn) noexcept {
-  if (!conn || !readEndOnItsWay(conn)) return;
+bool settleReadEnd(PGconn* conn) noexcept {
+  if (!conn || !readEndOnItsWay(conn)) return false;
   if (PQstatus(conn) == CONNECTION_OK && takeReadEndAnswer(conn)) PQexitPipelineMode(conn);
   if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
     PQclear(PQexec(conn, "ROLLBACK"));
+  return true;
 }
 
 }  // namespace session_imp
