@@ -362,6 +362,31 @@ TEST_F(BrowseWindowLayoutsTest, SearchLayoutsAreListedAppliedAndMadeDefault) {
 
 // A window opens on what is stored at that moment: a layout saved just before is listed, the
 // table's default search layout is applied, and the info page is there as the server says.
+// The table's result layouts as the layout manager reads them: name and id.
+QList<QPair<QString, int>> storedLayouts(TOxaMetaData_Table* table, TOXA_MetaController* controller) {
+  QStringList names;
+  QList<int> ids;
+  controller->GetFieldLayoutManager()->ListLayouts(table->TABELL_ID(), names, ids);
+  QList<QPair<QString, int>> out;
+  for (int i = 0; i < ids.size(); ++i) out.append(qMakePair(names[i], ids[i]));
+  return out;
+}
+
+// The combo box's items from first on are set-ups stored either before or after it was filled,
+// with their stored names, and every one stored both times is among them.
+void expectListedAsStored(const QComboBox* combo, int first, const QList<QPair<QString, int>>& before,
+                          const QList<QPair<QString, int>>& after) {
+  for (int i = first; i < combo->count(); ++i) {
+    const QPair<QString, int> item(combo->itemText(i), combo->itemData(i).toInt());
+    EXPECT_TRUE(before.contains(item) || after.contains(item)) << item.first.toStdString() << " was never stored";
+  }
+  for (const auto& stored : before) {
+    if (after.contains(stored)) {
+      EXPECT_GE(combo->findData(stored.second), first) << stored.first.toStdString();
+    }
+  }
+}
+
 TEST_F(BrowseWindowLayoutsTest, AWindowOpensOnTheSetUpsStoredWhenItOpens) {
   const int stored = storeLayout(QStringLiteral("Nytt"), QStringLiteral(".PK."), QString());
   struct Case {
@@ -371,17 +396,15 @@ TEST_F(BrowseWindowLayoutsTest, AWindowOpensOnTheSetUpsStoredWhenItOpens) {
   for (const Case& c : {Case{eier, 0}, Case{ting, 10}}) {
     SCOPED_TRACE(c.table->NAVN().toStdString());
     ASSERT_EQ(c.table->DEFAULT_SOEKE_OPPSETT_ID(), c.searchLayout);
+    // Other tests of this database store and delete layouts meanwhile: the window lists what
+    // was stored both before and after it opened, and nothing that was stored at neither time.
+    const QList<QPair<QString, int>> layoutsBefore = storedLayouts(c.table, controller.get());
+    QList<QPair<QString, int>> searchLayoutsBefore;
+    c.table->GetSearchLayouts(searchLayoutsBefore);
     TfrmObjektRedigering* w = openOn(c.table);
     ASSERT_NE(w, nullptr);
-    QStringList names;
-    QList<int> ids;
-    controller->GetFieldLayoutManager()->ListLayouts(c.table->TABELL_ID(), names, ids);
     auto* layouts = w->findChild<QComboBox*>(QStringLiteral("cboLayout"));
-    ASSERT_EQ(layouts->count(), ids.size());
-    for (int i = 0; i < ids.size(); ++i) {
-      EXPECT_EQ(layouts->itemText(i), names[i]);
-      EXPECT_EQ(layouts->itemData(i).toInt(), ids[i]);
-    }
+    expectListedAsStored(layouts, 0, layoutsBefore, storedLayouts(c.table, controller.get()));
     EXPECT_EQ(layouts->findData(stored) >= 0, c.table == eier) << "the layout saved a moment ago is listed";
     ASSERT_NE(w->CurrentLayout(), nullptr);
     EXPECT_EQ(w->CurrentLayout()->GetID(), layouts->currentData().toInt());
@@ -389,11 +412,8 @@ TEST_F(BrowseWindowLayoutsTest, AWindowOpensOnTheSetUpsStoredWhenItOpens) {
     QList<QPair<QString, int>> searchLayouts;
     c.table->GetSearchLayouts(searchLayouts);
     auto* search = w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"));
-    ASSERT_EQ(search->count(), searchLayouts.size() + 1);
-    for (int i = 0; i < searchLayouts.size(); ++i) {
-      EXPECT_EQ(search->itemText(i + 1), searchLayouts[i].first);
-      EXPECT_EQ(search->itemData(i + 1).toInt(), searchLayouts[i].second);
-    }
+    EXPECT_EQ(search->itemData(0).toInt(), 0) << "the full tree comes first";
+    expectListedAsStored(search, 1, searchLayoutsBefore, searchLayouts);
     EXPECT_EQ(search->currentData().toInt(), c.searchLayout);
     // The things' stored set-up offers its own fields only.
     if (c.table == ting) {

@@ -83,12 +83,11 @@ TEST_F(StoredLayoutsTest, SaveInsertsThenUpdatesAndReadsBack) {
   QStringList names;
   QList<int> ids{-1};
   names << QStringLiteral("før");
-  EXPECT_EQ(manager->ListLayouts(tableID, names, ids), [&] {
-    int n = 0;
-    for (const QString& s : oxa::test::firstColumn(*session, QStringLiteral("select count(*) from oxa_metadata.skjema__felt_oppsett where tabell_id = %1").arg(tableID)))
-      n = s.toInt();
-    return n;
-  }());
+  // Other tests of this database store layouts of the same table meanwhile: the answer is what
+  // was added to the lists, not a count taken at another moment.
+  const int listed = manager->ListLayouts(tableID, names, ids);
+  EXPECT_EQ(listed, ids.size() - 1);
+  EXPECT_EQ(names.size(), ids.size());
   EXPECT_EQ(names.first(), QStringLiteral("før")) << "the list is not cleared";
   EXPECT_TRUE(ids.contains(id));
   EXPECT_EQ(names[ids.indexOf(id)], prefix + QStringLiteral(" nytt navn"));
