@@ -6,6 +6,7 @@
 #include "DbTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QSettings>
 #include <QtDBus/QDBusError>
 #include <QtDBus/QDBusServer>
@@ -21,6 +22,8 @@ namespace oxa::test {
 
 namespace {
 
+int g_dbusThreadsAtStartUp = 0;
+
 // Starts the modules in the program's order and keeps the user's settings out of the real home.
 class BasicsEnvironment : public ::testing::Environment {
  public:
@@ -31,6 +34,7 @@ class BasicsEnvironment : public ::testing::Environment {
     InitL1basis();
     InitOXA_Basis();
     InitL1DebugWindow();
+    g_dbusThreadsAtStartUp = DBusThreads();
   }
   void TearDown() override {
     FinalizeL1DebugWindow();
@@ -48,6 +52,18 @@ class BasicsEnvironment : public ::testing::Environment {
 QString stripMnemonic(QString s) { return s.remove(u'&'); }
 
 }  // namespace
+
+int DBusThreads() {
+  int count = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile name(tasks.filePath(task) + QStringLiteral("/comm"));
+    if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "QDBusConnection") ++count;
+  }
+  return count;
+}
+
+int DBusThreadsAtStartUp() { return g_dbusThreadsAtStartUp; }
 
 SeenDialog describe(QDialog& dialog) {
   SeenDialog seen;

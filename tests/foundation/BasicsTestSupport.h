@@ -59,6 +59,10 @@ class DialogAnswerer {
 // Describes a dialog as the answerer records it.
 SeenDialog describe(QDialog& dialog);
 
+// How many of Qt's D-Bus threads run now, and how many ran once the modules had started.
+int DBusThreads();
+int DBusThreadsAtStartUp();
+
 // A trace program: records what it is told as "Method:text"; the text "fail" makes a call fail.
 class FakeTrace : public QObject, protected QDBusContext {
   Q_OBJECT

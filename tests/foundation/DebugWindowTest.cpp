@@ -11,6 +11,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusContext>
@@ -46,6 +47,55 @@ TEST(BasicsDebugWindow, WithoutTheTraceProgramEverythingIsSilentlyNothing) {
   TL1DebugWindow nowhere(empty, QString());
   EXPECT_FALSE(nowhere.IsActive());
   QDBusConnection::disconnectFromPeer(QStringLiteral("trace-nowhere"));
+}
+
+// Restores an environment variable when it goes.
+class EnvironmentValue {
+ public:
+  explicit EnvironmentValue(const char* name) : m_name(name), m_set(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name)) {}
+  ~EnvironmentValue() { m_set ? qputenv(m_name, m_value) : qunsetenv(m_name); }
+  EnvironmentValue(const EnvironmentValue&) = delete;
+  EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+ private:
+  const char* m_name;
+  bool m_set;
+  QByteArray m_value;
+};
+
+TEST(BasicsDebugWindow, WithoutASessionBusInTheEnvironmentDBusIsLeftAlone) {
+  // Without a bus in the environment (as where the tests run unattended), the program's own client
+  // made at start-up must not have started Qt's D-Bus thread either: it lives until the process
+  // ends.
+  const bool hadBus = TL1DebugWindow::SessionBusConfigured();
+  EnvironmentValue address("DBUS_SESSION_BUS_ADDRESS");
+  EnvironmentValue runtime("XDG_RUNTIME_DIR");
+  QTemporaryDir runtimeDir;
+  ASSERT_TRUE(runtimeDir.isValid());
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  qunsetenv("XDG_RUNTIME_DIR");
+  EXPECT_FALSE(TL1DebugWindow::SessionBusConfigured());
+  qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toUtf8());
+  EXPECT_FALSE(TL1DebugWindow::SessionBusConfigured()) << "a runtime folder without the bus socket";
+
+  if (!hadBus) {
+    EXPECT_EQ(oxa::test::DBusThreadsAtStartUp(), 0) << "started with the modules";
+  }
+  const int before = oxa::test::DBusThreads();
+  {
+    TL1DebugWindow trace;
+    EXPECT_FALSE(trace.IsActive());
+    EXPECT_NO_THROW(trace.xBegin(QStringLiteral("ingen buss")));
+  }
+  EXPECT_EQ(oxa::test::DBusThreads(), before);
+
+  QFile socket(runtimeDir.filePath(QStringLiteral("bus")));
+  ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+  socket.close();
+  EXPECT_TRUE(TL1DebugWindow::SessionBusConfigured()) << "the bus socket in the runtime folder";
+  qunsetenv("XDG_RUNTIME_DIR");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  EXPECT_TRUE(TL1DebugWindow::SessionBusConfigured()) << "a bus address";
 }
 
 TEST(BasicsDebugWindow, TheProgramsClientIsHarmlessOutsideItsLife) {

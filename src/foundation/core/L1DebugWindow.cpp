@@ -1,6 +1,7 @@
 #include "L1DebugWindow.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
@@ -46,7 +47,7 @@ struct TL1DebugWindow::Channel {
 };
 
 TL1DebugWindow::TL1DebugWindow() : m_applicationName(QStringLiteral("Application unspecified")) {
-  connectTo(QDBusConnection::sessionBus(), DefaultService());
+  if (SessionBusConfigured()) connectTo(QDBusConnection::sessionBus(), DefaultService());
 }
 
 TL1DebugWindow::TL1DebugWindow(const QDBusConnection& connection, const QString& service)
@@ -55,6 +56,12 @@ TL1DebugWindow::TL1DebugWindow(const QDBusConnection& connection, const QString&
 }
 
 TL1DebugWindow::~TL1DebugWindow() { m_active = false; }
+
+bool TL1DebugWindow::SessionBusConfigured() {
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
 
 QString TL1DebugWindow::DefaultService() {
   const QString named = qEnvironmentVariable("OXA_TRACE_SERVICE");

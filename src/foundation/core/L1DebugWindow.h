@@ -19,7 +19,9 @@ namespace oxa {
 class TL1DebugWindow {
  public:
   // The trace service on the session bus: "org.oxa.DebugWindow", unless the environment variable
-  // OXA_TRACE_SERVICE names another.
+  // OXA_TRACE_SERVICE names another. Without a session bus in the environment it stays inactive
+  // and leaves D-Bus alone: libdbus would launch a bus of its own, where no trace program runs,
+  // and Qt's D-Bus thread, once started, lives until the process ends.
   TL1DebugWindow();
   // The trace object on a given connection; on a peer-to-peer connection the service is empty.
   TL1DebugWindow(const QDBusConnection& connection, const QString& service);
@@ -28,6 +30,9 @@ class TL1DebugWindow {
   TL1DebugWindow& operator=(const TL1DebugWindow&) = delete;
 
   static QString DefaultService();
+  // The environment names a session bus (DBUS_SESSION_BUS_ADDRESS, or the bus socket in
+  // XDG_RUNTIME_DIR).
+  static bool SessionBusConfigured();
   static const char* const ObjectPath;     // "/DebugWindow"
   static const char* const InterfaceName;  // "org.oxa.DebugWindow"
 
