@@ -1,6 +1,6 @@
 // The window's stored set-ups: result layouts in cboLayout, the sorting choice, the "Vise" column
 // of the column tree and the search layouts in cboSearchLayout.
-#include "BrowseWindowFixture.h"
+#include "BrowseWindowLayoutsFixture.h"
 
 #include "OXA_ApplicationInfo.h"
 #include "OXA_MetaData_Imp.h"
@@ -13,82 +13,10 @@
 #include <QtWidgets/QTreeWidget>
 
 using namespace oxa;
-using oxa::test::BrowseWindowTest;
+using oxa::test::BrowseWindowLayoutsTest;
 using oxa::test::waitUntil;
 
 namespace {
-
-class BrowseWindowLayoutsTest : public BrowseWindowTest {
- protected:
-  void SetUp() override {
-    BrowseWindowTest::SetUp();
-    if (HasFatalFailure()) return;
-    eier = controller->GetMetaData()->FindTableByName(QStringLiteral("EIER"), QStringLiteral("EKS"));
-    ASSERT_NE(eier, nullptr);
-    SetDialogResponder([this](QDialog& d) {
-      if (auto* input = qobject_cast<QInputDialog*>(&d)) {
-        messages << input->windowTitle() + QLatin1Char('|') + input->labelText();
-        input->setTextValue(typedName);
-        d.setResult(typedName.isNull() ? QDialog::Rejected : QDialog::Accepted);
-        return;
-      }
-      if (auto* box = qobject_cast<QMessageBox*>(&d)) {
-        messages << box->text();
-        d.setResult((box->standardButtons() & QMessageBox::Yes) ? confirmAnswer : QMessageBox::Ok);
-        return;
-      }
-      if (auto* label = d.findChild<QLabel*>(QStringLiteral("Message"))) messages << label->text();
-      d.setResult(QDialog::Accepted);
-    });
-  }
-  void TearDown() override {
-    BrowseWindowTest::TearDown();
-    oxa::test::adminExec(QStringLiteral("delete from oxa_metadata.skjema__felt_oppsett where navn like '%1%%'").arg(prefix));
-  }
-
-  TfrmObjektRedigering* openOn(TOxaMetaData_Table* table) {
-    controller->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
-    return TfrmObjektRedigering::OpenWindows().isEmpty() ? nullptr : TfrmObjektRedigering::OpenWindows().last();
-  }
-  // A stored layout of the owners made behind the window's back; answers its id.
-  int storeLayout(const QString& name, const QString& sorting, const QString& content, bool showAll = false) {
-    auto manager = controller->GetFieldLayoutManager();
-    auto info = std::make_shared<TOxaMetaData_FieldLayoutInfo>();
-    info->SetName(prefix + name);
-    info->SetTableID(eier->TABELL_ID());
-    info->SetSorting(sorting);
-    info->SetContent(content);
-    info->SetShowAll(showAll);
-    manager->SaveLayoutInfo(info);
-    return info->GetID();
-  }
-  static void choose(QComboBox* combo, const QString& text) {
-    const int index = combo->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    combo->setCurrentIndex(index);
-  }
-  static QTreeWidgetItem* columnRow(TfrmObjektRedigering* w, const QString& caption) {
-    const auto found = w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
-    return found.isEmpty() ? nullptr : found.first();
-  }
-  static QVariant committedValue(const QString& sql) {
-    auto other = oxa::test::newSession();
-    db::Query q(other.get());
-    q.setSql(sql);
-    q.execute();
-    return q.eof() ? QVariant() : q.field(0);
-  }
-  int defaultLayoutOfOwners() {
-    return committedValue(QStringLiteral("select default_felt_oppsett_id from oxa_metadata.skjema__tabell where tabell_id = %1")
-                              .arg(eier->TABELL_ID()))
-        .toInt();
-  }
-
-  TOxaMetaData_Table* eier = nullptr;
-  QString prefix = oxa::test::uniqueName(QStringLiteral("oppsett"));
-  QString typedName;
-  int confirmAnswer = QMessageBox::Yes;
-};
 
 // The owners' default layout and the test's own layouts are changed only in this test, so that
 // tests running beside it see the stored default.
@@ -307,57 +235,6 @@ TEST_F(BrowseWindowLayoutsTest, TheVisColumnTakesSubRowsAlongAndParentsFollow) {
   for (int i = 1; i < parent->childCount(); ++i)
     if (parent->child(i)->childCount() == 0) ++included;
   EXPECT_GE(w->FieldLayout()->GetFields()->Count(), included);
-}
-
-TEST_F(BrowseWindowLayoutsTest, SearchLayoutsAreListedAppliedAndMadeDefault) {
-  struct RestoreDefault {
-    int table;
-    ~RestoreDefault() {
-      oxa::test::adminExec(
-          QStringLiteral("update oxa_metadata.skjema__tabell set default_soeke_oppsett_id = 10 where tabell_id = %1").arg(table));
-    }
-  } restore{ting->TABELL_ID()};
-  TfrmObjektRedigering* w = openOn(eier);
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->itemText(0), QStringLiteral("..Fullt søketre.."));
-  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->currentIndex(), 0) << "no default: the full tree";
-  EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acEditSearchTreeLayouts"))->isEnabled()) << "no editor is there to open";
-
-  TfrmObjektRedigering* things = openThings();
-  ASSERT_NE(things, nullptr);
-  // The fixture chose the full tree; the things' default search layout is "Ting og eigar".
-  things->findChild<QAction*>(QStringLiteral("acRefreshSearchTreeLayoutList"))->trigger();
-  EXPECT_EQ(things->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->currentIndex(), 0) << "refreshing keeps the user's choice";
-  choose(things->findChild<QComboBox*>(QStringLiteral("cboSearchLayout")), QStringLiteral("Ting og eigar"));
-  EXPECT_EQ(rowOfField(things, QStringLiteral("KODE")), nullptr) << "only the set-up's fields";
-  widgets::PropertyGridRow* title = rowOfField(things, QStringLiteral("TITTEL"));
-  ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->text(), QStringLiteral("Sverd")) << "the set-up's stored value";
-  bool allExpanded = true;
-  std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
-    if (item->childCount() > 0 && !item->isExpanded()) allExpanded = false;
-    for (int i = 0; i < item->childCount(); ++i) visit(item->child(i));
-  };
-  for (int i = 0; i < things->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->topLevelItemCount(); ++i) visit(things->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->topLevelItem(i));
-  EXPECT_TRUE(allExpanded) << "a stored set-up shows all its groups";
-  things->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
-  ASSERT_TRUE(waitUntil([&] { return !things->IsSearching(); }, 20000));
-  EXPECT_EQ(columnTexts(things, QStringLiteral("TITTEL")), QStringList{QStringLiteral("Sverd")});
-
-  choose(things->findChild<QComboBox*>(QStringLiteral("cboSearchLayout")), QStringLiteral("..Fullt søketre.."));
-  EXPECT_NE(rowOfField(things, QStringLiteral("KODE")), nullptr);
-
-  // The full tree made default is stored as none; a stored one by its id.
-  things->findChild<QAction*>(QStringLiteral("acSetAsDefaultSearchTreeLayout"))->trigger();
-  const QString defaultSql =
-      QStringLiteral("select coalesce(default_soeke_oppsett_id, 0) from oxa_metadata.skjema__tabell where tabell_id = %1")
-          .arg(ting->TABELL_ID());
-  EXPECT_EQ(committedValue(defaultSql).toInt(), 0);
-  EXPECT_EQ(ting->DEFAULT_SOEKE_OPPSETT_ID(), 0);
-  choose(things->findChild<QComboBox*>(QStringLiteral("cboSearchLayout")), QStringLiteral("Ting og eigar"));
-  things->findChild<QAction*>(QStringLiteral("acSetAsDefaultSearchTreeLayout"))->trigger();
-  EXPECT_EQ(committedValue(defaultSql).toInt(), 10);
-  EXPECT_EQ(ting->DEFAULT_SOEKE_OPPSETT_ID(), 10);
 }
 
 // A window opens on what is stored at that moment: a layout saved just before is listed, the
