@@ -78,18 +78,31 @@ void TOxaMetaData_OracleFieldLayoutManager::LoadLayoutInfo(int layoutID,
   auto qd = openOnModel(m_controller, QStringLiteral("SELECT * FROM SKJEMA__FELT_OPPSETT WHERE FELT_OPPSETT_ID=:id0"),
                         {layoutID});
   db::DataSet* ds = qd->GetDataset();
-  auto result = std::make_shared<TOxaMetaData_FieldLayoutInfo>();
-  result->SetID(layoutID);
   // No row is no error: the info then tells of an empty layout.
-  const bool found = !ds->isEmpty();
-  result->SetTableID(found ? int(ds->fieldByName(QStringLiteral("TABELL_ID")).asInteger()) : 0);
-  result->SetName(found ? ds->fieldByName(QStringLiteral("NAVN")).asString() : QString());
-  result->SetContent(found ? ds->fieldByName(QStringLiteral("FELT_OPPSETT_INNHOLD")).asString() : QString());
-  result->SetShowAll(found ? L1dbmisc::FieldAsBoolean(&ds->fieldByName(QStringLiteral("VIS_ALLE")), true) : true);
-  const db::Field* sorting = found ? &ds->fieldByName(QStringLiteral("SORTERING")) : nullptr;
-  result->SetSorting(!sorting || sorting->isNull() ? QStringLiteral(".PK.") : sorting->asString());
+  if (ds->isEmpty()) {
+    info = LayoutFromRow(layoutID, 0, QString(), QString(), true, std::nullopt);
+  } else {
+    const db::Field& sorting = ds->fieldByName(QStringLiteral("SORTERING"));
+    info = LayoutFromRow(layoutID, int(ds->fieldByName(QStringLiteral("TABELL_ID")).asInteger()),
+                         ds->fieldByName(QStringLiteral("NAVN")).asString(),
+                         ds->fieldByName(QStringLiteral("FELT_OPPSETT_INNHOLD")).asString(),
+                         L1dbmisc::FieldAsBoolean(&ds->fieldByName(QStringLiteral("VIS_ALLE")), true),
+                         sorting.isNull() ? std::nullopt : std::optional<QString>(sorting.asString()));
+  }
   qd->Close();
-  info = result;
+}
+
+std::shared_ptr<TOxaMetaData_FieldLayoutInfo> TOxaMetaData_OracleFieldLayoutManager::LayoutFromRow(
+    int layoutID, int tableID, const QString& name, const QString& content, bool showAll,
+    const std::optional<QString>& sorting) {
+  auto info = std::make_shared<TOxaMetaData_FieldLayoutInfo>();
+  info->SetID(layoutID);
+  info->SetTableID(tableID);
+  info->SetName(name);
+  info->SetContent(content);
+  info->SetShowAll(showAll);
+  info->SetSorting(sorting.value_or(QStringLiteral(".PK.")));
+  return info;
 }
 
 bool TOxaMetaData_OracleFieldLayoutManager::LayoutExists(int layoutID) {

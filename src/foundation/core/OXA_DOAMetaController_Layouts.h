@@ -3,6 +3,8 @@
 
 #include "OXA_MetaData_Layouts.h"
 
+#include <optional>
+
 namespace oxa {
 
 class TOXA_DOAMetaController;
@@ -16,6 +18,11 @@ class TOxaMetaData_OracleFieldLayoutManager : public IOxaMetaData_FieldLayoutMan
   int ListLayouts(int tableID, QStringList& names, QList<int>& ids) override;
   void DeleteLayout(int layoutID) override;
   bool LayoutExists(int layoutID);
+  // A layout as its stored row gives it: no sorting is by key (".PK."). Every read of a stored
+  // layout makes it here.
+  static std::shared_ptr<TOxaMetaData_FieldLayoutInfo> LayoutFromRow(int layoutID, int tableID, const QString& name,
+                                                                     const QString& content, bool showAll,
+                                                                     const std::optional<QString>& sorting);
 
  private:
   TOXA_DOAMetaController* m_controller;  // not owned

@@ -45,14 +45,11 @@ std::shared_ptr<TOxaWindowOpeningRead> ReadWindowOpening(TOXA_MetaController* co
         // As the layout manager reads a layout: no "Vis alle" shows all, no sorting is by key.
         const QString showAll = rows->AsString(QStringLiteral("VIS_ALLE"));
         if (!showAll.isEmpty() && showAll != u"0" && showAll != u"1") return nullptr;
-        auto info = std::make_shared<TOxaMetaData_FieldLayoutInfo>();
-        info->SetID(id);
-        info->SetTableID(table->TABELL_ID());
-        info->SetName(rows->AsString(QStringLiteral("NAVN")));
-        info->SetContent(rows->AsString(QStringLiteral("INNHOLD")));
-        info->SetShowAll(showAll != u"0");
-        info->SetSorting(rows->IsNull(QStringLiteral("SORTERING")) ? QStringLiteral(".PK.")
-                                                                   : rows->AsString(QStringLiteral("SORTERING")));
+        auto info = TOxaMetaData_OracleFieldLayoutManager::LayoutFromRow(
+            id, table->TABELL_ID(), rows->AsString(QStringLiteral("NAVN")), rows->AsString(QStringLiteral("INNHOLD")),
+            showAll != u"0",
+            rows->IsNull(QStringLiteral("SORTERING")) ? std::nullopt
+                                                      : std::optional<QString>(rows->AsString(QStringLiteral("SORTERING"))));
         read->layoutNames << info->GetName();
         read->layoutIDs << id;
         read->layouts << info;
