@@ -205,8 +205,7 @@ TEST(LostConnectionTest, TheUserIsOfferedToLogOnAgainAndGoesOn) {
   std::shared_ptr<IOxaOracleDOADBServices> services = CreateDBServices(oxa::test::newSession().release(), true);
   db::Session* session = services->GetSession();
   session->setCurrentSchema(QStringLiteral("public"));
-  oxa::test::adminExec(QStringLiteral("select pg_terminate_backend(%1)").arg(session->sessionId()));
-  waitUntil([] { return false; }, 300);
+  ASSERT_TRUE(oxa::test::terminateBackend(session->sessionId()));
 
   DialogAnswerer answerer(QStringLiteral("Yes"));
   EXPECT_FALSE(RunHandled([&] { services->SelectInteger(QStringLiteral("select 1"), 0); }));
@@ -218,8 +217,7 @@ TEST(LostConnectionTest, TheUserIsOfferedToLogOnAgainAndGoesOn) {
   EXPECT_EQ(session->currentSchema(), QStringLiteral("PUBLIC")) << "the schema came back with the logon";
 
   // Declined, the session stays without a connection and says so again next time.
-  oxa::test::adminExec(QStringLiteral("select pg_terminate_backend(%1)").arg(session->sessionId()));
-  waitUntil([] { return false; }, 300);
+  ASSERT_TRUE(oxa::test::terminateBackend(session->sessionId()));
   answerer.answerWith(QStringLiteral("No"));
   EXPECT_FALSE(RunHandled([&] { services->SelectInteger(QStringLiteral("select 1"), 0); }));
   EXPECT_FALSE(session->isConnected());

@@ -184,8 +184,7 @@ TEST_F(SessionPoolTest, ASessionWhoseConnectionWasLostIsNeverHandedOut) {
   const int pid = sessionOf(window)->sessionId();
   window.reset();
   ASSERT_TRUE(settled());
-  admin(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
-  ASSERT_TRUE(waitUntil([&] { return !alive(pid); }));
+  ASSERT_TRUE(oxa::test::terminateBackend(pid));
   auto next = openWindow();
   Session* n = sessionOf(next);
   EXPECT_NE(n->sessionId(), pid);
@@ -194,11 +193,11 @@ TEST_F(SessionPoolTest, ASessionWhoseConnectionWasLostIsNeverHandedOut) {
 
   // Every ready one ended: the window gets one logged on anew.
   ASSERT_TRUE(settled());
-  admin(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where usename = '%1' "
-                       "and application_name <> 'oxa listener' and pid not in (%2, %3)")
-            .arg(user)
-            .arg(source->sessionId())
-            .arg(n->sessionId()));
+  ASSERT_TRUE(oxa::test::terminateBackends(
+      QStringLiteral("usename = '%1' and application_name <> 'oxa listener' and pid not in (%2, %3)")
+          .arg(user)
+          .arg(source->sessionId())
+          .arg(n->sessionId())));
   auto last = openWindow();
   EXPECT_EQ(scalar(*sessionOf(last), QStringLiteral("select 1")), QStringLiteral("1"));
   EXPECT_EQ(ReadSessionSettings(sessionOf(last)), ReadSessionSettings(source.get()));

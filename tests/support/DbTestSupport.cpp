@@ -57,6 +57,15 @@ void adminExec(const QString& sql) {
   }
 }
 
+bool terminateBackends(const QString& condition) {
+  adminExec(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where ") + condition);
+  return waitUntil([&] {
+    return adminValue(QStringLiteral("select count(*) from pg_stat_activity where ") + condition).toInt() == 0;
+  });
+}
+
+bool terminateBackend(int pid) { return terminateBackends(QStringLiteral("pid = %1").arg(pid)); }
+
 QString uniqueName(const QString& prefix) {
   static std::atomic<int> counter{0};
   return QStringLiteral("%1_%2_%3").arg(prefix).arg(getpid()).arg(++counter);

@@ -30,6 +30,12 @@ void adminExec(const QString& sql);
 // finds no row or a null. Whatever the statement changed is rolled back.
 QString adminValue(const QString& sql);
 
+// Ends the server processes that a condition on pg_stat_activity picks out, as an administrator or
+// a restart would, and answers whether they were gone within the time: the server ends them a
+// moment after it is asked, and until then they still answer.
+bool terminateBackends(const QString& condition);
+bool terminateBackend(int pid);
+
 // A name unique to this process and call, for tables and rows a test makes.
 QString uniqueName(const QString& prefix);
 

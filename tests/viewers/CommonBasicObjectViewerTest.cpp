@@ -259,14 +259,7 @@ TEST_F(CommonBasicObjectViewerTest, TheModifiedTestIsCachedAndStopsWhenTheConnec
   // The server ends the session in the middle of a transaction.
   demo->services->ExecuteSQL(QStringLiteral("update eks.ting set aar = aar where ting_id = %1").arg(base));
   const int pid = demo->session->sessionId();
-  adminExec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
-  auto watcher = newSession();
-  ASSERT_TRUE(waitUntil([&] {
-    db::Query q(watcher.get());
-    q.setSql(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid));
-    q.execute();
-    return q.fieldAsInteger(0) == 0;
-  }));
+  ASSERT_TRUE(oxa::test::terminateBackend(pid));
   EXPECT_FALSE(viewer->IsModified());
   EXPECT_FALSE(viewer->IsConnected());
   ASSERT_EQ(answers.seen.size(), 1);

@@ -344,8 +344,7 @@ TEST_F(SessionTest, KilledConnectionIsReportedNotCrashed) {
   auto s = newSession();
   exec(*s, QStringLiteral("insert into %1 values (1, 'a')").arg(table));
   EXPECT_TRUE(s->checkConnection());
-  adminExec(QStringLiteral("select pg_terminate_backend(%1)").arg(s->sessionId()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(oxa::test::terminateBackend(s->sessionId()));
   EXPECT_FALSE(s->checkConnection());
   try {
     exec(*s, QStringLiteral("select 1"));

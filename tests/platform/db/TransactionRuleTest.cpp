@@ -286,8 +286,7 @@ TEST_F(IdleTimeoutTest, ReaderIsNeverEndedAndPartialResultKeepsItsRows) {
 class LostConnectionTest : public TransactionRuleTest {
  protected:
   static void terminate(int pid) {
-    adminExec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(oxa::test::terminateBackend(pid));
   }
   int readerPid() {
     auto observer = newSession();
