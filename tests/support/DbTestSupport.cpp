@@ -64,6 +64,14 @@ bool terminateBackends(const QString& condition) {
   });
 }
 
+bool waitUntilSleeping(const QString& condition) {
+  return waitUntil([&] {
+    return adminValue(QStringLiteral("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and (") +
+                      condition + QStringLiteral(")"))
+               .toInt() > 0;
+  });
+}
+
 bool terminateBackend(int pid) { return terminateBackends(QStringLiteral("pid = %1").arg(pid)); }
 
 QString uniqueName(const QString& prefix) {

@@ -35,6 +35,10 @@ QString adminValue(const QString& sql);
 // moment after it is asked, and until then they still answer.
 bool terminateBackends(const QString& condition);
 bool terminateBackend(int pid);
+// Waits until a server process that a condition on pg_stat_activity picks out sleeps in a
+// statement, as one that is to be cancelled must: a cancel sent before the statement has reached
+// the server stops nothing.
+bool waitUntilSleeping(const QString& condition);
 
 // A name unique to this process and call, for tables and rows a test makes.
 QString uniqueName(const QString& prefix);

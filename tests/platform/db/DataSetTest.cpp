@@ -298,6 +298,9 @@ TEST_F(DataSetOpenTest, LookupAndCalculatedFields) {
 }
 
 TEST_F(DataSetOpenTest, OpensOnAWorkerThreadOnePerSession) {
+  // Named, so that its reading connection can be found.
+  const QString app = uniqueName(QStringLiteral("slow"));
+  session->setModuleName(app);
   auto slow = tableDataSet();
   slow->setSql(QStringLiteral("select id, pg_sleep(case when id = 1 then 30 else 0 end) from %1 order by id").arg(table));
   std::optional<BackgroundOpenResult> outcome;
@@ -328,7 +331,7 @@ TEST_F(DataSetOpenTest, OpensOnAWorkerThreadOnePerSession) {
   // Stopping it from this thread.
   QElapsedTimer t;
   t.start();
-  QThread::msleep(200);
+  ASSERT_TRUE(oxa::test::waitUntilSleeping(QStringLiteral("application_name = '%1'").arg(app)));
   session->breakExecution();
   ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10000));
   EXPECT_LT(t.elapsed(), 10000);

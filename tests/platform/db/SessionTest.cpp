@@ -304,7 +304,7 @@ TEST_F(SessionTest, CancelFromAnotherThreadFailsWithCode1013) {
   auto s = newSession();
   exec(*s, QStringLiteral("insert into %1 values (1, 'a')").arg(table));
   auto result = runAsync([&] { exec(*s, QStringLiteral("select pg_sleep(30)")); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(oxa::test::waitUntilSleeping(QStringLiteral("pid = %1").arg(s->sessionId())));
   QElapsedTimer t;
   t.start();
   s->breakExecution();
