@@ -299,17 +299,20 @@ end $$;
 
 -- The roles the session has enabled, as a list that set_roles takes back: the roles of the
 -- current role set, or the one role the session switched to. Empty when none is enabled.
+-- Asked at every window's opening: PL/pgSQL keeps the plan of its query for the session, where an
+-- SQL function with a subquery would be planned anew at each call.
 create function compat.enabled_roles() returns varchar
-language sql stable as $$
-  select case
-    when current_user ~ '^oxa_rollesett_' then
-      (select coalesce(string_agg(upper(r.rolname), ', ' order by r.rolname), '')
-         from pg_auth_members m join pg_roles r on r.oid = m.roleid
-        where m.member = (select oid from pg_roles where rolname = current_user))
-    when current_user <> session_user then upper(current_user)
-    else ''
-  end
-$$;
+language plpgsql stable as $$
+begin
+  if current_user ~ '^oxa_rollesett_' then
+    return (select coalesce(string_agg(upper(r.rolname), ', ' order by r.rolname), '')
+              from pg_auth_members m join pg_roles r on r.oid = m.roleid
+             where m.member = (select oid from pg_roles where rolname = current_user));
+  elsif current_user <> session_user then
+    return upper(current_user);
+  end if;
+  return '';
+end $$;
 
 -- "set role <list>": enables exactly the roles of the list (Oracle's syntax: names separated by
 -- commas, "ALL", "NONE"). Answers the enabled roles as enabled_roles() gives them. Like any SET,
