@@ -297,6 +297,37 @@ TEST_F(DataGridTest, BestFitMakesEveryTextFit) {
   EXPECT_LT(grid->columnWidth(column(QStringLiteral("FODD_AAR"))), grid->columnWidth(column(QStringLiteral("ETTERNAVN"))) + 40);
 }
 
+// A window that shows a result reads the rows that fill its grid, and no buffer beyond them
+// until the user scrolls there.
+TEST(DataGridLarge, TheFirstRowsReadAreThoseThatFillTheView) {
+  auto session = test::newSession();
+  struct Case {
+    int readBuffer;
+    bool fillsView;
+  };
+  for (const Case& c : {Case{25, true}, Case{3, false}}) {
+    SCOPED_TRACE(c.readBuffer);
+    db::DataSet ds(session.get());
+    ds.setReadBuffer(c.readBuffer);
+    ds.setSql(QStringLiteral("select fotokort_id, tittel from foto.fotokort order by fotokort_id"));
+    DataGrid grid;
+    grid.resize(600, 250);  // room for fewer than 25 rows
+    grid.show();
+    ds.open();
+    CreateColumnsForDataset(&grid, &ds, false);
+    QApplication::processEvents();
+    const int shown = grid.viewModel()->rowCount();
+    if (c.fillsView) {
+      EXPECT_EQ(shown, c.readBuffer) << "a buffer was read that nobody looks at";
+    } else {
+      EXPECT_GT(shown, c.readBuffer) << "the view was left with rows missing";
+    }
+    const QModelIndex last = grid.viewModel()->index(shown - 1, 0);
+    EXPECT_GE(grid.view()->visualRect(last).bottom(), grid.view()->viewport()->height() - 1) << "the rows do not fill the view";
+    grid.setDataSet(nullptr);
+  }
+}
+
 TEST(DataGridLarge, RowsAreFetchedAsTheViewScrollsAndCounted) {
   auto session = test::newSession();
   db::DataSet ds(session.get());

@@ -281,8 +281,10 @@ class DataGridModel : public QAbstractItemModel {
     return true;
   }
 
+  // Only what the view shows is read: the tree view asks for more at every layout, whether the rows
+  // it has fill it or not.
   bool canFetchMore(const QModelIndex& parent) const override {
-    return !m_grouped && !parent.isValid() && m_source->canFetchMore(QModelIndex());
+    return !m_grouped && !parent.isValid() && m_source->canFetchMore(QModelIndex()) && m_grid->viewWantsMoreRows();
   }
   void fetchMore(const QModelIndex& parent) override {
     if (canFetchMore(parent)) m_source->fetchMore(QModelIndex());
@@ -850,6 +852,18 @@ void DataGrid::sortWholeResult(const QList<SortKey>& keys) {
     return;
   }
   setSortKeys(keys);
+}
+
+bool DataGrid::viewWantsMoreRows() const {
+  const QScrollBar* bar = m_view->verticalScrollBar();
+  if (bar->maximum() > 0 && bar->value() >= bar->maximum()) return true;
+  // Without columns nothing is shown: the rows wait for them.
+  if (columnCount() == 0) return false;
+  const int rows = m_gridModel->rowCount();
+  if (rows == 0) return true;
+  // As high as the view makes the first row (it asks the same when it lays the rows out).
+  const int rowHeight = qMax(m_view->sizeHintForRow(0), m_view->fontMetrics().height());
+  return qint64(rows) * rowHeight < m_view->viewport()->height();
 }
 
 bool DataGrid::fetchRestWithProgress() {

@@ -188,6 +188,8 @@ class DataGrid : public QWidget {
   void sortByHeaderClick(int column, bool addToKeys);
   void applySortKeys();
   bool fetchRestWithProgress();
+  // The rows read so far do not fill the view, or the user has scrolled to their end.
+  bool viewWantsMoreRows() const;
   // Typing in the rows finds the next row whose value in the focused column starts so.
   bool incrementalSearch(QKeyEvent* key);
   struct Column;
