@@ -353,6 +353,10 @@ void TfrmObjektRedigering::BuildForm() {
 
   PageControl2 = new QTabWidget(this);
   PageControl2->setObjectName(QStringLiteral("PageControl2"));
+  // The page controls draw no frame around their pages: the frame's style fills the whole page
+  // area at every paint, in bands handed to other threads, which made the window's first paint
+  // several times slower.
+  PageControl2->setDocumentMode(true);
   formLayout->addWidget(PageControl2);
   tshTableView = new QWidget;
   tshTableView->setObjectName(QStringLiteral("tshTableView"));
@@ -400,6 +404,7 @@ void TfrmObjektRedigering::BuildForm() {
   leftLayout->addWidget(HeaderPanel1Caption);
   PageControl1 = new QTabWidget(HeaderPanel1);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  PageControl1->setDocumentMode(true);
   leftLayout->addWidget(PageControl1);
   PageControl1->addTab(new QWidget, QStringLiteral("Rad"));
   PageControl1->setTabVisible(0, false);
