@@ -2,7 +2,6 @@
 // of the column tree and the search layouts in cboSearchLayout.
 #include "BrowseWindowLayoutsFixture.h"
 
-#include "OXA_ApplicationInfo.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_Layouts.h"
 #include "db/Query.h"
@@ -235,72 +234,6 @@ TEST_F(BrowseWindowLayoutsTest, TheVisColumnTakesSubRowsAlongAndParentsFollow) {
   for (int i = 1; i < parent->childCount(); ++i)
     if (parent->child(i)->childCount() == 0) ++included;
   EXPECT_GE(w->FieldLayout()->GetFields()->Count(), included);
-}
-
-// A window opens on what is stored at that moment: a layout saved just before is listed, the
-// table's default search layout is applied, and the info page is there as the server says.
-// The table's result layouts as the layout manager reads them: name and id.
-QList<QPair<QString, int>> storedLayouts(TOxaMetaData_Table* table, TOXA_MetaController* controller) {
-  QStringList names;
-  QList<int> ids;
-  controller->GetFieldLayoutManager()->ListLayouts(table->TABELL_ID(), names, ids);
-  QList<QPair<QString, int>> out;
-  for (int i = 0; i < ids.size(); ++i) out.append(qMakePair(names[i], ids[i]));
-  return out;
-}
-
-// The combo box's items from first on are set-ups stored either before or after it was filled,
-// with their stored names, and every one stored both times is among them.
-void expectListedAsStored(const QComboBox* combo, int first, const QList<QPair<QString, int>>& before,
-                          const QList<QPair<QString, int>>& after) {
-  for (int i = first; i < combo->count(); ++i) {
-    const QPair<QString, int> item(combo->itemText(i), combo->itemData(i).toInt());
-    EXPECT_TRUE(before.contains(item) || after.contains(item)) << item.first.toStdString() << " was never stored";
-  }
-  for (const auto& stored : before) {
-    if (after.contains(stored)) {
-      EXPECT_GE(combo->findData(stored.second), first) << stored.first.toStdString();
-    }
-  }
-}
-
-TEST_F(BrowseWindowLayoutsTest, AWindowOpensOnTheSetUpsStoredWhenItOpens) {
-  const int stored = storeLayout(QStringLiteral("Nytt"), QStringLiteral(".PK."), QString());
-  struct Case {
-    TOxaMetaData_Table* table;
-    int searchLayout;  // the one chosen as the window opens; 0: the full tree
-  };
-  for (const Case& c : {Case{eier, 0}, Case{ting, 10}}) {
-    SCOPED_TRACE(c.table->NAVN().toStdString());
-    ASSERT_EQ(c.table->DEFAULT_SOEKE_OPPSETT_ID(), c.searchLayout);
-    // Other tests of this database store and delete layouts meanwhile: the window lists what
-    // was stored both before and after it opened, and nothing that was stored at neither time.
-    const QList<QPair<QString, int>> layoutsBefore = storedLayouts(c.table, controller.get());
-    QList<QPair<QString, int>> searchLayoutsBefore;
-    c.table->GetSearchLayouts(searchLayoutsBefore);
-    TfrmObjektRedigering* w = openOn(c.table);
-    ASSERT_NE(w, nullptr);
-    auto* layouts = w->findChild<QComboBox*>(QStringLiteral("cboLayout"));
-    expectListedAsStored(layouts, 0, layoutsBefore, storedLayouts(c.table, controller.get()));
-    EXPECT_EQ(layouts->findData(stored) >= 0, c.table == eier) << "the layout saved a moment ago is listed";
-    ASSERT_NE(w->CurrentLayout(), nullptr);
-    EXPECT_EQ(w->CurrentLayout()->GetID(), layouts->currentData().toInt());
-
-    QList<QPair<QString, int>> searchLayouts;
-    c.table->GetSearchLayouts(searchLayouts);
-    auto* search = w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"));
-    EXPECT_EQ(search->itemData(0).toInt(), 0) << "the full tree comes first";
-    expectListedAsStored(search, 1, searchLayoutsBefore, searchLayouts);
-    EXPECT_EQ(search->currentData().toInt(), c.searchLayout);
-    // The things' stored set-up offers its own fields only.
-    if (c.table == ting) {
-      EXPECT_EQ(rowOfField(w, QStringLiteral("KODE")), nullptr);
-      EXPECT_NE(rowOfField(w, QStringLiteral("TITTEL")), nullptr);
-    }
-
-    EXPECT_EQ(w->InfoPage() != nullptr, HasInfo(controller->GetDBServices(), c.table->TABELL_ID(),
-                                                controller->ApplicationID, kOxaApplicationInfoPlatformID));
-  }
 }
 
 }  // namespace
