@@ -165,6 +165,11 @@ void tearDown() {
     drop.setSql(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(l.listID));
     drop.execute();
     l.listSession->commit();
+    // The list's rows were the table's last pages: a vacuum gives them back, so that the next run's
+    // statements do not read through the space this run left empty.
+    oxa::db::Query vacuum(l.listSession.get());
+    vacuum.setSql(QStringLiteral("vacuum lister.lister__listedata"));
+    vacuum.execute();
   }
   oxa::SetDialogResponder({});
   oxa::FinalizeOxa_StandardBrowseImplementation();
