@@ -203,7 +203,7 @@ TEST_F(BrowseWindowCommandsTest, TheEditMenusCopyAndCutWithTheFocusInTheGridTake
   mdi->addSubWindow(w)->show();
   QGuiApplication::clipboard()->clear();
   clickRows(w, {1});
-  ASSERT_TRUE(waitUntil([&] { return copy->isEnabled(); }, 5000)) << "copy follows the marked rows";
+  ASSERT_TRUE(waitUntil([&] { return copy->isEnabled(); })) << "copy follows the marked rows";
   EXPECT_FALSE(cut->isEnabled()) << "cutting is for list windows";
   copy->trigger();
   EXPECT_EQ(clipboardIDs(), QStringList{"2"});

@@ -290,7 +290,7 @@ TEST_F(BrowseWindowTest, TheFocusedRowReachesTheViewerAfterTheDelayAndTheBrowser
   w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->setFocusedRecord(order[1]);
   w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->setFocusedRecord(order[2]);
   EXPECT_TRUE(viewer->shown.isEmpty()) << "not before the delay";
-  ASSERT_TRUE(waitUntil([&] { return !viewer->shown.isEmpty(); }, 2000));
+  ASSERT_TRUE(waitUntil([&] { return !viewer->shown.isEmpty(); }));
   waitUntil([] { return false; }, 250);
   const int keyColumn = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("TING_ID"));
   ASSERT_GE(keyColumn, 0);
@@ -327,7 +327,7 @@ TEST_F(BrowseWindowTest, AViewerMayKeepTheWindowOpen) {
   lastViewer->keepOpen = false;
   QPointer<TfrmObjektRedigering> guard(w);
   EXPECT_TRUE(w->close());
-  EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }, 5000));
+  EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
 }
 
 TEST_F(BrowseWindowTest, TheViewerIsAskedWhenTheUserChangesPages) {
@@ -649,13 +649,13 @@ TEST_F(BrowseWindowTest, MovingAndSizingTellTheShellWhenARunBeginsAndEnds) {
   });
   QElapsedTimer pause;  // lets the run above end
   pause.start();
-  ASSERT_TRUE(waitUntil([&] { return pause.elapsed() > 600; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return pause.elapsed() > 600; }));
   heard.clear();
   w->resize(w->width() + 20, w->height() + 20);
   w->move(w->x() + 5, w->y() + 5);
   w->resize(w->width() + 20, w->height());
   EXPECT_EQ(heard, QStringList{QStringLiteral("inn")}) << "one run, begun once";
-  ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }));
   EXPECT_EQ(heard, (QStringList{QStringLiteral("inn"), QStringLiteral("ut")}));
 }
 

@@ -317,14 +317,14 @@ TEST_F(BrowseWindowUseTest, ADragStartedOnMarkedRowsCarriesTheirObjectsAndScroll
   ASSERT_TRUE(enter.isAccepted()) << "the things take things";
   QDragMoveEvent rest(edge, Qt::CopyAction, &carriedData, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(rows->viewport(), &rest);
-  EXPECT_TRUE(waitUntil([&] { return rows->verticalScrollBar()->value() > 1; }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return rows->verticalScrollBar()->value() > 1; }));
   QDragMoveEvent away(rows->viewport()->rect().center(), Qt::CopyAction, &carriedData, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(rows->viewport(), &away);
   int stopped = rows->verticalScrollBar()->value();
   QTest::qWait(300);
   EXPECT_EQ(rows->verticalScrollBar()->value(), stopped) << "away from the edge the rows stay";
   QApplication::sendEvent(rows->viewport(), &rest);
-  EXPECT_TRUE(waitUntil([&] { return rows->verticalScrollBar()->value() > stopped; }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return rows->verticalScrollBar()->value() > stopped; }));
   QDragLeaveEvent leave;
   QApplication::sendEvent(rows->viewport(), &leave);
   stopped = rows->verticalScrollBar()->value();

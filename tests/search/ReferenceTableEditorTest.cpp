@@ -189,7 +189,7 @@ TEST_F(ReferenceTableEditorTest, ClosingWithUnsavedChangesAsks) {
   // No undoes it and closes.
   pressNext(QMessageBox::No);
   editor->close();
-  EXPECT_TRUE(test::waitUntil([&] { return !alive; }, 5000));
+  EXPECT_TRUE(test::waitUntil([&] { return !alive; }));
   EXPECT_EQ(committedWords(), QStringList{word("a")});
 
   // Yes saves and closes.
@@ -199,7 +199,7 @@ TEST_F(ReferenceTableEditorTest, ClosingWithUnsavedChangesAsks) {
   typeWord(editor, recordOf(editor, word("a")), word("y"));
   pressNext(QMessageBox::Yes);
   editor->close();
-  EXPECT_TRUE(test::waitUntil([&] { return !alive; }, 5000));
+  EXPECT_TRUE(test::waitUntil([&] { return !alive; }));
   EXPECT_EQ(committedWords(), QStringList{word("y")});
 }
 

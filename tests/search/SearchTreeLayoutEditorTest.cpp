@@ -332,7 +332,7 @@ TEST_F(SearchTreeLayoutEditorTest, ADesignedLayoutIsStoredListedAndBuildsTheSear
   ASSERT_GE(index, 0);
   layouts->setCurrentIndex(index);
   auto* form = part<PropertyGrid>(window, "dxInspector1");
-  EXPECT_TRUE(waitUntil([&] { return treeText(form->topLevelRows()) == QStringLiteral("Hovud(Tittel)"); }, 5000))
+  EXPECT_TRUE(waitUntil([&] { return treeText(form->topLevelRows()) == QStringLiteral("Hovud(Tittel)"); }))
       << treeText(form->topLevelRows()).toStdString();
 
   // The navigator deletes it again.

@@ -386,7 +386,7 @@ TEST_F(TreeFrameTest, ExpandingANodeRunsItsChildrenQueriesOnceAndAsksOneLevelTog
 
   services->statements.clear();
   expandByKey(lid);
-  ASSERT_TRUE(waitUntil([&] { return lid->ChildCount() > 0; }, 5000)) << messages().join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return lid->ChildCount() > 0; })) << messages().join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(view()->isExpanded(dx()->NativeNodeOf(lid.get())));
   // the children are laid out under the node by the expansion itself
   EXPECT_EQ(view()->indexBelow(dx()->NativeNodeOf(lid.get())), dx()->NativeNodeOf(lid->GetChild(0).get()));
@@ -439,12 +439,12 @@ TEST_F(TreeFrameTest, ANodeIdWithAQuoteLoadsItsChildren) {
   auto countyNode = child(nullptr, county);
   ASSERT_NE(countyNode, nullptr);
   expandByKey(countyNode);
-  ASSERT_TRUE(waitUntil([&] { return countyNode->ChildCount() > 0; }, 5000)) << messages().join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return countyNode->ChildCount() > 0; })) << messages().join(QLatin1Char('\n')).toStdString();
   auto municipalityNode = child(countyNode, municipality);
   ASSERT_NE(municipalityNode, nullptr);
   EXPECT_EQ(municipalityNode->GetID(), municipality);
   expandByKey(municipalityNode);
-  ASSERT_TRUE(waitUntil([&] { return municipalityNode->ChildCount() == 1; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return municipalityNode->ChildCount() == 1; }));
   auto place = municipalityNode->GetChild(0);
   EXPECT_EQ(place->GetCaption(), QStringLiteral("Tunet's gard"));
   EXPECT_EQ(place->GetTableID(), 102);
@@ -512,7 +512,7 @@ TEST_F(TreeFrameTest, DraggingNodesCarriesTheirObjects) {
 
   // an artist and one of its works: a mixed list of two tables
   expandByKey(artists[0]);
-  ASSERT_TRUE(waitUntil([&] { return artists[0]->ChildCount() > 0; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return artists[0]->ChildCount() > 0; }));
   auto work = artists[0]->GetChild(0);
   ASSERT_EQ(work->GetTableID(), 204);
   click(artists[0]);
@@ -619,7 +619,7 @@ TEST_F(TreeFrameTest, NewNodesAreAnnouncedOnceTheirLevelIsRead) {
   ASSERT_NE(lid, nullptr);
   listener->captions.clear();
   expandByKey(lid);
-  ASSERT_TRUE(waitUntil([&] { return lid->ChildCount() > 0; }, 5000)) << messages().join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return lid->ChildCount() > 0; })) << messages().join(QLatin1Char('\n')).toStdString();
   QStringList expected;
   for (int i = 0; i < lid->ChildCount(); ++i) expected << lid->GetChild(i)->GetCaption() + QStringLiteral("1");
   EXPECT_EQ(listener->captions, expected);
@@ -833,14 +833,14 @@ TEST(TreeviewBrowserTest, ShowsTheTreeAndTellsWhichTableAClickedNodeStandsFor) {
   clickNode(lid);
   EXPECT_EQ(messages(), QStringList{QStringLiteral("Skal vise metatable: 201")});
   QTest::keyClick(view, Qt::Key_Right);
-  ASSERT_TRUE(waitUntil([&] { return lid->ChildCount() > 0; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return lid->ChildCount() > 0; }));
   std::shared_ptr<IOxaTreeNode> pupil;
   for (int i = 0; i < lid->ChildCount(); ++i)
     if (lid->GetChild(i)->GetTableID() == 201 && !pupil) pupil = lid->GetChild(i);
   ASSERT_NE(pupil, nullptr);
   clickNode(pupil);
   QTest::keyClick(view, Qt::Key_Right);
-  ASSERT_TRUE(waitUntil([&] { return pupil->ChildCount() > 0; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return pupil->ChildCount() > 0; }));
 
   // a click on the static folder shows nothing
   messages().clear();
@@ -854,7 +854,7 @@ TEST(TreeviewBrowserTest, ShowsTheTreeAndTellsWhichTableAClickedNodeStandsFor) {
 
   // closing frees the window
   window->close();
-  ASSERT_TRUE(waitUntil([&] { return window.isNull(); }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
   SetDialogResponder(nullptr);
 }
 

@@ -292,7 +292,7 @@ TEST_F(ExplorerWindowTest, NavigatorsFollowTheDirectory) {
   ASSERT_EQ(treeWidget->currentItem()->text(0), QString("Arkiv"));
   QTest::qWait(150);
   EXPECT_EQ(viewer->GetDirectory(), tree.arbeid) << "not before the delay";
-  EXPECT_TRUE(waitUntil([&] { return viewer->GetDirectory() == tree.arkiv; }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return viewer->GetDirectory() == tree.arkiv; }));
   EXPECT_EQ(comboTexts(), (QStringList{"  Mine kataloger", "    Arbeid", "      Arkiv"}));
 
   // The up button and the path box.

@@ -80,16 +80,16 @@ class MainWindowTest : public oxa::test::BrowseWindowTest {
     ASSERT_TRUE(find(main->StartMenu())) << "no start menu item " << caption.toStdString();
     QTest::mouseClick(main->StartButton(), Qt::LeftButton);
     QMenu* menu = main->StartMenu();
-    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 5000)) << "the start button opens the menu";
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); })) << "the start button opens the menu";
     for (QAction* step : path) {
       const QPoint at = menu->actionGeometry(step).center();
       QTest::mouseMove(menu, at);
       QTest::mouseClick(menu, Qt::LeftButton, {}, at);
       if (!step->menu()) break;
       menu = step->menu();
-      ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 5000)) << step->text().toStdString();
+      ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); })) << step->text().toStdString();
     }
-    ASSERT_TRUE(waitUntil([&] { return !main->StartMenu()->isVisible(); }, 5000)) << "the menu closes";
+    ASSERT_TRUE(waitUntil([&] { return !main->StartMenu()->isVisible(); })) << "the menu closes";
   }
   QPointer<TFormMain> main;
   std::unique_ptr<db::Session> lockSession;
@@ -97,7 +97,7 @@ class MainWindowTest : public oxa::test::BrowseWindowTest {
 
 TEST_F(MainWindowTest, StartsWithItsMenusBarsAndTheUsersLogon) {
   makeMain();
-  ASSERT_TRUE(waitUntil([&] { return main->isVisible(); }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return main->isVisible(); }));
   const QStringList titles = visibleMenuTitles(main);
   EXPECT_EQ(titles.mid(0, 3), (QStringList{"&Arkiv", "&Rediger", "V&is"}));
   EXPECT_EQ(titles.mid(titles.size() - 2), (QStringList{"&Vindu", "&Hjelp"}));
@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, StartsWithItsMenusBarsAndTheUsersLogon) {
   ASSERT_TRUE(main->StartButton()->isVisible());
   EXPECT_LT(main->StartButton()->mapTo(main, QPoint(0, 0)).x(), main->TaskBar()->mapTo(main, QPoint(0, 0)).x());
   QTest::mouseClick(main->StartButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return main->StartMenu()->isVisible(); }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return main->StartMenu()->isVisible(); }));
   QStringList items;
   for (QAction* a : main->StartMenu()->actions())
     if (!a->isSeparator()) items << a->text();
@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, StartsWithItsMenusBarsAndTheUsersLogon) {
   EXPECT_EQ(items.mid(items.size() - 4),
             (QStringList{"Utforskar", "Vedlikehald", "Endre &passord", "&Avslutt"}));
   QTest::keyClick(main->StartMenu(), Qt::Key_Escape);
-  ASSERT_TRUE(waitUntil([&] { return !main->StartMenu()->isVisible(); }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return !main->StartMenu()->isVisible(); }));
   EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
   EXPECT_TRUE(main->isVisible());
 }
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, ATableOpensASearchWindowAsAChildWhoseMenusMerge) {
   QMdiSubWindow* sub = main->MdiArea()->subWindowList().first();
   auto* w = qobject_cast<TfrmObjektRedigering*>(sub->widget());
   ASSERT_NE(w, nullptr) << "the search window is the MDI child";
-  ASSERT_TRUE(waitUntil([&] { return main->MdiArea()->activeSubWindow() == sub; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return main->MdiArea()->activeSubWindow() == sub; }));
   waitUntil([] { return false; }, 50);
   QStringList merged = visibleMenuTitles(main);
   // The window's menus go in after "V&is" (group 3) and before the menus of group 50.
@@ -171,9 +171,9 @@ TEST_F(MainWindowTest, ATableOpensASearchWindowAsAChildWhoseMenusMerge) {
   EXPECT_TRUE(search->menu()->actions().contains(w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))));
 
   // One button per child.
-  ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 1; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 1; }));
   openFromStartMenu(ting->DISPLAY_NAVN());
-  ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 2; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 2; }));
   EXPECT_EQ(main->TaskBar()->CurrentIndex(), 1);
   EXPECT_EQ(visibleMenuTitles(main).count(QStringLiteral("Søk")), 1) << "only the active window's menus";
   main->TaskBar()->Buttons().first()->click();
@@ -183,8 +183,8 @@ TEST_F(MainWindowTest, ATableOpensASearchWindowAsAChildWhoseMenusMerge) {
 
   // Closing the windows takes their buttons and menus away.
   for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
-  ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().isEmpty(); }, 5000));
-  ASSERT_TRUE(waitUntil([&] { return visibleMenuTitles(main) == before; }, 5000)) << visibleMenuTitles(main).join(u',').toStdString();
+  ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return visibleMenuTitles(main) == before; })) << visibleMenuTitles(main).join(u',').toStdString();
 }
 
 TEST_F(MainWindowTest, ASearchFindsRowsAndTheFocusedObjectShowsInItsViewer) {
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, ClosingAsksEveryChildAndKeepsTheLayoutCommitted) {
 
   keeping->keepOpen = false;
   EXPECT_TRUE(main->close());
-  ASSERT_TRUE(waitUntil([&] { return main.isNull(); }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return main.isNull(); }));
   // The layout was committed on the register's own session: another session reads it.
   auto other = oxa::test::newSession();
   auto reg = CreateDBRegister(other.get());

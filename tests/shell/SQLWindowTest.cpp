@@ -139,7 +139,7 @@ TEST_F(SQLWindowTest, AWriterSavesOnlyWhatIsSaved) {
   run(QStringLiteral("delete from public.sql_vindu_lagra"));
   EXPECT_EQ(window->OutcomePanel->text(), QStringLiteral("1 rader endret"));
   window->close();
-  ASSERT_TRUE(oxa::test::waitUntil([&] { return window.isNull(); }, 5000));
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return window.isNull(); }));
   EXPECT_EQ(probeRows("sql_vindu_lagra"), 1);
 }
 

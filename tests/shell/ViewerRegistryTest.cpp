@@ -247,7 +247,7 @@ TEST_F(ViewerRegistryTest, ASearchWindowShowsItsFocusedObjectInThePackagesViewer
   w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->setFocusedRecord(order[0]);
   w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->setFocus();
   QTest::keyClick(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view(), Qt::Key_Down);
-  ASSERT_TRUE(waitUntil([&] { return !viewer->property("viewedKeys").toStringList().isEmpty(); }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return !viewer->property("viewedKeys").toStringList().isEmpty(); }));
   const int keyColumn = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("TING_ID"));
   ASSERT_GE(keyColumn, 0);
   EXPECT_EQ(viewer->property("viewedKeys").toStringList().last(), w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(keyColumn, w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->focusedRecord()));

@@ -45,7 +45,7 @@ class TaskBarTest : public ::testing::Test {
     sub->show();
     return sub;
   }
-  bool buttons(int n) { return waitUntil([&] { return bar->Buttons().size() == n; }, 3000); }
+  bool buttons(int n) { return waitUntil([&] { return bar->Buttons().size() == n; }); }
   std::unique_ptr<QMainWindow> main;
   TllTaskBar* bar = nullptr;
   QMdiArea* area = nullptr;
@@ -63,7 +63,7 @@ TEST_F(TaskBarTest, OneButtonPerWindowFollowingOpeningClosingAndTitles) {
   EXPECT_TRUE(bar->Buttons()[1]->font().bold());
   EXPECT_FALSE(bar->Buttons()[0]->isChecked());
   b->widget()->setWindowTitle(QStringLiteral("Fotografi"));
-  ASSERT_TRUE(waitUntil([&] { return bar->Buttons()[1]->FullCaption() == QStringLiteral("Fotografi"); }, 3000));
+  ASSERT_TRUE(waitUntil([&] { return bar->Buttons()[1]->FullCaption() == QStringLiteral("Fotografi"); }));
   a->close();
   ASSERT_TRUE(buttons(1));
   EXPECT_EQ(bar->Buttons()[0]->Window(), b);
@@ -77,7 +77,7 @@ TEST_F(TaskBarTest, ClickingTheCurrentWindowsButtonMinimisesAndHidesItThenRestor
   EXPECT_EQ(area->activeSubWindow(), a);
   EXPECT_EQ(bar->CurrentIndex(), 0);
   QTest::mouseClick(bar->Buttons()[0], Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return a->isHidden(); }, 3000)) << "minimised windows are hidden";
+  ASSERT_TRUE(waitUntil([&] { return a->isHidden(); })) << "minimised windows are hidden";
   EXPECT_TRUE(a->isMinimized());
   EXPECT_EQ(bar->Buttons().size(), 2) << "the button stays";
   EXPECT_FALSE(bar->Buttons()[0]->isChecked());
