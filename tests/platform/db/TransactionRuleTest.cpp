@@ -285,9 +285,6 @@ TEST_F(IdleTimeoutTest, ReaderIsNeverEndedAndPartialResultKeepsItsRows) {
 // session logs on again with its schema.
 class LostConnectionTest : public TransactionRuleTest {
  protected:
-  static void terminate(int pid) {
-    ASSERT_TRUE(oxa::test::terminateBackend(pid));
-  }
   int readerPid() {
     auto observer = newSession();
     return int(selectInt(*observer, QStringLiteral("select pid from pg_stat_activity where application_name = '%1'"
@@ -316,7 +313,7 @@ class LostConnectionTest : public TransactionRuleTest {
 
 TEST_F(LostConnectionTest, EndedWhileIdle) {
   session->setCurrentSchema(QStringLiteral("public"));
-  terminate(session->sessionId());
+  ASSERT_TRUE(oxa::test::terminateBackend(session->sessionId()));
   expectLost([&] { exec(*session, QStringLiteral("select 1")); }, false);
   expectBack();
 }
@@ -329,7 +326,7 @@ TEST_F(LostConnectionTest, EndedWithAPostedEditSavesNothing) {
   ds->edit();
   ds->fieldByName(QStringLiteral("name")).setAsString(QStringLiteral("never saved"));
   ds->post();
-  terminate(session->sessionId());
+  ASSERT_TRUE(oxa::test::terminateBackend(session->sessionId()));
   expectLost([&] { session->commit(); }, true);
   EXPECT_EQ(selectText(*other, QStringLiteral("select name from %1 where id = 1").arg(table)), QStringLiteral("name 1"));
   expectBack();
@@ -349,7 +346,7 @@ TEST_F(LostConnectionTest, EndedDuringASearch) {
     done = true;
   });
   ASSERT_TRUE(waitUntil([&] { return readerPid() != 0; }, 10000));
-  terminate(readerPid());
+  ASSERT_TRUE(oxa::test::terminateBackend(readerPid()));
   ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
   EXPECT_TRUE(outcome.failed);
   EXPECT_TRUE(outcome.databaseError);
@@ -367,7 +364,7 @@ TEST_F(LostConnectionTest, EndedDuringAFetchKeepsTheRowsRead) {
   QObject::connect(ds.get(), &DataSet::resultIncomplete, [&](const QString& m) { told = m; });
   ds->open();
   ds->fetchMore(10);
-  terminate(readerPid());
+  ASSERT_TRUE(oxa::test::terminateBackend(readerPid()));
   EXPECT_EQ(ds->fetchMore(10), 0);
   EXPECT_TRUE(ds->incomplete());
   EXPECT_EQ(ds->recordCount(), 20);
