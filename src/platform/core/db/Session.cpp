@@ -10,8 +10,6 @@
 #include <chrono>
 #include <thread>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
 #include <cstring>
 #include <optional>
 
@@ -115,7 +113,8 @@ bool certainlyWrites(const QString& word) {
 // SELECT ... FOR UPDATE (or FOR NO KEY UPDATE, FOR SHARE, FOR KEY SHARE), NOWAIT or SKIP LOCKED
 // at its very end: the clause of the outermost query.
 bool endsInRowLock(const QByteArray& sql) {
-  static const QRegularExpression clause(
+  // One per thread: a shared expression takes a lock at every match, and every edit asks.
+  thread_local const QRegularExpression clause(
       QStringLiteral("\\bFOR\\s+(NO\\s+KEY\\s+UPDATE|UPDATE|SHARE|KEY\\s+SHARE)(\\s+(NOWAIT|SKIP\\s+LOCKED))?\\s*;?\\s*$"),
       QRegularExpression::CaseInsensitiveOption);
   return QString::fromUtf8(sql).contains(clause);
@@ -131,7 +130,6 @@ Session::Session(QObject* parent) : QObject(parent) {}
 
 Session::~Session() {
   cancelOpenAhead(this);
-  forgetRowCounts(this);
   try {
     logOff();
   } catch (const DbError&) {
@@ -155,7 +153,7 @@ bool Session::transactionOpen() const {
   return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
 }
 
-bool Session::transactionBlockOpen() const { return !readingOnSession(this) && transactionOpen(); }
+bool Session::transactionBlockOpen() const { return !m_readingOnSession && transactionOpen(); }
 
 void Session::setConnected(bool connected) {
   if (connected && !m_conn) logOn();
@@ -230,6 +228,7 @@ PGconn* Session::openConnection(bool typedPasswordOnly) const {
 void Session::connectNow() {
   PGconn* conn = openConnection();
   m_conn = conn;
+  m_statements = std::make_unique<Statements>();
   m_backendPid = PQbackendPID(conn);
   {
     std::lock_guard cl(m_cancelMutex);
@@ -265,6 +264,7 @@ void Session::logOff() {
   }
   PQfinish(m_conn);
   m_conn = nullptr;
+  m_statements.reset();
   ++m_transactionNumber;
   m_backendPid = -1;
   // A new logon is a new database session: schema and roles start from the logon defaults.
@@ -345,6 +345,7 @@ void Session::reconnect() {
   }
   if (m_conn) PQfinish(m_conn);
   m_conn = nullptr;
+  m_statements.reset();
   m_backendPid = -1;
   ++m_transactionNumber;
   try {
@@ -395,13 +396,51 @@ void Session::raiseFrom(PGconn* conn, const PGresult* r) {
   throw DbError(msg, state);
 }
 
+namespace {
+
+QByteArray statementKey(const QByteArray& sql, const std::vector<Oid>& types) {
+  QByteArray key = sql;
+  key.append('\0');
+  key.append(reinterpret_cast<const char*>(types.data()), qsizetype(types.size() * sizeof(Oid)));
+  return key;
+}
+
+// A statement that drops prepared statements on the server (DEALLOCATE, DISCARD ALL), sent by a
+// caller of its own: what is known here as prepared may be gone.
+bool dropsPrepared(const QByteArray& sql) {
+  const QString word = firstWord(sql);
+  return word == u"deallocate" || word == u"discard";
+}
+
+}  // namespace
+
 // Sends the commands as one round trip, in pipeline mode, without waiting for their answers;
-// false when the connection is gone (and out of pipeline mode).
-bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands) {
+// false when the connection is gone (and out of pipeline mode). With the connection's prepared
+// statements, a statement with binds goes by name when it is prepared, and is prepared with it
+// when it is sent for the second time; `sent` tells how.
+bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands, Statements* statements, Sent* sent) {
   if (conn == m_conn) ++m_pipelinesRun;
   if (PQstatus(conn) != CONNECTION_OK || !PQenterPipelineMode(conn)) return false;
-  bool sent = true;
-  for (const Command& c : commands) {
+  if (!sent) statements = nullptr;
+  bool ok = true;
+  if (statements) {
+    sent->answers.assign(commands.size(), 1);
+    sent->preparing.assign(commands.size(), {});
+    sent->byName.assign(commands.size(), {});
+    sent->names.assign(commands.size(), {});
+    if (statements->prepared.size() >= Statements::kMostPrepared) statements->forgetAll();
+    const auto st = PQtransactionStatus(conn);
+    // A failed transaction would refuse it; a read's end on its way comes first and leaves none.
+    if (statements->dropAll && !commands.empty() &&
+        (st == PQTRANS_IDLE || st == PQTRANS_INTRANS || (st == PQTRANS_ACTIVE && readEndOnItsWay(conn)))) {
+      ok = PQsendQueryParams(conn, "DEALLOCATE ALL", 0, nullptr, nullptr, nullptr, nullptr, 0);
+      statements->dropAll = false;
+      sent->droppedAll = true;
+    }
+  }
+  QHash<QByteArray, QByteArray> preparingNow;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const Command& c = commands[i];
     std::vector<Oid> types;
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
@@ -412,12 +451,36 @@ bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands) {
         lengths.push_back(int(p.bytes.size()));
         formats.push_back(p.type == DataType::Blob ? 1 : 0);
       }
-    sent = sent && PQsendQueryParams(conn, c.sql.constData(), int(types.size()), types.data(), values.data(),
-                                     lengths.data(), formats.data(), 0);
+    const int n = int(types.size());
+    QByteArray name;
+    // A cursor's declaration carries the cursor's own name: never the same statement twice.
+    if (statements && n > 0 && firstWord(c.sql) != u"declare") {
+      const QByteArray key = statementKey(c.sql, types);
+      if (auto known = statements->prepared.constFind(key); known != statements->prepared.cend()) {
+        name = *known;
+        sent->byName[i] = key;
+      } else if (auto now = preparingNow.constFind(key); now != preparingNow.cend()) {
+        name = *now;
+      } else if (statements->seen.remove(key)) {
+        name = "oxa_s" + QByteArray::number(++statements->named);
+        ok = ok && PQsendPrepare(conn, name.constData(), c.sql.constData(), n, types.data());
+        sent->answers[i] = 2;
+        sent->preparing[i] = key;
+        sent->names[i] = name;
+        preparingNow.insert(key, name);
+      } else {
+        if (statements->seen.size() >= Statements::kMostSeen) statements->seen.clear();
+        statements->seen.insert(key);
+      }
+    }
+    ok = ok && (name.isEmpty() ? PQsendQueryParams(conn, c.sql.constData(), n, types.data(), values.data(),
+                                                   lengths.data(), formats.data(), 0)
+                               : PQsendQueryPrepared(conn, name.constData(), n, values.data(), lengths.data(),
+                                                     formats.data(), 0));
   }
-  sent = sent && PQpipelineSync(conn);
-  if (!sent) PQexitPipelineMode(conn);
-  return sent;
+  ok = ok && PQpipelineSync(conn);
+  if (!ok) PQexitPipelineMode(conn);
+  return ok;
 }
 
 Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>& commands) {
@@ -425,16 +488,21 @@ Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>&
   out.results.resize(commands.size());
   // Sent right behind the end of a read still on its way, whose answer comes first.
   const bool afterReadEnd = conn == m_conn && readEndOnItsWay(conn);
-  if (!sendPipeline(conn, commands) || (afterReadEnd && !takeReadEndAnswer(conn))) {
+  Statements* statements = conn == m_conn ? m_statements.get() : nullptr;
+  const bool inTransaction = !afterReadEnd && PQtransactionStatus(conn) == PQTRANS_INTRANS;
+  Sent sent;
+  if (!sendPipeline(conn, commands, statements, &sent) || (afterReadEnd && !takeReadEndAnswer(conn))) {
     out.lost = true;
     return out;
   }
-  for (size_t cmd = 0; cmd < commands.size() && !out.lost; ++cmd) {
+  // Takes one answer, up to the null that ends it, as the command's; answers its last status.
+  auto answer = [&](size_t cmd) {
+    ExecStatusType last = PGRES_EMPTY_QUERY;
     for (;;) {
       awaitResult(conn);
       PGresult* r = PQgetResult(conn);
       if (!r) break;
-      const auto st = PQresultStatus(r);
+      const auto st = last = PQresultStatus(r);
       if (st == PGRES_FATAL_ERROR && out.failedAt < 0) {
         out.failedAt = int(cmd);
         out.error = Result(r);
@@ -445,6 +513,15 @@ Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>&
       }
     }
     if (PQstatus(conn) != CONNECTION_OK) out.lost = true;
+    return last;
+  };
+  if (sent.droppedAll) answer(0);  // its failure is the first command's; its result is overwritten
+  for (size_t cmd = 0; cmd < commands.size() && !out.lost; ++cmd) {
+    if (statements && sent.answers[cmd] == 2) {
+      if (answer(cmd) == PGRES_COMMAND_OK) statements->prepared.insert(sent.preparing[cmd], sent.names[cmd]);
+      if (out.lost) break;
+    }
+    answer(cmd);
   }
   if (!out.lost) {
     // The sync point closes the pipeline.
@@ -463,7 +540,32 @@ Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>&
     }
   }
   if (!out.lost) PQexitPipelineMode(conn);
-  return out;
+  if (!statements) return out;
+  for (const Command& c : commands)
+    if (dropsPrepared(c.sql)) statements->forgetAll();
+  if (out.lost || out.failedAt < 0 || sent.byName[size_t(out.failedAt)].isEmpty()) return out;
+  // A prepared statement the server no longer takes: gone from it, or planned for columns that
+  // its table's change altered. It is let go, and the round trip runs again when what it did can
+  // be undone exactly: a transaction of its own, or a savepoint it opened with.
+  const QString state = out.errorState();
+  if (state == u"26000") statements->forgetAll();
+  else if (state == u"0A000") statements->prepared.remove(sent.byName[size_t(out.failedAt)]);
+  else return out;
+  const auto now = PQtransactionStatus(conn);
+  QByteArray undo;
+  if (!inTransaction) {
+    if (now == PQTRANS_INERROR || now == PQTRANS_INTRANS) undo = "ROLLBACK";
+  } else if (commands.front().sql.startsWith("SAVEPOINT ") && !commands.front().params) {
+    const QByteArray name = commands.front().sql.mid(10);
+    undo = "ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name;
+  } else {
+    return out;
+  }
+  if (!undo.isEmpty()) {
+    Result r(PQexec(conn, undo.constData()));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return out;
+  }
+  return runPipeline(conn, commands);
 }
 
 Result Session::runBare(const QByteArray& sql, const std::vector<BoundValue>& params) {
@@ -500,6 +602,9 @@ Result Session::executeRaw(const QByteArray& sql, const std::vector<BoundValue>&
       ++m_pipelinesRun;
       r = Result(PQexec(m_conn, sql.constData()));  // may hold several statements
     }
+    // It may drop prepared statements among others.
+    const QByteArray lower = sql.toLower();
+    if (m_statements && (lower.contains("deallocate") || lower.contains("discard"))) m_statements->forgetAll();
     if (!r) raiseConnectionError();
     const auto st = PQresultStatus(r.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) raiseFrom(m_conn, r.get());

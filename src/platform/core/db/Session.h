@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 typedef struct pg_conn PGconn;
@@ -231,6 +232,8 @@ class Session : public QObject {
   struct Reader;
   struct Cursor;
   struct Ahead;
+  struct Statements;
+  struct Sent;
 
   PGconn* openConnection(bool typedPasswordOnly = false) const;
   void connectNow();
@@ -242,7 +245,8 @@ class Session : public QObject {
   Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access = Access::AsWritten);
   Result runBare(const QByteArray& sql, const std::vector<BoundValue>& params = {});
   Pipeline runPipeline(PGconn* conn, const std::vector<Command>& commands);
-  bool sendPipeline(PGconn* conn, const std::vector<Command>& commands);
+  bool sendPipeline(PGconn* conn, const std::vector<Command>& commands, Statements* statements = nullptr,
+                    Sent* sent = nullptr);
   void awaitAhead();
   int takeAhead(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
                 Result* first);
@@ -266,6 +270,12 @@ class Session : public QObject {
   [[noreturn]] void raiseResultLost();
 
   PGconn* m_conn = nullptr;
+  std::unique_ptr<Statements> m_statements;  // prepared on m_conn
+  // The statements whose last result came whole with its first rows, so that the next one is read
+  // on the session's own connection without waking a reading connection for it (under m_mutex).
+  std::set<QByteArray> m_fewRows;
+  // A result is being read on the session's own connection: its transaction is none of the session's.
+  std::atomic<bool> m_readingOnSession{false};
   std::atomic<PGcancel*> m_cancel{nullptr};
   std::mutex m_cancelMutex;
   std::recursive_mutex m_mutex;

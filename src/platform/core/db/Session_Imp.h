@@ -7,11 +7,12 @@
 
 #include <libpq-fe.h>
 
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <atomic>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace oxa::db {
@@ -30,6 +31,33 @@ struct Session::Pipeline {
   QString errorState() const {
     return error ? QString::fromLatin1(PQresultErrorField(error.get(), PG_DIAG_SQLSTATE)) : QString();
   }
+};
+
+// The statements with binds that the session's own connection sends again and again (a data
+// set's row lock, update and read-back at every edit) are prepared on the server the second time
+// they are sent, and from then on only executed: the server parses and plans each of them once,
+// not at every edit. A statement's text and its binds' types make its key.
+struct Session::Statements {
+  static constexpr int kMostPrepared = 200;
+  static constexpr int kMostSeen = 1000;
+  QHash<QByteArray, QByteArray> prepared;  // key -> name on the server
+  QSet<QByteArray> seen;                   // sent once, unprepared
+  quint64 named = 0;                       // names are never used twice on one connection
+  // The server may hold statements no longer known here; they go at the next chance.
+  bool dropAll = false;
+  void forgetAll() {
+    dropAll = dropAll || !prepared.isEmpty();
+    prepared.clear();
+  }
+};
+
+// How the commands of a round trip went out: which were prepared with it and which executed by
+// name, and how many answers each has (a command prepared now has the preparation's first).
+struct Session::Sent {
+  bool droppedAll = false;          // DEALLOCATE ALL went ahead of the commands
+  std::vector<int> answers;         // per command
+  std::vector<QByteArray> preparing, byName;  // per command: the key, or empty
+  std::vector<QByteArray> names;    // per command being prepared: its name
 };
 
 // A connection of the session for results read on demand: each cursor has one to itself while it
@@ -111,58 +139,11 @@ inline QByteArray fetchStatement(const QByteArray& cursor, int rows) {
                   : QByteArray("FETCH ALL FROM " + cursor);
 }
 
-// Per session: the statements whose last result came whole with its first rows, so that the next
-// one is read on the session's own connection without waking a reading connection for it; and
-// the sessions reading such a result right now (their transaction is no transaction of theirs).
-inline std::mutex g_fewRowsMutex;
-inline std::unordered_map<const Session*, std::set<QByteArray>>& fewRows() {
-  static std::unordered_map<const Session*, std::set<QByteArray>> all;
-  return all;
-}
-inline std::unordered_set<const Session*>& readingSessions() {
-  static std::unordered_set<const Session*> all;
-  return all;
-}
-
-inline bool expectsFewRows(const Session* session, const QByteArray& sql) {
-  std::lock_guard lock(g_fewRowsMutex);
-  auto it = fewRows().find(session);
-  return it != fewRows().end() && it->second.count(sql) > 0;
-}
-
-inline void rememberRowCount(const Session* session, const QByteArray& sql, bool few) {
-  std::lock_guard lock(g_fewRowsMutex);
-  if (!few) {
-    auto it = fewRows().find(session);
-    if (it != fewRows().end()) it->second.erase(sql);
-    return;
-  }
-  std::set<QByteArray>& known = fewRows()[session];
-  if (known.size() >= 256) known.clear();
-  known.insert(sql);
-}
-
-inline void forgetRowCounts(const Session* session) noexcept {
-  std::lock_guard lock(g_fewRowsMutex);
-  fewRows().erase(session);
-  readingSessions().erase(session);
-}
-
-inline bool readingOnSession(const Session* session) {
-  std::lock_guard lock(g_fewRowsMutex);
-  return readingSessions().count(session) > 0;
-}
-
+// Marks the session as reading a result on its own connection (see Cursor::readOnSession).
 struct ReadingOnSession {
-  const Session* session;
-  explicit ReadingOnSession(const Session* s) : session(s) {
-    std::lock_guard lock(g_fewRowsMutex);
-    readingSessions().insert(s);
-  }
-  ~ReadingOnSession() {
-    std::lock_guard lock(g_fewRowsMutex);
-    readingSessions().erase(session);
-  }
+  std::atomic<bool>& flag;
+  explicit ReadingOnSession(std::atomic<bool>& f) : flag(f) { flag = true; }
+  ~ReadingOnSession() { flag = false; }
 };
 
 }  // namespace session_imp

@@ -345,7 +345,7 @@ int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& par
 // that has more rows after all is handed on to a reading connection (see moveToReader).
 Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int* failedAt) {
   *failedAt = -1;
-  ReadingOnSession reading(&s);
+  ReadingOnSession reading(s.m_readingOnSession);
   const QByteArray declare = "DECLARE " + c.name + " NO SCROLL CURSOR FOR " + c.sql;
   // Repeatable read: the transaction's snapshot is the cursor's, so that it can be handed on.
   const std::vector<Command> cmds{{"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"},
@@ -465,7 +465,7 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
   c->params = params;
   c->readOnly = readOnly;
   int failedAt = -1;
-  const bool onSession = !transactionOpen() && (firstRows <= 0 || expectsFewRows(this, sql));
+  const bool onSession = !transactionOpen() && (firstRows <= 0 || m_fewRows.count(sql) > 0);
   try {
     *first = onSession ? Cursor::readOnSession(*this, *c, firstRows, &failedAt) : declareCursor(*c, firstRows, 0, &failedAt);
   } catch (const DbError& e) {
@@ -482,7 +482,11 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
   }
   c->rows = first->rowCount();
   const bool whole = firstRows <= 0 || c->rows < firstRows;
-  if (firstRows > 0) rememberRowCount(this, sql, whole);
+  if (firstRows > 0 && !whole) m_fewRows.erase(sql);
+  if (firstRows > 0 && whole) {
+    if (m_fewRows.size() >= 256) m_fewRows.clear();
+    m_fewRows.insert(sql);
+  }
   if (whole) {
     finishCursor(*c);
     return 0;
