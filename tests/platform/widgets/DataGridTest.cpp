@@ -16,6 +16,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTreeView>
 
 #include <QtWidgets/QStyle>
@@ -26,6 +27,23 @@ using namespace oxa;
 using namespace oxa::widgets;
 
 namespace {
+
+// Calls back at each event of one type that reaches a widget, before the widget has it.
+class EventSpy : public QObject {
+ public:
+  EventSpy(QObject* watched, QEvent::Type type, std::function<void()> seen)
+      : m_type(type), m_seen(std::move(seen)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == m_type) m_seen();
+    return false;
+  }
+
+ private:
+  QEvent::Type m_type;
+  std::function<void()> m_seen;
+};
 
 const QString kPhotographers = QStringLiteral(
     "select fotograf_id, etternavn, fornavn, fodd_aar, dod_aar, stad, merknad from foto.fotograf order by fotograf_id");
@@ -314,16 +332,27 @@ TEST(DataGridLarge, TheFirstRowsReadAreThoseThatFillTheView) {
     grid.resize(600, 250);  // room for fewer than 25 rows
     grid.show();
     ds.open();
+    // The first rows are painted as soon as they are there; the rows that fill the rest of the
+    // view come after them.
+    int firstPainted = -1;
+    EventSpy paints(grid.view()->viewport(), QEvent::Paint, [&] {
+      if (firstPainted < 0 && grid.viewModel()->rowCount() > 0) firstPainted = grid.viewModel()->rowCount();
+    });
     CreateColumnsForDataset(&grid, &ds, false);
+    const auto lastRowBottom = [&] {
+      const int rows = grid.viewModel()->rowCount();
+      return rows > 0 ? grid.view()->visualRect(grid.viewModel()->index(rows - 1, 0)).bottom() : -1;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return lastRowBottom() >= grid.view()->viewport()->height() - 1; }))
+        << "the rows do not fill the view";
     QApplication::processEvents();
+    EXPECT_EQ(firstPainted, c.readBuffer);
     const int shown = grid.viewModel()->rowCount();
     if (c.fillsView) {
       EXPECT_EQ(shown, c.readBuffer) << "a buffer was read that nobody looks at";
     } else {
       EXPECT_GT(shown, c.readBuffer) << "the view was left with rows missing";
     }
-    const QModelIndex last = grid.viewModel()->index(shown - 1, 0);
-    EXPECT_GE(grid.view()->visualRect(last).bottom(), grid.view()->viewport()->height() - 1) << "the rows do not fill the view";
     grid.setDataSet(nullptr);
   }
 }
@@ -338,7 +367,8 @@ TEST(DataGridLarge, RowsAreFetchedAsTheViewScrollsAndCounted) {
   CreateColumnsForDataset(&grid, &ds, false);
   grid.setFooterCountField(QStringLiteral("FOTOKORT_ID"));
   grid.show();
-  QApplication::processEvents();
+  // The rows that fill the view, read once the first are shown.
+  ASSERT_TRUE(test::waitUntil([&] { return grid.view()->verticalScrollBar()->maximum() > 0; }));
   const int first = grid.viewModel()->rowCount();
   EXPECT_GT(first, 0);
   EXPECT_LT(first, 1000);

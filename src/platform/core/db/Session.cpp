@@ -1107,9 +1107,10 @@ void Session::setCurrentSchema(const QString& schema) {
   const bool isUser = PQgetvalue(r.get(), 0, 1)[0] == 't';
   if (!exists && !isUser)
     throw DbError(QStringLiteral("Skjemaet %1 finnes ikke").arg(name), QStringLiteral("3F000"));
+  const QByteArray before = m_searchPath;
   m_searchPath = exists ? withSchema : m_baseSearchPath;
   // The reading connections follow at their next use; the roles stay as they are.
-  ++m_settingsVersion;
+  if (m_searchPath != before) ++m_settingsVersion;
 }
 
 QString Session::currentSchema() {

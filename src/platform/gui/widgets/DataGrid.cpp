@@ -493,6 +493,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     sortByHeaderClick(section, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
   });
   m_view->installEventFilter(this);
+  m_viewport = m_view->viewport();
+  m_viewport->installEventFilter(this);
   m_view->setAutoScroll(true);
   m_view->header()->setSectionsMovable(false);
   m_view->header()->setStretchLastSection(false);
@@ -587,6 +589,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     }
   });
   connect(m_dataModel, &QAbstractItemModel::modelReset, this, [this] {
+    m_rowsShown = false;
     // A result opened anew is in the server's order: a sort of fetched rows would be a sort of
     // some of them, so it goes, unless the result was opened in this very order.
     if (!m_sortKeys.isEmpty() && m_ds && m_ds->active() && !m_ds->allFetched() &&
@@ -863,7 +866,13 @@ bool DataGrid::viewWantsMoreRows() const {
   if (rows == 0) return true;
   // As high as the view makes the first row (it asks the same when it lays the rows out).
   const int rowHeight = qMax(m_view->sizeHintForRow(0), m_view->fontMetrics().height());
-  return qint64(rows) * rowHeight < m_view->viewport()->height();
+  // The rows that fill the rest of the view are read once those read are on the screen: a
+  // result's first rows reach the user without waiting for another round trip.
+  return m_rowsShown && qint64(rows) * rowHeight < m_view->viewport()->height();
+}
+
+void DataGrid::fillView() {
+  if (m_view && m_gridModel->canFetchMore(QModelIndex())) m_gridModel->fetchMore(QModelIndex());
 }
 
 bool DataGrid::fetchRestWithProgress() {
@@ -909,6 +918,10 @@ void DataGrid::stopScrollingWhileDragging() {
 }
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_viewport && event->type() == QEvent::Paint && !m_rowsShown && m_gridModel->rowCount() > 0) {
+    m_rowsShown = true;
+    QTimer::singleShot(0, this, &DataGrid::fillView);
+  }
   if (watched == m_view && event->type() == QEvent::KeyPress && !m_editable)
     return incrementalSearch(static_cast<QKeyEvent*>(event));
   return QWidget::eventFilter(watched, event);

@@ -190,6 +190,8 @@ class DataGrid : public QWidget {
   bool fetchRestWithProgress();
   // The rows read so far do not fill the view, or the user has scrolled to their end.
   bool viewWantsMoreRows() const;
+  // Reads what fills the view once the first rows of a result are shown (see viewWantsMoreRows).
+  void fillView();
   // Typing in the rows finds the next row whose value in the focused column starts so.
   bool incrementalSearch(QKeyEvent* key);
   struct Column;
@@ -237,6 +239,8 @@ class DataGrid : public QWidget {
   // Set while the data set takes rows out: the view's current row moves then on its own, and the
   // data set's current record must not follow it.
   bool m_removingRows = false;
+  bool m_rowsShown = false;  // the current result's rows have been painted
+  QWidget* m_viewport = nullptr;  // the view's, told apart without asking the view (which may be going)
 };
 
 // The strip above the rows that takes column headers dropped on it and shows the grouped columns;
