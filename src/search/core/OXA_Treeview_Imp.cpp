@@ -11,6 +11,8 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace oxa {
 
@@ -760,7 +762,7 @@ struct TOxaTreeLevelRows {
     db::DataType type;
   };
   struct Cell {
-    int start;
+    const char* at;
     int length;  // -1: NULL
   };
   // The kept columns: the id and the caption first where they wait here, then the properties.
@@ -768,28 +770,51 @@ struct TOxaTreeLevelRows {
   int id = -1;            // the positions of the id and the caption among them; -1: not kept
   int caption = -1;
   size_t properties = 0;  // the position of the first property among them
-  QByteArray text;
   std::vector<Cell> cells;  // per row, per column
 
   void AddRow(const PGresult* result, int row) {
     for (const Column& c : columns) {
       if (PQgetisnull(result, row, c.field)) {
-        cells.push_back({0, -1});
+        cells.push_back({nullptr, -1});
         continue;
       }
       const int length = PQgetlength(result, row, c.field);
-      cells.push_back({int(text.size()), length});
-      text.append(PQgetvalue(result, row, c.field), length);
+      cells.push_back({keep(PQgetvalue(result, row, c.field), length), length});
     }
   }
   QVariant Value(int row, size_t column) const {
     const Cell cell = cells[size_t(row) * columns.size() + column];
     if (cell.length < 0) return {};
-    return db::valueFromText(text.constData() + cell.start, cell.length, columns[column].type);
+    return db::valueFromText(cell.at, cell.length, columns[column].type);
   }
   QString Text(int row, size_t column) const {
     const Cell cell = cells[size_t(row) * columns.size() + column];
-    return cell.length < 0 ? QString() : QString::fromUtf8(text.constData() + cell.start, cell.length);
+    return cell.length < 0 ? QString() : QString::fromUtf8(cell.at, cell.length);
+  }
+
+ private:
+  // The text is kept in blocks that never move: a level of ten thousand rows grows without copying
+  // what it holds again and again. A block stays below the size the allocator would map, and
+  // unmap, for itself.
+  static constexpr int kBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> m_blocks;
+  char* m_next = nullptr;
+  int m_room = 0;
+
+  const char* keep(const char* value, int length) {
+    static const char empty = 0;
+    if (length == 0) return &empty;
+    if (length > m_room) {
+      const int size = std::max(kBlock, length);
+      m_blocks.push_back(std::unique_ptr<char[]>(new char[size_t(size)]));
+      m_next = m_blocks.back().get();
+      m_room = size;
+    }
+    char* at = m_next;
+    std::memcpy(at, value, size_t(length));
+    m_next += length;
+    m_room -= length;
+    return at;
   }
 };
 
