@@ -19,8 +19,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 
+#include <future>
 #include <memory>
-#include <thread>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
@@ -351,6 +351,8 @@ struct DataSetImp {
 
    private:
     void runOnWorker(std::shared_ptr<OpenJob> job);
+    // Waits until the worker has finished the open it runs, if any.
+    void awaitWorker() noexcept;
     void takeAhead();
     void finish(std::shared_ptr<OpenJob> job);
     void releaseSession() noexcept;
@@ -358,7 +360,7 @@ struct DataSetImp {
     DataSetImp& s;
     bool m_busyRegistered = false;
     const Session* m_busySession = nullptr;
-    std::thread m_worker;
+    std::future<void> m_worker;  // the open running on a worker thread
     // A result sent ahead is awaited here, on the data set's thread, as its answer comes in.
     std::shared_ptr<OpenJob> m_awaited;
     QSocketNotifier* m_answer = nullptr;

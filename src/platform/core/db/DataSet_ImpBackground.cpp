@@ -6,6 +6,7 @@
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QThreadPool>
 
 #include <mutex>
 #include <unordered_set>
@@ -30,6 +31,19 @@ void noteFailure(DataSetImp::OpenJob& job, const std::exception& e) {
   } else {
     job.message = QString::fromUtf8(e.what());
   }
+}
+
+// The threads that opens run on. They are kept for the next open: starting a thread for each one
+// cost a millisecond before the statement even left. An open may wait long on the server, so a
+// busy pool makes a thread more rather than queueing the open behind another window's search.
+QThreadPool& workers() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(256);
+    p->setExpiryTimeout(60 * 1000);
+    return p;
+  }();
+  return *pool;
 }
 
 }  // namespace
@@ -74,7 +88,7 @@ void DataSetImp::Background::start(DataSet::BackgroundOpenDone done) {
     throw;
   }
   job->done = std::move(done);
-  if (m_worker.joinable()) m_worker.join();
+  awaitWorker();
   opening = true;
   if (job->onDemand && job->params.empty() && openAheadPending(s.session, job->text, job->firstFetch, job->readOnly)) {
     // Its statement is on its way already: its answer is taken in here when it comes, without a
@@ -92,7 +106,7 @@ void DataSetImp::Background::start(DataSet::BackgroundOpenDone done) {
 void DataSetImp::Background::runOnWorker(std::shared_ptr<OpenJob> job) {
   Session* session = s.session;
   DataSet* ds = &s.ds;
-  m_worker = std::thread([this, ds, session, job] {
+  auto task = std::make_shared<std::packaged_task<void()>>([this, ds, session, job] {
     try {
       Cursor::run(session, *job);
     } catch (const std::exception& e) {
@@ -101,6 +115,14 @@ void DataSetImp::Background::runOnWorker(std::shared_ptr<OpenJob> job) {
     // The rest belongs to the data set's own thread.
     QMetaObject::invokeMethod(ds, [this, job] { finish(job); }, Qt::QueuedConnection);
   });
+  m_worker = task->get_future();
+  workers().start([task] { (*task)(); });
+}
+
+void DataSetImp::Background::awaitWorker() noexcept {
+  if (!m_worker.valid()) return;
+  m_worker.wait();
+  m_worker = std::future<void>();
 }
 
 void DataSetImp::Background::takeAhead() {
@@ -122,7 +144,7 @@ void DataSetImp::Background::takeAhead() {
 }
 
 void DataSetImp::Background::finish(std::shared_ptr<OpenJob> job) {
-  if (m_worker.joinable()) m_worker.join();
+  awaitWorker();
   opening = false;
   if (!job->failed) {
     try {
@@ -154,9 +176,9 @@ void DataSetImp::Background::stop() noexcept {
     m_awaited.reset();
     cancelOpenAhead(s.session);
   }
-  if (m_worker.joinable()) {
+  if (m_worker.valid()) {
     if (s.session) s.session->breakExecution();
-    m_worker.join();
+    awaitWorker();
   }
   if (m_busyRegistered) releaseSession();
 }
