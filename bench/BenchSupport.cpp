@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
 #include <sys/resource.h>
 
 namespace oxa::bench {
@@ -38,14 +39,20 @@ std::unique_ptr<db::Session> newSession() {
   return s;
 }
 
-void runRegistered(int argc, char** argv) {
-  ::benchmark::Initialize(&argc, argv);
+void runRegistered(int argc, char** argv, bool inTurns) {
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (inTurns) args.push_back(interleave);
+  int count = int(args.size());
+  args.push_back(nullptr);
+  ::benchmark::Initialize(&count, args.data());
   Collector reporter;
   ::benchmark::RunSpecifiedBenchmarks(&reporter);
 }
 
 double nanosPerIteration(const std::string& name) {
-  auto it = g_times.find(name);
+  auto it = g_times.find(name + "_mean");
+  if (it == g_times.end()) it = g_times.find(name);
   return it == g_times.end() ? 0.0 : it->second;
 }
 

@@ -240,8 +240,8 @@ void SearchFirst25Window(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SearchFirst25Psql)->UseManualTime()->MinTime(2.0);
-BENCHMARK(SearchFirst25Window)->UseManualTime()->MinTime(2.0);
+BENCHMARK(SearchFirst25Psql)->UseManualTime()->MinTime(0.25)->Repetitions(8);
+BENCHMARK(SearchFirst25Window)->UseManualTime()->MinTime(0.25)->Repetitions(8);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -257,13 +257,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  oxa::bench::runRegistered(argc, argv);
+  oxa::bench::runRegistered(argc, argv, true);
   const std::string sql = g_browse.sql.toStdString();
   const Constraint constraint = g_browse.constraint;
   closeWindow();
 
-  const double psql = oxa::bench::nanosPerIteration("SearchFirst25Psql/min_time:2.000/manual_time");
-  const double window = oxa::bench::nanosPerIteration("SearchFirst25Window/min_time:2.000/manual_time");
+  const double psql = oxa::bench::nanosPerIteration("SearchFirst25Psql/min_time:0.250/repeats:8/manual_time");
+  const double window = oxa::bench::nanosPerIteration("SearchFirst25Window/min_time:0.250/repeats:8/manual_time");
   if (psql <= 0 || window <= 0) return 1;
   std::fprintf(stderr,
                "search %s = '%s' in 1,000,000 photo cards to 25 rows in the grid: %.3f ms, psql statements: %.3f ms\n"

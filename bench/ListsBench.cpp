@@ -264,9 +264,9 @@ void OpenListFirst25Window(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OpenListFirst25Psql)->UseManualTime()->MinTime(2.0);
-BENCHMARK(OpenListFirst25PsqlConnecting)->UseManualTime()->MinTime(1.0);
-BENCHMARK(OpenListFirst25Window)->UseManualTime()->MinTime(2.0);
+BENCHMARK(OpenListFirst25Psql)->UseManualTime()->MinTime(0.25)->Repetitions(8);
+BENCHMARK(OpenListFirst25PsqlConnecting)->UseManualTime()->MinTime(0.25)->Repetitions(4);
+BENCHMARK(OpenListFirst25Window)->UseManualTime()->MinTime(0.25)->Repetitions(8);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     setUp();
-    oxa::bench::runRegistered(argc, argv);
+    oxa::bench::runRegistered(argc, argv, true);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 1;
@@ -288,9 +288,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.what());
   }
   if (status) return status;
-  const double psql = oxa::bench::nanosPerIteration("OpenListFirst25Psql/min_time:2.000/manual_time");
-  const double window = oxa::bench::nanosPerIteration("OpenListFirst25Window/min_time:2.000/manual_time");
-  const double connecting = oxa::bench::nanosPerIteration("OpenListFirst25PsqlConnecting/min_time:1.000/manual_time");
+  const double psql = oxa::bench::nanosPerIteration("OpenListFirst25Psql/min_time:0.250/repeats:8/manual_time");
+  const double window = oxa::bench::nanosPerIteration("OpenListFirst25Window/min_time:0.250/repeats:8/manual_time");
+  const double connecting = oxa::bench::nanosPerIteration("OpenListFirst25PsqlConnecting/min_time:0.250/repeats:4/manual_time");
   if (psql <= 0 || window <= 0) return 1;
   std::fprintf(stderr,
                "static list of 100,000 photo cards to 25 rows in the grid: %.3f ms, psql statements: %.3f ms "

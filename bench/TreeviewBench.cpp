@@ -141,8 +141,8 @@ void ExpandTree(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ExpandPsql)->UseManualTime()->MinTime(2.0);
-BENCHMARK(ExpandTree)->UseManualTime()->MinTime(2.0);
+BENCHMARK(ExpandPsql)->UseManualTime()->MinTime(0.25)->Repetitions(8);
+BENCHMARK(ExpandTree)->UseManualTime()->MinTime(0.25)->Repetitions(8);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
     return 1;
   }
-  oxa::bench::runRegistered(argc, argv);
+  oxa::bench::runRegistered(argc, argv, true);
   // The session goes before the modules it registered with end.
   g_tree.block.reset();
   g_tree.frame.reset();
@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
   g_tree.model.reset();
   g_tree.modelSession.reset();
 
-  const double psql = oxa::bench::nanosPerIteration("ExpandPsql/min_time:2.000/manual_time");
-  const double tree = oxa::bench::nanosPerIteration("ExpandTree/min_time:2.000/manual_time");
+  const double psql = oxa::bench::nanosPerIteration("ExpandPsql/min_time:0.250/repeats:8/manual_time");
+  const double tree = oxa::bench::nanosPerIteration("ExpandTree/min_time:0.250/repeats:8/manual_time");
   if (psql <= 0 || tree <= 0) return 1;
   std::fprintf(stderr, "expanding a node to its 10,000 children in the tree list: %.3f ms, psql statement: %.3f ms\n",
                tree / 1e6, psql / 1e6);
