@@ -26,6 +26,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtGui/QPainter>
 
 #include <gtest/gtest.h>
 
@@ -802,6 +804,81 @@ TEST_F(TreeFrameTest, FindSortInsertAndDeleteKeepEngineAndControlAlike) {
 }
 
 // ---- The browser window ----------------------------------------------------------------------------------
+
+// The rows the tree list draws itself look as the style draws them: plain, selected, focused,
+// too long for the row, empty, of two lines, in an enabled and a disabled list, with and without
+// the focus frame.
+TEST_F(TreeFrameTest, RowsLookAsTheStyleDrawsThem) {
+  struct StyleDrawn final : QStyledItemDelegate {
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool hideFocusRect = false;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+      QStyleOptionViewItem o(option);
+      if (hideFocusRect) o.state &= ~QStyle::State_HasFocus;
+      QStyledItemDelegate::paint(painter, o, index);
+    }
+  };
+  const auto types = threeLevels(
+      QStringLiteral("UTSEENDE"),
+      QStringLiteral("select n node_id, c node_caption from (values (1, 'Kort'), (2, 'Kåre Ødegård på Å'), "
+                     "(3, repeat('Ein lang tittel ', 20)), (4, ''), (5, E'To\\nlinjer'), (6, E'Med\\ttabulator'), "
+                     "(7, 'Siste rad')) v(n, c)"));
+  treeview->SetMultiSelect(true);
+  treeview->SetRootNodeType(types.root);
+  QApplication::processEvents();
+  auto first = child(nullptr, QStringLiteral("Rad 1"));
+  ASSERT_NE(first, nullptr);
+  expandByKey(first);
+  ASSERT_EQ(first->ChildCount(), 7) << messages().join(QLatin1Char('\n')).toStdString();
+  // a selected row without focus, and the focus on another selected row
+  click(first->GetChild(1), Qt::ControlModifier);
+  click(first->GetChild(6), Qt::ControlModifier);
+  ASSERT_EQ(view()->selectionModel()->selectedRows().size(), 3);
+
+  QAbstractItemDelegate* own = view()->itemDelegate();
+  auto* styleDrawn = new StyleDrawn(view());
+  const auto compare = [&](const QString& tree) {
+    const struct {
+      const char* name;
+      bool enabled;
+      bool hideFocusRect;
+    } cases[] = {{"enabled", true, false}, {"without focus frame", true, true}, {"disabled", false, false}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(tree.toStdString() + ", " + c.name);
+      view()->setEnabled(c.enabled);
+      treeview->SetHideFocusRect(c.hideFocusRect);
+      styleDrawn->hideFocusRect = c.hideFocusRect;
+      view()->setItemDelegate(own);
+      const QImage ours = view()->viewport()->grab().toImage();
+      view()->setItemDelegate(styleDrawn);
+      const QImage theStyles = view()->viewport()->grab().toImage();
+      view()->setItemDelegate(own);
+      ASSERT_EQ(ours.size(), theStyles.size());
+      int differing = 0;
+      for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x) differing += ours.pixel(x, y) != theStyles.pixel(x, y) ? 1 : 0;
+      EXPECT_EQ(differing, 0);
+      if (differing > 0) {
+        const QString name = QStringLiteral("treeview_rows_%1_%2_").arg(tree, QLatin1String(c.name));
+        ours.save(QDir(artifactDir()).filePath(name + QStringLiteral("ours.png")));
+        theStyles.save(QDir(artifactDir()).filePath(name + QStringLiteral("style.png")));
+      }
+    }
+    view()->setEnabled(true);
+  };
+  compare(QStringLiteral("text"));
+
+  // rows with pictures: an artist's works and pupils
+  treeview->SetRootNodeType(nodeType("KUNST_ROT"));
+  QApplication::processEvents();
+  auto lid = child(nullptr, QStringLiteral("Ingeborg Lid"));
+  ASSERT_NE(lid, nullptr);
+  expandByKey(lid);
+  ASSERT_GT(lid->ChildCount(), 0) << messages().join(QLatin1Char('\n')).toStdString();
+  click(lid->GetChild(0), Qt::ControlModifier);
+  ASSERT_FALSE(view()->viewport()->grab().isNull());
+  compare(QStringLiteral("pictures"));
+}
 
 TEST(TreeviewBrowserTest, ShowsTheTreeAndTellsWhichTableAClickedNodeStandsFor) {
   treeDemo();

@@ -7,7 +7,11 @@
 
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
 #include <QtGui/QPalette>
+#include <QtCore/QtMath>
+#include <QtGui/QTextLayout>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeView>
 
@@ -35,14 +39,71 @@ std::shared_ptr<IOxaTreeNode> sharedNode(TOxaTreeNode_DXTreelistBase* node) {
 }
 
 // Draws rows without the focus frame when the tree view asks for that.
+// The style lays a row's text out four times to place and draw it (each time shaping it anew),
+// which was the larger part of showing a level's first rows. A row whose caption fits on one line
+// is drawn here with one layout instead: the style draws the row without its text, and the text
+// goes where the style would put it, in the style's colours. Other rows are drawn by the style.
 class FocusRectDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   bool hideFocusRect = false;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem o(option);
+    initStyleOption(&o, index);
     if (hideFocusRect) o.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, o, index);
+    const QWidget* widget = o.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    if (!drawsTextItself(o)) {
+      style->drawControl(QStyle::CE_ItemViewItem, &o, painter, widget);
+      return;
+    }
+    // The text's place: what the style leaves right of the picture, less its margins.
+    QStyleOptionViewItem bare(o);
+    bare.text.clear();
+    bare.features &= ~QStyleOptionViewItem::HasDisplay;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect place = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget)
+                            .adjusted(margin, 0, -margin, 0);
+    QTextLayout layout(o.text, o.font);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(o.direction);
+    textOption.setAlignment(QStyle::visualAlignment(o.direction, o.displayAlignment));
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(place.width());
+    line.setPosition(QPointF(0, 0));
+    const bool oneLine = !layout.createLine().isValid();
+    layout.endLayout();
+    if (!oneLine || line.naturalTextWidth() > place.width()) {
+      // Too long: the style cuts it short with its ellipsis.
+      style->drawControl(QStyle::CE_ItemViewItem, &o, painter, widget);
+      return;
+    }
+    style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
+    QPalette::ColorGroup group = QPalette::Disabled;
+    if (o.state & QStyle::State_Enabled) group = (o.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+    const bool selected = o.state & QStyle::State_Selected;
+    const QSize size(place.width(), qCeil(line.height()));
+    const QRect at = QStyle::alignedRect(o.direction, o.displayAlignment & Qt::AlignVertical_Mask, size, place);
+    painter->save();
+    painter->setClipRect(o.rect);
+    painter->setPen(o.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    layout.draw(painter, at.topLeft());
+    painter->restore();
+  }
+
+ private:
+  // Only what the style would draw as one plain line on the picture's right.
+  static bool drawsTextItself(const QStyleOptionViewItem& o) {
+    if (o.text.isEmpty() || (o.features & (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator)))
+      return false;
+    if (o.decorationPosition != QStyleOptionViewItem::Left || (o.state & (QStyle::State_HasFocus | QStyle::State_Editing)))
+      return false;
+    for (const QChar c : o.text)
+      if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QLatin1Char('\t')) return false;
+    return true;
   }
 };
 
