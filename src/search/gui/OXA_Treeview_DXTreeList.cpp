@@ -4,12 +4,13 @@
 #include "L1DebugWindow.h"
 #include "OXA_Basis.h"
 #include "OXA_GraphicSymbols.h"
+#include "widgets/ScrollBarStyle.h"
 
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QTimer>
+#include <QtCore/QtMath>
 #include <QtGui/QPainter>
 #include <QtGui/QPalette>
-#include <QtCore/QtMath>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyledItemDelegate>
@@ -65,6 +66,8 @@ class FocusRectDelegate final : public QStyledItemDelegate {
     const QRect place = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget)
                             .adjusted(margin, 0, -margin, 0);
     QTextLayout layout(o.text, o.font);
+    // Kept after the layout, or drawing it would shape the text again.
+    layout.setCacheEnabled(true);
     QTextOption textOption;
     textOption.setWrapMode(QTextOption::ManualWrap);
     textOption.setTextDirection(o.direction);
@@ -666,6 +669,7 @@ TOxaTreeview_DXTreeList::TOxaTreeview_DXTreeList(std::shared_ptr<IOxaDBServices>
   m_model = model;
   control->setModel(model);
   control->setItemDelegate(new FocusRectDelegate(control));
+  widgets::PaintScrollBarsInBands(control);
   const QSize size = m_imageList->GetImageList() ? m_imageList->GetImageList()->Size() : QSize(16, 16);
   control->setIconSize(size);
   // Every row is one line beside a picture of the list's size: the control need not measure each

@@ -3,6 +3,7 @@
 #include "ErrorRoutine.h"
 #include "Exception.h"
 #include "widgets/DataSetModel.h"
+#include "widgets/ScrollBarStyle.h"
 
 #include <QtCore/QCache>
 #include <QtCore/QItemSelectionModel>
@@ -476,6 +477,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   m_groupPanel = new DataGridGroupPanel(this);
   m_groupPanel->setVisible(false);
   m_view = new QTreeView(this);
+  PaintScrollBarsInBands(m_view);
   m_view->setModel(m_sortModel);
   m_view->setRootIsDecorated(false);
   m_view->setIndentation(14);
