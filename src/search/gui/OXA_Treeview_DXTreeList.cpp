@@ -132,6 +132,10 @@ QModelIndex TOxaTreeListModel::index(int row, int column, const QModelIndex& par
   if (column != 0 || row < 0) return {};
   TOxaTreeNode_DXTreelistBase* p = parent.isValid() ? NodeOf(parent) : RootNode();
   if (!p || row >= p->m_shown) return {};
+  // The control lays a level out row after row, asking each row's index and then whether it has
+  // children; the rows of a large level are no longer in the cache by then. Asked for ahead, a
+  // row's answer is there when its turn comes.
+  if (size_t ahead = size_t(row) + 8; ahead < p->m_rows.size()) __builtin_prefetch(&p->m_rows[ahead]->m_shown);
   return createIndex(row, 0, p->m_rows[size_t(row)]);
 }
 

@@ -118,9 +118,10 @@ class TOxaTreeNode_DXTreelistBase : public TOxaTreeNodeBase {
   // The same children as rows of the control, kept beside them so that the control's many
   // questions for a row need no cast.
   std::vector<TOxaTreeNode_DXTreelistBase*> m_rows;
+  // Side by side: the control asks both of every row it lays out.
   int m_shown = 0;
-  int m_rowHint = 0;
   bool m_hasChildren = false;
+  int m_rowHint = 0;
   QString m_caption;
 };
 
