@@ -1207,10 +1207,11 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
   };
   auto addRow = [&](db::Query& rows) {
     if (!level.ready) setUp(rows);
-    auto node = AddChild(childType);
-    auto* base = dynamic_cast<TOxaTreeNodeBase*>(node.get());
+    const auto made = AddChildNode(childType);
+    TOxaTreeNodeBase* base = made.get();
+    IOxaTreeNode* node = base;
     TOxaTreeLevelRows* values = level.values.get();
-    if (base && values && !base->m_properties) {
+    if (values && !base->m_properties) {
       base->m_levelRows = level.values;
       base->m_levelRow = int(values->cells.size() / values->columns.size());
       base->m_levelID = values->id >= 0;
@@ -1222,13 +1223,13 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
     }
     if (!values || values->caption < 0) node->SetCaption(textOf(rows, level.columns.caption, level.plainCaption));
     if (!values || values->id < 0) node->SetID(textOf(rows, level.columns.id, level.plainID));
-    if (base) base->m_idTypeOid = level.idTypeOid;
+    base->m_idTypeOid = level.idTypeOid;
     if (!values && level.values && level.values->properties < level.values->columns.size()) {
       const auto properties = node->GetProperties();
       for (size_t c = level.values->properties; c < level.values->columns.size(); ++c)
         properties->SetValue(level.values->columns[c].name, rows.field(level.values->columns[c].field));
     }
-    if (base && level.answerColumn >= 0) {
+    if (level.answerColumn >= 0) {
       const bool yes = level.answerIsBoolean
                            ? *PQgetvalue(rows.result().get(), rows.currentRow(), level.answerColumn) == 't'
                            : rows.fieldAsString(level.answerColumn) == u"1";
@@ -1264,6 +1265,12 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
     for (int i = before; i < ChildCount(); ++i)
       if (auto* base = dynamic_cast<TOxaTreeNodeBase*>(GetChild(i).get())) base->AnnounceNode();
   return ChildCount() - before;
+}
+
+std::shared_ptr<TOxaTreeNodeBase> TOxaTreeNodeBase::AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {
+  auto node = std::dynamic_pointer_cast<TOxaTreeNodeBase>(AddChild(std::move(nodeType)));
+  OXA_ASSERT_MSG(node, QStringLiteral("Treets noder er ikke av samme slag"));
+  return node;
 }
 
 void TOxaTreeNodeBase::DropChildrenFrom(int first) {

@@ -381,6 +381,10 @@ class TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal, public std::enable
   // the statement answers whether each child has children of that type. Answers how many.
   int ReadChildren(IOxaDBServices& services, const QString& sql, const QString& query,
                    const std::shared_ptr<IOxaTreeNodeType>& childType, IOxaTreeNodeType* answered);
+  // Adds a child of the type as AddChild does, answering it as a node of this kind. A level of
+  // thousands of rows adds one per row; the engines whose children are of this kind answer without
+  // asking the new child's type.
+  virtual std::shared_ptr<TOxaTreeNodeBase> AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType);
   // Takes away the children from the one at first on, as if they had never been made.
   void DropChildrenFrom(int first);
   // Lets go of the level's values once nothing of the node waits there.

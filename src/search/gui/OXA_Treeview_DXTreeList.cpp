@@ -293,15 +293,19 @@ void TOxaTreeNode_DXTreelistBase::RenumberChildren(size_t from) {
 }
 
 std::shared_ptr<IOxaTreeNode> TOxaTreeNode_DXTreelistBase::MakeChild(std::shared_ptr<IOxaTreeNodeType> nodeType) {
+  return std::static_pointer_cast<IOxaTreeNodeInternal>(MakeChildNode(std::move(nodeType)));
+}
+
+std::shared_ptr<TOxaTreeNode_DXTreelist> TOxaTreeNode_DXTreelistBase::MakeChildNode(
+    std::shared_ptr<IOxaTreeNodeType> nodeType) {
   OXA_ASSERT(nodeType);
   auto child = std::make_shared<TOxaTreeNode_DXTreelist>(this, std::move(nodeType));
   child->m_rowHint = int(m_children.size());
   m_rows.push_back(child.get());
-  std::shared_ptr<IOxaTreeNode> node = std::static_pointer_cast<IOxaTreeNodeInternal>(child);
-  m_children.push_back(node);
+  m_children.push_back(std::static_pointer_cast<IOxaTreeNodeInternal>(child));
   if (TOxaTreeListModel* model = Model()) model->ChildAppended(this);
   else m_shown = int(m_children.size());
-  return node;
+  return child;
 }
 
 void TOxaTreeNode_DXTreelistBase::SetHasChildren(bool hasChildren) {
@@ -479,6 +483,10 @@ std::shared_ptr<IOxaTreeNode> TOxaTreeRootNode_DXTreelist::AddChild(std::shared_
   return MakeChild(std::move(nodeType));
 }
 
+std::shared_ptr<TOxaTreeNodeBase> TOxaTreeRootNode_DXTreelist::AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {
+  return MakeChildNode(std::move(nodeType));
+}
+
 std::shared_ptr<IOxaTreeNode> TOxaTreeRootNode_DXTreelist::InsertSiblingBefore(std::shared_ptr<IOxaTreeNodeType>) {
   RaiseInternalError(
       QStringLiteral("Forsøk på å legge til et søsken til den virtuelle rotnoden. Gir ingen mening."));
@@ -546,6 +554,11 @@ QTreeView* TOxaTreeNode_DXTreelist::GetNativeTreeList() {
 std::shared_ptr<IOxaTreeNode> TOxaTreeNode_DXTreelist::AddChild(std::shared_ptr<IOxaTreeNodeType> nodeType) {
   EnsureChildrenLoaded();
   return MakeChild(std::move(nodeType));
+}
+
+std::shared_ptr<TOxaTreeNodeBase> TOxaTreeNode_DXTreelist::AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {
+  EnsureChildrenLoaded();
+  return MakeChildNode(std::move(nodeType));
 }
 
 std::shared_ptr<IOxaTreeNode> TOxaTreeNode_DXTreelist::InsertSiblingBefore(std::shared_ptr<IOxaTreeNodeType> nodeType) {
