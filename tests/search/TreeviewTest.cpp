@@ -805,6 +805,43 @@ TEST_F(TreeFrameTest, FindSortInsertAndDeleteKeepEngineAndControlAlike) {
 
 // ---- The browser window ----------------------------------------------------------------------------------
 
+// A level of many children is made, taken away and made again, each time whole: its nodes are cut
+// from shared chunks of memory, which go back only once the last node in them is gone.
+TEST_F(TreeFrameTest, ALargeLevelCanBeTakenAwayAndReadAgain) {
+  const auto types = threeLevels(QStringLiteral("STOR"),
+                                 QStringLiteral("select n node_id, 'Barn ' || n node_caption from generate_series(1, 1500) n"));
+  treeview->SetRootNodeType(types.root);
+  QApplication::processEvents();
+  auto first = child(nullptr, QStringLiteral("Rad 1"));
+  auto second = child(nullptr, QStringLiteral("Rad 2"));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (const auto& parent : {first, second}) {
+      expandByKey(parent);
+      ASSERT_EQ(parent->ChildCount(), 1500) << messages().join(QLatin1Char('\n')).toStdString();
+      EXPECT_EQ(parent->GetChild(0)->GetCaption(), QStringLiteral("Barn 1"));
+      EXPECT_EQ(parent->GetChild(1499)->GetCaption(), QStringLiteral("Barn 1500"));
+      EXPECT_EQ(view()->model()->rowCount(dx()->NativeNodeOf(parent.get())), 1500);
+    }
+    // collapsed, the first level goes while the second stays, then the second too
+    for (const auto& parent : {first, second}) {
+      click(parent);
+      QTest::keyClick(view(), Qt::Key_Left);
+      ASSERT_FALSE(view()->isExpanded(dx()->NativeNodeOf(parent.get())));
+    }
+    first->DeleteChildren();
+    first->SetHasChildren(true);
+    EXPECT_EQ(second->GetChild(1499)->GetCaption(), QStringLiteral("Barn 1500"));
+    second->DeleteChildren();
+    second->SetHasChildren(true);
+    QApplication::processEvents();
+    EXPECT_EQ(first->ChildCount(), 0);
+  }
+  EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+}
+
 // The rows the tree list draws itself look as the style draws them: plain, selected, focused,
 // too long for the row, empty, of two lines, in an enabled and a disabled list, with and without
 // the focus frame.

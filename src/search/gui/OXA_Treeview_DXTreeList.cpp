@@ -17,6 +17,14 @@
 #include <QtWidgets/QTreeView>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace oxa {
 
@@ -110,7 +118,89 @@ class FocusRectDelegate final : public QStyledItemDelegate {
   }
 };
 
+// A level of thousands of children makes its nodes one after the other. Each was an allocation of
+// its own: finding room for it took a tenth of reading the level, and the nodes lay scattered
+// among the rows' other allocations, so that laying the level out met each one cold. They are cut
+// from chunks of their own instead, one after the other; a chunk goes back once its last node is
+// gone. A chunk's size is a power of two and chunks are aligned to it, so a node's address names
+// its chunk.
+class NodeChunks {
+ public:
+  static void* Take(size_t size) {
+    Current& current = CurrentChunk();
+    size = (size + kAlign - 1) & ~(kAlign - 1);
+    OXA_ASSERT(size <= kChunkSize - kHeader);
+    if (!current.chunk || current.used + size > kChunkSize) {
+      void* memory = std::aligned_alloc(kChunkSize, kChunkSize);
+      if (!memory) throw std::bad_alloc();
+      if (current.chunk) Release(current.chunk);
+      current.chunk = new (memory) Header;
+      current.used = kHeader;
+    }
+    current.chunk->refs.fetch_add(1, std::memory_order_relaxed);
+    void* slot = reinterpret_cast<char*>(current.chunk) + current.used;
+    current.used += size;
+    return slot;
+  }
+  static void Give(void* slot, size_t size) noexcept {
+#ifdef __SANITIZE_ADDRESS__
+    // A node used after it is gone is still caught.
+    ASAN_POISON_MEMORY_REGION(slot, (size + kAlign - 1) & ~(kAlign - 1));
+#else
+    (void)size;
+#endif
+    Release(reinterpret_cast<Header*>(reinterpret_cast<uintptr_t>(slot) & ~uintptr_t(kChunkSize - 1)));
+  }
+
+ private:
+  static constexpr size_t kChunkSize = 64 * 1024;
+  static constexpr size_t kAlign = alignof(std::max_align_t);
+  struct Header {
+    // The nodes in the chunk, and one while it is the chunk new nodes are cut from.
+    std::atomic<int> refs{1};
+  };
+  static constexpr size_t kHeader = (sizeof(Header) + kAlign - 1) & ~(kAlign - 1);
+  struct Current {
+    Header* chunk = nullptr;
+    size_t used = 0;
+    ~Current() {
+      if (chunk) Release(chunk);
+    }
+  };
+  static Current& CurrentChunk() {
+    thread_local Current current;
+    return current;
+  }
+  static void Release(Header* chunk) noexcept {
+    if (chunk->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    chunk->~Header();
+    std::free(chunk);
+  }
+};
+
+template <class T>
+struct NodeAllocator {
+  using value_type = T;
+  NodeAllocator() = default;
+  template <class U>
+  NodeAllocator(const NodeAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    OXA_ASSERT(n == 1);
+    return static_cast<T*>(NodeChunks::Take(sizeof(T)));
+  }
+  void deallocate(T* p, size_t) noexcept { NodeChunks::Give(p, sizeof(T)); }
+  template <class U>
+  bool operator==(const NodeAllocator<U>&) const noexcept {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const NodeAllocator<U>&) const noexcept {
+    return false;
+  }
+};
+
 }  // namespace
+
 
 // ---- Model ------------------------------------------------------------------------------------------
 
@@ -299,7 +389,8 @@ std::shared_ptr<IOxaTreeNode> TOxaTreeNode_DXTreelistBase::MakeChild(std::shared
 std::shared_ptr<TOxaTreeNode_DXTreelist> TOxaTreeNode_DXTreelistBase::MakeChildNode(
     std::shared_ptr<IOxaTreeNodeType> nodeType) {
   OXA_ASSERT(nodeType);
-  auto child = std::make_shared<TOxaTreeNode_DXTreelist>(this, std::move(nodeType));
+  auto child =
+      std::allocate_shared<TOxaTreeNode_DXTreelist>(NodeAllocator<TOxaTreeNode_DXTreelist>(), this, std::move(nodeType));
   child->m_rowHint = int(m_children.size());
   m_rows.push_back(child.get());
   m_children.push_back(std::static_pointer_cast<IOxaTreeNodeInternal>(child));
