@@ -50,6 +50,25 @@ TEST_F(PreparedStatementTest, AStatementSentAgainIsPreparedOnceAndAnswersEachTim
             1);
 }
 
+TEST_F(PreparedStatementTest, AReadWithoutBindsIsPreparedAndOtherStatementsWithoutBindsAreNot) {
+  const QString read = QStringLiteral("select name from %1 where id = 3").arg(table);
+  const QString change = QStringLiteral("update %1 set note = 'n' where id = 4").arg(table);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(selectText(*session, read), QStringLiteral("name 3"));
+    exec(*session, change);
+    session->commit();
+  }
+  EXPECT_EQ(preparedOnServer(QStringLiteral("where id = 3")), 1);
+  EXPECT_EQ(preparedOnServer(QStringLiteral("where id = 4")), 0);
+
+  // its table changed by another user: it answers with the table as it is now
+  adminExec(QStringLiteral("alter table %1 rename column name to title; alter table %1 add column name text "
+                           "default 'new'")
+                .arg(table));
+  EXPECT_EQ(selectText(*session, read), QStringLiteral("new"));
+  EXPECT_EQ(selectText(*session, read), QStringLiteral("new"));
+}
+
 TEST_F(PreparedStatementTest, WhatTheServerHoldsChangesUnderTheSession) {
   const QString elsewhere = makeTable(QStringLiteral("t_elsewhere"),
                                       QStringLiteral("create table %1 (id integer primary key, note text);"

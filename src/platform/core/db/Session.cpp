@@ -416,8 +416,8 @@ bool dropsPrepared(const QByteArray& sql) {
 
 // Sends the commands as one round trip, in pipeline mode, without waiting for their answers;
 // false when the connection is gone (and out of pipeline mode). With the connection's prepared
-// statements, a statement with binds goes by name when it is prepared, and is prepared with it
-// when it is sent for the second time; `sent` tells how.
+// statements, a statement with binds, or a read without, goes by name when it is prepared, and is
+// prepared with it when it is sent for the second time; `sent` tells how.
 bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands, Statements* statements, Sent* sent) {
   if (conn == m_conn) ++m_pipelinesRun;
   if (PQstatus(conn) != CONNECTION_OK || !PQenterPipelineMode(conn)) return false;
@@ -453,8 +453,11 @@ bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands, S
       }
     const int n = int(types.size());
     QByteArray name;
-    // A cursor's declaration carries the cursor's own name: never the same statement twice.
-    if (statements && n > 0 && firstWord(c.sql) != u"declare") {
+    // A cursor's declaration carries the cursor's own name: never the same statement twice. Of
+    // the statements without binds only the reads are prepared: a window's opening reads its
+    // settings and layouts with the same text every time, and the server planned them anew.
+    const QString word = firstWord(c.sql);
+    if (statements && (n > 0 ? word != u"declare" : word == u"select")) {
       const QByteArray key = statementKey(c.sql, types);
       if (auto known = statements->prepared.constFind(key); known != statements->prepared.cend()) {
         name = *known;

@@ -16,7 +16,7 @@
 //  - the state comes from the server (PQtransactionStatus), never from the words of the SQL;
 //  - a normal log-off commits;
 //  - session settings (current schema, enabled roles, module name) outlive a rollback;
-//  - a statement with binds sent again on the session's own connection is prepared on the server
+//  - a statement with binds, or a read without, sent again on the session's own connection is prepared on the server
 //    and from then on executed by name (at most 200 at a time). One the server no longer takes
 //    (its table's columns changed, a DEALLOCATE) is prepared anew, and its round trip runs again
 //    where its work can be undone exactly.

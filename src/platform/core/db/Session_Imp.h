@@ -34,9 +34,10 @@ struct Session::Pipeline {
 };
 
 // The statements with binds that the session's own connection sends again and again (a data
-// set's row lock, update and read-back at every edit) are prepared on the server the second time
-// they are sent, and from then on only executed: the server parses and plans each of them once,
-// not at every edit. A statement's text and its binds' types make its key.
+// set's row lock, update and read-back at every edit), and the reads without binds (a window's
+// settings and layouts at every opening), are prepared on the server the second time they are
+// sent, and from then on only executed: the server parses and plans each of them once, not every
+// time. A statement's text and its binds' types make its key.
 struct Session::Statements {
   static constexpr int kMostPrepared = 200;
   static constexpr int kMostSeen = 1000;
