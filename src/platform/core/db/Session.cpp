@@ -284,6 +284,8 @@ void Session::ensureIdle() const {
 }
 
 void Session::awaitResult(PGconn* conn) {
+  // Rows read one by one are mostly there already.
+  if (!PQisBusy(conn)) return;
   const auto& hook = waitHook();
   QCoreApplication* app = QCoreApplication::instance();
   if (!hook || !app || QThread::currentThread() != app->thread()) return;  // PQgetResult waits
