@@ -890,10 +890,7 @@ TEST_F(TreeFrameTest, RowsLookAsTheStyleDrawsThem) {
       view()->setItemDelegate(styleDrawn);
       const QImage theStyles = view()->viewport()->grab().toImage();
       view()->setItemDelegate(own);
-      ASSERT_EQ(ours.size(), theStyles.size());
-      int differing = 0;
-      for (int y = 0; y < ours.height(); ++y)
-        for (int x = 0; x < ours.width(); ++x) differing += ours.pixel(x, y) != theStyles.pixel(x, y) ? 1 : 0;
+      const int differing = differingPixels(ours, theStyles);
       EXPECT_EQ(differing, 0);
       if (differing > 0) {
         const QString name = QStringLiteral("treeview_rows_%1_%2_").arg(tree, QLatin1String(c.name));

@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
+#include <QtGui/QImage>
 #include <QtCore/QProcessEnvironment>
 
 #include <atomic>
@@ -84,6 +85,14 @@ QString artifactDir() {
   if (d.isEmpty()) d = QDir::temp().filePath(QStringLiteral("oxa-test-artifacts"));
   QDir().mkpath(d);
   return d;
+}
+
+int differingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  return n;
 }
 
 }  // namespace oxa::test

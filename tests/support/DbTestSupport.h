@@ -8,6 +8,8 @@
 #include "db/Session.h"
 
 #include <QtCore/QString>
+
+class QImage;
 #include <functional>
 #include <memory>
 
@@ -45,6 +47,9 @@ QString uniqueName(const QString& prefix);
 
 // Folder for files a person may look at after the run (screenshots); made when missing.
 QString artifactDir();
+
+// How many pixels of the two pictures differ; -1 when their sizes do.
+int differingPixels(const QImage& a, const QImage& b);
 
 }  // namespace oxa::test
 

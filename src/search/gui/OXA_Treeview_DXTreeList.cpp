@@ -382,10 +382,6 @@ void TOxaTreeNode_DXTreelistBase::RenumberChildren(size_t from) {
   }
 }
 
-std::shared_ptr<IOxaTreeNode> TOxaTreeNode_DXTreelistBase::MakeChild(std::shared_ptr<IOxaTreeNodeType> nodeType) {
-  return std::static_pointer_cast<IOxaTreeNodeInternal>(MakeChildNode(std::move(nodeType)));
-}
-
 std::shared_ptr<TOxaTreeNode_DXTreelist> TOxaTreeNode_DXTreelistBase::MakeChildNode(
     std::shared_ptr<IOxaTreeNodeType> nodeType) {
   OXA_ASSERT(nodeType);
@@ -571,7 +567,7 @@ QString TOxaTreeRootNode_DXTreelist::GetSchemaName() {
 IOxaTreeview* TOxaTreeRootNode_DXTreelist::GetTreeview() { return m_treeview; }
 
 std::shared_ptr<IOxaTreeNode> TOxaTreeRootNode_DXTreelist::AddChild(std::shared_ptr<IOxaTreeNodeType> nodeType) {
-  return MakeChild(std::move(nodeType));
+  return AddChildNode(std::move(nodeType));
 }
 
 std::shared_ptr<TOxaTreeNodeBase> TOxaTreeRootNode_DXTreelist::AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {
@@ -643,8 +639,7 @@ QTreeView* TOxaTreeNode_DXTreelist::GetNativeTreeList() {
 }
 
 std::shared_ptr<IOxaTreeNode> TOxaTreeNode_DXTreelist::AddChild(std::shared_ptr<IOxaTreeNodeType> nodeType) {
-  EnsureChildrenLoaded();
-  return MakeChild(std::move(nodeType));
+  return AddChildNode(std::move(nodeType));
 }
 
 std::shared_ptr<TOxaTreeNodeBase> TOxaTreeNode_DXTreelist::AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {

@@ -111,7 +111,6 @@ class TOxaTreeNode_DXTreelistBase : public TOxaTreeNodeBase {
 
  protected:
   friend class TOxaTreeListModel;
-  std::shared_ptr<IOxaTreeNode> MakeChild(std::shared_ptr<IOxaTreeNodeType> nodeType);
   std::shared_ptr<TOxaTreeNode_DXTreelist> MakeChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType);
   void RenumberChildren(size_t from = 0);
   TOxaTreeListModel* Model();

@@ -1,4 +1,5 @@
 // Scroll bars painted in bands look as the style paints them whole.
+#include "DbTestSupport.h"
 #include "widgets/ScrollBarStyle.h"
 
 #include <QtGui/QImage>
@@ -8,16 +9,9 @@
 #include <gtest/gtest.h>
 
 using namespace oxa::widgets;
+using oxa::test::differingPixels;
 
 namespace {
-
-int differingPixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-  return n;
-}
 
 TEST(ScrollBarStyleTest, ABarPaintedInBandsLooksAsTheStylePaintsIt) {
   const struct {

@@ -458,8 +458,7 @@ bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands, S
     // A cursor's declaration carries the cursor's own name: never the same statement twice. Of
     // the statements without binds only the reads are prepared: a window's opening reads its
     // settings and layouts with the same text every time, and the server planned them anew.
-    const QString word = firstWord(c.sql);
-    if (statements && (n > 0 ? word != u"declare" : word == u"select")) {
+    if (statements && (n > 0 ? firstWord(c.sql) != u"declare" : firstWord(c.sql) == u"select")) {
       const QByteArray key = statementKey(c.sql, types);
       if (auto known = statements->prepared.constFind(key); known != statements->prepared.cend()) {
         name = *known;
