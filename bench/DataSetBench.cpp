@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
                "peak heap: data set %.1f MB, libpq %.1f MB, for %.1f MB of text\n",
                open / 1e6, psql / 1e6, fetch / 1e6, libpq / 1e6, double(memory.dataSetPeak) / 1e6,
                double(memory.libpqPeak) / 1e6, double(memory.textBytes) / 1e6);
-  oxa::bench::printMeasure("dataset.open_first_25", open / psql, "ratio", 1.15);
-  oxa::bench::printMeasure("dataset.fetch_all", fetch / libpq, "ratio", 1.5);
+  oxa::bench::printMeasure("dataset.open_first_25", open / psql, "ratio", 1.0);
+  oxa::bench::printMeasure("dataset.fetch_all", fetch / libpq, "ratio", 1.3);
   oxa::bench::printMeasure("dataset.fetch_all_memory", double(memory.dataSetPeak) / double(memory.textBytes), "ratio", 3);
   return 0;
 }

@@ -296,6 +296,6 @@ int main(int argc, char** argv) {
                "static list of 100,000 photo cards to 25 rows in the grid: %.3f ms, psql statements: %.3f ms "
                "(with psql's logon: %.3f ms)\nstatement: %s\n",
                window / 1e6, psql / 1e6, connecting / 1e6, sql.c_str());
-  oxa::bench::printMeasure("lists.open_static_100000_first_25", window / psql, "x", 1.5);
+  oxa::bench::printMeasure("lists.open_static_100000_first_25", window / psql, "x", 1.2);
   return 0;
 }

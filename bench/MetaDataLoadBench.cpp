@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "model of %d tables, %d keys: %.1f ms; the %zu statements through libpq: %.1f ms\n",
                g_loadedTables, g_loadedKeys, ours / 1e6, g_statements.size(), psql / 1e6);
-  oxa::bench::printMeasure("metadata.load", ours / psql, "ratio", 1.5);
+  oxa::bench::printMeasure("metadata.load", ours / psql, "ratio", 1.1);
   oxa::FinalizeOXA_Basis();
   oxa::FinalizeL1basis();
   return 0;

@@ -193,6 +193,6 @@ int main(int argc, char** argv) {
   if (psql <= 0 || window <= 0) return 1;
   std::fprintf(stderr, "report on %d photo cards to the XHTML: %.3f ms, psql statements: %.3f ms\n", kObjects,
                window / 1e6, psql / 1e6);
-  oxa::bench::printMeasure("report.xhtml_1000_objects", window / psql, "x", 1.3);
+  oxa::bench::printMeasure("report.xhtml_1000_objects", window / psql, "x", 1.0);
   return 0;
 }

@@ -170,6 +170,6 @@ int main(int argc, char** argv) {
   if (psql <= 0 || tree <= 0) return 1;
   std::fprintf(stderr, "expanding a node to its 10,000 children in the tree list: %.3f ms, psql statement: %.3f ms\n",
                tree / 1e6, psql / 1e6);
-  oxa::bench::printMeasure("treeview.expand_10000_children", tree / psql, "x", 1.5);
+  oxa::bench::printMeasure("treeview.expand_10000_children", tree / psql, "x", 1.3);
   return 0;
 }
