@@ -156,7 +156,8 @@ void storeFile(db::Session* session, TOxaModuleKind kind, const QString& id, qin
     append.execute();
   });
   const QByteArray signature = OXA_ModuleSignature::Sign(
-      privateKey, OXA_ModuleSignature::SignedText(QLatin1String(namesOf(kind).kind), id, version, c.bytes, c.sha256));
+      privateKey, OXA_ModuleSignature::SignedText(QLatin1String(namesOf(kind).kind), id, QFileInfo(path).fileName(), version,
+                                               c.bytes, c.sha256));
   db::Query finish(session);
   finish.setSql(QStringLiteral("update ") + table + QStringLiteral(" set signatur = :signatur, bytes = :bytes where ") +
                 idColumn + QStringLiteral(" = :id and versjon = :versjon::bigint"));
@@ -565,6 +566,10 @@ void TOxaLoadableModule::Upgrade() {
           if (rc != Z_OK && rc != Z_STREAM_END)
             throw Exception(fmt(QStringLiteral("Den lagrede filen til [%s] er skadet"), {Name}));
           const qint64 n = qint64(sizeof out - z.avail_out);
+          // A few compressed bytes can stand for any amount of data: nothing past the stored size
+          // reaches the disk, whatever the stream holds.
+          if (n > storedBytes - written)
+            throw Exception(fmt(QStringLiteral("Den lagrede filen til [%s] er større enn oppgitt og er skadet"), {Name}));
           if (!writeAll(fd, out, n))
             throw Exception(fmt(QStringLiteral("Kan ikke skrive filen [%s]"), {temp}));
           hash.Add(out, n);
@@ -584,7 +589,7 @@ void TOxaLoadableModule::Upgrade() {
     // Nothing replaces a file unless it is exactly what was signed for this module and version.
     const bool whole = streamEnd && written == storedBytes;
     const QByteArray signedText =
-        OXA_ModuleSignature::SignedText(QLatin1String(names.kind), ID, DbVersion, written, hash.Result());
+        OXA_ModuleSignature::SignedText(QLatin1String(names.kind), ID, Name, DbVersion, written, hash.Result());
     if (!whole || !OXA_ModuleSignature::Verify(m_control->PublicKey(), signedText, signature))
       throw Exception(fmt(QStringLiteral("Signaturen til [%s] versjon %s holder ikke. Filen er ikke tatt i bruk, og "
                                          "den gamle er beholdt."),

@@ -33,9 +33,9 @@ Key readKey(const QByteArray& pem, bool privateKey) {
 
 }  // namespace
 
-QByteArray SignedText(const QString& kind, const QString& id, qint64 version, qint64 bytes,
+QByteArray SignedText(const QString& kind, const QString& id, const QString& fileName, qint64 version, qint64 bytes,
                       const QByteArray& sha256) {
-  return QByteArrayLiteral("OXA-MODUL\n") + kind.toUtf8() + '\n' + id.toUtf8() + '\n' +
+  return QByteArrayLiteral("OXA-MODUL\n") + kind.toUtf8() + '\n' + id.toUtf8() + '\n' + fileName.toUtf8() + '\n' +
          QByteArray::number(version) + '\n' + QByteArray::number(bytes) + '\n' + sha256.toHex() + '\n';
 }
 

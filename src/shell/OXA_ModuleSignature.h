@@ -10,9 +10,11 @@
 
 namespace oxa::OXA_ModuleSignature {
 
-// The text that is signed: kind ("app" or "pkg"), id, version, size and hash, one a line, so that
-// a signature made for one module or version cannot be used for another.
-QByteArray SignedText(const QString& kind, const QString& id, qint64 version, qint64 bytes,
+// The text that is signed: kind ("app" or "pkg"), id, the file name it is written under, version,
+// size and hash, one a line, so that a signature made for one module, version or file cannot be
+// used for another (the id is the name in upper case, which alone would let a stored row write the
+// signed file under another spelling of its name).
+QByteArray SignedText(const QString& kind, const QString& id, const QString& fileName, qint64 version, qint64 bytes,
                       const QByteArray& sha256);
 
 // Signs with a private key in PEM form; a key that cannot be read raises an error.

@@ -107,7 +107,7 @@ TEST_F(VersionControlTest, AChangedOrBadlySignedStoredFileIsRefusedAndTheOldFile
   const QString where = QStringLiteral(" where app_id = '%1'").arg(m_name.toUpper());
   const QByteArray foreignSignature = OXA_ModuleSignature::Sign(
       readFile(keyFile(QStringLiteral("other-private.pem"))),
-      OXA_ModuleSignature::SignedText(QStringLiteral("app"), m_name.toUpper(), (qint64(2) << 48), v2.size(), sha));
+      OXA_ModuleSignature::SignedText(QStringLiteral("app"), m_name.toUpper(), m_name, (qint64(2) << 48), v2.size(), sha));
   const QByteArray v1Compressed = qCompress(readFile(QStringLiteral(OXA_TEST_PROBE_V1)), 9).mid(4);
   const struct {
     const char* what;
@@ -121,6 +121,9 @@ TEST_F(VersionControlTest, AChangedOrBadlySignedStoredFileIsRefusedAndTheOldFile
            .arg(table, QString::fromLatin1(v1Compressed.toHex()))
            .arg(readFile(QStringLiteral(OXA_TEST_PROBE_V1)).size())},
       {"a file cut short", QStringLiteral("update %1 set binkode = substring(binkode from 1 for length(binkode) / 2)").arg(table)},
+      {"the signed file under another spelling of its name",
+       QStringLiteral("update oxa_metadata.app__applikasjon set app_namn = upper(app_namn)")},
+      {"a stored size smaller than what the stream holds", QStringLiteral("update %1 set bytes = 1000").arg(table)},
       {"one byte changed",
        QStringLiteral("update %1 set binkode = set_byte(binkode, length(binkode) / 2, "
                       "(get_byte(binkode, length(binkode) / 2) + 1) % 256)").arg(table)},
@@ -135,14 +138,33 @@ TEST_F(VersionControlTest, AChangedOrBadlySignedStoredFileIsRefusedAndTheOldFile
     ASSERT_TRUE(vc->CheckForNewVersion());
     vc->UpgradeOutdated();
     ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("Signaturen til [%1] versjon 2.0.0.0").arg(m_name)) ||
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("Signaturen til [%1] versjon 2.0.0.0").arg(m_name),
+                                       Qt::CaseInsensitive) ||
                 m_messages[0].contains(QStringLiteral("er skadet")))
         << m_messages[0].toStdString();
     EXPECT_EQ(readFile(programFile()), readFile(QStringLiteral(OXA_TEST_PROBE_V1)));
     EXPECT_FALSE(QFileInfo::exists(programFile() + QStringLiteral(".bak")));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_EQ(QDir(m_program.path()).entryList(QDir::Files | QDir::Hidden), QStringList{m_name});
     EXPECT_FALSE(vc->RestartNeeded());
   }
+}
+
+TEST_F(VersionControlTest, InflatingStopsAtTheStoredSize) {
+  // A stream of 64 MB of zeros takes some 64 KB stored; with a stored size of a few bytes the
+  // fetch must refuse it as soon as the size is passed, not after writing it all out.
+  storeVersion2();
+  const QByteArray bomb = qCompress(QByteArray(64 * 1024 * 1024, '\0'), 9).mid(4);
+  adminExec(QStringLiteral("update oxa_metadata.app__app_versjonar set binkode = '\\x%1'::bytea, bytes = 10 "
+                           "where app_id = '%2'")
+                .arg(QString::fromLatin1(bomb.toHex()), m_name.toUpper()));
+  auto vc = client();
+  ASSERT_TRUE(vc->CheckForNewVersion());
+  vc->UpgradeOutdated();
+  ASSERT_EQ(m_messages.size(), 1);
+  EXPECT_TRUE(m_messages[0].contains(QStringLiteral("større enn oppgitt"))) << m_messages[0].toStdString();
+  EXPECT_EQ(readFile(programFile()), readFile(QStringLiteral(OXA_TEST_PROBE_V1)));
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 TEST_F(VersionControlTest, NamesWithFolderPartsAreRefusedBeforeAnyFileIsWritten) {
