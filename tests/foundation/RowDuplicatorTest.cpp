@@ -159,6 +159,21 @@ TEST_F(RowDuplicatorTest, AFailedWriteCancelsOnlyTheEditItStarted) {
   EXPECT_EQ(narrow->fieldByName("A").asString(), QStringLiteral("skrive"));
   narrow->cancel();
 
+  // Several rows whose first goes into a record the caller is inserting: when its post fails (the
+  // group is left empty), the caller's record stays, with the caller's typing.
+  TOxaRowDuplicator several(false);
+  several.AddColumns({QStringLiteral("A")});
+  several.ReadAllRows(*source);
+  ASSERT_GT(several.RowCount(), 1);
+  target = open(6);
+  target->insert();
+  target->fieldByName("C").setValue(QStringLiteral("innskrive"));
+  EXPECT_FALSE(errorOf([&] { several.WriteRows(*target); }).isEmpty());
+  EXPECT_EQ(target->state(), db::DataSetState::Insert);
+  EXPECT_EQ(target->fieldByName("C").asString(), QStringLiteral("innskrive"));
+  target->cancel();
+  EXPECT_TRUE(rowsOf(6).isEmpty());
+
   // A closed target is refused before anything is written.
   narrow->close();
   EXPECT_TRUE(errorOf([&] { duplicator->WriteRows(*narrow); })

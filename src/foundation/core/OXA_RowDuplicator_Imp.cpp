@@ -75,7 +75,7 @@ void TOxaRowDuplicator::ReadAllRows(db::DataSet& dataSet) {
   if (dataSet.bookmarkValid(bookmark)) dataSet.gotoBookmark(bookmark);
 }
 
-void TOxaRowDuplicator::InternalWriteRow(int row, db::DataSet& target, bool editFlag) {
+bool TOxaRowDuplicator::InternalWriteRow(int row, db::DataSet& target, bool editFlag) {
   OXA_ASSERT(row >= 0 && row < RowCount());
   bool started = false;
   switch (target.state()) {
@@ -103,6 +103,7 @@ void TOxaRowDuplicator::InternalWriteRow(int row, db::DataSet& target, bool edit
     if (started) target.cancel();
     throw;
   }
+  return started;
 }
 
 int TOxaRowDuplicator::WriteRows(db::DataSet& dataSet) {
@@ -111,12 +112,13 @@ int TOxaRowDuplicator::WriteRows(db::DataSet& dataSet) {
     InternalWriteRow(0, dataSet, m_editSingleRow);
   } else if (rows > 1) {
     for (int i = 0; i < rows; ++i) {
-      InternalWriteRow(i, dataSet, false);
+      const bool started = InternalWriteRow(i, dataSet, false);
       try {
         dataSet.post();
       } catch (...) {
-        // The record was started here: a failed post must not leave it half made in the target.
-        if (dataSet.state() == db::DataSetState::Insert) dataSet.cancel();
+        // A record started here must not be left half made in the target; one the caller had
+        // started stays the caller's, with what was typed in it.
+        if (started && dataSet.state() == db::DataSetState::Insert) dataSet.cancel();
         throw;
       }
       if (dataSet.state() != db::DataSetState::Browse)

@@ -59,7 +59,8 @@ class TOxaRowDuplicator final : public IOxaRowDuplicator {
   void RebuildColumns();
   TOxaRowDuplicatorColumn& MustFindColumn(const QString& name);
   void ReadRow(db::DataSet& dataSet);
-  void InternalWriteRow(int row, db::DataSet& target, bool editFlag);
+  // True when it started the edit or insert the row went into.
+  bool InternalWriteRow(int row, db::DataSet& target, bool editFlag);
 
   QStringList m_columnNames;
   std::vector<std::unique_ptr<TOxaRowDuplicatorColumn>> m_columns;
