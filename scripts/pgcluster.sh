@@ -11,8 +11,15 @@ cmd=${1:?usage: pgcluster.sh start|stop|status DIR [PORT]}
 dir=${2:?cluster folder missing}
 port=${3:-}
 
-bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
-[ -x "$bindir/pg_ctl" ] || { echo "Fant ikke PostgreSQL-serveren (pg_ctl)" >&2; exit 1; }
+# The server of the version the extensions are installed for (scripts/deps.sh), not whichever
+# server is newest: the demo database needs the orafce stand-in, and that is built for 15.
+pg_version=15
+bindir=/usr/lib/postgresql/$pg_version/bin
+[ -x "$bindir/pg_ctl" ] || {
+  echo "Fant ikke PostgreSQL $pg_version ($bindir/pg_ctl mangler); scripts/deps.sh installerer" \
+    "postgresql-$pg_version." >&2
+  exit 1
+}
 
 as_owner() {
   if [ "$(id -u)" -eq 0 ]; then
