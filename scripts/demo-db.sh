@@ -8,18 +8,24 @@ dir=$1; port=$2; name=$3
 export PGHOST="$dir/socket" PGPORT="$port" PGUSER=postgres
 
 stamp=$(cd "$root" && find db -type f -print0 | sort -z | xargs -0 sha1sum | sha1sum | cut -c1-16)
-have=$(psql -X -At -d postgres -c "select shobj_description(oid, 'pg_database') from pg_database where datname = '$name'" || true)
+# The name reaches SQL as a psql variable (:'name' a literal, :"name" an identifier), never pasted
+# into the text; psql fills variables in only in what it reads, not in -c.
+have=$(psql -X -At -d postgres -v name="$name" \
+  <<<"select shobj_description(oid, 'pg_database') from pg_database where datname = :'name'" || true)
 if [ "$have" = "$stamp" ]; then
   exit 0
 fi
 
 echo "Bygger demodatabasen $name ..."
-psql -X -q -v ON_ERROR_STOP=1 -d postgres -c "DROP DATABASE IF EXISTS \"$name\" WITH (FORCE)" \
-  -c "CREATE DATABASE \"$name\""
+psql -X -q -v ON_ERROR_STOP=1 -d postgres -v name="$name" <<'SQL'
+DROP DATABASE IF EXISTS :"name" WITH (FORCE);
+CREATE DATABASE :"name";
+SQL
 if [ -x "$root/db/build.sh" ] || [ -f "$root/db/build.sh" ]; then
   bash "$root/db/build.sh" "$name"
 else
   psql -X -q -v ON_ERROR_STOP=1 -d "$name" -c "CREATE EXTENSION IF NOT EXISTS orafce" \
     -c "CREATE EXTENSION IF NOT EXISTS fuzzystrmatch" -c "CREATE EXTENSION IF NOT EXISTS xml2"
 fi
-psql -X -q -v ON_ERROR_STOP=1 -d postgres -c "COMMENT ON DATABASE \"$name\" IS '$stamp'"
+psql -X -q -v ON_ERROR_STOP=1 -d postgres -v name="$name" -v stamp="$stamp" \
+  <<<"COMMENT ON DATABASE :\"name\" IS :'stamp'"

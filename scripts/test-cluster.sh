@@ -31,8 +31,10 @@ case "$cmd" in
     tries=0
     until (
       flock 9
-      psql_admin -d postgres -c "DROP DATABASE IF EXISTS \"$name\" WITH (FORCE)" \
-        -c "CREATE DATABASE \"$name\" TEMPLATE oxa_demo STRATEGY FILE_COPY"
+      psql_admin -d postgres -v name="$name" <<'SQL'
+DROP DATABASE IF EXISTS :"name" WITH (FORCE);
+CREATE DATABASE :"name" TEMPLATE oxa_demo STRATEGY FILE_COPY;
+SQL
     ) 9>"$dir/createdb.lock"; do
       tries=$((tries + 1))
       [ "$tries" -lt 3 ] || { echo "could not copy the template to $name" >&2; exit 1; }
@@ -43,7 +45,7 @@ case "$cmd" in
     ;;
   dropdb)
     name=$4
-    psql_admin -d postgres -c "DROP DATABASE IF EXISTS \"$name\" WITH (FORCE)"
+    psql_admin -d postgres -v name="$name" <<<'DROP DATABASE IF EXISTS :"name" WITH (FORCE);'
     ;;
   *) echo "unknown command: $cmd" >&2; exit 2 ;;
 esac
