@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds, starts a private PostgreSQL cluster with the
 # demo database and starts the program on it. The cluster keeps running afterwards, for the next
-# start; `scripts/pgcluster.sh stop "$OXA_DEMO_DIR"` stops it.
+# start, in a private folder that mktemp made in /tmp and build-run/demo-cluster names (or in
+# $OXA_DEMO_DIR); `scripts/pgcluster.sh stop "$(cat build-run/demo-cluster)"` stops it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # Its own optimised build, apart from the test command's sanitized one in build/.
 build=${OXA_RUN_BUILD_DIR:-$root/build-run}
 OXA_BUILD_DIR="$build" "$root/scripts/build.sh" -DOXA_SANITIZE=OFF -DOXA_BUILD_TESTS=OFF
 
-export OXA_DEMO_DIR=${OXA_DEMO_DIR:-/tmp/oxa-demo-cluster}
+# The next start finds the cluster through the file in the build folder, which only we may write;
+# pgcluster.sh refuses the folder it names unless that is still a private folder of ours.
+if [ -z "${OXA_DEMO_DIR:-}" ]; then
+  OXA_DEMO_DIR=$("$root/scripts/pgcluster.sh" fresh "$build/demo-cluster" oxa-demo-cluster)
+fi
+export OXA_DEMO_DIR
 port=${OXA_DEMO_PORT:-54329}
 "$root/scripts/pgcluster.sh" start "$OXA_DEMO_DIR" "$port"
 "$root/scripts/demo-db.sh" "$OXA_DEMO_DIR" "$port" oxa_demo

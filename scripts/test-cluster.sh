@@ -18,6 +18,7 @@ case "$cmd" in
     "$here/demo-db.sh" "$dir" "$port" oxa_demo
     ;;
   stop)
+    # Refuses a folder that is not the cluster's own (a link, another user's), before removing it.
     "$here/pgcluster.sh" stop "$dir"
     # The demo template is large (a table of a million rows); a cluster left behind by every build
     # folder fills the disk. OXA_KEEP_TEST_CLUSTER=1 keeps it for the next run.
