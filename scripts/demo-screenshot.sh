@@ -33,7 +33,7 @@ picture() {
     sleep 1
   done
   if [ -z "$found" ]; then
-    echo "Hovudvindauget kom ikkje fram; sjå $OUT.log" >&2
+    echo "Hovedvinduet kom ikke fram; se $OUT.log" >&2
     kill "$app" 2>/dev/null || true
     exit 1
   fi
@@ -42,7 +42,7 @@ picture() {
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
 ' picture "$@"
-  echo "Skjermbilete: $file"
+  echo "Skjermbilde: $file"
 }
 
 picture "$out" 10
