@@ -6,7 +6,6 @@
 #include "db/OpenAhead.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QThread>
 
 #include <optional>
 
@@ -17,9 +16,37 @@ using namespace oxa::test;
 
 class DataSetOpenAheadTest : public DataSetTableTest {
  protected:
-  // Rows of the table after a second's wait on the server, once.
+  // Rows of the table after a second's wait on the server, once, each with the server's clock (in
+  // microseconds) when the statement that made it began.
   QString slowSql() const {
-    return QStringLiteral("select t.id, t.name from %1 t, (select pg_sleep(1)) w order by t.id").arg(table);
+    return QStringLiteral("select t.id, t.name, %2 as began from %1 t, (select pg_sleep(1)) w order by t.id")
+        .arg(table, clock(QStringLiteral("statement_timestamp()")));
+  }
+  // The same rows once the test lets them go: the statement waits for a lock the test holds.
+  QString lockedSql() const {
+    return QStringLiteral("select t.id, t.name, %2 as began from %1 t,"
+                          " (select pg_advisory_xact_lock_shared(hashtext('%1'))) w order by t.id")
+        .arg(table, clock(QStringLiteral("statement_timestamp()")));
+  }
+  // The server's clock now. Which statement made a row shows in whether it began before or after
+  // this, on the server itself, however slowly the test runs.
+  qint64 serverNow() const {
+    return adminValue(QStringLiteral("select ") + clock(QStringLiteral("clock_timestamp()"))).toLongLong();
+  }
+  // A session that holds the lock lockedSql waits for, until it is reset.
+  std::unique_ptr<Session> lockHolder() const {
+    auto holder = newSession();
+    holder->executeRaw(QStringLiteral("select pg_advisory_lock(hashtext('%1'))").arg(table).toUtf8());
+    return holder;
+  }
+  // How many statements wait for the holder's lock now.
+  int waitingFor(Session& holder) const {
+    return adminValue(QStringLiteral("select count(*) from pg_stat_activity where %1 = any(pg_blocking_pids(pid))")
+                          .arg(holder.sessionId()))
+        .toInt();
+  }
+  static QString clock(const QString& timestamp) {
+    return QStringLiteral("(extract(epoch from %1) * 1000000)::bigint").arg(timestamp);
   }
   std::unique_ptr<DataSet> dataSet(const QString& sql) {
     auto ds = std::make_unique<DataSet>(session.get());
@@ -44,13 +71,13 @@ class DataSetOpenAheadTest : public DataSetTableTest {
 
 TEST_F(DataSetOpenAheadTest, TheOpenTakesTheResultTheServerWorkedOnMeanwhile) {
   openDataSetAhead(session.get(), slowSql(), 25, true);
-  QThread::msleep(1300);
+  ASSERT_TRUE(waitUntil([&] { return openAheadArrived(session.get()); }));
+  const qint64 arrived = serverNow();
   auto ds = dataSet(slowSql());
-  QElapsedTimer t;
-  t.start();
   ds->open();
-  // The second's wait was spent before the open, not again in it.
-  EXPECT_LT(t.elapsed(), 700);
+  // The second's wait was spent before the open, not again in it: the rows are those of the
+  // statement that the server had answered before the open.
+  EXPECT_LT(ds->fieldByName(QStringLiteral("began")).asInteger(), arrived);
   EXPECT_EQ(ds->recordCount(), 25);
   EXPECT_EQ(ds->fieldByName(QStringLiteral("name")).asString(), QStringLiteral("name 1"));
   // The rest comes on demand from the same result.
@@ -60,16 +87,20 @@ TEST_F(DataSetOpenAheadTest, TheOpenTakesTheResultTheServerWorkedOnMeanwhile) {
 }
 
 TEST_F(DataSetOpenAheadTest, AnotherStatementGetsItsOwnRows) {
-  openDataSetAhead(session.get(), slowSql(), 25, true);
+  auto holder = lockHolder();
+  openDataSetAhead(session.get(), lockedSql(), 25, true);
+  ASSERT_TRUE(waitUntil([&] { return waitingFor(*holder) == 1; }));
   auto ds = dataSet(QStringLiteral("select * from %1 order by id desc").arg(table));
   ds->open();
   EXPECT_EQ(ds->fieldByName(QStringLiteral("name")).asString(), QStringLiteral("name 50"));
-  // The one started ahead is gone: the same statement now runs anew, with its wait.
-  auto again = dataSet(slowSql());
-  QElapsedTimer t;
-  t.start();
+  // The one started ahead is gone: it no longer waits on the server, and the same statement now
+  // runs anew.
+  EXPECT_EQ(waitingFor(*holder), 0);
+  holder.reset();
+  const qint64 gone = serverNow();
+  auto again = dataSet(lockedSql());
   again->open();
-  EXPECT_GE(t.elapsed(), 900);
+  EXPECT_GT(again->fieldByName(QStringLiteral("began")).asInteger(), gone);
   EXPECT_EQ(again->fieldByName(QStringLiteral("name")).asString(), QStringLiteral("name 1"));
 }
 
@@ -91,17 +122,19 @@ TEST_F(DataSetOpenAheadTest, TheOpenOfTheStatementReportsItsError) {
 }
 
 TEST_F(DataSetOpenAheadTest, ABackgroundOpenTakesTheResultWhenItsAnswerComes) {
-  openDataSetAhead(session.get(), slowSql(), 25, true);
-  auto ds = dataSet(slowSql());
+  auto holder = lockHolder();
+  openDataSetAhead(session.get(), lockedSql(), 25, true);
+  ASSERT_TRUE(waitUntil([&] { return waitingFor(*holder) == 1; }));
+  const qint64 waiting = serverNow();
+  auto ds = dataSet(lockedSql());
   std::optional<BackgroundOpenResult> outcome;
-  QElapsedTimer t;
-  t.start();
   ds->openInBackground([&](DataSet&, const BackgroundOpenResult& r) { outcome = r; });
   EXPECT_TRUE(ds->isOpeningInBackground());
+  holder.reset();  // its lock goes with it, and the server answers
   ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10000));
-  // One second's wait on the server, not two.
-  EXPECT_LT(t.elapsed(), 1800);
+  // The statement that waited before the open answered it; it was not sent again.
   EXPECT_FALSE(outcome->failed) << outcome->message.toStdString();
+  EXPECT_LT(ds->fieldByName(QStringLiteral("began")).asInteger(), waiting);
   EXPECT_FALSE(ds->isOpeningInBackground());
   EXPECT_EQ(ds->recordCount(), 25);
   ds->last();
