@@ -240,6 +240,13 @@ class IdleTimeoutTest : public TransactionRuleTest {
     adminExec(QStringLiteral("revoke all on %1 from %2; drop role %2").arg(table, role));
     TransactionRuleTest::TearDown();
   }
+  // How many connections of the role the server shows idle in a transaction: what its timeout ends.
+  int idleInTransaction() const {
+    return adminValue(QStringLiteral("select count(*) from pg_stat_activity where usename = '%1'"
+                                     " and state = 'idle in transaction'")
+                          .arg(role))
+        .toInt();
+  }
   QString role;
   std::unique_ptr<Session> timed;
 };
@@ -253,7 +260,7 @@ TEST_F(IdleTimeoutTest, ReaderIsNeverEndedAndPartialResultKeepsItsRows) {
     whole.setSql(sql);
     whole.open();
     whole.last();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    EXPECT_EQ(idleInTransaction(), 0);
   }
   EXPECT_TRUE(timed->checkConnection());
 
@@ -264,7 +271,8 @@ TEST_F(IdleTimeoutTest, ReaderIsNeverEndedAndPartialResultKeepsItsRows) {
   QString told;
   QObject::connect(&ds, &DataSet::resultIncomplete, [&](const QString& m) { told = m; });
   ds.open();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+  ASSERT_EQ(idleInTransaction(), 1);
+  ASSERT_TRUE(waitUntil([&] { return idleInTransaction() == 0; }));  // the server ended it
   EXPECT_EQ(ds.fetchMore(10), 0);
   EXPECT_TRUE(ds.incomplete());
   EXPECT_EQ(ds.recordCount(), 10);
