@@ -102,7 +102,7 @@ TEST_F(RestarterTest, AnEmptyRenameSectionStartsTheProgramAtOnce) {
 
 TEST_F(RestarterTest, WaitsForTheOldProgramToEnd) {
   QProcess old;
-  old.start(QStringLiteral("sleep"), {QStringLiteral("1")});
+  old.start(QStringLiteral("cat"));  // runs until its input closes, when the test says so
   ASSERT_TRUE(old.waitForStarted());
   writeFile(ini(), "[rename]\n" + QFile::encodeName(m_program.filePath(QStringLiteral("oxa.so"))) + "=" +
                        QFile::encodeName(m_program.filePath(QStringLiteral(".oxaNEW"))) + "\n" +
@@ -110,8 +110,13 @@ TEST_F(RestarterTest, WaitsForTheOldProgramToEnd) {
   QProcess restarter;
   restarter.start(QStringLiteral(OXA_TEST_RESTARTER), {ini()});
   ASSERT_TRUE(restarter.waitForStarted());
-  QThread::msleep(300);
+  // Until the restarter sleeps between its looks at the old program: it has read the restart file
+  // and not put the new files in place.
+  const QString wchan = QStringLiteral("/proc/%1/wchan").arg(restarter.processId());
+  for (int i = 0; i < 4000 && !readFile(wchan).contains("nanosleep"); ++i) QThread::msleep(5);
+  ASSERT_TRUE(readFile(wchan).contains("nanosleep")) << "the restarter does not wait";
   EXPECT_EQ(readFile(m_program.filePath(QStringLiteral("oxa.so"))), "old");  // still waiting
+  old.closeWriteChannel();
   old.waitForFinished();
   ASSERT_TRUE(restarter.waitForFinished(30000));
   EXPECT_EQ(readFile(m_program.filePath(QStringLiteral("oxa.so"))), "new");
