@@ -290,7 +290,11 @@ TEST_F(ExplorerWindowTest, NavigatorsFollowTheDirectory) {
   QTest::keyClick(treeWidget, Qt::Key_Right);  // opens "Arbeid"
   QTest::keyClick(treeWidget, Qt::Key_Down);
   ASSERT_EQ(treeWidget->currentItem()->text(0), QString("Arkiv"));
-  QTest::qWait(150);
+  // Neither at once nor with the events already waiting: the change waits for its timer, of half
+  // a second.
+  EXPECT_EQ(window->TreeNavigator()->ChangeDelay(), 500);
+  EXPECT_EQ(viewer->GetDirectory(), tree.arbeid) << "not before the delay";
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(viewer->GetDirectory(), tree.arbeid) << "not before the delay";
   EXPECT_TRUE(waitUntil([&] { return viewer->GetDirectory() == tree.arkiv; }));
   EXPECT_EQ(comboTexts(), (QStringList{"  Mine kataloger", "    Arbeid", "      Arkiv"}));
