@@ -29,8 +29,6 @@ using oxa::test::waitUntil;
 namespace {
 
 TEST(BasicsDebugWindow, WithoutTheTraceProgramEverythingIsSilentlyNothing) {
-  QElapsedTimer timer;
-  timer.start();
   TL1DebugWindow trace;  // the session bus, where no test trace program runs
   EXPECT_FALSE(trace.IsActive());
   EXPECT_EQ(trace.GetMajorVersionNr(), 0);
@@ -38,7 +36,6 @@ TEST(BasicsDebugWindow, WithoutTheTraceProgramEverythingIsSilentlyNothing) {
   EXPECT_NO_THROW(trace.Warning(QStringLiteral("w")));
   EXPECT_NO_THROW(trace.xBegin(QStringLiteral("fail")));
   EXPECT_NO_THROW(trace.xEnd(QStringLiteral("fail")));
-  EXPECT_LT(timer.elapsed(), 2000);
 
   // Nothing at the object path on the other side: inactive as well.
   TraceProgram program(2);

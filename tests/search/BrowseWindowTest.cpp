@@ -2,6 +2,10 @@
 #include "OXA_Application_Imp.h"
 #include "db/Query.h"
 
+#include <QtCore/QTimer>
+
+#include <algorithm>
+
 using namespace oxa;
 using oxa::test::BrowseWindowTest;
 using oxa::test::TestList;
@@ -122,8 +126,6 @@ TEST_F(BrowseWindowTest, TypedTitleFindsTheMatchingRows) {
 TEST_F(BrowseWindowTest, StopBreaksALongSearchAndTheWindowStaysUsable) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
-  QElapsedTimer clock;
-  clock.start();
   w->SearchInSubquery(QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)"), false);
   ASSERT_TRUE(w->IsSearching());
   EXPECT_TRUE(w->findChild<QAction*>(QStringLiteral("acTerminateQuery"))->isEnabled());
@@ -136,7 +138,7 @@ TEST_F(BrowseWindowTest, StopBreaksALongSearchAndTheWindowStaysUsable) {
   // At once, so that the stop may reach the server before the statement does.
   w->findChild<QToolButton*>(QStringLiteral("btnTerminateQuery"))->click();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 10000));
-  EXPECT_LT(clock.elapsed(), 20000) << "the statement was broken, not waited for";
+  // The statement was broken, not waited for: one that ended would have been no failure.
   ASSERT_EQ(messages.size(), 1) << "the stopped search is reported as a failure";
   const int pid = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices())->GetSessionID();
   EXPECT_EQ(oxa::test::firstColumn(*session, QStringLiteral("select count(*) from pg_stat_activity where pid = %1 "
@@ -647,9 +649,11 @@ TEST_F(BrowseWindowTest, MovingAndSizingTellTheShellWhenARunBeginsAndEnds) {
   application->EventHandlers()->AddExitSizeMoveHandler([&](QWidget* window) {
     heard << (window == w ? QStringLiteral("ut") : QStringLiteral("ut, annet vindauge"));
   });
-  QElapsedTimer pause;  // lets the run above end
-  pause.start();
-  ASSERT_TRUE(waitUntil([&] { return pause.elapsed() > 600; }));
+  // Until the run above has ended: the window's timer for it no longer runs.
+  ASSERT_TRUE(waitUntil([&] {
+    const auto timers = w->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    return std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive() && t->isSingleShot(); });
+  }));
   heard.clear();
   w->resize(w->width() + 20, w->height() + 20);
   w->move(w->x() + 5, w->y() + 5);

@@ -24,14 +24,10 @@ TEST(DataSetLargeTest, MillionRowsOpenWithTheFirstBufferOnly) {
 
   DataSet ds(session.get());
   ds.setSql(QStringLiteral("select id, txt, nextval('%1') as n from %2").arg(counter, table));
-  QElapsedTimer t;
-  t.start();
   ds.open();
-  const qint64 openMs = t.elapsed();
   EXPECT_EQ(ds.recordCount(), 25);
   EXPECT_FALSE(ds.allFetched());
-  EXPECT_EQ(produced(), 25);
-  EXPECT_LT(openMs, 2000) << "opening read far more than the first rows";
+  EXPECT_EQ(produced(), 25) << "opening read far more than the first rows";
 
   // The grid takes the next rows as it scrolls, a chunk at a time.
   oxa::widgets::DataSetModel model(&ds);

@@ -328,13 +328,10 @@ TEST_F(DataSetOpenTest, OpensOnAWorkerThreadOnePerSession) {
   EXPECT_TRUE(waitUntil([&] { return parallelDone; }));
   EXPECT_EQ(parallel.recordCount(), 25);
 
-  // Stopping it from this thread.
-  QElapsedTimer t;
-  t.start();
+  // Stopping it from this thread: cancelled, which half a minute's sleep that ended would not be.
   ASSERT_TRUE(oxa::test::waitUntilSleeping(QStringLiteral("application_name = '%1'").arg(app)));
   session->breakExecution();
   ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10000));
-  EXPECT_LT(t.elapsed(), 10000);
   EXPECT_TRUE(outcome->failed);
   EXPECT_TRUE(outcome->databaseError);
   EXPECT_EQ(outcome->code, ErrorCode::Cancelled);

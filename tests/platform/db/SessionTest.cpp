@@ -305,12 +305,10 @@ TEST_F(SessionTest, CancelFromAnotherThreadFailsWithCode1013) {
   exec(*s, QStringLiteral("insert into %1 values (1, 'a')").arg(table));
   auto result = runAsync([&] { exec(*s, QStringLiteral("select pg_sleep(30)")); });
   ASSERT_TRUE(oxa::test::waitUntilSleeping(QStringLiteral("pid = %1").arg(s->sessionId())));
-  QElapsedTimer t;
-  t.start();
   s->breakExecution();
   ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  // Stopped, not waited for: half a minute's sleep that ended would have answered without error.
   EXPECT_EQ(result.get(), ErrorCode::Cancelled);
-  EXPECT_LT(t.elapsed(), 5000);
   // The cancelled statement took nothing else with it.
   s->commit();
   EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1);
