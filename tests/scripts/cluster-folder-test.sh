@@ -63,7 +63,7 @@ expect_same "lenkens fil" "$target/file" "$before_file"
 if [ "$me" -eq 0 ]; then
   foreign=$work/foreign
   mkdir -m 700 "$foreign"
-  chown nobody: "$foreign"
+  chown 65534:65534 "$foreign"  # nobody, also where it has no name
 else
   foreign=/
 fi
