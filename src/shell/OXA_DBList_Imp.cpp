@@ -222,19 +222,19 @@ void TOxaListsPackage::RemoveObjects(int listID, int tableID, const QStringList&
       q.execute();
     }
   } catch (...) {
-    try {
+    // A transaction the failure ended took the savepoint with it, and the failure says so; should
+    // going back fail, the caller must hear that instead, for then nothing pending was kept.
+    if (Session->transactionBlockOpen()) {
       if (pending) {
         Session->rollbackToSavepoint(kSavepoint);
-        Session->executeRaw("RELEASE SAVEPOINT oxa_ta_ut");
+        Session->releaseSavepoint(kSavepoint);
       } else {
         Session->rollback();
       }
-    } catch (const db::DbError&) {
-      // the first error says more
     }
     throw;
   }
-  Session->executeRaw("RELEASE SAVEPOINT oxa_ta_ut");
+  Session->releaseSavepoint(kSavepoint);
 }
 
 // ---- The saved list -----------------------------------------------------------------------------------

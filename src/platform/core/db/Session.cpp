@@ -395,6 +395,12 @@ void Session::raiseFrom(PGconn* conn, const PGresult* r) {
   if (msg.isEmpty()) msg = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
   if (msg.isEmpty()) msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
   const QString state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+  // The error that left the transaction failed is the reason the commit after it cannot commit.
+  // Later statements only hear that the transaction is aborted (25P02).
+  if (conn == m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR && (m_brokenBy.isEmpty() || state != u"25P02")) {
+    m_brokenBy = msg;
+    m_brokenByState = state;
+  }
   throw DbError(msg, state);
 }
 
@@ -626,7 +632,7 @@ Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& pa
       commit();
       return {};
     }
-    if (word == u"rollback" || word == u"savepoint") {
+    if (word == u"rollback" || word == u"savepoint" || word == u"release") {
       const QStringList parts =
           trimmedStatement(sql).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
       if (word == u"savepoint" && parts.size() == 2) {
@@ -639,6 +645,11 @@ Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& pa
       }
       if (word == u"rollback" && parts.size() >= 3 && parts[1].compare(u"to", Qt::CaseInsensitive) == 0) {
         rollbackToSavepoint(parts.last());
+        return {};
+      }
+      if (word == u"release" &&
+          (parts.size() == 2 || (parts.size() == 3 && parts[1].compare(u"savepoint", Qt::CaseInsensitive) == 0))) {
+        releaseSavepoint(parts.last());
         return {};
       }
     }
@@ -701,9 +712,8 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
       // The commit failed and ended the transaction, as a commit of its own does.
       ++m_transactionNumber;
       m_loneLock.clear();
-      if (transactionOpen()) PQclear(PQexec(m_conn, "ROLLBACK"));
-      applySettings();
-      raiseFrom(m_conn, out.error.get());
+      raiseTransactionLost(QString::fromUtf8(PQresultErrorField(out.error.get(), PG_DIAG_MESSAGE_PRIMARY)),
+                           out.errorState());
     }
     *read = std::move(out.results[1]);
     if (committed) {
@@ -729,7 +739,8 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
   }
   if (out.lost) raiseConnectionError();
   if (out.failedAt >= 0 && out.failedAt < 3) {
-    PQclear(PQexec(m_conn, open ? "ROLLBACK TO SAVEPOINT oxa_statement; RELEASE SAVEPOINT oxa_statement" : "ROLLBACK"));
+    if (open) undoStatement(out);
+    else PQclear(PQexec(m_conn, "ROLLBACK"));
     raiseFrom(m_conn, out.error.get());
   }
   if (out.failedAt >= 0) {
@@ -737,7 +748,11 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
     Result r(PQexec(m_conn, open ? "ROLLBACK TO SAVEPOINT oxa_read; RELEASE SAVEPOINT oxa_statement"
                                  : "ROLLBACK TO SAVEPOINT oxa_read; RELEASE SAVEPOINT oxa_read"));
     if (!r) raiseConnectionError();
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(m_conn, r.get());
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+      if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+      raiseTransactionLost(QString::fromUtf8(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)),
+                           QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
+    }
   } else {
     *read = std::move(out.results[3]);
   }
@@ -804,22 +819,11 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
     return std::move(out.results[0]);
   }
   if (transactionOpen()) {
-    // One round trip: the statement between a savepoint and its release.
-    std::vector<Command> cmds{{"SAVEPOINT oxa_statement"}};
+    std::vector<Command> cmds;
     if (readOnly) cmds.push_back({"SET TRANSACTION READ ONLY"});  // ends with the savepoint
     cmds.push_back(statement);
-    cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
-    Pipeline out;
-    {
-      BusyScope busy(m_busy);
-      out = runPipeline(m_conn, cmds);
-    }
-    if (out.lost) raiseConnectionError();
-    if (out.failedAt >= 0) {
-      PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT oxa_statement; RELEASE SAVEPOINT oxa_statement"));
-      raiseFrom(m_conn, out.error.get());
-    }
-    return std::move(out.results[cmds.size() - 2]);
+    Pipeline out = runInStatementSavepoint(cmds);
+    return std::move(out.results[cmds.size()]);
   }
 
   if (readOnly) {
@@ -889,11 +893,77 @@ void Session::commit() {
   ++m_transactionNumber;
   if (!r) raiseConnectionError();
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-    if (transactionOpen()) PQclear(PQexec(m_conn, "ROLLBACK"));
-    applySettings();
-    raiseFrom(m_conn, r.get());
+    // A deferred constraint, say: the server ended the transaction without saving it.
+    if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+    raiseTransactionLost(QString::fromUtf8(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)),
+                         QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
   }
+  // A transaction the server had given up answers COMMIT with an OK status all the same, and the
+  // tag ROLLBACK: nothing of it was saved.
+  if (qstrcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
+    raiseTransactionLost(m_brokenBy, m_brokenByState.isEmpty() ? QStringLiteral("25P02") : m_brokenByState);
+  m_brokenBy.clear();
+  m_brokenByState.clear();
   Q_EMIT transactionEnded(true);
+}
+
+void Session::raiseTransactionLost(QString reason, QString sqlState) {
+  ++m_transactionNumber;
+  m_brokenBy.clear();
+  m_brokenByState.clear();
+  m_loneLock.clear();
+  if (transactionOpen()) {
+    Result r(PQexec(m_conn, "ROLLBACK"));
+    if (!r || PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  }
+  // Settings changed inside the transaction went with it; the session keeps them all the same.
+  // Should that fail, the lost transaction is still what the caller must hear of, and the next
+  // change of a setting applies them all again.
+  try {
+    applySettings();
+  } catch (const DbError&) {
+  }
+  Q_EMIT transactionLost();
+  Q_EMIT transactionEnded(false);
+  QString text = QStringLiteral("Endringene ble ikke lagret: databasen rullet transaksjonen tilbake");
+  if (!reason.isEmpty()) text += u'\n' + reason;
+  throw DbError(text, sqlState.isEmpty() ? QStringLiteral("40000") : sqlState);
+}
+
+Session::Pipeline Session::runInStatementSavepoint(const std::vector<Command>& commands, bool releasedByCommands) {
+  // One round trip: the commands between a savepoint and its release.
+  std::vector<Command> cmds{{"SAVEPOINT oxa_statement"}};
+  cmds.insert(cmds.end(), commands.begin(), commands.end());
+  if (!releasedByCommands) cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
+  Pipeline out;
+  {
+    BusyScope busy(m_busy);
+    out = runPipeline(m_conn, cmds);
+  }
+  if (out.lost) raiseConnectionError();
+  if (out.failedAt >= 0) {
+    undoStatement(out);
+    raiseFrom(m_conn, out.error.get());
+  }
+  return out;
+}
+
+void Session::undoStatement(const Pipeline& failed) {
+  Pipeline undo;
+  {
+    BusyScope busy(m_busy);
+    undo = runPipeline(m_conn, {{"ROLLBACK TO SAVEPOINT oxa_statement"}, {"RELEASE SAVEPOINT oxa_statement"}});
+  }
+  if (undo.lost) raiseConnectionError();
+  if (undo.failedAt < 0) return;
+  // The statement cannot be undone alone (the transaction had failed before it, or the statement
+  // did away with the savepoint): nothing of the transaction can be saved any more.
+  QString reason = m_brokenBy, state = m_brokenByState;
+  if (reason.isEmpty() && failed.error) {
+    reason = QString::fromUtf8(PQresultErrorField(failed.error.get(), PG_DIAG_MESSAGE_PRIMARY));
+    state = failed.errorState();
+  }
+  raiseTransactionLost(reason, state);
 }
 
 void Session::rollback() {
@@ -901,6 +971,8 @@ void Session::rollback() {
   ensureConnected();
   ensureIdle();
   if (!transactionOpen()) return;
+  m_brokenBy.clear();
+  m_brokenByState.clear();
   if (PQtransactionStatus(m_conn) == PQTRANS_INTRANS) {
     // Settings changed inside the transaction go with it, and the session keeps them all the same.
     // One round trip reads them before and after the rollback; only when the rollback changed
@@ -961,18 +1033,43 @@ static QByteArray quotedIdent(const QString& name) {
 void Session::savepoint(const QString& name) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
+  ensureIdle();
   if (!transactionOpen()) runBare("BEGIN READ WRITE");
-  runBare("SAVEPOINT " + quotedIdent(name.toLower()));
+  // Not behind the statement's savepoint, whose release would take this one with it. It fails
+  // only in a transaction the server has given up.
+  Pipeline out;
+  {
+    BusyScope busy(m_busy);
+    out = runPipeline(m_conn, {{"SAVEPOINT " + quotedIdent(name.toLower())}});
+  }
+  if (out.lost) raiseConnectionError();
+  if (out.failedAt >= 0) {
+    raiseTransactionLost(m_brokenBy.isEmpty() ? QString::fromUtf8(PQresultErrorField(out.error.get(), PG_DIAG_MESSAGE_PRIMARY))
+                                              : m_brokenBy,
+                         m_brokenBy.isEmpty() ? out.errorState() : m_brokenByState);
+  }
 }
 
+// Rolling back to or releasing a savepoint made before the statement's own ends that one too; a
+// name that does not exist fails behind it and is undone alone.
 void Session::rollbackToSavepoint(const QString& name) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
+  ensureIdle();
   if (!transactionOpen())
     throw DbError(QStringLiteral("savepoint \"%1\" does not exist").arg(name), QStringLiteral("3B001"));
   captureSettings();
-  runBare("ROLLBACK TO SAVEPOINT " + quotedIdent(name.toLower()));
+  runInStatementSavepoint({{"ROLLBACK TO SAVEPOINT " + quotedIdent(name.toLower())}}, true);
   applySettings();
+}
+
+void Session::releaseSavepoint(const QString& name) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  if (!transactionOpen())
+    throw DbError(QStringLiteral("savepoint \"%1\" does not exist").arg(name), QStringLiteral("3B001"));
+  runInStatementSavepoint({{"RELEASE SAVEPOINT " + quotedIdent(name.toLower())}}, true);
 }
 
 bool Session::inTransaction() {
@@ -1015,20 +1112,20 @@ QByteArray Session::searchPathFor(const QString& schema) const {
 }
 
 void Session::captureSettings() {
-  if (!m_conn) return;
-  try {
-    Result r = m_hasRoleSupport ? runBare("select current_setting('search_path'), compat.enabled_roles()")
-                                : runBare("select current_setting('search_path'), ''");
-    if (r.rowCount() == 1) {
-      m_searchPath = PQgetvalue(r.get(), 0, 0);
-      const QString roles = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
-      if (roles != m_roles) {
-        m_roles = roles;
-        m_rolesSet = true;
-      }
+  if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return;
+  // A transaction the server has given up cannot answer: what was last applied stands.
+  if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) return;
+  const QByteArray sql = m_hasRoleSupport ? "select current_setting('search_path'), compat.enabled_roles()"
+                                          : "select current_setting('search_path'), ''";
+  // Inside a transaction behind the statement's savepoint: a failure takes nothing with it.
+  Result r = transactionOpen() ? runProtected(sql, {}) : runBare(sql);
+  if (r.rowCount() == 1) {
+    m_searchPath = PQgetvalue(r.get(), 0, 0);
+    const QString roles = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
+    if (roles != m_roles) {
+      m_roles = roles;
+      m_rolesSet = true;
     }
-  } catch (const DbError&) {
-    // A transaction already broken cannot answer; what was last applied stands.
   }
 }
 

@@ -103,7 +103,9 @@ class Session : public QObject {
   bool connectionLost() const;
   // Connects again every session whose connection was found lost; answers how many.
   static int reconnectLostSessions();
-  void logOff();             // commits and disconnects; nothing when not connected
+  // Commits and disconnects; nothing when not connected. A commit that did not commit raises
+  // DbError as commit() does, after the connection is closed.
+  void logOff();
   void setConnected(bool connected);
   bool isConnected() const;
 
@@ -112,10 +114,17 @@ class Session : public QObject {
   void setThreadSafe(bool on) { m_threadSafe = on; }
   bool threadSafe() const { return m_threadSafe; }
 
+  // A commit the server did not carry out (a deferred constraint refused it, or a statement had
+  // broken the transaction, when the server answers COMMIT with ROLLBACK) raises DbError, saying
+  // that the changes were not saved and why, and emits transactionEnded(false): no transaction is
+  // left open and the session's settings stand as after a rollback.
   void commit();
   void rollback();
+  // Savepoints of the caller's own. Rolling back to or releasing one that does not exist raises
+  // and undoes only itself: the transaction stays as it was.
   void savepoint(const QString& name);
   void rollbackToSavepoint(const QString& name);
+  void releaseSavepoint(const QString& name);
   // True when the open transaction holds real pending work: a written or locked row, a table
   // changed, a lock taken. A sequence value alone is no change.
   bool inTransaction();
@@ -160,7 +169,8 @@ class Session : public QObject {
   void copySettingsTo(Session& target) const;
 
   // Runs one statement with positional parameters ($1...) and returns its result. Statements that
-  // end or mark the transaction (commit, rollback, savepoint...) are routed to the calls above.
+  // end or mark the transaction (commit, rollback, savepoint, rollback to and release of a
+  // savepoint) are routed to the calls above.
   Result execute(const QByteArray& sql, const std::vector<BoundValue>& params = {});
   // Runs a statement in a read-only transaction of its own (or, while a change is pending, in a
   // read-only part of its transaction, so it sees the change): it can never write, whatever
@@ -229,6 +239,10 @@ class Session : public QObject {
   void reconnected();
   // After commit or rollback; data sets use it to keep their cursors valid.
   void transactionEnded(bool committed);
+  // Just before transactionEnded(false) when the transaction ended without being asked to: a
+  // commit the server refused, or a failure that could not be undone alone. Nothing of it was
+  // saved; data sets make what they applied in it pending again.
+  void transactionLost();
 
  private:
   struct Command;
@@ -247,6 +261,16 @@ class Session : public QObject {
   std::vector<BoundValue> rolesBinds() const;
   enum class Access { AsWritten, ReadOnly, Change };
   Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access = Access::AsWritten);
+  // Runs commands inside the open transaction behind the statement's savepoint, in one round trip,
+  // and answers the pipeline; a failure is undone by undoStatement and raised. With releasedByCommands the
+  // commands end the savepoint themselves (rolling back to or releasing one made before it).
+  Pipeline runInStatementSavepoint(const std::vector<Command>& commands, bool releasedByCommands = false);
+  // Rolls back to the statement's savepoint after the statement behind it failed. When that fails
+  // the transaction is broken: it is rolled back and the failure raised (raiseTransactionLost).
+  void undoStatement(const Pipeline& failed);
+  // The open transaction could not be kept (or a commit did not commit): it is rolled back, the
+  // settings applied again, transactionEnded(false) emitted, and DbError raised with the reason.
+  [[noreturn]] void raiseTransactionLost(QString reason, QString sqlState);
   Result runBare(const QByteArray& sql, const std::vector<BoundValue>& params = {});
   Pipeline runPipeline(PGconn* conn, const std::vector<Command>& commands);
   bool sendPipeline(PGconn* conn, const std::vector<Command>& commands, Statements* statements = nullptr,
@@ -285,6 +309,9 @@ class Session : public QObject {
   std::recursive_mutex m_mutex;
   bool m_threadSafe = false;
   bool m_changeWasPending = false;  // a transaction was open when the last statement started
+  // Why the server gave up the open transaction: the error that left it failed, for the commit
+  // that then cannot commit.
+  QString m_brokenBy, m_brokenByState;
   quint64 m_transactionNumber = 0;  // counts the ends of the session's transactions
   // The row lock that opened the transaction and is all it holds as long as nothing else has run
   // on the connection since (m_pipelinesRun has not moved): a change then needs no savepoint, and

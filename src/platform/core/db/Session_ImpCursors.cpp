@@ -152,7 +152,7 @@ Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failed
       releaseReader(*c.reader);
       c.reader = nullptr;
     } else {
-      PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT oxa_statement; RELEASE SAVEPOINT oxa_statement"));
+      undoStatement(out);
     }
     *failedAt = out.failedAt <= first ? 0 : out.failedAt == first + 1 ? 1 : 2;
     raiseFrom(conn, out.error.get());
@@ -540,7 +540,7 @@ Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
       }
       if (out.failedAt >= 0) {
         if (inSession) {
-          PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT oxa_statement; RELEASE SAVEPOINT oxa_statement"));
+          undoStatement(out);
           if (out.errorState() == u"34000") {
             // Gone with a savepoint rolled back to: declared again in the same transaction.
             int failedAt = -1;
