@@ -181,6 +181,11 @@ void DataSet::setSession(Session* session) {
   close();
   if (d->session) disconnect(d->session, nullptr, this, nullptr);
   d->session = session;
+  if (!session) return;
+  // Cached updates applied in a transaction are settled when it ends, and pending again when the
+  // server saved none of it.
+  connect(session, &Session::transactionLost, this, [this] { d->cache.restoreApplied(); });
+  connect(session, &Session::transactionEnded, this, [this] { d->cache.forgetApplied(); });
 }
 
 Session* DataSet::session() const { return d->session; }

@@ -281,6 +281,11 @@ struct DataSetImp {
     void keepDeleted(const Record& rec, int position);
     void apply();
     void cancel();
+    // The session's transaction was lost (a commit the server refused): what was applied in it
+    // is pending again, as it stood before it was applied.
+    void restoreApplied();
+    // The session's transaction ended as asked: what was applied in it is settled.
+    void forgetApplied() { applied.clear(); }
 
     // changes in the order they were made
     std::vector<quint64> changeLog;
@@ -290,6 +295,20 @@ struct DataSetImp {
       int position;
     };
     std::vector<DeletedRecord> deleted;
+    // What was applied in the session's open transaction, each record as it stood before, in the
+    // order of applying.
+    struct AppliedRecord {
+      quint64 id;
+      UpdateStatus status;
+      quint8 flags;
+      RowData data;
+    };
+    struct Applied {
+      std::vector<quint64> changeLog;
+      std::vector<AppliedRecord> records;
+      std::vector<DeletedRecord> deleted;
+    };
+    std::vector<Applied> applied;
     // the values Field::value() answers while cached updates are applied one by one
     const QVariantList* applyValues = nullptr;
 

@@ -3,6 +3,8 @@
 #include "db/DataSet_Imp.h"
 #include "db/DbError.h"
 
+#include <QtCore/QSet>
+
 #include <algorithm>
 
 namespace oxa::db {
@@ -29,6 +31,7 @@ void DataSet::cancelUpdates() {
 void DataSetImp::Cache::clear() {
   changeLog.clear();
   deleted.clear();
+  applied.clear();
 }
 
 void DataSetImp::Cache::logChange(quint64 id) {
@@ -102,18 +105,22 @@ void DataSetImp::Cache::apply() {
   } catch (...) {
     applyValues = nullptr;
     // All or nothing: what went in before the failure goes out again, and every change stays
-    // pending for the next try.
-    try {
+    // pending for the next try. A transaction the failure ended took the savepoint with it, and
+    // the failure says so; should going back to the savepoint fail, that is what the caller hears.
+    if (session->transactionBlockOpen()) {
       session->rollbackToSavepoint(QString::fromLatin1(savepoint));
-    } catch (const DbError&) {
+      session->releaseSavepoint(QString::fromLatin1(savepoint));
     }
     throw;
   }
-  session->executeRaw("RELEASE SAVEPOINT " + quotedIdentifier(QString::fromLatin1(savepoint).toLower()));
+  session->releaseSavepoint(QString::fromLatin1(savepoint));
+  // Kept until the transaction ends: a commit the server refuses saves none of it.
+  Applied done{changeLog, {}, std::move(deleted)};
   deleted.clear();
   for (Record& rec : s.rows.records) {
     if (rec.status == UpdateStatus::Unmodified || rec.data < 0) continue;
     RowData& d = s.rows.rowData[size_t(rec.data)];
+    done.records.push_back({Rows::idOf(rec), rec.status, rec.flags, d});
     const auto it = fresh.constFind(Rows::idOf(rec));
     d.base = it != fresh.constEnd() ? *it : d.pending;
     d.pending.clear();
@@ -121,6 +128,45 @@ void DataSetImp::Cache::apply() {
     rec.flags &= quint8(~ClientOnly);
   }
   changeLog.clear();
+  applied.push_back(std::move(done));
+  s.lookups.invalidate();
+  s.notifyReset();
+  if (!s.disabled) Q_EMIT s.ds.currentChanged(s.nav.cur);
+}
+
+void DataSetImp::Cache::restoreApplied() {
+  if (applied.empty()) return;
+  std::vector<quint64> log;
+  auto logOnce = [&log](quint64 id) {
+    if (std::find(log.begin(), log.end(), id) == log.end()) log.push_back(id);
+  };
+  std::vector<DeletedRecord> deletedBefore;
+  // A record goes back to its values before it was first applied in the transaction, with its
+  // last applied change pending again, unless it has been changed since.
+  QSet<quint64> restored;
+  for (const Applied& a : applied) {
+    for (quint64 id : a.changeLog) logOnce(id);
+    for (const DeletedRecord& del : a.deleted) deletedBefore.push_back(del);
+    for (const AppliedRecord& was : a.records) {
+      const auto rec = std::find_if(s.rows.records.begin(), s.rows.records.end(),
+                                    [&](const Record& r) { return Rows::idOf(r) == was.id; });
+      if (rec == s.rows.records.end()) continue;
+      RowData& d = s.rows.dataFor(*rec);
+      if (!restored.contains(was.id)) {
+        restored.insert(was.id);
+        d.base = was.data.base;
+        rec->status = was.status;
+        rec->flags = was.flags;
+      }
+      if (std::find(changeLog.begin(), changeLog.end(), was.id) == changeLog.end()) d.pending = was.data.pending;
+    }
+  }
+  applied.clear();
+  for (quint64 id : changeLog) logOnce(id);
+  changeLog = std::move(log);
+  deletedBefore.insert(deletedBefore.end(), std::make_move_iterator(deleted.begin()),
+                       std::make_move_iterator(deleted.end()));
+  deleted = std::move(deletedBefore);
   s.lookups.invalidate();
   s.notifyReset();
   if (!s.disabled) Q_EMIT s.ds.currentChanged(s.nav.cur);
