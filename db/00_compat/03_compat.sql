@@ -201,14 +201,59 @@ language sql immutable as $$
   select format('oxa_rollesett_%s_%s', p_pid, to_hex(floor(extract(epoch from p_start) * 1000)::bigint))
 $$;
 
--- The role the session must switch to for a set of roles (NULL: no role at all). Checks that the
--- session's logon user holds every role of the set, and brings the session's own role set in line
--- with it when the set has more than one role.
-create function compat.role_for_session(p_roles text[]) returns text
+-- The roles of a list (NULL: all) checked against what the user p_user holds through grants,
+-- sorted and without repeats. Refuses a role that does not exist or is not granted.
+create function compat.checked_roles(p_user oid, p_roles text[]) returns text[]
+language plpgsql stable set search_path = pg_catalog, pg_temp as $$
+declare
+  v_username text := (select rolname from pg_roles where oid = p_user);
+  v_roles    text[];
+  v_role     text;
+begin
+  if p_roles is null then
+    -- ALL: every application role granted to the user
+    select coalesce(array_agg(r.rolname::text order by r.rolname::text), '{}') into v_roles
+      from pg_roles r
+     where r.oid in (select compat.granted_roles(p_user))
+       and not r.rolcanlogin and not r.rolsuper and r.rolname !~ '^pg_';
+  else
+    select coalesce(array_agg(distinct x order by x), '{}') into v_roles from unnest(p_roles) x;
+  end if;
+
+  foreach v_role in array v_roles loop
+    if not exists (select 1 from pg_roles where rolname = v_role) then
+      raise exception 'Rolla % finst ikkje', upper(v_role) using errcode = '42704';
+    end if;
+    if v_role ~ '^oxa_rollesett_'
+       or (select rolcanlogin or rolsuper from pg_roles where rolname = v_role)
+       or (select oid from pg_roles where rolname = v_role) not in (select compat.granted_roles(p_user)) then
+      raise exception 'Rolla % er ikkje tildelt brukaren %', upper(v_role), upper(v_username)
+        using errcode = '42501';
+    end if;
+  end loop;
+  return v_roles;
+end $$;
+
+-- Whether the role set p_set exists, is granted to p_user and holds exactly the roles p_roles
+-- (sorted): a switch to it then writes nothing.
+create function compat.role_set_ready(p_set text, p_user oid, p_roles text[]) returns boolean
+language sql stable set search_path = pg_catalog, pg_temp as $$
+  select exists (
+    select 1 from pg_roles s
+     where s.rolname = p_set
+       and exists (select 1 from pg_auth_members m where m.roleid = s.oid and m.member = p_user)
+       and array(select r.rolname::text from pg_auth_members m join pg_roles r on r.oid = m.roleid
+                  where m.member = s.oid order by 1) = p_roles)
+$$;
+
+-- Makes the role set of the session p_pid (of the user p_user) or brings it in line with the
+-- roles p_roles (checked and sorted), and drops the sets of sessions that have ended. Answers the
+-- set's name. This is the only place role sets are written; it is no one's to call directly.
+create function compat.make_role_set(p_pid integer, p_user oid, p_roles text[]) returns text
 language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 declare
-  v_user  oid := (select oid from pg_roles where rolname = session_user);
-  v_roles text[];
+  v_username text := (select rolname from pg_roles where oid = p_user);
+  v_start timestamptz;
   v_role  text;
   v_set   text;
   v_setid oid;
@@ -222,13 +267,14 @@ begin
   -- wait is given up at once, and the set goes another time.
   perform set_config('lock_timeout', '20ms', true);
   -- The server shows the sessions of pg_stat_activity as they were when this transaction first
-  -- looked, and the client keeps its transaction open: without a fresh look, a session that has
-  -- logged on since would count as ended and lose its set in mid-work.
+  -- looked: without a fresh look, a session that has logged on since would count as ended and
+  -- lose its set in mid-work.
   perform pg_stat_clear_snapshot();
   for v_stale in
     select r.rolname from pg_roles r
      where r.rolname ~ '^oxa_rollesett_'
-       and r.rolname not in (select compat.role_set_name(a.pid, a.backend_start) from pg_stat_activity a)
+       and r.rolname not in (select compat.role_set_name(a.pid, a.backend_start) from pg_stat_activity a
+                              where a.backend_start is not null)
   loop
     if pg_try_advisory_xact_lock(hashtext(v_stale.rolname)) then
       begin
@@ -240,61 +286,88 @@ begin
   end loop;
   perform set_config('lock_timeout', v_lock_timeout, true);
 
-  if p_roles is null then
-    -- ALL: every application role granted to the user
-    select coalesce(array_agg(r.rolname::text order by r.rolname), '{}') into v_roles
-      from pg_roles r
-     where r.oid in (select compat.granted_roles(v_user))
-       and not r.rolcanlogin and not r.rolsuper and r.rolname !~ '^pg_';
-  else
-    select coalesce(array_agg(distinct x order by x), '{}') into v_roles from unnest(p_roles) x;
+  v_start := (select backend_start from pg_stat_activity where pid = p_pid and usesysid = p_user);
+  if v_start is null then
+    raise exception 'Økta % til brukaren % finst ikkje', p_pid, upper(v_username) using errcode = '42501';
   end if;
-
-  foreach v_role in array v_roles loop
-    if not exists (select 1 from pg_roles where rolname = v_role) then
-      raise exception 'Rolla % finst ikkje', upper(v_role) using errcode = '42704';
-    end if;
-    if v_role ~ '^oxa_rollesett_'
-       or (select rolcanlogin or rolsuper from pg_roles where rolname = v_role)
-       or (select oid from pg_roles where rolname = v_role) not in (select compat.granted_roles(v_user)) then
-      raise exception 'Rolla % er ikkje tildelt brukaren %', upper(v_role), upper(session_user)
-        using errcode = '42501';
-    end if;
-  end loop;
-
-  if cardinality(v_roles) = 0 then
-    return null;
-  end if;
-  if cardinality(v_roles) = 1 then
-    return v_roles[1];
-  end if;
-
-  v_set := compat.role_set_name(pg_backend_pid(),
-                                (select backend_start from pg_stat_activity where pid = pg_backend_pid()));
+  v_set := compat.role_set_name(p_pid, v_start);
   v_setid := (select oid from pg_roles where rolname = v_set);
   if v_setid is null then
     execute format('create role %I nologin inherit', v_set);
     v_setid := (select oid from pg_roles where rolname = v_set);
   end if;
   execute format('comment on role %I is %L', v_set,
-                 'Rollene ' || upper(array_to_string(v_roles, ', ')) || ', slått på saman');
+                 'Rollene ' || upper(array_to_string(p_roles, ', ')) || ', slått på saman');
   -- The set holds exactly its roles.
   for v_role in
     select r.rolname from pg_auth_members m join pg_roles r on r.oid = m.roleid
-     where m.member = v_setid and r.rolname <> all (v_roles)
+     where m.member = v_setid and r.rolname <> all (p_roles)
   loop
     execute format('revoke %I from %I', v_role, v_set);
   end loop;
-  foreach v_role in array v_roles loop
+  foreach v_role in array p_roles loop
     if not exists (select 1 from pg_auth_members
                     where roleid = (select oid from pg_roles where rolname = v_role) and member = v_setid) then
       execute format('grant %I to %I', v_role, v_set);
     end if;
   end loop;
-  if not exists (select 1 from pg_auth_members where roleid = v_setid and member = v_user) then
-    execute format('grant %I to %I', v_set, session_user);
+  if not exists (select 1 from pg_auth_members where roleid = v_setid and member = p_user) then
+    execute format('grant %I to %I', v_set, v_username);
   end if;
   return v_set;
+end $$;
+revoke execute on function compat.make_role_set(integer, oid, text[]) from public;
+
+-- The role the session must switch to for a set of roles (NULL: no role at all). Checks that the
+-- session's logon user holds every role of the set. For more than one role it answers the
+-- session's own role set; only when that set is missing or holds other roles is it written
+-- (make_role_set), so a switch to a set made before writes nothing and takes no lock but reads.
+create function compat.role_for_session(p_roles text[]) returns text
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
+declare
+  v_user  oid := (select oid from pg_roles where rolname = session_user);
+  v_roles text[] := compat.checked_roles(v_user, p_roles);
+  v_set   text;
+begin
+  if cardinality(v_roles) = 0 then
+    return null;
+  end if;
+  if cardinality(v_roles) = 1 then
+    return v_roles[1];
+  end if;
+  v_set := compat.role_set_name(pg_backend_pid(),
+                                (select backend_start from pg_stat_activity where pid = pg_backend_pid()));
+  if compat.role_set_ready(v_set, v_user, v_roles) then
+    return v_set;
+  end if;
+  return compat.make_role_set(pg_backend_pid(), v_user, v_roles);
+end $$;
+
+-- Makes the role set that another session of the same logon user (process id p_pid) needs for
+-- the roles p_roles (set_roles' list), committed with the transaction this runs in, so that the
+-- session's own switch to those roles then writes nothing. A client whose session has a change
+-- pending calls it on a connection of its own: the set is a setting of the session, and must be
+-- neither part of the user's change nor left uncommitted behind it. Answers the set's name, or
+-- NULL when the roles need no set (none or one). Refuses as set_roles does.
+create function compat.prepare_role_set(p_pid integer, p_roles text) returns text
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
+declare
+  v_user  oid := (select oid from pg_roles where rolname = session_user);
+  v_roles text[] := compat.checked_roles(v_user, compat.parse_role_list(p_roles));
+  v_set   text;
+begin
+  if cardinality(v_roles) < 2 then
+    return null;
+  end if;
+  perform pg_stat_clear_snapshot();
+  if not exists (select 1 from pg_stat_activity where pid = p_pid and usesysid = v_user) then
+    raise exception 'Økta % til brukaren % finst ikkje', p_pid, upper(session_user) using errcode = '42501';
+  end if;
+  v_set := compat.role_set_name(p_pid, (select backend_start from pg_stat_activity where pid = p_pid));
+  if compat.role_set_ready(v_set, v_user, v_roles) then
+    return v_set;
+  end if;
+  return compat.make_role_set(p_pid, v_user, v_roles);
 end $$;
 
 -- The roles the session has enabled, as a list that set_roles takes back: the roles of the

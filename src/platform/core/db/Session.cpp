@@ -120,6 +120,17 @@ bool endsInRowLock(const QByteArray& sql) {
   return QString::fromUtf8(sql).contains(clause);
 }
 
+// The server's answers when another session changed the same catalogue rows at the same moment
+// (role sets are rows of the shared catalogues): an update of a row that another transaction
+// updated meanwhile fails with "tuple concurrently updated" as an internal error (XX000), a role
+// made at the same moment as another of its name with a unique violation (23505) on
+// pg_authid_rolname_index, or with 42710 once that one is committed; a serialisation failure or a
+// deadlock says so. Each is worth trying again. The message texts are not looked at: the server
+// may speak the user's language.
+bool isConcurrentCatalogueChange(const QString& state) {
+  return state == u"XX000" || state == u"23505" || state == u"42710" || state == u"40001" || state == u"40P01";
+}
+
 bool isTrue(const Result& r) { return r.rowCount() == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't'; }
 
 }  // namespace
@@ -1160,17 +1171,68 @@ void Session::applySettings() {
   else runBare(kSetSettings, params);
   const std::vector<BoundValue> roles = rolesBinds();
   if (roles.empty()) return;
-  // Role sets are shared catalogue rows; when another session changes them at the same moment
-  // the server asks for the statement to be tried again.
-  for (int attempt = 1;; ++attempt) {
-    try {
-      if (transactionOpen()) runProtected(kSetRoles, roles);
-      else executeRaw(kSetRoles, roles);  // enabling several roles makes a role set: that writes
-      break;
-    } catch (const DbError& e) {
-      if (attempt >= 3 || !e.message().contains(QStringLiteral("concurrently"))) throw;
+  // A role switch is a setting of the session, never part of the user's change: whatever it
+  // writes on the server (the session's role set, made the first time or brought in line with
+  // other roles) is committed at once and on its own, and leaves no transaction open.
+  //  - Outside a transaction it runs as the server's own statement, committed as it ends; one
+  //    that fails undoes itself, the roles stay as they were.
+  //  - Inside one (the user's change is pending) it must neither leave the set's catalogue rows
+  //    and their locks uncommitted behind the user's back nor commit the change. So it runs there
+  //    read-only, behind a savepoint: a switch to a set made before only reads. One whose set
+  //    must be written first has it written by compat.prepare_role_set on a connection of its
+  //    own, committed at once, and then switches read-only as well. The set is the session's
+  //    own (named after its server process), so no one else is changing it meanwhile.
+  // Role sets are catalogue rows the whole cluster shares; when another session's statement
+  // changes the same rows at the same moment the server asks for the statement to be tried again.
+  auto retried = [](const std::function<void()>& run) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        run();
+        return;
+      } catch (const DbError& e) {
+        if (attempt >= 3 || !isConcurrentCatalogueChange(e.sqlState())) throw;
+      }
     }
+  };
+  if (!transactionOpen()) {
+    retried([&] { executeRaw(kSetRoles, roles); });
+    return;
   }
+  try {
+    runProtected(kSetRoles, roles, Access::ReadOnly);
+    return;
+  } catch (const DbError& e) {
+    // 25006: the switch wanted to write its set, which the read-only part refused.
+    if (e.sqlState() != u"25006") throw;
+  }
+  // The set made on a connection of its own, committed as its statement ends.
+  const auto prepareApart = [this, &roles] {
+    PGconn* conn = openConnection();
+    struct Close {
+      PGconn* c;
+      ~Close() { PQfinish(c); }
+    } closing{conn};
+    // Writes allowed whatever the logon's defaults; a lock it would wait for long is given up
+    // rather than waited for (the switch says why, the roles stay as they were).
+    Result setUp(PQexec(conn, "set default_transaction_read_only = off; set lock_timeout = '2s'"));
+    if (!setUp || PQresultStatus(setUp.get()) != PGRES_COMMAND_OK) raiseFrom(conn, setUp.get());
+    const QByteArray pid = QByteArray::number(m_backendPid);
+    const char* values[2] = {pid.constData(), roles[0].bytes.constData()};
+    Result r(PQexecParams(conn, "select compat.prepare_role_set($1::integer, $2)", 2, nullptr, values, nullptr,
+                          nullptr, 0));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) raiseFrom(conn, r.get());
+  };
+  try {
+    retried(prepareApart);
+  } catch (const DbError& e) {
+    // 55P03: the set is being written by this very transaction (a routine of the user's switched
+    // roles in it), for which the other connection waited while the session waited for that one.
+    // Its rows are uncommitted in the user's transaction already; the switch goes with them.
+    if (e.sqlState() != u"55P03") throw;
+    runProtected(kSetRoles, roles);
+    return;
+  }
+  runProtected(kSetRoles, roles, Access::ReadOnly);
 }
 
 void Session::setCurrentSchema(const QString& schema) {
