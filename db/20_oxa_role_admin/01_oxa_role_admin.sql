@@ -10,9 +10,11 @@ grant usage on schema oxa_role_admin to public;
 create function oxa_role_admin.get_enabled_roles() returns varchar
 language sql stable as $$ select compat.enabled_roles() $$;
 
--- Adds the roles of the list that the logon user holds to the enabled ones.
-create function oxa_role_admin.enable_roles(p_roles text[]) returns varchar
-language plpgsql as $$
+-- The enabled roles with those of the list that the logon user holds added, as the text that
+-- "set role" (compat.set_roles) takes; NULL when nothing would be enabled. A read: a client that
+-- switches roles itself (as a setting of its session) asks this and enables the answer.
+create function oxa_role_admin.roles_with(p_roles text[]) returns varchar
+language plpgsql stable as $$
 declare
   v_held  oid[] := array(select compat.granted_roles((select oid from pg_roles where rolname = session_user)));
   v_roles text[];
@@ -24,10 +26,21 @@ begin
             from pg_roles r
            where r.rolname = any (p_roles) and r.oid = any (v_held)) s;
   if v_roles is null then
+    return null;
+  end if;
+  return (select string_agg('"' || replace(x, '"', '""') || '"', ', ') from unnest(v_roles) x);
+end $$;
+
+-- Adds the roles of the list that the logon user holds to the enabled ones.
+create function oxa_role_admin.enable_roles(p_roles text[]) returns varchar
+language plpgsql as $$
+declare
+  v_roles text := oxa_role_admin.roles_with(p_roles);
+begin
+  if v_roles is null then
     return compat.enabled_roles();
   end if;
-  return compat.set_roles(
-    (select string_agg('"' || replace(x, '"', '""') || '"', ', ') from unnest(v_roles) x));
+  return compat.set_roles(v_roles);
 end $$;
 
 create procedure oxa_role_admin.enable_roles_for_meta_appl()

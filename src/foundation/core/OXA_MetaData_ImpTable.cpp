@@ -161,23 +161,23 @@ std::shared_ptr<IOxaReportsForObjectType> TOxaMetaData_Table::GetReportsForObjec
 
 void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Table* table) {
   OXA_ASSERT(table);
-  // Most often they are on already (every window of the table's collection asks): one read, and
-  // no role switch, which writes the session's role set.
-  if (connection.SelectInteger(
-          QStringLiteral("select oxa_role_admin.meta_table_roles_enabled(%1)::int from dual").arg(table->TABELL_ID()),
-          0) == 1)
+  // Most often they are on already (every window of the table's collection asks): one read, which
+  // answers nothing then, and no role switch. Otherwise it answers the roles to enable: those on
+  // now and the table's that the user holds.
+  const QString roles = connection.SelectString(
+      QStringLiteral("select oxa_role_admin.meta_table_roles_to_enable(%1) from dual").arg(table->TABELL_ID()), QString());
+  if (roles.isEmpty()) return;
+  DebugWindow().Print(roles);
+  // The switch is a setting of the session, made by the session itself: what it writes on the
+  // server (the session's role set) is committed at once and on its own, also while a change of
+  // the user's is pending, which it neither commits nor joins. The package's routine would switch
+  // inside the session's transaction and leave the set uncommitted, the session idle in it.
+  if (db::Session* session = connection.GetSession()) {
+    session->setRoles(roles);
     return;
+  }
   connection.ExecuteSQL(
       QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(%1)").arg(table->TABELL_ID()));
-  const QString roles =
-      connection.SelectString(QStringLiteral("select oxa_role_admin.get_enabled_roles() from dual"), QString());
-  DebugWindow().Print(roles);
-  // The routine switched the roles in the database only; the session must know them, or the next
-  // rollback (a read-only search starts with one) puts back the roles it knew before.
-  db::Session* session = connection.GetSession();
-  if (session && !roles.isEmpty()) session->setRoles(roles);
-  // The switch alone is no change: the transaction the routine ran in does not stay open for it.
-  if (session && session->transactionBlockOpen() && !session->inTransaction()) session->commit();
 }
 
 void ApplyRequiredFlags(db::DataSet* dataSet, TOxaMetaData_Table* table) {
