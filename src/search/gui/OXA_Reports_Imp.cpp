@@ -219,6 +219,9 @@ QString TOxaReportAction::Run() {
   OXA_ASSERT(iterator);
   QStringList ids;
   for (iterator->First(); !iterator->Eof(); iterator->Next()) ids << iterator->CurrentObjectID();
+  // It reads the table's objects: its session has the table's roles, as the table's window has;
+  // the clone has only the program's own.
+  EnableRolesForMetaTable(*CreateMetaDataConnection(sessionOf(clone)), m_report->GetTable());
   const QString result = RunReportStatement(sessionOf(clone), statement, ids);
   if (!L1String::SameTextCI(m_format->GetFormatName(), QStringLiteral("XHTML")))
     throw Exception(QStringLiteral("Rapportsystemet er ikke ferdig i denne versjonen av applikasjonen, formatet: ") +
