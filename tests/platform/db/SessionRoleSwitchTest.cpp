@@ -120,6 +120,26 @@ TEST_F(SessionRoleSwitchTest, ASwitchWhileAChangeIsPendingNeitherCommitsNorJoins
   }
 }
 
+// A routine of the user's that made the session's role set inside the pending change: the set's
+// rows are uncommitted there, so no other connection can write them; the switch joins them rather
+// than wait for itself.
+TEST_F(SessionRoleSwitchTest, ASwitchAfterTheUsersOwnRoleSetInTheChangeJoinsIt) {
+  const QString extra = uniqueName(QStringLiteral("rs_ekstra"));
+  adminExec(QStringLiteral("create role %1; grant %1 to %2").arg(extra, user));
+  {
+    auto s = oxa::test::newSessionAs(user, QStringLiteral("pw"));
+    exec(*s, QStringLiteral("select compat.set_roles('%1, %2')").arg(reader, writer));
+    ASSERT_TRUE(s->transactionBlockOpen()) << "the user's own switch made its set in a change";
+    s->setRoles(both() + QStringLiteral(", ") + extra.toUpper());
+    // In the order of their names.
+    EXPECT_EQ(s->enabledRoles(), (QStringList{extra.toUpper(), reader.toUpper(), writer.toUpper()}));
+    s->commit();
+    EXPECT_FALSE(s->transactionBlockOpen());
+    EXPECT_EQ(committedRoleSet(*s), QStringList({extra, reader, writer}).join(u','));
+  }
+  adminExec(QStringLiteral("drop owned by %1 cascade; drop role %1").arg(extra));
+}
+
 TEST_F(SessionRoleSwitchTest, AFailingSwitchLeavesTheRolesAsTheyWereAndSaysSo) {
   struct Case {
     const char* name;
