@@ -58,6 +58,7 @@ namespace oxa {
 namespace {
 
 TOxaMainRoutine g_mainRoutine;
+TOxaMainWindowCheckHook g_mainWindowCheckHook;
 bool g_startupCheck = false;
 
 const QString kStartupCheckOption = QStringLiteral("--startup-check");
@@ -94,6 +95,7 @@ void ReportMainWindowWhenSettled(QMainWindow* window) {
     if (searching && waited->elapsed() < 60000) return;
     timer->stop();
     delete waited;
+    if (g_mainWindowCheckHook) g_mainWindowCheckHook(window);
     printLine(stdout, DescribeMainWindow(window));
     window->close();
   });
@@ -201,6 +203,7 @@ QStringList OpenOptionPaths(const QStringList& arguments) {
 }
 
 void SetMainRoutine(TOxaMainRoutine routine) { g_mainRoutine = std::move(routine); }
+void SetMainWindowCheckHook(TOxaMainWindowCheckHook hook) { g_mainWindowCheckHook = std::move(hook); }
 bool HasMainRoutine() { return static_cast<bool>(g_mainRoutine); }
 bool IsStartupCheck() { return g_startupCheck; }
 

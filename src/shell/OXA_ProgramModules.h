@@ -24,6 +24,8 @@
 #include <functional>
 #include <vector>
 
+class QMainWindow;
+
 namespace oxa {
 
 // Thrown to end the program at once and in order: the finalisations of the modules started so far
@@ -42,6 +44,12 @@ bool HasMainRoutine();
 bool IsStartupCheck();
 // The paths given with --open, in order.
 QStringList OpenOptionPaths(const QStringList& arguments);
+
+// Called in a main-window check once the window has opened what it was asked to and settled,
+// before the line is printed and the window closes, in the program's own message loop: a test of
+// the whole program looks at the server there and acts on the window as a user would. Empty: none.
+using TOxaMainWindowCheckHook = std::function<void(QMainWindow*)>;
+void SetMainWindowCheckHook(TOxaMainWindowCheckHook hook);
 
 // One module's start and end; either may be empty.
 struct TOxaProgramModule {

@@ -10,3 +10,16 @@ oxa_add_viewer_package(oxa_test_viewer_package FILE OXATestViewer.so FOLDER ${CM
 oxa_add_test(shell_viewer_tests ${CMAKE_CURRENT_LIST_DIR}/ViewerRegistryTest.cpp LIBS oxa_shell Qt6::Test)
 oxa_export_for_packages(shell_viewer_tests)
 add_dependencies(shell_viewer_tests oxa_test_viewer_package)
+
+# The program run in the test's own process, through its own start-up, with the sessions it leaves
+# on the server looked at between the user's actions. Its own entry point: the program makes the
+# application object. It lies beside the program, whose package folder (the common viewer package)
+# is then its own.
+oxa_add_test(shell_idle_sessions_tests ${CMAKE_CURRENT_LIST_DIR}/IdleSessionsTest.cpp LIBS oxa_shell Qt6::Test)
+oxa_export_for_packages(shell_idle_sessions_tests)
+add_dependencies(shell_idle_sessions_tests oxa_felles_viewer_package)
+set_target_properties(shell_idle_sessions_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/src/shell)
+target_compile_definitions(shell_idle_sessions_tests PRIVATE
+  OXA_TEST_PGHOST="${OXA_TEST_CLUSTER_DIR}/socket"
+  OXA_TEST_PGPORT="${OXA_TEST_PORT}"
+  OXA_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/test-artifacts")
