@@ -99,6 +99,10 @@ TextLanguage textLanguageFor(const QLocale& locale) {
   switch (locale.language()) {
     case QLocale::NorwegianBokmal: return TextLanguage::Bokmal;
     case QLocale::NorwegianNynorsk: return TextLanguage::Nynorsk;
+    // A locale that names no language (C, POSIX: a bare desktop, a display server without a
+    // session) says nothing against the program's own language, which is Norwegian.
+    case QLocale::C:
+    case QLocale::AnyLanguage: return TextLanguage::Bokmal;
     default: return TextLanguage::English;
   }
 }

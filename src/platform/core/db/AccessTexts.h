@@ -1,7 +1,7 @@
 #pragma once
 // The user-visible texts of the logon dialogs and of the record-lock messages of data sets, in
-// English or, when the system runs in Norwegian, in Bokmål or Nynorsk. Kept in one table so the
-// dialogs and the data sets always speak the same language.
+// Norwegian (Bokmål or Nynorsk) or, when the system runs in another language, in English. Kept in
+// one table so the dialogs and the data sets always speak the same language.
 
 #include <QtCore/QLocale>
 #include <QtCore/QString>
@@ -38,7 +38,8 @@ struct AccessTexts {
 
 // The table for one language.
 const AccessTexts& accessTexts(TextLanguage language);
-// Norwegian Bokmål or Nynorsk by the locale's language; English for every other language.
+// Norwegian Bokmål or Nynorsk by the locale's language; Bokmål too for a locale that names no
+// language (C, POSIX); English for every other language.
 TextLanguage textLanguageFor(const QLocale& locale);
 
 // The language in use: chosen from QLocale::system() by initAccessTexts() at start-up, or on first
