@@ -4,7 +4,9 @@
 #include "EditorsFixture.h"
 
 #include "OXA_MetaData.h"
+#include "db/AccessTexts.h"
 
+#include <QtCore/QLocale>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
@@ -277,6 +279,69 @@ TEST_F(ReferenceTableEditorTest, SearchingNarrowsTheRowsAndLeavesOnlyStoppUsable
   trigger(editor, "acBlankSoek");
   EXPECT_EQ(wordRow->text(), QString());
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+
+// ---- Other users, and a session the server ends ----------------------------------------------------------
+
+// Another user's lock or change stops the edit with the program's message box, in Norwegian under a
+// locale that names no language, with OK alone (nothing waits that could be tried again); the
+// window holds nothing of the row afterwards, so the other user goes on with it at once.
+TEST_F(ReferenceTableEditorTest, AnotherUsersLockOrChangeIsToldAndLeavesTheRowFree) {
+  const QStringList keys = addWords({QStringLiteral("a"), QStringLiteral("b")});
+  db::setAccessTextLanguage(db::textLanguageFor(QLocale::c()));
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  click(editor, "btnTillatRedigering");
+  struct Case {
+    const char* name;
+    QString otherUser;  // run by the other user before the edit
+    bool commitOther;
+    QString message;
+    QString shownAfter;  // the word the window shows for the row afterwards
+  };
+  const Case cases[] = {
+      {"locked", QStringLiteral("select * from foto.emneord where emneord_id = %1 for update").arg(keys[0]), false,
+       QStringLiteral("Posten er låst av en annen bruker"), word("a")},
+      {"changed", QStringLiteral("update foto.emneord set emneord = '%2' where emneord_id = %1").arg(keys[0], word("other")),
+       true, QStringLiteral("Posten er endret av en annen bruker"), word("other")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto other = test::newSession();
+    db::Query q(other.get());
+    q.setSql(c.otherUser);
+    q.execute();
+    if (c.commitOther) other->commit();
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    answers.push_back([&](QDialog& d) {
+      auto* box = qobject_cast<QMessageBox*>(&d);
+      ASSERT_NE(box, nullptr) << "a message box was expected";
+      text = box->text();
+      buttons = box->standardButtons();
+      icon = box->icon();
+      box->button(QMessageBox::Ok)->click();
+    });
+    const int record = recordOf(editor, word("a"));
+    ASSERT_GE(record, 0);
+    typeWord(editor, record, word("mine"));
+    EXPECT_EQ(text, c.message);
+    EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_NE(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(editor->DataSet()->state(), db::DataSetState::Browse);
+    EXPECT_FALSE(canSave(editor)) << "nothing of the row is pending in the window";
+    EXPECT_FALSE(editor->DataSet()->session()->transactionBlockOpen());
+    EXPECT_GE(recordOf(editor, c.shownAfter), 0);
+    // The other user takes the row again at once (NOWAIT fails while another holds it).
+    other->rollback();
+    q.setSql(QStringLiteral("select * from foto.emneord where emneord_id = %1 for update nowait").arg(keys[0]));
+    EXPECT_NO_THROW(q.execute());
+    other->rollback();
+  }
+  db::setAccessTextLanguage(db::TextLanguage::English);
+  EXPECT_EQ(committedWords(), QStringList({word("b"), word("other")}));
 }
 
 

@@ -57,6 +57,119 @@ class DataSetRowLockTest : public DataSetTableTest {
   }
 };
 
+TEST_F(DataSetRowLockTest, ACancelledEditLetsGoOfItsRow) {
+  auto ds = tableDataSet();
+  ds->open();
+  ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 5));
+  ds->edit();
+  name(*ds).setAsString(QStringLiteral("typed, then cancelled"));
+  EXPECT_GT(rowLockTraces(session->sessionId()), 0) << "the edit holds its row";
+  EXPECT_EQ(backendState(session->sessionId()), QStringLiteral("idle in transaction"));
+  EXPECT_FALSE(lockableByAThird(5));
+
+  ds->cancel();
+  expectNothingHeld();
+  EXPECT_TRUE(lockableByAThird(5));
+  EXPECT_EQ(name(*ds).asString(), QStringLiteral("name 5"));
+
+  // The same holds for an edit whose row was read again meanwhile, and the data set edits on.
+  ds->edit();
+  ds->refreshRecord();  // posts nothing: the edit has no changes, so it is cancelled first
+  expectNothingHeld();
+  ds->edit();
+  name(*ds).setAsString(QStringLiteral("saved"));
+  ds->post();
+  EXPECT_EQ(nameInDatabase(5), QStringLiteral("saved"));
+  expectNothingHeld();
+}
+
+TEST_F(DataSetRowLockTest, AnEditRefusedForAnotherUsersChangeHoldsNoLock) {
+  auto ds = tableDataSet();
+  ds->open();
+  ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 7));
+  exec(*other, QStringLiteral("update %1 set name = 'other user' where id = 7").arg(table));
+  other->commit();
+  setAccessTextLanguage(TextLanguage::Bokmal);
+  try {
+    ds->edit();
+    ADD_FAILURE() << "the edit started";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Posten er endret av en annen bruker"));
+  }
+  EXPECT_EQ(ds->state(), DataSetState::Browse);
+  expectNothingHeld();
+  // The other user goes on with the row at once, and so may this one.
+  exec(*other, QStringLiteral("update %1 set name = 'other user again' where id = 7").arg(table));
+  other->commit();
+  EXPECT_THROW(ds->edit(), DbError);
+  expectNothingHeld();
+  ds->edit();
+  name(*ds).setAsString(QStringLiteral("mine"));
+  ds->post();
+  EXPECT_EQ(nameInDatabase(7), QStringLiteral("mine"));
+}
+
+// With other work pending in the transaction the lock cannot go alone: cancelling keeps it, and
+// the other work is saved later all the same.
+TEST_F(DataSetRowLockTest, CancellingKeepsTheLockWhileOtherWorkIsPending) {
+  struct Case {
+    const char* name;
+    // What the session does besides editing row 5 in `first`, before or after its lock.
+    std::function<void(DataSet& second)> before, after;
+    int heldRow;          // a row that must stay locked after the cancel (0: none besides 5)
+    QString savedName3;   // row 3's name in the database after the commit
+  };
+  auto postRow3 = [this](DataSet& second) {
+    ASSERT_TRUE(second.locate(QStringLiteral("ID"), 3));
+    second.edit();
+    name(second).setAsString(QStringLiteral("pending change"));
+    second.post();
+  };
+  auto lockRow6 = [](DataSet& second) {
+    ASSERT_TRUE(second.locate(QStringLiteral("ID"), 6));
+    second.edit();
+  };
+  const Case cases[] = {
+      {"a change posted before the edit", postRow3, {}, 0, QStringLiteral("pending change")},
+      {"a change posted after the edit", {}, postRow3, 0, QStringLiteral("pending change")},
+      {"a row written without a lock after the edit", {},
+       [this](DataSet&) { exec(*session, QStringLiteral("update %1 set name = 'pending change' where id = 3").arg(table)); },
+       0, QStringLiteral("pending change")},
+      {"another row locked right after", {}, lockRow6, 6, QStringLiteral("name 3")},
+      {"another row locked after a read", {},
+       [&](DataSet& second) {
+         EXPECT_EQ(selectInt(*session, QStringLiteral("select count(*) from %1").arg(table)), 50);
+         lockRow6(second);
+       },
+       6, QStringLiteral("name 3")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    adminExec(QStringLiteral("update %1 set name = 'name ' || id where id in (3, 5, 6)").arg(table));
+    auto first = tableDataSet();
+    auto second = tableDataSet();
+    for (DataSet* ds : {first.get(), second.get()}) {
+      ds->setCommitOnPost(false);
+      ds->open();
+    }
+    if (c.before) c.before(*second);
+    ASSERT_TRUE(first->locate(QStringLiteral("ID"), 5));
+    first->edit();
+    if (c.after) c.after(*second);
+    first->cancel();
+
+    EXPECT_TRUE(session->transactionBlockOpen()) << "the other work is still pending";
+    EXPECT_FALSE(lockableByAThird(5)) << "the lock stays with the work it cannot be parted from";
+    if (c.heldRow) {
+      EXPECT_FALSE(lockableByAThird(c.heldRow)) << "the other edit keeps its row";
+    }
+    if (second->state() != DataSetState::Browse) second->cancel();
+    session->commit();
+    EXPECT_EQ(nameInDatabase(3), c.savedName3);
+    expectNothingHeld();
+  }
+}
+
 // The record messages speak the locale's language; a locale that names none (C, POSIX) gets the
 // program's own, Bokmål.
 TEST_F(DataSetRowLockTest, RecordMessagesFollowTheLocale) {

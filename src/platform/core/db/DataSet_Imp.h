@@ -214,6 +214,7 @@ struct DataSetImp {
     QVariantList values;
     std::vector<bool> assigned;
     bool modified = false;
+    bool locked = false;  // the edit locked its row
   };
 
   // Where changes are written: the updating table, its columns and key, and the statements.
@@ -264,8 +265,9 @@ struct DataSetImp {
    public:
     explicit Locker(DataSetImp& s) : s(s) {}
     // Locks the record's row without waiting and compares it with the values read; raises
-    // DbError with the texts of AccessTexts when another user holds, changed or deleted it.
-    void lockAndCheck(int record);
+    // DbError with the texts of AccessTexts when another user holds, changed or deleted it, and
+    // then holds no lock of its own on the row. Answers whether the row is locked now.
+    bool lockAndCheck(int record);
 
    private:
     DataSetImp& s;
@@ -410,6 +412,8 @@ struct DataSetImp {
   void applyNewRecordDefaults();
   void finishEdit();
   void removeRecordAt(int record);
+  // Gives up the row lock of an edit that ends unwritten, when it is all the transaction holds.
+  void releaseRowLock() noexcept;
 
   // Notifying views, or remembering to when controls are disabled.
   void notifyReset();

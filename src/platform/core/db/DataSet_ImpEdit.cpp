@@ -23,6 +23,7 @@ void DataSetImp::EditBuffer::clear() {
   values.clear();
   assigned.clear();
   modified = false;
+  locked = false;
 }
 
 void DataSetImp::EditBuffer::set(int field, const QVariant& v) {
@@ -72,11 +73,12 @@ void DataSet::edit() {
   }
   if (d->hooks.beforeEdit) d->hooks.beforeEdit(*this);
   const int r = d->nav.cur;
-  if (d->locking == LockingMode::CheckImmediate && d->inDatabase(r)) d->locker.lockAndCheck(r);
+  const bool locked = d->locking == LockingMode::CheckImmediate && d->inDatabase(r) && d->locker.lockAndCheck(r);
   QVariantList values;
   values.reserve(fieldCount());
   for (int i = 0; i < fieldCount(); ++i) values << d->rows.stored(r, i);
   d->edit.begin(r, std::move(values), fieldCount());
+  d->edit.locked = locked;
   d->setState(DataSetState::Edit);
   if (d->hooks.afterEdit) d->hooks.afterEdit(*this);
 }
@@ -202,12 +204,27 @@ void DataSet::cancel() {
   if (!d->editing()) return;
   const int r = d->edit.record;
   const bool inserting = d->state == DataSetState::Insert;
+  const bool locked = d->edit.locked;
   d->edit.clear();
   if (inserting) d->removeRecordAt(r);
   d->setState(DataSetState::Browse);
   if (!inserting) d->valuesChanged(r);
+  if (locked) d->releaseRowLock();
   if (d->hooks.afterCancel) d->hooks.afterCancel(*this);
   if (inserting) d->scrolled();
+}
+
+// A cancelled or refused edit lets go of its row, so that other users may edit it at once. Only
+// when the row lock opened the session's transaction and is all it holds: with other changes
+// pending the lock stays until they are saved or undone, for it cannot be given up without them.
+void DataSetImp::releaseRowLock() noexcept {
+  if (!session) return;
+  try {
+    session->releaseLoneLock();
+  } catch (const std::exception&) {
+    // The session cannot answer (its connection is gone, say): the next statement tells the user,
+    // and a connection that is gone holds no lock.
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -259,8 +276,14 @@ void DataSet::deleteRecord() {
       d->cache.keepDeleted(rec, r);
     }
   } else {
-    if (lockFirst) d->locker.lockAndCheck(r);
-    if (!d->callApply(ApplyAction::Delete) && d->inDatabase(r)) d->writer.remove(rec, d->rows.dataOf(rec));
+    const bool locked = lockFirst && d->locker.lockAndCheck(r);
+    try {
+      if (!d->callApply(ApplyAction::Delete) && d->inDatabase(r)) d->writer.remove(rec, d->rows.dataOf(rec));
+    } catch (...) {
+      // A refused deletion leaves the row to others again.
+      if (locked) d->releaseRowLock();
+      throw;
+    }
     d->writer.commitIfAsked();
   }
   d->removeRecordAt(r);

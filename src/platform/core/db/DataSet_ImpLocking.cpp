@@ -12,12 +12,12 @@
 
 namespace oxa::db {
 
-void DataSetImp::Locker::lockAndCheck(int record) {
+bool DataSetImp::Locker::lockAndCheck(int record) {
   const bool lockDone = s.callApply(ApplyAction::Lock);
   const bool checkDone = s.callApply(ApplyAction::Check);
-  if (lockDone && checkDone) return;
+  if (lockDone && checkDone) return true;
   const TableInfo& t = s.writer.table();
-  if (!t.valid || t.key.empty()) return;  // nothing to lock the row by
+  if (!t.valid || t.key.empty()) return lockDone;  // nothing to lock the row by
   const Record rec = s.rows.at(record);
   const RowData* d = s.rows.dataOf(rec);
 
@@ -37,7 +37,7 @@ void DataSetImp::Locker::lockAndCheck(int record) {
   std::vector<BoundValue> params;
   for (size_t j = 0; j < t.key.size(); ++j) {
     BoundValue b = s.rows.originalBind(rec, d, t.key[j]);
-    if (b.isNull) return;  // a row without its key cannot be found again
+    if (b.isNull) return lockDone;  // a row without its key cannot be found again
     if (j) sql += " AND ";
     sql += t.columns[size_t(t.key[j])] + " = $" + QByteArray::number(qulonglong(j + 1));
     params.push_back(std::move(b));
@@ -93,8 +93,12 @@ void DataSetImp::Locker::lockAndCheck(int record) {
       s.rows.dataFor(s.rows.at(record)).base = fresh;
       s.valuesChanged(record);
     }
+    // The refused edit lets go of the row at once; otherwise others are locked out of it until
+    // this session's transaction ends.
+    if (!lockDone) s.releaseRowLock();
     throw DbError(texts.recordChanged);
   }
+  return true;
 }
 
 }  // namespace oxa::db

@@ -665,7 +665,7 @@ Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& pa
       }
     }
   }
-  return runProtected(sql, params);
+  return runNoting(sql, params);
 }
 
 Result Session::executeReadOnly(const QByteArray& sql, const std::vector<BoundValue>& params) {
@@ -673,7 +673,7 @@ Result Session::executeReadOnly(const QByteArray& sql, const std::vector<BoundVa
 }
 
 Result Session::executeChange(const QByteArray& sql, const std::vector<BoundValue>& params) {
-  return runProtected(sql, params, Access::Change);
+  return runNoting(sql, params, Access::Change);
 }
 
 Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundValue>& params,
@@ -1494,6 +1494,46 @@ std::unique_ptr<Session> Session::clone(QObject* parent) const {
     s->logOn();
   }
   return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Letting go of a lone row lock
+
+namespace {
+// Whether the transaction holds nothing but row locks: no table lock beyond reading and locking
+// rows (a write takes one, and so does a routine's DDL), and no other lock of the kinds that stay
+// until the end.
+const char* const kOnlyRowLocks =
+    "select not exists(select 1 from pg_locks l left join pg_class c on c.oid = l.relation"
+    " where l.pid = pg_backend_pid() and l.granted and ((l.locktype = 'relation'"
+    " and l.mode not in ('AccessShareLock', 'RowShareLock') and coalesce(c.relkind, 'r') <> 'S')"
+    " or l.locktype in ('tuple', 'advisory', 'object')))";
+}  // namespace
+
+// Runs a statement as runProtected does, noting a row lock that joins the transaction of a lone
+// one: the server cannot tell two row locks of one transaction from one, so the session must.
+Result Session::runNoting(const QByteArray& sql, const std::vector<BoundValue>& params, Access access) {
+  std::lock_guard lock(m_mutex);
+  const bool loneBefore = !m_loneLock.isEmpty() && m_loneLockTransaction == m_transactionNumber && transactionOpen();
+  Result r = runProtected(sql, params, access);
+  if (loneBefore && m_loneLockTransaction == m_transactionNumber && r.rowCount() > 0 && endsInRowLock(sql))
+    m_loneLock.clear();
+  return r;
+}
+
+bool Session::releaseLoneLock() {
+  std::lock_guard lock(m_mutex);
+  if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || m_busy || m_readingOnSession) return false;
+  if (m_loneLock.isEmpty() || m_loneLockTransaction != m_transactionNumber ||
+      PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
+    return false;
+  // Statements ran since the lock (the row read again, a lookup): reads leave nothing behind, and
+  // the server tells whether anything else did. Another row lock taken meanwhile was noted by
+  // runNoting.
+  if (m_loneLockAt != m_pipelinesRun && !isTrue(runBare(kOnlyRowLocks))) return false;
+  m_loneLock.clear();
+  rollback();
+  return true;
 }
 
 }  // namespace oxa::db

@@ -122,6 +122,10 @@ class Session : public QObject {
   void rollback();
   // Savepoints of the caller's own. Rolling back to or releasing one that does not exist raises
   // and undoes only itself: the transaction stays as it was.
+  // Ends the transaction when a row lock taken for an edit opened it and is all it holds (reads
+  // since leave nothing behind), so that a cancelled or refused edit lets go of its row at once.
+  // Answers whether it rolled back; with anything else pending the lock stays with that work.
+  bool releaseLoneLock();
   void savepoint(const QString& name);
   void rollbackToSavepoint(const QString& name);
   void releaseSavepoint(const QString& name);
@@ -271,6 +275,7 @@ class Session : public QObject {
   // The open transaction could not be kept (or a commit did not commit): it is rolled back, the
   // settings applied again, transactionEnded(false) emitted, and DbError raised with the reason.
   [[noreturn]] void raiseTransactionLost(QString reason, QString sqlState);
+  Result runNoting(const QByteArray& sql, const std::vector<BoundValue>& params, Access access = Access::AsWritten);
   Result runBare(const QByteArray& sql, const std::vector<BoundValue>& params = {});
   Pipeline runPipeline(PGconn* conn, const std::vector<Command>& commands);
   bool sendPipeline(PGconn* conn, const std::vector<Command>& commands, Statements* statements = nullptr,
