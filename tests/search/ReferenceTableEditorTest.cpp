@@ -344,6 +344,37 @@ TEST_F(ReferenceTableEditorTest, AnotherUsersLockOrChangeIsToldAndLeavesTheRowFr
   EXPECT_EQ(committedWords(), QStringList({word("b"), word("other")}));
 }
 
+// The server ends the window's session with a change typed in but not saved. The user is asked to
+// log on again; then the grid shows what the server holds, nothing is offered for saving, and the
+// message names the row whose change was lost. The window works on.
+TEST_F(ReferenceTableEditorTest, AChangeLostWithTheSessionIsNamedAndTheServersRowShown) {
+  const QStringList keys = addWords({QStringLiteral("a"), QStringLiteral("b")});
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  click(editor, "btnTillatRedigering");
+  typeWord(editor, recordOf(editor, word("a")), word("lost"));
+  ASSERT_TRUE(canSave(editor));
+  ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  ASSERT_TRUE(test::terminateBackend(editor->DataSet()->session()->sessionId()));
+
+  pressNext(QMessageBox::Yes);  // log on again
+  trigger(editor, "acLagre");
+  ASSERT_TRUE(test::waitUntil([&] { return messages.size() >= 2; })) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("Vil du logge på igjen?"))) << messages[0].toStdString();
+  EXPECT_TRUE(messages[1].contains(keys[0] + QStringLiteral(" (") + word("lost") + u')')) << messages[1].toStdString();
+  EXPECT_TRUE(messages[1].contains(QStringLiteral("gikk tapt"))) << messages[1].toStdString();
+  EXPECT_GE(recordOf(editor, word("a")), 0) << "the server's value";
+  EXPECT_LT(recordOf(editor, word("lost")), 0);
+  EXPECT_FALSE(canSave(editor));
+  EXPECT_EQ(committedWords(), QStringList({word("a"), word("b")}));
+
+  typeWord(editor, recordOf(editor, word("a")), word("a2"));
+  ASSERT_TRUE(canSave(editor));
+  trigger(editor, "acLagre");
+  EXPECT_EQ(committedWords(), QStringList({word("a2"), word("b")}));
+  EXPECT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+}
+
 
 // ---- The object selector -------------------------------------------------------------------------------
 

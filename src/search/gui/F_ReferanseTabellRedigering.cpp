@@ -319,6 +319,16 @@ void TfrmReferanseTabellRedigering::BuildForm() {
   connect(dataset1, &db::DataSet::recordChanged, this, update);
   connect(dataset1, &db::DataSet::recordsInserted, this, update);
   connect(dataset1, &db::DataSet::recordsRemoved, this, update);
+  // The server ended the window's session before its changes were saved, and the user logged on
+  // again: the data set shows what the server holds once more, and the user learns which rows
+  // lost their changes once the logon is done.
+  connect(
+      dataset1, &db::DataSet::changesLost, this,
+      [this](const QString& message) {
+        UpdateSaveCommands();
+        PresentMessage(TL1MessageKind::Warning, message);
+      },
+      Qt::QueuedConnection);
   UpdateSaveCommands();
 }
 

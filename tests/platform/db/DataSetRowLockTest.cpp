@@ -216,4 +216,92 @@ TEST_F(DataSetRowLockTest, RecordMessagesFollowTheLocale) {
   expectNothingHeld();
 }
 
+// The server ends the session while changes are written but not saved: once the user is logged on
+// again, the data set shows what the server holds and names the rows whose changes were lost.
+class LostChangesTest : public DataSetRowLockTest {
+ protected:
+  std::unique_ptr<DataSet> openDataSet(QStringList* told) {
+    auto ds = tableDataSet();
+    ds->setCommitOnPost(false);
+    ds->open();
+    QObject::connect(ds.get(), &DataSet::changesLost, [told](const QString& message) { *told << message; });
+    return ds;
+  }
+  void endSessionAndLogOnAgain() {
+    ASSERT_TRUE(terminateBackend(session->sessionId()));
+    try {
+      exec(*session, QStringLiteral("select 1"));
+      ADD_FAILURE() << "a statement on an ended connection succeeded";
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::ConnectionLost);
+    }
+    EXPECT_EQ(Session::reconnectLostSessions(), 1);
+  }
+};
+
+TEST_F(LostChangesTest, TheRowsAreReadAgainAndNamed) {
+  QStringList told;
+  auto ds = openDataSet(&told);
+  ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 5));
+  ds->edit();
+  name(*ds).setAsString(QStringLiteral("lost change"));
+  ds->post();
+  ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 8));
+  ds->deleteRecord();
+  ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
+  ds->edit();
+  name(*ds).setAsString(QStringLiteral("typed, not posted"));
+  ds->fetchAll();
+  EXPECT_EQ(ds->recordCount(), 49);
+
+  endSessionAndLogOnAgain();
+  ASSERT_EQ(told.size(), 1);
+  const QString& message = told.first();
+  EXPECT_TRUE(message.contains(QStringLiteral("5 (lost change)"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("8 (name 8)"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("2 (typed, not posted)"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("gikk tapt"))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QStringLiteral("3 ("))) << "only the rows that were changed";
+
+  // The data set shows what the server holds, and goes on.
+  EXPECT_EQ(ds->state(), DataSetState::Browse);
+  ds->fetchAll();
+  EXPECT_EQ(ds->recordCount(), 50);
+  ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 5));
+  EXPECT_EQ(name(*ds).asString(), QStringLiteral("name 5"));
+  ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
+  EXPECT_EQ(name(*ds).asString(), QStringLiteral("name 2"));
+  EXPECT_TRUE(ds->locate(QStringLiteral("ID"), 8));
+  EXPECT_EQ(nameInDatabase(5), QStringLiteral("name 5"));
+  ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 5));
+  ds->edit();
+  name(*ds).setAsString(QStringLiteral("saved after all"));
+  ds->post();
+  session->commit();
+  EXPECT_EQ(nameInDatabase(5), QStringLiteral("saved after all"));
+}
+
+TEST_F(LostChangesTest, SavedOrUndoneChangesAreNotNamed) {
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> end;  // how the change left the transaction
+  };
+  const Case cases[] = {
+      {"saved", [](Session& s) { s.commit(); }},
+      {"undone", [](Session& s) { s.rollback(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList told;
+    auto ds = openDataSet(&told);
+    ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 4));
+    ds->edit();
+    name(*ds).setAsString(QStringLiteral("name 4"));  // the value it has: whatever the end, the row reads the same
+    ds->post();
+    c.end(*session);
+    endSessionAndLogOnAgain();
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+  }
+}
+
 }  // namespace

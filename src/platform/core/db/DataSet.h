@@ -344,6 +344,10 @@ class DataSet : public QObject {
   void stateChanged(oxa::db::DataSetState state);
   // The result became incomplete; the message says so in words for the user.
   void resultIncomplete(const QString& message);
+  // The server ended the session before changes written through this data set were committed:
+  // once the session was connected again, the rows were read again, and the message names the
+  // rows whose changes were lost, in words for the user.
+  void changesLost(const QString& message);
 
  private:
   friend class Field;

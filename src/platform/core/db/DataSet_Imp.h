@@ -273,6 +273,30 @@ struct DataSetImp {
     DataSetImp& s;
   };
 
+  // Rows written in the session's open transaction and not yet committed. They are lost when the
+  // server ends the session before a commit: once the session is connected again, the data set
+  // reads its rows again and names them (DataSet::changesLost).
+  class Unsaved {
+   public:
+    explicit Unsaved(DataSetImp& s) : s(s) {}
+    // Before a write: rows of a transaction that has ended meanwhile are saved or undone already.
+    void beforeWrite();
+    // After a write: the row, named by its values, is unsaved while the transaction stays open.
+    void remember(const QVariantList& values);
+    // What names a row to the user: its key, and the first text besides it.
+    QString nameOf(const QVariantList& values);
+
+    QStringList rows;
+
+   private:
+    void follow();
+    void reconnected();
+
+    DataSetImp& s;
+    QPointer<Session> m_followed;
+    QMetaObject::Connection m_ended, m_reconnected;
+  };
+
   class Cache {
    public:
     explicit Cache(DataSetImp& s) : s(s) {}
@@ -453,6 +477,7 @@ struct DataSetImp {
   Writer writer{*this};
   Locker locker{*this};
   Cache cache{*this};
+  Unsaved unsaved{*this};
   MasterLink link{*this};
   Lookups lookups{*this};
   Background background{*this};

@@ -163,6 +163,7 @@ void DataSet::post() {
     else if (rec.status == UpdateStatus::Unmodified) rec.status = UpdateStatus::Modified;
     d->cache.logChange(DataSetImp::Rows::idOf(rec));
   } else {
+    d->unsaved.beforeWrite();
     DataSetImp::Writer& writer = d->writer;
     const DataSetImp::Record rec = rows.at(r);
     const DataSetImp::RowData* rd = rows.dataOf(rec);
@@ -193,6 +194,7 @@ void DataSet::post() {
     sd.extra = extra;
     stored.status = UpdateStatus::Unmodified;
     stored.flags &= quint8(~DataSetImp::ClientOnly);
+    d->unsaved.remember(sd.base);
   }
   edit.clear();
   d->setState(DataSetState::Browse);
@@ -276,6 +278,9 @@ void DataSet::deleteRecord() {
       d->cache.keepDeleted(rec, r);
     }
   } else {
+    d->unsaved.beforeWrite();
+    QVariantList values;
+    for (int i = 0; i < d->fields.dataFields; ++i) values << d->rows.stored(r, i);
     const bool locked = lockFirst && d->locker.lockAndCheck(r);
     try {
       if (!d->callApply(ApplyAction::Delete) && d->inDatabase(r)) d->writer.remove(rec, d->rows.dataOf(rec));
@@ -285,6 +290,7 @@ void DataSet::deleteRecord() {
       throw;
     }
     d->writer.commitIfAsked();
+    d->unsaved.remember(values);
   }
   d->removeRecordAt(r);
   if (d->hooks.afterDelete) d->hooks.afterDelete(*this);

@@ -486,4 +486,88 @@ void DataSetImp::Writer::commitIfAsked() {
   if (s.commitOnPost) s.session->commit();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Rows written and not yet committed
+
+void DataSetImp::Unsaved::beforeWrite() {
+  // A transaction can end without a word to the data set (a commit that failed and rolled back).
+  if (!rows.isEmpty() && (!s.session || !s.session->transactionBlockOpen())) rows.clear();
+}
+
+void DataSetImp::Unsaved::remember(const QVariantList& values) {
+  if (!s.session || !s.session->transactionBlockOpen()) return;  // committed with the write
+  follow();
+  const QString name = nameOf(values);
+  if (!rows.contains(name)) rows << name;
+}
+
+QString DataSetImp::Unsaved::nameOf(const QVariantList& values) {
+  auto text = [&](int i) {
+    const Field& f = s.fields.at(i);
+    return textOfValue(values.value(i), f.m_type, f.m_typeOid).simplified();
+  };
+  const TableInfo& t = s.writer.table();
+  QStringList key;
+  for (int k : t.key) key << text(k);
+  // The first text besides the key tells the row to a person, where a number alone seldom does.
+  QString label;
+  for (int i = 0; i < s.fields.dataFields && label.isEmpty(); ++i) {
+    const Field& f = s.fields.at(i);
+    const bool isKey = std::find(t.key.begin(), t.key.end(), i) != t.key.end();
+    if ((f.m_type == DataType::Text || f.m_type == DataType::Clob) && !isKey) label = text(i);
+  }
+  if (label.size() > 60) label = label.left(57) + QStringLiteral("...");
+  const QString id = key.join(u'/');
+  if (id.isEmpty()) return label;
+  return label.isEmpty() ? id : id + QStringLiteral(" (") + label + u')';
+}
+
+void DataSetImp::Unsaved::follow() {
+  if (m_followed == s.session) return;
+  QObject::disconnect(m_ended);
+  QObject::disconnect(m_reconnected);
+  m_followed = s.session;
+  // Saved or undone, the rows are the transaction's no longer.
+  m_ended = QObject::connect(s.session, &Session::transactionEnded, &s.ds, [this] { rows.clear(); });
+  m_reconnected = QObject::connect(s.session, &Session::reconnected, &s.ds, [this] { reconnected(); });
+}
+
+// The server ended the session with the rows' changes in its transaction: they are gone. What the
+// data set shows of them is what was written, not what the server holds, so the rows are read
+// again, and the user is told which ones lost their changes.
+void DataSetImp::Unsaved::reconnected() {
+  QStringList lost = rows;
+  rows.clear();
+  if (lost.isEmpty()) return;
+  QString failure;
+  try {
+    if (s.editing()) {
+      // Read again, the rows would take the edit along; its typed values are lost with the rest.
+      if (s.edit.modified) {
+        const QString name = nameOf(s.edit.values);
+        if (!lost.contains(name)) lost << name;
+      }
+      s.ds.cancel();
+    }
+    if (s.active() && !s.background.opening) s.ds.refresh();
+  } catch (const DbError& e) {
+    failure = e.message();
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  constexpr int shown = 10;
+  QString names = lost.mid(0, shown).join(QStringLiteral("; "));
+  if (lost.size() > shown) names += QStringLiteral(" og %1 til").arg(lost.size() - shown);
+  QString message = lost.size() == 1 ? QStringLiteral("Endringene i posten %1 ble ikke lagret før forbindelsen til "
+                                                      "databasen ble brutt, og gikk tapt.")
+                                           .arg(names)
+                                     : QStringLiteral("Endringene i disse postene ble ikke lagret før forbindelsen til "
+                                                      "databasen ble brutt, og gikk tapt: %1.")
+                                           .arg(names);
+  const QString rowsWord = lost.size() == 1 ? QStringLiteral("Posten") : QStringLiteral("Postene");
+  message += failure.isEmpty() ? QStringLiteral("\n%1 viser nå det som er lagret i databasen.").arg(rowsWord)
+                               : QStringLiteral("\n%1 kunne ikke leses på nytt: ").arg(rowsWord) + failure;
+  Q_EMIT s.ds.changesLost(message);
+}
+
 }  // namespace oxa::db
