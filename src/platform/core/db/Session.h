@@ -36,6 +36,8 @@
 #include <set>
 #include <vector>
 
+class QTimer;
+
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
 typedef struct pg_cancel PGcancel;
@@ -154,6 +156,21 @@ class Session : public QObject {
 
   // The server process id of the session; -1 when not connected.
   int sessionId() const { return m_backendPid; }
+  // A number of this session object that no other session of the process ever has, not even one
+  // made later at the same address: registries that outlive a session key it by this, so that an
+  // answer that comes late never reaches another session.
+  quint64 serial() const { return m_serial; }
+
+  // How long a reading connection is kept once no result uses it, in milliseconds (for every
+  // session of the process); negative keeps it for ever. It is closed on the session's own
+  // thread when the time is up, or at the session's next result, whichever comes first.
+  static void setReaderIdleTime(int ms);
+  static int readerIdleTime();
+  // The reading connections the session holds now, in use or idle.
+  int readerCount();
+  // Whether a result read on demand is open (or its close waits for a statement of the session
+  // to end): such a session still holds a reading connection or a cursor on the server.
+  bool resultsOpen();
 
   // The schema that unqualified names resolve in first; empty means the logon default. An unknown
   // schema is refused, except the logon user's own name, which means the logon default.
@@ -298,6 +315,12 @@ class Session : public QObject {
   void releaseReader(Reader& r);
   void dropReader(Reader& r);
   void dropAllReaders();
+  void dropIdleReaders();
+  void watchIdleReaders();
+  void checkIdleReaders();
+  void closeLater(int cursor);
+  void closeCursorsLeft() noexcept;
+  static quint64 nextSerial();
   Result declareCursor(Cursor& c, int firstRows, qint64 skip, int* failedAt);
   void finishCursor(Cursor& c) noexcept;
   [[noreturn]] void raiseResultLost();
@@ -329,6 +352,12 @@ class Session : public QObject {
   quint64 m_settingsVersion = 0;    // counts the settings applied, for the reading connections
   std::vector<std::unique_ptr<Reader>> m_readers;  // changed under both mutexes
   std::map<int, std::unique_ptr<Cursor>> m_cursors;
+  // Cursors closed while a statement of the session was on its way (from a wait hook on the same
+  // thread): closed as soon as it has ended.
+  std::vector<int> m_closeLater;
+  QTimer* m_readerTimer = nullptr;  // on the session's thread: closes idle reading connections
+  std::atomic<bool> m_readerWatch{false};  // a look at the idle reading connections is due
+  const quint64 m_serial = nextSerial();
   std::unique_ptr<Ahead> m_ahead;  // a result sent ahead of its open, on a reading connection
   int m_cursorCounter = 0;
   bool m_busy = false;  // a statement is on its way (guards re-entry from a wait hook)

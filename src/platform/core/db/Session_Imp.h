@@ -11,6 +11,7 @@
 #include <QtCore/QSet>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -70,6 +71,8 @@ struct Session::Reader {
   bool inUse = false;
   // The end of its last transaction is on its way; the answer is read before the next use.
   bool ending = false;
+  // When no result used it any more; it is closed once it has been idle for the reader idle time.
+  std::chrono::steady_clock::time_point idleSince = std::chrono::steady_clock::now();
 };
 
 struct Session::Cursor {

@@ -5,8 +5,12 @@
 
 #include <libpq-fe.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 
+#include <algorithm>
 #include <poll.h>
 
 namespace oxa::db {
@@ -36,7 +40,87 @@ static bool settled(PGconn* conn, bool* ending) {
   return good && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
 }
 
+namespace {
+// A reading connection is a server process of its own; one that no result has used for this long
+// is let go, so that an idle user holds no more of the server's connections than his sessions.
+std::atomic<int> g_readerIdleMs{30 * 1000};
+}  // namespace
+
+void Session::setReaderIdleTime(int ms) { g_readerIdleMs = ms; }
+
+int Session::readerIdleTime() { return g_readerIdleMs; }
+
+quint64 Session::nextSerial() {
+  static std::atomic<quint64> last{0};
+  return ++last;
+}
+
+int Session::readerCount() {
+  std::lock_guard lock(m_mutex);
+  return int(m_readers.size());
+}
+
+bool Session::resultsOpen() {
+  std::lock_guard lock(m_mutex);
+  if (!m_cursors.empty() || !m_closeLater.empty() || m_ahead) return true;
+  for (const auto& r : m_readers)
+    if (r->inUse) return true;
+  return false;
+}
+
+// Closes the reading connections that have been idle for the reader idle time.
+void Session::dropIdleReaders() {
+  const int limit = readerIdleTime();
+  if (limit < 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < m_readers.size();) {
+    Reader& r = *m_readers[i];
+    if (!r.inUse && now - r.idleSince >= std::chrono::milliseconds(limit)) dropReader(r);
+    else ++i;
+  }
+}
+
+// An idle reading connection is to be closed in time, whether or not the session is used again:
+// the session's own thread looks at it then. Any thread may ask, holding the session.
+void Session::watchIdleReaders() {
+  if (readerIdleTime() < 0 || !QCoreApplication::instance()) return;  // else at the next result
+  if (m_readerWatch.exchange(true)) return;  // a look is due already, and looks again after
+  QMetaObject::invokeMethod(this, [this] { checkIdleReaders(); }, Qt::QueuedConnection);
+}
+
+// On the session's thread: closes what has been idle long enough and looks again when the next
+// one will have been. A statement of another thread is not waited for: the look comes again soon.
+void Session::checkIdleReaders() {
+  int next = 100;
+  {
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (lock.owns_lock()) {
+      dropIdleReaders();
+      const int limit = readerIdleTime();
+      const auto now = std::chrono::steady_clock::now();
+      next = -1;
+      for (const auto& r : m_readers) {
+        if (r->inUse || limit < 0) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            r->idleSince + std::chrono::milliseconds(limit) - now);
+        const int ms = int(std::max<qint64>(1, left.count()));
+        next = next < 0 ? ms : std::min(next, ms);
+      }
+      // Cleared while the session is held: a reading connection let go after this asks anew.
+      if (next < 0) m_readerWatch = false;
+    }
+  }
+  if (next < 0) return;
+  if (!m_readerTimer) {
+    m_readerTimer = new QTimer(this);
+    m_readerTimer->setSingleShot(true);
+    connect(m_readerTimer, &QTimer::timeout, this, [this] { checkIdleReaders(); });
+  }
+  m_readerTimer->start(next);
+}
+
 Session::Reader& Session::takeReader() {
+  dropIdleReaders();
   Reader* found = nullptr;
   for (size_t i = 0; i < m_readers.size() && !found;) {
     Reader& r = *m_readers[i];
@@ -79,10 +163,16 @@ Session::Reader& Session::takeReader() {
 
 void Session::releaseReader(Reader& r) {
   r.inUse = false;
-  // One idle reading connection is kept for the next result; more are let go.
+  r.idleSince = std::chrono::steady_clock::now();
+  // One idle reading connection is kept for the next result, for the reader idle time; more are
+  // let go at once.
   int idle = 0;
   for (const auto& x : m_readers) idle += x->inUse ? 0 : 1;
-  if (idle > 1) dropReader(r);
+  if (idle > 1 || readerIdleTime() == 0) {
+    dropReader(r);
+    return;
+  }
+  watchIdleReaders();
 }
 
 void Session::dropReader(Reader& r) {
@@ -101,6 +191,7 @@ void Session::dropReader(Reader& r) {
 void Session::dropAllReaders() {
   m_ahead.reset();
   m_cursors.clear();
+  m_closeLater.clear();
   std::lock_guard cl(m_cancelMutex);
   for (const auto& r : m_readers) {
     if (r->cancel) PQfreeCancel(r->cancel);
@@ -181,6 +272,7 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly) {
   std::lock_guard lock(m_mutex);
   // Read-only results outside a transaction only: others are read where the session's change is.
   if (!readOnly || firstRows <= 0 || !isConnected() || transactionOpen() || m_busy) return;
+  dropIdleReaders();
   Reader* found = nullptr;
   for (size_t i = 0; i < m_readers.size() && !found;) {
     Reader& r = *m_readers[i];
@@ -459,6 +551,7 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
   std::lock_guard lock(m_mutex);
   ensureConnected();
   ensureIdle();
+  if (!m_closeLater.empty()) closeCursorsLeft();
   auto c = std::make_unique<Cursor>();
   c->name = uniqueName("oxa_c");
   c->sql = sql;
@@ -500,6 +593,7 @@ Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
   ensureIdle();
+  if (!m_closeLater.empty()) closeCursorsLeft();
   *exhausted = false;
   auto it = m_cursors.find(cursor);
   if (it == m_cursors.end()) raiseResultLost();
@@ -600,12 +694,50 @@ void Session::finishCursor(Cursor& c) noexcept {
 }
 
 void Session::closeCursor(int cursor) noexcept {
+  // A statement of another thread is waited for: the lock is the session's.
   std::lock_guard lock(m_mutex);
   auto it = m_cursors.find(cursor);
   if (it == m_cursors.end()) return;
-  if (m_busy) return;  // a statement of a wait hook's caller is on its way; the cursor goes with it
+  if (m_busy) {
+    // Closed from a wait hook while a statement of this very thread is on its way: the cursor
+    // goes as soon as that has ended, and counts as open until then.
+    closeLater(cursor);
+    return;
+  }
   finishCursor(*it->second);
   m_cursors.erase(it);
+}
+
+void Session::closeLater(int cursor) {
+  try {
+    if (std::find(m_closeLater.begin(), m_closeLater.end(), cursor) != m_closeLater.end()) return;
+    m_closeLater.push_back(cursor);
+  } catch (const std::bad_alloc&) {
+    return;  // left to the log-off
+  }
+  if (m_closeLater.size() == 1 && QCoreApplication::instance())
+    QMetaObject::invokeMethod(this, [this] { closeCursorsLeft(); }, Qt::QueuedConnection);
+}
+
+// Closes the cursors whose close waited for a statement; on the session's thread, or at the
+// session's next result. While the statement is still on its way, it looks again a moment later.
+void Session::closeCursorsLeft() noexcept {
+  {
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (lock.owns_lock() && !m_busy) {
+      const std::vector<int> left = std::move(m_closeLater);
+      m_closeLater.clear();
+      for (int cursor : left) {
+        auto it = m_cursors.find(cursor);
+        if (it == m_cursors.end()) continue;
+        finishCursor(*it->second);
+        m_cursors.erase(it);
+      }
+      return;
+    }
+    if (lock.owns_lock() && m_closeLater.empty()) return;
+  }
+  if (QThread::currentThread() == thread()) QTimer::singleShot(50, this, [this] { closeCursorsLeft(); });
 }
 
 }  // namespace oxa::db
