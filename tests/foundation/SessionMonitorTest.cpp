@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <new>
 #include <thread>
 
 using namespace oxa;
@@ -83,6 +85,82 @@ TEST(SessionMonitorTest, BlockingAlertAsksAndCancelBreaksTheWaitingStatement) {
   SetSessionMonitorUi(quietUi());
   holderServices.reset();
   waiterServices.reset();
+  adminExec(QStringLiteral("drop table %1").arg(table));
+}
+
+// Waits until the server shows the process waiting on a lock, without handling events meanwhile.
+bool waitsOnLock(int pid) {
+  for (int i = 0; i < 400; ++i) {
+    if (oxa::test::adminValue(
+            QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event_type = 'Lock'").arg(pid)) ==
+        u"1")
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A question about a blocked session is answered while the user reads it, which may take minutes:
+// by then that session may be gone and another made in its very place. The answer reaches no
+// other session than the one it was asked about.
+TEST(SessionMonitorTest, AnAnswerAboutASessionThatWentNeverReachesOneMadeInItsPlace) {
+  const QString table = uniqueName(QStringLiteral("t_lock"));
+  adminExec(QStringLiteral("create table %1 (id integer primary key, name text); insert into %1 values (1, 'a')").arg(table));
+  BlockingWatcher watcher;
+  auto holder = oxa::test::newSession();
+  RegisterSession(holder.get());
+  const auto update = [&](Session* s, const char* name) {
+    return std::async(std::launch::async, [s, name, table] {
+      try {
+        s->execute(QStringLiteral("update %1 set name = '%2' where id = 1").arg(table, QLatin1String(name)).toUtf8());
+        s->commit();
+        return 0;
+      } catch (const DbError& e) {
+        return e.code();
+      }
+    });
+  };
+  const auto lock = [&] { holder->execute(QStringLiteral("update %1 set name = 'holder' where id = 1").arg(table).toUtf8()); };
+
+  alignas(Session) unsigned char place[sizeof(Session)];
+  Session* first = new (place) Session;
+  oxa::test::newSession()->copySettingsTo(*first);
+  first->logOn();
+  RegisterSession(first);
+  lock();
+  auto firstWaits = update(first, "first");
+  ASSERT_TRUE(waitsOnLock(first->sessionId()));
+
+  Session* later = nullptr;
+  std::future<int> laterWaits;
+  int questions = 0;
+  SetSessionMonitorUi({[&](const QString&, const QString&) {
+                         if (++questions > 1) return false;  // retry
+                         // While the first question is read: the session asked about ends its wait
+                         // and goes, and another is made where it was and waits in turn.
+                         holder->commit();
+                         EXPECT_EQ(firstWaits.get(), 0);
+                         first->~Session();
+                         later = new (place) Session;
+                         oxa::test::newSession()->copySettingsTo(*later);
+                         later->logOn();
+                         RegisterSession(later);
+                         lock();
+                         laterWaits = update(later, "later");
+                         EXPECT_TRUE(waitsOnLock(later->sessionId()));
+                         return true;  // cancel, meant for the first
+                       },
+                       [](const QString&, const QString&) {}});
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return questions > 0 && laterWaits.valid(); }));
+  ASSERT_EQ(static_cast<void*>(later), static_cast<void*>(place));
+  // The later session's wait goes on until the lock is let go, and its change is made: a cancel
+  // meant for the first would have ended it with the server's cancel.
+  holder->commit();
+  EXPECT_EQ(laterWaits.get(), 0) << "the answer about the first session broke the later one's statement";
+  SetSessionMonitorUi(quietUi());
+  EXPECT_EQ(oxa::test::adminValue(QStringLiteral("select name from %1").arg(table)), QStringLiteral("later"));
+  later->~Session();
+  holder.reset();
   adminExec(QStringLiteral("drop table %1").arg(table));
 }
 

@@ -7,6 +7,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
@@ -22,9 +23,12 @@ using db::Session;
 
 namespace {
 
-// A snapshot of a registered session, taken at registration.
+// A snapshot of a registered session, taken at registration. It is known by its serial, never by
+// its address: a question answered minutes later must not reach a later session that happens to
+// sit where the registered one was.
 struct TOxaDoaSessionHolder {
-  Session* session = nullptr;  // not owned; removed from the list when the session goes
+  QPointer<Session> session;   // not owned; removed from the list when the session goes
+  quint64 serial = 0;
   QString sessionId;           // empty unless connected
   QString logonDatabase;
   QString logonUsername;
@@ -35,7 +39,7 @@ struct TOxaDoaSessionHolder {
 // What an alert asks the main thread to show.
 struct Request {
   enum Kind { Blocked, Broadcast } kind;
-  Session* session = nullptr;
+  quint64 serial = 0;  // of the session asked about
   QString caption, text;
 };
 
@@ -88,15 +92,17 @@ class TOxaDoaSessionMonitor {
     std::lock_guard cs(m_cs);
     std::lock_guard hl(m_holderLock);
     TOxaDoaSessionHolder* holder = nullptr;
+    const quint64 serial = session->serial();
     for (auto& h : m_holders)
-      if (h.session == session) holder = &h;
+      if (h.serial == serial) holder = &h;
     if (!holder) {
       m_holders.push_back({});
       holder = &m_holders.back();
       holder->session = session;
+      holder->serial = serial;
       // The monitor's own object is the context: a session that outlives the monitor calls no one.
       holder->onDestroyed =
-          QObject::connect(session, &QObject::destroyed, &m_context, [this, session] { Unregister(session); });
+          QObject::connect(session, &QObject::destroyed, &m_context, [this, serial] { Unregister(serial); });
     }
     holder->connected = session->isConnected();
     holder->sessionId = holder->connected ? QString::number(session->sessionId()) : QString();
@@ -105,11 +111,11 @@ class TOxaDoaSessionMonitor {
     if (holder->connected) EnsureAlertListener(session);
   }
 
-  void Unregister(Session* session) {
+  void Unregister(quint64 serial) {
     std::lock_guard cs(m_cs);
     std::lock_guard hl(m_holderLock);
     for (auto it = m_holders.begin(); it != m_holders.end(); ++it)
-      if (it->session == session) {
+      if (it->serial == serial) {
         QObject::disconnect(it->onDestroyed);
         m_holders.erase(it);
         return;
@@ -150,8 +156,8 @@ class TOxaDoaSessionMonitor {
       std::lock_guard cs(m_cs);
       std::lock_guard hl(m_holderLock);
       for (auto& h : m_holders)
-        if (h.session == r.session) {
-          h.session->breakExecution();
+        if (h.serial == r.serial) {
+          if (Session* s = h.session.data()) s->breakExecution();
           break;
         }
     }
@@ -208,7 +214,7 @@ class TOxaDoaSessionMonitor {
   // once, and the next registration or check tries again.
   void ReportStartFailure(const QString& message) {
     if (m_startFailureReported.exchange(true)) return;
-    post({Request::Broadcast, nullptr, QStringLiteral("Låsevarsler er ikke tilgjengelige"),
+    post({Request::Broadcast, 0, QStringLiteral("Låsevarsler er ikke tilgjengelige"),
           QStringLiteral("Programmet fikk ikke startet lytting etter låsevarsler fra databasen: ") + message});
   }
 
@@ -228,7 +234,7 @@ class TOxaDoaSessionMonitor {
     {
       std::lock_guard hl(m_holderLock);
       for (auto& h : m_holders)
-        if (h.connected && h.session->isConnected()) sessions.push_back(h.session);
+        if (h.connected && h.session && h.session->isConnected()) sessions.push_back(h.session.data());
     }
     for (Session* s : sessions) EnsureAlertListener(s);
   }
@@ -258,13 +264,13 @@ class TOxaDoaSessionMonitor {
           continue;
         }
         if (user.isEmpty()) continue;
-        post({Request::Blocked, h.session, QStringLiteral("Blokkert av ") + user,
+        post({Request::Blocked, h.serial, QStringLiteral("Blokkert av ") + user,
               QStringLiteral("Operasjonen din er blokkert av [") + user + QStringLiteral("]. ") + u'\n' +
                   QStringLiteral("Vil du prøve på nytt, eller avbryte?")});
         return;  // one question per alert
       }
     } else if (name == m_broadcastSignal) {
-      post({Request::Broadcast, nullptr, QStringLiteral("Driftsmelding fra Zuv"), message});
+      post({Request::Broadcast, 0, QStringLiteral("Driftsmelding fra Zuv"), message});
     }
   }
 
@@ -326,7 +332,7 @@ void RegisterSession(Session* session) {
 }
 
 void UnregisterSession(Session* session) {
-  if (session && monitorSlot()) monitorSlot()->Unregister(session);
+  if (session && monitorSlot()) monitorSlot()->Unregister(session->serial());
 }
 
 void ReRegisterSession(Session* session) {

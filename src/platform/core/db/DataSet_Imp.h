@@ -404,7 +404,7 @@ struct DataSetImp {
 
     DataSetImp& s;
     bool m_busyRegistered = false;
-    const Session* m_busySession = nullptr;
+    quint64 m_busySerial = 0;  // the session's serial: a later session at the same address is another
     std::future<void> m_worker;  // the open running on a worker thread
     // A result sent ahead is awaited here, on the data set's thread, as its answer comes in.
     std::shared_ptr<OpenJob> m_awaited;

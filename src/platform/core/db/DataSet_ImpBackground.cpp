@@ -15,10 +15,11 @@ namespace oxa::db {
 
 namespace {
 
-// Sessions with an open running on a worker thread.
+// Sessions with an open running on a worker thread, by their serials: an open that ends after its
+// session has gone must not leave a later session at the same address busy, nor free it.
 std::mutex g_busyMutex;
-std::unordered_set<const Session*>& busySessions() {
-  static std::unordered_set<const Session*> s;
+std::unordered_set<quint64>& busySessions() {
+  static std::unordered_set<quint64> s;
   return s;
 }
 
@@ -56,12 +57,12 @@ void DataSet::openInBackground(BackgroundOpenDone done) { d->background.start(st
 
 bool DataSetImp::Background::isSessionBusy(const Session* session) {
   std::lock_guard lock(g_busyMutex);
-  return busySessions().count(session) > 0;
+  return session && busySessions().count(session->serial()) > 0;
 }
 
 void DataSetImp::Background::releaseSession() noexcept {
   std::lock_guard lock(g_busyMutex);
-  busySessions().erase(m_busySession);
+  busySessions().erase(m_busySerial);
   m_busyRegistered = false;
 }
 
@@ -72,12 +73,12 @@ void DataSetImp::Background::start(DataSet::BackgroundOpenDone done) {
   s.checkNotOpening();
   {
     std::lock_guard lock(g_busyMutex);
-    if (busySessions().count(s.session) > 0)
+    if (busySessions().count(s.session->serial()) > 0)
       throw DbError(QStringLiteral("Kan ikkje starte søk før det forrige er avslutta eller avbrutt"));
-    busySessions().insert(s.session);
+    busySessions().insert(s.session->serial());
   }
   m_busyRegistered = true;
-  m_busySession = s.session;
+  m_busySerial = s.session->serial();
   std::shared_ptr<OpenJob> job;
   try {
     s.ds.close();
