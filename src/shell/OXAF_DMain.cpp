@@ -286,6 +286,8 @@ std::shared_ptr<IOXAApplication> TOXAFdmMain::ApplicationInterface() {
 
 void TOXAFdmMain::Initialize(int defaultApplicationID) {
   try {
+    // How long idle reading connections stay open, before the first session makes one.
+    ApplyConnectionSettings();
     if (!logOn()) throw EOxaProgramEnd{0};
     TListSessionLogon listLogon(mainSession, listSession);
     checkVersion();

@@ -9,6 +9,8 @@
 #include "db/Session.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,90 @@ TEST_F(SessionPoolTest, ThePoolLogsOffEverythingItHoldsAndAWindowsSessionGoesWit
   // Without ready sessions a window logs on its own.
   auto own = openWindow();
   EXPECT_EQ(ReadSessionSettings(sessionOf(own)), ReadSessionSettings(source.get()));
+}
+
+// The sessions kept ready are a setting of the user's, one by default: each is a server connection,
+// and a server serves a fixed number of them.
+TEST_F(SessionPoolTest, TheUsersSettingSaysHowManySessionsStandReadyOneByDefault) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+  const QString key = QStringLiteral("Software/OXA/Database/ReadyWindowSessions");
+  struct Case {
+    QVariant setting;  // null: not set
+    int ready;
+  };
+  for (const Case& c : {Case{QVariant(), 1}, Case{3, 3}, Case{0, 0}, Case{QStringLiteral("mange"), 1}}) {
+    {
+      QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
+      if (c.setting.isNull()) settings.remove(key);
+      else settings.setValue(key, c.setting);
+    }
+    SCOPED_TRACE(c.setting.toString().toStdString());
+    EXPECT_EQ(ReadyWindowSessionsSetting(), c.ready);
+    StartWindowSessions(source.get());
+    if (c.ready > 0) {
+      ASSERT_TRUE(settled(c.ready));
+    }
+    EXPECT_EQ(ReadyWindowSessionCount(source.get()), c.ready);
+    // A window taken and given back: its place was filled, and the warm one replaces a cold one.
+    auto window = openWindow();
+    EXPECT_EQ(ReadSessionSettings(sessionOf(window)), ReadSessionSettings(source.get()));
+    if (c.ready > 0) {
+      ASSERT_TRUE(settled(c.ready));
+    }
+    EXPECT_EQ(ReadyWindowSessionCount(source.get()), c.ready);
+    window.reset();
+    if (c.ready > 0) {
+      ASSERT_TRUE(settled(c.ready));
+    }
+    EXPECT_EQ(ReadyWindowSessionCount(source.get()), c.ready);
+    StopWindowSessions(source.get());
+    EXPECT_TRUE(waitUntil([&] { return backends() == 1; })) << backends();
+  }
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString());
+}
+
+// A window that leaves a result read on demand open (its cursor's close waiting for a statement,
+// or never made) leaves a reading connection in a transaction of its own: its session is no clean
+// one, and is logged off instead of handed on.
+TEST_F(SessionPoolTest, ASessionWithAResultStillOpenIsNeverHandedOn) {
+  startPool(1);
+  auto window = openWindow();
+  Session* s = sessionOf(window);
+  const int pid = s->sessionId();
+  db::Result first;
+  const int cursor = s->openCursor("select generate_series(1, 1000)", {}, 10, true, &first);
+  ASSERT_GT(cursor, 0);
+  EXPECT_TRUE(s->resultsOpen());
+  EXPECT_FALSE(s->transactionBlockOpen()) << "the session's own connection is clean";
+  window.reset();
+  EXPECT_TRUE(waitUntil([&] { return !alive(pid); })) << "the session with the open result is logged off";
+  ASSERT_TRUE(settled(1));
+  auto next = openWindow();
+  EXPECT_NE(sessionOf(next)->sessionId(), pid);
+  EXPECT_FALSE(sessionOf(next)->resultsOpen());
+}
+
+// The pools are known by their source's serial: a session made later where a source was (here
+// in the very same place) has no ready sessions of the old one's.
+TEST_F(SessionPoolTest, ASessionMadeWhereASourceWasFindsNoPool) {
+  alignas(Session) unsigned char place[sizeof(Session)];
+  auto* old = new (place) Session;
+  source->copySettingsTo(*old);
+  old->logOn();
+  StartWindowSessions(old, 1);
+  ASSERT_TRUE(WaitForReadyWindowSessions(old, 1, 60000));
+  const quint64 oldSerial = old->serial();
+  old->~Session();
+  EXPECT_TRUE(waitUntil([&] { return backends() == 1; })) << "the pool went with its source";
+  auto* later = new (place) Session;
+  EXPECT_NE(later->serial(), oldSerial);
+  EXPECT_EQ(ReadyWindowSessionCount(later), 0);
+  EXPECT_FALSE(WaitForReadyWindowSessions(later, 1, 0));
+  later->~Session();
 }
 
 TEST_F(SessionPoolTest, AUserWhoLogsOffLeavesNoReadySessionsBehind) {

@@ -11,6 +11,8 @@
 
 #include <QtCore/QString>
 
+#include <QtCore/QtGlobal>
+
 #include <memory>
 
 namespace oxa::db {
@@ -30,9 +32,21 @@ struct TOxaSessionSettings {
 // Reads them from the server; raises the database's error.
 TOxaSessionSettings ReadSessionSettings(oxa::db::Session* session);
 
-// Starts keeping up to size sessions ready for the windows of source's user. Nothing when source
-// has its ready sessions already. The sessions go with source, or with StopWindowSessions.
-void StartWindowSessions(oxa::db::Session* source, int size = 2);
+// What the user's settings say of the server connections the program keeps (the group
+// "Software/OXA/Database" of the per-user settings):
+//  - "ReadyWindowSessions": how many sessions stand ready for new windows (default 1; 0 keeps none,
+//    and every window logs on when it opens);
+//  - "ReaderIdleSeconds": how long a reading connection that no result uses stays open (default
+//    30; a negative value keeps it while its session lasts).
+int ReadyWindowSessionsSetting();
+int ReaderIdleSecondsSetting();
+// Puts the reader idle time of the settings in force for every session of the program.
+void ApplyConnectionSettings();
+
+// Starts keeping up to size sessions ready for the windows of source's user (by the setting when
+// size is negative; none for 0). Nothing when source has its ready sessions already. The sessions
+// go with source, or with StopWindowSessions.
+void StartWindowSessions(oxa::db::Session* source, int size = -1);
 // Logs off every ready session of source and prepares no more; waits for a logon under way.
 void StopWindowSessions(oxa::db::Session* source);
 // How many sessions stand ready for source's windows now (0 without ready sessions).

@@ -8,9 +8,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QSettings>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace oxa {
@@ -19,11 +21,27 @@ using db::Session;
 
 namespace {
 
-// The pools by their source; used on the sources' thread only.
-QHash<Session*, TOxaSessionPool*>& pools() {
-  static QHash<Session*, TOxaSessionPool*> all;
+// The pools by their source's serial (never its address, which a later session may have); used on
+// the sources' thread only.
+QHash<quint64, TOxaSessionPool*>& pools() {
+  static QHash<quint64, TOxaSessionPool*> all;
   return all;
 }
+
+QVariant databaseSetting(const QString& key, int byDefault) {
+  QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
+  settings.beginGroup(QStringLiteral("Software/OXA/Database"));
+  return settings.value(key, byDefault);
+}
+
+int intSetting(const QString& key, int byDefault) {
+  bool ok = false;
+  const int v = databaseSetting(key, byDefault).toInt(&ok);
+  return ok ? v : byDefault;
+}
+
+constexpr int kReadyWindowSessions = 1;
+constexpr int kReaderIdleSeconds = 30;
 
 // How long a window waits for a session the worker has in hand before it logs one on itself.
 constexpr auto kHandOverWait = std::chrono::seconds(20);
@@ -54,10 +72,23 @@ TOxaSessionSettings ReadSessionSettings(Session* session) {
 }
 
 // ---------------------------------------------------------------------------------------------
+int ReadyWindowSessionsSetting() { return std::max(0, intSetting(QStringLiteral("ReadyWindowSessions"), kReadyWindowSessions)); }
+
+int ReaderIdleSecondsSetting() { return intSetting(QStringLiteral("ReaderIdleSeconds"), kReaderIdleSeconds); }
+
+void ApplyConnectionSettings() {
+  const int seconds = ReaderIdleSecondsSetting();
+  Session::setReaderIdleTime(seconds < 0 ? -1 : int(std::min(seconds, 24 * 3600)) * 1000);
+}
+
+// ---------------------------------------------------------------------------------------------
 TOxaSessionPool::TOxaSessionPool(Session* source, int size)
-    : QObject(source), m_source(source), m_size(size > 0 ? size : 1), m_logon(std::make_unique<Session>()) {
-  OXA_ASSERT(source != nullptr);
-  pools().insert(source, this);
+    : QObject(source),
+      m_source(source),
+      m_sourceSerial(source->serial()),
+      m_size(size > 0 ? size : 1),
+      m_logon(std::make_unique<Session>()) {
+  pools().insert(m_sourceSerial, this);
   // A user who logs off takes his ready sessions with him.
   connect(source, &Session::loggedOff, this, [this] {
     std::unique_lock lock(m_mutex);
@@ -73,10 +104,10 @@ TOxaSessionPool::TOxaSessionPool(Session* source, int size)
 
 TOxaSessionPool::~TOxaSessionPool() {
   Stop();
-  pools().remove(m_source);
+  pools().remove(m_sourceSerial);
 }
 
-TOxaSessionPool* TOxaSessionPool::Find(Session* source) { return source ? pools().value(source) : nullptr; }
+TOxaSessionPool* TOxaSessionPool::Find(Session* source) { return source ? pools().value(source->serial()) : nullptr; }
 
 bool TOxaSessionPool::wantsMore() const {
   return m_known && !m_paused && int(m_ready.size() + m_returned.size()) + m_working < m_size;
@@ -180,8 +211,11 @@ void TOxaSessionPool::GiveBack(std::unique_ptr<Session> session) {
 }
 
 void TOxaSessionPool::takeBack(std::unique_ptr<Session> session) {
-  // Only a session as a window left it after its last commit or rollback may serve another one.
-  bool clean = session->isConnected() && !session->connectionLost() && !session->transactionBlockOpen();
+  // Only a session as a window left it after its last commit or rollback may serve another one:
+  // no transaction, and no result read on demand still open (a cursor whose close waits for a
+  // statement holds a reading connection in a transaction of its own).
+  bool clean = session->isConnected() && !session->connectionLost() && !session->transactionBlockOpen() &&
+               !session->resultsOpen();
   std::unique_lock lock(m_mutex);
   clean = clean && m_known && !m_stopping && session->logonUsername() == m_logon->logonUsername() &&
           session->logonDatabase() == m_logon->logonDatabase() && int(m_returned.size()) < m_size;
@@ -316,7 +350,7 @@ bool TOxaSessionPool::prepare(Session& session, const TOxaSessionSettings& setti
 // One that holds anything the session cannot put back (a lock of its own, a listened channel, a
 // temporary table) is not used again.
 bool TOxaSessionPool::makeClean(Session& session, const TOxaSessionSettings& settings) {
-  if (!session.isConnected() || session.transactionBlockOpen()) return false;
+  if (!session.isConnected() || session.transactionBlockOpen() || session.resultsOpen()) return false;
   db::Query q(&session);
   q.setSql(QStringLiteral(
       "select oxa_role_admin.get_enabled_roles() as enabled_roles, "
@@ -348,7 +382,8 @@ TOxaPooledDBServices::~TOxaPooledDBServices() {
 // ---------------------------------------------------------------------------------------------
 void StartWindowSessions(Session* source, int size) {
   OXA_ASSERT(source != nullptr);
-  if (!TOxaSessionPool::Find(source)) new TOxaSessionPool(source, size);
+  if (size < 0) size = ReadyWindowSessionsSetting();
+  if (size > 0 && !TOxaSessionPool::Find(source)) new TOxaSessionPool(source, size);
 }
 
 void StopWindowSessions(Session* source) { delete TOxaSessionPool::Find(source); }

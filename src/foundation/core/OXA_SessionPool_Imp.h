@@ -52,6 +52,7 @@ class TOxaSessionPool : public QObject {
   bool wantsMore() const;
 
   oxa::db::Session* m_source;
+  const quint64 m_sourceSerial;  // the registry's key: a later session at the same address is another
   const int m_size;
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
