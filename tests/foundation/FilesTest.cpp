@@ -14,7 +14,11 @@
 #include <QtGui/QDesktopServices>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace oxa;
 
@@ -235,6 +239,53 @@ TEST_F(BasicsFiles, MoveWithMessage) {
   const QString gone = path(QStringLiteral("borte.tif"));
   EXPECT_TRUE(messageOf([&] { MoveFileWithMessage(gone, b, true); }).startsWith(QStringLiteral("Noe gikk galt")));
   EXPECT_EQ(readAll(b), QByteArray("A2")) << "a failed move leaves the target alone";
+}
+
+// A move to another file system copies beside the target and renames the copy onto it; a copy that
+// fails (here the process may write no more than a few kilobytes to a file) leaves the source and
+// the old target whole, and no part of the copy behind.
+TEST_F(BasicsFiles, AMoveToAnotherFileSystemReplacesTheTargetOnlyWhenTheCopyIsWhole) {
+  QTemporaryDir other(QStringLiteral("/dev/shm/oxa-move-XXXXXX"));
+  struct stat here {}, there {};
+  if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0 ||
+      ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  const QString a = other.filePath(QStringLiteral("a.tif"));
+  const QString b = path(QStringLiteral("b.tif"));
+  const auto leftovers = [&] {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".b.tif."));
+  };
+
+  writeAll(b, "gammel");
+  writeAll(a, "ny");
+  MoveFileWithMessage(a, b, true);
+  EXPECT_EQ(readAll(b), QByteArray("ny"));
+  EXPECT_FALSE(QFile::exists(a));
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+
+  writeAll(a, "nyere");
+  EXPECT_TRUE(messageOf([&] { MoveFileWithMessage(a, b, false); }).startsWith(QStringLiteral("Noe gikk galt")));
+  EXPECT_EQ(readAll(b), QByteArray("ny")) << "not replaced without asking";
+  EXPECT_EQ(readAll(a), QByteArray("nyere"));
+
+  const QByteArray big(256 * 1024, 'x');
+  writeAll(a, big);
+  rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 16 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const QString text = messageOf([&] { MoveFileWithMessage(a, b, true); });
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousHandler);
+  const QString prefix = QStringLiteral("Noe gikk galt under flytting av fil fra: ") + a + QStringLiteral(" til: ") + b +
+                         QStringLiteral("\r\n\r\n");
+  EXPECT_TRUE(text.startsWith(prefix)) << text.toStdString();
+  EXPECT_GT(text.size(), prefix.size()) << "the reason follows";
+  EXPECT_EQ(readAll(b), QByteArray("ny")) << "the old target survives a failed move";
+  EXPECT_EQ(readAll(a), big) << "and so does the source";
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 // ---- Opening documents ------------------------------------------------------------------------------

@@ -12,9 +12,15 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace oxa {
 
@@ -176,17 +182,107 @@ bool MoveFileWithBackup(const QString& source, const QString& target, bool keepB
 
 }  // namespace OXA_FileUtils
 
+namespace {
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Renames in one step: an existing target is replaced atomically with replace, refused without
+// it. Returns 0 or the errno of the failure.
+int renameInOneStep(const QByteArray& from, const QByteArray& to, bool replace) {
+  if (replace) return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without no-replace renames: a hard link refuses an existing target as well.
+  if (::link(from.constData(), to.constData()) != 0) return errno;
+  ::unlink(from.constData());
+  return 0;
+}
+
+// Copies the source's bytes and permissions to a new file of a private name in the target's folder;
+// the name of the copy, or empty with *why set (nothing left behind).
+QByteArray copyBesideTarget(const QByteArray& from, const QByteArray& to, QString* why) {
+  const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *why = QStringLiteral("Kunne ikke lese filen: ") + systemReason(errno);
+    return {};
+  }
+  struct stat st {};
+  if (::fstat(in, &st) != 0) {
+    *why = QStringLiteral("Kunne ikke lese filen: ") + systemReason(errno);
+    ::close(in);
+    return {};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(in);
+    *why = QStringLiteral("Bare vanlige filer kan flyttes til et annet filsystem.");
+    return {};
+  }
+  const QFileInfo target(QFile::decodeName(to));
+  QByteArray temporary =
+      QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+  const int out = ::mkstemp(temporary.data());
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    *why = QStringLiteral("Kunne ikke lage en fil i målmappen: ") + systemReason(error);
+    return {};
+  }
+  int error = 0;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n && !error;) {
+      const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+      if (w < 0 && errno != EINTR) error = errno;
+      if (w > 0) done += w;
+    }
+    if (error) break;
+  }
+  if (!error && ::fchmod(out, st.st_mode & 07777) != 0) error = errno;
+  if (!error && ::fsync(out) != 0) error = errno;
+  if (::close(out) != 0 && !error) error = errno;
+  ::close(in);
+  if (error) {
+    ::unlink(temporary.constData());
+    *why = QStringLiteral("Kunne ikke kopiere filen til målmappen: ") + systemReason(error);
+    return {};
+  }
+  return temporary;
+}
+
+}  // namespace
+
 void MoveFileWithMessage(const QString& source, const QString& target, bool replace) {
   auto fail = [&](const QString& why) {
     throw Exception(QStringLiteral("Noe gikk galt under flytting av fil fra: ") + source + QStringLiteral(" til: ") +
                     target + QStringLiteral("\r\n\r\n") + why);
   };
-  QFile file(source);
-  if (replace && QFileInfo::exists(target) && QFileInfo(source).exists()) {
-    QFile old(target);
-    if (!old.remove()) fail(old.errorString());
+  const QByteArray from = QFile::encodeName(source);
+  const QByteArray to = QFile::encodeName(target);
+  // The target is never deleted on its own: it is replaced in the same step that puts the source
+  // in its place, so a move that fails leaves both files as they were.
+  int error = renameInOneStep(from, to, replace);
+  if (error == 0) return;
+  if (error == EEXIST) fail(QStringLiteral("Filen finnes fra før."));
+  if (error == ENOENT && !QFileInfo::exists(source)) fail(QStringLiteral("Filen finnes ikke."));
+  if (error != EXDEV) fail(systemReason(error));
+  // Another file system: a full copy is put beside the target first, and only then renamed onto it.
+  QString why;
+  const QByteArray copy = copyBesideTarget(from, to, &why);
+  if (copy.isEmpty()) fail(why);
+  error = renameInOneStep(copy, to, replace);
+  if (error != 0) {
+    ::unlink(copy.constData());
+    fail(error == EEXIST ? QStringLiteral("Filen finnes fra før.") : systemReason(error));
   }
-  if (!file.rename(target)) fail(file.errorString());
+  if (::unlink(from.constData()) != 0)
+    fail(QStringLiteral("Filen er kopiert, men kunne ikke slettes der den var: ") + systemReason(errno));
 }
 
 void ShellOpenDocument(const QString& fileNameOrUrl) {

@@ -31,9 +31,11 @@ bool MoveFileWithBackup(const QString& source, const QString& target, bool keepB
 
 }  // namespace OXA_FileUtils
 
-// Moves the file (copying across file systems) and, with replace, over an existing target. A
-// failure raises "Noe gikk galt under flytting av fil fra: <source> til: <target>" CR LF CR LF and
-// the system's message.
+// Moves the file and, with replace, over an existing target, which is replaced in one step, never
+// deleted first. Across file systems the file is copied to a private name in the target's folder and
+// that copy renamed onto the target. A failure raises "Noe gikk galt under flytting av fil fra:
+// <source> til: <target>" CR LF CR LF and the reason, and leaves the source and the old target as
+// they were.
 void MoveFileWithMessage(const QString& source, const QString& target, bool replace);
 // Opens the file or address with its registered program; reports nothing.
 void ShellOpenDocument(const QString& fileNameOrUrl);
