@@ -32,7 +32,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QMessageBox>
 
 #include <cstdio>
 #include <atomic>
@@ -151,6 +153,13 @@ class TListSessionLogon {
   std::atomic<bool> m_ready{false};
   std::thread m_worker;
 };
+
+bool dialogsCanBeShown() {
+  // The minimal platform takes windows but shows them nowhere: a modal dialog there would wait for
+  // an answer that never comes. An offscreen screen is a screen: keys and clicks reach it.
+  if (QGuiApplication::platformName() == QStringLiteral("minimal")) return false;
+  return QGuiApplication::primaryScreen() != nullptr;
+}
 
 // The language of the session by the user's language; empty for a language without one.
 QString sessionLanguage() {
@@ -343,23 +352,41 @@ bool TOXAFdmMain::logOn() {
     given = parseLogonSwitch(GetCommandLineSwitchValue(Arguments, QStringLiteral("u"), QStringLiteral("-/"), true),
                              &user, &password, &database);
   }
-  if (given) {
-    mainSession->setLogonUsername(user);
-    mainSession->setLogonPassword(password);
-    mainSession->setLogonDatabase(database);
-    try {
-      mainSession->logOn();
-    } catch (const db::DbError& e) {
-      // A logon given to the program fails without a window: the program ends, and says why.
-      std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
-      return false;
-    }
-    widgets::LogonHistory().add(user, database);
-  } else {
+  if (!given) {
     widgets::LogonDialog dialog(mainSession);
     if (ExecModalDialog(dialog) != QDialog::Accepted) return false;
+    return mainSession->isConnected();
   }
-  return mainSession->isConnected();
+  mainSession->setLogonUsername(user);
+  mainSession->setLogonPassword(password);
+  mainSession->setLogonDatabase(database);
+  QString why;
+  try {
+    mainSession->logOn();
+    widgets::LogonHistory().add(user, database);
+    return true;
+  } catch (const db::DbError& e) {
+    why = e.message();
+  }
+  // A logon given to the program that fails is said on the error output, for whoever started it,
+  // and to the user, who may log on in the logon dialog instead. Where no dialog can be shown the
+  // program ends with an error.
+  std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+  std::fflush(stderr);
+  if (!dialogsCanBeShown()) throw EOxaProgramEnd{1};
+  mainSession->setLogonPassword(QString());
+  {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pålogging feilet"),
+                    QStringLiteral("Påloggingen programmet ble startet med, feilet:\r\n\r\n%1\r\n\r\n"
+                                   "Logg på i påloggingsvinduet.")
+                        .arg(why),
+                    QMessageBox::Ok);
+    ExecModalDialog(box);
+  }
+  widgets::LogonDialog dialog(mainSession);
+  // The given logon failed: a dialog that is cancelled leaves the program with an error.
+  if (ExecModalDialog(dialog) != QDialog::Accepted || !mainSession->isConnected()) throw EOxaProgramEnd{1};
+  return true;
 }
 
 void TOXAFdmMain::checkVersion() {

@@ -21,7 +21,10 @@ TOXAFdmMain* FdmMain();
 
 // Makes the data module, starts the viewer registry with it and runs its start-up routine
 // (logon, version check, roles, list session, model, explorer root, query plug-ins, viewer
-// connections). Ends the program (EOxaProgramEnd) when the logon is cancelled or fails.
+// connections). Ends the program (EOxaProgramEnd) when the logon is cancelled (code 0). A logon
+// given on the command line or by a restart that fails is said on the error output and to the
+// user, who may log on in the logon dialog; cancelled, or with no screen to show it on, the program
+// ends with code 1.
 void InitOXAF_DMain();
 // Lets go of the registry's host, then frees the data module (its sessions log off).
 void FinalizeOXAF_DMain();

@@ -216,7 +216,9 @@ TEST(LogonStringTest, ParsesUserPasswordAtDatabase) {
   };
   const QList<Case> cases = {
       {QStringLiteral("ola/hemmelig@demo"), true, QStringLiteral("ola"), QStringLiteral("hemmelig"), QStringLiteral("demo")},
-      {QStringLiteral("ola/pass@word@demo"), true, QStringLiteral("ola"), QStringLiteral("pass"), QStringLiteral("word@demo")},
+      // A password with "@" and "/" in it.
+      {QStringLiteral("ola/pass@word@demo"), true, QStringLiteral("ola"), QStringLiteral("pass@word"), QStringLiteral("demo")},
+      {QStringLiteral("ola/a/b@@demo"), true, QStringLiteral("ola"), QStringLiteral("a/b@"), QStringLiteral("demo")},
       {QStringLiteral("ola/@"), true, QStringLiteral("ola"), QString(), QString()},
       {QStringLiteral("ola/hemmelig"), false, {}, {}, {}},
       {QStringLiteral("ola@demo/x"), false, {}, {}, {}},

@@ -53,13 +53,13 @@ class StartupTest : public ::testing::Test {
   };
 
   // Starts the program with the arguments, in a home of its own (settings, password file).
-  Run start(const QStringList& arguments) {
+  Run start(const QStringList& arguments, const QString& platform = QStringLiteral("offscreen")) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("PGPASSFILE"), passFile);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.remove(QStringLiteral("PGUSER"));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(OXA_TEST_PROGRAM), arguments);
@@ -139,7 +139,7 @@ TEST_F(StartupTest, TheApplicationSwitchChoosesTheModel) {
   EXPECT_EQ(bad.exitCode, 1);
 }
 
-TEST_F(StartupTest, AWrongPasswordEndsTheProgramWithoutAWindow) {
+TEST_F(StartupTest, AFailedGivenLogonIsExplainedAndTheLogonDialogOffered) {
   writePassFile(QStringLiteral("feil-ord"));
   const QList<QStringList> forms = {
       {QStringLiteral("-u"), user + QStringLiteral("/feil-ord@") + database()},
@@ -147,14 +147,38 @@ TEST_F(StartupTest, AWrongPasswordEndsTheProgramWithoutAWindow) {
   };
   for (const QStringList& form : forms) {
     SCOPED_TRACE(form.join(u' ').toStdString());
+    // The start-up check answers every dialog with its cancel and says what it showed.
     const Run run = start(form + QStringList{QStringLiteral("--startup-check")});
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0) << "ends as a cancelled logon does";
+    EXPECT_EQ(run.exitCode, 1) << "the logon given did not succeed";
     EXPECT_FALSE(run.out.contains(QStringLiteral("oppstart")));
     EXPECT_TRUE(run.err.contains(QStringLiteral("Pålogging til databasen feilet"))) << run.err.toStdString();
-    EXPECT_FALSE(run.err.contains(QStringLiteral("dialog:"))) << "no logon dialog, no message box";
+    EXPECT_TRUE(run.err.contains(QStringLiteral("dialog: Pålogging feilet: Påloggingen programmet ble startet med, feilet:")))
+        << "the user is told why: " << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("dialog: Oracle-pålogging")) ||
+                run.err.contains(QStringLiteral("dialog: Oracle Logon")))
+        << "and the logon dialog is offered: " << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("feil-ord"))) << "the password is said nowhere";
+
+    // Where no dialog can be shown the program ends at once, with an error and the reason.
+    const Run unseen = start(form, QStringLiteral("minimal"));
+    ASSERT_TRUE(unseen.finished) << "no dialog waits for an answer";
+    EXPECT_EQ(unseen.exitCode, 1);
+    EXPECT_TRUE(unseen.err.contains(QStringLiteral("Pålogging til databasen feilet"))) << unseen.err.toStdString();
+    EXPECT_FALSE(unseen.err.contains(QStringLiteral("feil-ord")));
   }
+}
+
+TEST_F(StartupTest, APasswordWithAtSignsAndSlashesLogsOn) {
+  // The suite's role is this test program's own.
+  const QString password = QStringLiteral("pa@ss/o@rd");
+  adminExec(QStringLiteral("alter role %1 password '%2'").arg(user, password));
+  writePassFile(QStringLiteral("feil-ord"));
+  const Run run = start({QStringLiteral("-u"), user + u'/' + password + u'@' + database(), QStringLiteral("--startup-check")});
+  adminExec(QStringLiteral("alter role %1 password '%2'").arg(user, kPassword));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("oppstart: ferdig"))) << run.err.toStdString();
 }
 
 TEST_F(StartupTest, WithoutAUsableLogonSwitchTheLogonDialogAsks) {

@@ -100,7 +100,8 @@ void CloneSession(oxa::db::Session* source, oxa::db::Session* target);
 // missing or not of that form, leaving the session unchanged.
 bool SetLogonFromCommandLine(oxa::db::Session* session, const QString& switchName, const QString& switchChars,
                              bool ignoreCase);
-// Parses user/password@database; false when the text is not of that form.
+// Parses user/password@database, the user up to the first "/", the database after the last "@"
+// (a password may hold both); false when the text is not of that form.
 bool ParseLogonString(const QString& value, QString* user, QString* password, QString* database);
 // user/password@database. It holds the password: hand it over only through a private channel,
 // never on a command line or in a log.

@@ -358,8 +358,10 @@ void CloneSession(Session* source, Session* target) {
 
 bool ParseLogonString(const QString& value, QString* user, QString* password, QString* database) {
   if (value.isEmpty()) return false;
+  // The password may hold "@" and "/", a database name neither: the user ends at the first "/",
+  // the database begins after the last "@".
   const qsizetype p1 = value.indexOf(u'/');
-  const qsizetype p2 = value.indexOf(u'@');
+  const qsizetype p2 = value.lastIndexOf(u'@');
   if (p1 < 0 || p2 < 0 || p1 > p2) return false;
   *user = value.left(p1);
   *password = value.mid(p1 + 1, p2 - p1 - 1);
