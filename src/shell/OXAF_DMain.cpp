@@ -360,13 +360,16 @@ bool TOXAFdmMain::logOn() {
   mainSession->setLogonUsername(user);
   mainSession->setLogonPassword(password);
   mainSession->setLogonDatabase(database);
-  QString why;
-  try {
-    mainSession->logOn();
-    widgets::LogonHistory().add(user, database);
-    return true;
-  } catch (const db::DbError& e) {
-    why = e.message();
+  // The database part names a service, or a host and database, never a user or password of its own.
+  QString why = widgets::refusedLogonDatabase(database);
+  if (why.isEmpty()) {
+    try {
+      mainSession->logOn();
+      widgets::LogonHistory().add(user, database);
+      return true;
+    } catch (const db::DbError& e) {
+      why = e.message();
+    }
   }
   // A logon given to the program that fails is said on the error output, for whoever started it,
   // and to the user, who may log on in the logon dialog instead. Where no dialog can be shown the

@@ -169,6 +169,15 @@ TEST_F(StartupTest, AFailedGivenLogonIsExplainedAndTheLogonDialogOffered) {
   }
 }
 
+TEST_F(StartupTest, ALogonSwitchWhoseDatabaseNamesAUserIsRefused) {
+  const Run run = start({QStringLiteral("-u"), user + QStringLiteral("@") + database() + QStringLiteral(" user=postgres"),
+                         QStringLiteral("--startup-check")});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_FALSE(run.out.contains(QStringLiteral("oppstart: ferdig")));
+  EXPECT_TRUE(run.err.contains(QStringLiteral("Databasefeltet kan ikke inneholde bruker"))) << run.err.toStdString();
+}
+
 TEST_F(StartupTest, APasswordWithAtSignsAndSlashesLogsOn) {
   // The suite's role is this test program's own.
   const QString password = QStringLiteral("pa@ss/o@rd");

@@ -176,6 +176,61 @@ TEST_F(DialogTest, LogonKeepsAHistoryWithoutThePassword) {
   EXPECT_TRUE(next.findChild<QLineEdit*>(QStringLiteral("password"))->text().isEmpty());
 }
 
+// The database field names a service, or a host and database: a user or password written into it
+// would log on past the fields for them (with the user field empty, as the user it names). Such a
+// field is refused with the reason, nothing logs on, and the dialog stays for a correction.
+TEST_F(DialogTest, ADatabaseFieldThatNamesAUserOrPasswordIsRefused) {
+  setAccessTextLanguage(TextLanguage::Bokmal);
+  const QString role = makeRole(QStringLiteral("s3cret-Pw"));
+  const QString db = databaseName();
+  const struct {
+    QString database;
+    QString named;
+  } cases[] = {
+      {QStringLiteral("dbname=%1 user=postgres").arg(db), QStringLiteral("bruker")},
+      {QStringLiteral("dbname=%1 password=s3cret-Pw").arg(db), QStringLiteral("passord")},
+      {QStringLiteral("dbname='%1' user = 'postgres' password='x y'").arg(db), QStringLiteral("bruker eller passord")},
+      {QStringLiteral("postgresql://postgres@localhost/%1").arg(db), QStringLiteral("bruker")},
+      {QStringLiteral("postgresql://postgres:s3cret-Pw@localhost/%1").arg(db), QStringLiteral("bruker eller passord")},
+      {QStringLiteral("postgresql:///%1?user=postgres").arg(db), QStringLiteral("bruker")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.database.toStdString());
+    Session session;
+    LogonDialog dialog(&session, nullptr, settings.get());
+    dialog.show();
+    auto* database = dialog.findChild<QLineEdit*>(QStringLiteral("database"));
+    database->clear();
+    QTest::keyClicks(database, c.database);
+    QTest::keyClick(database, Qt::Key_Return);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    EXPECT_EQ(dialog.errorText(),
+              QStringLiteral("Databasefeltet kan ikke inneholde %1. Skriv brukernavn og passord i feltene for dem, og "
+                             "bare tjenesten, eller vert og database, i databasefeltet.")
+                  .arg(c.named));
+    EXPECT_EQ(dialog.focusWidget(), database) << "the field to correct has the focus";
+    EXPECT_TRUE(dialog.history().entries().isEmpty());
+  }
+
+  // The host and database alone, with the user and password in their fields, log on.
+  Session session;
+  LogonDialog dialog(&session, nullptr, settings.get());
+  dialog.show();
+  auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("username"));
+  auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("password"));
+  auto* database = dialog.findChild<QLineEdit*>(QStringLiteral("database"));
+  database->clear();
+  QTest::keyClicks(user, role);
+  QTest::keyClicks(password, QStringLiteral("s3cret-Pw"));
+  QTest::keyClicks(database, QStringLiteral("postgresql:///%1").arg(db));
+  QTest::keyClick(database, Qt::Key_Return);
+  EXPECT_EQ(dialog.result(), int(QDialog::Accepted)) << dialog.errorText().toStdString();
+  ASSERT_TRUE(session.isConnected());
+  EXPECT_EQ(session.logonUsername(), role);
+  session.logOff();
+}
+
 TEST_F(DialogTest, ChangePasswordVerifiesAndChangesIt) {
   const QString role = makeRole(QStringLiteral("old-Pw1"));
   auto session = newSessionAs(role, QStringLiteral("old-Pw1"));

@@ -4,6 +4,7 @@
 #include "db/Session.h"
 
 #include <QtCore/QSettings>
+#include <QtCore/QStringList>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -14,6 +15,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <libpq-fe.h>
+
 namespace oxa::widgets {
 
 namespace {
@@ -21,6 +24,30 @@ const QString kGroup = QStringLiteral("LogonHistory");
 const QString kUser = QStringLiteral("Username");
 const QString kDatabase = QStringLiteral("Database");
 }  // namespace
+
+QString refusedLogonDatabase(const QString& database) {
+  const QByteArray text = database.trimmed().toUtf8();
+  const bool connectionString =
+      text.contains('=') || text.startsWith("postgres://") || text.startsWith("postgresql://");
+  if (!connectionString) return {};
+  // Read as libpq reads it, quotes, escapes and addresses included. A string libpq cannot read is
+  // left for the logon to explain.
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(text.constData(), &error);
+  if (error) PQfreemem(error);
+  if (!options) return {};
+  QStringList named;
+  for (const PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val || !*o->val) continue;
+    if (qstrcmp(o->keyword, "user") == 0) named << QStringLiteral("bruker");
+    if (qstrcmp(o->keyword, "password") == 0) named << QStringLiteral("passord");
+  }
+  PQconninfoFree(options);
+  if (named.isEmpty()) return {};
+  return QStringLiteral("Databasefeltet kan ikke inneholde %1. Skriv brukernavn og passord i feltene for dem, og bare "
+                        "tjenesten, eller vert og database, i databasefeltet.")
+      .arg(named.join(QStringLiteral(" eller ")));
+}
 
 // ---------------------------------------------------------------------------------------------
 LogonHistory::LogonHistory(QSettings* settings) : m_settings(settings) {
@@ -179,6 +206,13 @@ void LogonDialog::accept() {
     return;
   }
   m_error->hide();
+  const QString refused = refusedLogonDatabase(database());
+  if (!refused.isEmpty()) {
+    showError(refused);
+    m_database->setFocus();
+    m_database->selectAll();
+    return;
+  }
   try {
     m_session->logOff();
     m_session->setLogonUsername(username());

@@ -46,6 +46,13 @@ class LogonHistory {
   std::unique_ptr<QSettings> m_own;
 };
 
+// Why the text of the database field is refused, or empty when it is not. The field names a
+// service, or a host and database as a connection string ("host=... dbname=..." or
+// "postgresql://host/db"); a user or password in it ("user=", "password=", the user and password of
+// the address, or its parameters of those names) would log on past the fields for them, with the
+// user field empty as whoever the string names.
+QString refusedLogonDatabase(const QString& database);
+
 class LogonDialog : public QDialog {
   Q_OBJECT
  public:
