@@ -179,6 +179,14 @@ int run(int argc, char** argv) {
       failed << target;
     }
   }
+  // A new file that could not be put in place is of no more use: the program fetches it again
+  // when it offers the upgrade at its next start. Only the program's own temporary files go.
+  for (const auto& [target, source] : r.rename) {
+    if (target == QStringLiteral("NUL") || !failed.contains(target)) continue;
+    if (!appFolder.isEmpty() && isInside(source, appFolder) && QFileInfo(source).fileName().startsWith(QStringLiteral(".oxa")) &&
+        isOwnRegularFile(source))
+      QFile::remove(source);
+  }
   if (!failed.isEmpty())
     message(QMessageBox::Warning, QStringLiteral("Desse filene kunne ikkje bytast ut. Programmet tilbyr "
                                                  "oppgraderinga på nytt ved neste start:\n") +

@@ -674,8 +674,10 @@ bool TOxaModuleVersionControl::CheckForNewVersion() {
 }
 
 TOxaLoadableModule* TOxaModuleVersionControl::FindOrAddModule(const QString& name) {
+  // A module's ID is its file name in upper case, as the database keeps it.
+  const QString id = name.toUpper();
   for (const auto& m : m_modules)
-    if (m->ID == name) return m.get();
+    if (m->ID == id) return m.get();
   m_modules.push_back(TOxaLoadableModule::CreateByName(this, name));
   return m_modules.back().get();
 }

@@ -133,8 +133,31 @@ TEST_F(RestarterTest, FilesOutsideTheProgramsFolderAreNotTouched) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.errors.contains(QStringLiteral("kunne ikkje bytast ut"))) << r.errors.toStdString();
   EXPECT_EQ(readFile(elsewhere.filePath(QStringLiteral("victim"))), "keep");
-  EXPECT_EQ(readFile(m_program.filePath(QStringLiteral(".oxaNEW"))), "new");
+  EXPECT_FALSE(QFileInfo::exists(m_program.filePath(QStringLiteral(".oxaNEW")))) << "the unused new file goes";
   EXPECT_TRUE(waitStarted());  // the old version runs on and offers the upgrade again
+}
+
+// A replace that fails (here the target is a folder) is reported, leaves the target as it was and
+// takes the new file away, so that the program's folder keeps no temporary files.
+TEST_F(RestarterTest, AFailedReplaceLeavesNoTemporaryFileBehind) {
+  const QString folder = m_program.filePath(QStringLiteral("oxa.d"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  writeFile(folder + QStringLiteral("/inni"), "keep");
+  writeFile(m_program.filePath(QStringLiteral("ikkje-mi")), "other");
+  writeFile(ini(), "[rename]\n" + QFile::encodeName(folder) + "=" +
+                       QFile::encodeName(m_program.filePath(QStringLiteral(".oxaNEW"))) + "\n" +
+                       // A file of another name in the folder is never the restarter's to remove.
+                       QFile::encodeName(folder) + "=" + QFile::encodeName(m_program.filePath(QStringLiteral("ikkje-mi"))) +
+                       "\n" + restartSection(QString()));
+  const RestarterRun r = runRestarter({ini()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.errors.contains(QStringLiteral("kunne ikkje bytast ut"))) << r.errors.toStdString();
+  EXPECT_EQ(readFile(folder + QStringLiteral("/inni")), "keep");
+  EXPECT_FALSE(QFileInfo::exists(m_program.filePath(QStringLiteral(".oxaNEW"))));
+  EXPECT_EQ(readFile(m_program.filePath(QStringLiteral("ikkje-mi"))), "other");
+  const QStringList left = QDir(m_program.path()).entryList({QStringLiteral(".oxa*")}, QDir::Files | QDir::Hidden);
+  EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+  EXPECT_TRUE(waitStarted());
 }
 
 TEST_F(RestarterTest, ARestartFileOthersCouldHaveWrittenIsNotUsed) {

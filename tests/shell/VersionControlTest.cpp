@@ -77,6 +77,9 @@ TEST_F(VersionControlTest, AnOlderProgramIsUpgradedFromTheSignedStoredVersion) {
   storeVersion2();
   auto c = client();
   ASSERT_TRUE(c->CheckForNewVersion());
+  // Asked again in the same run (as the version-control window asks), the program stays one module.
+  ASSERT_TRUE(c->CheckForNewVersion());
+  ASSERT_EQ(c->Modules().size(), 1u);
   TOxaLoadableModule* m = c->Modules().front().get();
   EXPECT_EQ(OXA_FileUtils::FormatFileVersion(m->LocalVersion), QStringLiteral("1.0.0.0"));
   EXPECT_EQ(OXA_FileUtils::FormatFileVersion(m->DbVersion), QStringLiteral("2.0.0.0"));
@@ -215,6 +218,9 @@ TEST_F(VersionControlTest, AMissingPackageIsFetchedIntoTheProgramsFolder) {
   }
   auto vc = client();
   TOxaLoadableModule* m = vc->FindOrAddModule(package);
+  EXPECT_EQ(vc->FindOrAddModule(package), m) << "found, not added again";
+  EXPECT_EQ(vc->FindOrAddModule(package.toUpper()), m);
+  EXPECT_EQ(vc->Modules().size(), 1u);
   EXPECT_EQ(m->LocalPath, m_program.filePath(package));
   EXPECT_EQ(m->LocalVersion, 0);
   EXPECT_TRUE(m->IsOutdated());
