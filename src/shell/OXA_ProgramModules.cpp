@@ -43,6 +43,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QTranslator>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtWidgets/QMainWindow>
@@ -258,8 +260,24 @@ const std::vector<TOxaProgramModule>& ProgramModules() {
   return modules;
 }
 
+bool InstallQtTranslations() {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return false;
+  const QString name = QStringLiteral("OxaQtTranslations");
+  if (application->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly)) return true;
+  auto* translator = new QTranslator(application);
+  translator->setObjectName(name);
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const QString& file : {QStringLiteral("qtbase_nb"), QStringLiteral("qtbase_no"), QStringLiteral("qtbase_nn")}) {
+    if (translator->load(file, folder)) return QCoreApplication::installTranslator(translator);
+  }
+  delete translator;
+  return false;
+}
+
 int RunProgram(int argc, char** argv) {
   QApplication application(argc, argv);
+  InstallQtTranslations();
   QCoreApplication::setOrganizationName(QStringLiteral("OXA"));
   QCoreApplication::setApplicationName(QStringLiteral("OXA"));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("OXA"));

@@ -61,6 +61,12 @@ struct TOxaProgramModule {
 // The program's modules in the order they start.
 const std::vector<TOxaProgramModule>& ProgramModules();
 
+// Loads Qt's own texts (the standard buttons of message boxes, the file and print dialogs) in
+// Norwegian, the program's language, from Qt's translations folder: Bokmål where it is installed,
+// else Nynorsk, whose button words are the same. False when none is installed. Once per
+// application object; called by RunProgram.
+bool InstallQtTranslations();
+
 // Runs the program: makes the application object, starts the modules in order, runs the main
 // routine (or the start-up check), finalises the modules started, in reverse order; answers the
 // exit code.
