@@ -11,6 +11,10 @@
 #include "Oxa_OraclePackage_ApplicationInfo.h"
 
 #include <QtCore/QUrl>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtTest/QTest>
+#include <QtWidgets/QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +104,38 @@ TEST_F(InfoPagesTest, TheFrameShowsThePageAndHandsLinksOn) {
   EXPECT_TRUE(frame.Viewer()->toPlainText().trimmed().isEmpty());
   // Pages load nothing from files or the network.
   EXPECT_FALSE(frame.Viewer()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
+}
+
+// Links of a page are clicked as a user clicks them: web pages go to the browser, every other
+// scheme (a local file, a program's scheme, a script) opens nothing.
+TEST_F(InfoPagesTest, OnlyWebLinksOfAPageAreOpened) {
+  TfraApplicationInfo frame;
+  QList<QUrl> opened;
+  frame.SetLinkOpener([&](const QUrl& url) { opened.append(url); });
+  frame.resize(700, 500);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  const QStringList links = {
+      QStringLiteral("https://a.example/side"), QStringLiteral("http://b.example/"), QStringLiteral("file:///etc/passwd"),
+      QStringLiteral("mailto:post@example.org"), QStringLiteral("smb://tenar/deling/program.exe"),
+      QStringLiteral("javascript:alert(1)"), QStringLiteral("HTTPS://C.EXAMPLE/"), QStringLiteral("/etc/hostname")};
+  QString html = QStringLiteral("<html><body>");
+  for (int i = 0; i < links.size(); ++i)
+    html += QStringLiteral("<p><a href=\"%1\">lenke%2</a></p>").arg(links[i].toHtmlEscaped()).arg(i);
+  html += QStringLiteral("</body></html>");
+  QTextBrowser* viewer = frame.Viewer();
+  viewer->setHtml(html);
+  for (int i = 0; i < links.size(); ++i) {
+    SCOPED_TRACE(links[i].toStdString());
+    QTextCursor cursor = viewer->document()->find(QStringLiteral("lenke%1").arg(i));
+    ASSERT_FALSE(cursor.isNull());
+    cursor.setPosition(cursor.selectionStart() + 2);
+    const QPoint at = viewer->cursorRect(cursor).center();
+    ASSERT_EQ(viewer->anchorAt(at), links[i]);
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, at);
+  }
+  EXPECT_EQ(opened, (QList<QUrl>{QUrl(links[0]), QUrl(links[1]), QUrl(links[6])}));
+  EXPECT_EQ(viewer->toHtml().contains(QStringLiteral("lenke7")), true) << "the page stays";
 }
 
 }  // namespace

@@ -285,6 +285,11 @@ void MoveFileWithMessage(const QString& source, const QString& target, bool repl
     fail(QStringLiteral("Filen er kopiert, men kunne ikke slettes der den var: ") + systemReason(errno));
 }
 
+bool IsWebAddress(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return scheme == u"http" || scheme == u"https";
+}
+
 void ShellOpenDocument(const QString& fileNameOrUrl) {
   QDesktopServices::openUrl(QUrl::fromUserInput(fileNameOrUrl, QDir::currentPath(), QUrl::AssumeLocalFile));
 }

@@ -6,6 +6,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+class QUrl;
+
 namespace oxa {
 
 namespace OXA_FileUtils {
@@ -37,6 +39,9 @@ bool MoveFileWithBackup(const QString& source, const QString& target, bool keepB
 // <source> til: <target>" CR LF CR LF and the reason, and leaves the source and the old target as
 // they were.
 void MoveFileWithMessage(const QString& source, const QString& target, bool replace);
+// Whether the address is a web page (http or https): the only links of a shown page that go to the
+// user's browser; any other scheme could start a program or open a local file.
+bool IsWebAddress(const QUrl& url);
 // Opens the file or address with its registered program; reports nothing.
 void ShellOpenDocument(const QString& fileNameOrUrl);
 // The same, with the file's folder as the working folder.

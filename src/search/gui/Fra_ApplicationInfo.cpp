@@ -2,6 +2,7 @@
 
 #include "OXA_ApplicationInfo.h"
 #include "OXA_Basis.h"
+#include "OXA_FileUtils.h"
 #include "OXA_MetaData_Imp.h"
 
 #include <QtGui/QDesktopServices>
@@ -31,6 +32,13 @@ TfraApplicationInfo::TfraApplicationInfo(QWidget* parent) : QWidget(parent) {
   layout->addWidget(m_viewer);
   m_opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   connect(m_viewer, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+    // A page's own anchors move within it; of the rest only web pages go to the browser, as in the
+    // object view: a page from the database may not start programs or open local files.
+    if (url.scheme().isEmpty() && url.path().isEmpty() && url.hasFragment()) {
+      m_viewer->scrollToAnchor(url.fragment());
+      return;
+    }
+    if (!IsWebAddress(url)) return;
     if (m_opener) RunHandled([&] { m_opener(url); });
   });
 }

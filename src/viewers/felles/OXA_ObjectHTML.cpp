@@ -163,8 +163,7 @@ void TOxaObjectViewHTML::ShowObject() {
 }
 
 void TOxaObjectViewHTML::OpenURL(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  if (scheme == u"http" || scheme == u"https") {
+  if (IsWebAddress(url)) {
     // Web pages belong in the user's browser.
     ShellOpenDocument(url.toString());
     return;
@@ -369,13 +368,12 @@ QByteArray TOxaObjectViewHTML::HandleImageRequest(const QString& url) {
 }
 
 QVariant TOxaObjectViewHTML::ImageResource(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  if (scheme == u"http" || scheme == u"https") {
+  if (IsWebAddress(url)) {
     if (m_httpImages.contains(url)) return QImage::fromData(m_httpImages.value(url));
     if (!m_httpFailed.contains(url)) StartHttpFetch(url);
     return {};
   }
-  if (scheme != u"internal") return {};
+  if (url.scheme().toLower() != u"internal") return {};
   try {
     return QImage::fromData(HandleImageRequest(url.toString(QUrl::FullyEncoded)));
   } catch (const Exception& e) {
