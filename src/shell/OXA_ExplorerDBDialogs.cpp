@@ -4,6 +4,7 @@
 #include "L1basis.h"
 #include "L1misc.h"
 #include "OXA_Basis.h"
+#include "OXA_DBList_Imp.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
 #include "OXA_MetaData_Imp.h"
@@ -50,7 +51,9 @@ struct PropertiesDialog {
     q.setSql(sql);
     q.execute();
     for (; !q.eof(); q.next()) box->addItem(q.fieldCount() > 1 ? q.fieldAsString(1) : q.fieldAsString(0), q.field(0));
-    box->setCurrentIndex(std::max(0, box->findData(current)));
+    // Without the current value among the entries (no group, or a group the user is not in) no
+    // entry is chosen: OK must not write one the user never picked.
+    box->setCurrentIndex(box->findData(current));
     box->setEnabled(enabled);
     form->addRow(caption, box);
     return box;
@@ -69,6 +72,45 @@ struct PropertiesDialog {
 bool isOwner(db::Session* session, const QString& owner) {
   return session->logonUsername().toUpper() == owner.toUpper();
 }
+
+// The changes the user made in a properties dialog, as calls of lister__pakke on the object's id.
+struct Changes {
+  QList<QPair<QString, QVariant>> calls;
+
+  void text(const QString& procedure, QLineEdit* edit, const QString& before) {
+    if (edit->isEnabled() && edit->text() != before) calls.append({procedure, edit->text()});
+  }
+  // A combo only the owner may use; one without a chosen entry, or at its old value, writes nothing.
+  template <class T>
+  void choice(const QString& procedure, QComboBox* box, const T& before) {
+    if (!box->isEnabled() || box->currentIndex() < 0) return;
+    const QVariant value = box->currentData();
+    if (value.value<T>() == before) return;
+    calls.append({procedure, value});
+  }
+  // Written together, in one transaction on the list session: a change the server refuses leaves
+  // none of the others saved.
+  void write(db::Session* session, int id) const {
+    TOxaListsPackage package(session);
+    try {
+      for (const auto& [procedure, value] : calls) package.Call(procedure, {id, value});
+      session->commit();
+    } catch (...) {
+      session->rollback();
+      throw;
+    }
+  }
+};
+
+// The object takes the saved values as it takes them when it is read, without writing them again.
+template <class T>
+struct Loading {
+  T* object;
+  explicit Loading(T* o) : object(o) { object->SetLoading(true); }
+  ~Loading() { object->SetLoading(false); }
+  Loading(const Loading&) = delete;
+  Loading& operator=(const Loading&) = delete;
+};
 
 }  // namespace
 
@@ -119,11 +161,21 @@ void ShowListProperties(TOxaDBSelectionObject* list) {
   QComboBox* modes = d.combo(QStringLiteral("Modus"), QStringLiteral("select modus_id, modus from lister__modus order by modus_id"),
                              list->Mode(), owner);
   if (!d.run()) return;
-  // Each setter commits its own change on the list session.
-  list->SetListName(name->text());
-  if (owners->currentIndex() >= 0) list->SetOwner(owners->currentData().toString());
-  if (groups->currentIndex() >= 0) list->SetGroupId(groups->currentData().toInt());
-  if (modes->currentIndex() >= 0) list->SetMode(modes->currentData().toInt());
+  Changes changes;
+  changes.text(QStringLiteral("liste_namn"), name, list->ListName());
+  changes.choice(QStringLiteral("liste_gruppe"), groups, list->GroupId());
+  changes.choice(QStringLiteral("liste_modus"), modes, list->Mode());
+  // The owner last: the changes before it are made with the owner's right to make them.
+  changes.choice(QStringLiteral("liste_eigar"), owners, list->Owner());
+  if (changes.calls.isEmpty()) return;
+  changes.write(session, list->ListId());
+  Loading<TOxaDBSelectionObject> loading(list);
+  for (const auto& [procedure, value] : changes.calls) {
+    if (procedure == u"liste_namn") list->SetListName(value.toString());
+    else if (procedure == u"liste_gruppe") list->SetGroupId(value.toInt());
+    else if (procedure == u"liste_modus") list->SetMode(value.toInt());
+    else if (procedure == u"liste_eigar") list->SetOwner(value.toString());
+  }
 }
 
 void ShowCatalogueProperties(TOxaDBSelectionDirectoryObject* catalogue) {
@@ -140,11 +192,27 @@ void ShowCatalogueProperties(TOxaDBSelectionDirectoryObject* catalogue) {
   QComboBox* types = d.combo(QStringLiteral("Type"), QStringLiteral("select katalogtype from lister__katalogtyper order by katalogtype"),
                              catalogue->CatalogueType(), owner, true);
   if (!d.run()) return;
-  catalogue->SetCatalogueName(name->text());
-  if (owners->currentIndex() >= 0) catalogue->SetOwner(owners->currentData().toString());
-  if (groups->currentIndex() >= 0) catalogue->SetGroupId(groups->currentData().toInt());
-  if (modes->currentIndex() >= 0) catalogue->SetMode(modes->currentData().toInt());
-  catalogue->SetCatalogueType(types->currentData().toString());
+  Changes changes;
+  changes.text(QStringLiteral("katalog_namn"), name, catalogue->Name());
+  changes.choice(QStringLiteral("katalog_gruppe"), groups, catalogue->GroupId());
+  changes.choice(QStringLiteral("katalog_modus"), modes, catalogue->Mode());
+  // No type is stored as null.
+  if (types->isEnabled() && types->currentIndex() >= 0 && types->currentData().toString() != catalogue->CatalogueType()) {
+    const QString type = types->currentData().toString();
+    changes.calls.append({QStringLiteral("katalog_type"),
+                          type.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(type)});
+  }
+  changes.choice(QStringLiteral("katalog_eigar"), owners, catalogue->Owner());
+  if (changes.calls.isEmpty()) return;
+  changes.write(session, catalogue->CatalogueId());
+  Loading<TOxaDBSelectionDirectoryObject> loading(catalogue);
+  for (const auto& [procedure, value] : changes.calls) {
+    if (procedure == u"katalog_namn") catalogue->SetCatalogueName(value.toString());
+    else if (procedure == u"katalog_gruppe") catalogue->SetGroupId(value.toInt());
+    else if (procedure == u"katalog_modus") catalogue->SetMode(value.toInt());
+    else if (procedure == u"katalog_type") catalogue->SetCatalogueType(value.toString());
+    else if (procedure == u"katalog_eigar") catalogue->SetOwner(value.toString());
+  }
 }
 
 }  // namespace oxa

@@ -20,6 +20,8 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -371,6 +373,143 @@ TEST_F(ListsTest, AListSharedWithAGroupIsSeenByTheOtherUserAndWritableOnlyAsItsR
   madeLists << QString::number(shortcut->ListId());
   EXPECT_EQ(shortcut->OverlayIndex(), 2);
   EXPECT_EQ(ListOfNode(shortcut)->GetListID(), id);
+}
+
+// The properties dialog of a list or catalogue, answered as a user answers it: what the user did
+// is done in the dialog, then OK.
+struct PropertiesAnswer {
+  std::function<void(QDialog&)> act;
+  QStringList seenGroups;
+  int seenGroupIndex = -2;
+  bool combosEnabled = false;
+};
+
+void answerProperties(PropertiesAnswer& answer) {
+  SetDialogResponder([&answer](QDialog& d) {
+    d.show();
+    auto* groups = d.findChild<QComboBox*>(QStringLiteral("Gruppe"));
+    if (groups) {
+      answer.seenGroupIndex = groups->currentIndex();
+      answer.seenGroups << groups->currentText();
+      answer.combosEnabled = groups->isEnabled();
+    }
+    if (answer.act) answer.act(d);
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("Ok")) b->click();
+  });
+}
+
+struct ResponderReset {
+  ~ResponderReset() { SetDialogResponder({}); }
+};
+
+void properties(TOxaDirectoryContentObject* node) {
+  TOxaDirectoryOperation* operation = node->GetOperations().FindByName(OxaDirectoryOperationProperties);
+  ASSERT_NE(operation, nullptr);
+  node->ExecuteOperation(nullptr, operation);
+}
+
+TEST_F(ListsTest, PropertiesOkWithoutAChangeWritesNothing) {
+  ResponderReset reset;
+  // The administrator's list and catalogue without a group, shared by mode 2: a group written by
+  // mistake would give that group access.
+  TOxaDBSelectionDirectoryObject* archive = catalogueOf(administratorRoot.get(), 32);
+  ASSERT_NE(archive, nullptr);
+  TOxaDBSelectionObject* list = newList(archive, ting->TABELL_ID());
+  ASSERT_NE(list, nullptr);
+  const int id = list->ListId();
+  list->SetGroupId(0);
+  list->SetMode(2);
+  archive->EnsureSubDirectories();
+  const int sub = archive->CreateSubCatalogue();
+  madeCatalogues << QString::number(sub);
+  TOxaDBSelectionDirectoryObject* catalogue = selections(administratorRoot.get())->FindCatalogue(sub);
+  ASSERT_NE(catalogue, nullptr);
+  catalogue->SetGroupId(0);
+  catalogue->SetMode(2);
+  const QString listRow = QStringLiteral("select coalesce(gruppe_id::text, 'null') || '/' || modus || '/' || namn || '/' || endra "
+                                         "from lister.lister__liste where liste_id = %1").arg(id);
+  const QString catalogueRow = QStringLiteral("select coalesce(gruppe_id::text, 'null') || '/' || modus || '/' || namn || '/' || "
+                                              "coalesce(katalogtype, 'null') from lister.lister__katalog where katalog_id = %1").arg(sub);
+  const QString listBefore = adminValue(listRow);
+  const QString catalogueBefore = adminValue(catalogueRow);
+  ASSERT_TRUE(listBefore.startsWith(QStringLiteral("null/2/"))) << listBefore.toStdString();
+
+  PropertiesAnswer answer;
+  answerProperties(answer);
+  properties(list);
+  EXPECT_EQ(answer.seenGroupIndex, -1) << "no group is offered as the list's";
+  EXPECT_TRUE(answer.combosEnabled) << "the owner may choose one";
+  EXPECT_EQ(adminValue(listRow), listBefore);
+  EXPECT_FALSE(administrator->inTransaction());
+  answer.seenGroupIndex = -2;
+  properties(catalogue);
+  EXPECT_EQ(answer.seenGroupIndex, -1);
+  EXPECT_EQ(adminValue(catalogueRow), catalogueBefore);
+
+  // A group the owner picks is written, and only that.
+  answer.act = [](QDialog& d) {
+    auto* groups = d.findChild<QComboBox*>(QStringLiteral("Gruppe"));
+    groups->setCurrentIndex(groups->findData(3));
+  };
+  properties(list);
+  EXPECT_TRUE(adminValue(listRow).startsWith(QStringLiteral("3/2/"))) << adminValue(listRow).toStdString();
+  EXPECT_EQ(list->GroupId(), 3);
+
+  // Another user who may write the list (mode 3 for group 3) sees the owner's fields disabled, and
+  // OK with a new name writes the name alone.
+  list->SetMode(3);
+  registrarRoot.reset(CreateExplorerRoot(controller.get(), registrar.get(), QStringLiteral("OXA")));
+  TOxaDBSelectionObject* seen = selections(registrarRoot.get())->FindListObject(id);
+  ASSERT_NE(seen, nullptr);
+  const QString name = uniqueName(QStringLiteral("delt"));
+  answer.act = [&](QDialog& d) {
+    auto* edit = d.findChild<QLineEdit*>(QStringLiteral("Navn"));
+    edit->selectAll();
+    QTest::keyClicks(edit, name);
+  };
+  properties(seen);
+  EXPECT_FALSE(answer.combosEnabled);
+  EXPECT_EQ(adminValue(QStringLiteral("select namn || '/' || gruppe_id || '/' || modus || '/' || usr from lister.lister__liste "
+                                      "where liste_id = %1").arg(id)),
+            name + QStringLiteral("/3/3/ADMINISTRATOR"));
+  EXPECT_EQ(seen->ListName(), name);
+}
+
+TEST_F(ListsTest, APropertiesChangeTheServerRefusesLeavesNothingSaved) {
+  ResponderReset reset;
+  TOxaDBSelectionDirectoryObject* own = catalogueOf(registrarRoot.get(), 11);
+  ASSERT_NE(own, nullptr);
+  TOxaDBSelectionObject* list = newList(own, ting->TABELL_ID());
+  ASSERT_NE(list, nullptr);
+  const int id = list->ListId();
+  list->SetMode(1);
+  const QString before = list->ListName();
+  const QString row = QStringLiteral("select namn || '/' || modus || '/' || usr from lister.lister__liste where liste_id = %1").arg(id);
+
+  // While the registrar has the dialog open, the administrator takes the list over and shares it
+  // with the registrar's group to write: the new name would be taken, the new mode is not.
+  PropertiesAnswer answer;
+  answer.act = [&](QDialog& d) {
+    auto* edit = d.findChild<QLineEdit*>(QStringLiteral("Navn"));
+    edit->selectAll();
+    QTest::keyClicks(edit, uniqueName(QStringLiteral("nytt")));
+    auto* modes = d.findChild<QComboBox*>(QStringLiteral("Modus"));
+    modes->setCurrentIndex(modes->findData(4));
+    adminExec(QStringLiteral("update lister.lister__liste set usr = 'ADMINISTRATOR', gruppe_id = 3, modus = 3 where liste_id = %1")
+                  .arg(id));
+  };
+  answerProperties(answer);
+  try {
+    properties(list);
+    ADD_FAILURE() << "the refused change was not reported";
+  } catch (const db::DbError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("Berre eigaren kan endre"))) << e.message().toStdString();
+  }
+  EXPECT_EQ(adminValue(row), before + QStringLiteral("/3/ADMINISTRATOR")) << "the name was not saved either";
+  EXPECT_FALSE(registrar->inTransaction());
+  EXPECT_EQ(list->ListName(), before);
+  EXPECT_EQ(list->Mode(), 1);
 }
 
 TEST_F(ListsTest, TheSearchableTablesAppearUnderDatakilderAndOpenASearchWindow) {
