@@ -120,6 +120,40 @@ TEST(CustomQueryBuilder, AnUnregisteredAliasIsRefusedAndAddsNothing) {
   EXPECT_EQ(builder.GetSQL(), QStringLiteral("SELECT * FROM \"STED\" STED"));
 }
 
+// The builder writes the names it is given into its statement: anything but a plain name (or one
+// qualified by its alias or schema) is refused before it gets there.
+TEST(CustomQueryBuilder, NamesThatAreNoPlainSqlNamesAreRefused) {
+  startModules();
+  const QList<std::pair<const char*, std::function<void(TCustomQueryBuilder&)>>> cases = {
+      {"an alias with a space", [](TCustomQueryBuilder& b) { b.AddTableAlias("S X", "STED"); }},
+      {"a table with a quote", [](TCustomQueryBuilder& b) { b.AddTableAlias("S", "STED\" S; select 1 --"); }},
+      {"a table of three parts", [](TCustomQueryBuilder& b) { b.AddTableAlias("S", "A.B.C"); }},
+      {"a field with a semicolon", [](TCustomQueryBuilder& b) { b.AddField("S.NAMN; drop table x"); }},
+      {"an ordering with a hash", [](TCustomQueryBuilder& b) { b.AddOrderBy("S.NAMN#", "S", true); }},
+      {"a condition field of 70 characters", [](TCustomQueryBuilder& b) { b.AddLikeCondition(QString(70, u'F'), "a", "S"); }},
+      {"a key field with a quote", [](TCustomQueryBuilder& b) { b.SetRowIdWanted(true, "S", "ID'"); }},
+  };
+  for (const auto& [what, call] : cases) {
+    SCOPED_TRACE(what);
+    TCustomQueryBuilder builder;
+    builder.AddTableAlias("S", "foto.sted");
+    QString error;
+    try {
+      call(builder);
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("Ugyldig navn i SQL"))) << error.toStdString();
+    EXPECT_EQ(builder.GetSQL(), QStringLiteral("SELECT * FROM \"foto.sted\" S"));
+  }
+  // Names of 63 bytes, with $ and _, pass.
+  TDOAQueryBuilder builder;
+  const QString longest = QStringLiteral("F") + QString(62, u'x');
+  builder.AddTableAlias("S_$", "foto.sted");
+  builder.AddField(QStringLiteral("S_$.") + longest);
+  EXPECT_EQ(builder.GetSQL(), QStringLiteral("SELECT S_$.") + longest + QStringLiteral(" FROM foto.sted S_$"));
+}
+
 // A place typed with a quote and a backslash finds exactly that place: the quote does not end the
 // text, and the backslash is no escape character, so the % after it stays a wildcard.
 TEST(CustomQueryBuilder, APlaceSearchFindsExactlyTheTypedText) {

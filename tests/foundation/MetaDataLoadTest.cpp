@@ -3,6 +3,7 @@
 // represented tables, an empty icon).
 #include "MetaDataTestSupport.h"
 
+#include "BasicsTestSupport.h"
 #include "DbTestSupport.h"
 #include "OXA_GraphicSymbols.h"
 #include "db/DataSet.h"
@@ -12,6 +13,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -403,6 +406,108 @@ TEST_F(OwnApplicationTest, AnEmptyIconGivesNoPicture) {
       << "a table without icons has no symbol";
   EXPECT_TRUE(errorOf([&] { small->FindImageIndex(fem.get(), true); })
                   .contains(QStringLiteral("Klarte ikke finne imageindex for: ObjectType:%1 i formatet: 16x16").arg(name("FEM"))));
+}
+
+// Names of the metadata go into SQL unquoted: a row with a name that is no plain SQL name is left
+// out as the model is read and told in the trace, and the rows beside it load as before.
+class RefusedNamesTest : public MetaDataLoadTest {
+ protected:
+  void SetUp() override {
+    MetaDataLoadTest::SetUp();
+    app = std::make_unique<TestApplication>();
+  }
+  void TearDown() override {
+    session.reset();
+    app.reset();
+  }
+  static QString literal(const QString& text) {
+    if (text.isNull()) return QStringLiteral("null");
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+  }
+  std::unique_ptr<TestApplication> app;
+};
+
+TEST_F(RefusedNamesTest, RowsWithNamesThatAreNoPlainSqlNamesAreLeftOutAndTold) {
+  const QString schema = QStringLiteral("T%1").arg(app->id());
+  const QString longest = QStringLiteral("N") + QString(62, u'x');  // 63 bytes, the server's limit
+  struct TableRow {
+    int offset;
+    QString name, schemaColumn, sequence, key;
+    bool kept;
+  };
+  const QList<TableRow> tables = {
+      {1, schema + QStringLiteral(".GOD"), {}, {}, QStringLiteral("ID"), true},
+      {2, schema + u'.' + longest, {}, {}, QStringLiteral("ID"), true},
+      {3, QStringLiteral("MED$_TEIKN"), schema, QStringLiteral("SEKV$_1"), QStringLiteral("ID_$"), true},
+      {4, schema + QStringLiteral(".SITAT'X"), {}, {}, QStringLiteral("ID"), false},
+      {5, schema + QStringLiteral(".SEMI;X"), {}, {}, QStringLiteral("ID"), false},
+      {6, schema + QStringLiteral(".MED ROM"), {}, {}, QStringLiteral("ID"), false},
+      {7, schema + QStringLiteral(".HASH#X"), {}, {}, QStringLiteral("ID"), false},
+      {8, schema + u'.' + QString(70, u'L'), {}, {}, QStringLiteral("ID"), false},
+      {9, schema + QStringLiteral(".A.B"), {}, {}, QStringLiteral("ID"), false},
+      {10, QStringLiteral("1TAL"), schema, {}, QStringLiteral("ID"), false},
+      {11, QStringLiteral("GALT_SKJEMA"), QStringLiteral("S K"), {}, QStringLiteral("ID"), false},
+      {12, QStringLiteral("GAL_SEKVENS"), schema, QStringLiteral("S;drop table x"), QStringLiteral("ID"), false},
+      {13, QStringLiteral("GAL_NOKKEL"), schema, {}, QStringLiteral("ID\"X"), false},
+  };
+  QString sql;
+  for (const TableRow& t : tables)
+    sql += QStringLiteral("insert into oxa_metadata.skjema__tabell (tabell_id, navn, skjema, sekvens, primaer_nokkel_felt) "
+                          "values ({%1}, %2, %3, %4, %5);")
+               .arg(t.offset)
+               .arg(literal(t.name), literal(t.schemaColumn), literal(t.sequence), literal(t.key));
+  sql += QStringLiteral(
+      "insert into oxa_metadata.skjema__tabell_for_appl select {A}, tabell_id from oxa_metadata.skjema__tabell "
+      "  where tabell_id between {1} and {19};"
+      "insert into oxa_metadata.skjema__felt (felt_id, tabell_id, navn, display_navn, data_type, sorteringsnr) values "
+      "  ({21}, {1}, 'ID', 'Id', 'NUMBER', 1), ({22}, {1}, 'F$_1', 'Dollar', 'VARCHAR2', 2),"
+      "  ({23}, {1}, 'F''X', 'Sitat', 'VARCHAR2', 3), ({24}, {1}, 'F;X', 'Semikolon', 'VARCHAR2', 4),"
+      "  ({25}, {1}, 'F X', 'Rom', 'VARCHAR2', 5), ({26}, {1}, 'F#X', 'Hash', 'VARCHAR2', 6),"
+      "  ({27}, {1}, '" + QStringLiteral("F") + QString(29, u'y') + "', 'Lang', 'VARCHAR2', 7),"
+      "  ({31}, {4}, 'ID', 'Id', 'NUMBER', 1);");
+  app->exec(sql);
+
+  oxa::test::ProgramTraced traced;
+  auto model = load(app->id());
+
+  QStringList kept;
+  for (const TableRow& t : tables)
+    if (t.kept) kept << (t.schemaColumn.isEmpty() ? t.name : t.schemaColumn + u'.' + t.name);
+  QStringList loaded;
+  for (int i = 0; i < model->TableCount(); ++i) loaded << model->GetTable(i)->GetFullName();
+  kept.sort();
+  loaded.sort();
+  EXPECT_EQ(loaded, kept);
+  EXPECT_EQ(model->FindTableByID(app->idOf(4)), nullptr);
+  EXPECT_EQ(model->FindTableByID(app->idOf(3))->SEKVENS(), QStringLiteral("SEKV$_1"));
+
+  TOxaMetaData_Table* good = model->FindTableByID(app->idOf(1));
+  ASSERT_NE(good, nullptr);
+  QStringList fields;
+  for (int i = 0; i < good->FieldCount(); ++i) fields << good->GetField(i)->NAVN();
+  EXPECT_EQ(fields, (QStringList{QStringLiteral("ID"), QStringLiteral("F$_1"), QStringLiteral("F") + QString(29, u'y')}));
+  // The full field rows, read on first use, pass over the fields left out.
+  EXPECT_EQ(errorOf([&] { good->ReadFieldMetaData(); }), QString());
+  EXPECT_EQ(good->MustFindFieldByName(QStringLiteral("F$_1"))->DISPLAY_NAVN(), QStringLiteral("Dollar"));
+
+  // Each row left out is told once, with its table and the name.
+  const int refusedRows = int(std::count_if(tables.begin(), tables.end(), [](const TableRow& t) { return !t.kept; })) + 4;
+  auto toldNow = [&] { return traced.program.calls().filter(QStringLiteral("er utelatt fra metadatamodellen")); };
+  EXPECT_TRUE(waitUntil([&] { return toldNow().size() >= refusedRows; }));
+  const QStringList told = toldNow();
+  EXPECT_EQ(told.size(), refusedRows) << told.join(u'\n').toStdString();
+  for (const TableRow& t : tables) {
+    if (t.kept) continue;
+    const QString id = QStringLiteral("(ID %1)").arg(app->idOf(t.offset));
+    EXPECT_EQ(told.filter(id).size(), 1) << t.name.toStdString();
+    EXPECT_TRUE(told.filter(id).value(0).startsWith(QStringLiteral("Warning:Tabellen ") + t.name))
+        << told.filter(id).value(0).toStdString();
+  }
+  for (const QString& field : {QStringLiteral("F'X"), QStringLiteral("F;X"), QStringLiteral("F X"), QStringLiteral("F#X")})
+    EXPECT_EQ(told.filter(QStringLiteral("i tabellen %1.GOD er utelatt fra metadatamodellen: NAVN «%2»").arg(schema, field)).size(), 1)
+        << field.toStdString() << '\n' << told.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "BasicsTestSupport.h"
 #include "DbTestSupport.h"
 #include "L1DBMisc.h"
+#include "L1SqlNames.h"
 #include "L1StopWatch.h"
 #include "L1String.h"
 #include "L1misc.h"
@@ -404,6 +405,33 @@ TEST(BasicsStopWatch, TimersByIndexAndTheResultsWindow) {
                                   QStringLiteral("Total Elapsed time"), QStringLiteral("Description")}));
   EXPECT_EQ(row0, (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1 ms 500 mikrosec"), QString()}));
   EXPECT_EQ(row2.value(3), QStringLiteral("lasting"));
+}
+
+// The one check of the names the program writes into SQL unquoted.
+TEST(UtilitiesSqlNames, OnlyPlainNamesOfAtMost63BytesPass) {
+  const QString longest = QStringLiteral("N") + QString(62, u'x');
+  const QList<std::pair<QString, bool>> plain = {
+      {QStringLiteral("TING"), true},          {QStringLiteral("_skjult"), true},
+      {QStringLiteral("VERK_ID$2"), true},     {longest, true},
+      {longest + u'x', false},                 {QString(70, u'L'), false},
+      {QString(), false},                      {QStringLiteral("1TING"), false},
+      {QStringLiteral("$TING"), false},        {QStringLiteral("TI'NG"), false},
+      {QStringLiteral("TI;NG"), false},        {QStringLiteral("TI NG"), false},
+      {QStringLiteral("TI#NG"), false},        {QStringLiteral("TI\"NG"), false},
+      {QStringLiteral("TI-NG"), false},        {QStringLiteral("TØNG"), false},
+      {QStringLiteral("EKS.TING"), false},
+  };
+  for (const auto& [name, ok] : plain) EXPECT_EQ(IsPlainSqlName(name), ok) << name.toStdString();
+  const QList<std::tuple<QString, int, bool>> qualified = {
+      {QStringLiteral("EKS.TING"), 2, true},   {QStringLiteral("TING"), 2, true},
+      {QStringLiteral("EKS.") + longest, 2, true},
+      {QStringLiteral("EKS.TING"), 1, false},  {QStringLiteral("A.B.C"), 2, false},
+      {QStringLiteral("A.B.C"), 3, true},      {QStringLiteral("EKS."), 2, false},
+      {QStringLiteral(".TING"), 2, false},     {QStringLiteral("EKS..TING"), 3, false},
+      {QStringLiteral("EKS.TI NG"), 2, false}, {QStringLiteral("EKS;.TING"), 2, false},
+  };
+  for (const auto& [name, parts, ok] : qualified)
+    EXPECT_EQ(IsQualifiedSqlName(name, parts), ok) << name.toStdString() << " of " << parts;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace oxa::test {
 namespace {
 
@@ -137,6 +139,47 @@ TEST_F(StartupTest, TheApplicationSwitchChoosesTheModel) {
   EXPECT_TRUE(bad.err.contains(QStringLiteral("'tre' er ikke en gyldig heltallsverdi"))) << bad.err.toStdString();
   EXPECT_FALSE(bad.out.contains(QStringLiteral("oppstart: ferdig")));
   EXPECT_EQ(bad.exitCode, 1);
+}
+
+// A row of the metadata whose names may not go into SQL is left out of the model; the program
+// starts with the rows beside it.
+TEST_F(StartupTest, MetadataRowsWithBadNamesAreLeftOutAndTheProgramStarts) {
+  const int app = 30000000 + int(getpid() % 1000000) * 100;
+  auto ids = [app](int offset) { return QString::number(app + offset); };
+  struct Cleanup {
+    QString sql;
+    ~Cleanup() {
+      try {
+        adminExec(sql);
+      } catch (...) {
+      }
+    }
+  } cleanup{QStringLiteral("delete from oxa_metadata.skjema__tabell where tabell_id between %1 and %2;"
+                           "delete from oxa_metadata.skjema__applikasjon where applikasjon_id = %1;")
+                .arg(ids(0), ids(99))};
+  adminExec(cleanup.sql);
+  const QString schema = QStringLiteral("S%1").arg(app);
+  adminExec(QStringLiteral(
+                "insert into oxa_metadata.skjema__applikasjon (applikasjon_id, navn) values (%1, 'oppstart %1');"
+                "insert into oxa_metadata.skjema__tabell (tabell_id, navn, primaer_nokkel_felt, ikon_lite) values "
+                "  (%2, '%10.GOD', 'ID', null), (%3, '%10.%11', 'ID$_', null),"
+                "  (%4, '%10.SITAT''X', 'ID', '\\x00'::bytea), (%5, '%10.SEMI;X', 'ID', null),"
+                "  (%6, '%10.MED ROM', 'ID', null), (%7, '%10.HASH#X', 'ID', null), (%8, '%10.%12', 'ID', null);"
+                "insert into oxa_metadata.skjema__tabell_for_appl select %1, tabell_id from oxa_metadata.skjema__tabell "
+                "  where tabell_id between %2 and %8;"
+                "insert into oxa_metadata.skjema__felt (felt_id, tabell_id, navn, data_type) values "
+                "  (%9, %2, 'ID', 'NUMBER'), (%9 + 1, %2, 'F;X', 'VARCHAR2'), (%9 + 2, %4, 'ID', 'NUMBER');"
+                "insert into oxa_metadata.skjema__operasjon (tabell_id, navn, tittel) values (%4, 'OP', 'Operasjon');")
+                .arg(ids(0), ids(1), ids(2), ids(3), ids(4), ids(5), ids(6), ids(7), ids(20))
+                .arg(schema, QStringLiteral("N") + QString(62, u'x'), QString(70, u'L')));
+  const Run run = start({QStringLiteral("-u"), user + u'@' + database(), QStringLiteral("-a"), ids(0),
+                         QStringLiteral("--startup-check")});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("oppstart: ferdig"))) << run.out.toStdString() << run.err.toStdString();
+  EXPECT_EQ(number(run.out, "applikasjon"), app);
+  EXPECT_EQ(number(run.out, "tabeller"), 2) << "the two tables with good names, the one of 63 bytes among them";
+  EXPECT_FALSE(run.err.contains(QStringLiteral("dialog:"))) << "no window asks anything: " << run.err.toStdString();
 }
 
 TEST_F(StartupTest, AFailedGivenLogonIsExplainedAndTheLogonDialogOffered) {

@@ -1,5 +1,6 @@
 #include "L1CustomQueryBuilder.h"
 
+#include "L1SqlNames.h"
 #include "L1DebugWindow.h"
 #include "L1basis.h"
 #include "OXA_Basis.h"
@@ -28,6 +29,14 @@ class TraceBlock {
   QString m_text;
 };
 
+// The builder writes the names it is given into its statement: a plain name (alias, key field) or
+// one qualified by its table or schema ("S.NAVN", "foto.sted"), nothing else.
+const QString& checkedName(const QString& name, int parts, const QString& where) {
+  if (!IsQualifiedSqlName(name, parts))
+    RaisePreconditionViolated(where, QStringLiteral("Ugyldig navn i SQL: ") + name);
+  return name;
+}
+
 void appendOnce(QStringList& list, const QString& text) {
   if (!list.contains(text)) list.append(text);
 }
@@ -48,6 +57,9 @@ TQB_TableAlias* TCustomQueryBuilder::AddTableAlias(const QString& aliasName, con
 
 TQB_TableAlias* TCustomQueryBuilder::RegisterAlias(std::unique_ptr<TQB_TableAlias> alias) {
   OXA_ASSERT(alias != nullptr);
+  checkedName(alias->AliasName, 1, ClassName() + QStringLiteral(".RegisterAlias"));
+  checkedName(alias->FromText, 2, ClassName() + QStringLiteral(".RegisterAlias"));
+  if (!alias->IsRootAlias()) checkedName(alias->ParentAliasName, 1, ClassName() + QStringLiteral(".RegisterAlias"));
   if (TQB_TableAlias* known = FindAlias(alias->AliasName)) return known;
   TQB_TableAlias* raw = alias.get();
   (raw->IsRootAlias() ? m_rootAliases : m_joinedAliases)[raw->AliasName] = raw;
@@ -76,6 +88,10 @@ bool TCustomQueryBuilder::MarkAliasAsUsed(const QString& aliasName) {
   return true;
 }
 
+void TCustomQueryBuilder::AddField(const QString& field) {
+  m_fields.append(checkedName(field, 2, ClassName() + QStringLiteral(".AddField")));
+}
+
 void TCustomQueryBuilder::AddCondition(const QString& condition, const QString& aliasName) {
   if (!aliasName.isEmpty()) MarkAliasAsUsed(aliasName);
   appendOnce(m_conditions, condition);
@@ -89,6 +105,7 @@ QString TCustomQueryBuilder::QuotedLiteral(const QString& text) {
 
 bool TCustomQueryBuilder::AddLikeCondition(const QString& field, const QString& searchText, const QString& aliasName) {
   if (searchText.trimmed().isEmpty()) return false;
+  checkedName(field, 2, ClassName() + QStringLiteral(".AddLikeCondition"));
   // ESCAPE '' turns the escape character off: a backslash in the text matches a backslash.
   QString condition;
   if (CaseSensitive)
@@ -102,6 +119,7 @@ bool TCustomQueryBuilder::AddLikeCondition(const QString& field, const QString& 
 
 void TCustomQueryBuilder::AddOrderBy(const QString& field, const QString& aliasName, bool ascending) {
   OXA_ASSERT_MSG(!aliasName.isEmpty(), QStringLiteral("AddOrderBy: alias mangler"));
+  checkedName(field, 2, ClassName() + QStringLiteral(".AddOrderBy"));
   m_orderBy.emplace_back(field, ascending);
   MarkAliasAsUsed(aliasName);
 }
@@ -109,6 +127,10 @@ void TCustomQueryBuilder::AddOrderBy(const QString& field, const QString& aliasN
 void TCustomQueryBuilder::SetRowIdWanted(bool wanted, const QString& mainAlias, const QString& keyField) {
   OXA_ASSERT_MSG(!wanted || (!mainAlias.isEmpty() && !keyField.isEmpty()),
                  QStringLiteral("Rad-id krever hovedalias og nøkkelfelt"));
+  if (wanted) {
+    checkedName(mainAlias, 1, ClassName() + QStringLiteral(".SetRowIdWanted"));
+    checkedName(keyField, 1, ClassName() + QStringLiteral(".SetRowIdWanted"));
+  }
   m_rowIdWanted = wanted;
   m_mainAlias = mainAlias;
   m_rowIdKeyField = keyField;

@@ -53,7 +53,9 @@ class TCustomQueryBuilder : public QObject {
   // fails the precondition.
   bool MarkAliasAsUsed(const QString& aliasName);
 
-  void AddField(const QString& field) { m_fields.append(field); }
+  // Names given to the builder (aliases, tables, fields, "alias.field") must be plain SQL names;
+  // any other fails the precondition.
+  void AddField(const QString& field);
   // Marks the alias used when a name is given; a text already held is not added again.
   void AddCondition(const QString& condition, const QString& aliasName);
   // False when the search text is blank (nothing is added).

@@ -1,5 +1,6 @@
 #include "L1DOA.h"
 
+#include "L1SqlNames.h"
 #include "OXA_Basis.h"
 #include "L1DebugWindow.h"
 #include "OXA_DBServicesSupport.h"
@@ -9,7 +10,6 @@
 #include "db/Session.h"
 
 #include <QtCore/QIODevice>
-#include <QtCore/QRegularExpression>
 
 namespace oxa {
 
@@ -27,8 +27,7 @@ bool inEditOrInsert(const DataSet* ds) {
 // Table and column names come from the program and the metadata, never from the user; still,
 // only a plain (optionally schema-qualified) name may shape the statement.
 const QString& identifier(const QString& name) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)?$"));
-  if (!re.match(name).hasMatch()) RaiseInternalError(QStringLiteral("Ugyldig navn i SQL: ") + name, QStringLiteral("L1DOA"));
+  if (!IsQualifiedSqlName(name, 2)) RaiseInternalError(QStringLiteral("Ugyldig navn i SQL: ") + name, QStringLiteral("L1DOA"));
   return name;
 }
 

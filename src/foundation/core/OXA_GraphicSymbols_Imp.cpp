@@ -320,7 +320,8 @@ void TOxaGraphicSymbolProvider::LoadTableIcons(IOxaMetaDataConnection& connectio
   auto rows = connection.OpenRows(sql);
   for (; !rows->Eof(); rows->Next()) {
     TOxaMetaData_Table* table = model.FindTableByID(int(rows->AsInteger(QStringLiteral("Tabell_ID"))));
-    OXA_ASSERT(table);
+    // A table of the application that the model left out for its names (told as it was read).
+    if (!table) continue;
     OXA_ASSERT(rows->HasField(lob));
     OXA_ASSERT(!rows->IsNull(lob));
     const QByteArray bytes = rows->AsBytes(lob);

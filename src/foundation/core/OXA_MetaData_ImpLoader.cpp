@@ -3,6 +3,7 @@
 #include "OXA_MetaData_Imp.h"
 
 #include "L1DebugWindow.h"
+#include "L1SqlNames.h"
 #include "OXA_Basis.h"
 #include "OXA_GraphicSymbols_Imp.h"
 #include "OXA_DOABasis.h"
@@ -142,6 +143,31 @@ class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
  private:
   db::Session* m_session;
 };
+
+// The names of the model go into the statements the program writes (FROM, SELECT lists, joins,
+// sequences) unquoted. They are checked here, once, as the model is read; a row with a name that is
+// not a plain SQL name is left out, told in the trace, and everything after may rely on the model.
+struct NameColumn {
+  const char* column;
+  int parts;  // 2: "schema.name" may be written
+};
+
+// The first name of the row that fails, as "COLUMN «name»"; empty when all are plain (or empty
+// where a name may be missing).
+QString refusedName(IOxaMetaDataRows& rows, std::initializer_list<NameColumn> columns, const char* required) {
+  for (const NameColumn& c : columns) {
+    const QString column = QString::fromLatin1(c.column);
+    const QString name = rows.IsNull(column) ? QString() : rows.AsString(column);
+    if (name.isEmpty() && qstrcmp(c.column, required) != 0) continue;
+    if (!IsQualifiedSqlName(name, c.parts)) return column + QStringLiteral(" «") + name + QStringLiteral("»");
+  }
+  return {};
+}
+
+void reportRefused(const QString& what, const QString& name) {
+  DebugWindow().Warning(what + QStringLiteral(" er utelatt fra metadatamodellen: ") + name +
+                        QStringLiteral(" er ikke et gyldig navn (bokstaver, sifre, _ og $, høyst 63 tegn)"));
+}
 
 QString applicationSubquery(int applicationID) {
   return QStringLiteral("(select TABELL_ID from MA_SKJEMA__TABELL_FOR_APPL where APPLIKASJON_ID=%1)").arg(applicationID);
@@ -298,6 +324,8 @@ void TOxaMetaData_Table::ReadFieldMetaData() {
 void TOxaMetaData_Table::ReadFieldsFromDataset(IOxaMetaDataRows& rows) {
   for (; !rows.Eof(); rows.Next()) {
     TOxaMetaData_Field* field = FindFieldByID(asInt(rows, QStringLiteral("FELT_ID")));
+    // A field left out as the model was read (its name is no SQL name) stays out.
+    if (!field && !IsPlainSqlName(rows.AsString(QStringLiteral("NAVN")))) continue;
     if (!field)
       RaiseInternalError(QStringLiteral("Felt under innlesing av tabell: ") + GetFullName() +
                          QStringLiteral(" ble ikke funnet"));
@@ -409,6 +437,15 @@ void TOXAMetaData::BuildFromDatabaseConnection(std::shared_ptr<IOxaMetaDataConne
 
 void TOXAMetaData::CreateTablesFromDataset(IOxaMetaDataRows& rows) {
   for (; !rows.Eof(); rows.Next()) {
+    const QString refused = refusedName(rows,
+                                        {{"NAVN", 2}, {"SKJEMA", 1}, {"SEKVENS", 2}, {"PRIMAER_NOKKEL_FELT", 1},
+                                         {"PRIMAER_SOEKE_FELT", 1}},
+                                        "NAVN");
+    if (!refused.isEmpty()) {
+      const int id = asInt(rows, QStringLiteral("TABELL_ID"));
+      reportRefused(QStringLiteral("Tabellen %1 (ID %2)").arg(rows.AsString(QStringLiteral("NAVN"))).arg(id), refused);
+      continue;
+    }
     TOxaMetaData_Table* table = AddTable(rows.AsString(QStringLiteral("NAVN")));
     table->ReadFromDataset(rows);
   }
@@ -424,14 +461,23 @@ void TOXAMetaData::CreateMinimalFields(IOxaMetaDataRows& rows) {
     if (!table || table->TABELL_ID() != tableID) {
       table = FindTableByID(tableID);
       if (!table) {
-        // A table an administrator added after the tables were read: it comes with the next load,
-        // and a program starting meanwhile must not fail on it.
-        DebugWindow().Warning(QStringLiteral("Felt for meta-tabell med ID %1 hoppet over: tabellen kom til under "
-                                             "innlesingen")
+        // A table left out for its names (told already), or one an administrator added after the
+        // tables were read: it comes with the next load, and a program starting meanwhile must not
+        // fail on it.
+        DebugWindow().Warning(QStringLiteral("Felt for meta-tabell med ID %1 hoppet over: tabellen er ikke i "
+                                             "modellen")
                                   .arg(tableID));
         skippedTableID = tableID;
         continue;
       }
+    }
+    const QString refused = refusedName(rows, {{"NAVN", 1}}, "NAVN");
+    if (!refused.isEmpty()) {
+      reportRefused(QStringLiteral("Feltet med ID %1 i tabellen %2")
+                        .arg(asInt(rows, QStringLiteral("FELT_ID")))
+                        .arg(table->GetFullName()),
+                    refused);
+      continue;
     }
     TOxaMetaData_Field* field = table->AddField(rows.AsString(QStringLiteral("NAVN")));
     field->SetFELT_ID(asInt(rows, QStringLiteral("FELT_ID")));

@@ -2,6 +2,7 @@
 
 #include "F_BekreftDrastiskOperasjon.h"
 #include "F_BekreftOperasjon.h"
+#include "L1SqlNames.h"
 #include "L1DebugWindow.h"
 #include "L1String.h"
 #include "L1basis.h"
@@ -14,7 +15,6 @@
 #include "db/Query.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
@@ -123,9 +123,7 @@ TOxaOperationHandler_OracleSingleObject::TOxaOperationHandler_OracleSingleObject
 }
 
 bool TOxaOperationHandler_OracleSingleObject::IsProcedureName(const QString& name) {
-  static const QRegularExpression plain(
-      QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
-  return plain.match(name).hasMatch();
+  return IsQualifiedSqlName(name, 2);
 }
 
 QString TOxaOperationHandler_OracleSingleObject::CommitQuestion(const QString& caption, int ids, int rows) {
@@ -341,6 +339,9 @@ void TOxaOperationSystem::LoadFromDatabase(std::shared_ptr<IOxaMetaDataConnectio
                        "MA_SKJEMA__TABELL_FOR_APPL WHERE APPLIKASJON_ID = %1)")
             .arg(applicationID));
     for (; !rows->Eof(); rows->Next()) {
+      // A table of the application that the model left out for its names (told as it was read)
+      // takes its operations along.
+      if (!model.FindTableByID(int(rows->AsInteger(QStringLiteral("TABELL_ID"))))) continue;
       auto op = std::make_shared<TOxaOperation>();
       op->ReadFromDataset(*rows, model);
       m_operations->Add(op);

@@ -14,6 +14,7 @@ namespace oxa {
 
 namespace {
 constexpr int kExpandDepth = 5;
+constexpr int kMaxNameLength = 63;  // the longest name the server keeps (the model's names are plain ASCII)
 }
 
 TOxaQueryBuilder::TOxaQueryBuilder(const std::shared_ptr<IOXAMetaData>& model, TOxaMetaData_Table* table)
@@ -121,7 +122,9 @@ void TOxaQueryBuilder::PrepareForSQL() {
       const QString name = node->GetTable()->GetNameWithoutSchema();
       int& count = counters[name.toUpper()];
       ++count;
-      node->SetAlias(count == 1 ? name : name + QString::number(count));
+      // The server cuts a longer name short: a number that would not fit takes the end of the name.
+      const QString number = count == 1 ? QString() : QString::number(count);
+      node->SetAlias(name.left(kMaxNameLength - number.size()) + number);
     }
   }
 

@@ -1,6 +1,7 @@
 #include "OXA_ObjectHTML.h"
 
 #include "F_OXA_HTMLPrint.h"
+#include "L1SqlNames.h"
 #include "L1DebugWindow.h"
 #include "L1basis.h"
 #include "OXA_DOABasis.h"
@@ -50,8 +51,7 @@ QString settingsGroup(const QString& key) {
 
 // The names of the program's own picture tables and columns (schema.table, column): plain
 // identifiers only, so that an address can name nothing but a table and a column.
-const QRegularExpression kTableName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*\\.[A-Za-z_][A-Za-z0-9_$]*$"));
-const QRegularExpression kColumnName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+bool isPictureTable(const QString& name) { return name.contains(u'.') && IsQualifiedSqlName(name, 2); }
 const QRegularExpression kSize(QStringLiteral("^[0-9]{1,5}$"));
 const QRegularExpression kMime(QStringLiteral("^image/[a-z0-9.+-]+$"));
 
@@ -329,7 +329,7 @@ QByteArray TOxaObjectViewHTML::HandleImageRequest(const QString& url) {
   const QString mimeout = u.Param(QStringLiteral("mimeout"), QStringLiteral("image/jpeg"));
   const QString w = u.Param(QStringLiteral("w"), QStringLiteral("0"));
   const QString h = u.Param(QStringLiteral("h"), QStringLiteral("0"));
-  if (u.Has(QStringLiteral("sql")) || !kTableName.match(table).hasMatch() || !kColumnName.match(column).hasMatch() ||
+  if (u.Has(QStringLiteral("sql")) || !isPictureTable(table) || !IsPlainSqlName(column) ||
       !u.Has(QStringLiteral("key")) || !kMime.match(mimeout).hasMatch() || !kSize.match(w).hasMatch() ||
       !kSize.match(h).hasMatch())
     throw Exception(QStringLiteral("Bildeadressen er ikke tillatt: ") + url);

@@ -1,5 +1,6 @@
 #include "OXA_OracleOrdImage_Imp.h"
 
+#include "L1SqlNames.h"
 #include "OXA_DOABasis.h"
 #include "db/Query.h"
 
@@ -42,6 +43,11 @@ TOxaOracleOrdImage::TOxaOracleOrdImage(const std::shared_ptr<IOxaDBServices>& se
                                        const QString& keyColumn, const QString& imageColumn)
     : m_services(services), m_table(tableName), m_keyColumn(keyColumn), m_imageColumn(imageColumn) {
   OXA_ASSERT(m_services != nullptr);
+  // The names are written into the statements below; they come from the caller, not only from the
+  // model, so they are checked here.
+  if (!IsQualifiedSqlName(m_table, 2) || !IsPlainSqlName(m_keyColumn) || !IsPlainSqlName(m_imageColumn))
+    RaiseInternalError(QStringLiteral("Ugyldig navn på bildekolonne: %1 (%2, %3)").arg(m_table, m_keyColumn, m_imageColumn),
+                       QStringLiteral("TOxaOracleOrdImage"));
 }
 
 bool TOxaOracleOrdImage::IsValidID(const QVariant& key) {
