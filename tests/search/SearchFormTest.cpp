@@ -1,5 +1,6 @@
 #include "QuerySystemTestSupport.h"
 
+#include "Exception.h"
 #include "L1basis.h"
 #include "DbTestSupport.h"
 #include "OXA_DOABasis.h"
@@ -224,6 +225,69 @@ TEST_F(QueryInspectorTest, TheEditorOffersTheListAndWhatIsTypedCounts) {
   for (auto* c : control.findChildren<QComboBox*>())
     if (c->isVisible() && !c->isEditable()) list = c;
   ASSERT_NE(list, nullptr) << "an id list offers only its texts";
+}
+
+// A pick list's query is kept in the metadata and runs as the user who opens the search form: one
+// that writes, itself or through a routine it calls, is refused and writes nothing.
+TEST_F(QueryInspectorTest, APickListQueryThatWritesIsRefusedAndWritesNothing) {
+  const QString table = uniqueName(QStringLiteral("plukk_skriv"));
+  adminExec(QStringLiteral("create table %1 (n integer);"
+                           "create function %1_fn() returns setof integer language sql as "
+                           "$$ insert into %1 values (2) returning n $$;")
+                .arg(table));
+  TOxaMetaData_Field* field = demo->model->FindFieldByID(104);
+  ASSERT_NE(field, nullptr);
+  const QString original = field->GetPopupQuery();  // the table's full rows are read now, not later
+  ASSERT_FALSE(original.isEmpty());
+  // The field's row as the metadata would give it with another query.
+  auto giveQuery = [&](const QString& query) {
+    QString quoted = query;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    auto rows = CreateMetaDataConnection(services->GetSession())
+                    ->OpenRows(QStringLiteral("select felt_id, tabell_id, navn, display_navn, default_bredde, data_type, "
+                                              "data_lengde, ignorer, er_kontekst_felt, inkluder_i_kopiering, "
+                                              "er_obligatorisk, bokstav_type, default_soeke_type, mime_type, '%1' as "
+                                              "popup_query, popup_type, beskrivelse_kort, sorteringsnr from "
+                                              "oxa_metadata.skjema__felt where felt_id = 104")
+                                   .arg(quoted));
+    field->ReadFromDataset(*rows);
+  };
+  // A new form reads its lists anew.
+  auto ownerRow = [&](TOxaQueryInspector& form, PropertyGrid& grid) {
+    form.SetInspector(&grid);
+    form.LoadFromSearchTreeLayout(layout.get());
+    return dynamic_cast<TOXA_dxInspectorTextPickRow_LookupPick*>(grid.topLevelRows()[3]);
+  };
+  for (const QString& writer :
+       {QStringLiteral("select n id, 'Skriv ' || n tekst from %1_fn() n").arg(table),
+        QStringLiteral("with ny as (insert into %1 values (1) returning n) select n id, 'Skriv ' || n tekst from ny")
+            .arg(table)}) {
+    SCOPED_TRACE(writer.toStdString());
+    giveQuery(writer);
+    TOxaQueryInspector form(services);
+    PropertyGrid grid;
+    auto* owner = ownerRow(form, grid);
+    ASSERT_NE(owner, nullptr);
+    QString error;
+    try {
+      owner->EnsurePickListLoaded();
+    } catch (const Exception& e) {
+      error = e.message();
+    }
+    EXPECT_FALSE(error.isEmpty()) << "the list is refused";
+    EXPECT_TRUE(owner->items().isEmpty());
+    EXPECT_FALSE(services->GetSession()->inTransaction());
+    EXPECT_EQ(adminValue(QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("0"));
+  }
+  // The list's own query reads as before.
+  giveQuery(original);
+  TOxaQueryInspector form(services);
+  PropertyGrid grid;
+  auto* owner = ownerRow(form, grid);
+  ASSERT_NE(owner, nullptr);
+  owner->EnsurePickListLoaded();
+  EXPECT_FALSE(owner->items().isEmpty());
+  adminExec(QStringLiteral("drop table %1; drop function %1_fn()").arg(table));
 }
 
 TEST_F(QueryInspectorTest, WithoutDatabaseServicesPickListsStayEmpty) {

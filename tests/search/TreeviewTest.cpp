@@ -12,6 +12,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_GraphicSymbols.h"
 #include "OXA_MetaData_Imp.h"
+#include "OXA_StoredSql.h"
 #include "OXA_Treeview_DXTreeList.h"
 #include "OXA_Treeview_Imp.h"
 #include "OXA_Treeview_ImpDrag.h"
@@ -41,10 +42,24 @@ using namespace oxa::test;
 namespace {
 
 // The services of a session of the test database, recording the statements of node queries.
-class RecordingServices final : public IOxaOracleDOADBServices {
+class RecordingServices final : public IOxaOracleDOADBServices, public IOxaStoredSqlQueries {
  public:
   explicit RecordingServices(std::shared_ptr<IOxaOracleDOADBServices> inner) : m_inner(std::move(inner)) {}
   QStringList statements;
+
+  std::unique_ptr<db::Query> OpenStoredQuery(const QString& sql, bool withWait) override {
+    statements << sql;
+    return stored().OpenStoredQuery(sql, withWait);
+  }
+  db::DataSet* OpenStoredDataSet(const QString& sql) override {
+    statements << sql;
+    return stored().OpenStoredDataSet(sql);
+  }
+  IOxaStoredSqlQueries& stored() const {
+    auto* s = dynamic_cast<IOxaStoredSqlQueries*>(m_inner.get());
+    EXPECT_NE(s, nullptr);
+    return *s;
+  }
 
   void CancelPendingEdits(QObject* owner) override { m_inner->CancelPendingEdits(owner); }
   void PostPendingEdits(QObject* owner) override { m_inner->PostPendingEdits(owner); }
@@ -563,6 +578,60 @@ TEST_F(TreeFrameTest, AFailingChildrenQueryIsShownAndTheTreeStaysUsable) {
   click(other);
   EXPECT_EQ(treeview->GetFocusedNode(), other);
   EXPECT_EQ(treeview->GetRootNode()->ChildCount(), 3);
+}
+
+// The node types' queries are kept in the database and run as the user who opens the tree: one
+// that writes, itself or through a routine it calls, is refused and writes nothing, also while the
+// tree's session has a change pending; the tree goes on, and a query that only reads still reads.
+TEST_F(TreeFrameTest, AChildrenQueryThatWritesIsRefusedAndWritesNothing) {
+  const QString table = uniqueName(QStringLiteral("tre_skriv"));
+  adminExec(QStringLiteral("create table %1 (n integer);"
+                           "create function %1_fn() returns setof integer language sql as "
+                           "$$ insert into %1 values (2) returning n $$;")
+                .arg(table));
+  const QStringList writers = {
+      QStringLiteral("with ny as (insert into %1 values (1) returning n) select n node_id, 'Skriv ' || n node_caption "
+                     "from ny")
+          .arg(table),
+      QStringLiteral("select n node_id, 'Skriv ' || n node_caption from %1_fn() n").arg(table),
+  };
+  auto written = [&] {
+    db::Query q(services->GetSession());
+    q.setSql(QStringLiteral("select count(*) from %1 where n in (1, 2)").arg(table));
+    q.execute();
+    return q.fieldAsInteger(0);
+  };
+  for (const bool changePending : {false, true}) {
+    for (const QString& writer : writers) {
+      SCOPED_TRACE((changePending ? "with a change pending: " : "") + writer.toStdString());
+      messages().clear();
+      if (changePending) services->ExecuteSQL(QStringLiteral("insert into %1 values (100)").arg(table));
+      treeview->SetRootNodeType(threeLevels(QStringLiteral("SKRIV"), writer).root);
+      auto row = child(nullptr, QStringLiteral("Rad 1"));
+      ASSERT_NE(row, nullptr);
+      expandByKey(row);
+      ASSERT_EQ(messages().size(), 1);
+      EXPECT_TRUE(messages().first().contains(QStringLiteral("INSERT"))) << "the server's refusal is shown: "
+                                                                        << messages().first().toStdString();
+      EXPECT_EQ(row->ChildCount(), 0);
+      EXPECT_FALSE(treeview->IsUpdating());
+      EXPECT_EQ(written(), 0) << "nothing written, not even in the session's own transaction";
+      EXPECT_EQ(services->GetSession()->inTransaction(), changePending) << "the change pending stays, alone";
+      services->Rollback();
+      EXPECT_EQ(adminValue(QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("0"));
+    }
+  }
+  // A stored query that reads works as before.
+  messages().clear();
+  treeview->SetRootNodeType(
+      threeLevels(QStringLiteral("LES"), QStringLiteral("select n node_id, 'Barn ' || n node_caption from generate_series(1, 2) n"))
+          .root);
+  auto row = child(nullptr, QStringLiteral("Rad 1"));
+  ASSERT_NE(row, nullptr);
+  expandByKey(row);
+  EXPECT_TRUE(messages().isEmpty()) << messages().join(u'\n').toStdString();
+  EXPECT_EQ(row->ChildCount(), 2);
+  adminExec(QStringLiteral("drop table %1 cascade; drop function if exists %1_fn()").arg(table));
 }
 
 // The children query fails after the server sent its first rows: the nodes made of them go again,

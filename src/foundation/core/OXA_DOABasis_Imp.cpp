@@ -56,7 +56,7 @@ TOXADOADBServices::~TOXADOADBServices() {
 
 void TOXADOADBServices::requireSession() const { OXA_ASSERT(m_session != nullptr); }
 
-std::unique_ptr<Query> TOXADOADBServices::runQuery(const QString& sql, bool withWait) {
+std::unique_ptr<Query> TOXADOADBServices::runQuery(const QString& sql, bool withWait, bool readOnly) {
   requireSession();
   // A connection the server ended is no fault of the caller: the statement raises the lost
   // connection, which offers to log on again.
@@ -64,12 +64,17 @@ std::unique_ptr<Query> TOXADOADBServices::runQuery(const QString& sql, bool with
   WaitCursor wait(withWait);
   auto q = std::make_unique<Query>(m_session);
   q->setSql(sql);
+  q->setStatementReadOnly(readOnly);
   q->execute();
   return q;
 }
 
 std::unique_ptr<Query> TOXADOADBServices::OpenQuery(const QString& sql, bool withWait) {
   return runQuery(sql, withWait);
+}
+
+std::unique_ptr<Query> TOXADOADBServices::OpenStoredQuery(const QString& sql, bool withWait) {
+  return runQuery(sql, withWait, true);
 }
 
 std::unique_ptr<Query> TOXADOADBServices::ReadQueryRows(const QString& sql, const std::function<void(Query& row)>& onRow,
@@ -192,11 +197,16 @@ QVariant TOXADOADBServices::SelectRow(const QString& sql) {
   return row;
 }
 
-DataSet* TOXADOADBServices::OpenDataSet(const QString& sql) {
+DataSet* TOXADOADBServices::OpenDataSet(const QString& sql) { return openDataSet(sql, false); }
+
+DataSet* TOXADOADBServices::OpenStoredDataSet(const QString& sql) { return openDataSet(sql, true); }
+
+DataSet* TOXADOADBServices::openDataSet(const QString& sql, bool readOnly) {
   requireSession();
   auto ds = std::make_unique<DataSet>(m_session);
   ds->setSql(sql);
   ds->setQueryAllRecords(false);
+  ds->setStatementReadOnly(readOnly);
   WaitCursor wait(true);
   ds->open();
   return ds.release();

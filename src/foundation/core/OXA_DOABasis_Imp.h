@@ -2,10 +2,11 @@
 
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
+#include "OXA_StoredSql.h"
 
 namespace oxa {
 
-class TOXADOADBServices : public virtual IOxaOracleDOADBServices {
+class TOXADOADBServices : public virtual IOxaOracleDOADBServices, public IOxaStoredSqlQueries {
  public:
   TOXADOADBServices(oxa::db::Session* session, bool ownsSession);
   // Wraps target, clones source into it, registers it anew with the session monitor.
@@ -50,6 +51,8 @@ class TOXADOADBServices : public virtual IOxaOracleDOADBServices {
   int GetNextSequenceValue(const QString& sequenceName) override;
 
   oxa::db::Session* GetSession() override { return m_session; }
+  std::unique_ptr<oxa::db::Query> OpenStoredQuery(const QString& sql, bool withWait = true) override;
+  oxa::db::DataSet* OpenStoredDataSet(const QString& sql) override;
   std::unique_ptr<oxa::db::Query> OpenQuery(const QString& sql, bool withWait = true) override;
   std::unique_ptr<oxa::db::Query> ReadQueryRows(const QString& sql, const std::function<void(oxa::db::Query& row)>& onRow,
                      const std::function<void()>& onRestart, bool withWait = true) override;
@@ -60,7 +63,8 @@ class TOXADOADBServices : public virtual IOxaOracleDOADBServices {
   void requireSession() const;
 
  private:
-  std::unique_ptr<oxa::db::Query> runQuery(const QString& sql, bool withWait);
+  std::unique_ptr<oxa::db::Query> runQuery(const QString& sql, bool withWait, bool readOnly = false);
+  oxa::db::DataSet* openDataSet(const QString& sql, bool readOnly);
   bool hasPendingChangesIn(QObject* owner, bool* stop);
 
   oxa::db::Session* m_session;

@@ -6,6 +6,7 @@
 #include "OXA_GraphicSymbols.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists.h"
+#include "OXA_StoredSql.h"
 #include "db/Query.h"
 
 #include <libpq-fe.h>
@@ -40,11 +41,21 @@ std::shared_ptr<IOxaTreeNode> sharedOf(IOxaTreeNode* node) {
 }
 
 // A statement's rows read at once: the statement runs whole, in one round trip, instead of as a
-// cursor whose first rows come first.
-std::unique_ptr<db::Query> openRows(IOxaDBServices& services, const QString& sql) {
-  auto* queries = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT_MSG(queries, QStringLiteral("Treets databasetjenester kan ikke kjøre spørringer"));
-  std::unique_ptr<db::Query> q = queries->OpenQuery(sql, true);
+// cursor whose first rows come first. The node types' queries are kept in the database and run as
+// the user who opens the tree: they run read-only (stored), so that one that writes is refused
+// instead of being run again as a change.
+enum class Sql { Own, Stored };
+std::unique_ptr<db::Query> openRows(IOxaDBServices& services, const QString& sql, Sql kind) {
+  std::unique_ptr<db::Query> q;
+  if (kind == Sql::Stored) {
+    auto* stored = dynamic_cast<IOxaStoredSqlQueries*>(&services);
+    OXA_ASSERT_MSG(stored, QStringLiteral("Treets databasetjenester kan ikke kjøre lagrede spørringer"));
+    q = stored->OpenStoredQuery(sql, true);
+  } else {
+    auto* queries = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+    OXA_ASSERT_MSG(queries, QStringLiteral("Treets databasetjenester kan ikke kjøre spørringer"));
+    q = queries->OpenQuery(sql, true);
+  }
   OXA_ASSERT(q);
   return q;
 }
@@ -485,7 +496,7 @@ void TOxaTreeViewSystem::LoadFromDatabase(std::shared_ptr<IOxaDBServices> servic
   // Both tables are read whole, in one round trip each on the services' own session: a cursor
   // would read them on a connection of its own, logged on for them.
   {
-    auto rows = openRows(*services, QStringLiteral("select * from oxa_metadata.tre__nodetype"));
+    auto rows = openRows(*services, QStringLiteral("select * from oxa_metadata.tre__nodetype"), Sql::Own);
     const int cID = columnOf(*rows, QStringLiteral("NODETYPE_ID"));
     const int cName = columnOf(*rows, QStringLiteral("NAVN"));
     const int cTable = columnOf(*rows, QStringLiteral("TABELL_ID"));
@@ -503,8 +514,10 @@ void TOxaTreeViewSystem::LoadFromDatabase(std::shared_ptr<IOxaDBServices> servic
   }
 
   {
-    auto rows = openRows(*services, QStringLiteral("select * from oxa_metadata.tre__barn_for_nodetype order by "
-                                                   "forelder_nodetype_id, sorteringsnr"));
+    auto rows = openRows(*services,
+                         QStringLiteral("select * from oxa_metadata.tre__barn_for_nodetype order by "
+                                        "forelder_nodetype_id, sorteringsnr"),
+                         Sql::Own);
     const int cParent = columnOf(*rows, QStringLiteral("FORELDER_NODETYPE_ID"));
     const int cChild = columnOf(*rows, QStringLiteral("BARN_NODETYPE_ID"));
     const int cQuery = columnOf(*rows, QStringLiteral("BARN_QUERY"));
@@ -1054,7 +1067,8 @@ bool TOxaTreeNodeBase::HasRowsForQueryBatch(const QString& query, const std::vec
   const QString sql = TreeviewHasChildrenBatchSQL(query, ids, oid);
   QStringList found;
   try {
-    services->FillStrings(sql, found, false, 0);
+    const auto rows = openRows(*services, sql, Sql::Stored);
+    for (; !rows->eof(); rows->next()) found << rows->fieldAsString(0);
   } catch (const EAbort&) {
     throw;
   } catch (const EAssertionFailed&) {
@@ -1159,8 +1173,6 @@ bool isPlainText(db::DataType type) { return type != db::DataType::Blob && type 
 
 int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql, const QString& query,
                                    const std::shared_ptr<IOxaTreeNodeType>& childType, IOxaTreeNodeType* answered) {
-  auto* queries = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT_MSG(queries, QStringLiteral("Treets databasetjenester kan ikke kjøre spørringer"));
   const int before = ChildCount();
   // An answer of the row settles the child's expand button when the answered type is its only
   // child type; otherwise a no leaves the other child types to be asked.
@@ -1244,12 +1256,10 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
     }
   };
   try {
-    const auto end = queries->ReadQueryRows(sql, addRow, [&] {
-      DropChildrenFrom(before);
-      level = Level();
-    });
-    OXA_ASSERT(end);
-    if (!level.ready) setUp(*end);
+    // The children's query is kept in the database: it runs read-only, and its rows come whole.
+    const auto rows = openRows(services, sql, Sql::Stored);
+    for (rows->setCurrentRow(0); !rows->eof(); rows->next()) addRow(*rows);
+    if (!level.ready) setUp(*rows);
   } catch (...) {
     DropChildrenFrom(before);
     throw;
@@ -1281,7 +1291,7 @@ bool TOxaTreeNodeBase::HasRowsForQuery(const QString& query) {
   const QString sql = ReplaceTreeviewPlaceholders(query, {{kParentID, TreeviewSqlLiteral(GetID())}});
   auto services = GetDBServices();
   OXA_ASSERT(services);
-  return services->ExecuteSQLRowsProcessed(sql) > 0;
+  return openRows(*services, sql, Sql::Stored)->rowsProcessed() > 0;
 }
 
 void TOxaTreeNodeBase::RefreshNode() {
@@ -1301,7 +1311,7 @@ void TOxaTreeNodeBase::RefreshNode() {
       {{kParentID, TreeviewSqlLiteral(parent->GetID())}, {kID, TreeviewSqlLiteral(GetID())}});
   auto services = GetDBServices();
   OXA_ASSERT(services);
-  auto rows = openRows(*services, sql);
+  auto rows = openRows(*services, sql, Sql::Stored);
   if (rows->rowCount() == 0)
     RaiseInternalError(QStringLiteral("Problem under treenode.RefreshNode: Refresh-query ga ingen rader, skulle ha "
                                       "gitt én rad: ") +

@@ -6,6 +6,7 @@
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
+#include "OXA_StoredSql.h"
 #include "OXA_TableNodes.h"
 #include "db/DataSet.h"
 
@@ -76,7 +77,10 @@ void TOXA_dxInspectorTextPickRow::LoadPickList() {
   OXA_ASSERT(field != nullptr);
   if (field->GetPopupType() == 0) return;
   auto wait = TOxaWaitManager::CreateWait();
-  std::unique_ptr<db::DataSet> ds(m_services->OpenDataSet(field->GetPopupQuery()));
+  // The list's query is kept in the metadata: it runs read-only, so that one that writes is refused.
+  auto* stored = dynamic_cast<IOxaStoredSqlQueries*>(m_services.get());
+  OXA_ASSERT_MSG(stored, QStringLiteral("Databasetjenestene kan ikke kjøre lagrede spørringer"));
+  std::unique_ptr<db::DataSet> ds(stored->OpenStoredDataSet(field->GetPopupQuery()));
   ds->fetchAll();
   UpdateScope updates(control());
   FillPickList(*ds);

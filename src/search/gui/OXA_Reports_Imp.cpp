@@ -167,6 +167,9 @@ QString RunReportStatement(db::Session* session, const QString& statement, const
   OXA_ASSERT(session);
   db::Query query(session);
   query.setSql(statement);
+  // The statement is kept in the database and run as the user who asks for the report: it reads
+  // only, and one that writes is refused instead of being run again as a change.
+  query.setStatementReadOnly(true);
   // The writer starts empty; the list is one array value, typed by the routine it is given to.
   query.declareVariable(QStringLiteral("ResultatObjekt"), db::DataType::Text);
   query.declareVariable(QStringLiteral("ObjektIDListe"), db::DataType::Unknown);

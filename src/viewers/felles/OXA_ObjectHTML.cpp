@@ -228,6 +228,9 @@ QString TOxaObjectViewHTML::RunPackagePage(const QString& call, const QVariantLi
   if (!query.session()) throw Exception(QStringLiteral("HTML-visningen har ingen databasesesjon"));
   // The package makes the page and keeps it; it is read back in pieces.
   query.setSql(QStringLiteral("select ") + call + QStringLiteral(" as buffersize"));
+  // The page runs the pick lists' queries of the metadata within it: it reads only, whatever they
+  // hold. It keeps the page in settings of the session, which a read-only statement may set.
+  query.setStatementReadOnly(true);
   for (qsizetype i = 0; i < bindNames.size(); ++i) {
     const bool isList = binds[i].typeId() == QMetaType::QStringList;
     query.declareVariable(bindNames[i], isList ? db::DataType::Text : db::DataType::Text);
