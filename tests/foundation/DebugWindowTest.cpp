@@ -4,6 +4,8 @@
 #include "BasicsTestSupport.h"
 #include "DbTestSupport.h"
 #include "L1DebugWindow.h"
+#include "db/Query.h"
+#include "db/Session.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -101,6 +103,31 @@ TEST(BasicsDebugWindow, TheProgramsClientIsHarmlessOutsideItsLife) {
   EXPECT_NO_THROW(DebugWindow().xBegin(QStringLiteral("Tidleg.Start")));
   InitL1DebugWindow();
   EXPECT_NO_THROW(DebugWindow().Print(QStringLiteral("x")));
+}
+
+// The start-up points what the server says beside its answers (RAISE NOTICE in a routine, a
+// warning) at the trace: notices as lines, warnings as warnings.
+TEST(BasicsDebugWindow, TheServersNoticesAndWarningsGoToTheTrace) {
+  FinalizeL1DebugWindow();
+  InitL1DebugWindow();
+  oxa::test::ProgramTraced traced;
+  const QString routine = oxa::test::uniqueName(QStringLiteral("melder"));
+  oxa::test::adminExec(QStringLiteral("create function %1(n integer) returns integer language plpgsql as $$ "
+                                      "begin raise notice 'Telte %%', n; raise warning 'Åtvaring'; return n; end $$")
+                           .arg(routine));
+  auto session = oxa::test::newSession();
+  db::Query q(session.get());
+  q.setSql(QStringLiteral("select %1(5) as n").arg(routine));
+  q.execute();
+  EXPECT_EQ(q.fieldAsString(0), QStringLiteral("5"));
+  ASSERT_TRUE(traced.program.received(3)) << traced.program.calls().join(u'|').toStdString();
+  const QStringList calls = traced.program.calls();
+  EXPECT_TRUE(calls.contains(QStringLiteral("Print:Melding fra databasen (NOTICE): Telte 5")))
+      << calls.join(u'|').toStdString();
+  EXPECT_EQ(calls.filter(QStringLiteral("Warning:Melding fra databasen (WARNING): Åtvaring   [")).size(), 1)
+      << calls.join(u'|').toStdString();
+  session.reset();
+  oxa::test::adminExec(QStringLiteral("drop function %1(integer)").arg(routine));
 }
 
 TEST(BasicsDebugWindow, ConstructionAnnouncesItselfAndForwardsEachCall) {

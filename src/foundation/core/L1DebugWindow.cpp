@@ -9,6 +9,7 @@
 #include <QtGui/QGuiApplication>
 
 #include "Exception.h"
+#include "db/Notices.h"
 
 namespace oxa {
 
@@ -152,8 +153,20 @@ void InitL1DebugWindow() {
   QString title = QGuiApplication::applicationDisplayName();
   if (title.isEmpty()) title = QCoreApplication::applicationName();
   g_debugWindow->SetApplicationName(title);
+  // What the server says beside a statement's answer (RAISE NOTICE in a routine, a warning) is
+  // worth seeing in the trace; warnings as warnings, the rest as lines.
+  db::setNoticeHook([](const QString& severity, const QString& message) {
+    const QString text = QStringLiteral("Melding fra databasen (%1): %2").arg(severity, message);
+    if (severity == QLatin1String("WARNING"))
+      DebugWindow().Warning(text);
+    else
+      DebugWindow().Print(text);
+  });
 }
 
-void FinalizeL1DebugWindow() { g_debugWindow.reset(); }
+void FinalizeL1DebugWindow() {
+  db::setNoticeHook({});
+  g_debugWindow.reset();
+}
 
 }  // namespace oxa

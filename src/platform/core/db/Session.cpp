@@ -1,6 +1,7 @@
 #include "db/Session.h"
 #include "db/AccessTexts.h"
 #include "db/DbError.h"
+#include "db/Notices.h"
 #include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
 
@@ -37,8 +38,6 @@ Oid oidFor(DataType t) {
     default: return 0;
   }
 }
-
-void ignoreNotice(void*, const char*) {}
 
 std::function<void()>& waitHook() {
   static std::function<void()> hook;
@@ -232,7 +231,7 @@ PGconn* Session::openConnection(bool typedPasswordOnly) const {
     throw DbError(QStringLiteral("Pålogging til databasen feilet: ") + msg, QStringLiteral("08001"),
                   ErrorCode::NotConnected);
   }
-  PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+  receiveNotices(conn);
   return conn;
 }
 
