@@ -23,7 +23,10 @@
 #include <ostream>
 
 // Readable values in the tests' failure messages.
+#ifndef OXA_TEST_PRINTS_QSTRING
+#define OXA_TEST_PRINTS_QSTRING
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#endif
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
 
 namespace oxa::test {

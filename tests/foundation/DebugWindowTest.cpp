@@ -113,7 +113,7 @@ TEST(BasicsDebugWindow, TheServersNoticesAndWarningsGoToTheTrace) {
   oxa::test::ProgramTraced traced;
   const QString routine = oxa::test::uniqueName(QStringLiteral("melder"));
   oxa::test::adminExec(QStringLiteral("create function %1(n integer) returns integer language plpgsql as $$ "
-                                      "begin raise notice 'Telte %%', n; raise warning 'Åtvaring'; return n; end $$")
+                                      "begin raise notice 'Telte %', n; raise warning 'Åtvaring'; return n; end $$")
                            .arg(routine));
   auto session = oxa::test::newSession();
   db::Query q(session.get());

@@ -458,6 +458,7 @@ TEST_F(RefusedNamesTest, RowsWithNamesThatAreNoPlainSqlNamesAreLeftOutAndTold) {
                           "values ({%1}, %2, %3, %4, %5);")
                .arg(t.offset)
                .arg(literal(t.name), literal(t.schemaColumn), literal(t.sequence), literal(t.key));
+  const QString longField = QStringLiteral("F") + QString(29, u'y');  // the column's limit
   sql += QStringLiteral(
       "insert into oxa_metadata.skjema__tabell_for_appl select {A}, tabell_id from oxa_metadata.skjema__tabell "
       "  where tabell_id between {1} and {19};"
@@ -465,8 +466,8 @@ TEST_F(RefusedNamesTest, RowsWithNamesThatAreNoPlainSqlNamesAreLeftOutAndTold) {
       "  ({21}, {1}, 'ID', 'Id', 'NUMBER', 1), ({22}, {1}, 'F$_1', 'Dollar', 'VARCHAR2', 2),"
       "  ({23}, {1}, 'F''X', 'Sitat', 'VARCHAR2', 3), ({24}, {1}, 'F;X', 'Semikolon', 'VARCHAR2', 4),"
       "  ({25}, {1}, 'F X', 'Rom', 'VARCHAR2', 5), ({26}, {1}, 'F#X', 'Hash', 'VARCHAR2', 6),"
-      "  ({27}, {1}, '" + QStringLiteral("F") + QString(29, u'y') + "', 'Lang', 'VARCHAR2', 7),"
-      "  ({31}, {4}, 'ID', 'Id', 'NUMBER', 1);");
+      "  ({27}, {1}, '%1', 'Lang', 'VARCHAR2', 7),"
+      "  ({31}, {4}, 'ID', 'Id', 'NUMBER', 1);").arg(longField);
   app->exec(sql);
 
   oxa::test::ProgramTraced traced;
@@ -487,10 +488,10 @@ TEST_F(RefusedNamesTest, RowsWithNamesThatAreNoPlainSqlNamesAreLeftOutAndTold) {
   ASSERT_NE(good, nullptr);
   QStringList fields;
   for (int i = 0; i < good->FieldCount(); ++i) fields << good->GetField(i)->NAVN();
-  EXPECT_EQ(fields, (QStringList{QStringLiteral("ID"), QStringLiteral("F$_1"), QStringLiteral("F") + QString(29, u'y')}));
+  EXPECT_EQ(fields, (QStringList{QStringLiteral("ID"), QStringLiteral("F$_1"), longField}));
   // The full field rows, read on first use, pass over the fields left out.
   EXPECT_EQ(errorOf([&] { good->ReadFieldMetaData(); }), QString());
-  EXPECT_EQ(good->MustFindFieldByName(QStringLiteral("F$_1"))->DISPLAY_NAVN(), QStringLiteral("Dollar"));
+  EXPECT_EQ(good->MustFindFieldByName(QStringLiteral("F$_1"))->GetDisplayName(), QStringLiteral("Dollar"));
 
   // Each row left out is told once, with its table and the name.
   const int refusedRows = int(std::count_if(tables.begin(), tables.end(), [](const TableRow& t) { return !t.kept; })) + 4;

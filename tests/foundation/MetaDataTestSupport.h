@@ -16,7 +16,11 @@
 #include <memory>
 #include <ostream>
 
+// Readable values in the tests' failure messages (shared with BasicsTestSupport.h).
+#ifndef OXA_TEST_PRINTS_QSTRING
+#define OXA_TEST_PRINTS_QSTRING
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#endif
 
 namespace oxa::test {
 

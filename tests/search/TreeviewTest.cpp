@@ -605,14 +605,14 @@ TEST_F(TreeFrameTest, AChildrenQueryThatWritesIsRefusedAndWritesNothing) {
     for (const QString& writer : writers) {
       SCOPED_TRACE((changePending ? "with a change pending: " : "") + writer.toStdString());
       messages().clear();
-      if (changePending) services->ExecuteSQL(QStringLiteral("insert into %1 values (100)").arg(table));
+      if (changePending) services->ExecuteSQL(QStringLiteral("insert into %1 values (100)").arg(table), true);
       treeview->SetRootNodeType(threeLevels(QStringLiteral("SKRIV"), writer).root);
       auto row = child(nullptr, QStringLiteral("Rad 1"));
       ASSERT_NE(row, nullptr);
       expandByKey(row);
       ASSERT_EQ(messages().size(), 1);
-      EXPECT_TRUE(messages().first().contains(QStringLiteral("INSERT"))) << "the server's refusal is shown: "
-                                                                        << messages().first().toStdString();
+      EXPECT_TRUE(messages().first().contains(QStringLiteral("read-only transaction")))
+          << "the server's refusal is shown: " << messages().first().toStdString();
       EXPECT_EQ(row->ChildCount(), 0);
       EXPECT_FALSE(treeview->IsUpdating());
       EXPECT_EQ(written(), 0) << "nothing written, not even in the session's own transaction";

@@ -35,7 +35,7 @@ class NoticesTest : public ::testing::Test {
   void SetUp() override {
     routine = uniqueName(QStringLiteral("melder"));
     adminExec(QStringLiteral("create function %1(n integer) returns integer language plpgsql as $$ "
-                             "begin raise notice 'Merknad %%', n; raise warning 'Åtvaring' using detail = 'Meir'; "
+                             "begin raise notice 'Merknad %', n; raise warning 'Åtvaring' using detail = 'Meir'; "
                              "return n; end $$")
                   .arg(routine));
     session = newSession();
