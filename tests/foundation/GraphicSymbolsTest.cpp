@@ -142,8 +142,6 @@ TEST_F(GraphicSymbolsTest, LoadingFailures) {
        "Klarte ikke finne \"grafikk-format\" med navn: 64x64"},
       {"a picture that is none", [](FakeMetaData& r) { r.images.rows = {{"X", "16x16", QByteArray("not a picture")}}; },
        "Bitmap image is not valid"},
-      {"an icon of a table outside the model", [](FakeMetaData& r) { r.smallIcons.rows = {{99, png(QSize(16, 16), Qt::red)}}; },
-       "Assertion failure"},
       {"an icon without its column value", [](FakeMetaData& r) { r.largeIcons.rows = {{1, QVariant()}}; },
        "Assertion failure"},
   };
@@ -157,6 +155,21 @@ TEST_F(GraphicSymbolsTest, LoadingFailures) {
     const QString error = errorOf([&] { model->BuildFromDatabaseConnection(connection, 1); });
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
   }
+}
+
+// A table of the application that the model left out (its name may not go into SQL) brings its
+// icon along; the rest loads.
+TEST_F(GraphicSymbolsTest, AnIconOfATableLeftOutOfTheModelIsPassedOver) {
+  FakeMetaData rows;
+  rows.addTable(1, QStringLiteral("T"));
+  rows.addTable(2, QStringLiteral("T;X"));
+  rows.smallIcons.rows = {{2, png(QSize(16, 16), Qt::red)}, {1, png(QSize(16, 16), Qt::blue)}};
+  auto model = TOXAMetaData::Create();
+  EXPECT_EQ(errorOf([&] { model->BuildFromDatabaseConnection(rows.connection(), 1); }), QString());
+  EXPECT_EQ(model->TableCount(), 1);
+  auto provider = model->GetGraphicSymbolProvider();
+  auto symbol = provider->FindSymbol(model->FindTableByID(1)->GetGraphicSymbolKey(), true);
+  EXPECT_GE(provider->FindImageList(QStringLiteral("16x16"), true)->FindImageIndex(symbol.get(), false), 0);
 }
 
 TEST_F(GraphicSymbolsTest, APictureWithoutAlphaIsTransparentInTheColourOfItsBottomLeftPixel) {
