@@ -141,7 +141,6 @@ TEST_F(MetaDataModelTest, TheFormsOfATablesName) {
       {"S.T", "S", "T", "S.T", "S.T"},
       {"S.T", nullptr, "T", "S.T", "S.T"},
       {"T", nullptr, "T", nullptr, "T"},
-      {"A.B.C", "X", "B.C", "X.B.C", "X.B.C"},
       {"T", "X", "T", "X.T", "X.T"},
   };
   for (const NameCase& c : cases) {
@@ -161,6 +160,12 @@ TEST_F(MetaDataModelTest, TheFormsOfATablesName) {
                 QStringLiteral("Mangler skjema-prefiks på tabellen: ") + QString::fromUtf8(c.navn));
     }
   }
+  // A name of three parts is no table name the server can take (it would read the first as a
+  // database): the row is left out of the model.
+  FakeMetaData rows;
+  rows.addTable(1, QStringLiteral("A.B.C"));
+  rows.tables.rows[0][9] = QVariant(QStringLiteral("X"));
+  EXPECT_EQ(build(rows)->FindTableByID(1), nullptr);
 }
 
 struct MatchCase {

@@ -20,7 +20,9 @@ class WindowSessionsTest : public BrowseWindowTest {
  protected:
   void SetUp() override {
     BrowseWindowTest::SetUp();
-    StartWindowSessions(session.get());
+    // Two stand ready, one for each window the tests open before either asks (a user's setting
+    // keeps one by default).
+    StartWindowSessions(session.get(), 2);
     ASSERT_TRUE(WaitForReadyWindowSessions(session.get(), 2, 60000));
   }
   void TearDown() override {

@@ -49,6 +49,9 @@ class DialogTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("oxa.ini")), QSettings::IniFormat);
+    // The texts these tests expect are the English ones; without a language of its own the
+    // process would follow a locale that names none with Bokmål.
+    setAccessTextLanguage(TextLanguage::English);
   }
   void TearDown() override {
     setAccessTextLanguage(TextLanguage::English);
