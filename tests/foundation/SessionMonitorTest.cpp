@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <new>
 #include <thread>
@@ -32,24 +33,42 @@ class QuietMonitor : public ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const g_quiet = ::testing::AddGlobalTestEnvironment(new QuietMonitor);
 
-// The server-side watcher that raises the blocking alert, in a connection of its own.
+// The server-side watcher that raises the blocking alert, in a connection of its own. A database
+// has one watcher at a time and the tests of this binary run side by side on one database, so
+// each waits its turn and, when done, stops its own watcher only: stopping every watcher would end
+// another test's in the middle of its wait.
 class BlockingWatcher {
  public:
   BlockingWatcher() {
     m_thread = std::thread([this] {
-      try {
-        m_session->executeRaw("call oxa_session_info.watch_blocking('100 milliseconds', '60 seconds', '200 milliseconds')");
-      } catch (const DbError&) {
+      while (!m_done) {
+        try {
+          m_session->executeRaw("call oxa_session_info.watch_blocking('100 milliseconds', '60 seconds', '200 milliseconds')");
+        } catch (const DbError&) {
+          return;
+        }
+        if (!m_done) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
+    const bool watching = oxa::test::waitUntil(
+        [&] {
+          return oxa::test::adminValue(
+                     QStringLiteral("select count(*) from oxa_session_info.vakt where pid = %1 and not stopp").arg(m_pid)) ==
+                 u"1";
+        },
+        120000);
+    EXPECT_TRUE(watching) << "another test's watcher did not give way";
   }
   ~BlockingWatcher() {
-    adminExec(QStringLiteral("call oxa_session_info.stop_watch_blocking()"));
+    m_done = true;
+    adminExec(QStringLiteral("update oxa_session_info.vakt set stopp = true where pid = %1").arg(m_pid));
     m_thread.join();
   }
 
  private:
   std::unique_ptr<Session> m_session = oxa::test::newSession();
+  const int m_pid = m_session->sessionId();
+  std::atomic<bool> m_done{false};
   std::thread m_thread;
 };
 
