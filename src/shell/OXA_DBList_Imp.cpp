@@ -1,5 +1,6 @@
 #include "OXA_DBList_Imp.h"
 
+#include "L1PackageCall.h"
 #include "L1basis.h"
 #include "L1misc.h"
 #include "OXA_Basis.h"
@@ -61,60 +62,31 @@ QString OxaAsSingleSelect(const QString& sql, const QString& alias) {
 
 namespace {
 
-db::DataType bindTypeOf(const QVariant& value) {
-  switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong: return db::DataType::Integer;
-    case QMetaType::Bool: return db::DataType::Boolean;
-    default: return db::DataType::Text;
-  }
-}
-
-QString castOf(db::DataType type) {
-  switch (type) {
-    case db::DataType::Integer: return QStringLiteral("::integer");
-    case db::DataType::Boolean: return QStringLiteral("::boolean");
-    default: return QStringLiteral("::text");
-  }
-}
-
-// "call lister__pakke.name(:p1::type, ...)" or "select lister__pakke.name(...) as function_result",
-// the values bound by position.
-void prepare(db::Query& q, const QString& format, const QString& name, const QVariantList& values) {
-  QStringList binds;
-  for (int i = 0; i < values.size(); ++i) {
-    const QString bind = QStringLiteral("p%1").arg(i + 1);
-    const db::DataType type = bindTypeOf(values.at(i));
-    binds << QLatin1Char(':') + bind + castOf(type);
-    q.declareVariable(bind, type);
-    q.setVariable(bind, values.at(i));
-  }
-  q.setSql(format.arg(name.toLower(), binds.join(QStringLiteral(", "))));
-}
-
 QVariant nullInt() { return QVariant(QMetaType(QMetaType::Int)); }
 QVariant intOrNull(int value) { return value > 0 ? QVariant(value) : nullInt(); }
 
 }  // namespace
 
-void TOxaListsPackage::Call(const QString& name, const QVariantList& values) {
-  OXA_ASSERT(Session);
-  db::Query q(Session);
-  prepare(q, QStringLiteral("call lister__pakke.%1(%2)"), name, values);
-  q.execute();
+namespace {
+const QString kListsPackage = QStringLiteral("lister__pakke");
+
+void callPackage(TPackageCall& call, const QVariantList& values) {
+  for (const QVariant& v : values) call.arg(v);
+  call.execute();
 }
 
-namespace {
 QVariant callFunction(db::Session* session, const QString& name, const QVariantList& values) {
-  OXA_ASSERT(session);
-  db::Query q(session);
-  prepare(q, QStringLiteral("select lister__pakke.%1(%2) as function_result"), name, values);
-  q.setMayWrite(true);
-  q.execute();
-  if (q.eof() || q.fieldIsNull(0)) return {};
-  return q.field(0);
+  TPackageCall call(session, kListsPackage, name);
+  call.returns(db::DataType::Unknown);
+  callPackage(call, values);
+  return call.result();
 }
 }  // namespace
+
+void TOxaListsPackage::Call(const QString& name, const QVariantList& values) {
+  TPackageCall call(Session, kListsPackage, name);
+  callPackage(call, values);
+}
 
 bool TOxaListsPackage::CallBoolean(const QString& name, const QVariantList& values) {
   return callFunction(Session, name, values).toBool();

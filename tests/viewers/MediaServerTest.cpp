@@ -189,7 +189,7 @@ TEST(MediaServer, RoutinesAreCalledByNameWithOneParameterALine) {
   server.GET_DEST_PATH(1, 105);
   EXPECT_EQ(server.LastSQL(), QStringLiteral("select * from \"media_server\".\"get_dest_path\"(\n"
                                              "    FORMAT_ID => :FORMAT_ID,\n"
-                                             "    TABELL_ID => :TABELL_ID)"));
+                                             "    TABELL_ID => :TABELL_ID) as function_result"));
   server.REMOVE_MEDIAGRUPPE(-1);
   EXPECT_EQ(server.LastSQL(),
             QStringLiteral("call \"media_server\".\"remove_mediagruppe\"(V_MEDIAGRUPPE_ENHETS_ID => :V_MEDIAGRUPPE_ENHETS_ID)"));

@@ -1,7 +1,7 @@
 #include "OXA_Package_MetaData_Pakke.h"
 
 #include "OXA_Basis.h"
-#include "db/Query.h"
+#include "L1PackageCall.h"
 
 namespace oxa {
 
@@ -10,49 +10,20 @@ std::unique_ptr<TPackage_PAKKA> g_package;
 }
 
 namespace {
-
-db::DataType bindTypeOf(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong: return db::DataType::Integer;
-    case QMetaType::Bool: return db::DataType::Boolean;
-    default: return db::DataType::Text;
-  }
+TPackageCall& withValues(TPackageCall& call, const QVariantList& values) {
+  for (const QVariant& v : values) call.arg(v);
+  return call;
 }
-
-// The owner part of the package name is a schema of the original server; here the package is the
-// schema. The values go in as binds :p1..:pn, never into the text.
-void prepareCall(db::Query& q, const QString& packageName, const QString& format, const QString& routine,
-                 const QVariantList& values) {
-  const QString schema = packageName.section(QLatin1Char('.'), -1).toLower();
-  QStringList binds;
-  for (int i = 0; i < values.size(); ++i) binds << QStringLiteral(":p%1").arg(i + 1);
-  q.setSql(format.arg(schema, routine.toLower(), binds.join(QStringLiteral(", "))));
-  for (int i = 0; i < values.size(); ++i) {
-    const QString bind = QStringLiteral("p%1").arg(i + 1);
-    q.declareVariable(bind, bindTypeOf(values.at(i)));
-    q.setVariable(bind, values.at(i));
-  }
-}
-
 }  // namespace
 
 void TOxaOraclePackage::CallProcedure(const QString& name, const QVariantList& values) {
-  OXA_ASSERT(Session);
-  db::Query q(Session);
-  prepareCall(q, PackageName, QStringLiteral("call %1.%2(%3)"), name, values);
-  q.execute();
+  TPackageCall call(Session, PackageName, name);
+  withValues(call, values).execute();
 }
 
 QVariant TOxaOraclePackage::CallFunction(const QString& name, const QVariantList& values) {
-  OXA_ASSERT(Session);
-  db::Query q(Session);
-  prepareCall(q, PackageName, QStringLiteral("select %1.%2(%3) as function_result"), name, values);
-  // A package function may write; it must not meet the session's read-only reading mode first.
-  q.setMayWrite(true);
-  q.execute();
-  if (q.eof() || q.fieldIsNull(0)) return {};
-  return q.field(0);
+  TPackageCall call(Session, PackageName, name);
+  return withValues(call, values).returns(db::DataType::Unknown).execute().result();
 }
 
 void TPackage_PAKKA::MergeEntities(const QString& schemaName, int tableID, const QString& keys,

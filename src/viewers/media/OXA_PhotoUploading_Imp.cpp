@@ -1,6 +1,7 @@
 #include "OXA_PhotoUploading_Imp.h"
 
 #include "OXA_DOABasis.h"
+#include "L1PackageCall.h"
 #include "db/Query.h"
 
 #include <QtCore/QFile>
@@ -54,47 +55,27 @@ db::Session* TMediaServer::session() const { return sessionOf(m_services); }
 
 QVariant TMediaServer::Call(const char* routine, bool isFunction, const std::vector<Param>& params,
                             const QVariantList& values, QVariantList* outs, bool oneLine) {
-  db::Query query(session());
-  OXA_ASSERT(query.session() != nullptr);
-  // One line per in parameter, named as the routine declares it; OUT parameters come back as
-  // columns of the one result row, under their names.
-  QStringList lines;
-  for (const Param& p : params) {
-    if (p.out) continue;
-    lines << QStringLiteral("%1 => :%1").arg(QString::fromLatin1(p.name));
-  }
-  const QString name = QStringLiteral("\"media_server\".\"%1\"").arg(QString::fromLatin1(routine).toLower());
-  QString sql = isFunction ? QStringLiteral("select * from ") + name + u'(' : QStringLiteral("call ") + name + u'(';
-  if (oneLine) {
-    sql += lines.join(QStringLiteral(", ")) + u')';
-  } else {
-    sql += u'\n';
-    for (qsizetype i = 0; i < lines.size(); ++i)
-      sql += QStringLiteral("    ") + lines[i] + (i + 1 < lines.size() ? QStringLiteral(",\n") : QStringLiteral(")"));
-    if (lines.isEmpty()) sql += u')';
-  }
-  query.setSql(sql);
-  m_lastSQL = sql;
+  OXA_ASSERT(session() != nullptr);
+  TPackageCall call(session(), QStringLiteral("media_server"), QString::fromLatin1(routine));
   qsizetype in = 0;
   for (const Param& p : params) {
     const QString n = QString::fromLatin1(p.name);
     if (p.out) {
-      query.declareVariable(n, dataTypeOf(p.type), db::Direction::Out);
+      call.out(n, dataTypeOf(p.type));
       continue;
     }
-    query.declareVariable(n, dataTypeOf(p.type));
-    const QVariant v = in < values.size() ? values[in] : QVariant();
-    ++in;
-    query.setVariable(n, v.isValid() && !v.isNull() ? v : QVariant());
+    call.in(n, values.value(in++), dataTypeOf(p.type));
   }
-  if (isFunction) query.declareVariable(QStringLiteral("function_result"), db::DataType::Text, db::Direction::Out);
-  query.execute();
+  if (isFunction) call.returns(db::DataType::Text);
+  call.layout(oneLine ? TPackageCall::Layout::OneLine : TPackageCall::Layout::OneParameterALine);
+  m_lastSQL = call.sql();
+  call.execute();
   if (outs) {
     outs->clear();
     for (const Param& p : params)
-      if (p.out) outs->append(query.getVariable(QString::fromLatin1(p.name)));
+      if (p.out) outs->append(call.value(QString::fromLatin1(p.name)));
   }
-  return isFunction ? query.getVariable(QStringLiteral("function_result")) : QVariant();
+  return call.result();
 }
 
 void TMediaServer::ADD_MEDIAGRUPPE_TIL_EOBJEKT(const QVariant& V_TABELL_ID, const QVariant& V_RAD_ID,
