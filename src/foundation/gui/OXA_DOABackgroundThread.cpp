@@ -124,24 +124,20 @@ TOxaDOADBBackgroundThreadWindow::TOxaDOADBBackgroundThreadWindow(std::shared_ptr
   m_pipeListener->start();
 
   m_running = true;
-  m_worker = std::thread([this, work = m_job, argument = m_argument] {
-    // The outcome goes to the window's own thread by a queued call: the worker never waits for
-    // that thread, so closing the window (which joins the worker) cannot deadlock with it.
-    QString failure;
-    bool failed = false;
+  m_work = std::make_unique<TOxaFunctionJob>([this, work = m_job, argument = m_argument](TOxaFunctionJob::Reporter&) {
     try {
       work->Execute(*argument);
-    } catch (const db::DbError& e) {
-      failed = true;
-      if (!(e.code() == db::ErrorCode::Cancelled && m_cancelRequested)) failure = e.message();
-    } catch (const Exception& e) {
-      failed = true;
-      failure = e.message();
-    } catch (const std::exception& e) {
-      failed = true;
-      failure = QString::fromLocal8Bit(e.what());
-    }
-    if (failed) {
+    } catch (...) {
+      QString failure;
+      try {
+        throw;
+      } catch (const db::DbError& e) {
+        if (!(e.code() == db::ErrorCode::Cancelled && m_cancelRequested)) failure = e.message();
+      } catch (const Exception& e) {
+        failure = e.message();
+      } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+      }
       // What the job did before it failed is undone: its session logs off later, committing.
       auto* services = dynamic_cast<IOxaOracleDOADBServices*>(argument->GetDBServices().get());
       if (services && services->GetSession() && services->GetSession()->isConnected()) {
@@ -152,19 +148,22 @@ TOxaDOADBBackgroundThreadWindow::TOxaDOADBBackgroundThreadWindow(std::shared_ptr
                      QStringLiteral("Tilbakestillingen av jobbens endringer feilet: ") + e.message();
         }
       }
+      if (failure.isEmpty()) throw EAbort();
+      throw Exception(failure);
     }
-    QMetaObject::invokeMethod(this, [this, failed, failure] { workerEnded(failed, failure); }, Qt::QueuedConnection);
   });
+  connect(m_work.get(), &TOxaJob::finished, this,
+          [this](TOxaJob* job) { workerEnded(job->result() != TOxaJob::Result::Done, job->errorText()); });
+  m_work->start();
   setWindowTitle(QStringLiteral("Aktiv") + kSeparator + m_caption);
 }
 
 TOxaDOADBBackgroundThreadWindow::~TOxaDOADBBackgroundThreadWindow() {
-  if (m_worker.joinable()) m_worker.join();
+  m_work.reset();
   if (m_pipeListener) m_pipeListener->stop();
 }
 
 void TOxaDOADBBackgroundThreadWindow::workerEnded(bool failed, const QString& failure) {
-  if (m_worker.joinable()) m_worker.join();
   m_running = false;
   m_failed = failed && !m_cancelRequested;
   const QString state = m_cancelRequested ? QStringLiteral("Avbrutt")

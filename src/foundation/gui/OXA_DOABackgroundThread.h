@@ -5,12 +5,12 @@
 // can stop it.
 
 #include "OXA_Basis.h"
+#include "OXA_Job.h"
 
 #include <QtWidgets/QWidget>
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 class QLabel;
 class QPlainTextEdit;
@@ -67,7 +67,7 @@ class TOxaDOADBBackgroundThreadWindow : public QWidget {
 
   std::shared_ptr<IOxaDBBackgroundThread> m_job;
   std::shared_ptr<TOxaDOADBBackgroundThreadArgument> m_argument;
-  std::thread m_worker;
+  std::unique_ptr<TOxaFunctionJob> m_work;
   bool m_running = false;
   bool m_failed = false;
   std::atomic<bool> m_cancelRequested{false};
