@@ -48,20 +48,6 @@ namespace {
 TOXAFdmMain* g_fdmMain = nullptr;
 TOxaExplorerRootMaker g_explorerRootMaker;
 
-// Trace marks never stop the program: a trace program that fails is as good as none.
-void traceBegin(const QString& mark) {
-  try {
-    DebugWindow().xBegin(mark);
-  } catch (...) {
-  }
-}
-void traceEnd(const QString& mark) {
-  try {
-    DebugWindow().xEnd(mark);
-  } catch (...) {
-  }
-}
-
 QString messageOf(const std::exception& e) {
   if (const auto* ours = dynamic_cast<const Exception*>(&e)) return ours->message();
   return QString::fromUtf8(e.what());
@@ -185,14 +171,14 @@ void SetExplorerRootMaker(TOxaExplorerRootMaker maker) { g_explorerRootMaker = s
 // ---- Module ------------------------------------------------------------------------------------------
 
 void InitOXAF_DMain() {
-  traceBegin(QStringLiteral("Create OXAF_DMain"));
+  DebugWindow().xBegin(QStringLiteral("Create OXAF_DMain"));
   g_fdmMain = new TOXAFdmMain(nullptr);
-  traceEnd(QStringLiteral("Create OXAF_DMain"));
+  DebugWindow().xEnd(QStringLiteral("Create OXAF_DMain"));
   SetApplication(g_fdmMain->ApplicationInterface());
   InitializeViewerDefinitions(g_fdmMain);
-  traceBegin(QStringLiteral("Initialize OXAF_DMain"));
+  DebugWindow().xBegin(QStringLiteral("Initialize OXAF_DMain"));
   g_fdmMain->Initialize(-1);
-  traceEnd(QStringLiteral("Initialize OXAF_DMain"));
+  DebugWindow().xEnd(QStringLiteral("Initialize OXAF_DMain"));
 }
 
 void FinalizeOXAF_DMain() {
@@ -254,7 +240,7 @@ TOXAFdmMain::TOXAFdmMain(QObject* owner) : QObject(owner) {
 
 TOXAFdmMain::~TOXAFdmMain() {
   const QString mark = QStringLiteral("TOXAFdmMain dør");
-  traceBegin(mark);
+  DebugWindow().xBegin(mark);
   QObject::disconnect(m_idleConnection);
   UnRegisterViewers();
   m_postOffice.reset();
@@ -283,7 +269,7 @@ TOXAFdmMain::~TOXAFdmMain() {
   listSession = nullptr;
   delete mainSession;
   mainSession = nullptr;
-  traceEnd(mark);
+  DebugWindow().xEnd(mark);
 }
 
 std::shared_ptr<IOXAApplication> TOXAFdmMain::ApplicationInterface() {
@@ -313,14 +299,14 @@ void TOXAFdmMain::Initialize(int defaultApplicationID) {
     TheMetaController->ApplicationID = applicationID;
     TheMetaController->SetActive(true);
 
-    traceBegin(QStringLiteral("Laster inn bilder i OXAF_DMain"));
+    DebugWindow().xBegin(QStringLiteral("Laster inn bilder i OXAF_DMain"));
     for (TOxaImageListImages* images : {TheMetaController->GetSmallTableImages(), TheMetaController->GetLargeTableImages()}) {
       if (!images) continue;
       images->SetOverlay(6, 0);
       images->SetOverlay(2, 1);
       images->SetOverlay(3, 2);
     }
-    traceEnd(QStringLiteral("Laster inn bilder i OXAF_DMain"));
+    DebugWindow().xEnd(QStringLiteral("Laster inn bilder i OXAF_DMain"));
 
     listLogon.finish();
     // Windows take their sessions ready, logged on in the background once the start-up is done.
@@ -413,7 +399,7 @@ void TOXAFdmMain::checkVersion() {
     ShowDialogWithMemory(QStringLiteral("Omstart"), mtInformation,
                          QStringLiteral("Applikasjonen startes automatisk på nytt for at oppgraderingen skal ta effekt."),
                          {}, {QStringLiteral("&OK")}, 0, 0, kHiddenMessagesKey);
-    traceBegin(QStringLiteral("RestartApplication"));
+    DebugWindow().xBegin(QStringLiteral("RestartApplication"));
     control.RestartApplication(true, TOxaRestartLogon{mainSession->logonUsername(), mainSession->logonPassword(),
                                                       mainSession->logonDatabase()});
   } catch (const EAbort&) {
@@ -605,16 +591,16 @@ void TOXAFdmMain::LoadTableViewerConnections() {
 
 void TOXAFdmMain::UnRegisterViewers() {
   const QString mark = QStringLiteral("TOXAFdmMain.UnRegisterViewers");
-  traceBegin(mark);
+  DebugWindow().xBegin(mark);
   TOxaTableViewerConnectionList* connections = OxaTableViewerConnectionList();
   if (!connections) {
     DebugWindow().Print(QStringLiteral("Hopper ut av UnRegisterViewers, OxaTableViewerConnectionList=nil"));
-    traceEnd(mark);
+    DebugWindow().xEnd(mark);
     return;
   }
   connections->Clear();
   if (TOxaLoadablePackageList* packages = OxaLoadablePackageList()) packages->Clear();
-  traceEnd(mark);
+  DebugWindow().xEnd(mark);
 }
 
 }  // namespace oxa

@@ -184,25 +184,32 @@ TEST(BasicsDebugWindow, DisableAndEnableBalance) {
   trace.Disable();
   ASSERT_TRUE(trace.IsActive());
 
-  // xBegin waits for its answer; everything sent before it has arrived by then.
+  // The marks keep their order with the lines around them.
   trace.xBegin(QStringLiteral("synk"));
-  EXPECT_EQ(program.calls(), (QStringList{QStringLiteral("Print:Service running..."), QStringLiteral("xBegin:synk")}));
+  trace.Print(QStringLiteral("etter"));
+  ASSERT_TRUE(waitUntil([&] { return program.calls().size() >= 3; }));
+  EXPECT_EQ(program.calls(), (QStringList{QStringLiteral("Print:Service running..."), QStringLiteral("xBegin:synk"),
+                                          QStringLiteral("Print:etter")}));
 }
 
-TEST(BasicsDebugWindow, BracketErrorsReachTheCallerLineErrorsDoNot) {
+// A trace program that fails a call, or hangs, neither stops nor holds up the program: nothing
+// waits for its answers.
+TEST(BasicsDebugWindow, ATraceProgramThatFailsOrHangsStopsNothing) {
   TraceProgram program(2);
-  TL1DebugWindow trace(program.connect(), QString());
+  auto previous = ReplaceDebugWindow(std::make_unique<TL1DebugWindow>(program.connect(), QString()));
+  TL1DebugWindow& trace = DebugWindow();
   ASSERT_TRUE(trace.IsActive());
   EXPECT_NO_THROW(trace.Print(QStringLiteral("fail")));
   EXPECT_NO_THROW(trace.Warning(QStringLiteral("fail")));
-  try {
-    trace.xBegin(QStringLiteral("fail"));
-    ADD_FAILURE() << "xBegin must pass the error on";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.message(), QStringLiteral("the trace failed"));
-  }
-  EXPECT_THROW(trace.xEnd(QStringLiteral("fail")), Exception);
+  EXPECT_NO_THROW(trace.xBegin(QStringLiteral("fail")));
+  EXPECT_NO_THROW(trace.xEnd(QStringLiteral("fail")));
+  { TL1TraceScope scope(QStringLiteral("fail")); }
+  trace.Print(QStringLiteral("etter"));
+  ASSERT_TRUE(waitUntil([&] { return program.calls().contains(QStringLiteral("Print:etter")); }));
+  EXPECT_EQ(program.calls().count(QStringLiteral("xBegin:fail")), 2);
+  EXPECT_EQ(program.calls().count(QStringLiteral("xEnd:fail")), 2);
   EXPECT_TRUE(trace.IsActive()) << "a failed call does not end tracing";
+  ReplaceDebugWindow(std::move(previous));
 }
 
 TEST(BasicsDebugWindow, OnABusTheServiceMustBeRegistered) {

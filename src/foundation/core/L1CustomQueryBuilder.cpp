@@ -9,26 +9,6 @@ namespace oxa {
 
 namespace {
 
-// The trace must never stop a search.
-class TraceBlock {
- public:
-  explicit TraceBlock(QString text) : m_text(std::move(text)) {
-    try {
-      DebugWindow().xBegin(m_text);
-    } catch (...) {
-    }
-  }
-  ~TraceBlock() {
-    try {
-      DebugWindow().xEnd(m_text);
-    } catch (...) {
-    }
-  }
-
- private:
-  QString m_text;
-};
-
 // The builder writes the names it is given into its statement: a plain name (alias, key field) or
 // one qualified by its table or schema ("S.NAVN", "foto.sted"), nothing else.
 const QString& checkedName(const QString& name, int parts, const QString& where) {
@@ -73,7 +53,7 @@ TQB_TableAlias* TCustomQueryBuilder::FindAlias(const QString& aliasName) const {
 }
 
 bool TCustomQueryBuilder::MarkAliasAsUsed(const QString& aliasName) {
-  TraceBlock trace(QStringLiteral("MarkAliasAsUsed: ") + aliasName);
+  TL1TraceScope trace(QStringLiteral("MarkAliasAsUsed: ") + aliasName);
   if (m_rootAliases.count(aliasName) || m_usedAliases.count(aliasName)) return false;
   TQB_TableAlias* alias = FindAlias(aliasName);
   if (!alias)

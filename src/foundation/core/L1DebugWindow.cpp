@@ -91,7 +91,7 @@ void TL1DebugWindow::connectTo(const QDBusConnection& connection, const QString&
   }
 }
 
-void TL1DebugWindow::Print(const QString& text) {
+void TL1DebugWindow::Print(const QString& text) noexcept {
   if (!IsActive()) return;
   try {
     m_channel->send("Print", text);
@@ -99,7 +99,7 @@ void TL1DebugWindow::Print(const QString& text) {
   }
 }
 
-void TL1DebugWindow::Warning(const QString& text) {
+void TL1DebugWindow::Warning(const QString& text) noexcept {
   if (!IsActive()) return;
   try {
     m_channel->send("Warning", text + QStringLiteral("   [") + ApplicationName() + QStringLiteral("]"));
@@ -107,16 +107,36 @@ void TL1DebugWindow::Warning(const QString& text) {
   }
 }
 
-void TL1DebugWindow::xBegin(const QString& text) {
+void TL1DebugWindow::xBegin(const QString& text) noexcept {
   if (!IsActive()) return;
-  const QDBusMessage reply = m_channel->call("xBegin", {text});
-  if (reply.type() == QDBusMessage::ErrorMessage) throw Exception(reply.errorMessage());
+  try {
+    m_channel->send("xBegin", text);
+  } catch (...) {
+  }
 }
 
-void TL1DebugWindow::xEnd(const QString& text) {
+void TL1DebugWindow::xEnd(const QString& text) noexcept {
   if (!IsActive()) return;
-  const QDBusMessage reply = m_channel->call("xEnd", {text});
-  if (reply.type() == QDBusMessage::ErrorMessage) throw Exception(reply.errorMessage());
+  try {
+    m_channel->send("xEnd", text);
+  } catch (...) {
+  }
+}
+
+TL1TraceScope::TL1TraceScope(const QString& mark) noexcept {
+  TL1DebugWindow& trace = DebugWindow();
+  if (!trace.IsActive()) return;
+  try {
+    m_mark = mark;
+    m_begun = true;
+  } catch (...) {
+    return;
+  }
+  trace.xBegin(m_mark);
+}
+
+TL1TraceScope::~TL1TraceScope() {
+  if (m_begun) DebugWindow().xEnd(m_mark);
 }
 
 int TL1DebugWindow::GetMajorVersionNr() {

@@ -36,13 +36,14 @@ class TL1DebugWindow {
   static const char* const ObjectPath;     // "/DebugWindow"
   static const char* const InterfaceName;  // "org.oxa.DebugWindow"
 
-  // These two never raise.
-  void Print(const QString& text);
+  // None of these raises or waits for the trace program: a trace must never stop or slow the
+  // program, and a mark that waited for its answer cost a round trip (up to the call's time-out
+  // when the trace program hung) at every routine it brackets.
+  void Print(const QString& text) noexcept;
   // Sends text + "   [" + application name + "]".
-  void Warning(const QString& text);
-  // These two pass an error of the trace object on to the caller.
-  void xBegin(const QString& text);
-  void xEnd(const QString& text);
+  void Warning(const QString& text) noexcept;
+  void xBegin(const QString& text) noexcept;
+  void xEnd(const QString& text) noexcept;
   // 0 when not active or when the call fails.
   int GetMajorVersionNr();
 
@@ -63,6 +64,21 @@ class TL1DebugWindow {
   std::atomic<int> m_enabled{0};
   std::atomic<bool> m_active{false};
   QString m_applicationName;
+};
+
+// Brackets a scope with xBegin and xEnd of one mark; the text is made only when a trace program
+// listens.
+class TL1TraceScope {
+ public:
+  explicit TL1TraceScope(const QString& mark) noexcept;
+  explicit TL1TraceScope(const char* mark) noexcept : TL1TraceScope(QString::fromUtf8(mark)) {}
+  ~TL1TraceScope();
+  TL1TraceScope(const TL1TraceScope&) = delete;
+  TL1TraceScope& operator=(const TL1TraceScope&) = delete;
+
+ private:
+  QString m_mark;
+  bool m_begun = false;
 };
 
 // The program's trace client. Outside InitL1DebugWindow..FinalizeL1DebugWindow it is an inactive

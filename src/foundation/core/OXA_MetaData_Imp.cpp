@@ -407,11 +407,7 @@ std::shared_ptr<TOXAMetaData> TOXAMetaData::Create() {
 }
 
 TOXAMetaData::~TOXAMetaData() {
-  // The trace marks may raise; a destructor must not.
-  try {
-    DebugWindow().xBegin(QStringLiteral("TOxaMetadata.Destroy"));
-  } catch (...) {
-  }
+  TL1TraceScope trace("TOxaMetadata.Destroy");
   // Keys and categories refer to tables: they go first.
   m_foreignKeys.clear();
   m_categories.clear();
@@ -420,10 +416,6 @@ TOXAMetaData::~TOXAMetaData() {
   m_tables.clear();
   m_operationSystem.reset();
   m_treeViewSystem.reset();
-  try {
-    DebugWindow().xEnd(QStringLiteral("TOxaMetadata.Destroy"));
-  } catch (...) {
-  }
 }
 
 QCollatorSortKey TOXAMetaData::SortKey(const QString& name) const {

@@ -37,20 +37,6 @@ IOxaMetaDataConnection& connectionOf(TOXA_MetaController* controller) {
   return *connection;
 }
 
-// Trace lines must never stop the copying.
-void traceBegin(const QString& text) {
-  try {
-    DebugWindow().xBegin(text);
-  } catch (...) {
-  }
-}
-void traceEnd(const QString& text) {
-  try {
-    DebugWindow().xEnd(text);
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 // ---- Unit routines -------------------------------------------------------------------------------
@@ -318,7 +304,7 @@ void TOxaKopieringsoppsett_RowDuplicators_Item::WriteToDataset() {
   if (!Active) return;
   const QString label = QStringLiteral("TOxaKopieringsoppsett_RowDuplicators_Item.WriteToDataset: ") +
                         (m_dataSet ? m_dataSet->objectName() : QString());
-  traceBegin(label);
+  DebugWindow().xBegin(label);
   OXA_ASSERT(m_duplicator);
   OXA_ASSERT(m_dataSet);
   if (!m_editCurrentRow && m_dataSet->state() != db::DataSetState::Browse)
@@ -327,10 +313,10 @@ void TOxaKopieringsoppsett_RowDuplicators_Item::WriteToDataset() {
   try {
     m_duplicator->WriteTo(*m_dataSet);
   } catch (...) {
-    traceEnd(label);
+    DebugWindow().xEnd(label);
     throw;
   }
-  traceEnd(label);
+  DebugWindow().xEnd(label);
 }
 
 TOxaKopieringsoppsett_RowDuplicators::TOxaKopieringsoppsett_RowDuplicators(int typeID,

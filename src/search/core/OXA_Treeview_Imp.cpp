@@ -465,14 +465,7 @@ std::shared_ptr<IOxaTreeNodeChildFactory> TOxaTreeNodeType_ParentChildInfo::AsCh
 TOxaTreeViewSystem::TOxaTreeViewSystem(IOXAMetaData* model)
     : m_nodeTypes(std::make_shared<TOxaStronglyReferencedTreeNodeTypeList>()), m_model(model) {}
 
-TOxaTreeViewSystem::~TOxaTreeViewSystem() {
-  // The trace marks may raise; a destructor must not.
-  try {
-    DebugWindow().xBegin(QStringLiteral("TOxaTreeViewSystem.Destroy"));
-    DebugWindow().xEnd(QStringLiteral("TOxaTreeViewSystem.Destroy"));
-  } catch (...) {
-  }
-}
+TOxaTreeViewSystem::~TOxaTreeViewSystem() { TL1TraceScope trace("TOxaTreeViewSystem.Destroy"); }
 
 std::shared_ptr<IOxaTreeNodeType> TOxaTreeViewSystem::FindNodeTypeByID(int id, bool mustExist) {
   OXA_ASSERT(m_nodeTypes);

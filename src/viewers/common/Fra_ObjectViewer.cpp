@@ -25,17 +25,8 @@ TOxaObjectViewerFrame::TOxaObjectViewerFrame(QWidget* parent, const QString& des
 
 TOxaObjectViewerFrame::~TOxaObjectViewerFrame() {
   const QString className = m_className.isEmpty() ? QStringLiteral("TOxaObjectViewerFrame") : m_className;
-  const QString mark = QStringLiteral("TOxaObjectViewerFrame.Destroy [%1]").arg(className);
-  // A failing trace must not stop the frame from going.
-  try {
-    DebugWindow().xBegin(mark);
-  } catch (...) {
-  }
+  TL1TraceScope trace(QStringLiteral("TOxaObjectViewerFrame.Destroy [%1]").arg(className));
   m_browser.reset();
-  try {
-    DebugWindow().xEnd(mark);
-  } catch (...) {
-  }
 }
 
 int TOxaObjectViewerFrame::InstanceCount() { return g_instanceNumber; }
