@@ -439,6 +439,24 @@ TEST_F(SessionTest, LogonByServiceAndPasswordChecked) {
   adminExec(QStringLiteral("drop role %1").arg(role));
 }
 
+// The program writes quotes into literals by doubling them, as the standard says; a server set to
+// read backslashes as escapes (a setting of a database or a role) would let a backslash end such a
+// literal. Every session reads literals the standard way whatever the server's setting.
+TEST_F(SessionTest, LiteralsAreStandardWhateverTheServerSays) {
+  const QString role = uniqueName(QStringLiteral("user"));
+  adminExec(QStringLiteral("create role %1 login password 'pw'; alter role %1 set standard_conforming_strings = off; "
+                           "alter role %1 set escape_string_warning = off")
+                .arg(role));
+  auto s = oxa::test::newSessionAs(role, QStringLiteral("pw"));
+  Query q(s.get());
+  q.setSql(QStringLiteral("select 'a\\' || 'b''c' as v"));
+  q.execute();
+  EXPECT_EQ(q.fieldAsString(0), QStringLiteral("a\\b'c"));
+  s->logOff();
+  s.reset();
+  adminExec(QStringLiteral("drop role %1").arg(role));
+}
+
 // A connection string typed as the database cannot override the typed user and password, and its
 // password is never shown or kept.
 TEST_F(SessionTest, TypedUserAndPasswordWinOverAConnectionString) {

@@ -35,6 +35,7 @@ Oid oidFor(DataType t) {
     case DataType::Blob: return 17;  // bytea, sent as raw bytes
     case DataType::Text:
     case DataType::Clob: return 25;
+    case DataType::TextArray: return 1009;  // text[]
     default: return 0;
   }
 }
@@ -245,8 +246,11 @@ void Session::connectNow() {
     if (PGcancel* old = m_cancel.exchange(PQgetCancel(conn))) PQfreeCancel(old);
   }
   // Reads run outside a transaction; a statement that turns out to write is refused by the
-  // server and runs again as the first change of a transaction.
-  runBare("set default_transaction_read_only = on");
+  // server and runs again as the first change of a transaction. Literals the program writes
+  // double their quotes and nothing else, which is safe only when a backslash is an ordinary
+  // character, whatever a database or role says.
+  runBare("select set_config('default_transaction_read_only', 'on', false), "
+          "set_config('standard_conforming_strings', 'on', false)");
   Result r = runBare("select current_setting('search_path'), "
                      "to_regprocedure('compat.set_roles(text)') is not null");
   m_baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
