@@ -39,13 +39,13 @@ begin
     using p_fra, p_til;
 end $$;
 
--- Merges rows of a table into one: every reference to the rows with the keys of p_nokler (each
--- followed by "#": 11#12#13#) is moved to the row with the key p_destinasjon, and the merged rows
+-- Merges rows of a table into one: every reference to the rows with the keys of p_nokler (an
+-- array, each key as it is: {11,12,13}) is moved to the row with the key p_destinasjon, and the merged rows
 -- are deleted. References are the foreign keys of the database, the metadata's foreign keys
 -- (SKJEMA__FREMMED_NOKKEL) that have none, and the saved lists. Runs in the caller's transaction
 -- and commits nothing. Refuses, having changed nothing, when the destination is among the merged
 -- rows or a key names no row.
-create procedure metoder.merge_entities(p_skjema text, p_tabell_id integer, p_nokler text, p_destinasjon text)
+create procedure metoder.merge_entities(p_skjema text, p_tabell_id integer, p_nokler text[], p_destinasjon text)
 language plpgsql as $$
 declare
   v_tab      record;
@@ -82,9 +82,10 @@ begin
     raise exception 'Tabellen % har ingen primærnøkkel i metadata', v_tab.navn using errcode = '22023';
   end if;
 
-  select coalesce(array_agg(distinct btrim(k)), '{}') into v_fra
-    from unnest(string_to_array(coalesce(p_nokler, ''), '#')) k
-   where btrim(k) <> '';
+  -- Each key as it was given: a text key may hold blanks and any character.
+  select coalesce(array_agg(distinct k), '{}') into v_fra
+    from unnest(coalesce(p_nokler, '{}')) k
+   where k <> '';
   if cardinality(v_fra) = 0 then
     return;
   end if;

@@ -1,5 +1,6 @@
 // metoder.merge_entities: duplicate rows of a reference table merged into one, as the
-// reference-table editor asks for it: CALL metoder.merge_entities(schema, table id, 'a#b#', 'd').
+// reference-table editor asks for it: CALL metoder.merge_entities(schema, table id, keys, 'd'),
+// the keys an array of texts.
 #include "ServerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,12 +45,12 @@ class MetoderTest : public ::testing::Test {
          {QStringLiteral("ids"), DataType::IntegerArray, words}});
     return id;
   }
-  void merge(const QString& keys, const QString& destination, const QString& schema = QStringLiteral("FOTO"),
+  void merge(const QStringList& keys, const QString& destination, const QString& schema = QStringLiteral("FOTO"),
              int table = EmneordTable) {
     run(*s, QStringLiteral("call metoder.merge_entities(:skjema, :tabell, :nokler, :dest)"),
         {{QStringLiteral("skjema"), DataType::Text, schema},
          {QStringLiteral("tabell"), DataType::Integer, table},
-         {QStringLiteral("nokler"), DataType::Text, keys},
+         {QStringLiteral("nokler"), DataType::TextArray, keys},
          {QStringLiteral("dest"), DataType::Text, destination}});
   }
   qint64 references(qint64 word) {
@@ -82,7 +83,7 @@ TEST_F(MetoderTest, MergeLeavesNoReferenceToTheMergedRows) {
   const qint64 both = newList({a, b, d});
   const qint64 one = newList({a});
 
-  merge(QStringLiteral("%1#%2#").arg(a).arg(b), QString::number(d));
+  merge({QString::number(a), QString::number(b)}, QString::number(d));
 
   for (qint64 gone : {a, b}) {
     SCOPED_TRACE(gone);
@@ -109,7 +110,7 @@ TEST_F(MetoderTest, MergeLeavesNoReferenceToTheMergedRows) {
 TEST_F(MetoderTest, KeysAreComparedAsValues) {
   const qint64 a = newWord(), d = newWord();
   link(14, a);
-  merge(QStringLiteral(" 0%1 # %1 #").arg(a), QStringLiteral(" %1 ").arg(d));
+  merge({QStringLiteral(" 0%1 ").arg(a), QStringLiteral(" %1 ").arg(a)}, QStringLiteral(" %1 ").arg(d));
   EXPECT_EQ(references(a), 0);
   EXPECT_EQ(references(d), 1);
 }
@@ -118,8 +119,8 @@ TEST_F(MetoderTest, EmptyKeyListChangesNothing) {
   const qint64 a = newWord();
   link(16, a);
   const QStringList before = state({a});
-  merge(QString(), QStringLiteral("1"));
-  merge(QStringLiteral("#"), QStringLiteral("1"));
+  merge({}, QStringLiteral("1"));
+  merge({QString()}, QStringLiteral("1"));
   EXPECT_EQ(state({a}), before);
 }
 
@@ -132,24 +133,24 @@ TEST_F(MetoderTest, RefusedMergeChangesNothing) {
   const QString A = QString::number(a), B = QString::number(b), D = QString::number(d);
   struct Case {
     const char* what;
-    QString keys;
+    QStringList keys;
     QString destination;
     QString schema;
     int table;
     const char* sqlState;
   };
   const Case cases[] = {
-      {"destination among the merged", A + "#" + B + "#", B, QStringLiteral("FOTO"), EmneordTable, "22023"},
-      {"destination among them, written otherwise", A + "#" + D + "#", "00" + D, QStringLiteral("FOTO"), EmneordTable, "22023"},
-      {"a key that names no row", A + "#2147483000#", D, QStringLiteral("FOTO"), EmneordTable, "02000"},
-      {"a destination that names no row", A + "#", QStringLiteral("2147483000"), QStringLiteral("FOTO"), EmneordTable, "02000"},
-      {"no destination", A + "#", QString(), QStringLiteral("FOTO"), EmneordTable, "22023"},
-      {"SQL in a key", A + "#1); delete from foto.emneord; --#", D, QStringLiteral("FOTO"), EmneordTable, "22P02"},
-      {"quotes in a key", A + "#'" + B + "'#", D, QStringLiteral("FOTO"), EmneordTable, "22P02"},
-      {"SQL as destination", A + "#", D + " or true", QStringLiteral("FOTO"), EmneordTable, "22P02"},
-      {"another schema", A + "#", D, QStringLiteral("KUNST"), EmneordTable, "22023"},
-      {"SQL as schema", A + "#", D, QStringLiteral("foto\"; drop table foto.emneord; --"), EmneordTable, "22023"},
-      {"unknown table", A + "#", D, QStringLiteral("FOTO"), 999999, "22023"},
+      {"destination among the merged", {A, B}, B, QStringLiteral("FOTO"), EmneordTable, "22023"},
+      {"destination among them, written otherwise", {A, D}, "00" + D, QStringLiteral("FOTO"), EmneordTable, "22023"},
+      {"a key that names no row", {A, QStringLiteral("2147483000")}, D, QStringLiteral("FOTO"), EmneordTable, "02000"},
+      {"a destination that names no row", {A}, QStringLiteral("2147483000"), QStringLiteral("FOTO"), EmneordTable, "02000"},
+      {"no destination", {A}, QString(), QStringLiteral("FOTO"), EmneordTable, "22023"},
+      {"SQL in a key", {A, QStringLiteral("1); delete from foto.emneord; --")}, D, QStringLiteral("FOTO"), EmneordTable, "22P02"},
+      {"quotes in a key", {A, "'" + B + "'"}, D, QStringLiteral("FOTO"), EmneordTable, "22P02"},
+      {"SQL as destination", {A}, D + " or true", QStringLiteral("FOTO"), EmneordTable, "22P02"},
+      {"another schema", {A}, D, QStringLiteral("KUNST"), EmneordTable, "22023"},
+      {"SQL as schema", {A}, D, QStringLiteral("foto\"; drop table foto.emneord; --"), EmneordTable, "22023"},
+      {"unknown table", {A}, D, QStringLiteral("FOTO"), 999999, "22023"},
   };
   const QStringList before = state({a, b, d});
   ASSERT_EQ(before.size(), 3 + 2 + 3);
@@ -158,7 +159,7 @@ TEST_F(MetoderTest, RefusedMergeChangesNothing) {
     const DbError e = errorOf(*s, QStringLiteral("call metoder.merge_entities(:skjema, :tabell, :nokler, :dest)"),
                               {{QStringLiteral("skjema"), DataType::Text, c.schema},
                                {QStringLiteral("tabell"), DataType::Integer, c.table},
-                               {QStringLiteral("nokler"), DataType::Text, c.keys},
+                               {QStringLiteral("nokler"), DataType::TextArray, c.keys},
                                {QStringLiteral("dest"), DataType::Text, c.destination}});
     EXPECT_EQ(e.sqlState(), QString::fromLatin1(c.sqlState)) << e.message().toStdString();
     EXPECT_EQ(state({a, b, d}), before);
@@ -170,7 +171,7 @@ TEST_F(MetoderTest, MergeNeedsTheRightsOfTheTables) {
   const qint64 a = newWord(), d = newWord();
   s->commit();
   auto reg = registrator();
-  EXPECT_EQ(errorOf(*reg, QStringLiteral("call metoder.merge_entities('FOTO', 104, '%1#', '%2')").arg(a).arg(d)).sqlState(),
+  EXPECT_EQ(errorOf(*reg, QStringLiteral("call metoder.merge_entities('FOTO', 104, array['%1'], '%2')").arg(a).arg(d)).sqlState(),
             QStringLiteral("42501"));
   // nor can the lists be rewritten on their own while the rows are there
   run(*reg, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(104)"));

@@ -27,6 +27,7 @@ QString castOf(db::DataType type) {
     case db::DataType::Boolean: return QStringLiteral("::boolean");
     case db::DataType::Float: return QStringLiteral("::numeric");
     case db::DataType::Text: return QStringLiteral("::text");
+    case db::DataType::TextArray: return QStringLiteral("::text[]");
     default: return {};
   }
 }
@@ -40,6 +41,7 @@ db::DataType TPackageCall::BindTypeOf(const QVariant& value) {
     case QMetaType::ULongLong: return db::DataType::Integer;
     case QMetaType::Bool: return db::DataType::Boolean;
     case QMetaType::Double: return db::DataType::Float;
+    case QMetaType::QStringList: return db::DataType::TextArray;
     default: return db::DataType::Text;
   }
 }

@@ -38,7 +38,8 @@ class TPackageCall {
   // name by their parameters' types as the names would; without a type, the value's own decides.
   TPackageCall& arg(const QVariant& value, db::DataType type);
   TPackageCall& arg(const QVariant& value) { return arg(value, BindTypeOf(value)); }
-  // Integer for whole numbers, Boolean, Float for other numbers, Text for everything else.
+  // Integer for whole numbers, Boolean, Float for other numbers, TextArray for a list of texts,
+  // Text for everything else.
   static db::DataType BindTypeOf(const QVariant& value);
   TPackageCall& in(const QString& name, const QVariant& value, db::DataType type);
   TPackageCall& out(const QString& name, db::DataType type);

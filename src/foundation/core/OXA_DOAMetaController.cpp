@@ -92,10 +92,9 @@ void TOXA_DOAMetaController::ExecuteMergeEntities(const std::shared_ptr<IOxaDBSe
     db::Session* session;
     ~Restore() { package->Session = session; }
   } restore{wrapper->OraclePackage, remembered};
-  QString keyText;
-  for (const auto& key : keys) keyText += key + QLatin1Char('#');
+  // The keys travel as an array: a key may hold any character, a "#" or blanks included.
   auto wait = TOxaWaitManager::CreateWait();
-  wrapper->MergeEntities(table->SKJEMA(), tableID, keyText, destination);
+  wrapper->MergeEntities(table->SKJEMA(), tableID, keys, destination);
 }
 
 void TOXA_DOAMetaController::AssignSessionTo(db::DataSet* dataSet) {

@@ -26,7 +26,7 @@ QVariant TOxaOraclePackage::CallFunction(const QString& name, const QVariantList
   return withValues(call, values).returns(db::DataType::Unknown).execute().result();
 }
 
-void TPackage_PAKKA::MergeEntities(const QString& schemaName, int tableID, const QString& keys,
+void TPackage_PAKKA::MergeEntities(const QString& schemaName, int tableID, const QStringList& keys,
                                    const QString& destination) {
   OXA_ASSERT_MSG(OraclePackage, QStringLiteral("The OraclePackage property was not set, please assign a DOA "
                                                "OraclePacakge component to this property."));

@@ -31,7 +31,7 @@ class TPackage_PAKKA {
  public:
   TOxaOraclePackage* OraclePackage = nullptr;
   // MERGE_ENTITIES(schema name, table id, key list, destination key).
-  void MergeEntities(const QString& schemaName, int tableID, const QString& keys, const QString& destination);
+  void MergeEntities(const QString& schemaName, int tableID, const QStringList& keys, const QString& destination);
 };
 
 // The one wrapper; null outside Init..Finalize.

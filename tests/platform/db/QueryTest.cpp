@@ -72,6 +72,25 @@ TEST_F(QueryTest, AwkwardTextsRoundTripUnchanged) {
   EXPECT_EQ(count(), values.size());
 }
 
+// A list of texts is one value: no element is split at a comma, a "#" or a brace, trimmed, or
+// read as NULL, and the awkward texts above come through as they are.
+TEST_F(QueryTest, ATextListTravelsAsOneArrayElementByElement) {
+  const QStringList values = {QStringLiteral("a,b"),        QStringLiteral(" blanks "), QStringLiteral("{brace}"),
+                              QStringLiteral("NULL"),       QStringLiteral("x#y#"),      QStringLiteral("back\\slash \""),
+                              QStringLiteral("'); drop --"), QStringLiteral("Blåbær")};
+  Query q(session.get());
+  q.setSql(QStringLiteral("select k, n from unnest(:list) with ordinality as u(k, n) order by n"));
+  q.declareVariable(QStringLiteral("list"), DataType::TextArray);
+  q.setVariable(QStringLiteral("list"), values);
+  q.execute();
+  QStringList got;
+  for (; !q.eof(); q.next()) got << q.fieldAsString(0);
+  EXPECT_EQ(got, values);
+  q.setVariable(QStringLiteral("list"), QStringList());
+  q.execute();
+  EXPECT_EQ(q.rowCount(), 0);
+}
+
 TEST_F(QueryTest, EmptyStringIsNull) {
   Query q(session.get());
   q.setSql(QStringLiteral("insert into %1 (id, txt) values (1, :t)").arg(table));

@@ -29,6 +29,7 @@ QString dataTypeName(DataType t) {
     case DataType::Clob: return QStringLiteral("clob");
     case DataType::Blob: return QStringLiteral("blob");
     case DataType::IntegerArray: return QStringLiteral("integer array");
+    case DataType::TextArray: return QStringLiteral("text array");
     case DataType::Boolean: return QStringLiteral("boolean");
   }
   return {};

@@ -17,6 +17,7 @@ enum class DataType {
   Blob,          // bytes, read whole or as a stream
   IntegerArray,  // a list of integers, bound as one array value
   Boolean,
+  TextArray,  // a list of texts, bound as one array value; a value of it is a QStringList
 };
 
 enum class Direction { In, Out, InOut };

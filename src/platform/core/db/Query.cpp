@@ -92,6 +92,20 @@ BoundValue bindValue(const QVariant& value, DataType type) {
         b.bytes = QByteArray::number(value.toLongLong());
       }
       break;
+    case DataType::TextArray: {
+      // Every element quoted, so that no comma, brace, blank or quote in a text splits or changes it.
+      QByteArray s = "{";
+      const QStringList items = value.toStringList();
+      for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i) s += ',';
+        QByteArray item = items[i].toUtf8();
+        item.replace('\\', "\\\\").replace('"', "\\\"");
+        s += '"' + item + '"';
+      }
+      b.bytes = s + '}';
+      b.isNull = false;
+      return b;
+    }
     case DataType::IntegerArray: {
       QByteArray s = "{";
       const QVariantList items = value.toList();
