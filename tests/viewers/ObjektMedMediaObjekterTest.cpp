@@ -12,6 +12,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_PhotoUploading.h"
+#include "db/DataSet.h"
 #include "db/Query.h"
 
 #include <QtCore/QBuffer>
@@ -430,6 +431,25 @@ TEST_F(ObjektMedMediaObjekterTest, TheThumbnailShowsTheStampPictureDragsItOutWit
   EXPECT_EQ(mini->ShownImage(), TfraMiniBilde::MissingPicture());
   mini->ShowMediagruppeEnhet(0);
   EXPECT_TRUE(mini->ShowsMissingPicture());
+  // From a field: NULL is no unit.
+  {
+    db::DataSet row(demo->session.get());
+    row.setSql(QStringLiteral("select %1::integer enhet_id, null::integer ingen").arg(unit(1)));
+    row.open();
+    mini->ShowFromField(&row, QStringLiteral("ENHET_ID"));
+    EXPECT_FALSE(mini->ShowsMissingPicture());
+    EXPECT_EQ(mini->ShownImage().pixelColor(5, 5), QColor(Qt::darkGreen));
+    mini->ShowFromField(&row, QStringLiteral("INGEN"));
+    EXPECT_TRUE(mini->ShowsMissingPicture());
+  }
+  // With no photograph shown there is nothing to drag, and the user hears why.
+  QTest::mousePress(mini, Qt::LeftButton, Qt::ControlModifier, mini->rect().center());
+  QTest::mouseMove(mini, mini->rect().center() + QPoint(0, QApplication::startDragDistance() + 5));
+  QTest::mouseRelease(mini, Qt::LeftButton, Qt::ControlModifier, mini->rect().center());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Kan ikke dra dette bildet fordi: \r\n")))
+      << messages.first().toStdString();
+  messages.clear();
   mini->ShowMediagruppeEnhet(unit(0));
   ASSERT_FALSE(mini->ShowsMissingPicture());
 

@@ -251,8 +251,14 @@ void TfraMiniBilde::chooseRelation() {
 bool TfraMiniBilde::AcceptsCurrentDrag() const {
   TOxaTableObjectsDragObject* object = currentTableObjects();
   if (!object || !m_externalViewer) return false;
+  // Asked at every move of a drag: a host that cannot answer refuses it, without a message each time.
   bool stored = false;
-  if (!RunHandled([&] { stored = m_externalViewer->HasCurrentObject(); }) || !stored) return false;
+  try {
+    stored = m_externalViewer->HasCurrentObject();
+  } catch (const std::exception&) {
+    stored = false;
+  }
+  if (!stored) return false;
   TOxaMetaData_Table* source = object->GetSourceTable();
   return source && source->MatchesName(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES"));
 }

@@ -2,6 +2,7 @@
 
 #include "ui_Fra_ObjektMedMediaObjekter.h"
 
+#include "ErrorRoutine.h"
 #include "Fra_MiniBilde.h"
 #include "L1misc.h"
 #include "OXA_BasisDialogs.h"
@@ -79,6 +80,10 @@ void TframeObjektMedMediaObjekter::ParentWindowClosing(TCloseAction& action) {
     AskSaveIfModified();
   } catch (const EAbort&) {
     action = TCloseAction::caNone;
+  } catch (const std::exception& e) {
+    // Neither saved nor discarded: the window stays, with the reason shown.
+    action = TCloseAction::caNone;
+    ReportError(e);
   }
 }
 
