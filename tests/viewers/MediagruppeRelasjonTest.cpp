@@ -201,6 +201,7 @@ TEST_F(MediagruppeRelasjonTest, TheDialogOffersTheStandardRolesAndKeepsAChosenRo
        },
        {kStandard, "Detalj", false}, {kStandard, "", false}, -1},
   };
+  bool shot = false;  // a picture of the dialog at its smallest, with every role listed
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Seen first;
@@ -211,6 +212,11 @@ TEST_F(MediagruppeRelasjonTest, TheDialogOffersTheStandardRolesAndKeepsAChosenRo
       dialog.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
       first = look(dialog);
+      if (c.preselected == 5 && !shot) {
+        dialog.resize(dialog.minimumSize());
+        EXPECT_TRUE(dialog.grab().save(viewerArtifactsDir() + QStringLiteral("/velg_relasjon.png")));
+        shot = true;
+      }
       c.act(dialog);
       last = look(dialog);
       dialog.hide();

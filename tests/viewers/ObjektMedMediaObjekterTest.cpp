@@ -94,13 +94,6 @@ QByteArray pngOf(const QColor& colour, const QString& caption) {
   return bytes;
 }
 
-QString artifactsFolder() {
-  QString dir = qEnvironmentVariable("OXA_TEST_ARTIFACTS");
-  if (dir.isEmpty()) dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../test-artifacts"));
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
-
 class ObjektMedMediaObjekterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -497,7 +490,7 @@ TEST_F(ObjektMedMediaObjekterTest, ScreenshotOfTheThumbnailFrameWithADemoPicture
   ASSERT_FALSE(viewer->MiniBilde()->ShowsMissingPicture());
   EXPECT_LE(viewer->MiniBilde()->ShownImage().width(), 120);
   EXPECT_EQ(viewer->title->text(), QStringLiteral("Sverd"));
-  const QString file = artifactsFolder() + QStringLiteral("/thumbnail_frame.png");
+  const QString file = viewerArtifactsDir() + QStringLiteral("/thumbnail_frame.png");
   ASSERT_TRUE(viewer->grab().save(file));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }

@@ -26,6 +26,8 @@ TfrmMediagruppeRelasjonDialog::TfrmMediagruppeRelasjonDialog(const std::shared_p
     palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
   ui->lvRelasjoner->setPalette(palette);
   ui->lvRelasjoner->horizontalHeader()->resizeSection(0, 150);
+  // One line a role, as a report list has it.
+  ui->lvRelasjoner->verticalHeader()->setDefaultSectionSize(ui->lvRelasjoner->fontMetrics().height() + 6);
   connect(ui->chkVisAlle, &QCheckBox::clicked, this, [this] { RunHandled([this] { CheckBoxClicked(); }); });
   connect(ui->lvRelasjoner, &QTableWidget::cellDoubleClicked, this, [this](int, int) { accept(); });
   connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -82,7 +84,9 @@ void TfrmMediagruppeRelasjonDialog::Fill(bool allRoles) {
     auto* caption = new QTableWidgetItem(navn);
     caption->setData(kIdRole, role->GetID());
     list->setItem(row, 0, caption);
-    list->setItem(row, 1, new QTableWidgetItem(beskrivelse));
+    auto* description = new QTableWidgetItem(beskrivelse);
+    description->setToolTip(beskrivelse);
+    list->setItem(row, 1, description);
     if (m_preselectedID > 0 && role->GetID() == m_preselectedID) chosenRow = row;
   }
   if (chosenRow < 0 && list->rowCount() > 0) chosenRow = 0;
