@@ -5,6 +5,8 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_Package_MetaData_Pakke.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QVBoxLayout>
 
@@ -37,6 +39,14 @@ ViewerDemo::~ViewerDemo() {
     if (session && session->isConnected()) session->rollback();
   } catch (const std::exception&) {
   }
+}
+
+QString viewerArtifactsDir() {
+  QString dir = qEnvironmentVariable("OXA_TEST_ARTIFACTS");
+  // The test programs live in build/tests/<folder>.
+  if (dir.isEmpty()) dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../test-artifacts"));
+  QDir().mkpath(dir);
+  return QDir(dir).absolutePath();
 }
 
 bool ViewerHostBrowser::NextObject(bool) { return m_host->showRow(m_host->row() + 1); }

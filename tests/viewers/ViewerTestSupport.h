@@ -29,6 +29,9 @@ struct ViewerDemo {
 
 class ViewerHost;
 
+// Where screenshots of viewers go: build/test-artifacts (or $OXA_TEST_ARTIFACTS).
+QString viewerArtifactsDir();
+
 // The host's browser: steps through the host's keys and shows each in the viewer.
 class ViewerHostBrowser : public IOXAObjectViewerBrowser {
  public:

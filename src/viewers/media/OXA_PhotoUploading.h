@@ -5,11 +5,18 @@
 // a media card (LOAD_IMAGE_TIL_...). The caller commits or rolls back; a registration that fails
 // leaves no file behind on the server. The media server's package is TMediaServer
 // (OXA_PhotoUploading_Imp.h).
+//
+// A photograph (a media-group unit) linked to an object carries a relation role: what the
+// photograph is to the object. The roles are read once per run into one list that everybody shares.
+// The viewers of objects with pictures answer the picture parts through
+// IOxaPhotoUploading_ExternalObjectViewer.
 
 #include "OXA_Basis.h"
 
 #include <QtCore/QIODevice>
+#include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
 
@@ -22,6 +29,54 @@ class IOxaXMLHolder : public IInterface {
  public:
   virtual void GetXML(QByteArray& xml) = 0;
   virtual void SetXML(const QByteArray& xml) = 0;
+};
+
+// One relation role of oxa_felles.mediagruppe_relasjon.
+class IOxaMediagruppeRolle : public IInterface {
+ public:
+  virtual int GetID() = 0;
+  virtual void GetNavn(QString& navn) = 0;
+  virtual void GetBeskrivelse(QString& beskrivelse) = 0;
+  // The role is offered among the standard ones.
+  virtual bool ErStandard() = 0;
+};
+
+// The roles in the order the database gave them.
+class IOxaMediagruppeRelasjoner : public IInterface {
+ public:
+  virtual int Count() = 0;
+  virtual void GetItem(int index, std::shared_ptr<IOxaMediagruppeRolle>& role) = 0;
+  // Appends the roles of oxa_felles.mediagruppe_relasjon; the list is not cleared first.
+  virtual void LoadFromDatabase(const std::shared_ptr<IOxaDBServices>& services) = 0;
+  // The first role of the id. None: false and a null role, or with raiseWhenMissing the internal
+  // error "Forventet å finne MediagruppeRelasjon med id=<id>".
+  virtual bool FindByID(int id, bool raiseWhenMissing, std::shared_ptr<IOxaMediagruppeRolle>& role) = 0;
+  // Appends the names of the standard roles (of every role with allRoles), in list order; with
+  // withIDs each role's id goes to ids, parallel to strings (ids must then be given).
+  virtual void FillStrings(QStringList& strings, bool withIDs, bool allRoles, QList<int>* ids = nullptr) = 0;
+};
+
+// The program's one list of roles, loaded with the services of its first caller. A load that
+// fails raises to that caller and leaves no list behind: the next call loads again.
+void GetMediagruppeRoller(const std::shared_ptr<IOxaDBServices>& services,
+                          std::shared_ptr<IOxaMediagruppeRelasjoner>& list);
+// Forgets the program's list (at the end of the run; tests start afresh with it).
+void ReleaseMediagruppeRoller();
+
+// What the picture parts (the thumbnail, the media-group frames, the automatic upload) ask of the
+// viewer that shows the object the photographs belong to. Viewers implement it; a holder keeps it
+// only while the viewer lives.
+class IOxaPhotoUploading_ExternalObjectViewer {
+ public:
+  virtual ~IOxaPhotoUploading_ExternalObjectViewer() = default;
+  // Shows the current object again (after photographs were linked or added).
+  virtual void RefreshObject() = 0;
+  // The viewer shows a stored object.
+  virtual bool HasCurrentObject() = 0;
+  // The key of the current object; empty when there is none.
+  virtual void GetCurrentObjectID(QString& id) = 0;
+  // Stores the viewer's pending edits, so that photographs can be linked to a stored row.
+  virtual void SaveChanges() = 0;
 };
 
 // Puts the local file's bytes at the server path (one the media server gave) through the

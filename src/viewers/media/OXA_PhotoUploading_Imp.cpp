@@ -2,6 +2,7 @@
 
 #include "OXA_DOABasis.h"
 #include "L1PackageCall.h"
+#include "db/DataSet.h"
 #include "db/Query.h"
 
 #include <QtCore/QFile>
@@ -23,7 +24,63 @@ db::DataType dataTypeOf(TMediaServer::ParamType type) {
 using P = TMediaServer::Param;
 using T = TMediaServer::ParamType;
 
+// The program's list of relation roles; made only once a load has succeeded.
+std::shared_ptr<IOxaMediagruppeRelasjoner> g_roller;
+
 }  // namespace
+
+void TOxaMediagruppeRoller::GetItem(int index, std::shared_ptr<IOxaMediagruppeRolle>& role) {
+  OXA_ASSERT(index >= 0 && index < Count());
+  role = m_roles[size_t(index)];
+}
+
+void TOxaMediagruppeRoller::LoadFromDatabase(const std::shared_ptr<IOxaDBServices>& services) {
+  OXA_ASSERT(services != nullptr);
+  std::unique_ptr<db::DataSet> rows(
+      services->OpenDataSet(QStringLiteral("select id, navn, kort_beskrivelse beskrivelse, standard  from oxa_felles.mediagruppe_relasjon")));
+  for (; !rows->eof(); rows->next())
+    Add(std::make_shared<TOxaMediagruppeRolle>(int(rows->fieldByName(QStringLiteral("ID")).asInteger()),
+                                               rows->fieldByName(QStringLiteral("NAVN")).asString(),
+                                               rows->fieldByName(QStringLiteral("BESKRIVELSE")).asString(),
+                                               rows->fieldByName(QStringLiteral("STANDARD")).asString() == u"1"));
+}
+
+bool TOxaMediagruppeRoller::FindByID(int id, bool raiseWhenMissing, std::shared_ptr<IOxaMediagruppeRolle>& role) {
+  role.reset();
+  for (const auto& r : m_roles)
+    if (r->GetID() == id) {
+      role = r;
+      return true;
+    }
+  if (raiseWhenMissing)
+    RaiseInternalError(QStringLiteral("Forventet å finne MediagruppeRelasjon med id=") + QString::number(id),
+                       QStringLiteral("TOxaMediagruppeRoller.FindByID"));
+  return false;
+}
+
+void TOxaMediagruppeRoller::FillStrings(QStringList& strings, bool withIDs, bool allRoles, QList<int>* ids) {
+  OXA_ASSERT(!withIDs || ids != nullptr);
+  for (const auto& r : m_roles) {
+    if (!allRoles && !r->ErStandard()) continue;
+    QString navn;
+    r->GetNavn(navn);
+    strings << navn;
+    if (withIDs) ids->append(r->GetID());
+  }
+}
+
+void GetMediagruppeRoller(const std::shared_ptr<IOxaDBServices>& services,
+                          std::shared_ptr<IOxaMediagruppeRelasjoner>& list) {
+  if (!g_roller) {
+    // Loaded before it is kept: a failed load must not leave an empty list for the rest of the run.
+    auto loaded = std::make_shared<TOxaMediagruppeRoller>();
+    loaded->LoadFromDatabase(services);
+    g_roller = std::move(loaded);
+  }
+  list = g_roller;
+}
+
+void ReleaseMediagruppeRoller() { g_roller.reset(); }
 
 void WriteStreamToServerFile(const std::shared_ptr<IOxaDBServices>& services, QIODevice* stream,
                              const QString& serverFileName) {

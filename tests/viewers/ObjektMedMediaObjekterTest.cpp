@@ -1,0 +1,498 @@
+// The base of viewers of objects with pictures and its thumbnail, against the demo database: a
+// viewer of things on its window's session, photographs (media-group units) of the test's own
+// dropped on the thumbnail, and what another session sees after each step.
+#include "ViewerTestSupport.h"
+
+#include "DbTestSupport.h"
+#include "Exception.h"
+#include "Fra_MiniBilde.h"
+#include "Fra_ObjektMedMediaObjekter.h"
+#include "L1basis.h"
+#include "OXA_Basis_Imp.h"
+#include "OXA_MetaData_Imp.h"
+#include "OXA_ObjectLists_Imp.h"
+#include "OXA_PhotoUploading.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QDrag>
+#include <QtGui/QDropEvent>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QVBoxLayout>
+
+using namespace oxa;
+using namespace oxa::test;
+
+namespace {
+
+constexpr int kThingsTable = 12;
+
+// A viewer of things with pictures: the title of the thing, and its first linked photograph in the
+// thumbnail. "Lagre" (Ctrl+S) saves; leaving a thing asks about what is pending.
+class ThingPhotoViewer : public TframeObjektMedMediaObjekter {
+ public:
+  explicit ThingPhotoViewer(QWidget* parent = nullptr) : TframeObjektMedMediaObjekter(parent, QStringLiteral("ThingPhotoViewer")) {
+    title = new QLineEdit(ClientPanel());
+    title->setObjectName(QStringLiteral("edtTittel"));
+    (new QVBoxLayout(ClientPanel()))->addWidget(title);
+    auto* save = new QAction(QStringLiteral("Lagre"), this);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(save);
+    connect(save, &QAction::triggered, this, [this] { RunHandled([this] { SaveChanges(); }); });
+  }
+  void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) override {
+    if (key != m_key) AskSaveIfModified();
+    m_key = key;
+    ++shows;
+    const qint64 id = key.toLongLong();
+    title->setText(GetDBServices()->SelectString(QStringLiteral("select tittel from eks.ting where ting_id = %1").arg(id)));
+    ShowMediagruppeThumbnail(GetDBServices()->SelectInteger(
+        QStringLiteral("select min(mediagruppe_enhet_id) from oxa_felles.mediagruppe_eksterntobjekt "
+                       "where tabell_id = %1 and rad_id = %2")
+            .arg(kThingsTable)
+            .arg(id),
+        0));
+  }
+  void GetCurrentObjectID(QString& id) override { id = m_key; }
+  void SaveChanges() override {
+    const auto services = GetDBServices();
+    services->PostPendingEdits(this);
+    services->Commit();
+  }
+  QLineEdit* title = nullptr;
+  int shows = 0;
+
+ private:
+  QString m_key;
+};
+
+QByteArray pngOf(const QColor& colour, const QString& caption) {
+  QImage image(160, 110, QImage::Format_RGB32);
+  image.fill(colour);
+  QPainter p(&image);
+  p.setPen(Qt::white);
+  p.drawText(image.rect(), Qt::AlignCenter, caption);
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+class ObjektMedMediaObjekterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = 800000 + int(QCoreApplication::applicationPid() % 1000) * 100;
+    cleanUp();
+    for (int i = 0; i < 3; ++i)
+      adminExec(QStringLiteral("insert into eks.ting (ting_id, tittel) values (%1, 'Fototing %2')").arg(base + i).arg(i));
+    // Six photographs of our own; the last has no stamp picture.
+    const QList<QColor> colours = {Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta};
+    for (int i = 0; i < 6; ++i)
+      adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediagruppe_enhet_id, mediakort_tabell_id, "
+                               "mediakort_id, tittel, frimerkebilde) values (%1, 105, %1, 'Testfoto %2', %3)")
+                    .arg(unit(i))
+                    .arg(i)
+                    .arg(i < 5 ? QStringLiteral("compat.ordimage_from(decode('%1', 'hex'))")
+                                     .arg(QString::fromLatin1(pngOf(colours[i], QStringLiteral("Foto %1").arg(i)).toHex()))
+                               : QStringLiteral("null")));
+    ReleaseMediagruppeRoller();
+    SetDialogResponder([this](QDialog& dialog) { respond(dialog); });
+    SetMessagePresenter([this](TL1MessageKind, const QString&, const QString& text) { messages << text; });
+    demo = std::make_unique<ViewerDemo>();
+    demo->services->SetCurrentSchema(QStringLiteral("EKS"));
+  }
+  void TearDown() override {
+    SetDialogResponder({});
+    SetMessagePresenter({});
+    TOxaDragControlObject::ClearCurrent();
+    hosts.clear();
+    demo.reset();
+    ReleaseMediagruppeRoller();
+    cleanUp();
+  }
+  void cleanUp() {
+    adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where rad_id between %1 and %2; "
+                             "delete from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id between %1 and %2; "
+                             "delete from eks.ting where ting_id between %1 and %2")
+                  .arg(base)
+                  .arg(base + 99));
+  }
+  qint64 unit(int i) const { return base + 10 + i; }
+  QString thing(int i) const { return QString::number(base + i); }
+
+  // The dialogs come one after another; each takes the next answer, and what it said is noted.
+  void respond(QDialog& dialog) {
+    QString text = dialog.windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text = box->text();
+    seen << text;
+    if (answers.isEmpty()) {
+      ADD_FAILURE() << "no answer for " << text.toStdString();
+      dialog.reject();
+      return;
+    }
+    answers.takeFirst()(dialog);
+  }
+  static std::function<void(QDialog&)> button(QMessageBox::StandardButton which) {
+    return [which](QDialog& dialog) {
+      auto* box = qobject_cast<QMessageBox*>(&dialog);
+      ASSERT_NE(box, nullptr);
+      box->button(which)->click();
+    };
+  }
+  // Chooses the listed role in "Velg relasjon" with a click, and OK.
+  static std::function<void(QDialog&)> role(int row) {
+    return [row](QDialog& dialog) {
+      dialog.show();
+      auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("lvRelasjoner"));
+      ASSERT_NE(list, nullptr);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row, 0)).center());
+      for (auto* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("OK")) b->click();
+      dialog.hide();
+    };
+  }
+
+  ViewerHost* openHost(const QStringList& keys) {
+    hosts.push_back(std::make_unique<ViewerHost>(
+        TOxaObjectViewerFrame::FrameClass<ThingPhotoViewer>(QStringLiteral("TThingPhotoViewer")), demo->controller.get(),
+        demo->thingsTableID, demo->services, keys));
+    ViewerHost* host = hosts.back().get();
+    host->pages()->setCurrentIndex(1);
+    host->show();
+    host->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(host));
+    return host;
+  }
+  static ThingPhotoViewer* viewerOf(ViewerHost* host) { return static_cast<ThingPhotoViewer*>(host->viewer()); }
+  // A key pressed where the user types: in the viewer's title, its window in front again after a
+  // dialog.
+  static void typeInViewer(ViewerHost* host, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    ThingPhotoViewer* viewer = viewerOf(host);
+    viewer->title->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), viewer->title);
+    QTest::keyClick(viewer->title, key, modifiers);
+  }
+
+  TOxaMetaData_Table* table(const QString& name, const QString& schema) {
+    return demo->controller->GetMetaData()->TableByName(name, schema);
+  }
+  // What a search window's drag of marked rows carries.
+  std::unique_ptr<QMimeData> rowsDrag(TOxaMetaData_Table* source, const QList<qint64>& ids) {
+    auto* object = new TOxaTableObjectsDragObject(nullptr, source);
+    for (qint64 id : ids) object->GetObjectIDs()->append(QString::number(id));
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("application/x-oxa-table-objects-drag"),
+                  QByteArray::number(QCoreApplication::applicationPid()));
+    return data;
+  }
+  // The platform's events of a drag over the thumbnail and a drop on it; false when the
+  // thumbnail refused it. The questions after the drop are answered before this returns.
+  static bool dropOn(QWidget* target, const QMimeData& data) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+  }
+
+  // The links of the thing as another session sees them: unit and role, by unit.
+  QList<QPair<qint64, int>> committedLinks(int i) {
+    auto other = newSession();
+    return linksOn(other.get(), i);
+  }
+  QList<QPair<qint64, int>> linksOn(db::Session* session, int i) {
+    db::Query q(session);
+    q.setSql(QStringLiteral("select mediagruppe_enhet_id, relasjon_id from oxa_felles.mediagruppe_eksterntobjekt "
+                            "where tabell_id = %1 and rad_id = %2 order by 1")
+                 .arg(kThingsTable)
+                 .arg(base + i));
+    q.execute();
+    QList<QPair<qint64, int>> links;
+    for (; !q.eof(); q.next()) links.append({q.fieldAsInteger(0), int(q.fieldAsInteger(1))});
+    return links;
+  }
+  QList<QPair<qint64, int>> linksOf(std::initializer_list<int> units, int role) {
+    QList<QPair<qint64, int>> links;
+    for (int i : units) links.append({unit(i), role});
+    return links;
+  }
+
+  int base = 0;
+  QList<std::function<void(QDialog&)>> answers;
+  QStringList seen;
+  QStringList messages;
+  std::unique_ptr<ViewerDemo> demo;
+  std::vector<std::unique_ptr<ViewerHost>> hosts;
+};
+
+const QString kThreeQuestion = QStringLiteral("Er du sikker på at du ønsker å koble de 3 fotografiene til dette kortet?");
+const QString kOneQuestion = QStringLiteral("Er du sikker på at du ønsker å koble dette fotografiet til dette kortet?");
+const QString kSaveQuestion = QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?");
+
+TEST_F(ObjektMedMediaObjekterTest, ThreeDroppedPhotographsWaitInOneTransactionThatSaveCommitsAndNeiDiscards) {
+  ViewerHost* host = openHost({thing(0), thing(1), thing(2)});
+  ThingPhotoViewer* viewer = viewerOf(host);
+  TfraMiniBilde* mini = viewer->MiniBilde();
+  ASSERT_NE(mini, nullptr);
+  EXPECT_TRUE(mini->ShowsMissingPicture()) << "the thing has no photograph yet";
+  TOxaMetaData_Table* units = table(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES"));
+
+  // Three photographs dropped: asked with the count, then the role ("Detalj").
+  answers = {button(QMessageBox::Yes), role(1)};
+  auto three = rowsDrag(units, {unit(0), unit(1), unit(2)});
+  ASSERT_TRUE(dropOn(mini, *three));
+  EXPECT_EQ(seen, (QStringList{kThreeQuestion, QStringLiteral("Velg relasjon")}));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(linksOn(demo->session.get(), 0), linksOf({0, 1, 2}, 2)) << "the window's session holds all three";
+  EXPECT_TRUE(committedLinks(0).isEmpty()) << "nothing committed before the save";
+  EXPECT_TRUE(demo->session->inTransaction());
+  EXPECT_FALSE(mini->ShowsMissingPicture()) << "the thing was shown again with its first photograph";
+  EXPECT_EQ(mini->RelasjonID(), 2);
+
+  // Ctrl+S where the user types saves them all.
+  typeInViewer(host, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(committedLinks(0), linksOf({0, 1, 2}, 2));
+  EXPECT_FALSE(demo->session->transactionBlockOpen());
+
+  // Three more on the next thing, with the role already chosen: only the question.
+  seen.clear();
+  ASSERT_TRUE(host->showRow(1));
+  answers = {button(QMessageBox::Yes)};
+  auto more = rowsDrag(units, {unit(3), unit(4), unit(0)});
+  ASSERT_TRUE(dropOn(mini, *more));
+  EXPECT_EQ(seen, QStringList{kThreeQuestion});
+  EXPECT_EQ(linksOn(demo->session.get(), 1), linksOf({0, 3, 4}, 2));
+  // Alt+Right moves on; the save question answered "Nei" discards the links.
+  seen.clear();
+  answers = {button(QMessageBox::No)};
+  typeInViewer(host, Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(seen, QStringList{kSaveQuestion});
+  EXPECT_EQ(host->row(), 2);
+  EXPECT_TRUE(committedLinks(1).isEmpty());
+  EXPECT_TRUE(linksOn(demo->session.get(), 1).isEmpty()) << "declined links are gone from the window too";
+  EXPECT_FALSE(demo->session->transactionBlockOpen());
+  // Nothing comes back later: going back asks nothing, and the window closes without a question.
+  seen.clear();
+  typeInViewer(host, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(host->row(), 1);
+  EXPECT_TRUE(host->close());
+  EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
+  EXPECT_TRUE(committedLinks(1).isEmpty());
+  EXPECT_EQ(committedLinks(0), linksOf({0, 1, 2}, 2));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(ObjektMedMediaObjekterTest, ADropWhoseThirdLinkFailsLinksNoneSaysWhyAndLeavesTheViewerUsable) {
+  ViewerHost* host = openHost({thing(0), thing(1)});
+  ThingPhotoViewer* viewer = viewerOf(host);
+  TfraMiniBilde* mini = viewer->MiniBilde();
+  TOxaMetaData_Table* units = table(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES"));
+  // The user has typed a title that is pending when the photographs come.
+  viewer->title->setFocus();
+  viewer->GetDBServices()->ExecuteSQL(
+      QStringLiteral("update eks.ting set tittel = 'Endra tittel' where ting_id = %1").arg(base));
+
+  // The third photograph is removed by someone else while it is being dragged.
+  auto three = rowsDrag(units, {unit(0), unit(1), unit(2)});
+  adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id = %1").arg(unit(2)));
+  answers = {button(QMessageBox::Yes), role(0)};
+  const int shows = viewer->shows;
+  ASSERT_TRUE(dropOn(mini, *three));
+  EXPECT_EQ(seen, (QStringList{kThreeQuestion, QStringLiteral("Velg relasjon")}));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Fotografiene ble ikke koblet til objektet; ingen av dem er koblet.")))
+      << messages.first().toStdString();
+  EXPECT_TRUE(messages.first().contains(QStringLiteral("Fotografiet %1 finnes ikke lenger").arg(unit(2))))
+      << messages.first().toStdString();
+  EXPECT_TRUE(linksOn(demo->session.get(), 0).isEmpty()) << "the two links made before are undone";
+  EXPECT_TRUE(committedLinks(0).isEmpty());
+  EXPECT_EQ(viewer->shows, shows) << "a failed drop does not show the thing again";
+  EXPECT_EQ(demo->services->SelectString(QStringLiteral("select tittel from eks.ting where ting_id = %1").arg(base)),
+            QStringLiteral("Endra tittel"))
+      << "what the user had pending is kept";
+
+  // The viewer goes on: the two that are there are linked, and saved with the title.
+  messages.clear();
+  seen.clear();
+  answers = {button(QMessageBox::Yes)};
+  auto two = rowsDrag(units, {unit(0), unit(1)});
+  ASSERT_TRUE(dropOn(mini, *two));
+  EXPECT_EQ(seen, QStringList{QStringLiteral("Er du sikker på at du ønsker å koble de 2 fotografiene til dette kortet?")});
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  typeInViewer(host, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(committedLinks(0), linksOf({0, 1}, 1));
+  auto other = newSession();
+  db::Query q(other.get());
+  q.setSql(QStringLiteral("select tittel from eks.ting where ting_id = %1").arg(base));
+  q.execute();
+  EXPECT_EQ(q.fieldAsString(0), QStringLiteral("Endra tittel"));
+}
+
+TEST_F(ObjektMedMediaObjekterTest, WhatTheThumbnailRefusesAndTheAnswersThatLinkNothing) {
+  ViewerHost* host = openHost({thing(0)});
+  TfraMiniBilde* mini = viewerOf(host)->MiniBilde();
+  TOxaMetaData_Table* units = table(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES"));
+
+  // Rows of another table, and photographs over a viewer that shows no stored object, are refused
+  // while dragging over; nothing is asked.
+  auto things = rowsDrag(table(QStringLiteral("TING"), QStringLiteral("EKS")), {base});
+  EXPECT_FALSE(dropOn(mini, *things));
+  ViewerHost* empty = openHost({});
+  auto photos = rowsDrag(units, {unit(0)});
+  EXPECT_FALSE(dropOn(viewerOf(empty)->MiniBilde(), *photos));
+  EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
+
+  // "Nei" ends quietly, "Avbryt" too, and so does a cancelled role: nothing linked or pending.
+  struct Case {
+    const char* name;
+    QList<std::function<void(QDialog&)>> answers;
+    QStringList seen;
+  };
+  const std::vector<Case> cases = {
+      {"Nei", {button(QMessageBox::No)}, {kOneQuestion}},
+      {"Avbryt", {button(QMessageBox::Cancel)}, {kOneQuestion}},
+      {"no role", {button(QMessageBox::Yes), [](QDialog& d) { d.reject(); }}, {kOneQuestion, QStringLiteral("Velg relasjon")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    answers = c.answers;
+    auto one = rowsDrag(units, {unit(0)});
+    EXPECT_TRUE(dropOn(mini, *one));
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_TRUE(linksOn(demo->session.get(), 0).isEmpty());
+    EXPECT_FALSE(demo->session->transactionBlockOpen());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  }
+
+  // A right click chooses the role ("Miljø") at once; the next drop links with it, asking only
+  // whether to link.
+  seen.clear();
+  answers = {role(2)};
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, mini->rect().center(), mini->mapToGlobal(mini->rect().center()));
+  QApplication::sendEvent(mini, &rightClick);
+  EXPECT_EQ(seen, QStringList{QStringLiteral("Velg relasjon")});
+  EXPECT_EQ(mini->RelasjonID(), 3);
+  seen.clear();
+  answers = {button(QMessageBox::Yes)};
+  auto one = rowsDrag(units, {unit(1)});
+  EXPECT_TRUE(dropOn(mini, *one));
+  EXPECT_EQ(seen, QStringList{kOneQuestion});
+  EXPECT_EQ(linksOn(demo->session.get(), 0), linksOf({1}, 3));
+}
+
+TEST_F(ObjektMedMediaObjekterTest, TheThumbnailShowsTheStampPictureDragsItOutWithCtrlAndSaysWhenThereIsNoFile) {
+  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, relasjon_id) "
+                           "values (%1, %2, %3, 1)")
+                .arg(unit(0))
+                .arg(kThingsTable)
+                .arg(base));
+  ViewerHost* host = openHost({thing(0), thing(1)});
+  ThingPhotoViewer* viewer = viewerOf(host);
+  TfraMiniBilde* mini = viewer->MiniBilde();
+  ASSERT_FALSE(mini->ShowsMissingPicture());
+  EXPECT_EQ(mini->ShownImage().size(), QSize(160, 110)) << "the stamp picture as stored";
+  EXPECT_EQ(mini->ShownImage().pixelColor(5, 5), QColor(Qt::darkRed));
+
+  // A unit without a stamp picture, and no unit, show the missing-picture image.
+  mini->ShowMediagruppeEnhet(unit(5));
+  EXPECT_TRUE(mini->ShowsMissingPicture());
+  EXPECT_EQ(mini->ShownImage(), TfraMiniBilde::MissingPicture());
+  mini->ShowMediagruppeEnhet(0);
+  EXPECT_TRUE(mini->ShowsMissingPicture());
+  // From a field: NULL is no unit.
+  {
+    db::DataSet row(demo->session.get());
+    row.setSql(QStringLiteral("select %1::integer enhet_id, null::integer ingen").arg(unit(1)));
+    row.open();
+    mini->ShowFromField(&row, QStringLiteral("ENHET_ID"));
+    EXPECT_FALSE(mini->ShowsMissingPicture());
+    EXPECT_EQ(mini->ShownImage().pixelColor(5, 5), QColor(Qt::darkGreen));
+    mini->ShowFromField(&row, QStringLiteral("INGEN"));
+    EXPECT_TRUE(mini->ShowsMissingPicture());
+  }
+  // With no photograph shown there is nothing to drag, and the user hears why.
+  QTest::mousePress(mini, Qt::LeftButton, Qt::ControlModifier, mini->rect().center());
+  QTest::mouseMove(mini, mini->rect().center() + QPoint(0, QApplication::startDragDistance() + 5));
+  QTest::mouseRelease(mini, Qt::LeftButton, Qt::ControlModifier, mini->rect().center());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Kan ikke dra dette bildet fordi: \r\n")))
+      << messages.first().toStdString();
+  messages.clear();
+  mini->ShowMediagruppeEnhet(unit(0));
+  ASSERT_FALSE(mini->ShowsMissingPicture());
+
+  // A double click on a photograph without a media file says so.
+  QTest::mouseDClick(mini, Qt::LeftButton, Qt::NoModifier, mini->rect().center());
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Ingen mediafil tilgjengelig.")});
+  messages.clear();
+
+  // Pressed and moved without Ctrl: no drag. With Ctrl: the photograph goes as a unit.
+  TOxaDragControlObject::ClearCurrent();
+  const QPoint start = mini->rect().center();
+  const QPoint away = start + QPoint(0, QApplication::startDragDistance() + 5);
+  QTest::mousePress(mini, Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(mini, away);
+  QTest::mouseRelease(mini, Qt::LeftButton, Qt::NoModifier, away);
+  EXPECT_EQ(TOxaDragControlObject::Current(), nullptr);
+  QTest::mousePress(mini, Qt::LeftButton, Qt::ControlModifier, start);
+  QTest::mouseMove(mini, away);
+  auto* drag = mini->findChild<QDrag*>();
+  ASSERT_NE(drag, nullptr) << "no drag started";
+  QMimeData carried;
+  for (const QString& format : drag->mimeData()->formats()) carried.setData(format, drag->mimeData()->data(format));
+  QTest::mouseRelease(mini, Qt::LeftButton, Qt::ControlModifier, away);
+  auto* objects = dynamic_cast<TOxaTableObjectsDragObject*>(TOxaDragControlObject::Current());
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(*objects->GetObjectIDs(), QStringList{QString::number(unit(0))});
+  ASSERT_NE(objects->GetSourceTable(), nullptr);
+  EXPECT_TRUE(objects->GetSourceTable()->MatchesName(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES")));
+
+  // Dropped on the next thing, it is linked to it.
+  ASSERT_TRUE(host->showRow(1));
+  answers = {button(QMessageBox::Yes), role(0)};
+  ASSERT_TRUE(dropOn(mini, carried));
+  EXPECT_EQ(seen, (QStringList{kOneQuestion, QStringLiteral("Velg relasjon")}));
+  EXPECT_EQ(linksOn(demo->session.get(), 1), linksOf({0}, 1));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(ObjektMedMediaObjekterTest, ScreenshotOfTheThumbnailFrameWithADemoPicture) {
+  // The demo's first thing has the photograph of the first photo card.
+  ViewerHost* host = openHost({QStringLiteral("1")});
+  ThingPhotoViewer* viewer = viewerOf(host);
+  host->resize(520, 300);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(viewer->MiniBilde()->ShowsMissingPicture());
+  EXPECT_LE(viewer->MiniBilde()->ShownImage().width(), 120);
+  EXPECT_EQ(viewer->title->text(), QStringLiteral("Sverd"));
+  const QString file = viewerArtifactsDir() + QStringLiteral("/thumbnail_frame.png");
+  ASSERT_TRUE(viewer->grab().save(file));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+}  // namespace
