@@ -10,6 +10,9 @@ insert into oxa_metadata.skjema__tabell
   (501, 'DOKARKIV.FYSISK_DOKUMENT', 'Innskanna dokument', 1, 'DOKNR', 0, 3, 'DOKARKIV', 'DOKARKIV.FYSISK_DOKUMENT_SEQ',
    30, 'Dokument', 'Innskanna dokument i mapper', 'DOKNR', 0);
 insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id) values (-1, 501), (3, 501);
+-- The archive's documents wear the archive's document icons.
+update oxa_metadata.skjema__tabell t set ikon_lite = d.ikon_lite, ikon_stort = d.ikon_stort
+  from oxa_metadata.skjema__tabell d where t.tabell_id = 501 and d.tabell_id = 305;
 insert into oxa_metadata.skjema__felt
   (felt_id, tabell_id, navn, display_navn, default_bredde, data_type, data_lengde, er_obligatorisk,
    inkluder_i_kopiering, bokstav_type, popup_type, popup_query, sorteringsnr, er_kontekst_felt, beskrivelse_kort)
