@@ -108,6 +108,65 @@ std::vector<uint32_t> readRgba(const TiffFile& in, uint32_t w, uint32_t h) {
   return rgba;
 }
 
+// A page of one sample a pixel in strips: its rows are copied as they are, strip by strip, with
+// its palette, only without their compression. Scanners write their pages so.
+bool isPlain(TIFF* tif) {
+  const uint16_t bits = tag<uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  const uint16_t samples = tag<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  const uint16_t photometric = tag<uint16_t>(tif, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  return !TIFFIsTiled(tif) && tag<uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_CONTIG &&
+         samples == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
+         (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+          photometric == PHOTOMETRIC_PALETTE);
+}
+
+void makeFolderOf(const QString& path) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    throw Exception(QStringLiteral("Kan ikke lage mappa %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+}
+
+void copyPlainPage(const TiffFile& in, const QString& path) {
+  TIFF* src = in.get();
+  uint32_t width = 0, height = 0, rowsPerStrip = 0;
+  TIFFGetField(src, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(src, TIFFTAG_IMAGELENGTH, &height);
+  if (width == 0 || height == 0) in.fail(QStringLiteral("Tom side i"));
+  TIFFGetFieldDefaulted(src, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  const uint16_t bits = tag<uint16_t>(src, TIFFTAG_BITSPERSAMPLE, 1);
+  const uint16_t photometric = tag<uint16_t>(src, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  makeFolderOf(path);
+  TiffFile out(path, "w");
+  TIFF* dst = out.get();
+  TIFFSetField(dst, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(dst, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(dst, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(dst, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+  TIFFSetField(dst, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(dst, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(dst, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(dst, TIFFTAG_ORIENTATION, tag<uint16_t>(src, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT));
+  TIFFSetField(dst, TIFFTAG_ROWSPERSTRIP, std::min(rowsPerStrip, height));
+  float xres = 0, yres = 0;
+  if (TIFFGetField(src, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(src, TIFFTAG_YRESOLUTION, &yres)) {
+    TIFFSetField(dst, TIFFTAG_XRESOLUTION, xres);
+    TIFFSetField(dst, TIFFTAG_YRESOLUTION, yres);
+    TIFFSetField(dst, TIFFTAG_RESOLUTIONUNIT, tag<uint16_t>(src, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH));
+  }
+  if (photometric == PHOTOMETRIC_PALETTE) {
+    uint16_t *r, *g, *b;
+    in.check(TIFFGetField(src, TIFFTAG_COLORMAP, &r, &g, &b), "Mangler fargekart i");
+    TIFFSetField(dst, TIFFTAG_COLORMAP, r, g, b);
+  }
+  std::vector<uint8_t> strip(size_t(TIFFStripSize(src)));
+  const uint32_t strips = TIFFNumberOfStrips(src);
+  for (uint32_t i = 0; i < strips; ++i) {
+    const tmsize_t n = TIFFReadEncodedStrip(src, i, strip.data(), tmsize_t(strip.size()));
+    in.check(n >= 0, "Kan ikke lese side i");
+    out.check(TIFFWriteEncodedStrip(dst, i, strip.data(), n) >= 0, "Kan ikke skrive");
+  }
+  out.check(TIFFWriteDirectory(dst), "Kan ikke skrive");
+}
+
 Page readPage(const TiffFile& in) {
   TIFF* tif = in.get();
   Page p;
@@ -120,29 +179,8 @@ Page readPage(const TiffFile& in) {
   TIFFGetField(tif, TIFFTAG_YRESOLUTION, &p.yres);
   p.resUnit = tag<uint16_t>(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   if (p.width == 0 || p.height == 0) in.fail(QStringLiteral("Tom side i"));
-  const uint16_t planar = tag<uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  const bool plain = !TIFFIsTiled(tif) && planar == PLANARCONFIG_CONTIG && p.samples == 1 &&
-                     (p.bits == 1 || p.bits == 2 || p.bits == 4 || p.bits == 8 || p.bits == 16) &&
-                     (p.photometric == PHOTOMETRIC_MINISBLACK || p.photometric == PHOTOMETRIC_MINISWHITE ||
-                      p.photometric == PHOTOMETRIC_PALETTE);
-  if (plain) {
-    // One sample a pixel: the rows are copied as they are, with their palette.
-    p.rowBytes = size_t(TIFFScanlineSize(tif));
-    p.data.resize(p.rowBytes * p.height);
-    for (uint32_t y = 0; y < p.height; ++y)
-      in.check(TIFFReadScanline(tif, p.data.data() + p.rowBytes * y, y, 0) >= 0, "Kan ikke lese side i");
-    if (p.photometric == PHOTOMETRIC_PALETTE) {
-      uint16_t *r, *g, *b;
-      in.check(TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b), "Mangler fargekart i");
-      const size_t n = size_t(1) << p.bits;
-      p.map[0].assign(r, r + n);
-      p.map[1].assign(g, g + n);
-      p.map[2].assign(b, b + n);
-    }
-    return p;
-  }
-  // Anything else (colour, tiles, planes, other depths) is read as RGB. A one-bit page in such a
-  // layout stays one bit.
+  // Colour, tiles, planes and other depths are read as RGB. A one-bit page in such a layout stays
+  // one bit.
   const std::vector<uint32_t> rgba = readRgba(in, p.width, p.height);
   const bool bw = p.bits == 1 && p.samples == 1;
   if (bw) {
@@ -193,15 +231,15 @@ Page readPage(const TiffFile& in) {
 }
 
 // The page in black and white: grey below the threshold is black.
-Page sortHvitt(const TiffFile& in, const Page& page, int dir) {
-  in.check(TIFFSetDirectory(in.get(), tdir_t(dir)), "Kan ikke finne siden i");
-  const std::vector<uint32_t> rgba = readRgba(in, page.width, page.height);
+Page sortHvitt(const TiffFile& in) {
+  TIFF* tif = in.get();
   Page p;
-  p.width = page.width;
-  p.height = page.height;
-  p.xres = page.xres;
-  p.yres = page.yres;
-  p.resUnit = page.resUnit;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &p.width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &p.height);
+  TIFFGetField(tif, TIFFTAG_XRESOLUTION, &p.xres);
+  TIFFGetField(tif, TIFFTAG_YRESOLUTION, &p.yres);
+  p.resUnit = tag<uint16_t>(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  const std::vector<uint32_t> rgba = readRgba(in, p.width, p.height);
   p.rowBytes = (p.width + 7) / 8;
   p.data.assign(p.rowBytes * p.height, 0);
   for (size_t i = 0; i < rgba.size(); ++i) {
@@ -213,8 +251,7 @@ Page sortHvitt(const TiffFile& in, const Page& page, int dir) {
 }
 
 void writePage(const Page& p, const QString& path) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-    throw Exception(QStringLiteral("Kan ikke lage mappa %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+  makeFolderOf(path);
   TiffFile out(path, "w");
   TIFF* tif = out.get();
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
@@ -250,15 +287,16 @@ int SplitMultiPageTiff(const QString& fileName, bool extraSortHvitt, const QStri
   TiffFile in(fileName, "r");
   const int count = int(TIFFNumberOfDirectories(in.get()));
   for (int i = 0; i < count; ++i) {
-    in.check(TIFFSetDirectory(in.get(), tdir_t(i)), "Kan ikke finne siden i");
-    const Page page = readPage(in);
-    const bool bw = page.bits == 1 && page.samples == 1;
+    in.check(i == 0 || TIFFReadDirectory(in.get()), "Kan ikke finne siden i");
+    const bool bw = tag<uint16_t>(in.get(), TIFFTAG_BITSPERSAMPLE, 1) == 1 &&
+                    tag<uint16_t>(in.get(), TIFFTAG_SAMPLESPERPIXEL, 1) == 1;
     const QString path = ToparkSideFilnavn(baseFolder, dokNr, i + 1, bw);
-    writePage(page, path);
+    if (isPlain(in.get())) copyPlainPage(in, path);
+    else writePage(readPage(in), path);
     if (sider) sider->Add(std::make_unique<TDokumentSideData>(i + 1, path, bw));
     if (extraSortHvitt && !bw) {
       const QString bwPath = ToparkSideFilnavn(baseFolder, dokNr, i + 1, true);
-      writePage(sortHvitt(in, page, i), bwPath);
+      writePage(sortHvitt(in), bwPath);
       if (sider) sider->Add(std::make_unique<TDokumentSideData>(i + 1, bwPath, true));
     }
     if (progress) progress(i + 1, count);
