@@ -75,12 +75,16 @@ TToparkFilerTilServer::TToparkFilerTilServer(const std::shared_ptr<IOxaDBService
   m_topark.SetDBServices(services);
 }
 
-void TToparkFilerTilServer::rollbackAndRaise(const QString& text) {
+void TToparkFilerTilServer::rollback() {
   try {
     m_services->Rollback();
   } catch (const std::exception&) {
     // A connection the server ended has taken the transaction with it: nothing is left to undo.
   }
+}
+
+void TToparkFilerTilServer::rollbackAndRaise(const QString& text) {
+  rollback();
   throw Exception(text);
 }
 
@@ -107,7 +111,9 @@ void TToparkFilerTilServer::SendTilServer(int dokNr, int mappeId, TToparkDokumen
     try {
       m_topark.RemoveDokumentkopierForDok(dokNr);
     } catch (const EAbort&) {
-      rollbackAndRaise(QStringLiteral("Operasjon avbrutt."));
+      // Stopped by the user: undone, and no failure.
+      rollback();
+      throw;
     } catch (const std::exception& e) {
       rollbackAndRaise(QStringLiteral("Innlegging avbrutt pga. (intern) feil: \n\n") + messageOf(e));
     }
@@ -118,7 +124,9 @@ void TToparkFilerTilServer::SendTilServer(int dokNr, int mappeId, TToparkDokumen
       m_topark.NewFysiskDokument(dokNr, QVariant(), mappeId, QVariant(), QVariant(), QVariant(), QVariant(), QVariant());
       m_topark.NewEmptyLogiskDokument(dokNr);
     } catch (const EAbort&) {
-      rollbackAndRaise(QStringLiteral("Operasjon avbrutt."));
+      // Stopped by the user: undone, and no failure.
+      rollback();
+      throw;
     } catch (const std::exception& e) {
       rollbackAndRaise(QStringLiteral("Dokumentet (doknr: ") + n +
                        QStringLiteral(") kunne ikke opprettes, og ingenting er lagt inn: \n\n") + messageOf(e));
@@ -128,7 +136,8 @@ void TToparkFilerTilServer::SendTilServer(int dokNr, int mappeId, TToparkDokumen
     LastOppDokumentKopi(sider, dokNr);
     m_services->Commit();
   } catch (const EAbort&) {
-    rollbackAndRaise(QStringLiteral("Operasjon avbrutt."));
+    rollback();
+    throw;
   } catch (const std::exception& e) {
     rollbackAndRaise(QStringLiteral("Innlegging avbrutt pga. (intern) feil: \n\n") + messageOf(e));
   }

@@ -31,6 +31,7 @@ class TToparkFilerTilServer : public IToparkFilerTilServer {
   std::function<void(int sideNr)> EtterSide;
 
  private:
+  void rollback();
   void rollbackAndRaise(const QString& text);
   std::shared_ptr<IOxaDBServices> m_services;
   int m_tabellId;

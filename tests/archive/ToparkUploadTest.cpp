@@ -52,6 +52,7 @@ class ToparkUploadTest : public ::testing::Test {
       {
         std::lock_guard lock(seenMutex);
         tempSeen = job.MidlertidigMappe();
+        tempPermissions = QFileInfo(tempSeen).permissions();
       }
       if (afterPage) afterPage(sideNr, services);
     };
@@ -80,6 +81,7 @@ class ToparkUploadTest : public ::testing::Test {
   std::unique_ptr<ArchiveDemo> demo = std::make_unique<ArchiveDemo>();
   std::mutex seenMutex;
   QString tempSeen;
+  QFile::Permissions tempPermissions;
   std::function<void(int, IOxaDBServices&)> afterPage;
 };
 
@@ -122,6 +124,11 @@ TEST_F(ToparkUploadTest, ANewDocumentGetsItsPagesAndCommitsNothingElse) {
   // Nothing is left behind: neither the split pages here nor the uploaded files on the server.
   EXPECT_FALSE(tempSeen.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(tempSeen));
+  // While it was there, it was the job's alone.
+  EXPECT_EQ(tempPermissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                               QFile::WriteOther | QFile::ExeOther),
+            QFile::Permissions());
+  EXPECT_TRUE(tempPermissions & QFile::ExeOwner);
   EXPECT_EQ(job->TjenerStier().size(), 10);
   for (const QString& path : job->TjenerStier()) EXPECT_FALSE(serverFileExists(path)) << path.toStdString();
   // The window's own change is still its own.
@@ -239,4 +246,20 @@ TEST_F(ToparkUploadTest, AHalfMadeDocumentIsTakenBackAndTheUserTold) {
   EXPECT_TRUE(job->TjenerStier().isEmpty());
   ToparkMeldResultat(*job);
   EXPECT_EQ(told.size(), 1);
+}
+
+TEST_F(ToparkUploadTest, AStoppedUploadIsUndoneAndIsNoFailure) {
+  const int dokNr = base + 6;
+  auto job = ToparkSendFilTilServer(demo->services, tableId, scan(dokNr, 8), 2);
+  TToparkOpplastingJob* running = job.get();
+  afterPage = [running](int sideNr, IOxaDBServices&) {
+    if (sideNr == 3) running->cancel();
+  };
+  run(*job);
+  EXPECT_EQ(job->result(), TOxaJob::Result::Stopped) << job->errorText().toStdString();
+  EXPECT_EQ(documents(dokNr), 0);
+  EXPECT_EQ(pageFiles(dokNr), 0);
+  EXPECT_FALSE(QFileInfo::exists(tempSeen));
+  ToparkMeldResultat(*job);
+  EXPECT_TRUE(told.isEmpty());
 }
