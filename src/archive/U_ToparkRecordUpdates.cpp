@@ -1,0 +1,387 @@
+#include "U_ToparkRecordUpdates.h"
+
+#include "OXA_Basis.h"
+#include "OXA_BasisDialogs.h"
+#include "L1PackageCall.h"
+#include "U_Topark_Imp.h"
+#include "db/Query.h"
+#include "db/Session.h"
+
+#include <functional>
+
+namespace oxa {
+
+namespace {
+
+using Kind = TToparkUpdateKind;
+
+// Steps 1 and 2 of every operation: the wrapper must be there, and only inserts, updates and
+// deletes are ours.
+Kind begin(TTopark* topark, char action, bool& applied) {
+  OXA_ASSERT(topark != nullptr);
+  const Kind kind = ToparkUpdateKind(action);
+  applied = kind != Kind::None;
+  return kind;
+}
+
+void ask(const QString& question) {
+  if (!ConfirmYesNoCancel(question)) RaiseAbort();
+}
+
+QVariant cur(db::DataSet& ds, const char* field) { return ds.fieldByName(QString::fromLatin1(field)).value(); }
+QVariant old(db::DataSet& ds, const char* field) { return ds.fieldByName(QString::fromLatin1(field)).oldValue(); }
+QString text(db::DataSet& ds, const char* field) { return ds.fieldByName(QString::fromLatin1(field)).asString(); }
+
+// The routine and everything after it stand or fall together: a failure after the routine has
+// written (the row not found again, an id that does not match) takes the routine's rows out of
+// the transaction again, so that neither a later commit keeps them nor a retry doubles them.
+void guarded(TTopark* topark, const std::function<void()>& work) {
+  db::Session* session = topark->Session();
+  OXA_ASSERT(session != nullptr);
+  const bool wasOpen = session->transactionBlockOpen();
+  const QString savepoint = QString::fromLatin1(session->uniqueName("oxa_topark"));
+  session->savepoint(savepoint);
+  try {
+    work();
+  } catch (...) {
+    try {
+      if (!wasOpen) {
+        session->rollback();
+      } else if (session->transactionBlockOpen()) {
+        session->rollbackToSavepoint(savepoint);
+        session->releaseSavepoint(savepoint);
+      }
+    } catch (const std::exception&) {
+      // The connection is gone or the transaction with it; the first failure is what the user
+      // needs to hear, and nothing of the post is left on the server either way.
+    }
+    throw;
+  }
+  session->releaseSavepoint(savepoint);
+}
+
+void sameId(const QVariant& returned, const QVariant& row) {
+  OXA_ASSERT_MSG(!returned.isNull() && !row.isNull() && returned.toLongLong() == row.toLongLong(),
+                 QStringLiteral("Pakken svarte med id %1, men raden har id %2").arg(returned.toString(), row.toString()));
+}
+
+}  // namespace
+
+TToparkUpdateKind ToparkUpdateKind(char action) {
+  switch (action) {
+    case 'U': return Kind::Update;
+    case 'I': return Kind::Insert;
+    case 'D': return Kind::Delete;
+    default: return Kind::None;
+  }
+}
+
+QString ToparkRowIdFor(db::Session* session, const QString& table, const QStringList& keyColumns,
+                       const QVariantList& keyValues) {
+  OXA_ASSERT(session != nullptr);
+  OXA_ASSERT(keyColumns.size() == keyValues.size() && !keyColumns.isEmpty());
+  // Table and columns are the program's own names; the values are bound, never pasted.
+  QStringList texts, conditions;
+  for (qsizetype i = 0; i < keyColumns.size(); ++i) {
+    const QString& c = keyColumns[i];
+    texts << QStringLiteral("%1::text").arg(c);
+    conditions << QStringLiteral("%1 = :k%2").arg(c).arg(i);
+  }
+  db::Query q(session);
+  q.setSql(QStringLiteral("select %1 as rowid from %2 where %3")
+               .arg(texts.join(QStringLiteral(" || ',' || ")), table, conditions.join(QStringLiteral(" and "))));
+  for (qsizetype i = 0; i < keyValues.size(); ++i) {
+    const QString name = QStringLiteral("k%1").arg(i);
+    q.declareVariable(name, TPackageCall::BindTypeOf(keyValues[i]));
+    q.setVariable(name, keyValues[i]);
+  }
+  q.execute();
+  if (q.eof() || q.fieldIsNull(0)) throw Exception(QStringLiteral("Unable to get rowid for table: %1.").arg(table));
+  return q.fieldAsString(0);
+}
+
+db::DataSet::ApplyRecordHandler ToparkApplyRecordHandler(TTopark* topark, TToparkApplyRecord operation) {
+  OXA_ASSERT(operation != nullptr);
+  return [topark, operation](db::DataSet& ds, db::ApplyAction action) {
+    QString rowId;
+    bool applied = false;
+    operation(topark, ds, char(action), rowId, applied);
+    return applied;
+  };
+}
+
+void ToparkApplyFysiskDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
+  const Kind kind = begin(t, action, applied);
+  auto values = [&](auto call) {
+    call(cur(ds, "DOKNR"), cur(ds, "ANTALLSIDER"), cur(ds, "ID_MAPPE"), cur(ds, "ID_SCANNINGSPERSON"),
+         cur(ds, "REGISTRERT"), cur(ds, "SCANNINGSDATO"), cur(ds, "TILGANGSSATUS"), cur(ds, "ID_OPPBEVARINGSSTED"));
+  };
+  switch (kind) {
+    case Kind::Update:
+      ask(QStringLiteral("Er du sikker på at du ønsker å oppdatere (fysisk) dokument med doknr=") + text(ds, "DOKNR"));
+      guarded(t, [&] { values([&](auto... v) { t->UpdateFysiskDokument(v...); }); });
+      break;
+    case Kind::Insert:
+      ask(QStringLiteral("Er du sikker på at du ønsker å opprette et nytt (fysisk) dokument?"));
+      guarded(t, [&] {
+        values([&](auto... v) { t->NewFysiskDokument(v...); });
+        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("FYSISK_DOKUMENT"), {QStringLiteral("DOKNR")},
+                                  {ds.fieldByName(QStringLiteral("DokNr")).asInteger()});
+      });
+      break;
+    case Kind::Delete:
+      ask(QStringLiteral("Er du sikker på at du ønsker å slette (fysisk) dokument med doknr=") + text(ds, "DOKNR") +
+          QStringLiteral("?\n\n(Dette vil slette alle dets eventulle logiske dokumenter samt innskannede kopier av disse)"));
+      guarded(t, [&] { t->RemoveFysiskDokumentC(cur(ds, "DOKNR")); });
+      break;
+    case Kind::None: break;
+  }
+}
+
+void ToparkApplyLogiskDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
+  const Kind kind = begin(t, action, applied);
+  auto rest = [&](auto call) {
+    call(cur(ds, "DATO"), cur(ds, "ER_VEDLEGG"), cur(ds, "FAGLIG_KORREKTURDATO"), cur(ds, "FRADATO"),
+         cur(ds, "FYSISK_DOKUMENT_NR"), cur(ds, "ID_DOKUMENTTYPE"), cur(ds, "ID_FAGLIG_KORREKTURPERSON"),
+         cur(ds, "ID_KORREKTURPERSON"), cur(ds, "ID_REGISTRERINGSSIGNATUR"), cur(ds, "KORREKTURDATO"),
+         cur(ds, "MERKNAD"), cur(ds, "REGISTRERINGSDATO"), cur(ds, "TILDATO"), cur(ds, "USIKKER"), cur(ds, "VEDLEGG"),
+         cur(ds, "SIDE_HENVISNING"), cur(ds, "KARTNR"));
+  };
+  switch (kind) {
+    case Kind::Update:
+      ask(QStringLiteral("Er du sikker på at du ønsker å oppdatere logisk_dokument med id=") + text(ds, "ID"));
+      guarded(t, [&] { rest([&](auto... v) { t->UpdateLogiskDokument(cur(ds, "ID"), v...); }); });
+      break;
+    case Kind::Insert:
+      ask(QStringLiteral("Er du sikker på at du ønsker å opprette et nytt logisk dokument?"));
+      guarded(t, [&] {
+        QVariant id = cur(ds, "ID");
+        rest([&](auto... v) { t->NewLogiskDokument(id, v...); });
+        ds.fieldByName(QStringLiteral("ID")).setValue(id);
+        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("LOGISK_DOKUMENT"), {QStringLiteral("ID")}, {id});
+      });
+      break;
+    case Kind::Delete:
+      ask(QStringLiteral("Er du sikker på at du ønsker å slette logisk_dokument med id=") + text(ds, "ID") +
+          QStringLiteral("\n\n(Dette vil også slette eventuelle innskannede kopier av dette dokumentet)"));
+      guarded(t, [&] { t->RemoveLogiskDokumentC(cur(ds, "ID")); });
+      break;
+    case Kind::None: break;
+  }
+}
+
+namespace {
+
+// Senders and receivers are the same apart from their table, routines and words.
+struct PersonRole {
+  const char* table;
+  const char* updateQuestion;
+  const char* insertQuestion;
+  const char* deleteQuestion;
+  void (TTopark::*update)(const QVariant&, const QVariant&, const QVariant&);
+  void (TTopark::*insert)(QVariant&, QVariant&);
+  void (TTopark::*remove)(const QVariant&, const QVariant&);
+};
+
+void applyPersonRole(const PersonRole& role, TTopark* t, db::DataSet& ds, char action, QString& newRowId,
+                     bool& applied) {
+  const Kind kind = begin(t, action, applied);
+  switch (kind) {
+    case Kind::Update:
+      ask(QString::fromUtf8(role.updateQuestion));
+      // The old person finds the row; the document is the row's own.
+      guarded(t, [&] {
+        (t->*role.update)(old(ds, "JURIDISK_PERSON_ID"), cur(ds, "LOGISK_DOKUMENT"), cur(ds, "JURIDISK_PERSON_ID"));
+      });
+      break;
+    case Kind::Insert:
+      ask(QString::fromUtf8(role.insertQuestion));
+      guarded(t, [&] {
+        QVariant person = cur(ds, "JURIDISK_PERSON_ID"), document = cur(ds, "LOGISK_DOKUMENT");
+        (t->*role.insert)(person, document);
+        newRowId = ToparkRowIdFor(t->Session(), QString::fromLatin1(role.table),
+                                  {QStringLiteral("LOGISK_DOKUMENT"), QStringLiteral("JURIDISK_PERSON_ID")},
+                                  {cur(ds, "LOGISK_DOKUMENT"), cur(ds, "JURIDISK_PERSON_ID")});
+      });
+      break;
+    case Kind::Delete:
+      ask(QString::fromUtf8(role.deleteQuestion));
+      guarded(t, [&] { (t->*role.remove)(cur(ds, "JURIDISK_PERSON_ID"), cur(ds, "LOGISK_DOKUMENT")); });
+      break;
+    case Kind::None: break;
+  }
+}
+
+}  // namespace
+
+void ToparkApplyAvsender(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
+  static const PersonRole role{"AVSENDER", "Oppdatere avsender?", "Ny avsender?",
+                               "Er du sikker på at du ønsker å slette denne avsenderen?", &TTopark::UpdateAvsender,
+                               &TTopark::NewAvsender, &TTopark::RemoveAvsender};
+  applyPersonRole(role, t, ds, action, newRowId, applied);
+}
+
+void ToparkApplyMottaker(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
+  static const PersonRole role{"MOTTAKER", "Oppdatere mottaker?", "Ny mottaker?",
+                               "Er du sikker på at du ønsker å slette denne mottakeren?", &TTopark::UpdateMottaker,
+                               &TTopark::NewMottaker, &TTopark::RemoveMottaker};
+  applyPersonRole(role, t, ds, action, newRowId, applied);
+}
+
+void ToparkApplySakIDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
+  switch (begin(t, action, applied)) {
+    case Kind::Update:
+      ask(QStringLiteral("Oppdatere sak i dokument?"));
+      guarded(t, [&] {
+        t->UpdateSakIDokument(old(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "HENDELSE_ID"), cur(ds, "LOGISK_DOKUMENT_ID"),
+                              cur(ds, "SAK_ID"));
+      });
+      break;
+    case Kind::Insert:
+      ask(QStringLiteral("Ny sak i dokument?"));
+      guarded(t, [&] {
+        QVariant id = cur(ds, "SAK_I_DOKUMENT_ID");
+        t->NewSakIDokument(id, cur(ds, "HENDELSE_ID"), cur(ds, "LOGISK_DOKUMENT_ID"), cur(ds, "SAK_ID"));
+        // The row takes the id the package gave, so that the data set finds it again.
+        ds.fieldByName(QStringLiteral("SAK_I_DOKUMENT_ID")).setValue(id);
+        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("SAK_I_DOKUMENT"), {QStringLiteral("SAK_I_DOKUMENT_ID")}, {id});
+      });
+      break;
+    case Kind::Delete:
+      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne denne saken fra dette dokumentet?"));
+      guarded(t, [&] { t->RemoveSakIDokument(cur(ds, "SAK_I_DOKUMENT_ID")); });
+      break;
+    case Kind::None: break;
+  }
+}
+
+void ToparkApplyTemaForSakIDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
+  switch (begin(t, action, applied)) {
+    case Kind::Update:
+      ask(QStringLiteral("Oppdatere tema for sak i dokument?"));
+      guarded(t, [&] {
+        t->UpdateTemaForSakIDokument(old(ds, "BESKRIVELSE"), old(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "BESKRIVELSE"));
+      });
+      break;
+    case Kind::Insert:
+      ask(QStringLiteral("Nytt tema for sak i dokument?"));
+      guarded(t, [&] {
+        QVariant sak = cur(ds, "SAK_I_DOKUMENT_ID");
+        t->NewTemaForSakIDokument(cur(ds, "BESKRIVELSE"), sak);
+        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("TEMA_FOR_SAK_I_DOKUMENT"),
+                                  {QStringLiteral("SAK_I_DOKUMENT_ID"), QStringLiteral("BESKRIVELSE")},
+                                  {cur(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "BESKRIVELSE")});
+      });
+      break;
+    case Kind::Delete:
+      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne dette temaet fra denne saken?"));
+      guarded(t, [&] { t->RemoveTemaForSakIDokument(old(ds, "SAK_I_DOKUMENT_ID"), old(ds, "BESKRIVELSE")); });
+      break;
+    case Kind::None: break;
+  }
+}
+
+void ToparkApplyJournalnrForDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
+  switch (begin(t, action, applied)) {
+    case Kind::Update: {
+      // A journal number moves to another document only by being removed and added there.
+      const QVariant was = old(ds, "LOGISK_DOKUMENT_ID"), is = cur(ds, "LOGISK_DOKUMENT_ID");
+      OXA_ASSERT_MSG(was.toString() == is.toString(),
+                     QStringLiteral("Journalnummeret kan ikke flyttes til et annet dokument"));
+      guarded(t, [&] { t->UpdateJournalnrForDokument(was, old(ds, "JOURNALNR"), cur(ds, "JOURNALNR")); });
+      break;
+    }
+    case Kind::Insert:
+      guarded(t, [&] {
+        t->NewJournalnrForDokument(cur(ds, "LOGISK_DOKUMENT_ID"), cur(ds, "JOURNALNR"));
+        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("JOURNALNR_FOR_DOKUMENT"),
+                                  {QStringLiteral("LOGISK_DOKUMENT_ID"), QStringLiteral("JOURNALNR")},
+                                  {cur(ds, "LOGISK_DOKUMENT_ID"), cur(ds, "JOURNALNR")});
+      });
+      break;
+    case Kind::Delete:
+      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne dette journalnummeret fra dette dokumentet?"));
+      guarded(t, [&] { t->RemoveJournalnrForDok(old(ds, "LOGISK_DOKUMENT_ID"), old(ds, "JOURNALNR")); });
+      break;
+    case Kind::None: break;
+  }
+}
+
+void ToparkApplyStedForSakIDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
+  switch (begin(t, action, applied)) {
+    case Kind::Update:
+      ask(QStringLiteral("Oppdatere sted for sak i dokument?"));
+      guarded(t, [&] {
+        t->UpdateStedForSakIDokument(old(ds, "ID_STED"), old(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "ID_STED"));
+      });
+      break;
+    case Kind::Insert:
+      ask(QStringLiteral("Nytt sted for sak i dokument?"));
+      guarded(t, [&] {
+        QVariant sted = cur(ds, "ID_STED"), sak = cur(ds, "SAK_I_DOKUMENT_ID");
+        t->NewStedForSakIDokument(sted, sak);
+        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("STED_FOR_SAK_I_DOKUMENT"),
+                                  {QStringLiteral("ID_STED"), QStringLiteral("SAK_I_DOKUMENT_ID")},
+                                  {cur(ds, "ID_STED"), cur(ds, "SAK_I_DOKUMENT_ID")});
+      });
+      break;
+    case Kind::Delete:
+      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne dette stedet fra denne saken?"));
+      guarded(t, [&] { t->RemoveStedForSakIDokument(old(ds, "ID_STED"), old(ds, "SAK_I_DOKUMENT_ID")); });
+      break;
+    case Kind::None: break;
+  }
+}
+
+void ToparkApplyArkivtypeISakIDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
+  switch (begin(t, action, applied)) {
+    case Kind::Update:
+      ask(QStringLiteral("Oppdatere arkivtype vedrørende sak i dokument?"));
+      guarded(t, [&] {
+        t->UpdateArkivtypeSakDokument(old(ds, "ARKIVTYPE_ID"), old(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "ANTALL"));
+      });
+      break;
+    case Kind::Insert:
+      ask(QStringLiteral("Ny arkivtype i sak dokument?"));
+      guarded(t, [&] {
+        t->NewArkivtypeISakIDokument(cur(ds, "ARKIVTYPE_ID"), cur(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "ANTALL"));
+        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("ARKIVTYPE_I_SAK_I_DOKUMENT"),
+                                  {QStringLiteral("SAK_I_DOKUMENT_ID"), QStringLiteral("ARKIVTYPE_ID")},
+                                  {cur(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "ARKIVTYPE_ID")});
+      });
+      break;
+    case Kind::Delete:
+      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne denne arkivtypen fra denne saken?"));
+      guarded(t, [&] { t->RemoveArkivtypeSakDokument(old(ds, "ARKIVTYPE_ID"), old(ds, "SAK_I_DOKUMENT_ID")); });
+      break;
+    case Kind::None: break;
+  }
+}
+
+void ToparkApplyGjenstandISakIDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
+  switch (begin(t, action, applied)) {
+    case Kind::Update:
+      ask(QStringLiteral("Er du sikker på at du ønsker å oppdatere denne gjenstanden (i sak)?"));
+      guarded(t, [&] {
+        t->UpdateGjenstandSakDokument(cur(ds, "ID"), cur(ds, "MUSEUMSNR_FRA"), cur(ds, "MUSEUMSNR_TIL"),
+                                      cur(ds, "SAK_I_DOKUMENT_ID"));
+      });
+      break;
+    case Kind::Insert:
+      ask(QStringLiteral("Ny gjenstand i sak dokument?"));
+      guarded(t, [&] {
+        QVariant id = cur(ds, "ID");
+        t->NewGjenstandISakIDokument(id, cur(ds, "MUSEUMSNR_FRA"), cur(ds, "MUSEUMSNR_TIL"), cur(ds, "SAK_I_DOKUMENT_ID"));
+        sameId(id, cur(ds, "ID"));
+        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("GJENSTAND_I_SAK_I_DOKUMENT"), {QStringLiteral("ID")}, {id});
+      });
+      break;
+    case Kind::Delete:
+      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne denne gjenstanden fra denne saken?"));
+      guarded(t, [&] { t->RemoveGjenstandSakDokument(old(ds, "ID")); });
+      break;
+    case Kind::None: break;
+  }
+}
+
+}  // namespace oxa

@@ -1,0 +1,52 @@
+#pragma once
+// The archive's rows are written only through its package: the data sets of the document viewers
+// hand each posted row to one of these operations (through their apply-record handler), which asks
+// the user to confirm, calls the package routine with the row's values and, for a new row, finds
+// the row again by its key so that the data set can read it back.
+//
+// Every operation takes the package wrapper, the data set, the action letter ('I' insert, 'U'
+// update, 'D' delete; anything else, a lock or a refresh, is left to the data set), the variable
+// for the new row's ROWID (the key as text, in the order of the lookup) and the applied flag.
+// Answering No or Cancel raises the silent abort: the post is abandoned and the row stays in edit
+// or insert state. A post that fails after the routine has run is undone whole, so that nothing of
+// it stays in the session's transaction for a later commit.
+
+#include "db/DataSet.h"
+
+#include <QtCore/QString>
+
+namespace oxa {
+
+class TTopark;
+
+enum class TToparkUpdateKind { None, Update, Insert, Delete };
+TToparkUpdateKind ToparkUpdateKind(char action);
+
+using TToparkApplyRecord = void (*)(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
+                                    bool& applied);
+
+void ToparkApplyFysiskDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
+void ToparkApplyLogiskDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
+void ToparkApplyAvsender(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
+void ToparkApplyMottaker(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
+void ToparkApplySakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
+void ToparkApplyTemaForSakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
+                                    bool& applied);
+void ToparkApplyJournalnrForDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
+                                     bool& applied);
+void ToparkApplyStedForSakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
+                                    bool& applied);
+void ToparkApplyArkivtypeISakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
+                                       bool& applied);
+void ToparkApplyGjenstandISakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
+                                       bool& applied);
+
+// The data set's apply-record handler that hands its rows to the operation.
+db::DataSet::ApplyRecordHandler ToparkApplyRecordHandler(TTopark* topark, TToparkApplyRecord operation);
+
+// The key of a row of the table (in the session's current schema) as text: the values of the key
+// columns joined by commas. Raises "Unable to get rowid for table: <table>." when no row has it.
+QString ToparkRowIdFor(db::Session* session, const QString& table, const QStringList& keyColumns,
+                       const QVariantList& keyValues);
+
+}  // namespace oxa

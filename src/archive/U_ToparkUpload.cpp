@@ -1,0 +1,307 @@
+#include "U_ToparkUpload.h"
+
+#include "OXA_Basis.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <vector>
+
+namespace oxa {
+
+int DokNrFraFilnavn(const QString& fileName) {
+  const QFileInfo info(fileName);
+  const QString name = info.completeBaseName();
+  const QString suffix = info.suffix().toLower();
+  if (suffix != u"tif" && suffix != u"tiff")
+    throw Exception(QStringLiteral("Forventet en TIFF-fil (.tif eller .tiff), men fant: ") + info.fileName());
+  // Only a whole positive number: no sign, no letters, nothing after it.
+  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+  const int number = digits.match(name).hasMatch() ? name.toInt() : 0;
+  if (number <= 0) throw Exception(QStringLiteral("Forventet å finne dokumentnummer i filnavn, men fant: ") + name);
+  return number;
+}
+
+QString ToparkBucket(int dokNr) { return QStringLiteral("%1").arg(dokNr / 250 * 250, 6, 10, QLatin1Char('0')); }
+
+QString ToparkSideFilnavn(const QString& baseFolder, int dokNr, int sideNr, bool erSortHvitt) {
+  const QString kind = erSortHvitt ? QStringLiteral("bw") : QStringLiteral("gr");
+  return QDir(baseFolder).filePath(QStringLiteral("%1/%2/%2_%3_%4.tif").arg(ToparkBucket(dokNr), kind).arg(dokNr).arg(sideNr));
+}
+
+QString TToparkProsess::StandardSortHvitt() {
+  return QStringLiteral(" <IMAGE type=\"Digital_kopi\" rec_process=\"1\" er_digital_master=\"1\" subpath=\"orig\" "
+                        "default=\"1\" hardware=\"\" settings=\"\" software=\"\" ignore_extra_processing=\"1\"></IMAGE>");
+}
+
+QString TToparkProsess::StandardAnnen() {
+  return QStringLiteral(" <IMAGE type=\"Digital_kopi\" rec_process=\"1\" er_digital_master=\"1\" subpath=\"orig\" "
+                        "default=\"1\" hardware=\"\" settings=\"\" software=\"\"></IMAGE>");
+}
+
+namespace {
+
+// One TIFF file, with libtiff's complaints about it kept for the message instead of printed.
+class TiffFile {
+ public:
+  TiffFile(const QString& path, const char* mode) : m_path(path) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffFile::error, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffFile::warning, this);
+    m_tiff = TIFFOpenExt(QFile::encodeName(path).constData(), mode, options);
+    TIFFOpenOptionsFree(options);
+    if (!m_tiff) fail(QStringLiteral("Kan ikke åpne TIFF-fila"));
+  }
+  ~TiffFile() {
+    if (m_tiff) TIFFClose(m_tiff);
+  }
+  TiffFile(const TiffFile&) = delete;
+  TiffFile& operator=(const TiffFile&) = delete;
+  TIFF* get() const { return m_tiff; }
+  [[noreturn]] void fail(const QString& what) const {
+    throw Exception(QStringLiteral("%1 %2%3").arg(what, QDir::toNativeSeparators(m_path),
+                                                  m_error.isEmpty() ? QString() : QStringLiteral(": ") + m_error));
+  }
+  void check(int ok, const char* what) const {
+    if (!ok) fail(QString::fromUtf8(what));
+  }
+
+ private:
+  static int error(TIFF*, void* self, const char*, const char* fmt, va_list ap) {
+    char text[512];
+    vsnprintf(text, sizeof text, fmt, ap);
+    static_cast<TiffFile*>(self)->m_error = QString::fromLocal8Bit(text);
+    return 1;
+  }
+  static int warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+  QString m_path;
+  QString m_error;
+  TIFF* m_tiff = nullptr;
+};
+
+template <typename T>
+T tag(TIFF* tif, ttag_t t, T fallback) {
+  T v = fallback;
+  if (!TIFFGetFieldDefaulted(tif, t, &v)) return fallback;
+  return v;
+}
+
+struct Page {
+  uint32_t width = 0, height = 0;
+  uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK;
+  std::vector<uint8_t> data;       // rows of rowBytes each
+  size_t rowBytes = 0;
+  std::vector<uint16_t> map[3];    // palette, when photometric is PHOTOMETRIC_PALETTE
+  float xres = 0, yres = 0;
+  uint16_t resUnit = RESUNIT_NONE;
+};
+
+// The page's pixels as 0xAABBGGRR, top row first, whatever its layout.
+std::vector<uint32_t> readRgba(const TiffFile& in, uint32_t w, uint32_t h) {
+  std::vector<uint32_t> rgba(size_t(w) * h);
+  in.check(TIFFReadRGBAImageOriented(in.get(), w, h, rgba.data(), ORIENTATION_TOPLEFT, 0), "Kan ikke lese bildet i");
+  return rgba;
+}
+
+// A page of one sample a pixel in strips: its rows are copied as they are, strip by strip, with
+// its palette, only without their compression. Scanners write their pages so.
+bool isPlain(TIFF* tif) {
+  const uint16_t bits = tag<uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  const uint16_t samples = tag<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  const uint16_t photometric = tag<uint16_t>(tif, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  return !TIFFIsTiled(tif) && tag<uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_CONTIG &&
+         samples == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
+         (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+          photometric == PHOTOMETRIC_PALETTE);
+}
+
+void makeFolderOf(const QString& path) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    throw Exception(QStringLiteral("Kan ikke lage mappa %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+}
+
+void copyPlainPage(const TiffFile& in, const QString& path) {
+  TIFF* src = in.get();
+  uint32_t width = 0, height = 0, rowsPerStrip = 0;
+  TIFFGetField(src, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(src, TIFFTAG_IMAGELENGTH, &height);
+  if (width == 0 || height == 0) in.fail(QStringLiteral("Tom side i"));
+  TIFFGetFieldDefaulted(src, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  const uint16_t bits = tag<uint16_t>(src, TIFFTAG_BITSPERSAMPLE, 1);
+  const uint16_t photometric = tag<uint16_t>(src, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  makeFolderOf(path);
+  TiffFile out(path, "w");
+  TIFF* dst = out.get();
+  TIFFSetField(dst, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(dst, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(dst, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(dst, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+  TIFFSetField(dst, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(dst, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(dst, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(dst, TIFFTAG_ORIENTATION, tag<uint16_t>(src, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT));
+  TIFFSetField(dst, TIFFTAG_ROWSPERSTRIP, std::min(rowsPerStrip, height));
+  float xres = 0, yres = 0;
+  if (TIFFGetField(src, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(src, TIFFTAG_YRESOLUTION, &yres)) {
+    TIFFSetField(dst, TIFFTAG_XRESOLUTION, xres);
+    TIFFSetField(dst, TIFFTAG_YRESOLUTION, yres);
+    TIFFSetField(dst, TIFFTAG_RESOLUTIONUNIT, tag<uint16_t>(src, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH));
+  }
+  if (photometric == PHOTOMETRIC_PALETTE) {
+    uint16_t *r, *g, *b;
+    in.check(TIFFGetField(src, TIFFTAG_COLORMAP, &r, &g, &b), "Mangler fargekart i");
+    TIFFSetField(dst, TIFFTAG_COLORMAP, r, g, b);
+  }
+  std::vector<uint8_t> strip(size_t(TIFFStripSize(src)));
+  const uint32_t strips = TIFFNumberOfStrips(src);
+  for (uint32_t i = 0; i < strips; ++i) {
+    const tmsize_t n = TIFFReadEncodedStrip(src, i, strip.data(), tmsize_t(strip.size()));
+    in.check(n >= 0, "Kan ikke lese side i");
+    out.check(TIFFWriteEncodedStrip(dst, i, strip.data(), n) >= 0, "Kan ikke skrive");
+  }
+  out.check(TIFFWriteDirectory(dst), "Kan ikke skrive");
+}
+
+Page readPage(const TiffFile& in) {
+  TIFF* tif = in.get();
+  Page p;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &p.width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &p.height);
+  p.bits = tag<uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  p.samples = tag<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  p.photometric = tag<uint16_t>(tif, TIFFTAG_PHOTOMETRIC, p.samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  TIFFGetField(tif, TIFFTAG_XRESOLUTION, &p.xres);
+  TIFFGetField(tif, TIFFTAG_YRESOLUTION, &p.yres);
+  p.resUnit = tag<uint16_t>(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  if (p.width == 0 || p.height == 0) in.fail(QStringLiteral("Tom side i"));
+  // Colour, tiles, planes and other depths are read as RGB. A one-bit page in such a layout stays
+  // one bit.
+  const std::vector<uint32_t> rgba = readRgba(in, p.width, p.height);
+  const bool bw = p.bits == 1 && p.samples == 1;
+  if (bw) {
+    p.photometric = PHOTOMETRIC_MINISBLACK;
+    p.rowBytes = (p.width + 7) / 8;
+    p.data.assign(p.rowBytes * p.height, 0);
+    for (uint32_t y = 0; y < p.height; ++y)
+      for (uint32_t x = 0; x < p.width; ++x)
+        if (TIFFGetR(rgba[size_t(y) * p.width + x]) >= 128) p.data[p.rowBytes * y + x / 8] |= uint8_t(0x80 >> (x % 8));
+    return p;
+  }
+  // Fewer than 256 colours: one sample a pixel, through a palette.
+  QHash<uint32_t, uint8_t> colours;
+  for (uint32_t c : rgba) {
+    const uint32_t rgb = c & 0xffffffu;
+    if (colours.contains(rgb)) continue;
+    if (colours.size() == 255) {
+      colours.clear();
+      break;
+    }
+    colours.insert(rgb, uint8_t(colours.size()));
+  }
+  p.bits = 8;
+  if (!colours.isEmpty()) {
+    p.samples = 1;
+    p.photometric = PHOTOMETRIC_PALETTE;
+    p.rowBytes = p.width;
+    p.data.resize(size_t(p.width) * p.height);
+    for (auto& m : p.map) m.assign(256, 0);
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it) {
+      p.map[0][it.value()] = uint16_t(TIFFGetR(it.key()) * 257);
+      p.map[1][it.value()] = uint16_t(TIFFGetG(it.key()) * 257);
+      p.map[2][it.value()] = uint16_t(TIFFGetB(it.key()) * 257);
+    }
+    for (size_t i = 0; i < rgba.size(); ++i) p.data[i] = colours.value(rgba[i] & 0xffffffu);
+  } else {
+    p.samples = 3;
+    p.photometric = PHOTOMETRIC_RGB;
+    p.rowBytes = size_t(p.width) * 3;
+    p.data.resize(p.rowBytes * p.height);
+    for (size_t i = 0; i < rgba.size(); ++i) {
+      p.data[i * 3] = uint8_t(TIFFGetR(rgba[i]));
+      p.data[i * 3 + 1] = uint8_t(TIFFGetG(rgba[i]));
+      p.data[i * 3 + 2] = uint8_t(TIFFGetB(rgba[i]));
+    }
+  }
+  return p;
+}
+
+// The page in black and white: grey below the threshold is black.
+Page sortHvitt(const TiffFile& in) {
+  TIFF* tif = in.get();
+  Page p;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &p.width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &p.height);
+  TIFFGetField(tif, TIFFTAG_XRESOLUTION, &p.xres);
+  TIFFGetField(tif, TIFFTAG_YRESOLUTION, &p.yres);
+  p.resUnit = tag<uint16_t>(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  const std::vector<uint32_t> rgba = readRgba(in, p.width, p.height);
+  p.rowBytes = (p.width + 7) / 8;
+  p.data.assign(p.rowBytes * p.height, 0);
+  for (size_t i = 0; i < rgba.size(); ++i) {
+    const uint32_t c = rgba[i];
+    const int grey = (299 * int(TIFFGetR(c)) + 587 * int(TIFFGetG(c)) + 114 * int(TIFFGetB(c))) / 1000;
+    if (grey >= 150) p.data[p.rowBytes * (i / p.width) + (i % p.width) / 8] |= uint8_t(0x80 >> ((i % p.width) % 8));
+  }
+  return p;
+}
+
+void writePage(const Page& p, const QString& path) {
+  makeFolderOf(path);
+  TiffFile out(path, "w");
+  TIFF* tif = out.get();
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samples);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  if (p.xres > 0 && p.yres > 0) {
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, p.xres);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, p.yres);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, p.resUnit);
+  }
+  if (p.photometric == PHOTOMETRIC_PALETTE)
+    TIFFSetField(tif, TIFFTAG_COLORMAP, p.map[0].data(), p.map[1].data(), p.map[2].data());
+  std::vector<uint8_t> row(p.rowBytes);
+  for (uint32_t y = 0; y < p.height; ++y) {
+    // libtiff may change the buffer it writes from.
+    std::copy_n(p.data.begin() + ptrdiff_t(p.rowBytes * y), p.rowBytes, row.begin());
+    out.check(TIFFWriteScanline(tif, row.data(), y, 0) >= 0, "Kan ikke skrive");
+  }
+  out.check(TIFFWriteDirectory(tif), "Kan ikke skrive");
+}
+
+}  // namespace
+
+int SplitMultiPageTiff(const QString& fileName, bool extraSortHvitt, const QString& baseFolder, TDokumentSiderData* sider,
+                       const std::function<void(int done, int total)>& progress) {
+  const int dokNr = DokNrFraFilnavn(fileName);
+  TiffFile in(fileName, "r");
+  const int count = int(TIFFNumberOfDirectories(in.get()));
+  for (int i = 0; i < count; ++i) {
+    in.check(i == 0 || TIFFReadDirectory(in.get()), "Kan ikke finne siden i");
+    const bool bw = tag<uint16_t>(in.get(), TIFFTAG_BITSPERSAMPLE, 1) == 1 &&
+                    tag<uint16_t>(in.get(), TIFFTAG_SAMPLESPERPIXEL, 1) == 1;
+    const QString path = ToparkSideFilnavn(baseFolder, dokNr, i + 1, bw);
+    if (isPlain(in.get())) copyPlainPage(in, path);
+    else writePage(readPage(in), path);
+    if (sider) sider->Add(std::make_unique<TDokumentSideData>(i + 1, path, bw));
+    if (extraSortHvitt && !bw) {
+      const QString bwPath = ToparkSideFilnavn(baseFolder, dokNr, i + 1, true);
+      writePage(sortHvitt(in), bwPath);
+      if (sider) sider->Add(std::make_unique<TDokumentSideData>(i + 1, bwPath, true));
+    }
+    if (progress) progress(i + 1, count);
+  }
+  return dokNr;
+}
+
+}  // namespace oxa

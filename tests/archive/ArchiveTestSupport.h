@@ -1,0 +1,39 @@
+#pragma once
+// What the archive's tests share: a registrar's session with the archive role, working in the
+// archive's schema, its database services, documents of the test's own (numbers no other process
+// uses), and an answerer for the program's questions.
+
+#include "OXA_DOABasis.h"
+#include "db/Session.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+
+namespace oxa::test {
+
+struct ArchiveDemo {
+  ArchiveDemo();
+  ~ArchiveDemo();
+  std::unique_ptr<db::Session> session;
+  std::shared_ptr<IOxaOracleDOADBServices> services;
+};
+
+// A block of document numbers and ids of this process's own, a hundred wide.
+int ownBase();
+// The metadata id of the archive's document table.
+int documentTableId();
+// Removes every row of the test's documents (doknr from..to), committed, as the superuser.
+void removeDocuments(int from, int to);
+
+// Answers the program's questions: each box gets the next answer (Yes, No or Cancel; Yes when none
+// is left), and its text is noted.
+struct Questions {
+  QList<int> answers;  // QMessageBox::StandardButton
+  QStringList asked;
+  void install();
+  ~Questions();
+};
+
+}  // namespace oxa::test
