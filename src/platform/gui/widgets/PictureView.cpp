@@ -343,6 +343,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
     p.drawImage(visible.topLeft(), m_scaled, visible.translated(-target.topLeft()));
   } else {
     p.setClipRect(visible);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, m_image);
   }
 }
