@@ -281,3 +281,19 @@ TEST_F(ImageViewerTest, PreviousAndNextPhotoFollowTheWindowsList) {
   EXPECT_EQ(viewer->Gear()->Format(), "tiff");
   EXPECT_TRUE(reported.isEmpty());
 }
+
+TEST_F(ImageViewerTest, OneWindowMadeHiddenOpensInTheMdiAreaAndIsRestored) {
+  TfrmImageViewer* made = TfrmImageViewer::GetInstance(false);
+  ASSERT_NE(made, nullptr);
+  EXPECT_FALSE(made->isVisible());
+  TfrmImageViewer::VisMediafil(demo.services, demoMediaFile(1));
+  EXPECT_EQ(TfrmImageViewer::Instance(), made);
+  ASSERT_NE(subOf(made), nullptr);
+  EXPECT_TRUE(made->isVisible());
+  subOf(made)->showMinimized();
+  TfrmImageViewer::VisMediafil(demo.services, demoMediaFile(21));
+  EXPECT_EQ(TfrmImageViewer::GetInstance(true), made);
+  EXPECT_FALSE(subOf(made)->isMinimized());
+  EXPECT_EQ(area->subWindowList().size(), 1);
+  EXPECT_EQ(made->Gear()->Format(), "png");
+}

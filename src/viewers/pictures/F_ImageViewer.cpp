@@ -69,12 +69,11 @@ QString TfrmImageViewer::PageText() const { return ui->edSide->text(); }
 QString TfrmImageViewer::ZoomText() const { return ui->edZoom->text(); }
 
 TfrmImageViewer* TfrmImageViewer::GetInstance(bool show) {
-  if (!g_viewer) {
-    g_viewer = new TfrmImageViewer();
-    if (show) ShowMDIChild(g_viewer);
-  }
+  if (!g_viewer) g_viewer = new TfrmImageViewer();
   if (show) {
-    auto* sub = qobject_cast<QMdiSubWindow*>(g_viewer->parentWidget());
+    // In the main window's MDI area (also when it was made without showing), restored when it was
+    // minimised.
+    QMdiSubWindow* sub = ShowMDIChild(g_viewer);
     L1misc::ShowAndRestoreForm(sub ? static_cast<QWidget*>(sub) : g_viewer.data());
   }
   return g_viewer;

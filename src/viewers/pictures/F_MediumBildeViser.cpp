@@ -38,13 +38,10 @@ QAction* TfrmMediumBildeViser::TilbakeAction() const { return ui->actTilbake; }
 
 void TfrmMediumBildeViser::VisMediumBilde(const std::shared_ptr<IOxaDBServices>& services, qint64 mediaFileID) {
   OXA_ASSERT(mediaFileID > 0);
-  if (!g_window) {
-    g_window = new TfrmMediumBildeViser();
-    ShowMDIChild(g_window);
-  }
+  if (!g_window) g_window = new TfrmMediumBildeViser();
   TfrmMediumBildeViser* window = g_window;
-  // The frame the window lies in is what is shown and restored.
-  auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+  // In the main window's MDI area, restored when it was minimised.
+  QMdiSubWindow* sub = ShowMDIChild(window);
   L1misc::ShowAndRestoreForm(sub ? static_cast<QWidget*>(sub) : window);
   window->Show(services, mediaFileID);
 }
