@@ -11,6 +11,7 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QDir>
+#include <QtGui/QClipboard>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QGroupBox>
@@ -222,6 +223,34 @@ TEST_P(SystemSakViewerTest, ACaseLockedByAnotherUserIsToldAndStaysAsItWas) {
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   act(viewer, viewer->ActionLagre());
   EXPECT_EQ(storedField(keys.at(0), QStringLiteral("beskrivelse")), marker + QStringLiteral(" etter"));
+}
+
+TEST_P(SystemSakViewerTest, ASaveTheServerRefusesLeavesNothingHalfSavedAndTheViewerUsable) {
+  TOxaBasicEditViewer* viewer = open(administratorSession(), keys);
+  QPlainTextEdit* description = memo(viewer, "memBeskrivelse");
+  typeOver(description, marker + QStringLiteral(" lagres ikke"));
+  // More than the column holds, pasted into the first memo: the server refuses the row at Lagre.
+  QPlainTextEdit* first = log.firstMemo(viewer);
+  QApplication::clipboard()->setText(QString(2100, u'x'));
+  first->setFocus();
+  first->selectAll();
+  QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(first->toPlainText().size(), 2100);
+  answers.press = {QStringLiteral("&Ignorer")};
+  act(viewer, viewer->ActionLagre());
+  const QString told = answers.seen.join(u'\n');
+  EXPECT_TRUE(told.contains(QStringLiteral("Kan ikke lagre data."))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("Endringene er ikke lagret."))) << told.toStdString();
+  EXPECT_EQ(storedField(keys.at(0), QStringLiteral("beskrivelse")), marker + QStringLiteral(" 0")) << "nothing half saved";
+  // The viewer goes on: Angre brings back the stored case, and the next one shows.
+  act(viewer, viewer->ActionAngre());
+  EXPECT_EQ(description->toPlainText(), marker + QStringLiteral(" 0"));
+  EXPECT_FALSE(demos.back()->session->inTransaction());
+  ASSERT_TRUE(hosts.back()->showRow(1));
+  EXPECT_EQ(description->toPlainText(), marker + QStringLiteral(" 1"));
+  typeOver(description, marker + QStringLiteral(" 1 lagret"));
+  act(viewer, viewer->ActionLagre());
+  EXPECT_EQ(storedField(keys.at(1), QStringLiteral("beskrivelse")), marker + QStringLiteral(" 1 lagret"));
 }
 
 TEST_P(SystemSakViewerTest, TheViewerShowsADemoCaseWithEveryTextWhole) {
