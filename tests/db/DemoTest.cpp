@@ -166,12 +166,13 @@ TEST(DemoTest, GraphicSymbolsArePicturesOfTheirFormat) {
             0);
 }
 
-// Three collections and the example, each in its category, with a table large enough to measure.
+// Three collections, the example and the system's own tables, each in its category, with a table
+// large enough to measure.
 TEST(DemoTest, CollectionsAndTheirSize) {
   auto s = everything();
   EXPECT_EQ(column(*s, QStringLiteral("select navn from ma_skjema__tabell_kategori where super_kategori_id is null order by kategori_id")),
             (QStringList{QStringLiteral("Fotosamlinga"), QStringLiteral("Kunstsamlinga"), QStringLiteral("Arkivet"),
-                         QStringLiteral("Eksempel")}));
+                         QStringLiteral("Eksempel"), QStringLiteral("System")}));
   EXPECT_GE(count(*s, QStringLiteral("foto.fotokort")), 1000000);
   for (const char* t : {"kunst.verk", "arkiv.dokument", "eks.ting", "eks.eier", "foto.fotograf"})
     EXPECT_GT(count(*s, QString::fromLatin1(t)), 10) << t;

@@ -234,7 +234,7 @@ TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
     int tables;
     int keys;
   };
-  const AppCase cases[] = {{-1, 20, 18}, {1, 6, 5}, {2, 6, 6}, {3, 6, 5}, {10, 2, 2}};
+  const AppCase cases[] = {{-1, 23, 18}, {1, 6, 5}, {2, 6, 6}, {3, 6, 5}, {10, 2, 2}, {95, 3, 0}};
   for (const AppCase& c : cases) {
     SCOPED_TRACE(c.id);
     auto model = load(c.id);

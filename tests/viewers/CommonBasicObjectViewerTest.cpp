@@ -57,27 +57,7 @@ class ThingViewer : public TOxaCommonBasicObjectViewer {
   }
 };
 
-// Answers each dialog by pressing the button with the next caption, and notes what it said.
-struct Answers {
-  QStringList press;
-  QStringList seen;
-  void install() {
-    SetDialogResponder([this](QDialog& dialog) {
-      QStringList texts;
-      for (auto* label : dialog.findChildren<QLabel*>())
-        if (!label->text().isEmpty()) texts << label->text();
-      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) texts << box->text();
-      seen << dialog.windowTitle() + QStringLiteral(": ") + texts.join(QLatin1Char('|'));
-      const QString caption = press.isEmpty() ? QString() : press.takeFirst();
-      for (auto* button : dialog.findChildren<QAbstractButton*>())
-        if (button->text() == caption) {
-          button->click();
-          return;
-        }
-      dialog.reject();
-    });
-  }
-};
+using Answers = DialogAnswers;
 
 class CommonBasicObjectViewerTest : public ::testing::Test {
  protected:

@@ -8,11 +8,17 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtGui/QCloseEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QVBoxLayout>
 
 namespace oxa::test {
 
-ViewerDemo::ViewerDemo() {
+ViewerDemo::ViewerDemo() : ViewerDemo(newSession(), 10) {}
+
+ViewerDemo::ViewerDemo(std::unique_ptr<db::Session> ownSession, int applicationID) {
   static bool started = false;
   if (!started) {
     InitL1basis();
@@ -20,9 +26,9 @@ ViewerDemo::ViewerDemo() {
     started = true;
   }
   SetMetaDataNoticeSink([](const QString&) {});
-  session = newSession();
+  session = std::move(ownSession);
   controller = std::make_unique<TOXA_DOAMetaController>();
-  controller->ApplicationID = 10;
+  controller->ApplicationID = applicationID;
   controller->Session = session.get();
   controller->GenericOperationsPackage = new TOxaOraclePackage(controller.get());
   controller->SetActive(true);
@@ -47,6 +53,24 @@ QString viewerArtifactsDir() {
   if (dir.isEmpty()) dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../test-artifacts"));
   QDir().mkpath(dir);
   return QDir(dir).absolutePath();
+}
+
+void DialogAnswers::install() {
+  SetDialogResponder([this](QDialog& dialog) {
+    if (hook && hook(dialog)) return;
+    QStringList texts;
+    for (auto* label : dialog.findChildren<QLabel*>())
+      if (!label->text().isEmpty()) texts << label->text();
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) texts << box->text();
+    seen << dialog.windowTitle() + QStringLiteral(": ") + texts.join(QLatin1Char('|'));
+    const QString caption = press.isEmpty() ? QString() : press.takeFirst();
+    for (auto* button : dialog.findChildren<QAbstractButton*>())
+      if (button->text() == caption) {
+        button->click();
+        return;
+      }
+    dialog.reject();
+  });
 }
 
 bool ViewerHostBrowser::NextObject(bool) { return m_host->showRow(m_host->row() + 1); }

@@ -13,13 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace oxa::test {
 
-// The demo model (application 10: things and owners) on a session of the test's own.
+// The demo model (application 10: things and owners, unless another is given) on a session of the
+// test's own (the superuser's, unless another is given).
 struct ViewerDemo {
   ViewerDemo();
+  ViewerDemo(std::unique_ptr<db::Session> ownSession, int applicationID);
   ~ViewerDemo();
   std::unique_ptr<db::Session> session;
   std::unique_ptr<TOXA_DOAMetaController> controller;
@@ -31,6 +34,15 @@ class ViewerHost;
 
 // Where screenshots of viewers go: build/test-artifacts (or $OXA_TEST_ARTIFACTS).
 QString viewerArtifactsDir();
+
+// Answers each dialog by pressing the button with the next caption, and notes what it said. A
+// dialog the hook takes (it answers true) is left to the hook.
+struct DialogAnswers {
+  QStringList press;
+  QStringList seen;
+  std::function<bool(QDialog&)> hook;
+  void install();
+};
 
 // The host's browser: steps through the host's keys and shows each in the viewer.
 class ViewerHostBrowser : public IOXAObjectViewerBrowser {

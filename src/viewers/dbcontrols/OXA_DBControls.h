@@ -1,0 +1,69 @@
+#pragma once
+// Edits, memos, date edits and combo boxes bound to the fields of a data set's current record:
+// they show its values, and what a user types starts an edit of the record (which locks the row)
+// and goes into the field. Nothing is posted or committed here: the viewer's save does that.
+//
+// An edit the data set refuses (the row is locked by another user, changed meanwhile, or the user
+// may not change it) is told to the user through the program's error routine, and the control
+// shows the record's value again: nothing of it stays pending.
+
+#include "db/DataSet.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+
+namespace oxa {
+
+// The words the user is told when the server refused a change for want of rights (SQLSTATE
+// 42501), with the server's own message; other errors pass unchanged.
+[[noreturn]] void RethrowInWords(const std::exception& error);
+// Runs the action; a refusal for want of rights comes out as RethrowInWords says.
+void RunWithRefusalInWords(const std::function<void()>& action);
+
+class TOxaFieldLinks : public QObject {
+  Q_OBJECT
+ public:
+  explicit TOxaFieldLinks(db::DataSet* dataSet, QObject* parent = nullptr);
+
+  void link(QLineEdit* edit, const QString& field);
+  void link(QPlainTextEdit* memo, const QString& field);
+  // A date edit without a date shows nothing; its calendar pops up.
+  void link(QDateEdit* edit, const QString& field);
+  // An editable combo: its text is the field's value, its list the picks.
+  void link(QComboBox* combo, const QString& field);
+
+  // Shows the values of the data set's current record (nothing when it is closed or empty) and
+  // enables the controls only then.
+  void load();
+
+  db::DataSet* dataSet() const { return m_ds; }
+
+ private:
+  struct Link {
+    QPointer<QWidget> control;
+    QString field;
+  };
+  void add(QWidget* control, const QString& field);
+  void show(const Link& link);
+  // What the user typed into the control goes into the field; false when it was refused.
+  bool write(const QString& field, const QVariant& value);
+
+  QPointer<db::DataSet> m_ds;
+  std::vector<Link> m_links;
+  bool m_loading = false;
+};
+
+}  // namespace oxa

@@ -1,0 +1,67 @@
+#include "OXAV_SystemSakBase.h"
+
+#include "Exception.h"
+#include "L1SqlNames.h"
+#include "OXA_DBControls.h"
+#include "OXA_MetaData_Imp.h"
+#include "db/DataSet.h"
+
+namespace oxa {
+
+TOxaSystemSakViewerBase::TOxaSystemSakViewerBase(QWidget* parent, const QString& designName)
+    : TOxaBasicEditViewer(parent, designName) {
+  Sak = new db::DataSet(this);
+  Sak->setObjectName(QStringLiteral("Sak"));
+  Sak->setKeyFields(QStringLiteral("SAKSNR"));
+  // Changes wait in the session's transaction for "Lagre".
+  Sak->setCommitOnPost(false);
+  Sak->declareVariable(QStringLiteral("saksnr"), db::DataType::Integer);
+  Links = new TOxaFieldLinks(Sak, this);
+}
+
+QString TOxaSystemSakViewerBase::QualifiedTableName() const {
+  OXA_ASSERT_MSG(MetaTable() != nullptr, QStringLiteral("Fremviseren har ingen tabell"));
+  const QString name = MetaTable()->GetSchemaQualifiedName();
+  for (const QString& part : name.split(QLatin1Char('.')))
+    if (!IsPlainSqlName(part)) throw Exception(QStringLiteral("Ugyldig tabellnavn i modellen: ") + name);
+  return name.toLower();
+}
+
+void TOxaSystemSakViewerBase::InitForTable(TOXA_MetaController* metaController, int tableID) {
+  TOxaBasicEditViewer::InitForTable(metaController, tableID);
+  // The table the model names, never whichever the session's current schema holds.
+  const QString table = QualifiedTableName();
+  Sak->setSql(QStringLiteral("SELECT systemsak.*, systemsak.saksnr::text AS ROWID FROM  %1 systemsak "
+                             "WHERE  saksnr = :saksnr")
+                  .arg(table));
+  Sak->declareVariable(QStringLiteral("saksnr"), db::DataType::Integer);
+  Sak->setUpdatingTable(table);
+}
+
+void TOxaSystemSakViewerBase::OpenDataSet() {
+  Sak->setVariable(QStringLiteral("saksnr"), QVariant());
+  Sak->open();
+  Links->load();
+}
+
+void TOxaSystemSakViewerBase::ShowCurrentObject() {
+  Sak->close();
+  if (!CurrentKey().isEmpty()) {
+    Sak->setVariable(QStringLiteral("saksnr"), CurrentKey().toLongLong());
+    Sak->open();
+    if (!Sak->isEmpty()) Sak->fieldByName(QStringLiteral("SAKSNR")).setReadOnly(true);
+  }
+  Links->load();
+  UpdateActions();
+  if (FocusAfterShow) {
+    FocusAfterShow->setFocus();
+    FocusAfterShow = nullptr;
+  }
+}
+
+void TOxaSystemSakViewerBase::DeleteConfirmed() {
+  if (!Sak->active() || Sak->isEmpty()) return;
+  Sak->deleteRecord();
+}
+
+}  // namespace oxa

@@ -1,0 +1,347 @@
+// The translation viewer on the demo database as an administrator uses it: a string and its
+// translations edited, saved, discarded and browsed; strings made and deleted; and what another
+// user's lock and a user without the right leave behind.
+#include "SystemViewersTestSupport.h"
+
+#include "OXAF_NewStringDialog.h"
+#include "OXAV_FrameOXATranslationViewer.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataNavigator.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeView>
+
+using namespace oxa;
+using namespace oxa::test;
+
+namespace {
+
+class TranslationViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefix = uniqueName(QStringLiteral("TEST")).toUpper();
+    for (int i = 0; i < 3; ++i) {
+      adminExec(QStringLiteral("insert into oxa_translation.strings (id, default_lang_code, category, owner, creator) "
+                               "values ('%1', 'NOR', 'Meny', 'TEST', 'ADMINISTRATOR')")
+                    .arg(id(i)));
+      adminExec(QStringLiteral("insert into oxa_translation.translations (id, lang_code, string, creator) values "
+                               "('%1', 'NOR', 'Tekst %2', 'ADMINISTRATOR'), ('%1', 'ENG', 'Text %2', 'ADMINISTRATOR')")
+                    .arg(id(i))
+                    .arg(i));
+    }
+    answers.install();
+  }
+  void TearDown() override {
+    SetDialogResponder({});
+    host.reset();
+    demo.reset();
+    adminExec(QStringLiteral("delete from oxa_translation.strings where id like '%1%%'").arg(prefix));
+  }
+  QString id(int i) const { return prefix + QStringLiteral("_%1").arg(i); }
+  void open(std::unique_ptr<db::Session> session, const QStringList& keys) {
+    demo = std::make_unique<ViewerDemo>(std::move(session), kSystemApplication);
+    host = showHost(TOxaObjectViewerFrame::FrameClass<TOXATranslationViewer>(QStringLiteral("TOXATranslationViewer")),
+                    *demo, kStringsTable, keys);
+    viewer = static_cast<TOXATranslationViewer*>(host->viewer());
+  }
+  QString storedTranslation(const QString& string, const QString& lang) {
+    return stored(QStringLiteral("select string from oxa_translation.translations where id = '%1' and lang_code = '%2'")
+                      .arg(string, lang));
+  }
+  int storedCount(const QString& sql) { return stored(sql).toInt(); }
+  // How many strings of the id the database holds, the id bound.
+  static int storedStrings(const QString& stringId) {
+    auto other = newSession();
+    db::Query q(other.get());
+    q.setSql(QStringLiteral("select count(*) from oxa_translation.strings where id = :id"));
+    q.declareVariable(QStringLiteral("id"), db::DataType::Text);
+    q.setVariable(QStringLiteral("id"), stringId);
+    q.execute();
+    return int(q.fieldAsInteger(0));
+  }
+  QTreeView* grid() const { return child<widgets::DataGrid>(viewer, "gridTranslations")->view(); }
+  // The grid row of the translation in a language.
+  int rowOf(const QString& lang) const {
+    db::DataSet* t = viewer->Translations;
+    for (int r = 0; r < t->recordCount(); ++r)
+      if (t->textAt(r, t->fieldByName(QStringLiteral("LANG_CODE")).index()) == lang) return r;
+    return -1;
+  }
+  // Types into a cell of the grid as a person does: F2, the text, Enter.
+  void typeIntoCell(int row, int column, const QString& text) {
+    QTreeView* view = grid();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(row, column));
+    QTest::keyClick(view, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, view) << "no editor opened";
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      const int item = combo->findText(text);
+      ASSERT_GE(item, 0) << text.toStdString() << " not offered";
+      combo->setCurrentIndex(item);
+    } else {
+      if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+      QTest::keyClicks(editor, text);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view takes the editor's value when it closes the editor, a moment after Enter.
+    db::Field& field = viewer->Translations->fieldByName(column == 0 ? QStringLiteral("STRING") : QStringLiteral("LANG_CODE"));
+    EXPECT_TRUE(waitUntil([&] { return field.asString() == text; }, 5000)) << text.toStdString();
+  }
+  bool pending() { return viewer->ActionLagre()->isEnabled(); }
+  // A tool-bar button pressed, as it stands after the last change.
+  void act(QAction* action) {
+    viewer->UpdateActions();
+    ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+    action->trigger();
+  }
+  void refreshActions() { viewer->UpdateActions(); }
+
+  QString prefix;
+  DialogAnswers answers;
+  std::unique_ptr<ViewerDemo> demo;
+  std::unique_ptr<ViewerHost> host;
+  TOXATranslationViewer* viewer = nullptr;
+};
+
+TEST_F(TranslationViewerTest, AStringAndItsTranslationsAreEditedSavedDiscardedAndBrowsed) {
+  open(administratorSession(), {id(0), id(1), id(2)});
+  EXPECT_EQ(child<QLineEdit>(viewer, "edtID")->text(), id(0));
+  EXPECT_EQ(child<QLineEdit>(viewer, "edtDefaultLangCode")->text(), QStringLiteral("NOR"));
+  EXPECT_EQ(viewer->Translations->recordCount(), 2);
+  refreshActions();
+  EXPECT_TRUE(viewer->ActionNy()->isEnabled());
+  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+  EXPECT_FALSE(viewer->ActionAngre()->isEnabled());
+
+  // The default language and a translation changed, then saved with Ctrl+S.
+  typeOver(child<QLineEdit>(viewer, "edtDefaultLangCode"), QStringLiteral("ENG"));
+  typeIntoCell(rowOf(QStringLiteral("ENG")), 0, QStringLiteral("Changed text"));
+  refreshActions();
+  EXPECT_TRUE(pending());
+  EXPECT_FALSE(viewer->ActionNy()->isEnabled()) << "Ny waits while changes are pending";
+  EXPECT_EQ(storedTranslation(id(0), QStringLiteral("ENG")), QStringLiteral("Text 0")) << "nothing saved before Lagre";
+  child<QLineEdit>(viewer, "edtDefaultLangCode")->setFocus();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(stored(QStringLiteral("select default_lang_code from oxa_translation.strings where id = '%1'").arg(id(0))),
+            QStringLiteral("ENG"));
+  EXPECT_EQ(storedTranslation(id(0), QStringLiteral("ENG")), QStringLiteral("Changed text"));
+  refreshActions();
+  EXPECT_FALSE(pending());
+  EXPECT_FALSE(demo->session->inTransaction());
+
+  // A new translation from the navigator: posted, it has its own row id at once and waits for
+  // Lagre; Angre drops it.
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Insert), Qt::LeftButton);
+  const int fresh = viewer->Translations->recNo();
+  typeIntoCell(fresh, 0, QStringLiteral("Text på svensk"));
+  typeIntoCell(viewer->Translations->recNo(), 1, QStringLiteral("SWE"));
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post), Qt::LeftButton);
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  ASSERT_GE(rowOf(QStringLiteral("SWE")), 0);
+  // The new row is known by its string and language: it is edited again without a refresh.
+  typeIntoCell(rowOf(QStringLiteral("SWE")), 0, QStringLiteral("Text på svenska"));
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post), Qt::LeftButton);
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(viewer->Translations->textAt(rowOf(QStringLiteral("SWE")), viewer->Translations->fieldByName("STRING").index()),
+            QStringLiteral("Text på svenska"));
+  EXPECT_TRUE(storedTranslation(id(0), QStringLiteral("SWE")).isEmpty()) << "a posted translation waits for Lagre";
+  refreshActions();
+  act(viewer->ActionAngre());
+  EXPECT_EQ(rowOf(QStringLiteral("SWE")), -1);
+  EXPECT_TRUE(storedTranslation(id(0), QStringLiteral("SWE")).isEmpty());
+  EXPECT_FALSE(demo->session->inTransaction());
+
+  // Next with Alt+Right, a change discarded at the question, previous with Alt+Left.
+  typeIntoCell(rowOf(QStringLiteral("NOR")), 0, QStringLiteral("Forkastes"));
+  answers.press = {QStringLiteral("&Forkast")};
+  child<QLineEdit>(viewer, "edtDefaultLangCode")->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  ASSERT_EQ(answers.seen.size(), 1);
+  EXPECT_TRUE(answers.seen.first().startsWith(QStringLiteral("Objekt er endret"))) << answers.seen.first().toStdString();
+  EXPECT_EQ(viewer->GetCurrentKey(), id(1));
+  EXPECT_EQ(child<QLineEdit>(viewer, "edtID")->text(), id(1));
+  EXPECT_EQ(storedTranslation(id(0), QStringLiteral("NOR")), QStringLiteral("Tekst 0"));
+  child<QLineEdit>(viewer, "edtDefaultLangCode")->setFocus();
+  pressKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(viewer->GetCurrentKey(), id(0));
+  EXPECT_EQ(viewer->Translations->textAt(rowOf(QStringLiteral("NOR")), viewer->Translations->fieldByName("STRING").index()),
+            QStringLiteral("Tekst 0"));
+  // A translation removed from the grid waits for Lagre, then is gone.
+  viewer->Translations->setRecNo(rowOf(QStringLiteral("NOR")));
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Delete), Qt::LeftButton);
+  EXPECT_EQ(storedTranslation(id(0), QStringLiteral("NOR")), QStringLiteral("Tekst 0"));
+  refreshActions();
+  act(viewer->ActionLagre());
+  EXPECT_TRUE(storedTranslation(id(0), QStringLiteral("NOR")).isEmpty());
+  EXPECT_TRUE(answers.seen.size() == 1) << answers.seen.join(u'\n').toStdString();
+}
+
+TEST_F(TranslationViewerTest, ADeletedStringWaitsForLagreAndAPostedTranslationDoesNotSaveIt) {
+  open(administratorSession(), {id(0), id(1)});
+  answers.press = {QStringLiteral("&Slett")};
+  act(viewer->ActionSlett());
+  ASSERT_EQ(answers.seen.size(), 1);
+  EXPECT_TRUE(answers.seen.first().contains(QStringLiteral("Vil du slette objektet?"))) << answers.seen.first().toStdString();
+  const QString count = QStringLiteral("select count(*) from oxa_translation.strings where id = '%1'").arg(id(0));
+  EXPECT_EQ(storedCount(count), 1);
+  // The string's deletion waits; a translation of the next string posted meanwhile commits
+  // nothing either.
+  answers.press = {};
+  host->showRow(1);
+  EXPECT_EQ(answers.seen.size(), 2) << "leaving asks about the pending deletion";
+  answers.press = {QStringLiteral("&Forkast")};
+  ASSERT_TRUE(host->showRow(1)) << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(storedCount(count), 1) << "Forkast dropped the deletion";
+  typeIntoCell(rowOf(QStringLiteral("ENG")), 0, QStringLiteral("Only this"));
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post), Qt::LeftButton);
+  EXPECT_EQ(storedTranslation(id(1), QStringLiteral("ENG")), QStringLiteral("Text 1"));
+  act(viewer->ActionAngre());
+  EXPECT_EQ(storedTranslation(id(1), QStringLiteral("ENG")), QStringLiteral("Text 1"));
+
+  // Deleted and saved: gone with its translations.
+  answers.press = {QStringLiteral("&Slett")};
+  act(viewer->ActionSlett());
+  refreshActions();
+  act(viewer->ActionLagre());
+  EXPECT_EQ(storedCount(QStringLiteral("select count(*) from oxa_translation.strings where id = '%1'").arg(id(1))), 0);
+  EXPECT_EQ(storedCount(QStringLiteral("select count(*) from oxa_translation.translations where id = '%1'").arg(id(1))), 0);
+  EXPECT_EQ(storedCount(count), 1);
+}
+
+TEST_F(TranslationViewerTest, ANewStringKeepsApostrophesAndSemicolonsAsTyped) {
+  open(administratorSession(), {id(0)});
+  const QString newId = prefix + QStringLiteral("_O'Neil; drop");
+  const QString newText = QStringLiteral("Det er 'Per's'; select 1; --");
+  QStringList languages, categories;
+  answers.hook = [&](QDialog& dialog) {
+    auto* d = qobject_cast<TfrmNewStringDialog*>(&dialog);
+    if (!d) return false;
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Ny string"));
+    EXPECT_EQ(child<QComboBox>(d, "cboSpraak")->currentText(), QStringLiteral("NOR"));
+    for (int i = 0; i < child<QComboBox>(d, "cboSpraak")->count(); ++i) languages << child<QComboBox>(d, "cboSpraak")->itemText(i);
+    for (int i = 0; i < child<QComboBox>(d, "cboKategori")->count(); ++i) categories << child<QComboBox>(d, "cboKategori")->itemText(i);
+    QTest::keyClicks(child<QPlainTextEdit>(d, "memTekst"), newText);
+    QTest::keyClicks(child<QLineEdit>(d, "edtID"), newId);
+    child<QComboBox>(d, "cboKategori")->setCurrentText(QStringLiteral("Melding"));
+    child<QDialogButtonBox>(d, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+    return true;
+  };
+  child<QLineEdit>(viewer, "edtDefaultLangCode")->setFocus();
+  pressKey(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_TRUE(languages.contains(QStringLiteral("ENG")));
+  EXPECT_TRUE(categories.contains(QStringLiteral("Meny")));
+  EXPECT_EQ(viewer->GetCurrentKey(), newId) << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(child<QLineEdit>(viewer, "edtID")->text(), newId);
+  EXPECT_EQ(viewer->Translations->recordCount(), 1);
+  EXPECT_EQ(storedStrings(newId), 0) << "the new string waits for Lagre";
+  refreshActions();
+  act(viewer->ActionLagre());
+  // Read back through a query of its own with the id bound.
+  auto other = newSession();
+  db::Query q(other.get());
+  q.setSql(QStringLiteral("select s.category, s.default_lang_code, t.string from oxa_translation.strings s "
+                          "join oxa_translation.translations t on t.id = s.id where s.id = :id"));
+  q.declareVariable(QStringLiteral("id"), db::DataType::Text);
+  q.setVariable(QStringLiteral("id"), newId);
+  q.execute();
+  ASSERT_FALSE(q.eof());
+  EXPECT_EQ(q.fieldAsString(0), QStringLiteral("Melding"));
+  EXPECT_EQ(q.fieldAsString(1), QStringLiteral("NOR"));
+  EXPECT_EQ(q.fieldAsString(2), newText);
+
+  // A dialog closed without an id leaves the viewer with no object.
+  answers.hook = [&](QDialog& dialog) {
+    auto* d = qobject_cast<TfrmNewStringDialog*>(&dialog);
+    if (!d) return false;
+    child<QDialogButtonBox>(d, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+    return true;
+  };
+  act(viewer->ActionNy());
+  EXPECT_TRUE(viewer->GetCurrentKey().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(viewer, "edtID")->text().isEmpty());
+  EXPECT_FALSE(child<QLineEdit>(viewer, "edtDefaultLangCode")->isEnabled());
+}
+
+TEST_F(TranslationViewerTest, AUserWithoutTheRightIsToldInWordsAndNothingIsLeftPending) {
+  open(registrarSession(), {id(0), id(1)});
+  ASSERT_EQ(child<QLineEdit>(viewer, "edtID")->text(), id(0)) << "the registrar reads the strings";
+  typeOver(child<QLineEdit>(viewer, "edtDefaultLangCode"), QStringLiteral("E"));
+  ASSERT_FALSE(answers.seen.isEmpty());
+  EXPECT_TRUE(answers.seen.first().contains(QStringLiteral("Du har ikke rett"))) << answers.seen.first().toStdString();
+  EXPECT_EQ(child<QLineEdit>(viewer, "edtDefaultLangCode")->text(), QStringLiteral("NOR"));
+  EXPECT_FALSE(demo->session->inTransaction());
+
+  // A translation is refused by the package when posted; cancelled, nothing stays.
+  answers.seen.clear();
+  typeIntoCell(rowOf(QStringLiteral("ENG")), 0, QStringLiteral("Not mine"));
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post), Qt::LeftButton);
+  ASSERT_FALSE(answers.seen.isEmpty());
+  EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Du har ikke rett til å endre tekster")))
+      << answers.seen.join(u'\n').toStdString();
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Cancel), Qt::LeftButton);
+  EXPECT_EQ(storedTranslation(id(0), QStringLiteral("ENG")), QStringLiteral("Text 0"));
+  // Whatever the refused call left open goes with Angre.
+  refreshActions();
+  if (viewer->ActionAngre()->isEnabled()) act(viewer->ActionAngre());
+  EXPECT_FALSE(demo->session->inTransaction());
+
+  // A new string is refused too; the viewer is left usable.
+  answers.seen.clear();
+  answers.hook = [&](QDialog& dialog) {
+    auto* d = qobject_cast<TfrmNewStringDialog*>(&dialog);
+    if (!d) return false;
+    QTest::keyClicks(child<QLineEdit>(d, "edtID"), prefix + QStringLiteral("_NEKTA"));
+    child<QComboBox>(d, "cboKategori")->setCurrentText(QStringLiteral("Meny"));
+    child<QDialogButtonBox>(d, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+    return true;
+  };
+  answers.press = {QStringLiteral("&Forkast")};
+  act(viewer->ActionNy());
+  EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Du har ikke rett til å endre tekster")))
+      << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(storedCount(QStringLiteral("select count(*) from oxa_translation.strings where id = '%1_NEKTA'").arg(prefix)), 0);
+  ASSERT_TRUE(host->showRow(1));
+  EXPECT_EQ(child<QLineEdit>(viewer, "edtID")->text(), id(1));
+}
+
+TEST_F(TranslationViewerTest, AStringLockedByAnotherUserCannotBeEditedAndStaysUnchanged) {
+  open(administratorSession(), {id(0), id(1)});
+  auto other = administratorSession();
+  {
+    db::Query lock(other.get());
+    lock.setSql(QStringLiteral("select id from oxa_translation.strings where id = '%1' for update").arg(id(0)));
+    lock.setMayWrite(true);
+    lock.execute();
+  }
+  typeOver(child<QLineEdit>(viewer, "edtDefaultLangCode"), QStringLiteral("E"));
+  ASSERT_FALSE(answers.seen.isEmpty()) << "the lock is told";
+  EXPECT_EQ(child<QLineEdit>(viewer, "edtDefaultLangCode")->text(), QStringLiteral("NOR"));
+  refreshActions();
+  EXPECT_FALSE(pending());
+  other->rollback();
+  // With the lock gone the edit goes through and is saved.
+  answers.seen.clear();
+  typeOver(child<QLineEdit>(viewer, "edtDefaultLangCode"), QStringLiteral("SWE"));
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  refreshActions();
+  act(viewer->ActionLagre());
+  EXPECT_EQ(stored(QStringLiteral("select default_lang_code from oxa_translation.strings where id = '%1'").arg(id(0))),
+            QStringLiteral("SWE"));
+}
+
+TEST_F(TranslationViewerTest, TheViewerShowsADemoStringWithEveryTextWhole) {
+  open(administratorSession(), {QStringLiteral("MENY_FIL")});
+  waitUntil([] { return false; }, 200);
+  EXPECT_EQ(viewer->Translations->recordCount(), 4);
+  EXPECT_EQ(cutTexts(host.get()), QStringList{});
+  EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXATranslationPackage.png"))));
+}
+
+}  // namespace
