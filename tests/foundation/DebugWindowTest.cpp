@@ -240,6 +240,8 @@ TEST(BasicsDebugWindow, OnABusTheServiceMustBeRegistered) {
     EXPECT_TRUE(present.IsActive());
     present.xBegin(QStringLiteral("bus"));
   }
+  // Marks are sent without waiting for their answer.
+  EXPECT_TRUE(waitUntil([&] { return fake->calls().size() >= 2; }));
   EXPECT_EQ(fake->calls(), (QStringList{QStringLiteral("Print:Service running..."), QStringLiteral("xBegin:bus")}))
       << "the absent service was never called";
 

@@ -63,8 +63,9 @@ class MetaDataLoadTest : public ::testing::Test {
 TEST_F(MetaDataLoadTest, TheArtCollectionLoadsWithItsTablesFieldsAndKeys) {
   auto model = load(2);
   EXPECT_EQ(model->GetApplicationID(), 2);
+  // The photographs' own table is in every collection: their pictures are dragged between them.
   EXPECT_EQ(tableNames(*model), (QStringList{"KUNST.KUNSTNAR", "KUNST.PLASSERING", "KUNST.TEKNIKK", "KUNST.UTSTILLING",
-                                             "KUNST.VERK", "KUNST.VERK_UTSTILLING"}));
+                                             "KUNST.VERK", "KUNST.VERK_UTSTILLING", "OXA_FELLES.MEDIAGRUPPE_ENHET"}));
 
   TOxaMetaData_Table* verk = model->TableByName(QStringLiteral("VERK"), QStringLiteral("KUNST"));
   EXPECT_EQ(verk->TABELL_ID(), 204);
@@ -199,7 +200,7 @@ TEST_F(MetaDataLoadTest, GraphicSymbolsAreTheStoredBitmaps) {
   for (const QString& format : {QStringLiteral("16x16"), QStringLiteral("32x32")}) {
     SCOPED_TRACE(format.toStdString());
     auto list = provider->FindImageList(format, true);
-    EXPECT_EQ(list->GetImageList()->Count(), 11 + 6) << "eleven named pictures and six table icons";
+    EXPECT_EQ(list->GetImageList()->Count(), 11 + 7) << "eleven named pictures and seven table icons";
     for (const QString& name : {QStringLiteral("Mappe"), QStringLiteral("Kunstverk"), QStringLiteral("Emneord")}) {
       const QImage stored = QImage::fromData(storedImage(name, format));
       ASSERT_FALSE(stored.isNull());
@@ -234,7 +235,7 @@ TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
     int tables;
     int keys;
   };
-  const AppCase cases[] = {{-1, 23, 18}, {1, 6, 5}, {2, 6, 6}, {3, 6, 5}, {10, 2, 2}, {95, 3, 0}};
+  const AppCase cases[] = {{-1, 24, 18}, {1, 7, 5}, {2, 7, 6}, {3, 7, 5}, {10, 3, 2}, {95, 3, 0}};
   for (const AppCase& c : cases) {
     SCOPED_TRACE(c.id);
     auto model = load(c.id);
@@ -252,7 +253,7 @@ TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
 TEST_F(MetaDataLoadTest, AUserWithoutCollectionRolesLoadsTheModel) {
   session = newSessionAs(QStringLiteral("registrator"), QStringLiteral("registrator"));
   auto model = load(1);
-  EXPECT_EQ(model->TableCount(), 6);
+  EXPECT_EQ(model->TableCount(), 7);
   EXPECT_EQ(model->FindTableByID(105)->FindFieldByName(QStringLiteral("TITTEL"))->GetDisplayName(), QStringLiteral("Tittel"));
   EXPECT_TRUE(model->FindTableByID(105)->UsesInitLayout());
   EXPECT_EQ(model->FindTableByID(105)->GetPersonUniverseForMediaCard(), 1);

@@ -4,6 +4,7 @@
 #include "DbTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
@@ -53,6 +54,11 @@ class StartupTest : public ::testing::Test {
     bool finished = false;
     QString out, err;
   };
+
+  // The viewer package files the build put beside the program.
+  static int packagesBesideTheProgram() {
+    return int(QFileInfo(QStringLiteral(OXA_TEST_PROGRAM)).dir().entryList({QStringLiteral("OXA*.so")}, QDir::Files).size());
+  }
 
   // Starts the program with the arguments, in a home of its own (settings, password file).
   Run start(const QStringList& arguments, const QString& platform = QStringLiteral("offscreen")) {
@@ -117,7 +123,7 @@ TEST_F(StartupTest, LogonFromTheCommandLineReachesTheEndOfStartUp) {
     EXPECT_EQ(number(run.out, "applikasjon"), -1);
     EXPECT_TRUE(run.out.contains(QStringLiteral("OXA_BRUKER"), Qt::CaseInsensitive)) << "the roles of the application are enabled";
     EXPECT_GT(number(run.out, "viewerkoplingar"), 10) << "the tables' viewer connections are read";
-    EXPECT_EQ(number(run.out, "pakker"), 1) << "the common viewer package beside the program is registered";
+    EXPECT_EQ(number(run.out, "pakker"), packagesBesideTheProgram()) << "the viewer packages beside the program are registered";
     EXPECT_TRUE(run.out.contains(QStringLiteral("listesesjon=ja")));
     EXPECT_FALSE(run.err.contains(QStringLiteral("dialog:"))) << "no window asks anything: " << run.err.toStdString();
   }
