@@ -1,5 +1,6 @@
 #include "F_BildeInnlegging_FotoOppsett.h"
 
+#include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "Oxa_ManualXMLWriter.h"
@@ -238,7 +239,7 @@ void TfraBildeInnlegging_FotoOppsett::VelgOgLagre() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(kFotoOppsettFilExtension.mid(1));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   LagreOppsettTilFil(dialog.selectedFiles().first());
 }
 
@@ -247,7 +248,7 @@ void TfraBildeInnlegging_FotoOppsett::VelgOgHent() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   HentOppsettFraFil(dialog.selectedFiles().first());
 }
 

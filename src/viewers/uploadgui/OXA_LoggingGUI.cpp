@@ -1,5 +1,6 @@
 #include "OXA_LoggingGUI.h"
 
+#include "L1misc.h"
 #include "OXA_Logging.h"
 #include "ui_TfrmLogViewer.h"
 
@@ -31,7 +32,7 @@ void TfrmLogViewer::TomLogg() {
 
 void TfrmLogViewer::ShowLogModal(IOxaLogging& log) {
   TfrmLogViewer window(log, QApplication::activeWindow());
-  window.exec();
+  ExecModalDialog(window);
 }
 
 void InitOXA_LoggingGUI() { SetLogWindowShower([](IOxaLogging& log) { TfrmLogViewer::ShowLogModal(log); }); }
