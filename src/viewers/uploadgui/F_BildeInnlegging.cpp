@@ -1,6 +1,7 @@
 #include "F_BildeInnlegging.h"
 
 #include "F_BildeInnlegging_FotoOppsett.h"
+#include "L1DebugWindow.h"
 #include "L1PackageCall.h"
 #include "L1misc.h"
 #include "OXA_BasisDialogs.h"
@@ -44,7 +45,7 @@ class TfrmBildeInnlegging::Brukarsvar : public IBildeInnleggingSvar {
     m_window.m_ui->txtStatus->setText(QStringLiteral("%1 av %2").arg(ferdige).arg(totalt));
     QCoreApplication::processEvents();
   }
-  void Spor(const QString&) override {}
+  void Spor(const QString& text) override { DebugWindow().Print(text); }
 
  private:
   TfrmBildeInnlegging& m_window;
