@@ -345,3 +345,72 @@ TEST(BatchInsert, TheMatchCheckTakesOnlyCardsAboveZero) {
   // The package answers 0 for a name on no card: that is no card to load onto.
   EXPECT_TRUE(demo.run.FinnKortMedFilnavn(105, demo.dir.filePath(uniqueName(QStringLiteral("ingen")) + ".jpg")).isEmpty());
 }
+
+TEST(BatchInsertWithoutFiles, CardsAreMadeForPicturesStillToComeAllCommittedTogether) {
+  BatchDemo demo;
+  const QString title = uniqueName(QStringLiteral("utanfil"));
+  auto maal = demo.fotokort();
+  maal.initMediakort = QStringLiteral("<K><TITTEL>%1</TITTEL></K>").arg(title);
+  const auto byCount = demo.run.OpprettKortUtenBildefiler({}, 3, kProsess, maal, demo.svar);
+  EXPECT_EQ(byCount.antallNyeKort, 3);
+  EXPECT_FALSE(demo.session->inTransaction());
+  EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from foto.fotokort where tittel = '%1'").arg(title)), 3);
+
+  // One card a name; none of these names is on a card, so nothing is asked.
+  const QStringList names = {demo.dir.filePath(uniqueName(QStringLiteral("kjem")) + ".tif"),
+                             demo.dir.filePath(uniqueName(QStringLiteral("kjem")) + ".tif")};
+  const auto byName = demo.run.OpprettKortUtenBildefiler(names, 7, kProsess, maal, demo.svar);
+  EXPECT_EQ(byName.antallNyeKort, 2);
+  EXPECT_TRUE(byName.gjenstaar.isEmpty());
+  EXPECT_TRUE(demo.svar.questions.isEmpty());
+  EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from foto.fotokort where tittel = '%1'").arg(title)), 5);
+}
+
+TEST(BatchInsertWithoutFiles, ANameOnACardAlreadyIsAskedAboutAndNoEndsIt) {
+  BatchDemo demo;
+  const QString known = demo.picture(QStringLiteral("fins"));
+  Bruker first;
+  demo.run.LeggInnBilder({known}, kProsess, demo.fotokort(), false, first);
+  ASSERT_FALSE(BatchDemo::cardsOf(known).isEmpty());
+  const QString title = uniqueName(QStringLiteral("spurt"));
+  auto maal = demo.fotokort();
+  maal.initMediakort = QStringLiteral("<K><TITTEL>%1</TITTEL></K>").arg(title);
+  for (const auto answer : {IBildeInnleggingSvar::Svar::Nei, IBildeInnleggingSvar::Svar::Avbryt}) {
+    demo.svar.questions.clear();
+    demo.svar.answer = answer;
+    const auto result = demo.run.OpprettKortUtenBildefiler({known}, 1, kProsess, maal, demo.svar);
+    ASSERT_EQ(demo.svar.questions.size(), 1);
+    EXPECT_EQ(demo.svar.questions.first(),
+              QStringLiteral("Filen: ") + known + QStringLiteral(" (og muligens andre) er muligens lagt inn fra før.") +
+                  kCrLf + kCrLf +
+                  QStringLiteral("Er du sikker på at du ønsker å opprette nye kort basert på disse filnavnene?"));
+    EXPECT_TRUE(result.avbrutt);
+    EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from foto.fotokort where tittel = '%1'").arg(title)), 0);
+  }
+  demo.svar.answer = IBildeInnleggingSvar::Svar::Ja;
+  EXPECT_EQ(demo.run.OpprettKortUtenBildefiler({known}, 1, kProsess, maal, demo.svar).antallNyeKort, 1);
+}
+
+TEST(BatchInsertWithoutFiles, AFailureRollsBackEveryCardOfTheActionAndACurrentCardIsRefused) {
+  BatchDemo demo;
+  const QString title = uniqueName(QStringLiteral("rulla"));
+  TBildeInnleggingMaal maal;
+  maal.mediakortTabellId = 105;
+  maal.samlingsobjektTabellId = 204;
+  maal.relasjon = 7;
+  // Without a file, each card is a new collection object.
+  maal.initSamlingsobjekt = QStringLiteral("<VERK><TITTEL>%1</TITTEL></VERK>").arg(title);
+  EXPECT_EQ(demo.run.OpprettKortUtenBildefiler({}, 2, kProsess, maal, demo.svar).antallNyeKort, 2);
+  EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from kunst.verk where tittel = '%1'").arg(title)), 2);
+
+  // Initial values the table cannot take fail the first object: nothing of the action is kept.
+  maal.initSamlingsobjekt = QStringLiteral("<VERK><TITTEL>%1</TITTEL><FINST_IKKJE>x</FINST_IKKJE></VERK>").arg(title);
+  EXPECT_THROW(demo.run.OpprettKortUtenBildefiler({}, 2, kProsess, maal, demo.svar), Exception);
+  EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from kunst.verk where tittel = '%1'").arg(title)), 2);
+  EXPECT_FALSE(demo.session->inTransaction());
+
+  maal.gjeldendeObjektId = QStringLiteral("7");
+  maal.initSamlingsobjekt = QStringLiteral("<VERK><TITTEL>%1</TITTEL></VERK>").arg(title);
+  EXPECT_THROW(demo.run.OpprettKortUtenBildefiler({}, 1, kProsess, maal, demo.svar), Exception);
+  EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from kunst.verk where tittel = '%1'").arg(title)), 2);
+}

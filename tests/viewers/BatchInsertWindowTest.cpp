@@ -272,3 +272,29 @@ TEST(BatchInsertWindow, ThePersonIsPickedFromTheSearchAndANewOneIsAddedButNotPic
   EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.person where navn = 'Kari O''Hara'")), u"0");
   demo.services->Rollback();
 }
+
+TEST(BatchInsertWindow, CardsWithoutFilesAreMadeAsManyAsTheUserAsks) {
+  WindowDemo demo;
+  auto window = demo.open();
+  auto* button = WindowDemo::child<QPushButton>(window.get(), "btnOpprettBilderUtenFiler");
+  EXPECT_EQ(button->text(), QStringLiteral("Opprett kort (uten å laste inn bilder)"));
+  WindowDemo::type(WindowDemo::child<QLineEdit>(window.get(), "txtAntall"), QStringLiteral("2"));
+  WindowDemo::type(WindowDemo::child<QLineEdit>(window.get(), "txtSamling"), uniqueName(QStringLiteral("Kommande")));
+  const QString samling = WindowDemo::child<QLineEdit>(window.get(), "txtSamling")->text();
+  const int before = adminValue(QStringLiteral("select count(*) from foto.fotokort")).toInt();
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->result(), QDialog::Accepted);
+  EXPECT_GE(adminValue(QStringLiteral("select count(*) from foto.fotokort")).toInt(), before + 2);
+  EXPECT_TRUE(demo.messages.isEmpty());
+
+  // With a current card there is nothing to make.
+  auto second = std::make_unique<TfrmBildeInnlegging>(demo.services);
+  TBildeInnleggingMaal maal;
+  maal.mediakortTabellId = 105;
+  maal.gjeldendeObjektId = QStringLiteral("7");
+  second->SettOpp(maal);
+  auto* other = WindowDemo::child<QPushButton>(second.get(), "btnOpprettBilderUtenFiler");
+  EXPECT_EQ(other->text(), QStringLiteral("Opprett bilder (uten bildefiler) på gjeldende kort"));
+  EXPECT_FALSE(other->isEnabled());
+}

@@ -187,4 +187,41 @@ TBildeInnleggingResultat TBildeInnleggingKjoring::LeggInnBilder(const QStringLis
   return resultat;
 }
 
+TBildeInnleggingResultat TBildeInnleggingKjoring::OpprettKortUtenBildefiler(const QStringList& files, int antall,
+                                                                            const QString& prosessString,
+                                                                            const TBildeInnleggingMaal& maal,
+                                                                            IBildeInnleggingSvar& svar) {
+  OXA_ASSERT(maal.mediakortTabellId > 0);
+  TBildeInnleggingResultat resultat;
+  resultat.gjenstaar = files;
+  if (!maal.gjeldendeObjektId.isEmpty())
+    throw Exception(QStringLiteral("Kortet finnes allerede; det er ingen nye kort å opprette uten bildefiler."));
+  svar.Spor(QStringLiteral("XML-skript: ") + kCrLf + prosessString);
+  const QString funnet = ForsteFilPaaEksisterendeKort(maal.mediakortTabellId, files);
+  if (!funnet.isEmpty() &&
+      svar.SporJaNeiAvbryt(QStringLiteral("Filen: ") + funnet + QStringLiteral(" (og muligens andre) er muligens lagt inn fra før.") +
+                           kCrLf + kCrLf +
+                           QStringLiteral("Er du sikker på at du ønsker å opprette nye kort basert på disse filnavnene?")) !=
+          IBildeInnleggingSvar::Svar::Ja) {
+    resultat.avbrutt = true;
+    return resultat;
+  }
+  const bool samlingsobjekt = maal.samlingsobjektTabellId > 0;
+  const int tabell = samlingsobjekt ? maal.samlingsobjektTabellId : maal.mediakortTabellId;
+  const QString& init = samlingsobjekt ? maal.initSamlingsobjekt : maal.initMediakort;
+  const QStringList names = files.isEmpty() ? QStringList(std::max(antall, 0), QString()) : files;
+  try {
+    for (const QString& name : names) {
+      m_server.OPPRETT_NYTT_KORT(tabell, init, name.isEmpty() ? QVariant() : QVariant(name));
+      ++resultat.antallNyeKort;
+    }
+    m_services->Commit();
+  } catch (...) {
+    m_services->Rollback();
+    throw;
+  }
+  resultat.gjenstaar.clear();
+  return resultat;
+}
+
 }  // namespace oxa

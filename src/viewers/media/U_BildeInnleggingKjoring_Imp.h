@@ -23,6 +23,15 @@ class TBildeInnleggingKjoring {
                                          const TBildeInnleggingMaal& maal, bool fortsettVedFeil,
                                          IBildeInnleggingSvar& svar);
 
+  // Creates cards for pictures whose files do not exist yet: one per name of the list (the name
+  // becomes the card's original file name) or, with an empty list, antall cards without a name.
+  // A name that is on a card already is asked about first; No and Cancel end the action. Each card
+  // is a new media card, or, with a collection-object table, a new collection object. All of them
+  // are committed together at the end; an error rolls them all back and reaches the caller. With
+  // a current object there is nothing to create: that is refused before anything is done.
+  TBildeInnleggingResultat OpprettKortUtenBildefiler(const QStringList& files, int antall, const QString& prosessString,
+                                                     const TBildeInnleggingMaal& maal, IBildeInnleggingSvar& svar);
+
   // The media-card id the server has for a file name, or empty when none: the package answers 0
   // (or nothing) for a name on no card.
   QString FinnKortMedFilnavn(int mediakortTabellId, const QString& path);

@@ -66,6 +66,8 @@ TfrmBildeInnlegging::TfrmBildeInnlegging(std::shared_ptr<IOxaDBServices> service
   connect(m_ui->btnVelgBilder, &QPushButton::clicked, this, [this] { RunHandled([this] { VelgBilder(); }); });
   connect(m_ui->btnVelgIngen, &QPushButton::clicked, this, [this] { m_ui->memFilenames->clear(); });
   connect(m_ui->btnLeggInnBilder, &QPushButton::clicked, this, [this] { RunHandled([this] { LeggInnBilder(); }); });
+  connect(m_ui->btnOpprettBilderUtenFiler, &QPushButton::clicked, this,
+          [this] { RunHandled([this] { OpprettKortUtenBildefiler(); }); });
   connect(m_ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_ui->btnAvbryt, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_oppsett, &TfraBildeInnlegging_FotoOppsett::PersonRequested, this,
@@ -82,6 +84,11 @@ void TfrmBildeInnlegging::SettOpp(const TBildeInnleggingMaal& maal) {
                        QStringLiteral("get_personuniversformediakort"));
   univers.arg(maal.mediakortTabellId, db::DataType::Integer).returns(db::DataType::Integer).readOnly().execute();
   m_personUnivers = univers.result();
+  if (!maal.gjeldendeObjektId.isEmpty()) {
+    // The card is there already: there is no new card to make without a file.
+    m_ui->btnOpprettBilderUtenFiler->setText(QStringLiteral("Opprett bilder (uten bildefiler) på gjeldende kort"));
+    m_ui->btnOpprettBilderUtenFiler->setEnabled(false);
+  }
 }
 
 void TfrmBildeInnlegging::SettOppBareOppsett(int mediakortTabellId, const QString& prosessString) {
@@ -156,6 +163,17 @@ void TfrmBildeInnlegging::LeggInnBilder() {
   m_ui->txtAntallLastetOpp->setText(QString::number(result.antallLastetOpp));
   m_ui->txtAntallFeil->setText(QString::number(result.antallFeil));
   if (result.lukk()) accept();
+}
+
+void TfrmBildeInnlegging::OpprettKortUtenBildefiler() {
+  const QString prosess = LagXMLSkript();
+  bool ok = false;
+  const int antall = m_ui->txtAntall->text().trimmed().toInt(&ok);
+  if (!ok && Filer().isEmpty()) throw Exception(QStringLiteral("'%1' er ikke et gyldig antall").arg(m_ui->txtAntall->text()));
+  const auto wait = TOxaWaitManager::Instance() ? TOxaWaitManager::CreateWait() : nullptr;
+  Brukarsvar svar(*this);
+  const TBildeInnleggingResultat result = m_kjoring->OpprettKortUtenBildefiler(Filer(), antall, prosess, m_maal, svar);
+  if (!result.avbrutt) accept();
 }
 
 void TfrmBildeInnlegging::VelgPerson(bool digital) {

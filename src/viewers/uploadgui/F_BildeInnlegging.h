@@ -55,6 +55,7 @@ class TfrmBildeInnlegging : public QDialog {
   void OppdaterAntall();
   void VelgBilder();
   void LeggInnBilder();
+  void OpprettKortUtenBildefiler();
   void VelgPerson(bool digital);
 
   std::shared_ptr<IOxaDBServices> m_services;
