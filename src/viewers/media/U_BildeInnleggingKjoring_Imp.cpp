@@ -8,6 +8,7 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
 
+#include <cmath>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <typeinfo>
@@ -33,11 +34,12 @@ QString errorText(const std::exception& error) {
   return QString::fromUtf8(error.what());
 }
 
-// The package's answer as a card id: a number above 0, else none.
+// The package's answer as a card id: a whole number above 0, else none. Numbers come back from
+// the server as floating-point numbers, whose text may be in exponent form (2e+06).
 qint64 cardNumber(const QVariant& value) {
   bool ok = false;
-  const qint64 id = value.toString().trimmed().toLongLong(&ok);
-  return ok && id > 0 ? id : 0;
+  const double id = value.toString().trimmed().toDouble(&ok);
+  return ok && id >= 1 && id == std::floor(id) && id < 9.0e15 ? qint64(id) : 0;
 }
 
 }  // namespace
@@ -90,7 +92,9 @@ void TBildeInnleggingKjoring::LastOppOgArkiver(const QString& path, const QStrin
   QVariant kortId, filId;
   if (maal.samlingsobjektTabellId > 0) {
     if (target.isEmpty()) {
-      target = m_server.OPPRETT_NYTT_KORT(maal.samlingsobjektTabellId, maal.initSamlingsobjekt, path).toString();
+      const qint64 id = cardNumber(m_server.OPPRETT_NYTT_KORT(maal.samlingsobjektTabellId, maal.initSamlingsobjekt, path));
+      if (id <= 0) throw Exception(QStringLiteral("Samlingsobjektet ble ikke opprettet."));
+      target = QString::number(id);
       nyttKort = true;
     }
     m_server.LOAD_IMAGE_TIL_SAMLINGSOBJEKT(serverPath, maal.mediakortTabellId, maal.samlingsobjektTabellId, target,
