@@ -25,9 +25,9 @@ inline const QString kFotoOppsettFilExtension = QStringLiteral(".OXA_Settings");
 inline const QString kFotoOppsettFilFilter = QStringLiteral("Bildeopplastingsdata (*.OXA_Settings)");
 
 // The date of recording as written: the text read as an ISO date, a Norwegian short date
-// (d.M.yyyy, or d.M.yy with the century that puts the year within 50 years after referenceYear
-// minus 50) or a date in the system's short format, written YYYY-MM-DD. An empty text stays empty.
-// Anything else raises the conversion error "'<text>' er ikke en gyldig dato".
+// (d.M.yyyy, or d.M.yy, whose year falls in the hundred years from fifty years before
+// referenceYear) or a date in the system's short format, written YYYY-MM-DD. An empty text stays
+// empty. Anything else raises the conversion error "'<text>' er ikke en gyldig dato".
 QString FotoOppsettDatoISO(const QString& text, int referenceYear = QDate::currentDate().year());
 
 // Writes the pair as the process string's elements: the digital element alone (the default
