@@ -1,0 +1,63 @@
+#pragma once
+// The run of a batch picture insertion, without its window: every file of a list is checked,
+// uploaded to the media server and filed as a new media card, a further picture of an existing
+// card, or a picture of a collection object (made first when needed), each file committed on its
+// own and rolled back alone when it fails. The window (or whatever runs the batch) answers the
+// run's one question, shows its messages and its progress through IBildeInnleggingSvar.
+//
+// The relation of the collection object to its pictures is a plain relation id here; the window
+// lets the user choose it among the relation roles.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace oxa {
+
+// What the run asks and tells the user.
+class IBildeInnleggingSvar {
+ public:
+  enum class Svar { Ja, Nei, Avbryt };
+  virtual ~IBildeInnleggingSvar() = default;
+  // A yes / no / cancel question.
+  virtual Svar SporJaNeiAvbryt(const QString& question) = 0;
+  // A message the user reads and closes.
+  virtual void VisMelding(const QString& text) = 0;
+  // After each file: how many are done (uploaded and failed) of the total. The window shows it
+  // and lets pending events through; a cancel it raises (EAbort) ends the run after the rollback
+  // of nothing, the file being done.
+  virtual void Fremdrift(int ferdige, int totalt) = 0;
+  // A line for the trace.
+  virtual void Spor(const QString& text) = 0;
+};
+
+// How the pictures of one run are filed.
+struct TBildeInnleggingMaal {
+  int mediakortTabellId = 0;       // required
+  int samlingsobjektTabellId = 0;  // 0: pictures go to media cards only
+  int relasjon = 0;                // of the collection object to the pictures; above 0 with a collection-object table
+  QString gjeldendeObjektId;       // empty: new cards (or matched ones); else every picture goes to this object
+  QString initMediakort;           // XML of the initial values of new media cards, or empty
+  QString initSamlingsobjekt;      // XML of the initial values of new collection objects, or empty
+};
+
+// What a run did. The files still to upload are those that failed or were never reached, in
+// their order; a window keeps them in its list so the user can run them again.
+struct TBildeInnleggingResultat {
+  QStringList lastetOpp;
+  QStringList gjenstaar;
+  QString feilmeldinger;   // each error text followed by CR LF
+  int antallLastetOpp = 0;
+  int antallFeil = 0;
+  int antallNyeKort = 0;
+  int antallEksisterendeKort = 0;
+  bool avbrutt = false;    // the user cancelled before or during the run
+  // The window closes (with OK) after the run: nothing failed and the run was not cancelled.
+  bool lukk() const { return !avbrutt && antallFeil == 0; }
+};
+
+// Checks one picture file before it is uploaded; raises EEnkeltBildeProblem with the reason: the
+// file is missing, its content is no picture format the program reads (the extension is not
+// looked at), or it is a TIFF of more than one page.
+void ValiderBildefil(const QString& path);
+
+}  // namespace oxa

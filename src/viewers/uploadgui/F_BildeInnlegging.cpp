@@ -1,0 +1,246 @@
+#include "F_BildeInnlegging.h"
+
+#include "F_BildeInnlegging_FotoOppsett.h"
+#include "L1DebugWindow.h"
+#include "L1PackageCall.h"
+#include "L1misc.h"
+#include "OXA_BasisDialogs.h"
+#include "OXA_Basis.h"
+#include "OXA_DOABasis.h"
+#include "OXA_SearchDialog.h"
+#include "U_BildeInnleggingKjoring_Imp.h"
+#include "db/Query.h"
+#include "ui_TfrmBildeInnlegging.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QInputDialog>
+
+namespace oxa {
+
+namespace {
+
+db::Session* sessionOf(IOxaDBServices& services) {
+  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  OXA_ASSERT(doa != nullptr);
+  return doa->GetSession();
+}
+
+}  // namespace
+
+// The run's questions and messages as the window's message boxes, its progress in the window.
+class TfrmBildeInnlegging::Brukarsvar : public IBildeInnleggingSvar {
+ public:
+  explicit Brukarsvar(TfrmBildeInnlegging& window) : m_window(window) {}
+  Svar SporJaNeiAvbryt(const QString& question) override {
+    try {
+      return ConfirmYesNoCancel(question) ? Svar::Ja : Svar::Nei;
+    } catch (const EAbort&) {
+      return Svar::Avbryt;
+    }
+  }
+  void VisMelding(const QString& text) override { ShowMessage(text); }
+  void Fremdrift(int ferdige, int totalt) override {
+    m_window.m_ui->ProgressBar1->setValue(ferdige);
+    m_window.m_ui->txtStatus->setText(QStringLiteral("%1 av %2").arg(ferdige).arg(totalt));
+    QCoreApplication::processEvents();
+  }
+  void Spor(const QString& text) override { DebugWindow().Print(text); }
+
+ private:
+  TfrmBildeInnlegging& m_window;
+};
+
+TfrmBildeInnlegging::TfrmBildeInnlegging(std::shared_ptr<IOxaDBServices> services, QWidget* parent)
+    : QDialog(parent), m_services(std::move(services)), m_ui(std::make_unique<Ui::TfrmBildeInnlegging>()) {
+  OXA_ASSERT(m_services != nullptr);
+  m_ui->setupUi(this);
+  m_kjoring = std::make_unique<TBildeInnleggingKjoring>(m_services);
+  m_oppsett = new TfraBildeInnlegging_FotoOppsett(m_services, m_ui->pnlOppsett);
+  m_ui->pnlOppsett->layout()->addWidget(m_oppsett);
+  m_ui->splitter->setStretchFactor(0, 1);
+  m_ui->splitter->setStretchFactor(1, 1);
+  OppdaterAntall();
+
+  connect(m_ui->memFilenames, &QPlainTextEdit::textChanged, this, [this] { OppdaterAntall(); });
+  connect(m_ui->btnVelgBilder, &QPushButton::clicked, this, [this] { RunHandled([this] { VelgBilder(); }); });
+  connect(m_ui->btnVelgIngen, &QPushButton::clicked, this, [this] { m_ui->memFilenames->clear(); });
+  connect(m_ui->btnLeggInnBilder, &QPushButton::clicked, this, [this] { RunHandled([this] { LeggInnBilder(); }); });
+  connect(m_ui->btnOpprettBilderUtenFiler, &QPushButton::clicked, this,
+          [this] { RunHandled([this] { OpprettKortUtenBildefiler(); }); });
+  connect(m_ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_ui->btnAvbryt, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_oppsett, &TfraBildeInnlegging_FotoOppsett::PersonRequested, this,
+          [this](bool digital) { RunHandled([this, digital] { VelgPerson(digital); }); });
+}
+
+TfrmBildeInnlegging::~TfrmBildeInnlegging() = default;
+
+void TfrmBildeInnlegging::SettOpp(const TBildeInnleggingMaal& maal) {
+  OXA_ASSERT(maal.mediakortTabellId > 0);
+  OXA_ASSERT(maal.samlingsobjektTabellId <= 0 || maal.relasjon > 0);
+  m_maal = maal;
+  TPackageCall univers(sessionOf(*m_services), QStringLiteral("media_base"),
+                       QStringLiteral("get_personuniversformediakort"));
+  univers.arg(maal.mediakortTabellId, db::DataType::Integer).returns(db::DataType::Integer).readOnly().execute();
+  m_personUnivers = univers.result();
+  if (!maal.gjeldendeObjektId.isEmpty()) {
+    // The card is there already: there is no new card to make without a file.
+    m_ui->btnOpprettBilderUtenFiler->setText(QStringLiteral("Opprett bilder (uten bildefiler) på gjeldende kort"));
+    m_ui->btnOpprettBilderUtenFiler->setEnabled(false);
+  }
+}
+
+void TfrmBildeInnlegging::SettOppBareOppsett(int mediakortTabellId, const QString& prosessString) {
+  TBildeInnleggingMaal maal;
+  maal.mediakortTabellId = mediakortTabellId;
+  SettOpp(maal);
+  // Only the set-up and the way out: the file list and the run are not part of this mode.
+  m_ui->pnlFilvalg->hide();
+  m_ui->pgcFiler->hide();
+  for (QWidget* w : m_ui->pnlBunn->findChildren<QWidget*>()) {
+    w->setEnabled(false);
+    w->hide();
+  }
+  for (QPushButton* b : {m_ui->btnOK, m_ui->btnAvbryt}) {
+    b->setEnabled(true);
+    b->show();
+  }
+  m_ui->btnOK->setDefault(true);
+  resize(m_oppsett->sizeHint().width() + 40, height());
+  if (!prosessString.trimmed().isEmpty()) m_oppsett->LoadFormDataFromXML(prosessString);
+}
+
+QStringList TfrmBildeInnlegging::Filer() const {
+  QStringList files;
+  for (const QString& line : m_ui->memFilenames->toPlainText().split(QLatin1Char('\n')))
+    if (!line.trimmed().isEmpty()) files << line.trimmed();
+  return files;
+}
+
+void TfrmBildeInnlegging::LeggTilFiler(const QStringList& files) {
+  for (const QString& f : files) m_ui->memFilenames->appendPlainText(f);
+}
+
+QString TfrmBildeInnlegging::LagXMLSkript() { return m_oppsett->LagXMLSkript(); }
+
+void TfrmBildeInnlegging::OppdaterAntall() {
+  const int n = int(Filer().size());
+  m_ui->lblAntall->setText(QString::number(n));
+  m_ui->lblTxtAntall->setVisible(n == 0);
+  m_ui->txtAntall->setVisible(n == 0);
+}
+
+void TfrmBildeInnlegging::VelgBilder() {
+  QStringList patterns;
+  for (const char* ext : {"jpg", "jpeg", "tif", "tiff", "png", "bmp", "gif", "pcd"})
+    patterns << QStringLiteral("*.") + QString::fromLatin1(ext);
+  QFileDialog dialog(this, QString(), QString(), QStringLiteral("All (%1)").arg(patterns.join(QLatin1Char(' '))));
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (ExecModalDialog(dialog) != QDialog::Accepted) return;
+  LeggTilFiler(dialog.selectedFiles());
+}
+
+void TfrmBildeInnlegging::LeggInnBilder() {
+  m_ui->memLastetOpp->clear();
+  m_ui->memFeilmeldinger->clear();
+  m_ui->txtAntallLastetOpp->setText(QStringLiteral("0"));
+  m_ui->txtAntallFeil->setText(QStringLiteral("0"));
+  m_ui->txtStatus->clear();
+  const QStringList files = Filer();
+  // An unreadable date stops the run here, before any file is touched.
+  const QString prosess = LagXMLSkript();
+  m_ui->ProgressBar1->setRange(0, std::max(1, int(files.size())));
+  m_ui->ProgressBar1->setValue(0);
+  const auto wait = TOxaWaitManager::Instance() ? TOxaWaitManager::CreateWait() : nullptr;
+  Brukarsvar svar(*this);
+  const TBildeInnleggingResultat result =
+      m_kjoring->LeggInnBilder(files, prosess, m_maal, m_ui->chkFortsettVedFeil->isChecked(), svar);
+  m_ui->memFilenames->setPlainText(result.gjenstaar.join(QLatin1Char('\n')));
+  m_ui->memLastetOpp->setPlainText(result.lastetOpp.join(QLatin1Char('\n')));
+  m_ui->memFeilmeldinger->setPlainText(result.feilmeldinger);
+  m_ui->txtAntallLastetOpp->setText(QString::number(result.antallLastetOpp));
+  m_ui->txtAntallFeil->setText(QString::number(result.antallFeil));
+  if (result.lukk()) accept();
+}
+
+void TfrmBildeInnlegging::OpprettKortUtenBildefiler() {
+  const QString prosess = LagXMLSkript();
+  bool ok = false;
+  const int antall = m_ui->txtAntall->text().trimmed().toInt(&ok);
+  if (!ok && Filer().isEmpty()) throw Exception(QStringLiteral("'%1' er ikke et gyldig antall").arg(m_ui->txtAntall->text()));
+  const auto wait = TOxaWaitManager::Instance() ? TOxaWaitManager::CreateWait() : nullptr;
+  Brukarsvar svar(*this);
+  const TBildeInnleggingResultat result = m_kjoring->OpprettKortUtenBildefiler(Filer(), antall, prosess, m_maal, svar);
+  if (!result.avbrutt) accept();
+}
+
+void TfrmBildeInnlegging::VelgPerson(bool digital) {
+  TOxaSearchDialog search(this);
+  search.SetSession(sessionOf(*m_services));
+  search.SetCaption(QStringLiteral("Legg til person til fotoet"));
+  search.SetKeyField(QStringLiteral("PERSON_ID"));
+  search.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")}, {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
+  search.AutoSearch = true;
+  const QVariant univers = m_personUnivers;
+  // The typed text is bound, the user's own wildcards kept.
+  search.OnQueryRequest = [univers](QString& text, QString& sql, QVariantMap& binds) {
+    binds.insert(QStringLiteral("univers"), univers);
+    if (text.isEmpty()) {
+      sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE MUSEUMS_ID=:univers "
+                           "OR MUSEUMS_ID IS NULL ORDER BY NAVN");
+      return;
+    }
+    sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE Upper(NAVN) LIKE :tekst "
+                         "AND (MUSEUMS_ID=:univers OR MUSEUMS_ID IS NULL) ORDER BY NAVN");
+    binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + text.toUpper() + QLatin1Char('%')));
+  };
+  TOxaSearchDialogCustomButton* ny = search.AddCustomButton();
+  ny->SetCaption(QStringLiteral("Ny Person"));
+  search.OnCustomButtonClick = [this, univers](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*,
+                                               TOxaSearchDialogAction& action) {
+    QInputDialog input(sender->Window());
+    input.setWindowTitle(QStringLiteral("Legge til ny person i referansetabellen"));
+    input.setLabelText(QStringLiteral("Navn"));
+    input.setTextValue(sender->SearchText());
+    if (ExecModalDialog(input) != QDialog::Accepted) {
+      action = daNone;
+      return;
+    }
+    const QString navn = input.textValue();
+    // Stored now and committed with the session's next commit, but not picked.
+    db::Query insert(sessionOf(*m_services));
+    insert.setSql(QStringLiteral("INSERT INTO FELLES__PERSON (PERSON_ID, NAVN, MUSEUMS_ID) "
+                                 "VALUES (nextval('oxa_felles.person_seq'), :navn, :univers)"));
+    insert.declareVariable(QStringLiteral("navn"), db::DataType::Text);
+    insert.declareVariable(QStringLiteral("univers"), db::DataType::Integer);
+    insert.setVariable(QStringLiteral("navn"), navn);
+    insert.setVariable(QStringLiteral("univers"), univers);
+    insert.execute();
+    action = daCancel;
+  };
+  if (!search.Execute()) return;
+  m_oppsett->SetPerson(digital, search.GetKeyValue(QStringLiteral("PERSON_ID")).toInt(),
+                       search.GetKeyValue(QStringLiteral("NAVN")).toString());
+}
+
+bool TfrmBildeInnlegging::ShowBildeInnlegging(const std::shared_ptr<IOxaDBServices>& services,
+                                              const TBildeInnleggingMaal& maal, QWidget* parent) {
+  TfrmBildeInnlegging window(services, parent);
+  window.SettOpp(maal);
+  return ExecModalDialog(window) == QDialog::Accepted;
+}
+
+bool TfrmBildeInnlegging::RedigerBildeInnleggingOppsett(const std::shared_ptr<IOxaDBServices>& services,
+                                                        int mediakortTabellId, QString& prosessString,
+                                                        const QString& gjeldende, QWidget* parent) {
+  prosessString = gjeldende;
+  TfrmBildeInnlegging window(services, parent);
+  window.SettOppBareOppsett(mediakortTabellId, gjeldende);
+  if (ExecModalDialog(window) != QDialog::Accepted) return false;
+  prosessString = window.LagXMLSkript();
+  return true;
+}
+
+}  // namespace oxa

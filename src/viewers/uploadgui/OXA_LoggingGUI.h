@@ -1,0 +1,38 @@
+#pragma once
+// The window of the upload log (caption "Logg"): the log's lines, "Tøm logg" and "Lukk".
+
+#include <QtWidgets/QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TfrmLogViewer;
+}
+
+namespace oxa {
+
+class IOxaLogging;
+
+class TfrmLogViewer : public QDialog {
+  Q_OBJECT
+ public:
+  // The log must be given; it must outlive the window.
+  TfrmLogViewer(IOxaLogging& log, QWidget* parent = nullptr);
+  ~TfrmLogViewer() override;
+
+  // Makes the window for the log, shows it modally and frees it.
+  static void ShowLogModal(IOxaLogging& log);
+
+ private:
+  void AppendLog();
+  void TomLogg();
+
+  IOxaLogging& m_log;
+  std::unique_ptr<Ui::TfrmLogViewer> m_ui;
+};
+
+// Lets the logs show this window (IOxaLogging::ShowLog). Called once by the packages that show
+// upload logs, when they start.
+void InitOXA_LoggingGUI();
+
+}  // namespace oxa

@@ -1,0 +1,300 @@
+// The batch insertion window as a photographer uses it: files typed into the list, the set-up
+// filled in, the run started, its messages answered; the failures left in the list; the
+// set-up-only mode of the automatic upload; and the person search of the set-up.
+
+#include "DbTestSupport.h"
+#include "Exception.h"
+#include "F_BildeInnlegging.h"
+#include "F_BildeInnlegging_FotoOppsett.h"
+#include "L1basis.h"
+#include "MediaTestSupport.h"
+#include "OXA_BasisDialogs.h"
+#include "OXA_SearchDialog.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
+#include <QtWidgets/QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// Texts in failures as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using namespace oxa;
+using namespace oxa::test;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+struct WindowDemo : MediaDemo {
+  WindowDemo() {
+    static bool gui = false;
+    if (!gui) {
+      InitFoundationGUI();
+      gui = true;
+    }
+    services->SetCurrentSchema(QStringLiteral("FOTO"));
+    // Every message box is read and answered with its default button, as a person in a hurry.
+    SetDialogResponder([this](QDialog& d) {
+      if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+        messages << box->text();
+        QAbstractButton* b = box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton())
+                                                  : box->buttons().value(0);
+        if (b) b->click();
+        if (d.isVisible() || d.result() == 0) d.done(QMessageBox::Ok);
+        return;
+      }
+      if (other) other(d);
+    });
+  }
+  ~WindowDemo() { SetDialogResponder({}); }
+
+  std::unique_ptr<TfrmBildeInnlegging> open() {
+    auto window = std::make_unique<TfrmBildeInnlegging>(services);
+    TBildeInnleggingMaal maal;
+    maal.mediakortTabellId = 105;
+    window->SettOpp(maal);
+    window->resize(window->minimumSize());
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+  }
+  template <class T>
+  static T* child(QWidget* w, const char* name) {
+    auto* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  static void type(QWidget* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+  }
+  // Types one path a line into the file list.
+  static void typeFiles(QWidget* window, const QStringList& files) {
+    auto* memo = child<QPlainTextEdit>(window, "memFilenames");
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+    for (const QString& f : files) {
+      QTest::keyClicks(memo, f);
+      QTest::keyClick(memo, Qt::Key_Return);
+    }
+  }
+  QString picture(const QString& stem, quint32 seed = 1) {
+    return jpegFile(uniqueName(stem) + QStringLiteral(".jpg"), 3000, seed);
+  }
+  static QString processOf(const QString& path) {
+    return adminValue(QStringLiteral("select prosess_string from oxa_felles.media_fil where orig_filnamn = '%1'").arg(path));
+  }
+
+  QStringList messages;
+  std::function<void(QDialog&)> other;
+};
+
+void clickBox(QCheckBox* box) {
+  QStyleOptionButton option;
+  option.initFrom(box);
+  option.text = box->text();
+  QTest::mouseClick(box, Qt::LeftButton, {}, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+}
+
+}  // namespace
+
+TEST(BatchInsertWindow, TheTypedFilesAreUploadedWithTheSetUpAndTheWindowClosesWithOK) {
+  WindowDemo demo;
+  auto window = demo.open();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Bildeinnlegging"));
+  auto* antall = WindowDemo::child<QLineEdit>(window.get(), "txtAntall");
+  EXPECT_TRUE(antall->isVisible());  // cards without files, while the list is empty
+  const QStringList files = {demo.picture(QStringLiteral("vindu")), demo.picture(QStringLiteral("vindu"), 2)};
+  WindowDemo::typeFiles(window.get(), files);
+  EXPECT_EQ(WindowDemo::child<QLabel>(window.get(), "lblAntall")->text(), QStringLiteral("2"));
+  EXPECT_FALSE(antall->isVisible());
+  WindowDemo::type(WindowDemo::child<QLineEdit>(window.get(), "txtSamling"), QStringLiteral("Dagens opptak"));
+  WindowDemo::type(WindowDemo::child<QLineEdit>(window.get(), "txtOpptaksdato"), QStringLiteral("14.12.2026"));
+  ASSERT_TRUE(window->grab().save(artifactDir() + QStringLiteral("/batch_insert_window.png")));
+
+  QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnLeggInnBilder"), Qt::LeftButton);
+  EXPECT_EQ(demo.messages, QStringList{QStringLiteral("Antall nye kort opprettet: 2") + kCrLf +
+                                       QStringLiteral("Antall bilder lastet inn på allerede eksisterende kort: 0")});
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->result(), QDialog::Accepted);
+  for (const QString& path : files) {
+    const QString process = WindowDemo::processOf(path);
+    EXPECT_TRUE(process.contains(QStringLiteral(" samling=\"Dagens opptak\""))) << process.toStdString();
+    EXPECT_TRUE(process.contains(QStringLiteral(" dato=\"2026-12-14\""))) << process.toStdString();
+  }
+}
+
+TEST(BatchInsertWindow, FailedFilesStayInTheListWithTheirErrorsAndTheWindowStaysOpen) {
+  WindowDemo demo;
+  auto window = demo.open();
+  const QString good = demo.picture(QStringLiteral("god"));
+  const QString missing = demo.dir.filePath(QStringLiteral("borte.jpg"));
+  WindowDemo::typeFiles(window.get(), {missing, good});
+  clickBox(WindowDemo::child<QCheckBox>(window.get(), "chkFortsettVedFeil"));
+  ASSERT_TRUE(WindowDemo::child<QCheckBox>(window.get(), "chkFortsettVedFeil")->isChecked());
+
+  QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnLeggInnBilder"), Qt::LeftButton);
+  ASSERT_EQ(demo.messages.size(), 2);  // the counts and the pointer to the errors, no box per file
+  EXPECT_TRUE(demo.messages.at(1).startsWith(QStringLiteral("Problemer med å laste opp 1 bilde(r).")));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(WindowDemo::child<QPlainTextEdit>(window.get(), "memFilenames")->toPlainText(), missing);
+  EXPECT_EQ(WindowDemo::child<QPlainTextEdit>(window.get(), "memLastetOpp")->toPlainText(), good);
+  EXPECT_EQ(WindowDemo::child<QPlainTextEdit>(window.get(), "memFeilmeldinger")->toPlainText(),
+            QStringLiteral("Problem med å laste opp filen: ") + missing +
+                QStringLiteral("\nEEnkeltBildeProblem: Finner ikke filen: ") + missing +
+                QStringLiteral("\nDenne filen hoppes over.\n"));
+  EXPECT_EQ(WindowDemo::child<QLineEdit>(window.get(), "txtAntallLastetOpp")->text(), QStringLiteral("1"));
+  EXPECT_EQ(WindowDemo::child<QLineEdit>(window.get(), "txtAntallFeil")->text(), QStringLiteral("1"));
+  EXPECT_EQ(WindowDemo::child<QLineEdit>(window.get(), "txtStatus")->text(), QStringLiteral("2 av 2"));
+  EXPECT_FALSE(WindowDemo::processOf(good).isEmpty());
+
+  // A date nobody can read stops the next run before any file is touched; the window stays usable.
+  demo.messages.clear();
+  const QString next = demo.picture(QStringLiteral("neste"));
+  WindowDemo::typeFiles(window.get(), {next});
+  WindowDemo::type(WindowDemo::child<QLineEdit>(window.get(), "txtOpptaksdato"), QStringLiteral("31.02.2026"));
+  QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnLeggInnBilder"), Qt::LeftButton);
+  ASSERT_EQ(demo.messages.size(), 1);
+  EXPECT_TRUE(demo.messages.first().contains(QStringLiteral("'31.02.2026' er ikke en gyldig dato")))
+      << demo.messages.first().toStdString();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(WindowDemo::processOf(next).isEmpty());
+  EXPECT_TRUE(WindowDemo::child<QPlainTextEdit>(window.get(), "memFilenames")->toPlainText().contains(next));
+}
+
+TEST(BatchInsertWindow, TheSetUpOnlyModeEditsTheProcessStringAndCancelKeepsIt) {
+  WindowDemo demo;
+  const QString current = QStringLiteral("<IMAGE type=\"Analog_Foto\" rec_process=\"1\" hardware=\"Boksekamera\">\r\n</IMAGE>");
+  bool shown = false;
+  demo.other = [&](QDialog& d) {
+    auto* window = qobject_cast<TfrmBildeInnlegging*>(&d);
+    if (!window) return;
+    shown = true;
+    EXPECT_TRUE(WindowDemo::child<QWidget>(window, "pgcFiler")->isHidden());
+    EXPECT_TRUE(WindowDemo::child<QWidget>(window, "pnlFilvalg")->isHidden());
+    EXPECT_TRUE(WindowDemo::child<QWidget>(window, "btnLeggInnBilder")->isHidden());
+    EXPECT_TRUE(WindowDemo::child<QWidget>(window, "chkFortsettVedFeil")->isHidden());
+    EXPECT_FALSE(WindowDemo::child<QWidget>(window, "btnOK")->isHidden());
+    EXPECT_FALSE(WindowDemo::child<QWidget>(window, "btnAvbryt")->isHidden());
+    EXPECT_EQ(WindowDemo::child<QComboBox>(window, "cboAnalogOpptaksEnhet")->currentText(), QStringLiteral("Boksekamera"));
+    WindowDemo::child<QLineEdit>(window, "txtAnalogSamling")->setText(QStringLiteral("Samlinga"));
+    WindowDemo::child<QPushButton>(window, "btnOK")->click();
+  };
+  QString result;
+  ASSERT_TRUE(TfrmBildeInnlegging::RedigerBildeInnleggingOppsett(demo.services, 105, result, current));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(result, QStringLiteral("<IMAGE type=\"Analog_Foto\" rec_process=\"1\" hardware=\"Boksekamera\" "
+                                   "samling=\"Samlinga\">\r\n</IMAGE>"));
+
+  demo.other = [&](QDialog& d) {
+    if (auto* window = qobject_cast<TfrmBildeInnlegging*>(&d)) {
+      WindowDemo::child<QLineEdit>(window, "txtAnalogSamling")->setText(QStringLiteral("Anna"));
+      WindowDemo::child<QPushButton>(window, "btnAvbryt")->click();
+    }
+  };
+  QString unchanged = QStringLiteral("noko");
+  EXPECT_FALSE(TfrmBildeInnlegging::RedigerBildeInnleggingOppsett(demo.services, 105, unchanged, current));
+  EXPECT_EQ(unchanged, current);
+}
+
+TEST(BatchInsertWindow, ThePersonIsPickedFromTheSearchAndANewOneIsAddedButNotPicked) {
+  WindowDemo demo;
+  auto window = demo.open();
+  demo.other = [&](QDialog& d) {
+    if (d.windowTitle() != QStringLiteral("Legg til person til fotoet")) return;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* search = d.findChild<QLineEdit*>(QStringLiteral("SearchText"));
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClicks(search, QStringLiteral("lys%er"));  // the user's own wildcard counts
+    QTest::keyClick(search, Qt::Key_Return);
+    // One hit: picked at once when the dialog returns single hits itself, else with Enter.
+    if (d.isVisible()) {
+      QWidget* grid = QApplication::focusWidget();
+      ASSERT_NE(grid, nullptr);
+      QTest::keyClick(grid, Qt::Key_Return);
+    }
+
+  };
+  QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnPerson"), Qt::LeftButton);
+  EXPECT_EQ(WindowDemo::child<QPushButton>(window.get(), "btnPerson")->text(), QStringLiteral("Per Lysaker"));
+  EXPECT_TRUE(window->LagXMLSkript().contains(QStringLiteral(" person_id=\"2\""))) << window->LagXMLSkript().toStdString();
+
+  // "Ny Person": a name with an apostrophe is stored on the window's session, not picked.
+  QString inputTitle;
+  demo.other = [&](QDialog& d) {
+    if (auto* input = qobject_cast<QInputDialog*>(&d)) {
+      inputTitle = input->windowTitle();
+      EXPECT_EQ(input->labelText(), QStringLiteral("Navn"));
+      EXPECT_EQ(input->textValue(), QStringLiteral("Kari O'Hara"));
+      input->accept();
+      return;
+    }
+    if (d.windowTitle() != QStringLiteral("Legg til person til fotoet")) return;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* search = d.findChild<QLineEdit*>(QStringLiteral("SearchText"));
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClicks(search, QStringLiteral("Kari O'Hara"));
+    for (auto* b : d.findChildren<QPushButton*>())
+      if (b->text().remove(QLatin1Char('&')) == QStringLiteral("Ny Person")) QTest::mouseClick(b, Qt::LeftButton);
+    if (d.isVisible()) {
+      ADD_FAILURE() << "the search stayed open";
+      d.reject();
+    }
+  };
+  QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnAnalogPerson"), Qt::LeftButton);
+  EXPECT_EQ(inputTitle, QStringLiteral("Legge til ny person i referansetabellen"));
+  EXPECT_TRUE(WindowDemo::child<QPushButton>(window.get(), "btnAnalogPerson")->text().isEmpty());
+  EXPECT_EQ(demo.services->SelectInteger(
+                QStringLiteral("select count(*) from felles__person where navn = 'Kari O''Hara' and museums_id = 1"), 0),
+            1);
+  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.person where navn = 'Kari O''Hara'")), u"0");
+  demo.services->Rollback();
+}
+
+TEST(BatchInsertWindow, CardsWithoutFilesAreMadeAsManyAsTheUserAsks) {
+  WindowDemo demo;
+  auto window = demo.open();
+  auto* button = WindowDemo::child<QPushButton>(window.get(), "btnOpprettBilderUtenFiler");
+  EXPECT_EQ(button->text(), QStringLiteral("Opprett kort (uten å laste inn bilder)"));
+  WindowDemo::type(WindowDemo::child<QLineEdit>(window.get(), "txtAntall"), QStringLiteral("2"));
+  WindowDemo::type(WindowDemo::child<QLineEdit>(window.get(), "txtSamling"), uniqueName(QStringLiteral("Kommande")));
+  const QString samling = WindowDemo::child<QLineEdit>(window.get(), "txtSamling")->text();
+  const int before = adminValue(QStringLiteral("select count(*) from foto.fotokort")).toInt();
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->result(), QDialog::Accepted);
+  EXPECT_GE(adminValue(QStringLiteral("select count(*) from foto.fotokort")).toInt(), before + 2);
+  EXPECT_TRUE(demo.messages.isEmpty());
+
+  // With a current card there is nothing to make.
+  auto second = std::make_unique<TfrmBildeInnlegging>(demo.services);
+  TBildeInnleggingMaal maal;
+  maal.mediakortTabellId = 105;
+  maal.gjeldendeObjektId = QStringLiteral("7");
+  second->SettOpp(maal);
+  auto* other = WindowDemo::child<QPushButton>(second.get(), "btnOpprettBilderUtenFiler");
+  EXPECT_EQ(other->text(), QStringLiteral("Opprett bilder (uten bildefiler) på gjeldende kort"));
+  EXPECT_FALSE(other->isEnabled());
+}
