@@ -3,6 +3,7 @@
 #include "ui_Fra_MiniBilde.h"
 
 #include "ErrorRoutine.h"
+#include "F_MediumBildeViser.h"
 #include "F_MediagruppeRelasjonDialog.h"
 #include "L1DebugWindow.h"
 #include "L1misc.h"
@@ -39,7 +40,9 @@ QByteArray processStamp() { return QByteArray::number(QCoreApplication::applicat
 const QString kLinkSavepoint = QStringLiteral("oxa_minibilde_kobling");
 
 TMediumBildeViser& mediumBildeViser() {
-  static TMediumBildeViser viser;
+  static TMediumBildeViser viser = [](const std::shared_ptr<IOxaDBServices>& services, int mediafilID) {
+    TfrmMediumBildeViser::VisMediumBilde(services, mediafilID);
+  };
   return viser;
 }
 

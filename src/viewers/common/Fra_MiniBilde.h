@@ -34,7 +34,8 @@ class TOxaMetaData_Table;
 // has none or the content is no picture this program reads. Database errors raise.
 QImage LoadMediagruppeEnhetThumbnail(const std::shared_ptr<IOxaDBServices>& services, qint64 unitID);
 
-// Who shows a media file in the medium picture window; the picture windows set it.
+// Who shows a media file in the medium picture window: the program's one "Medium bilde" window
+// unless another is set (a test's, say).
 using TMediumBildeViser = std::function<void(const std::shared_ptr<IOxaDBServices>& services, int mediafilID)>;
 void SetMediumBildeViser(TMediumBildeViser viser);
 
