@@ -336,6 +336,26 @@ TEST_F(TranslationViewerTest, AStringLockedByAnotherUserCannotBeEditedAndStaysUn
             QStringLiteral("SWE"));
 }
 
+// The server ends the viewer's connection while a translation is pending: the user is told, the
+// "Lagre" says the connection is gone and nothing was saved, and nothing is.
+TEST_F(TranslationViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
+  open(administratorSession(), {id(0), id(1)});
+  const int row = rowOf(QStringLiteral("NOR"));
+  ASSERT_GE(row, 0);
+  const QString before = storedTranslation(id(0), QStringLiteral("NOR"));
+  typeIntoCell(row, 0, QStringLiteral("tapt tekst"));
+  refreshActions();
+  ASSERT_TRUE(pending());
+  answers.seen.clear();
+  ASSERT_TRUE(terminateBackend(demo->session->sessionId()));
+  answers.press = {QStringLiteral("&Ignorer")};
+  viewer->ActionLagre()->trigger();
+  const QString told = answers.seen.join(u'\n');
+  EXPECT_TRUE(told.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("Kan ikke lagre data."))) << told.toStdString();
+  EXPECT_EQ(storedTranslation(id(0), QStringLiteral("NOR")), before);
+}
+
 TEST_F(TranslationViewerTest, TheViewerShowsADemoStringWithEveryTextWhole) {
   open(administratorSession(), {QStringLiteral("MENY_FIL")});
   waitUntil([] { return false; }, 200);
