@@ -11,27 +11,6 @@
 
 namespace oxa::test {
 
-ArchiveDemo::ArchiveDemo() {
-  static bool started = false;
-  if (!started) {
-    InitL1basis();
-    InitOXA_Basis();
-    started = true;
-  }
-  session = newSessionAs(QStringLiteral("registrator"), QStringLiteral("registrator"));
-  session->setRoles(QStringLiteral("OXA_BRUKER, OXA_ARKIV"));
-  session->setCurrentSchema(QStringLiteral("DOKARKIV"));
-  services = CreateDBServices(session.get(), false);
-}
-
-ArchiveDemo::~ArchiveDemo() {
-  services.reset();
-  try {
-    if (session && session->isConnected()) session->rollback();
-  } catch (const std::exception&) {
-  }
-}
-
 int ownBase() { return 700000 + int(QCoreApplication::applicationPid() % 2000) * 100; }
 
 int documentTableId() { return adminValue(QStringLiteral("select dokarkiv.dokument_tabell_id()")).toInt(); }

@@ -3,8 +3,7 @@
 // archive's schema, its database services, documents of the test's own (numbers no other process
 // uses), and an answerer for the program's questions.
 
-#include "OXA_DOABasis.h"
-#include "db/Session.h"
+#include "MediaTestSupport.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -13,11 +12,8 @@
 
 namespace oxa::test {
 
-struct ArchiveDemo {
-  ArchiveDemo();
-  ~ArchiveDemo();
-  std::unique_ptr<db::Session> session;
-  std::shared_ptr<IOxaOracleDOADBServices> services;
+struct ArchiveDemo : MediaDemo {
+  ArchiveDemo() : MediaDemo(QStringLiteral("OXA_BRUKER, OXA_ARKIV"), QStringLiteral("DOKARKIV")) {}
 };
 
 // A block of document numbers and ids of this process's own, a hundred wide.

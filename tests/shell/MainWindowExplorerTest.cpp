@@ -135,18 +135,6 @@ class MainWindowExplorerTest : public oxa::test::BrowseWindowTest {
     main->grab().save(path);
     return path;
   }
-  // Every label and button of the window is as wide as its text asks: nothing is cut off.
-  static QStringList cutLabels(QWidget* w) {
-    QStringList cut;
-    for (QLabel* label : w->findChildren<QLabel*>())
-      if (label->isVisibleTo(w) && !label->wordWrap() && !label->text().isEmpty() &&
-          label->width() < label->sizeHint().width())
-        cut << label->text();
-    for (QAbstractButton* button : w->findChildren<QAbstractButton*>())
-      if (button->isVisibleTo(w) && !button->text().isEmpty() && button->width() < button->sizeHint().width())
-        cut << button->text();
-    return cut;
-  }
   // The sub-window lies wholly inside the area.
   void expectInsideArea(QMdiSubWindow* sub) {
     const QRect room = main->MdiArea()->viewport()->rect();
@@ -183,7 +171,7 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   waitUntil([] { return false; }, 100);
   EXPECT_GE(sub->width(), main->MdiArea()->viewport()->width() * 3 / 4 - 1);
   EXPECT_LE(sub->width(), main->MdiArea()->viewport()->width());
-  EXPECT_EQ(cutLabels(w), QStringList{});
+  EXPECT_EQ(oxa::test::cutTexts(w), QStringList{});
   expectInsideArea(sub);
   ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 2; }, 5000));
 
@@ -227,7 +215,7 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   ASSERT_TRUE(waitUntil([&] { return searchDone(listWindow); }, 20000));
   EXPECT_EQ(listWindow->property(OxaShownListIDProperty).toInt(), 14);
   EXPECT_EQ(listWindow->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3);
-  EXPECT_EQ(cutLabels(listWindow), QStringList{});
+  EXPECT_EQ(oxa::test::cutTexts(listWindow), QStringList{});
   expectInsideArea(qobject_cast<QMdiSubWindow*>(listWindow->parentWidget()));
   expectInsideArea(sub);
   shot(QStringLiteral("main_window_explorer_list.png"));
@@ -267,7 +255,7 @@ TEST_F(MainWindowExplorerTest, TheSearchWindowsHeaderKeepsEveryTextWholeAtAnyWid
     SCOPED_TRACE(c.width);
     sub->resize(c.width, 600);
     waitUntil([] { return false; }, 100);
-    EXPECT_EQ(cutLabels(header), QStringList{});
+    EXPECT_EQ(oxa::test::cutTexts(header), QStringList{});
     // Every button whole and inside the window's header; the rows one under the other.
     QSet<int> rows;
     for (QToolButton* b : buttons) {

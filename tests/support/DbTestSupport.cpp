@@ -8,6 +8,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtGui/QImage>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 #include <QtCore/QProcessEnvironment>
 
 #include <atomic>
@@ -93,6 +95,18 @@ int differingPixels(const QImage& a, const QImage& b) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
   return n;
+}
+
+QStringList cutTexts(QWidget* w) {
+  QStringList cut;
+  for (QLabel* label : w->findChildren<QLabel*>())
+    if (label->isVisibleTo(w) && !label->wordWrap() && !label->text().isEmpty() &&
+        label->width() < label->sizeHint().width())
+      cut << label->text();
+  for (QAbstractButton* button : w->findChildren<QAbstractButton*>())
+    if (button->isVisibleTo(w) && !button->text().isEmpty() && button->width() < button->sizeHint().width())
+      cut << button->text();
+  return cut;
 }
 
 }  // namespace oxa::test

@@ -8,8 +8,10 @@
 #include "db/Session.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 class QImage;
+class QWidget;
 #include <functional>
 #include <memory>
 
@@ -50,6 +52,9 @@ QString artifactDir();
 
 // How many pixels of the two pictures differ; -1 when their sizes do.
 int differingPixels(const QImage& a, const QImage& b);
+
+// Labels and buttons shown in the widget whose text does not fit: what a person could not read.
+QStringList cutTexts(QWidget* w);
 
 }  // namespace oxa::test
 

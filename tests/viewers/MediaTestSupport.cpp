@@ -11,7 +11,7 @@
 
 namespace oxa::test {
 
-MediaDemo::MediaDemo() {
+MediaDemo::MediaDemo(const QString& roles, const QString& schema) {
   static bool started = false;
   if (!started) {
     InitL1basis();
@@ -19,7 +19,8 @@ MediaDemo::MediaDemo() {
     started = true;
   }
   session = newSessionAs(QStringLiteral("registrator"), QStringLiteral("registrator"));
-  session->setRoles(QStringLiteral("OXA_BRUKER, OXA_FOTO, OXA_KUNST, OXA_ARKIV, OXA_EKS"));
+  session->setRoles(roles);
+  if (!schema.isEmpty()) session->setCurrentSchema(schema);
   services = CreateDBServices(session.get(), false);
 }
 

@@ -14,7 +14,9 @@
 namespace oxa::test {
 
 struct MediaDemo {
-  MediaDemo();
+  // The registrar with every collection role, or with the roles given, working in the schema given.
+  MediaDemo(const QString& roles = QStringLiteral("OXA_BRUKER, OXA_FOTO, OXA_KUNST, OXA_ARKIV, OXA_EKS"),
+            const QString& schema = {});
   ~MediaDemo();
   std::unique_ptr<db::Session> session;
   std::shared_ptr<IOxaOracleDOADBServices> services;

@@ -66,19 +66,6 @@ inline void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) 
   QTest::keyClick(focus, Qt::Key(key), modifiers);
 }
 
-// Labels, group titles and buttons whose text does not fit: what a person could not read.
-inline QStringList cutTexts(QWidget* w) {
-  QStringList cut;
-  for (QLabel* label : w->findChildren<QLabel*>())
-    if (label->isVisibleTo(w) && !label->wordWrap() && !label->text().isEmpty() &&
-        label->width() < label->sizeHint().width())
-      cut << label->text();
-  for (QAbstractButton* button : w->findChildren<QAbstractButton*>())
-    if (button->isVisibleTo(w) && !button->text().isEmpty() && button->width() < button->sizeHint().width())
-      cut << button->text();
-  return cut;
-}
-
 // A control of the form by its name; it must be there.
 template <class T>
 T* child(QObject* form, const char* name) {

@@ -34,7 +34,7 @@ class TOxaJob : public QObject {
   void cancel();
   bool isCancelled() const { return m_cancelled.load(); }
   // From start() until finished() is emitted.
-  bool isRunning() const { return m_running; }
+  bool isRunning() const { return m_running.load(); }
   Result result() const { return m_result; }
   // What failed, when the result is Failed.
   const QString& errorText() const { return m_errorText; }
@@ -73,7 +73,7 @@ class TOxaJob : public QObject {
   std::mutex m_endMutex;
   bool m_workEnded = false;
   std::condition_variable m_endSignal;
-  bool m_running = false;
+  std::atomic<bool> m_running{false};
   Result m_result = Result::NotDone;
   QString m_errorText;
 };
