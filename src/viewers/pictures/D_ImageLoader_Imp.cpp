@@ -41,8 +41,11 @@ TdmImageLoader::TdmImageLoader(QObject* owner) : QObject(owner) {
   qryHentMediaFiliBFile.setSql(
       QStringLiteral("select mediafil_ID, getbfile(mf.bilde) content from oxa_felles.media_fil mf "
                      "where mediafil_id=:mediafil_ID"));
-  for (db::Query* q : {&qryHentMediaFiliBlob, &qryHentMediaFiliBFile})
+  for (db::Query* q : {&qryHentMediaFiliBlob, &qryHentMediaFiliBFile}) {
     q->declareVariable(QStringLiteral("MEDIAFIL_ID"), db::DataType::Integer);
+    // A picture of several megabytes: as hex text it would travel and be decoded at twice its size.
+    q->setBinaryResults(true);
+  }
 }
 
 void TdmImageLoader::AssignSession(db::Session* session) {

@@ -159,6 +159,61 @@ TEST_F(QueryTest, TypedValuesAndNulls) {
   EXPECT_TRUE(q.eof());
 }
 
+// Rows asked for in binary form read as the same values as in text form, and only the statement
+// that asked gets them so: the session's own reads around it and the next statement stay text.
+TEST_F(QueryTest, BinaryResultsReadAsTextResultsDo) {
+  QByteArray bytes;
+  for (int i = 0; i < 256; ++i) bytes.append(char(i));
+  Query ins(session.get());
+  ins.setSql(QStringLiteral("insert into %1 (id, txt, pic, flag) values (7, 'æøå ÆØÅ', :pic, true)").arg(table));
+  ins.declareVariable(QStringLiteral("pic"), DataType::Blob);
+  ins.setVariable(QStringLiteral("pic"), bytes);
+  ins.execute();
+  session->commit();
+
+  const QString sql = QStringLiteral(
+      "select id, -12::smallint s, 9000000000::bigint b, txt, 'x'::text t, pic, flag, 2.5::float8 f, "
+      "null::integer n, %2 from %1");
+  struct Case {
+    const char* name;
+    const char* tail;  // the last column, and the statement's end
+    bool locks;
+  };
+  const Case cases[] = {{"plain read", "'y'::varchar v", false}, {"row lock in a transaction", "'y'::varchar v", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString text = sql.arg(table, QString::fromLatin1(c.tail));
+    if (c.locks) text += QStringLiteral(" for update");
+    Query asText(session.get());
+    asText.setSql(text);
+    asText.execute();
+    Query asBinary(session.get());
+    asBinary.setSql(text);
+    asBinary.setBinaryResults(true);
+    asBinary.execute();
+    ASSERT_EQ(asBinary.rowCount(), 1);
+    for (int col = 0; col < asText.fieldCount(); ++col) {
+      EXPECT_EQ(asBinary.field(col), asText.field(col)) << asText.fieldName(col).toStdString();
+      EXPECT_EQ(asBinary.fieldAsString(col), asText.fieldAsString(col)) << asText.fieldName(col).toStdString();
+    }
+    EXPECT_EQ(asBinary.fieldAsInteger(2), 9000000000LL);
+    EXPECT_EQ(asBinary.fieldAsStream(5)->readAll(), bytes);
+    EXPECT_EQ(session->inTransaction(), c.locks) << "the session's bookkeeping read its own checks";
+    session->rollback();
+  }
+
+  // A type the layer does not decode in binary form says so instead of answering garbage.
+  Query numeric(session.get());
+  numeric.setSql(QStringLiteral("select 12.5::numeric(12,2) a"));
+  numeric.setBinaryResults(true);
+  numeric.execute();
+  EXPECT_THROW(numeric.field(0), DbError);
+  Query after(session.get());
+  after.setSql(QStringLiteral("select 12.5::numeric(12,2) a"));
+  after.execute();
+  EXPECT_DOUBLE_EQ(after.fieldAsFloat(0), 12.5) << "the next statement is text again";
+}
+
 TEST_F(QueryTest, OutVariablesTakeTheResultColumnsOfTheirNames) {
   Query q(session.get());
   q.setSql(QStringLiteral("select :a || '-x' as result_text, 42 as result_number"));

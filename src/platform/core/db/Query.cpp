@@ -5,6 +5,9 @@
 #include <libpq-fe.h>
 
 #include <QtCore/QBuffer>
+#include <QtCore/QtEndian>
+
+#include <optional>
 
 namespace oxa::db {
 
@@ -16,6 +19,25 @@ enum : Oid {
   BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082, TimestampOid = 1114, TimestampTzOid = 1184,
   NumericOid = 1700,
 };
+
+// A value the server sent in binary form: network byte order for numbers, the bytes themselves
+// for bytea and texts.
+QVariant valueFromBinary(Oid oid, const char* data, int length) {
+  const auto* p = reinterpret_cast<const uchar*>(data);
+  switch (oid) {
+    case ByteaOid: return QVariant(QByteArray(data, length));
+    case BoolOid: return QVariant(length > 0 && data[0] != 0);
+    case Int2Oid: return QVariant(qint64(qFromBigEndian<qint16>(p)));
+    case Int4Oid: return QVariant(qint64(qFromBigEndian<qint32>(p)));
+    case OidOid: return QVariant(qint64(qFromBigEndian<quint32>(p)));
+    case Int8Oid: return QVariant(qint64(qFromBigEndian<qint64>(p)));
+    case Float4Oid: return QVariant(double(qFromBigEndian<float>(p)));
+    case Float8Oid: return QVariant(qFromBigEndian<double>(p));
+    case TextOid: case VarcharOid: case BpcharOid: return QVariant(QString::fromUtf8(data, length));
+    default:
+      throw DbError(QStringLiteral("Verdier av typen %1 kan ikke leses i binær form").arg(oid));
+  }
+}
 
 QString normalisedName(QString name) {
   name = name.trimmed();
@@ -207,6 +229,8 @@ void Query::execute() {
   close();
   const ParsedSql parsed = parseNamedBinds(m_sql);
   const std::vector<BoundValue> params = boundValues(parsed.names);
+  std::optional<Session::BinaryResults> binary;
+  if (m_binaryResults) binary.emplace();
   m_result = m_statementReadOnly ? m_session->executeReadOnly(parsed.text, params)
              : m_mayWrite       ? m_session->executeChange(parsed.text, params)
                                 : m_session->execute(parsed.text, params);
@@ -257,8 +281,7 @@ void Query::fillOutVariables() {
       v.value = QVariant();
       continue;
     }
-    v.value = valueFromText(PQgetvalue(m_result.get(), 0, col), PQgetlength(m_result.get(), 0, col),
-                            v.type == DataType::Clob ? DataType::Text : v.type);
+    v.value = cell(0, col, v.type == DataType::Clob ? DataType::Text : v.type);
   }
 }
 
@@ -295,7 +318,14 @@ QVariant Query::field(int col) const {
   if (fieldIsNull(col)) return {};
   DataType t = fieldType(col);
   if (t == DataType::Clob) t = DataType::Text;
-  return valueFromText(PQgetvalue(m_result.get(), m_row, col), PQgetlength(m_result.get(), m_row, col), t);
+  return cell(m_row, col, t);
+}
+
+QVariant Query::cell(int row, int col, DataType type) const {
+  const char* data = PQgetvalue(m_result.get(), row, col);
+  const int length = PQgetlength(m_result.get(), row, col);
+  if (PQfformat(m_result.get(), col) == 1) return valueFromBinary(PQftype(m_result.get(), col), data, length);
+  return valueFromText(data, length, type);
 }
 
 QString Query::fieldAsString(int col) const {
@@ -303,11 +333,13 @@ QString Query::fieldAsString(int col) const {
   const DataType t = fieldType(col);
   if (t == DataType::Blob) return QString::fromUtf8(fieldAsBytes(col));
   if (t == DataType::Boolean) return field(col).toBool() ? QStringLiteral("1") : QStringLiteral("0");
+  if (PQfformat(m_result.get(), col) == 1) return field(col).toString();
   return QString::fromUtf8(PQgetvalue(m_result.get(), m_row, col), PQgetlength(m_result.get(), m_row, col));
 }
 
 qint64 Query::fieldAsInteger(int col) const {
   if (fieldIsNull(col)) return 0;
+  if (PQfformat(m_result.get(), col) == 1) return field(col).toLongLong();
   const QByteArray s = QByteArray(PQgetvalue(m_result.get(), m_row, col)).trimmed();
   bool ok = false;
   qint64 v = s.toLongLong(&ok);

@@ -56,6 +56,10 @@ class Query {
   // The statement runs read-only: it can never write, whatever routine it calls (a stored SQL
   // text run as the user who opens it).
   void setStatementReadOnly(bool on) { m_statementReadOnly = on; }
+  // Rows come in binary form (see Session::BinaryResults): for a statement that reads large
+  // bytea values. Its columns must be of the scalar types the layer decodes (numbers, texts,
+  // truth values, bytea); another type raises DbError when read.
+  void setBinaryResults(bool on) { m_binaryResults = on; }
   void close();
   int rowsProcessed() const { return m_rowsProcessed; }
 
@@ -101,10 +105,13 @@ class Query {
   // The values of the named variables, in order, for the server.
   std::vector<BoundValue> boundValues(const QStringList& names) const;
   void fillOutVariables();
+  // The value of a cell, decoded by the form the server sent it in.
+  QVariant cell(int row, int col, DataType type) const;
 
   Session* m_session;
   bool m_mayWrite = false;
   bool m_statementReadOnly = false;
+  bool m_binaryResults = false;
   QString m_sql;
   std::vector<Variable> m_vars;
   Result m_result;

@@ -13,6 +13,7 @@
 #include <set>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -26,6 +27,10 @@ namespace oxa::db {
 using namespace session_imp;
 
 namespace {
+
+// Set by Session::BinaryResults and taken by the next statement of the thread's user: the
+// session's own reads around it stay text, which is how it reads them.
+thread_local int t_binaryResults = 0;
 
 // The parameter type the server is told. Texts are text, so one text bind may stand in several
 // places; numbers, dates and arrays are left for the server to type by their context (0), so an
@@ -498,9 +503,9 @@ bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands, S
       }
     }
     ok = ok && (name.isEmpty() ? PQsendQueryParams(conn, c.sql.constData(), n, types.data(), values.data(),
-                                                   lengths.data(), formats.data(), 0)
+                                                   lengths.data(), formats.data(), c.resultFormat)
                                : PQsendQueryPrepared(conn, name.constData(), n, values.data(), lengths.data(),
-                                                     formats.data(), 0));
+                                                     formats.data(), c.resultFormat));
   }
   ok = ok && PQpipelineSync(conn);
   if (!ok) PQexitPipelineMode(conn);
@@ -591,6 +596,9 @@ Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>&
   }
   return runPipeline(conn, commands);
 }
+
+Session::BinaryResults::BinaryResults() : m_before(std::exchange(t_binaryResults, 1)) {}
+Session::BinaryResults::~BinaryResults() { t_binaryResults = m_before; }
 
 Result Session::runBare(const QByteArray& sql, const std::vector<BoundValue>& params) {
   std::lock_guard lock(m_mutex);
@@ -699,7 +707,7 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
     }
     return r;
   }
-  const Command statement{sql, &params};
+  const Command statement{sql, &params, std::exchange(t_binaryResults, 0)};
   const Command readCommand{readSql, &readParams};
   if (open && onlyRowLockPending()) {
     // Statement and read without savepoints (see onlyRowLockPending), and the commit with them
@@ -820,7 +828,7 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
   ensureConnected();
   ensureIdle();
   if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
-  const Command statement{sql, &params};
+  const Command statement{sql, &params, std::exchange(t_binaryResults, 0)};
 
   if (transactionOpen() && !readOnly && onlyRowLockPending()) {
     Pipeline out;

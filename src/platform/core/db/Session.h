@@ -189,6 +189,21 @@ class Session : public QObject {
   // Copies logon data, callbacks and mode into target (not the connection itself).
   void copySettingsTo(Session& target) const;
 
+  // While one lives, the next statement this thread runs through execute(), executeReadOnly(),
+  // executeChange() or executeThenRead() asks for its rows in binary form: a large bytea then
+  // travels as itself, not as hex text twice its size that must be decoded again. Only for a
+  // statement whose reader decodes binary values (Query does, for the common scalar types).
+  class BinaryResults {
+   public:
+    BinaryResults();
+    ~BinaryResults();
+    BinaryResults(const BinaryResults&) = delete;
+    BinaryResults& operator=(const BinaryResults&) = delete;
+
+   private:
+    int m_before;
+  };
+
   // Runs one statement with positional parameters ($1...) and returns its result. Statements that
   // end or mark the transaction (commit, rollback, savepoint, rollback to and release of a
   // savepoint) are routed to the calls above.

@@ -22,6 +22,7 @@ namespace oxa::db {
 struct Session::Command {
   QByteArray sql;
   const std::vector<BoundValue>* params = nullptr;
+  int resultFormat = 0;  // 1: rows in binary form
 };
 
 struct Session::Pipeline {
