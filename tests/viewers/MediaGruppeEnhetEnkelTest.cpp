@@ -386,6 +386,9 @@ TEST_F(MediaGruppeEnhetEnkelTest, TheDemoThingsShowTheirPhotographsVersionsAndFi
   EXPECT_FALSE(versions->fieldByName(QStringLiteral("MEDIAFIL_ID")).isNull());
   versions->first();
   QCoreApplication::processEvents();
+  // Room for every part of the frame, as a registrar's window has it.
+  host->resize(960, 1080);
+  QCoreApplication::processEvents();
 
   const QString shot = QDir(viewerArtifactsDir()).absoluteFilePath(QStringLiteral("viewer_OXAFelles_Mediagrupper.png"));
   ASSERT_TRUE(host->grab().save(shot)) << shot.toStdString();
