@@ -191,6 +191,7 @@ class MediaGruppeEnhetEnkelTest : public ::testing::Test {
   QString thing(int i) const { return QString::number(base + i); }
 
   void respond(QDialog& dialog) {
+    if (other && other(dialog)) return;
     QString text = dialog.windowTitle();
     if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text = box->text();
     seen << text;
@@ -292,6 +293,8 @@ class MediaGruppeEnhetEnkelTest : public ::testing::Test {
   }
 
   int base = 0;
+  // Answers the dialogs that are no questions; true when it took the dialog.
+  std::function<bool(QDialog&)> other;
   QList<QMessageBox::StandardButton> answers;
   QStringList seen;
   QStringList messages;
@@ -474,6 +477,57 @@ TEST_F(MediaGruppeEnhetEnkelTest, TheDefaultPhotographAndAnEditedRecordingGoWith
   EXPECT_EQ(committedLinks(0), (QStringList{link(0, 1, false), link(1, 2, false), link(2, 3, true)}));
   EXPECT_EQ(adminValue(QStringLiteral("select programvare from oxa_felles.opptak where opptaks_id = %1").arg(version(0))),
             QStringLiteral("Mørkerom"));
+  EXPECT_FALSE(demo->session->transactionBlockOpen());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(MediaGruppeEnhetEnkelTest, PersonsArePickedThroughTheSearchWithTheTypedTextBoundAndSavedWithTheHost) {
+  ViewerHost* host = openHost({thing(0)});
+  TfraMediaGruppeEnhet_Enkel* frame = frameOf(host);
+  clickPhotograph(frame, unit(0));
+  ASSERT_EQ(frame->Versions()->fieldByName(QStringLiteral("MEDIA_OBJEKT_ID")).asInteger(), version(0));
+
+  // "Legg til person..." on the recording: the user searches with an apostrophe and a wildcard of
+  // the name, and picks the one hit.
+  QStringList searched;
+  other = [&](QDialog& d) {
+    if (d.windowTitle() != QStringLiteral("Velg person")) return false;
+    searched << d.windowTitle();
+    d.show();
+    d.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* search = d.findChild<QLineEdit*>(QStringLiteral("SearchText"));
+    EXPECT_NE(search, nullptr);
+    if (!search) return true;
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClicks(search, QStringLiteral("o'bri%hag"));
+    QTest::keyClick(search, Qt::Key_Return);
+    if (d.isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    return true;
+  };
+  auto* bar = frame->findChild<QToolBar*>(QStringLiteral("tbOpptakPerson"));
+  ASSERT_NE(bar, nullptr);
+  QAction* add = frame->findChild<QAction*>(QStringLiteral("acLeggTilOpptakPerson"));
+  QTest::mouseClick(bar->widgetForAction(add), Qt::LeftButton);
+  EXPECT_EQ(searched, QStringList{QStringLiteral("Velg person")});
+  auto* persons = frame->findChild<widgets::DataGrid*>(QStringLiteral("grdOpptakPersoner"));
+  db::DataSet* ds = persons->dataSet();
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("PERSON_ID")).asInteger(), 6);
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("NAVN")).asString(), QStringLiteral("Nils O'Brien-Hagen"));
+  EXPECT_TRUE(frame->HasPendingChanges());
+
+  // The photographer that was there is taken away.
+  ds->first();
+  ASSERT_EQ(ds->fieldByName(QStringLiteral("NAVN")).asString(), QStringLiteral("Ingrid Fotland"));
+  QTest::mouseClick(bar->widgetForAction(frame->findChild<QAction*>(QStringLiteral("acFjernOpptakPerson"))),
+                    Qt::LeftButton);
+  const QString persons0 = QStringLiteral("select string_agg(person_id::text, ',' order by person_id) from "
+                                          "oxa_felles.opptak_person where opptaks_id = %1")
+                               .arg(version(0));
+  EXPECT_EQ(adminValue(persons0), QStringLiteral("1")) << "nothing saved yet";
+
+  typeInHost(host, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(adminValue(persons0), QStringLiteral("6"));
   EXPECT_FALSE(demo->session->transactionBlockOpen());
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }

@@ -16,12 +16,14 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_PhotoUploading.h"
 #include "OXA_PhotoUploading_Imp.h"
+#include "OXA_SearchDialog.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QInputDialog>
 #include <QtGui/QImageReader>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QTreeView>
@@ -64,6 +66,128 @@ db::DataSet* makeDataSet(QObject* owner, const QString& name, const QString& sql
 }
 
 }  // namespace
+
+// Lets the user pick the person of a row of a person grid through the search dialog: a double
+// click on the name picks another for the row, "Legg til person..." one for a new row. The typed
+// text is bound into the search, the user's own wildcards kept.
+class TOxaPersonGridDatasetAndSearchDialogController : public QObject {
+ public:
+  TOxaPersonGridDatasetAndSearchDialogController(std::shared_ptr<IOxaDBServices> services, widgets::DataGrid* grid,
+                                                 IPersonuniversProvider* univers, const QString& nameField,
+                                                 const QString& personIdField, db::DataSet* dataSet,
+                                                 const QString& masterVariable, QObject* parent)
+      : QObject(parent),
+        m_services(std::move(services)),
+        m_grid(grid),
+        m_univers(univers),
+        m_nameField(nameField),
+        m_personIdField(personIdField),
+        m_ds(dataSet),
+        m_masterVariable(masterVariable) {
+    OXA_ASSERT(m_services != nullptr);
+    OXA_ASSERT(m_grid != nullptr);
+    OXA_ASSERT(m_univers != nullptr);
+    OXA_ASSERT(m_ds != nullptr);
+    m_connection = connect(m_grid->view(), &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+      if (m_grid->columnFieldName(index.column()).compare(m_nameField, Qt::CaseInsensitive) != 0) return;
+      try {
+        Pick(false);
+      } catch (const std::exception& e) {
+        ReportError(e);
+      }
+    });
+  }
+  ~TOxaPersonGridDatasetAndSearchDialogController() override { disconnect(m_connection); }
+
+  // Picks a person for the current row, or with newRow for a new one.
+  void Pick(bool newRow) {
+    if (!newRow && (!m_ds->active() || m_ds->isEmpty())) return;
+    if (newRow && (!m_ds->active() || m_ds->getVariable(m_masterVariable).isNull()))
+      throw Exception(QStringLiteral("Velg først en versjon å knytte personen til."));
+    const QVariant univers = m_univers->GetPersonuniversFormgruppe();
+    TOxaSearchDialog search(m_grid->window());
+    search.SetSession(sessionOf(*m_services));
+    search.SetCaption(QStringLiteral("Velg person"));
+    search.SetKeyField(QStringLiteral("PERSON_ID"));
+    search.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
+                      {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
+    search.AutoSearch = true;
+    if (!newRow) search.SetSearchText(m_ds->fieldByName(m_nameField).asString());
+    search.OnQueryRequest = [univers](QString& text, QString& sql, QVariantMap& binds) {
+      binds.insert(QStringLiteral("univers"), univers);
+      if (text.isEmpty()) {
+        sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE MUSEUMS_ID=:univers "
+                             "OR MUSEUMS_ID IS NULL ORDER BY NAVN");
+        return;
+      }
+      sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE Upper(NAVN) LIKE :tekst "
+                           "AND (MUSEUMS_ID=:univers OR MUSEUMS_ID IS NULL) ORDER BY NAVN");
+      binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + text.toUpper() + QLatin1Char('%')));
+    };
+    QVariant newID;
+    QString newName;
+    TOxaSearchDialogCustomButton* ny = search.AddCustomButton();
+    ny->SetCaption(QStringLiteral("Ny Person"));
+    search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*,
+                                     TOxaSearchDialogAction& action) {
+      QInputDialog input(sender->Window());
+      input.setWindowTitle(QStringLiteral("Legge til ny person i referansetabellen"));
+      input.setLabelText(QStringLiteral("Navn"));
+      input.setTextValue(sender->SearchText());
+      if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) {
+        action = daNone;
+        return;
+      }
+      // Stored on the window's session, and saved with the row that names the person.
+      const int id = m_services->SelectInteger(QStringLiteral("select nextval('oxa_felles.person_seq')"), 0);
+      db::Query insert(sessionOf(*m_services));
+      insert.setSql(QStringLiteral("INSERT INTO FELLES__PERSON (PERSON_ID, NAVN, MUSEUMS_ID) "
+                                   "VALUES (:id, :navn, :univers)"));
+      insert.declareVariable(QStringLiteral("id"), db::DataType::Integer);
+      insert.declareVariable(QStringLiteral("navn"), db::DataType::Text);
+      insert.declareVariable(QStringLiteral("univers"), db::DataType::Integer);
+      insert.setVariable(QStringLiteral("id"), id);
+      insert.setVariable(QStringLiteral("navn"), input.textValue().trimmed());
+      insert.setVariable(QStringLiteral("univers"), univers);
+      insert.execute();
+      newID = id;
+      newName = input.textValue().trimmed();
+      action = daCancel;
+    };
+    if (search.Execute()) {
+      write(newRow, search.GetKeyValue(QStringLiteral("PERSON_ID")), search.GetKeyValue(QStringLiteral("NAVN")).toString());
+    } else if (newID.isValid()) {
+      write(newRow, newID, newName);
+    }
+  }
+
+  // Takes the current row's person away; the removal waits for the save.
+  void Remove() {
+    if (!m_ds->active() || m_ds->isEmpty()) return;
+    RunWithRefusalInWords([this] { m_ds->deleteRecord(); });
+  }
+
+ private:
+  void write(bool newRow, const QVariant& id, const QString& name) {
+    RunWithRefusalInWords([&] {
+      if (newRow)
+        m_ds->append();
+      else if (m_ds->state() == db::DataSetState::Browse)
+        m_ds->edit();
+      m_ds->fieldByName(m_personIdField).setValue(id);
+      m_ds->fieldByName(m_nameField).setValue(name);
+    });
+  }
+
+  std::shared_ptr<IOxaDBServices> m_services;
+  widgets::DataGrid* m_grid;
+  IPersonuniversProvider* m_univers;
+  QString m_nameField;
+  QString m_personIdField;
+  db::DataSet* m_ds;
+  QString m_masterVariable;
+  QMetaObject::Connection m_connection;
+};
 
 // The controls of the tabs bound to the current recording, version and analog photograph.
 class TfraMediaGruppeEnhet_Enkel::Links {
@@ -140,6 +264,26 @@ TfraMediaGruppeEnhet_Enkel::TfraMediaGruppeEnhet_Enkel(QWidget* parent)
   connect(ui->acSlettFoto, &QAction::triggered, this, [this] { run([this] { slettFoto(); }); });
   connect(ui->acSettDefaultFoto, &QAction::triggered, this, [this] { run([this] { settDefaultFoto(); }); });
   connect(ui->acVisMediafil, &QAction::triggered, this, [this] { run([this] { visMediafil(); }); });
+  connect(ui->acLeggTilOpptakPerson, &QAction::triggered, this, [this] {
+    run([this] {
+      if (m_opptakPersoner) m_opptakPersoner->Pick(true);
+    });
+  });
+  connect(ui->acFjernOpptakPerson, &QAction::triggered, this, [this] {
+    run([this] {
+      if (m_opptakPersoner) m_opptakPersoner->Remove();
+    });
+  });
+  connect(ui->acLeggTilObjektPerson, &QAction::triggered, this, [this] {
+    run([this] {
+      if (m_objektPersoner) m_objektPersoner->Pick(true);
+    });
+  });
+  connect(ui->acFjernObjektPerson, &QAction::triggered, this, [this] {
+    run([this] {
+      if (m_objektPersoner) m_objektPersoner->Remove();
+    });
+  });
   // The actions work wherever the focus is in the frame, the grids included.
   for (QAction* a : {ui->acLagre, ui->acNyttFoto, ui->acFjernKobling, ui->acSlettFoto, ui->acSettDefaultFoto,
                      ui->acVisMediafil})
@@ -344,6 +488,12 @@ void TfraMediaGruppeEnhet_Enkel::init(std::shared_ptr<IOxaDBServices> services, 
                              {QStringLiteral("analog_foto_id")});
   setUpGrids();
   m_services->AssignConnectionToAll(this);
+  m_opptakPersoner = new TOxaPersonGridDatasetAndSearchDialogController(
+      m_services, ui->grdOpptakPersoner, this, QStringLiteral("NAVN"), QStringLiteral("PERSON_ID"), dsetOpptakPerson,
+      QStringLiteral("OPPTAKS_ID"), this);
+  m_objektPersoner = new TOxaPersonGridDatasetAndSearchDialogController(
+      m_services, ui->grdObjektPersoner, this, QStringLiteral("NAVN"), QStringLiteral("PERSON_ID"),
+      dsetMediaObjektPerson, QStringLiteral("MEDIA_OBJEKT_ID"), this);
 
   // The pick lists of the analog tab and of the recording unit.
   ui->cmbBasemateriale->clear();

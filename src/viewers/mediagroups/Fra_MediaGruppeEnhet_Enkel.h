@@ -83,6 +83,7 @@ class IOxaDBServices;
 class IOxaPhotoUploading_ExternalObjectViewer;
 class TMediaServer;
 class TOxaMetaData_Table;
+class TOxaPersonGridDatasetAndSearchDialogController;
 
 // The person universe of the current photograph, for the person searches.
 class IPersonuniversProvider {
@@ -201,6 +202,9 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
   db::DataSet* dsetRelasjoner = nullptr;
   class Links;
   std::unique_ptr<Links> m_links;
+  // The persons of the recording and of the version, picked through the search dialog.
+  TOxaPersonGridDatasetAndSearchDialogController* m_opptakPersoner = nullptr;
+  TOxaPersonGridDatasetAndSearchDialogController* m_objektPersoner = nullptr;
 };
 
 // Makes the frame in the panel (owned by it and filling it) and sets it up for a host that shows
