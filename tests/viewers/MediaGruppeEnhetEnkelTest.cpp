@@ -6,6 +6,7 @@
 
 #include "DbTestSupport.h"
 #include "Fra_MediaGruppeEnhet_Enkel.h"
+#include "F_BildeInnlegging.h"
 #include "Fra_ObjektMedMediaObjekter.h"
 #include "L1basis.h"
 #include "OXA_Basis_Imp.h"
@@ -529,6 +530,58 @@ TEST_F(MediaGruppeEnhetEnkelTest, PersonsArePickedThroughTheSearchWithTheTypedTe
   typeInHost(host, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(adminValue(persons0), QStringLiteral("6"));
   EXPECT_FALSE(demo->session->transactionBlockOpen());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(MediaGruppeEnhetEnkelTest, NyttFotoSavesTheHostAndOpensTheBatchInsertionForTheThing) {
+  // The model of every application: the things and the photo cards new photographs are made in.
+  demo = std::make_unique<ViewerDemo>(newSession(), -1);
+  demo->services->SetCurrentSchema(QStringLiteral("EKS"));
+  ViewerHost* host = openHost({thing(0)});
+  TfraMediaGruppeEnhet_Enkel* frame = frameOf(host);
+  // The user has typed into the recording; the host stores it before the window opens.
+  auto* settings = frame->findChild<QLineEdit*>(QStringLiteral("edtEnhetsinnstillinger"));
+  settings->setFocus();
+  QTest::keyClicks(settings, QStringLiteral(", gult filter"));
+  int windows = 0;
+  other = [&](QDialog& d) {
+    auto* window = qobject_cast<TfrmBildeInnlegging*>(&d);
+    if (!window) return false;
+    ++windows;
+    d.reject();
+    return true;
+  };
+  click(frame, frame->ActionNyttFoto());
+  EXPECT_EQ(windows, 1);
+  EXPECT_EQ(adminValue(QStringLiteral("select enhetsinnstillinger from oxa_felles.opptak where opptaks_id = %1")
+                           .arg(version(0))),
+            QStringLiteral("Blender 11, gult filter"));
+  EXPECT_EQ(listed(frame).size(), 3) << "the thing was shown again";
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(MediaGruppeEnhetEnkelTest, AnEditOfARowAnotherUserHoldsIsRefusedAndLeavesNothingPending) {
+  ViewerHost* host = openHost({thing(0)});
+  TfraMediaGruppeEnhet_Enkel* frame = frameOf(host);
+  // Another user edits the same recording and has not saved.
+  auto otherUser = newSession();
+  otherUser->executeChange(QStringLiteral("update oxa_felles.opptak set programvare = 'Annen' where opptaks_id = %1")
+                           .arg(version(0))
+                           .toUtf8());
+  auto* software = frame->findChild<QLineEdit*>(QStringLiteral("edtProgramvare"));
+  software->setFocus();
+  QTest::keyClicks(software, QStringLiteral("X"));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(software->text(), QString()) << "the field shows what the record holds";
+  EXPECT_FALSE(frame->HasPendingChanges());
+  otherUser->rollback();
+
+  // Once the other user has let go, the edit goes through and is saved.
+  messages.clear();
+  QTest::keyClicks(software, QStringLiteral("Y"));
+  typeInHost(host, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(adminValue(QStringLiteral("select programvare from oxa_felles.opptak where opptaks_id = %1").arg(version(0))),
+            QStringLiteral("Y"));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
