@@ -60,6 +60,20 @@ class ThingPhotographsViewer : public TframeObjektMedMediaObjekter {
     save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(save);
     connect(save, &QAction::triggered, this, [this] { RunHandled([this] { SaveChanges(); }); });
+    // "Angre" on the viewer's tool bar drops everything pending and stays at the thing.
+    undo = new QAction(QStringLiteral("Angre"), this);
+    auto* bar = new QToolBar(ClientPanel());
+    bar->setObjectName(QStringLiteral("tbVert"));
+    bar->addAction(undo);
+    layout->insertWidget(0, bar);
+    connect(undo, &QAction::triggered, this, [this] {
+      RunHandled([this] {
+        const auto services = GetDBServices();
+        services->CancelPendingEdits(this);
+        services->Rollback();
+        photographs->DiscardEdits();
+      });
+    });
   }
   void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) override {
     if (key != m_key) AskSaveIfModified();
@@ -88,6 +102,7 @@ class ThingPhotographsViewer : public TframeObjektMedMediaObjekter {
   }
 
   QLineEdit* title = nullptr;
+  QAction* undo = nullptr;
   QWidget* pnlMediaGruppe = nullptr;
   TfraMediaGruppeEnhet_Enkel* photographs = nullptr;
 
@@ -454,6 +469,36 @@ TEST_F(MediaGruppeEnhetEnkelTest, RemovingALinkWaitsForTheSaveAndNeiDiscardsIt) 
   EXPECT_EQ(committedLinks(0), (QStringList{link(0, 1, true), link(1, 2, false)}));
   EXPECT_TRUE(host->close());
   EXPECT_EQ(seen.size(), 2) << seen.join(u'\n').toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(MediaGruppeEnhetEnkelTest, TheHostsUndoDropsTheFramesPendingLinkAndEditAndShowsWhatTheServerHolds) {
+  ViewerHost* host = openHost({thing(0)});
+  TfraMediaGruppeEnhet_Enkel* frame = frameOf(host);
+  clickPhotograph(frame, unit(1));
+  answers = {QMessageBox::Yes};
+  click(frame, frame->ActionFjernKobling());
+  ASSERT_EQ(listed(frame), (QList<qint64>{unit(0), unit(2)}));
+  clickPhotograph(frame, unit(0));
+  auto* software = frame->findChild<QLineEdit*>(QStringLiteral("edtProgramvare"));
+  software->setFocus();
+  QTest::keyClicks(software, QStringLiteral("Glemt"));
+  ASSERT_TRUE(frame->HasPendingChanges());
+
+  auto* hostBar = viewerOf(host)->findChild<QToolBar*>(QStringLiteral("tbVert"));
+  QTest::mouseClick(hostBar->widgetForAction(viewerOf(host)->undo), Qt::LeftButton);
+  EXPECT_FALSE(frame->HasPendingChanges());
+  EXPECT_FALSE(demo->session->transactionBlockOpen());
+  EXPECT_EQ(listed(frame), (QList<qint64>{unit(0), unit(1), unit(2)}));
+  EXPECT_EQ(software->text(), QString());
+  EXPECT_EQ(committedLinks(0), (QStringList{link(0, 1, true), link(1, 2, false), link(2, 3, false)}));
+  // Nothing of it comes back: the window closes without a question.
+  seen.clear();
+  EXPECT_TRUE(host->close());
+  EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
+  EXPECT_EQ(adminValue(QStringLiteral("select coalesce(programvare, '-') from oxa_felles.opptak where opptaks_id = %1")
+                           .arg(version(0))),
+            QStringLiteral("-"));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
