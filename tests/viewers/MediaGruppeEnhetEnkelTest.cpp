@@ -11,6 +11,7 @@
 #include "L1basis.h"
 #include "OXA_Basis_Imp.h"
 #include "OXA_MetaData_Imp.h"
+#include "OXA_ObjectLists_Imp.h"
 #include "OXA_PhotoUploading.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
@@ -19,6 +20,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QMimeData>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -190,6 +192,7 @@ class MediaGruppeEnhetEnkelTest : public ::testing::Test {
   void TearDown() override {
     SetDialogResponder({});
     SetMessagePresenter({});
+    TOxaDragControlObject::ClearCurrent();
     hosts.clear();
     demo.reset();
     ReleaseMediagruppeRoller();
@@ -500,6 +503,32 @@ TEST_F(MediaGruppeEnhetEnkelTest, TheHostsUndoDropsTheFramesPendingLinkAndEditAn
                            .arg(version(0))),
             QStringLiteral("-"));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(MediaGruppeEnhetEnkelTest, ADragCarriesTheMarkedPhotographsAsObjectsOfThePhotographTable) {
+  ViewerHost* host = openHost({thing(0)});
+  TfraMediaGruppeEnhet_Enkel* frame = frameOf(host);
+  widgets::DataGrid* grid = frame->PhotographGrid();
+  grid->clearSelection();
+  EXPECT_EQ(frame->StartPhotographsDrag(), nullptr) << "no drag without a marked photograph";
+
+  // The user marks the second photograph and, with Ctrl, the third.
+  clickPhotograph(frame, unit(1));
+  const QRect third = grid->view()->visualRect(grid->viewModel()->index(2, grid->findColumnByField(QStringLiteral("TITTEL"))));
+  QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, Qt::ControlModifier, third.center());
+  ASSERT_EQ(grid->selectedRecords().size(), 2);
+
+  std::unique_ptr<QMimeData> data(frame->StartPhotographsDrag());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->data(QStringLiteral("application/x-oxa-table-objects-drag")),
+            QByteArray::number(QCoreApplication::applicationPid()));
+  auto* object = dynamic_cast<TOxaTableObjectsDragObject*>(TOxaDragControlObject::Current());
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(object->GetSourceTable(), nullptr);
+  EXPECT_TRUE(object->GetSourceTable()->MatchesName(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES")));
+  QStringList ids = *object->GetObjectIDs();
+  ids.sort();
+  EXPECT_EQ(ids, (QStringList{QString::number(unit(1)), QString::number(unit(2))}));
 }
 
 TEST_F(MediaGruppeEnhetEnkelTest, TheDefaultPhotographAndAnEditedRecordingGoWithTheHostsSave) {

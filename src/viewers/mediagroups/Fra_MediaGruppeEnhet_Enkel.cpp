@@ -14,6 +14,7 @@
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
+#include "OXA_ObjectLists_Imp.h"
 #include "OXA_PhotoUploading.h"
 #include "OXA_PhotoUploading_Imp.h"
 #include "OXA_SearchDialog.h"
@@ -21,7 +22,12 @@
 #include "db/Query.h"
 #include "widgets/DataGrid.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMimeData>
+#include <QtGui/QDrag>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtGui/QImageReader>
@@ -55,6 +61,54 @@ const char* const kPhotographsSql =
     "t.tabell_id_beskrivelse = :tabell_id_beskrivelse AND\n"
     "t.rad_id_beskrivelse = :rad_id_beskrivelse\n"
     "order by t.er_default desc, t.mediagruppe_enhets_id";
+
+// The format table objects travel in between the program's windows, stamped with the process, as
+// the thumbnails and the search windows take them.
+const QString kTableObjectsMime = QStringLiteral("application/x-oxa-table-objects-drag");
+
+// Starts a drag of the marked photographs when the mouse moves far enough with the button down.
+class PhotographsDragFilter final : public QObject {
+ public:
+  explicit PhotographsDragFilter(TfraMediaGruppeEnhet_Enkel* frame) : QObject(frame), m_frame(frame) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        m_pressed = e->button() == Qt::LeftButton;
+        m_pressPos = e->position().toPoint();
+        break;
+      }
+      case QEvent::MouseButtonRelease:
+        m_pressed = false;
+        break;
+      case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!m_pressed || !(e->buttons() & Qt::LeftButton)) break;
+        if ((e->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) break;
+        m_pressed = false;
+        QMimeData* data = nullptr;
+        try {
+          data = m_frame->StartPhotographsDrag();
+        } catch (const std::exception& ex) {
+          ReportError(ex);
+        }
+        if (!data) break;
+        auto* drag = new QDrag(static_cast<QWidget*>(watched));
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+        return true;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  TfraMediaGruppeEnhet_Enkel* m_frame;
+  bool m_pressed = false;
+  QPoint m_pressPos;
+};
 
 db::DataSet* makeDataSet(QObject* owner, const QString& name, const QString& sql) {
   auto* ds = new db::DataSet(owner);
@@ -408,6 +462,7 @@ void TfraMediaGruppeEnhet_Enkel::setUpGrids() {
   grid->endUpdate();
   grid->setEditable(true);
   grid->setMultiSelect(true);
+  grid->view()->viewport()->installEventFilter(new PhotographsDragFilter(this));
   // The stamp pictures are small; the rows are as high as they need.
   grid->view()->setIconSize(QSize(64, 48));
 
@@ -830,6 +885,19 @@ QString TfraMediaGruppeEnhet_Enkel::VelgBildefil() {
   return QFileDialog::getOpenFileName(this, QString(), QString(),
                                       QStringLiteral("Bildefiler (") + patterns.join(QLatin1Char(' ')) +
                                           QLatin1Char(')'));
+}
+
+QMimeData* TfraMediaGruppeEnhet_Enkel::StartPhotographsDrag() {
+  if (!m_initialised || !dsetOriginalKilde->active()) return nullptr;
+  const QList<int> marked = ui->grdMediagrupper->selectedRecords();
+  if (marked.isEmpty()) return nullptr;
+  auto* object = new TOxaTableObjectsDragObject(this, m_mediagruppeTabell);
+  const int field = dsetOriginalKilde->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).index();
+  for (int record : marked) object->GetObjectIDs()->append(dsetOriginalKilde->valueAt(record, field).toString());
+  auto* data = new QMimeData;
+  data->setData(kTableObjectsMime, QByteArray::number(QCoreApplication::applicationPid()));
+  data->setText(object->GetObjectIDs()->join(QLatin1Char(',')));
+  return data;
 }
 
 QVariant TfraMediaGruppeEnhet_Enkel::GetPersonuniversFormgruppe() {

@@ -65,6 +65,7 @@
 #include <memory>
 
 class QAction;
+class QMimeData;
 
 namespace Ui {
 class TfraMediaGruppeEnhet_Enkel;
@@ -148,6 +149,11 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
   QAction* ActionSlettFoto() const;
   QAction* ActionVisMediafil() const;
 
+  // What a drag of the marked photographs carries: the table-objects drag object of
+  // OXA_FELLES.MEDIAGRUPPE_ENHET with their ids becomes the current drag object, and the answer is
+  // its data (which the caller owns); null with no photograph marked.
+  QMimeData* StartPhotographsDrag();
+
  protected:
   // An empty file name when the user chose none.
   virtual QString VelgBildefil();
@@ -174,7 +180,6 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
   void slettFoto();
   void settDefaultFoto();
   void visMediafil();
-  void startDrag();
 
   std::unique_ptr<Ui::TfraMediaGruppeEnhet_Enkel> ui;
   std::shared_ptr<IOxaDBServices> m_services;
