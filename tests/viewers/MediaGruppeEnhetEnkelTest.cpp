@@ -426,6 +426,34 @@ TEST_F(MediaGruppeEnhetEnkelTest, TheDemoThingsShowTheirPhotographsVersionsAndFi
   EXPECT_FALSE(demo->session->transactionBlockOpen());
 }
 
+TEST_F(MediaGruppeEnhetEnkelTest, CtrlHeldWhileTheFrameIsSetUpShowsTheOperationStaffsIdsAndFileNames) {
+  // The user holds Ctrl down while the viewer opens.
+  QWidget keyboard;
+  keyboard.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&keyboard));
+  QTest::keyPress(&keyboard, Qt::Key_Control, Qt::ControlModifier);
+  ViewerHost* host = openHost({QStringLiteral("1")});
+  QTest::keyRelease(&keyboard, Qt::Key_Control);
+  TfraMediaGruppeEnhet_Enkel* frame = frameOf(host);
+  ASSERT_TRUE(frame->OperationMode());
+  widgets::DataGrid* grid = frame->PhotographGrid();
+  const int id = grid->findColumnByField(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
+  EXPECT_TRUE(grid->columnVisible(id));
+  EXPECT_EQ(grid->columnCaption(id), QStringLiteral("Mediagruppe_enhets_id"));
+  auto* files = frame->findChild<widgets::DataGrid*>(QStringLiteral("grdMediaobjekter"));
+  EXPECT_EQ(files->columnCaption(files->findColumnByField(QStringLiteral("SERVER_FILNAVN"))), QStringLiteral("server_filnavn"));
+  EXPECT_EQ(files->columnCaption(files->findColumnByField(QStringLiteral("MEDIAFIL_ID"))), QStringLiteral("mediafil_ID"));
+  db::DataSet* versions = frame->Versions();
+  versions->last();
+  EXPECT_EQ(versions->fieldByName(QStringLiteral("SERVER_FILNAVN")).asString(), QStringLiteral("C:\\Bilete\\fotokort_1.jpg"));
+
+  // Without Ctrl a frame is made for the ordinary user.
+  hosts.clear();
+  ViewerHost* plain = openHost({QStringLiteral("1")});
+  EXPECT_FALSE(frameOf(plain)->OperationMode());
+  EXPECT_EQ(frameOf(plain)->Versions()->findField(QStringLiteral("SERVER_FILNAVN")), nullptr);
+}
+
 TEST_F(MediaGruppeEnhetEnkelTest, RemovingALinkWaitsForTheSaveAndNeiDiscardsIt) {
   ViewerHost* host = openHost({thing(0), thing(1)});
   TfraMediaGruppeEnhet_Enkel* frame = frameOf(host);
