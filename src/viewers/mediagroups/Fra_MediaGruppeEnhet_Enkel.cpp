@@ -1,0 +1,960 @@
+#include "Fra_MediaGruppeEnhet_Enkel.h"
+
+#include "ui_Fra_MediaGruppeEnhet_Enkel.h"
+
+#include "ErrorRoutine.h"
+#include "Exception.h"
+#include "F_BildeInnlegging.h"
+#include "F_ImageViewer.h"
+#include "L1DebugWindow.h"
+#include "L1PackageCall.h"
+#include "L1misc.h"
+#include "OXA_BasisDialogs.h"
+#include "OXA_Basis.h"
+#include "OXA_DBControls.h"
+#include "OXA_DOABasis.h"
+#include "OXA_MetaData_Imp.h"
+#include "OXA_ObjectLists_Imp.h"
+#include "OXA_PhotoUploading.h"
+#include "OXA_PhotoUploading_Imp.h"
+#include "OXA_SearchDialog.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "widgets/DataGrid.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMimeData>
+#include <QtGui/QDrag>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QInputDialog>
+#include <QtGui/QImageReader>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QTreeView>
+#include <QtWidgets/QVBoxLayout>
+
+#include <typeinfo>
+
+namespace oxa {
+
+namespace {
+
+db::Session* sessionOf(IOxaDBServices& services) {
+  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  OXA_ASSERT(doa != nullptr);
+  return doa->GetSession();
+}
+
+QString messageOf(const std::exception& e) {
+  const auto* own = dynamic_cast<const Exception*>(&e);
+  return own ? own->message() : QString::fromLocal8Bit(e.what());
+}
+
+// The photographs of the object. Title, film number and page number are the photograph's and the
+// role is the link's; the view writes each where it belongs.
+const char* const kPhotographsSql =
+    "select t.rowid_pk, t.mediagruppe_enhets_id, getbfile(t.frimerkebilde) frimerkebilde,\n"
+    " t.relasjons_type, t.FILMNR_NEGATIVNR, t.tittel, t.beregnet_tittel, t.sidenr\n"
+    " from oxa_felles.v_upd_mediagruppe_eksterntobj t where\n"
+    "t.tabell_id_beskrivelse = :tabell_id_beskrivelse AND\n"
+    "t.rad_id_beskrivelse = :rad_id_beskrivelse\n"
+    "order by t.er_default desc, t.mediagruppe_enhets_id";
+
+// The format table objects travel in between the program's windows, stamped with the process, as
+// the thumbnails and the search windows take them.
+const QString kTableObjectsMime = QStringLiteral("application/x-oxa-table-objects-drag");
+
+// Starts a drag of the marked photographs when the mouse moves far enough with the button down.
+class PhotographsDragFilter final : public QObject {
+ public:
+  explicit PhotographsDragFilter(TfraMediaGruppeEnhet_Enkel* frame) : QObject(frame), m_frame(frame) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        m_pressed = e->button() == Qt::LeftButton;
+        m_pressPos = e->position().toPoint();
+        break;
+      }
+      case QEvent::MouseButtonRelease:
+        m_pressed = false;
+        break;
+      case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!m_pressed || !(e->buttons() & Qt::LeftButton)) break;
+        if ((e->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) break;
+        m_pressed = false;
+        QMimeData* data = nullptr;
+        try {
+          data = m_frame->StartPhotographsDrag();
+        } catch (const std::exception& ex) {
+          ReportError(ex);
+        }
+        if (!data) break;
+        auto* drag = new QDrag(static_cast<QWidget*>(watched));
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+        return true;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  TfraMediaGruppeEnhet_Enkel* m_frame;
+  bool m_pressed = false;
+  QPoint m_pressPos;
+};
+
+db::DataSet* makeDataSet(QObject* owner, const QString& name, const QString& sql) {
+  auto* ds = new db::DataSet(owner);
+  ds->setObjectName(name);
+  ds->setSql(sql);
+  // Everything waits in the session's transaction for a save.
+  ds->setCommitOnPost(false);
+  return ds;
+}
+
+}  // namespace
+
+// Lets the user pick the person of a row of a person grid through the search dialog: a double
+// click on the name picks another for the row, "Legg til person..." one for a new row. The typed
+// text is bound into the search, the user's own wildcards kept.
+class TOxaPersonGridDatasetAndSearchDialogController : public QObject {
+ public:
+  TOxaPersonGridDatasetAndSearchDialogController(std::shared_ptr<IOxaDBServices> services, widgets::DataGrid* grid,
+                                                 IPersonuniversProvider* univers, const QString& nameField,
+                                                 const QString& personIdField, db::DataSet* dataSet,
+                                                 const QString& masterVariable, QObject* parent)
+      : QObject(parent),
+        m_services(std::move(services)),
+        m_grid(grid),
+        m_univers(univers),
+        m_nameField(nameField),
+        m_personIdField(personIdField),
+        m_ds(dataSet),
+        m_masterVariable(masterVariable) {
+    OXA_ASSERT(m_services != nullptr);
+    OXA_ASSERT(m_grid != nullptr);
+    OXA_ASSERT(m_univers != nullptr);
+    OXA_ASSERT(m_ds != nullptr);
+    m_connection = connect(m_grid->view(), &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+      if (m_grid->columnFieldName(index.column()).compare(m_nameField, Qt::CaseInsensitive) != 0) return;
+      try {
+        Pick(false);
+      } catch (const std::exception& e) {
+        ReportError(e);
+      }
+    });
+  }
+  ~TOxaPersonGridDatasetAndSearchDialogController() override { disconnect(m_connection); }
+
+  // Picks a person for the current row, or with newRow for a new one.
+  void Pick(bool newRow) {
+    if (!newRow && (!m_ds->active() || m_ds->isEmpty())) return;
+    if (newRow && (!m_ds->active() || m_ds->getVariable(m_masterVariable).isNull()))
+      throw Exception(QStringLiteral("Velg først en versjon å knytte personen til."));
+    const QVariant univers = m_univers->GetPersonuniversFormgruppe();
+    TOxaSearchDialog search(m_grid->window());
+    search.SetSession(sessionOf(*m_services));
+    search.SetCaption(QStringLiteral("Velg person"));
+    search.SetKeyField(QStringLiteral("PERSON_ID"));
+    search.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
+                      {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
+    search.AutoSearch = true;
+    if (!newRow) search.SetSearchText(m_ds->fieldByName(m_nameField).asString());
+    search.OnQueryRequest = [univers](QString& text, QString& sql, QVariantMap& binds) {
+      binds.insert(QStringLiteral("univers"), univers);
+      if (text.isEmpty()) {
+        sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE MUSEUMS_ID=:univers "
+                             "OR MUSEUMS_ID IS NULL ORDER BY NAVN");
+        return;
+      }
+      sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE Upper(NAVN) LIKE :tekst "
+                           "AND (MUSEUMS_ID=:univers OR MUSEUMS_ID IS NULL) ORDER BY NAVN");
+      binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + text.toUpper() + QLatin1Char('%')));
+    };
+    QVariant newID;
+    QString newName;
+    TOxaSearchDialogCustomButton* ny = search.AddCustomButton();
+    ny->SetCaption(QStringLiteral("Ny Person"));
+    search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*,
+                                     TOxaSearchDialogAction& action) {
+      QInputDialog input(sender->Window());
+      input.setWindowTitle(QStringLiteral("Legge til ny person i referansetabellen"));
+      input.setLabelText(QStringLiteral("Navn"));
+      input.setTextValue(sender->SearchText());
+      if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) {
+        action = daNone;
+        return;
+      }
+      // Stored on the window's session, and saved with the row that names the person.
+      const int id = m_services->SelectInteger(QStringLiteral("select nextval('oxa_felles.person_seq')"), 0);
+      db::Query insert(sessionOf(*m_services));
+      insert.setSql(QStringLiteral("INSERT INTO FELLES__PERSON (PERSON_ID, NAVN, MUSEUMS_ID) "
+                                   "VALUES (:id, :navn, :univers)"));
+      insert.declareVariable(QStringLiteral("id"), db::DataType::Integer);
+      insert.declareVariable(QStringLiteral("navn"), db::DataType::Text);
+      insert.declareVariable(QStringLiteral("univers"), db::DataType::Integer);
+      insert.setVariable(QStringLiteral("id"), id);
+      insert.setVariable(QStringLiteral("navn"), input.textValue().trimmed());
+      insert.setVariable(QStringLiteral("univers"), univers);
+      insert.execute();
+      newID = id;
+      newName = input.textValue().trimmed();
+      action = daCancel;
+    };
+    if (search.Execute()) {
+      write(newRow, search.GetKeyValue(QStringLiteral("PERSON_ID")), search.GetKeyValue(QStringLiteral("NAVN")).toString());
+    } else if (newID.isValid()) {
+      write(newRow, newID, newName);
+    }
+  }
+
+  // Takes the current row's person away; the removal waits for the save.
+  void Remove() {
+    if (!m_ds->active() || m_ds->isEmpty()) return;
+    RunWithRefusalInWords([this] { m_ds->deleteRecord(); });
+  }
+
+ private:
+  void write(bool newRow, const QVariant& id, const QString& name) {
+    RunWithRefusalInWords([&] {
+      if (newRow)
+        m_ds->append();
+      else if (m_ds->state() == db::DataSetState::Browse)
+        m_ds->edit();
+      m_ds->fieldByName(m_personIdField).setValue(id);
+      m_ds->fieldByName(m_nameField).setValue(name);
+    });
+  }
+
+  std::shared_ptr<IOxaDBServices> m_services;
+  widgets::DataGrid* m_grid;
+  IPersonuniversProvider* m_univers;
+  QString m_nameField;
+  QString m_personIdField;
+  db::DataSet* m_ds;
+  QString m_masterVariable;
+  QMetaObject::Connection m_connection;
+};
+
+// The controls of the tabs bound to the current recording, version and analog photograph.
+class TfraMediaGruppeEnhet_Enkel::Links {
+ public:
+  Links(TfraMediaGruppeEnhet_Enkel* frame, Ui::TfraMediaGruppeEnhet_Enkel* ui, db::DataSet* opptak,
+        db::DataSet* mediaObjekt, db::DataSet* analog)
+      : opptakLinks(opptak), objektLinks(mediaObjekt), analogLinks(analog), m_analog(analog) {
+    opptakLinks.link(ui->edtOpptaksdato, QStringLiteral("OPPTAKSDATO"));
+    opptakLinks.link(ui->cmbOpptaksenhet, QStringLiteral("OPPTAKSENHET"));
+    opptakLinks.link(ui->edtEnhetsinnstillinger, QStringLiteral("ENHETSINNSTILLINGER"));
+    opptakLinks.link(ui->edtProgramvare, QStringLiteral("PROGRAMVARE"));
+    objektLinks.link(ui->edtKlausul, QStringLiteral("KLAUSUL"));
+    objektLinks.link(ui->edtTilstand, QStringLiteral("TILSTAND"));
+    objektLinks.link(ui->edtIdISamling, QStringLiteral("ID_I_SAMLING"));
+    objektLinks.link(ui->edtSamlingId, QStringLiteral("SAMLING_ID"));
+    objektLinks.link(ui->edtOppbevaringsstedId, QStringLiteral("OPPBEVARINGSSTED_ID"));
+    objektLinks.link(ui->edtFormat, QStringLiteral("FORMAT"));
+    objektLinks.link(ui->edtOriginalKildeRef, QStringLiteral("ORIGINAL_KILDE_REF"));
+    objektLinks.link(ui->edtProduktnr, QStringLiteral("PRODUKTNR"));
+    objektLinks.link(ui->edtMoTittel, QStringLiteral("TITTEL"));
+    analogLinks.link(ui->cmbFilmformat, QStringLiteral("FILMFORMAT"));
+    analogLinks.link(ui->cmbBasemateriale, QStringLiteral("BASEMATERIALE"));
+    analogLinks.link(ui->cmbBildeform, QStringLiteral("BILDEFORM"));
+    analogLinks.link(ui->memLabOpplysninger, QStringLiteral("LAB_OPPLYSNINGER"));
+    // The check rows store "1" and "0".
+    checks = {{ui->chkFarge, QStringLiteral("FARGE")},
+              {ui->chkPositiv, QStringLiteral("POSITIV")},
+              {ui->chkReflekskopi, QStringLiteral("REFLEKSKOPI")}};
+    for (const auto& [box, field] : checks) {
+      QObject::connect(box, &QCheckBox::clicked, frame, [this, field = field](bool on) { writeCheck(field, on); });
+    }
+  }
+
+  void loadChecks() {
+    const bool has = m_analog->active() && !m_analog->isEmpty();
+    for (const auto& [box, field] : checks) {
+      const QSignalBlocker block(box);
+      box->setChecked(has && m_analog->fieldByName(field).asString() == QStringLiteral("1"));
+      box->setEnabled(has);
+    }
+  }
+
+  TOxaFieldLinks opptakLinks;
+  TOxaFieldLinks objektLinks;
+  TOxaFieldLinks analogLinks;
+  std::vector<std::pair<QCheckBox*, QString>> checks;
+
+ private:
+  void writeCheck(const QString& field, bool on) {
+    if (!m_analog->active() || m_analog->isEmpty()) return;
+    try {
+      RunWithRefusalInWords([&] {
+        if (m_analog->state() == db::DataSetState::Browse) m_analog->edit();
+        m_analog->fieldByName(field).setValue(on ? QStringLiteral("1") : QStringLiteral("0"));
+      });
+    } catch (const std::exception& e) {
+      ReportError(e);
+      loadChecks();
+    }
+  }
+  db::DataSet* m_analog;
+};
+
+TfraMediaGruppeEnhet_Enkel::TfraMediaGruppeEnhet_Enkel(QWidget* parent)
+    : TOxaObjectViewerFrame(parent, QStringLiteral("fraMediaGruppeEnhet_Enkel")),
+      ui(std::make_unique<Ui::TfraMediaGruppeEnhet_Enkel>()) {
+  ui->setupUi(this);
+  makeDataSets();
+  m_links = std::make_unique<Links>(this, ui.get(), dsetOpptak, dsetMediaObjekt, dsetAnalogtFoto);
+
+  connect(ui->acLagre, &QAction::triggered, this, [this] { run([this] { Lagre(); }); });
+  connect(ui->acNyttFoto, &QAction::triggered, this, [this] { run([this] { nyttFoto(); }); });
+  connect(ui->acFjernKobling, &QAction::triggered, this, [this] { run([this] { fjernKobling(); }); });
+  connect(ui->acSlettFoto, &QAction::triggered, this, [this] { run([this] { slettFoto(); }); });
+  connect(ui->acSettDefaultFoto, &QAction::triggered, this, [this] { run([this] { settDefaultFoto(); }); });
+  connect(ui->acVisMediafil, &QAction::triggered, this, [this] { run([this] { visMediafil(); }); });
+  connect(ui->acLeggTilOpptakPerson, &QAction::triggered, this, [this] {
+    run([this] {
+      if (m_opptakPersoner) m_opptakPersoner->Pick(true);
+    });
+  });
+  connect(ui->acFjernOpptakPerson, &QAction::triggered, this, [this] {
+    run([this] {
+      if (m_opptakPersoner) m_opptakPersoner->Remove();
+    });
+  });
+  connect(ui->acLeggTilObjektPerson, &QAction::triggered, this, [this] {
+    run([this] {
+      if (m_objektPersoner) m_objektPersoner->Pick(true);
+    });
+  });
+  connect(ui->acFjernObjektPerson, &QAction::triggered, this, [this] {
+    run([this] {
+      if (m_objektPersoner) m_objektPersoner->Remove();
+    });
+  });
+  // The actions work wherever the focus is in the frame, the grids included.
+  for (QAction* a : {ui->acLagre, ui->acNyttFoto, ui->acFjernKobling, ui->acSlettFoto, ui->acSettDefaultFoto,
+                     ui->acVisMediafil})
+    addAction(a);
+  ui->pgcDetaljer->setCurrentWidget(ui->tabOpptaksdata);
+  // The photographs get the most room, the versions the least.
+  ui->splMediagruppe->setStretchFactor(0, 3);
+  ui->splMediagruppe->setStretchFactor(1, 1);
+  ui->splMediagruppe->setStretchFactor(2, 2);
+  ui->splMediagruppe->setSizes({300, 130, 260});
+  updateActions();
+}
+
+TfraMediaGruppeEnhet_Enkel::~TfraMediaGruppeEnhet_Enkel() = default;
+
+void TfraMediaGruppeEnhet_Enkel::makeDataSets() {
+  dsetOriginalKilde = makeDataSet(this, QStringLiteral("dsetOriginalKilde"), QString::fromLatin1(kPhotographsSql));
+  dsetOriginalKilde->declareVariable(QStringLiteral("tabell_id_beskrivelse"), db::DataType::Integer);
+  dsetOriginalKilde->declareVariable(QStringLiteral("rad_id_beskrivelse"), db::DataType::Integer);
+  dsetOriginalKilde->setUpdatingTable(QStringLiteral("oxa_felles.v_upd_mediagruppe_eksterntobj"));
+  dsetOriginalKilde->setKeyFields(QStringLiteral("ROWID_PK"));
+  dsetOriginalKilde->setRefreshAfterPost(true);
+
+  dsetRelasjoner = makeDataSet(
+      this, QStringLiteral("dsetRelasjoner"),
+      QStringLiteral("select id, navn, kort_beskrivelse from oxa_felles.mediagruppe_relasjon t order by id"));
+  dsetRelasjoner->setReadOnly(true);
+  dsetRoller = makeDataSet(this, QStringLiteral("dsetRoller"),
+                           QStringLiteral("SELECT * FROM FELLES__PERSONROLLE order by navn"));
+  dsetRoller->setReadOnly(true);
+
+  dsetOpptak_Mediaobjekt = makeDataSet(
+      this, QStringLiteral("dsetOpptak_Mediaobjekt"),
+      QStringLiteral("select * from oxa_felles.v_opptak_media_objekt_fil where MEDIAGRUPPE_ENHETS_ID = "
+                     ":MEDIAGRUPPE_ENHETS_ID order by media_objekt_id, mediafil_id"));
+  dsetOpptak_Mediaobjekt->setReadOnly(true);
+  dsetOpptak_Mediaobjekt->declareVariable(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"), db::DataType::Integer);
+
+  dsetOpptak = makeDataSet(this, QStringLiteral("dsetOpptak"),
+                           QStringLiteral("select o.opptaks_id, o.opptaksdato Opptaksdato, o.opptaksenhet, "
+                                          "o.Enhetsinnstillinger, o.programvare from felles__opptak o "
+                                          "where o.opptaks_id=:opptaks_ID"));
+  dsetOpptak->declareVariable(QStringLiteral("opptaks_ID"), db::DataType::Integer);
+  dsetOpptak->setUpdatingTable(QStringLiteral("felles__opptak"));
+  dsetOpptak->setKeyFields(QStringLiteral("OPPTAKS_ID"));
+
+  dsetOpptakPerson = makeDataSet(this, QStringLiteral("dsetOpptakPerson"),
+                                 QStringLiteral("SELECT p.navn, p.adresse, op.* FROM FELLES__PERSON p, "
+                                                "FELLES__OPPTAK_PERSON op WHERE op.OPPTAKS_ID=:OPPTAKS_ID AND\n"
+                                                "op.PERSON_ID = p.PERSON_ID order by p.navn, op.opptak_person_id"));
+  dsetOpptakPerson->declareVariable(QStringLiteral("OPPTAKS_ID"), db::DataType::Integer);
+  dsetOpptakPerson->setUpdatingTable(QStringLiteral("felles__opptak_person"));
+  dsetOpptakPerson->setKeyFields(QStringLiteral("OPPTAK_PERSON_ID"));
+
+  dsetMediaObjekt = makeDataSet(this, QStringLiteral("dsetMediaObjekt"),
+                                QStringLiteral("select m.* from felles__media_objekt m "
+                                               "where m.MEDIA_OBJEKT_ID=:MEDIA_OBJEKT_ID"));
+  dsetMediaObjekt->declareVariable(QStringLiteral("MEDIA_OBJEKT_ID"), db::DataType::Integer);
+  dsetMediaObjekt->setUpdatingTable(QStringLiteral("felles__media_objekt"));
+  dsetMediaObjekt->setKeyFields(QStringLiteral("MEDIA_OBJEKT_ID"));
+
+  dsetMediaObjektPerson = makeDataSet(
+      this, QStringLiteral("dsetMediaObjektPerson"),
+      QStringLiteral("SELECT p.navn, p.adresse, op.* FROM FELLES__PERSON p, FELLES__objekt_person op "
+                     "WHERE op.MEDIA_OBJEKT_ID=:MEDIA_OBJEKT_ID AND\n"
+                     "op.PERSON_ID = p.PERSON_ID order by p.navn, op.objekt_person_id"));
+  dsetMediaObjektPerson->declareVariable(QStringLiteral("MEDIA_OBJEKT_ID"), db::DataType::Integer);
+  dsetMediaObjektPerson->setUpdatingTable(QStringLiteral("felles__objekt_person"));
+  dsetMediaObjektPerson->setKeyFields(QStringLiteral("OBJEKT_PERSON_ID"));
+
+  dsetAnalogtFoto = makeDataSet(this, QStringLiteral("dsetAnalogtFoto"),
+                                QStringLiteral("select af.* from oxa_felles.analog_foto  af "
+                                               "where analog_foto_id=:analog_foto_id"));
+  dsetAnalogtFoto->declareVariable(QStringLiteral("analog_foto_id"), db::DataType::Integer);
+  dsetAnalogtFoto->setUpdatingTable(QStringLiteral("oxa_felles.analog_foto"));
+  dsetAnalogtFoto->setKeyFields(QStringLiteral("ANALOG_FOTO_ID"));
+
+  dsetMediagruppePerson = makeDataSet(this, QStringLiteral("dsetMediagruppePerson"),
+                                      QStringLiteral("SELECT *  FROM OXA_FELLES.V_MEDIAGRUPPE_PERSON "
+                                                     "WHERE MEDIAGRUPPE_ENHETS_ID=:MEDIAGRUPPE_ENHETS_ID"));
+  dsetMediagruppePerson->setReadOnly(true);
+  dsetMediagruppePerson->declareVariable(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"), db::DataType::Integer);
+
+  for (db::DataSet* ds : {dsetOriginalKilde, dsetOpptak, dsetOpptakPerson, dsetMediaObjekt, dsetMediaObjektPerson,
+                          dsetAnalogtFoto}) {
+    connect(ds, &db::DataSet::stateChanged, this, [this] { updateActions(); });
+    connect(ds, &db::DataSet::reset, this, [this] { updateActions(); });
+  }
+  connect(dsetAnalogtFoto, &db::DataSet::reset, this, [this] { showAnalogTab(); });
+  connect(dsetAnalogtFoto, &db::DataSet::currentChanged, this, [this] { showAnalogTab(); });
+  connect(dsetAnalogtFoto, &db::DataSet::stateChanged, this, [this] { m_links->loadChecks(); });
+}
+
+void TfraMediaGruppeEnhet_Enkel::setUpGrids() {
+  // Lookups of the role names; the lists open with the details.
+  dsetOriginalKilde->addLookupField(QStringLiteral("RELASJONSNAVN"), QStringLiteral("RELASJONS_TYPE"), dsetRelasjoner,
+                                    QStringLiteral("ID"), QStringLiteral("NAVN"));
+  dsetOpptakPerson->addLookupField(QStringLiteral("RolleNavn"), QStringLiteral("PERSONROLLE_ID"), dsetRoller,
+                                   QStringLiteral("PERSONROLLE_ID"), QStringLiteral("NAVN"));
+  dsetMediaObjektPerson->addLookupField(QStringLiteral("RolleNavn"), QStringLiteral("PERSONROLLE_ID"), dsetRoller,
+                                        QStringLiteral("PERSONROLLE_ID"), QStringLiteral("NAVN"));
+
+  widgets::DataGrid* grid = ui->grdMediagrupper;
+  grid->setDataSet(dsetOriginalKilde);
+  grid->beginUpdate();
+  auto column = [](widgets::DataGrid* g, widgets::GridColumnKind kind, const QString& field, const QString& caption,
+                   int width) {
+    const int c = g->addColumn(kind, field);
+    g->setColumnCaption(c, caption);
+    g->setColumnWidth(c, width);
+    return c;
+  };
+  column(grid, widgets::GridColumnKind::Graphic, QStringLiteral("FRIMERKEBILDE"), QStringLiteral("Frimerke"), 70);
+  column(grid, widgets::GridColumnKind::Lookup, QStringLiteral("RELASJONSNAVN"), QStringLiteral("Relasjonstype"), 100);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("FILMNR_NEGATIVNR"), QStringLiteral("Filmnr/Negativnr"), 110);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("TITTEL"), QStringLiteral("Tittel"), 180);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("BEREGNET_TITTEL"), QStringLiteral("Beregnet tittel"), 180);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("SIDENR"), QStringLiteral("Sidenr"), 50);
+  const int id = column(grid, widgets::GridColumnKind::Text, QStringLiteral("MEDIAGRUPPE_ENHETS_ID"),
+                        m_driftsmodus ? QStringLiteral("Mediagruppe_enhets_id") : QStringLiteral("Id"), 90);
+  grid->setColumnVisible(id, m_driftsmodus);
+  grid->endUpdate();
+  grid->setEditable(true);
+  grid->setMultiSelect(true);
+  grid->view()->viewport()->installEventFilter(new PhotographsDragFilter(this));
+  // The stamp pictures are small; the rows are as high as they need.
+  grid->view()->setIconSize(QSize(64, 48));
+
+  grid = ui->grdMediaobjekter;
+  grid->setDataSet(dsetOpptak_Mediaobjekt);
+  grid->beginUpdate();
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("PERSONER"), QStringLiteral("Personer"), 260);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("OPPTAKSDATO"), QStringLiteral("Opptaksdato"), 85);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("VERSJONSTYPE"), QStringLiteral("Versjonstype"), 110);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("HOYDE"), QStringLiteral("Høyde"), 50);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("BREDDE"), QStringLiteral("Bredde"), 50);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("STORRELSE"), QStringLiteral("Størrelse (bytes)"), 110);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("FILFORMAT"), QStringLiteral("Filformat"), 60);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("INNHOLDSTYPE"), QStringLiteral("Innholdstype"), 90);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("OPPTAKSENHET"), QStringLiteral("Opptaksenhet"), 120);
+  grid->endUpdate();
+  connect(grid->view(), &QTreeView::doubleClicked, this, [this] { run([this] { visMediafil(); }); });
+
+  for (auto [g, ds] : {std::pair{ui->grdOpptakPersoner, dsetOpptakPerson},
+                       std::pair{ui->grdObjektPersoner, dsetMediaObjektPerson}}) {
+    g->setDataSet(ds);
+    g->beginUpdate();
+    column(g, widgets::GridColumnKind::Text, QStringLiteral("NAVN"), QStringLiteral("Navn"), 180);
+    column(g, widgets::GridColumnKind::Lookup, QStringLiteral("RolleNavn"), QStringLiteral("Rolle"), 140);
+    g->endUpdate();
+  }
+}
+
+void TfraMediaGruppeEnhet_Enkel::InitForMediakort(std::shared_ptr<IOxaDBServices> services,
+                                                  TOxaMetaData_Table* mediakortTabell,
+                                                  IOxaPhotoUploading_ExternalObjectViewer* vert) {
+  init(std::move(services), mediakortTabell, nullptr, vert);
+}
+
+void TfraMediaGruppeEnhet_Enkel::InitForSamlingsobjekt(std::shared_ptr<IOxaDBServices> services,
+                                                       TOxaMetaData_Table* samlingsobjektTabell,
+                                                       IOxaPhotoUploading_ExternalObjectViewer* vert,
+                                                       TOxaMetaData_Table* mediakortTabell) {
+  OXA_ASSERT(samlingsobjektTabell != nullptr);
+  init(std::move(services), mediakortTabell, samlingsobjektTabell, vert);
+}
+
+void TfraMediaGruppeEnhet_Enkel::init(std::shared_ptr<IOxaDBServices> services, TOxaMetaData_Table* mediakortTabell,
+                                      TOxaMetaData_Table* samlingsobjektTabell,
+                                      IOxaPhotoUploading_ExternalObjectViewer* vert) {
+  OXA_ASSERT(services != nullptr);
+  OXA_ASSERT(vert != nullptr);
+  OXA_ASSERT(mediakortTabell != nullptr || samlingsobjektTabell != nullptr);
+  OXA_ASSERT(!m_initialised);
+  m_driftsmodus = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+  m_services = std::move(services);
+  m_vert = vert;
+  m_mediakortTabell = mediakortTabell;
+  m_samlingsobjektTabell = samlingsobjektTabell;
+  m_hovedTabell = samlingsobjektTabell ? samlingsobjektTabell : mediakortTabell;
+  ui->pgcDetaljer->setCurrentWidget(ui->tabOpptaksdata);
+
+  m_mediagruppeTabell =
+      m_hovedTabell->GetMetaData()->FindTableByName(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES"));
+  OXA_ASSERT_MSG(m_mediagruppeTabell != nullptr, QStringLiteral("Fant ikke tabellen OXA_FELLES.MEDIAGRUPPE_ENHET"));
+
+  if (m_driftsmodus)
+    dsetOpptak_Mediaobjekt->setSql(QStringLiteral("select * from oxa_felles.V_OPPTAK_MEDIA_FIL_Drift where "
+                                                  "MEDIAGRUPPE_ENHETS_ID = :MEDIAGRUPPE_ENHETS_ID "
+                                                  "order by media_objekt_id, mediafil_id"));
+  dsetOriginalKilde->setVariable(QStringLiteral("tabell_id_beskrivelse"), LinkTableID());
+  dsetOpptak_Mediaobjekt->setMaster(dsetOriginalKilde, {QStringLiteral("MEDIAGRUPPE_ENHETS_ID")},
+                                    {QStringLiteral("MEDIAGRUPPE_ENHETS_ID")});
+  dsetMediagruppePerson->setMaster(dsetOriginalKilde, {QStringLiteral("MEDIAGRUPPE_ENHETS_ID")},
+                                   {QStringLiteral("MEDIAGRUPPE_ENHETS_ID")});
+  dsetOpptak->setMaster(dsetOpptak_Mediaobjekt, {QStringLiteral("OPPTAKS_ID")}, {QStringLiteral("opptaks_ID")});
+  dsetOpptakPerson->setMaster(dsetOpptak_Mediaobjekt, {QStringLiteral("OPPTAKS_ID")}, {QStringLiteral("OPPTAKS_ID")});
+  dsetMediaObjekt->setMaster(dsetOpptak_Mediaobjekt, {QStringLiteral("MEDIA_OBJEKT_ID")},
+                             {QStringLiteral("MEDIA_OBJEKT_ID")});
+  dsetMediaObjektPerson->setMaster(dsetMediaObjekt, {QStringLiteral("MEDIA_OBJEKT_ID")},
+                                   {QStringLiteral("MEDIA_OBJEKT_ID")});
+  dsetAnalogtFoto->setMaster(dsetOpptak_Mediaobjekt, {QStringLiteral("ANALOG_FOTO_ID")},
+                             {QStringLiteral("analog_foto_id")});
+  setUpGrids();
+  m_services->AssignConnectionToAll(this);
+  m_opptakPersoner = new TOxaPersonGridDatasetAndSearchDialogController(
+      m_services, ui->grdOpptakPersoner, this, QStringLiteral("NAVN"), QStringLiteral("PERSON_ID"), dsetOpptakPerson,
+      QStringLiteral("OPPTAKS_ID"), this);
+  m_objektPersoner = new TOxaPersonGridDatasetAndSearchDialogController(
+      m_services, ui->grdObjektPersoner, this, QStringLiteral("NAVN"), QStringLiteral("PERSON_ID"),
+      dsetMediaObjektPerson, QStringLiteral("MEDIA_OBJEKT_ID"), this);
+
+  // The pick lists of the analog tab and of the recording unit.
+  ui->cmbBasemateriale->clear();
+  ui->cmbFilmformat->clear();
+  ui->cmbBildeform->clear();
+  ui->cmbOpptaksenhet->clear();
+  QStringList items;
+  m_services->FillStrings(QStringLiteral("select navn from oxa_felles.basemateriale order by navn"), items, false, 0);
+  ui->cmbBasemateriale->addItems(items);
+  items.clear();
+  m_services->FillStrings(
+      QStringLiteral("select navn from oxa_felles.filmformat where enhets_type in (1,2) order by enhets_type, navn"),
+      items, false, 0);
+  ui->cmbFilmformat->addItems(items);
+  items.clear();
+  m_services->FillStrings(QStringLiteral("select navn from oxa_felles.bildeform order by navn"), items, false, 0);
+  ui->cmbBildeform->addItems(items);
+  items.clear();
+  m_services->FillStrings(QStringLiteral("select navn from oxa_felles.opptaksenhet order by enhets_type, navn"), items,
+                          false, 0);
+  ui->cmbOpptaksenhet->addItems(items);
+
+  // The automatic upload starts switched off.
+  ui->chkAutoopplasting->setChecked(false);
+  m_initialised = true;
+  updateActions();
+}
+
+int TfraMediaGruppeEnhet_Enkel::LinkTableID() const {
+  OXA_ASSERT(m_hovedTabell != nullptr);
+  TOxaMetaData_Table* final = m_hovedTabell->GetFinalRepresentedTable();
+  OXA_ASSERT_MSG(final != nullptr, QStringLiteral("Hovedtabellen har ingen endelig representert tabell"));
+  return final->TABELL_ID();
+}
+
+std::shared_ptr<IOxaDBServices> TfraMediaGruppeEnhet_Enkel::GetDBServices() {
+  return m_services ? m_services : TOxaObjectViewerFrame::GetDBServices();
+}
+
+db::DataSet* TfraMediaGruppeEnhet_Enkel::Photographs() const { return dsetOriginalKilde; }
+db::DataSet* TfraMediaGruppeEnhet_Enkel::Versions() const { return dsetOpptak_Mediaobjekt; }
+widgets::DataGrid* TfraMediaGruppeEnhet_Enkel::PhotographGrid() const { return ui->grdMediagrupper; }
+QAction* TfraMediaGruppeEnhet_Enkel::ActionNyttFoto() const { return ui->acNyttFoto; }
+QAction* TfraMediaGruppeEnhet_Enkel::ActionLagre() const { return ui->acLagre; }
+QAction* TfraMediaGruppeEnhet_Enkel::ActionSettDefaultFoto() const { return ui->acSettDefaultFoto; }
+QAction* TfraMediaGruppeEnhet_Enkel::ActionFjernKobling() const { return ui->acFjernKobling; }
+QAction* TfraMediaGruppeEnhet_Enkel::ActionSlettFoto() const { return ui->acSlettFoto; }
+QAction* TfraMediaGruppeEnhet_Enkel::ActionVisMediafil() const { return ui->acVisMediafil; }
+
+// ---- Showing an object -------------------------------------------------------------------------
+
+void TfraMediaGruppeEnhet_Enkel::VisMediaGrupper(const QString& key) {
+  OXA_ASSERT_MSG(m_initialised, QStringLiteral("Init eller Create (med parametre) må kalles først."));
+  try {
+    ViewObject(key, nullptr);
+    m_listingError.clear();
+    ui->lblFeil->hide();
+  } catch (const EAbort&) {
+    // The user kept the pending changes: the frame stays at the object it showed.
+  } catch (const std::exception& e) {
+    // The host goes on; the user sees that the list is not there, and why.
+    const QString text = messageOf(e);
+    DebugWindow().Print(QStringLiteral("Exception i TfraMediaGruppeEnhet_Enkel.VisMediaGrupper: ") +
+                        QString::fromLatin1(typeid(e).name()) + QStringLiteral(": ") + text);
+    m_listingError = text;
+    ui->lblFeil->setText(QStringLiteral("Fotografiene kunne ikke vises: ") + text);
+    ui->lblFeil->show();
+  }
+  updateActions();
+}
+
+void TfraMediaGruppeEnhet_Enkel::ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) {
+  OXA_ASSERT_MSG(m_initialised, QStringLiteral("Init eller Create (med parametre) må kalles først."));
+  if (key != m_key) {
+    askSaveIfPending();
+  } else if (m_services) {
+    // The same object again (after a link changed): what was typed stays pending with the rest.
+    m_services->PostPendingEdits(this);
+  }
+  m_key = key;
+  if (!dsetRoller->active()) dsetRoller->open();
+  dsetOriginalKilde->close();
+  QVariant rad;
+  if (!key.isEmpty()) {
+    bool ok = false;
+    const qint64 id = key.toLongLong(&ok);
+    if (!ok) throw Exception(QStringLiteral("Objektets nøkkel er ikke et heltall: ") + key);
+    rad = id;
+  }
+  dsetOriginalKilde->setVariable(QStringLiteral("rad_id_beskrivelse"), rad);
+  dsetOriginalKilde->open();
+  // What the view works out, and the keys, are shown, not typed into.
+  for (const char* name : {"ROWID_PK", "MEDIAGRUPPE_ENHETS_ID", "FRIMERKEBILDE", "BEREGNET_TITTEL"})
+    if (db::Field* f = dsetOriginalKilde->findField(QString::fromLatin1(name))) f->setReadOnly(true);
+  if (!m_detailsOpened) openDetailsOnce();
+  if (!dsetOpptak_Mediaobjekt->active()) dsetOpptak_Mediaobjekt->open();
+  m_links->loadChecks();
+  showAnalogTab();
+}
+
+void TfraMediaGruppeEnhet_Enkel::openDetailsOnce() {
+  if (m_driftsmodus) {
+    // The operation staff see the ids of the files and their names on the server.
+    widgets::DataGrid* grid = ui->grdMediaobjekter;
+    grid->beginUpdate();
+    int c = grid->addColumn(widgets::GridColumnKind::Text, QStringLiteral("MEDIAFIL_ID"));
+    grid->setColumnCaption(c, QStringLiteral("mediafil_ID"));
+    c = grid->addColumn(widgets::GridColumnKind::Text, QStringLiteral("SERVER_FILNAVN"));
+    grid->setColumnCaption(c, QStringLiteral("server_filnavn"));
+    grid->endUpdate();
+  }
+  dsetRelasjoner->open();
+  dsetOpptak_Mediaobjekt->open();
+  for (db::DataSet* ds : {dsetOpptak, dsetOpptakPerson, dsetMediaObjekt, dsetMediaObjektPerson, dsetMediagruppePerson,
+                          dsetAnalogtFoto})
+    ds->open();
+  m_detailsOpened = true;
+}
+
+void TfraMediaGruppeEnhet_Enkel::showAnalogTab() {
+  const int index = ui->pgcDetaljer->indexOf(ui->tabAnalogtFoto);
+  const bool has = dsetAnalogtFoto->active() && !dsetAnalogtFoto->isEmpty();
+  ui->pgcDetaljer->setTabText(index, has ? QStringLiteral("Analoge data") : QString());
+  ui->pnlAnalogInspektor->setVisible(has);
+  m_links->loadChecks();
+}
+
+// ---- Saving --------------------------------------------------------------------------------------
+
+bool TfraMediaGruppeEnhet_Enkel::HasPendingChanges() {
+  return m_services && m_services->HasPendingChanges(this, true);
+}
+
+void TfraMediaGruppeEnhet_Enkel::PostEdits() {
+  if (m_services) m_services->PostPendingEdits(this);
+}
+
+void TfraMediaGruppeEnhet_Enkel::DiscardEdits() {
+  if (!m_services) return;
+  m_services->CancelPendingEdits(this);
+  // The host rolled its transaction back: the list shows what the server holds again.
+  if (m_initialised && dsetOriginalKilde->active()) {
+    dsetOriginalKilde->close();
+    dsetOriginalKilde->open();
+  }
+  updateActions();
+}
+
+void TfraMediaGruppeEnhet_Enkel::Lagre() {
+  OXA_ASSERT(m_services != nullptr);
+  m_services->PostPendingEdits(this);
+  m_services->Commit();
+  updateActions();
+}
+
+void TfraMediaGruppeEnhet_Enkel::askSaveIfPending() {
+  if (!HasPendingChanges()) return;
+  if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
+    Lagre();
+    return;
+  }
+  // Declined: nothing of it may be committed later by another action.
+  m_services->CancelPendingEdits(this);
+  m_services->Rollback();
+  updateActions();
+}
+
+void TfraMediaGruppeEnhet_Enkel::ParentWindowClosing(TCloseAction& action) {
+  TOxaObjectViewerFrame::ParentWindowClosing(action);
+  try {
+    askSaveIfPending();
+  } catch (const EAbort&) {
+    action = TCloseAction::caNone;
+  } catch (const std::exception& e) {
+    action = TCloseAction::caNone;
+    ReportError(e);
+  }
+}
+
+void TfraMediaGruppeEnhet_Enkel::updateActions() {
+  const bool any = m_initialised && dsetOriginalKilde->active() && !dsetOriginalKilde->isEmpty();
+  ui->acSettDefaultFoto->setEnabled(any);
+  ui->acFjernKobling->setEnabled(any);
+  ui->acSlettFoto->setEnabled(any);
+  bool pending = false;
+  try {
+    pending = HasPendingChanges();
+  } catch (const std::exception&) {
+    pending = false;
+  }
+  ui->acLagre->setEnabled(pending);
+  bool host = false;
+  try {
+    host = m_vert && m_vert->HasCurrentObject();
+  } catch (const std::exception&) {
+    host = false;
+  }
+  ui->acNyttFoto->setEnabled(m_initialised && host);
+}
+
+void TfraMediaGruppeEnhet_Enkel::run(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    ReportError(e);
+  }
+  updateActions();
+}
+
+// ---- The operations ------------------------------------------------------------------------------
+
+TMediaServer& TfraMediaGruppeEnhet_Enkel::mediaServer() {
+  if (!m_mediaServer) m_mediaServer = std::make_unique<TMediaServer>();
+  // Bound to the session each time: the host may have been given another.
+  m_mediaServer->SetDBServices(m_services);
+  return *m_mediaServer;
+}
+
+qint64 TfraMediaGruppeEnhet_Enkel::currentPhotograph(const QString& noneText) const {
+  if (!dsetOriginalKilde->active() || dsetOriginalKilde->isEmpty()) throw Exception(noneText);
+  const db::Field& id = dsetOriginalKilde->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
+  if (id.isNull()) throw Exception(noneText);
+  return id.asInteger();
+}
+
+qint64 TfraMediaGruppeEnhet_Enkel::checkedHostKey(const QString& emptyText) const {
+  OXA_ASSERT(m_vert != nullptr);
+  QString key;
+  m_vert->GetCurrentObjectID(key);
+  if (key.isEmpty()) {
+    if (emptyText.isEmpty()) OXA_ASSERT_MSG(false, QStringLiteral("Verten viser ikke noe objekt"));
+    throw Exception(emptyText);
+  }
+  OXA_ASSERT_MSG(key == m_key, QStringLiteral("Verten viser et annet objekt enn fotografiene hører til"));
+  bool ok = false;
+  const qint64 id = key.toLongLong(&ok);
+  if (!ok) throw Exception(QStringLiteral("Objektets nøkkel er ikke et heltall: ") + key);
+  return id;
+}
+
+void TfraMediaGruppeEnhet_Enkel::nyttFoto() {
+  OXA_ASSERT(m_vert != nullptr);
+  if (!m_vert->HasCurrentObject())
+    throw Exception(QStringLiteral("Du må først opprette et kort før du kan legge bilder til det."));
+  QString key;
+  m_vert->GetCurrentObjectID(key);
+  OXA_ASSERT_MSG(key == m_key, QStringLiteral("Verten viser et annet objekt enn fotografiene hører til"));
+  if (!m_mediakortTabell)
+    throw Exception(QStringLiteral("Det er ikke satt opp noen mediekorttabell for bilder av denne tabellen."));
+  m_vert->SaveChanges();
+  TBildeInnleggingMaal maal;
+  maal.mediakortTabellId = m_mediakortTabell->TABELL_ID();
+  maal.gjeldendeObjektId = key;
+  if (m_samlingsobjektTabell) {
+    maal.samlingsobjektTabellId = LinkTableID();
+    // The role the media-card table gives its photographs, else the first standard role.
+    TPackageCall rolle(sessionOf(*m_services), QStringLiteral("media_base"),
+                       QStringLiteral("get_mediakort_relasjons_id"));
+    rolle.arg(maal.mediakortTabellId, db::DataType::Integer).returns(db::DataType::Integer).readOnly().execute();
+    maal.relasjon = rolle.result().isNull() ? 0 : rolle.result().toInt();
+    if (maal.relasjon <= 0)
+      maal.relasjon = m_services->SelectInteger(
+          QStringLiteral("select min(id) from oxa_felles.mediagruppe_relasjon where standard = '1'"), 1);
+  }
+  TfrmBildeInnlegging::ShowBildeInnlegging(m_services, maal, window());
+  m_vert->RefreshObject();
+}
+
+void TfraMediaGruppeEnhet_Enkel::fjernKobling() {
+  const qint64 enhet = currentPhotograph(QStringLiteral("Fant ingen gjeldende mediagruppe/foto!"));
+  const qint64 rad = checkedHostKey(QString());
+  if (!ConfirmYesNoCancel(
+          QStringLiteral("Er du sikker på at du ønsker å fjerne dette fotografiet fra dette arkivkortet?")))
+    return;
+  // Goes with the next save of the window, as the user's other changes do.
+  mediaServer().FJERN_MEDIAGRUPPE_FRA_EOBJEKT(double(enhet), double(LinkTableID()), double(rad));
+  m_vert->RefreshObject();
+}
+
+void TfraMediaGruppeEnhet_Enkel::settDefaultFoto() {
+  const qint64 enhet = currentPhotograph(QStringLiteral("Fant ingen gjeldende mediagruppe/foto!"));
+  const qint64 rad = checkedHostKey(QString());
+  mediaServer().SET_DEF_MEDIAGRUPPE_EOBJEKT(double(enhet), double(LinkTableID()), double(rad));
+  m_vert->RefreshObject();
+}
+
+void TfraMediaGruppeEnhet_Enkel::slettFoto() {
+  const qint64 enhet = currentPhotograph(QStringLiteral("Kan ikke fjerne foto, marker først et foto å fjerne."));
+  const qint64 rad = checkedHostKey(QStringLiteral("Kan ikke fjerne noe foto, har ikke noe gjeldende kort."));
+  // What else holds the photograph: the server removes the photograph itself only when nothing else
+  // does, so the user hears beforehand what stays.
+  TPackageCall andre(sessionOf(*m_services), QStringLiteral("oxa_felles"), QStringLiteral("andre_koblinger"));
+  andre.arg(enhet, db::DataType::Integer)
+      .arg(LinkTableID(), db::DataType::Integer)
+      .arg(rad, db::DataType::Integer)
+      .returns(db::DataType::Unknown)
+      .readOnly()
+      .execute();
+  QStringList links;
+  for (db::Query& rows = andre.rows(); !rows.eof(); rows.next())
+    links << rows.fieldAsString(QStringLiteral("TABELL")) + QLatin1Char(' ') + rows.fieldAsString(QStringLiteral("RAD_ID"));
+  QString question = QStringLiteral("Er du HELT sikker på at du ønsker å slette dette fotografiet fra databasen?");
+  if (!links.isEmpty())
+    question += QStringLiteral("\n\nFotografiet er også koblet til: ") + links.join(QStringLiteral(", ")) +
+                QStringLiteral(".\nDet fjernes derfor bare fra dette kortet, og blir liggende i databasen for de "
+                               "andre.");
+  bool yes = false;
+  try {
+    yes = ConfirmYesNoCancel(question);
+  } catch (const EAbort&) {
+    return;
+  }
+  if (!yes) return;
+  {
+    auto wait = TOxaWaitManager::CreateWait();
+    mediaServer().SLETT_MEDIAGRUPPE(double(enhet), double(LinkTableID()), double(rad));
+  }
+  ViewObject(m_key, nullptr);
+  m_vert->RefreshObject();
+}
+
+void TfraMediaGruppeEnhet_Enkel::visMediafil() {
+  if (!dsetOpptak_Mediaobjekt->active() || dsetOpptak_Mediaobjekt->isEmpty())
+    throw Exception(QStringLiteral("Ingen rad å vise."));
+  const db::Field& id = dsetOpptak_Mediaobjekt->fieldByName(QStringLiteral("MEDIAFIL_ID"));
+  if (id.isNull()) return;
+  TfrmImageViewer::VisMediafil(m_services, id.asInteger());
+}
+
+QString TfraMediaGruppeEnhet_Enkel::VelgBildefil() {
+  QStringList patterns;
+  for (const QByteArray& format : QImageReader::supportedImageFormats())
+    patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+  return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                      QStringLiteral("Bildefiler (") + patterns.join(QLatin1Char(' ')) +
+                                          QLatin1Char(')'));
+}
+
+QMimeData* TfraMediaGruppeEnhet_Enkel::StartPhotographsDrag() {
+  if (!m_initialised || !dsetOriginalKilde->active()) return nullptr;
+  const QList<int> marked = ui->grdMediagrupper->selectedRecords();
+  if (marked.isEmpty()) return nullptr;
+  auto* object = new TOxaTableObjectsDragObject(this, m_mediagruppeTabell);
+  const int field = dsetOriginalKilde->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).index();
+  for (int record : marked) object->GetObjectIDs()->append(dsetOriginalKilde->valueAt(record, field).toString());
+  auto* data = new QMimeData;
+  data->setData(kTableObjectsMime, QByteArray::number(QCoreApplication::applicationPid()));
+  data->setText(object->GetObjectIDs()->join(QLatin1Char(',')));
+  return data;
+}
+
+QVariant TfraMediaGruppeEnhet_Enkel::GetPersonuniversFormgruppe() {
+  if (!dsetOriginalKilde->active() || dsetOriginalKilde->isEmpty())
+    throw Exception(QStringLiteral("Må ha mediagruppe for denne operasjonen"));
+  const qint64 enhet = currentPhotograph(QStringLiteral("Må ha mediagruppe for denne operasjonen"));
+  db::Query q(sessionOf(*m_services));
+  q.setSql(QStringLiteral("select media_base.get_personuniversformediakort(e.mediakort_tabell_id) "
+                          "from oxa_felles.mediagruppe_enhet e where e.mediagruppe_enhet_id = :enhet"));
+  q.declareVariable(QStringLiteral("enhet"), db::DataType::Integer);
+  q.setVariable(QStringLiteral("enhet"), enhet);
+  q.execute();
+  return q.eof() ? QVariant() : q.field(0);
+}
+
+// ---- Making the frame in a host ------------------------------------------------------------------
+
+namespace {
+
+TfraMediaGruppeEnhet_Enkel* placeIn(QWidget* panel) {
+  OXA_ASSERT(panel != nullptr);
+  auto* frame = new TfraMediaGruppeEnhet_Enkel(panel);
+  if (!panel->layout()) {
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  panel->layout()->addWidget(frame);
+  return frame;
+}
+
+}  // namespace
+
+TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForSamlingsobjekt(QWidget* panel, std::shared_ptr<IOxaDBServices> services,
+                                                                 TOxaMetaData_Table* samlingsobjektTabell,
+                                                                 IOxaPhotoUploading_ExternalObjectViewer* vert,
+                                                                 TOxaMetaData_Table* mediakortTabell) {
+  TfraMediaGruppeEnhet_Enkel* frame = placeIn(panel);
+  try {
+    frame->InitForSamlingsobjekt(std::move(services), samlingsobjektTabell, vert, mediakortTabell);
+  } catch (...) {
+    delete frame;
+    throw;
+  }
+  return frame;
+}
+
+TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForMediakort(QWidget* panel, std::shared_ptr<IOxaDBServices> services,
+                                                            TOxaMetaData_Table* mediakortTabell,
+                                                            IOxaPhotoUploading_ExternalObjectViewer* vert) {
+  TfraMediaGruppeEnhet_Enkel* frame = placeIn(panel);
+  try {
+    frame->InitForMediakort(std::move(services), mediakortTabell, vert);
+  } catch (...) {
+    delete frame;
+    throw;
+  }
+  return frame;
+}
+
+}  // namespace oxa

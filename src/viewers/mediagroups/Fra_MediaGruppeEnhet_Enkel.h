@@ -1,0 +1,225 @@
+#pragma once
+// The photographs of one object, as a frame inside the viewer that shows the object: the list of
+// the photographs (media-group units) linked to the object, with their stamp pictures, titles and
+// film numbers, the versions and files of the current photograph, and the recording, version and
+// analog data of the current version. From the tool bar the user adds photographs (the batch
+// insertion window), sets the object's default photograph, removes a link, deletes a photograph
+// and shows a media file.
+//
+// How a host viewer uses it
+// -------------------------
+// The host is a viewer frame that implements IOxaPhotoUploading_ExternalObjectViewer (the base of
+// viewers of objects with pictures, TframeObjektMedMediaObjekter, does) and has an empty container
+// in its form, `pnlMediaGruppe` (a QWidget with a layout and no children). Once the host has its
+// database services (in its ConnectToDatabase), it makes the frame there:
+//
+//   m_mediagrupper = LagMediaGruppeEnhetForSamlingsobjekt(ui->pnlMediaGruppe, GetDBServices(),
+//                                                         MetaTable(), this, mediakortTabell);
+//   // or, for a host that shows media cards or documents:
+//   m_mediagrupper = LagMediaGruppeEnhetForMediakort(ui->pnlMediaGruppe, GetDBServices(), MetaTable(), this);
+//
+// The services are the host's own (the search window's session): everything the frame reads and
+// writes goes through them, and nothing it does commits on its own except its "Lagre". The tables
+// are the host's model tables: the collection-object table the object belongs to, and the
+// media-card table new photographs are made in (optional for a collection-object host; without it
+// "Nytt Foto" says that none is set up). The links are made to the final represented table of the
+// collection-object table (else the media-card table) and the object's key as an integer.
+//
+// For each object the host shows, after it has settled its own pending edits, it calls
+// VisMediaGrupper(key) (an empty key shows an empty list). The frame asks the host for the
+// current key (GetCurrentObjectID) before every operation and refuses to work on another object
+// than the one it shows.
+//
+// Saving and discarding go with the host's: the frame's edits (titles, film numbers, roles,
+// recording and version data) and its link operations (link removed, default photograph set,
+// photograph deleted) wait in the host's transaction.
+//  - The host's save: PostEdits(), then the host commits its session (as a host's save does).
+//    PostPendingEdits(host) of the services covers the frame's data sets as well.
+//  - The host's "Nei" to its save question: the host cancels its edits and rolls its session back
+//    (CancelPendingEdits(host) and Rollback() of the services), then calls DiscardEdits(), which
+//    cancels what the frame still holds and lists the object's photographs again as the server
+//    now has them.
+//  - HasPendingChanges() tells whether the frame holds anything unsaved (its transaction
+//    included), for the host's save question.
+// When the frame is asked itself (its own "Lagre", its window closing through
+// ParentWindowClosing, or another object shown while something is pending), it asks
+// "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?": "Ja" posts and commits the
+// session, "Nei" discards as above, "Avbryt" keeps everything (EAbort).
+//
+// The frame calls the host back: RefreshObject after a link changed or photographs were added (the
+// host shows its object again and with it calls VisMediaGrupper), SaveChanges before the batch
+// insertion window opens (so that the photographs are linked to a stored object).
+//
+// The host's schema must name the shared media tables as the frame does (felles__person,
+// felles__opptak, ...): oxa_felles.lag_felles_mediagrupper(schema, role) makes those views.
+//
+// The automatic upload (check box "Autoopplasting", "Instillinger", "Fremkallingsprog.", the
+// status button and "Logg...") is in the form, but not yet connected: it needs the automatic
+// upload's set-up and listener.
+
+#include "Fra_ObjectViewer.h"
+
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMimeData;
+
+namespace Ui {
+class TfraMediaGruppeEnhet_Enkel;
+}
+
+namespace oxa {
+
+namespace db {
+class DataSet;
+}
+namespace widgets {
+class DataGrid;
+}
+
+class IOxaDBServices;
+class IOxaPhotoUploading_ExternalObjectViewer;
+class TMediaServer;
+class TOxaMetaData_Table;
+class TOxaPersonGridDatasetAndSearchDialogController;
+
+// The person universe of the current photograph, for the person searches.
+class IPersonuniversProvider {
+ public:
+  virtual ~IPersonuniversProvider() = default;
+  // Raises "Må ha mediagruppe for denne operasjonen" without a current photograph.
+  virtual QVariant GetPersonuniversFormgruppe() = 0;
+};
+
+class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonuniversProvider {
+  Q_OBJECT
+ public:
+  explicit TfraMediaGruppeEnhet_Enkel(QWidget* parent = nullptr);
+  ~TfraMediaGruppeEnhet_Enkel() override;
+
+  // Set-up, once, before the first object: services, host and a table are required (assertions).
+  // Holding Ctrl while it runs puts the frame in operation mode for its life: the versions come
+  // from the operation staff's view, and the ids of the photographs and files are shown.
+  void InitForMediakort(std::shared_ptr<IOxaDBServices> services, TOxaMetaData_Table* mediakortTabell,
+                        IOxaPhotoUploading_ExternalObjectViewer* vert);
+  void InitForSamlingsobjekt(std::shared_ptr<IOxaDBServices> services, TOxaMetaData_Table* samlingsobjektTabell,
+                             IOxaPhotoUploading_ExternalObjectViewer* vert,
+                             TOxaMetaData_Table* mediakortTabell = nullptr);
+
+  // Shows the photographs linked to the key. Never raises: an error is traced and shown in the
+  // frame (the list stays empty), and the host goes on.
+  void VisMediaGrupper(const QString& key);
+
+  // Saving and discarding with the host (see above).
+  bool HasPendingChanges();
+  void PostEdits();
+  void DiscardEdits();
+  // "Lagre": posts the frame's edits and commits the session.
+  void Lagre();
+
+  // IOXAObjectViewer
+  // The body of VisMediaGrupper; raises. Before set-up: "Init eller Create (med parametre) må
+  // kalles først." (assertion).
+  void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument> argument) override;
+  // Asks to save what is pending; "Avbryt" keeps the window open.
+  void ParentWindowClosing(TCloseAction& action) override;
+  // The services given at set-up; the base's without.
+  std::shared_ptr<IOxaDBServices> GetDBServices() override;
+
+  // IPersonuniversProvider
+  QVariant GetPersonuniversFormgruppe() override;
+
+  // What the frame shows and holds, for its host and its tests.
+  QString ShownKey() const { return m_key; }
+  bool IsInitialised() const { return m_initialised; }
+  bool OperationMode() const { return m_driftsmodus; }
+  int LinkTableID() const;
+  db::DataSet* Photographs() const;
+  db::DataSet* Versions() const;
+  widgets::DataGrid* PhotographGrid() const;
+  // The error of the last listing, empty when it went well.
+  QString ListingError() const { return m_listingError; }
+  QAction* ActionNyttFoto() const;
+  QAction* ActionLagre() const;
+  QAction* ActionSettDefaultFoto() const;
+  QAction* ActionFjernKobling() const;
+  QAction* ActionSlettFoto() const;
+  QAction* ActionVisMediafil() const;
+
+  // What a drag of the marked photographs carries: the table-objects drag object of
+  // OXA_FELLES.MEDIAGRUPPE_ENHET with their ids becomes the current drag object, and the answer is
+  // its data (which the caller owns); null with no photograph marked.
+  QMimeData* StartPhotographsDrag();
+
+ protected:
+  // An empty file name when the user chose none.
+  virtual QString VelgBildefil();
+
+ private:
+  void init(std::shared_ptr<IOxaDBServices> services, TOxaMetaData_Table* mediakortTabell,
+            TOxaMetaData_Table* samlingsobjektTabell, IOxaPhotoUploading_ExternalObjectViewer* vert);
+  void makeDataSets();
+  void setUpGrids();
+  void openDetailsOnce();
+  // Asks to save what is pending (yes / no / cancel).
+  void askSaveIfPending();
+  void updateActions();
+  void showAnalogTab();
+  void run(const std::function<void()>& command);
+  // The current photograph's id; raises the text when there is none.
+  qint64 currentPhotograph(const QString& noneText) const;
+  // The host's key, which must be the one shown; raises the text when it is empty.
+  qint64 checkedHostKey(const QString& emptyText) const;
+  TMediaServer& mediaServer();
+
+  void nyttFoto();
+  void fjernKobling();
+  void slettFoto();
+  void settDefaultFoto();
+  void visMediafil();
+
+  std::unique_ptr<Ui::TfraMediaGruppeEnhet_Enkel> ui;
+  std::shared_ptr<IOxaDBServices> m_services;
+  IOxaPhotoUploading_ExternalObjectViewer* m_vert = nullptr;
+  TOxaMetaData_Table* m_mediakortTabell = nullptr;
+  TOxaMetaData_Table* m_samlingsobjektTabell = nullptr;
+  TOxaMetaData_Table* m_hovedTabell = nullptr;
+  TOxaMetaData_Table* m_mediagruppeTabell = nullptr;
+  std::unique_ptr<TMediaServer> m_mediaServer;
+  QString m_key;
+  QString m_listingError;
+  bool m_initialised = false;
+  bool m_driftsmodus = false;
+  bool m_detailsOpened = false;
+
+  db::DataSet* dsetOriginalKilde = nullptr;
+  db::DataSet* dsetOpptak_Mediaobjekt = nullptr;
+  db::DataSet* dsetOpptak = nullptr;
+  db::DataSet* dsetOpptakPerson = nullptr;
+  db::DataSet* dsetMediaObjekt = nullptr;
+  db::DataSet* dsetMediaObjektPerson = nullptr;
+  db::DataSet* dsetAnalogtFoto = nullptr;
+  db::DataSet* dsetMediagruppePerson = nullptr;
+  db::DataSet* dsetRoller = nullptr;
+  db::DataSet* dsetRelasjoner = nullptr;
+  class Links;
+  std::unique_ptr<Links> m_links;
+  // The persons of the recording and of the version, picked through the search dialog.
+  TOxaPersonGridDatasetAndSearchDialogController* m_opptakPersoner = nullptr;
+  TOxaPersonGridDatasetAndSearchDialogController* m_objektPersoner = nullptr;
+};
+
+// Makes the frame in the panel (owned by it and filling it) and sets it up for a host that shows
+// collection objects, respectively media cards; answers the frame.
+TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForSamlingsobjekt(QWidget* panel, std::shared_ptr<IOxaDBServices> services,
+                                                                 TOxaMetaData_Table* samlingsobjektTabell,
+                                                                 IOxaPhotoUploading_ExternalObjectViewer* vert,
+                                                                 TOxaMetaData_Table* mediakortTabell = nullptr);
+TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForMediakort(QWidget* panel, std::shared_ptr<IOxaDBServices> services,
+                                                            TOxaMetaData_Table* mediakortTabell,
+                                                            IOxaPhotoUploading_ExternalObjectViewer* vert);
+
+}  // namespace oxa

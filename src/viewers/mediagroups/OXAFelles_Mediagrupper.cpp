@@ -1,0 +1,10 @@
+// The package of the shared media-group frames: the frame that lists an object's photographs.
+#include "Fra_MediaGruppeEnhet_Enkel.h"
+#include "OXA_PackageInitInclude.h"
+
+static void setUpMediagrupperPackage(oxa::IOXADynamicLoadPackageEx& package) {
+  package.AddViewerClass(oxa::TOxaObjectViewerFrame::FrameClass<oxa::TfraMediaGruppeEnhet_Enkel>(
+      QStringLiteral("TfraMediaGruppeEnhet_Enkel")));
+}
+
+OXA_VIEWER_PACKAGE(setUpMediagrupperPackage)
