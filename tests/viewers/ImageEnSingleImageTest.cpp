@@ -13,6 +13,7 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QImageReader>
+#include <QtPrintSupport/QPrintPreviewWidget>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -327,4 +328,20 @@ TEST_F(ImageEnSingleImageTest, ShowsAnImageColumnsRowAndAFile) {
   EXPECT_EQ(frame->Viewer()->Format(), "jpeg");
   EXPECT_THROW(frame->ShowFile(demo.dir.filePath(QStringLiteral("finst.ikkje"))), std::exception);
   EXPECT_FALSE(frame->Viewer()->HasPicture());
+}
+
+TEST_F(ImageEnSingleImageTest, PrintPreviewShowsThePictureOnOnePage) {
+  frame->ViewObject(QString::number(drikkehornFiles()[0]), {});
+  int pages = -1;
+  SetDialogResponder([&](QDialog& d) {
+    auto* preview = d.findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    d.show();
+    preview->updatePreview();
+    pages = preview->pageCount();
+    d.reject();
+  });
+  click("actSkrivUt");
+  EXPECT_EQ(pages, 1);
+  EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
 }
