@@ -150,3 +150,16 @@ TEST_F(MultiImageViewerTest, ClosingTheWindowMakesTheConnectionMakeANewOne) {
   ASSERT_NE(windowOf(connection), nullptr);
   EXPECT_EQ(windowOf(connection)->List()->rowCount(), 5);
 }
+
+TEST_F(MultiImageViewerTest, WithoutSettingsEveryFileWithoutPagesAndTheBrowserCannotBrowseOthers) {
+  std::shared_ptr<IOxaMultiImageViewerConnection> connection;
+  LagMultiImageViewerConnection(demo.services, kTing, nullptr, connection);
+  connection->ShowObject(QStringLiteral("4"));
+  TfrmMultiImageViewer* window = windowOf(connection);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->List()->rowCount(), 5);
+  EXPECT_TRUE(window->List()->isColumnHidden(1));
+  // The frame's browser is the window: the services are the window's, browsing others is not offered.
+  EXPECT_EQ(window->Frame()->GetBrowser()->GetDBServices(), demo.services);
+  EXPECT_THROW(window->Frame()->GetBrowser()->BrowseObjects({QStringLiteral("1")}), std::exception);
+}
