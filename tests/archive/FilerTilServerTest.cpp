@@ -28,6 +28,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMainWindow>
@@ -75,7 +76,7 @@ class FilerTilServerTest : public ::testing::Test {
   }
   void cleanUp() {
     removeDocuments(base, base + 99);
-    adminExec(QStringLiteral("drop trigger if exists feil_%1 on dokarkiv.dokument_side").arg(base));
+    adminExec(QStringLiteral("drop trigger if exists feil_%1 on dokarkiv.dokument_side; drop trigger if exists feil_%1 on dokarkiv.fysisk_dokument").arg(base));
     adminExec(QStringLiteral("delete from dokarkiv.prosjekt where id between %1 and %2; delete from dokarkiv.mappe where id between %1 and %2")
                   .arg(base)
                   .arg(base + 99));
@@ -421,8 +422,17 @@ TEST_F(FilerTilServerTest, AScanDraggedFromTheLocalTreeIsSentToTheFolder) {
   ASSERT_NE(drive, nullptr);
   EXPECT_EQ(drive->itemText(0), QDir::homePath());
   EXPECT_EQ(drive->itemText(1), QDir::rootPath());
-  // Opened again for the same archive: the same window.
+  // Opened again for the same archive: the same window; for another archive: a window of its own,
+  // which keeps its archive.
   EXPECT_EQ(ShowFilerTilServer(demo->services, nullptr, arkiv), w);
+  const TToparkArkiv other{arkiv.tabellId + 100000, QStringLiteral("ANNET_ARKIV")};
+  TfrmFilerTilServer* w2 = ShowFilerTilServer(demo->services, nullptr, other);
+  EXPECT_NE(w2, w);
+  EXPECT_EQ(w2->Arkiv(), other);
+  EXPECT_EQ(w->Arkiv(), arkiv);
+  EXPECT_EQ(TfrmFilerTilServer::For(arkiv), w);
+  w2->parentWidget() ? w2->parentWidget()->close() : w2->close();
+  EXPECT_TRUE(waitUntil([&] { return TfrmFilerTilServer::For(other) == nullptr; }));
 
   const int dokNr = base + 30;
   const QString scan = dir.filePath(QStringLiteral("%1.tif").arg(dokNr));
@@ -488,6 +498,28 @@ TEST_F(FilerTilServerTest, TheArchiveThatRecordsFileNamesNumbersTheDocumentFromI
   EXPECT_EQ(value(QStringLiteral("select dokfilnavn from dokarkiv.fysisk_dokument where doknr = %1").arg(dokNr)), QStringLiteral("skanning.tif"));
   EXPECT_EQ(pageFiles(dokNr.toInt()), 2);
   removeDocuments(dokNr.toInt(), dokNr.toInt());
+
+  // When the name cannot be recorded, the document and its pages go with it: one transaction.
+  const QString refused = QStringLiteral("avvist-%1.tif").arg(base);
+  adminExec(QStringLiteral("create or replace function dokarkiv.feil_%1() returns trigger language plpgsql as "
+                           "$$ begin raise exception 'Filnavnet er avvist'; end $$;"
+                           "create trigger feil_%1 before update on dokarkiv.fysisk_dokument for each row "
+                           "when (new.dokfilnavn = '%2') execute function dokarkiv.feil_%1()")
+                .arg(base)
+                .arg(refused));
+  const QString scan2 = dir.filePath(refused);
+  writeScan(scan2, mixedPages(2, 100, 140));
+  const QModelIndex index2 = w->Lokal()->Model()->index(scan2);
+  ASSERT_TRUE(index2.isValid());
+  EXPECT_TRUE(drop(w->MappeTre(), w->Lokal()->Model()->mimeData({index2}), a));
+  ASSERT_TRUE(waitUntil([&] { return !w->Sender(); }, 120000));
+  adminExec(QStringLiteral("drop trigger feil_%1 on dokarkiv.fysisk_dokument; drop function dokarkiv.feil_%1()").arg(base));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where id_mappe = %1").arg(base + 1)), QStringLiteral("0"));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from oxa_felles.media_fil f where f.mediakort_tabell_id = %1 "
+                                 "and not exists (select 1 from dokarkiv.fysisk_dokument d where d.doknr = f.mediakort_id)").arg(arkiv.tabellId)),
+            QStringLiteral("0"));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QStringLiteral("Filnavnet er avvist"))) << told[0].toStdString();
 }
 
 TEST_F(FilerTilServerTest, TheMultipleWindowReplacesPagesAndKeepsWhatFails) {
