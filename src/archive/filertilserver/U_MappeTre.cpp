@@ -58,7 +58,7 @@ void visBarn(QTreeWidgetItem* node, bool harBarn) {
   node->setChildIndicatorPolicy(harBarn ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
-QIcon ikon(int index) {
+QIcon lagIkon(int index) {
   QStyle* s = QApplication::style();
   switch (index) {
     case mtbMappe: return s->standardIcon(QStyle::SP_DirIcon);
@@ -68,6 +68,17 @@ QIcon ikon(int index) {
     case mtbKopi: return s->standardIcon(QStyle::SP_FileDialogContentsView);
     default: return {};
   }
+}
+
+// The style's icons, looked up once: a folder of thousands of documents asks for them as often.
+const QIcon& ikon(int index) {
+  static QIcon ikoner[5];
+  static bool laget = false;
+  if (!laget) {
+    for (int i = 0; i < 5; ++i) ikoner[i] = lagIkon(i);
+    laget = true;
+  }
+  return ikoner[index];
 }
 
 class TTopark_DocumentViewerArgument final : public IToparkDocumentViewerArgument {
@@ -165,8 +176,30 @@ void SettKontroller(QTreeWidgetItem* node, std::unique_ptr<TMappeTre_NodeKontrol
 }
 
 QTreeWidgetItem* TMappeTre_NodeKontroller::newChildNode() {
-  if (m_node) return new TMappeTreNode(m_node);
-  return new TMappeTreNode(m_felles->GetTree());
+  // Made on its own and given its texts before it goes into the tree, so that the tree hears of it
+  // once.
+  return new TMappeTreNode();
+}
+
+void TMappeTre_NodeKontroller::attach(QTreeWidgetItem* node) {
+  if (m_nye) m_nye->append(node);
+  else if (m_node) m_node->addChild(node);
+  else m_felles->GetTree()->addTopLevelItem(node);
+}
+
+void TMappeTre_NodeKontroller::Fyll() {
+  QList<QTreeWidgetItem*> nye;
+  m_nye = &nye;
+  struct Put {
+    TMappeTre_NodeKontroller* k;
+    QList<QTreeWidgetItem*>& nye;
+    ~Put() {
+      k->m_nye = nullptr;
+      if (k->m_node) k->m_node->addChildren(nye);
+      else k->m_felles->GetTree()->addTopLevelItems(nye);
+    }
+  } put{this, nye};
+  FillChildren();
 }
 
 TMappeTre_NodeKontroller* TMappeTre_NodeKontroller::ParentKontroller() const {
@@ -189,7 +222,7 @@ void TMappeTre_NodeKontroller::Refresh() {
     ~Restore() { w->setUpdatesEnabled(on); }
   } restore{tree, updates};
   if (m_node) qDeleteAll(m_node->takeChildren());
-  FillChildren();
+  Fyll();
   if (m_node) visBarn(m_node, m_node->childCount() > 0);
 }
 
@@ -201,12 +234,12 @@ void TMappeTre_NodeKontroller_VirtuellRot::Refresh() {
     ~Restore() { w->setUpdatesEnabled(true); }
   } restore{tree};
   tree->clear();
-  FillChildren();
+  Fyll();
 }
 
 void TMappeTre_NodeKontroller_VirtuellRot::FillChildren() {
-  AddChild<TMappeTre_NodeKontroller_Gaardsmapper>()->FillChildren();
-  AddChild<TMappeTre_NodeKontroller_Prosjektmapper>()->FillChildren();
+  AddChild<TMappeTre_NodeKontroller_Gaardsmapper>()->Fyll();
+  AddChild<TMappeTre_NodeKontroller_Prosjektmapper>()->Fyll();
 }
 
 TMappeTre_NodeKontroller_Gaardsmapper::TMappeTre_NodeKontroller_Gaardsmapper(
@@ -278,6 +311,11 @@ void TMappeTre_NodeKontroller_Kommune::FillChildren() {
   }
 }
 
+QString MappeDokumenterSQL() {
+  return QStringLiteral("select d.doknr, s.side_id, s.sidenr from fysisk_dokument d ") + kSider +
+         QStringLiteral("where d.id_mappe = :mappe order by d.doknr, s.sidenr nulls last, s.side_id");
+}
+
 TMappeTre_NodeKontroller_Mappe::TMappeTre_NodeKontroller_Mappe(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f,
                                                                QTreeWidgetItem* n, int mappeId)
     : TMappeTre_NodeKontroller(f, n), m_mappeId(mappeId) {}
@@ -285,8 +323,7 @@ TMappeTre_NodeKontroller_Mappe::TMappeTre_NodeKontroller_Mappe(const std::shared
 void TMappeTre_NodeKontroller_Mappe::FillChildren() {
   OXA_ASSERT(m_mappeId != 0);
   db::Query q(sessionOf(*Felles().GetDBServices()));
-  q.setSql(QStringLiteral("select d.doknr, s.side_id, s.sidenr from fysisk_dokument d ") + kSider +
-           QStringLiteral("where d.id_mappe = :mappe order by d.doknr, s.sidenr nulls last, s.side_id"));
+  q.setSql(MappeDokumenterSQL());
   declareInt(q, QStringLiteral("tabell_id"), Felles().GetArkiv().tabellId);
   declareInt(q, QStringLiteral("mappe"), m_mappeId);
   q.execute();
@@ -322,7 +359,6 @@ TMappeTre_NodeKontroller_Dokument::TMappeTre_NodeKontroller_Dokument(
     : TMappeTre_NodeKontroller(f, n), m_dokNr(dokNr) {
   f->SetNodeName(n, QString::number(dokNr));
   f->SetNodeType(n, QStringLiteral("Dokument"));
-  n->setFlags(n->flags() | Qt::ItemIsDragEnabled);
 }
 
 TMappeTre_NodeKontroller_Mappe* TMappeTre_NodeKontroller_Dokument::MappeKontroller() const {
@@ -470,7 +506,7 @@ void TMappeTreWidget::expanderer(QTreeWidgetItem* node) {
   TMappeTre_NodeKontroller* k = KontrollerFor(node);
   if (!k || node->childCount() > 0 || node->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator) return;
   try {
-    k->FillChildren();
+    k->Fyll();
   } catch (const std::exception& e) {
     ReportError(e);
   }

@@ -116,6 +116,9 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller {
   virtual int GetSelectedIndex() const { return GetImageIndex(); }
   // Adds the node's children; nothing in the base. Raises the database's errors.
   virtual void FillChildren() {}
+  // FillChildren with the new children put into the tree at once when it is done (those added
+  // before an error too): one insertion for the tree, however many children.
+  void Fyll();
   // Deletes the children (for the virtual root: every node of the tree) and fills again.
   virtual void Refresh();
   // A folder (farm or project) that documents can be dropped on.
@@ -134,8 +137,11 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller {
 
  protected:
   QTreeWidgetItem* newChildNode();
+  void attach(QTreeWidgetItem* node);
   std::shared_ptr<TMappeTre_NodeKontroller_Felles> m_felles;
   QTreeWidgetItem* m_node;
+  // While Fyll runs: the new children, put into the tree when it ends.
+  QList<QTreeWidgetItem*>* m_nye = nullptr;
 };
 
 // The controller a node carries; null for none.
@@ -150,6 +156,7 @@ K* TMappeTre_NodeKontroller::AddChild(A&&... args) {
   auto k = std::make_unique<K>(m_felles, node, std::forward<A>(args)...);
   K* raw = k.get();
   SettKontroller(node, std::move(k));
+  attach(node);
   return raw;
 }
 
@@ -267,6 +274,10 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_DokumentSideKop
  private:
   int m_id;
 };
+
+// The statement that fills a folder: its documents, each with its pages (none for a document
+// without pages), with the binds :tabell_id (the archive table's id) and :mappe (the folder).
+OXA_ARCHIVE_FILERTILSERVER_EXPORT QString MappeDokumenterSQL();
 
 // Proper case: the first letter and every letter after a blank upper case, all others lower case.
 OXA_ARCHIVE_FILERTILSERVER_EXPORT QString ProperCase(const QString& text);
