@@ -621,3 +621,32 @@ TEST_F(FilerTilServerTest, ADatabaseErrorWhileSortingIsShownAsOne) {
   EXPECT_EQ(dialog.Overfores()->count(), 0);
   EXPECT_EQ(dialog.IkkeOverfores()->count(), 0);
 }
+
+TEST_F(FilerTilServerTest, ACopyWhoseFormatCannotBeReadIsShownWithTheError) {
+  document(base + 80, base + 1, 0);
+  adminExec(QStringLiteral("with f as (insert into oxa_felles.media_fil (mediakort_tabell_id, mediakort_id, format_id, bilde) "
+                           "values (%1, %2, 1, row(null, 'image/tiff', 4242, %3, 0, 'TIFF')::compat.ordimage) returning mediafil_id) "
+                           "insert into dokarkiv.dokument_side (mediafil_id, doknr, sidenummer) select mediafil_id, %2, 1 from f")
+                .arg(arkiv.tabellId)
+                .arg(base + 80)
+                .arg(base));
+  // The server cannot read this copy's format (the archive's schema comes first on the path).
+  adminExec(QStringLiteral("create or replace function dokarkiv.getmimetype(p compat.ordimage) returns varchar language plpgsql as "
+                           "$$ begin if p.width = 4242 and p.height = %1 then raise exception 'Formatet kan ikke leses'; end if; "
+                           "return compat.getmimetype(p); end $$; grant execute on function dokarkiv.getmimetype(compat.ordimage) to public")
+                .arg(base));
+  Tree t(demo->services, arkiv);
+  QTreeWidgetItem* a = path(&t.widget, project(base + 1));
+  expand(&t.widget, a);
+  QTreeWidgetItem* doc = child(&t.widget, a, QString::number(base + 80));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->childCount(), 1);
+  expand(&t.widget, doc->child(0));
+  adminExec(QStringLiteral("drop function dokarkiv.getmimetype(compat.ordimage)"));
+  // The copy is there, without its format, and the user is told why.
+  const QString id = value(QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = %1").arg(base + 80));
+  ASSERT_EQ(doc->child(0)->childCount(), 1);
+  EXPECT_EQ(doc->child(0)->child(0)->text(0), QStringLiteral("Mediaobjekt: %1").arg(id));
+  ASSERT_EQ(reported.size(), 1);
+  EXPECT_TRUE(reported[0].contains(QStringLiteral("Formatet kan ikke leses"))) << reported[0].toStdString();
+}
