@@ -94,6 +94,9 @@ class TToparkOpplastingJob : public TOxaJob {
   // Called on the job's thread after each page is registered, with its number and the job's own
   // services (a trace, or a test that needs the job's session).
   std::function<void(int sideNr, IOxaDBServices& services)> EtterSide;
+  // Called on the job's thread after the last page, before the commit, in the upload's own
+  // transaction, with the job's services; what it raises rolls the whole document back.
+  std::function<void(IOxaDBServices& services)> FoerCommit;
 
  protected:
   void run() override;

@@ -134,6 +134,7 @@ void TToparkFilerTilServer::SendTilServer(int dokNr, int mappeId, TToparkDokumen
   }
   try {
     LastOppDokumentKopi(sider, dokNr);
+    if (FoerCommit) FoerCommit(*m_services);
     m_services->Commit();
   } catch (const EAbort&) {
     rollback();
@@ -224,6 +225,7 @@ void TToparkOpplastingJob::run() {
     if (EtterSide) EtterSide(sideNr, *m_services);
     checkCancelled();
   };
+  if (FoerCommit) sender.FoerCommit = [this](IOxaDBServices& services) { FoerCommit(services); };
   setStatus(QStringLiteral("Sender dokument %1 til tjeneren").arg(m_dokNr));
   if (m_mappeId < 0) sender.SendTilServer_ErstattSider(m_dokNr, sider);
   else sender.SendTilServer(m_dokNr, m_mappeId, m_valg, sider);

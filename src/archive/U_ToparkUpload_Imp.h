@@ -29,6 +29,9 @@ class TToparkFilerTilServer : public IToparkFilerTilServer {
   std::function<void(const QString& path)> TjenerSti;
   // After each page is registered, with its page number.
   std::function<void(int sideNr)> EtterSide;
+  // After the last page, before the commit, in the same transaction: what else belongs with the
+  // document (a file name recorded) is undone with it when anything fails.
+  std::function<void(IOxaDBServices& services)> FoerCommit;
 
  private:
   void rollback();

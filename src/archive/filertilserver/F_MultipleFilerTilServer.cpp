@@ -1,0 +1,232 @@
+#include "F_MultipleFilerTilServer.h"
+
+#include "ErrorRoutine.h"
+#include "Exception.h"
+#include "L1basis.h"
+#include "OXA_BasisDialogs.h"
+#include "OXA_DOABasis.h"
+#include "OXA_Job.h"
+#include "U_FilerTilServerUtils.h"
+#include "U_ToparkUpload.h"
+#include "db/Query.h"
+#include "ui_TfrmMultipleFilerTilServer.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDirIterator>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
+
+namespace oxa {
+
+namespace {
+constexpr int kFeilRolle = Qt::UserRole + 1;
+
+db::Session* sessionOf(IOxaDBServices& services) {
+  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  OXA_ASSERT(doa != nullptr && doa->GetSession() != nullptr);
+  return doa->GetSession();
+}
+}  // namespace
+
+TfrmMultipleFilerTilServer::TfrmMultipleFilerTilServer(const std::shared_ptr<IOxaDBServices>& services,
+                                                       const TToparkArkiv& arkiv, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmMultipleFilerTilServer>()), m_services(services), m_arkiv(arkiv) {
+  OXA_ASSERT(services != nullptr);
+  OXA_ASSERT(arkiv.tabellId > 0);
+  ui->setupUi(this);
+  m_lokal = new TFilerTilServerUtils(ui->tvLokal, ui->cbDrive, ui->cbFilter, this);
+  // Farms by number: a pile of scans is sorted by farm number.
+  m_felles = std::make_shared<TMappeTre_NodeKontroller_FellesImp>(services, arkiv, ui->tvMapper, [] { return 1; });
+  m_rot = std::make_unique<TMappeTre_NodeKontroller_VirtuellRot>(m_felles);
+  // Documents are not moved here: the tree only chooses the folder.
+  ui->tvMapper->setDragEnabled(false);
+  ui->tvMapper->setAcceptDrops(false);
+  connect(ui->btnOppfrisk, &QPushButton::clicked, m_lokal, &TFilerTilServerUtils::Refresh);
+  connect(ui->btnMarker, &QPushButton::clicked, this, [this] {
+    try {
+      Marker(m_lokal->SelectedPaths());
+    } catch (const std::exception& e) {
+      ReportError(e);
+    }
+  });
+  connect(ui->btnNullstill, &QPushButton::clicked, this, &TfrmMultipleFilerTilServer::nullstill);
+  connect(ui->btnOverfor, &QPushButton::clicked, this, [this] {
+    try {
+      overfor();
+    } catch (const std::exception& e) {
+      ReportError(e);
+    }
+  });
+  connect(ui->tvMapper, &QTreeWidget::currentItemChanged, this, &TfrmMultipleFilerTilServer::nodeEndret);
+  m_lokal->ListDrives();
+  try {
+    m_rot->Refresh();
+  } catch (const std::exception& e) {
+    ReportError(e);
+  }
+  oppdaterTekster();
+}
+
+TfrmMultipleFilerTilServer::~TfrmMultipleFilerTilServer() { ui->tvMapper->clear(); }
+
+TMappeTreWidget* TfrmMultipleFilerTilServer::MappeTre() const { return ui->tvMapper; }
+QTreeView* TfrmMultipleFilerTilServer::LokalTre() const { return ui->tvLokal; }
+QListWidget* TfrmMultipleFilerTilServer::Overfores() const { return ui->lstOverfores; }
+QListWidget* TfrmMultipleFilerTilServer::IkkeOverfores() const { return ui->lstIkkeOverfores; }
+
+bool TfrmMultipleFilerTilServer::iListene(const QString& path) const {
+  for (QListWidget* l : {ui->lstOverfores, ui->lstIkkeOverfores})
+    if (!l->findItems(path, Qt::MatchExactly).isEmpty()) return true;
+  return false;
+}
+
+void TfrmMultipleFilerTilServer::Marker(const QStringList& paths) {
+  const QStringList filtre = m_lokal->Model()->nameFilters();
+  try {
+    for (const QString& path : paths) {
+      const QFileInfo info(path);
+      if (info.isFile()) {
+        sorter(path);
+      } else if (info.isDir()) {
+        QDirIterator it(path, filtre, QDir::Files, QDirIterator::Subdirectories);
+        QStringList filer;
+        while (it.hasNext()) filer << it.next();
+        filer.sort();
+        for (const QString& f : filer) sorter(f);
+      }
+    }
+  } catch (...) {
+    oppdaterTekster();
+    throw;
+  }
+  oppdaterTekster();
+}
+
+void TfrmMultipleFilerTilServer::sorter(const QString& path) {
+  if (iListene(path)) return;
+  int dokNr = 0;
+  try {
+    dokNr = DokNrFraFilnavn(path);
+  } catch (const Exception& e) {
+    // A name that is no document number: the file cannot be sent, and that is all.
+    qInfo().noquote() << QStringLiteral("Exception i TfrmMultipleFilerTilServer.AddFileForPossibleTransfer (muligens helt ok): \n\n") +
+                             e.message();
+    ui->lstIkkeOverfores->addItem(path);
+    return;
+  }
+  // A database error is one, and reaches the user as such.
+  db::Query q(sessionOf(*m_services));
+  q.setSql(QStringLiteral("select doknr from fysisk_dokument where doknr = :doknr"));
+  q.declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
+  q.setVariable(QStringLiteral("doknr"), dokNr);
+  q.execute();
+  (q.eof() ? ui->lstIkkeOverfores : ui->lstOverfores)->addItem(path);
+}
+
+void TfrmMultipleFilerTilServer::oppdaterTekster() {
+  const auto tekst = [](const QString& tittel, int n) {
+    return n > 0 ? tittel + QStringLiteral(" (") + QString::number(n) + QStringLiteral(")") : tittel;
+  };
+  ui->tabLister->setTabText(0, tekst(QStringLiteral("Filer som skal overføres"), ui->lstOverfores->count()));
+  ui->tabLister->setTabText(1, tekst(QStringLiteral("Filer som ikke kan overføres"), ui->lstIkkeOverfores->count()));
+}
+
+void TfrmMultipleFilerTilServer::nodeEndret() {
+  QTreeWidgetItem* item = ui->tvMapper->currentItem();
+  auto* mappe = item ? dynamic_cast<TMappeTre_NodeKontroller_Mappe*>(KontrollerFor(item)) : nullptr;
+  m_mappeId = mappe ? mappe->MappeId() : 0;
+  ui->lblMappe->setText(mappe ? QStringLiteral("Mappe: ") + mappe->Sti() : QStringLiteral("Velg mappe å overføre filer til!"));
+  ui->btnOverfor->setEnabled(mappe != nullptr && !m_overforer);
+}
+
+void TfrmMultipleFilerTilServer::nullstill() {
+  ui->lstOverfores->clear();
+  ui->lstIkkeOverfores->clear();
+  oppdaterTekster();
+}
+
+void TfrmMultipleFilerTilServer::overfor() {
+  if (m_mappeId == 0 || ui->lstOverfores->count() == 0) return;
+  // Where each document lies; those outside the chosen folder are named before anything is sent.
+  QStringList andre;
+  {
+    db::Query q(sessionOf(*m_services));
+    q.setSql(QStringLiteral("select d.id_mappe, m.navn from fysisk_dokument d left join mappe m on m.id = d.id_mappe "
+                            "where d.doknr = :doknr"));
+    q.declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
+    for (int i = 0; i < ui->lstOverfores->count(); ++i) {
+      const QString path = ui->lstOverfores->item(i)->text();
+      q.setVariable(QStringLiteral("doknr"), DokNrFraFilnavn(path));
+      q.execute();
+      if (!q.eof() && q.fieldAsInteger(0) != m_mappeId)
+        andre << QStringLiteral("%1: %2").arg(DokNrFraFilnavn(path)).arg(q.fieldAsString(1));
+    }
+  }
+  if (!andre.isEmpty() &&
+      !ConfirmYesNoCancel(QStringLiteral("Disse dokumentene ligger ikke i den valgte mappen:\n") + andre.join(QLatin1Char('\n')) +
+                          QStringLiteral("\n\nSidene deres erstattes der dokumentene ligger. Vil du fortsette?")))
+    return;
+
+  m_overforer = true;
+  ui->btnOverfor->setEnabled(false);
+  ui->btnMarker->setEnabled(false);
+  ui->btnNullstill->setEnabled(false);
+  struct Slutt {
+    TfrmMultipleFilerTilServer* d;
+    ~Slutt() {
+      d->m_overforer = false;
+      d->ui->lblFil->clear();
+      d->ui->pbOverforing->reset();
+      d->ui->btnMarker->setEnabled(true);
+      d->ui->btnNullstill->setEnabled(true);
+      d->nodeEndret();
+    }
+  } slutt{this};
+  // Every file once, in the list's order; a file that fails stays where it was, marked.
+  QStringList filer;
+  for (int i = 0; i < ui->lstOverfores->count(); ++i) filer << ui->lstOverfores->item(i)->text();
+  ui->pbOverforing->setRange(0, int(filer.size()));
+  ui->pbOverforing->setValue(0);
+  for (const QString& path : filer) {
+    QListWidgetItem* item = ui->lstOverfores->findItems(path, Qt::MatchExactly).value(0);
+    if (!item) continue;
+    ui->lblFil->setText(QFileInfo(path).fileName());
+    QString feil;
+    try {
+      std::unique_ptr<TToparkOpplastingJob> jobb = ToparkSendFilTilServer(m_services, m_arkiv.tabellId, path, -1);
+      QEventLoop loop;
+      connect(jobb.get(), &TOxaJob::finished, &loop, &QEventLoop::quit);
+      jobb->start();
+      if (jobb->isRunning() || jobb->result() == TOxaJob::Result::NotDone) loop.exec();
+      if (jobb->result() == TOxaJob::Result::Failed) feil = jobb->errorText();
+      else if (jobb->result() != TOxaJob::Result::Done) feil = QStringLiteral("Avbrutt");
+    } catch (const EAbort&) {
+      feil = QStringLiteral("Avbrutt");
+    } catch (const Exception& e) {
+      feil = e.message();
+    } catch (const std::exception& e) {
+      feil = QString::fromLocal8Bit(e.what());
+    }
+    if (feil.isEmpty()) {
+      delete ui->lstOverfores->takeItem(ui->lstOverfores->row(item));
+    } else {
+      item->setData(kFeilRolle, feil);
+      item->setToolTip(feil);
+      item->setForeground(Qt::red);
+      item->setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    }
+    ui->pbOverforing->setValue(ui->pbOverforing->value() + 1);
+    oppdaterTekster();
+  }
+}
+
+void ShowMultipleFilerTilServer(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table) {
+  OXA_ASSERT(services != nullptr);
+  OXA_ASSERT(table != nullptr);
+  TfrmMultipleFilerTilServer dialog(services, TToparkArkiv::FraTabell(*table));
+  dialog.exec();
+}
+
+}  // namespace oxa

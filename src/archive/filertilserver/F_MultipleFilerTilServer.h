@@ -1,0 +1,75 @@
+#pragma once
+// "Multiple Filer Til Server": collects many scanned files from the workstation and replaces the
+// pages of the documents they belong to (a file is named after its document's number). Marking
+// files or folders sorts every file below them into "Filer som skal overføres" (the document is in
+// the archive) and "Filer som ikke kan overføres" (it is not, or the name is no number). A folder
+// chosen in the tree enables "Overfør filer!"; documents that lie in other folders are named in a
+// question before anything is sent, and their pages are replaced where they lie. Each file is sent
+// as its own job and transaction; a file that fails stays in the list marked with its error, the
+// others go on. The split pages of every file are removed whatever the outcome.
+
+#include "U_MappeTre.h"
+#include "oxa_archive_filertilserver_export.h"
+
+#include <QtWidgets/QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TfrmMultipleFilerTilServer;
+}
+
+class QListWidget;
+class QTreeView;
+
+namespace oxa {
+
+class IOxaDBServices;
+class TOxaMetaData_Table;
+class TFilerTilServerUtils;
+
+class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmMultipleFilerTilServer : public QDialog {
+  Q_OBJECT
+ public:
+  // The services and an archive with its table id are required.
+  TfrmMultipleFilerTilServer(const std::shared_ptr<IOxaDBServices>& services, const TToparkArkiv& arkiv,
+                             QWidget* parent = nullptr);
+  ~TfrmMultipleFilerTilServer() override;
+
+  TMappeTreWidget* MappeTre() const;
+  QTreeView* LokalTre() const;
+  TFilerTilServerUtils* Lokal() const { return m_lokal; }
+  QListWidget* Overfores() const;
+  QListWidget* IkkeOverfores() const;
+  // The folder chosen in the tree; 0 when none.
+  int ValgtMappe() const { return m_mappeId; }
+  // Whether files are being sent now.
+  bool Overforer() const { return m_overforer; }
+
+  // Marks the paths as the button does (files and every file below folders). Raises a database
+  // error met while sorting.
+  void Marker(const QStringList& paths);
+
+ private:
+  void sorter(const QString& path);
+  void oppdaterTekster();
+  void nodeEndret();
+  void overfor();
+  void nullstill();
+  bool iListene(const QString& path) const;
+
+  std::unique_ptr<Ui::TfrmMultipleFilerTilServer> ui;
+  std::shared_ptr<IOxaDBServices> m_services;
+  TToparkArkiv m_arkiv;
+  TFilerTilServerUtils* m_lokal;
+  std::shared_ptr<TMappeTre_NodeKontroller_FellesImp> m_felles;
+  std::unique_ptr<TMappeTre_NodeKontroller_VirtuellRot> m_rot;
+  int m_mappeId = 0;
+  bool m_overforer = false;
+};
+
+// Shows the dialog modally for the archive's table (both required) and frees it after.
+OXA_ARCHIVE_FILERTILSERVER_EXPORT void ShowMultipleFilerTilServer(const std::shared_ptr<IOxaDBServices>& services,
+                                                                  TOxaMetaData_Table* table);
+
+}  // namespace oxa
