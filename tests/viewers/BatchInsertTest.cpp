@@ -1,16 +1,21 @@
 // The run of a batch picture insertion on the demo database, as a registrar: files checked,
 // uploaded and filed on new cards, on existing cards, on one chosen card or on collection objects,
-// each committed alone, with the failures reported and left in the list.
+// each committed alone, with the failures reported and left in the list; and the run as a job off
+// the GUI thread on a session of its own, stopped between files and continued.
 
 #include "DbTestSupport.h"
 #include "Exception.h"
 #include "MediaTestSupport.h"
+#include "OXA_DOABasis.h"
 #include "OXA_PhotoUploading_Imp.h"
 #include "U_BildeInnleggingKjoring_Imp.h"
+#include "db/Session.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 #include <QtGui/QImage>
 
 #include <gtest/gtest.h>
@@ -71,6 +76,19 @@ void writeTiff(const QString& path, int pages) {
     out << next;
     out << quint8(0x80) << quint8(0);
   }
+}
+
+// How many files in the server's media folder of the photo cards hold exactly these bytes: a file
+// no registration took, left behind.
+int serverCopiesOf(const QString& localPath) {
+  const QByteArray md5 = QCryptographicHash::hash(fileBytes(localPath), QCryptographicHash::Md5).toHex();
+  return adminValue(QStringLiteral(
+                        "select count(*) from oxa_felles.media_format m, "
+                        "lateral (select m.mappe || '/' || current_database() || '/105' d) p, "
+                        "lateral pg_ls_dir(p.d, true, false) f "
+                        "where m.format_id = 1 and md5(pg_read_binary_file(p.d || '/' || f, 0, 100000000, true)) = '%1'")
+                        .arg(QString::fromLatin1(md5)))
+      .toInt();
 }
 
 struct BatchDemo : MediaDemo {
@@ -413,4 +431,139 @@ TEST(BatchInsertWithoutFiles, AFailureRollsBackEveryCardOfTheActionAndACurrentCa
   maal.initSamlingsobjekt = QStringLiteral("<VERK><TITTEL>%1</TITTEL></VERK>").arg(title);
   EXPECT_THROW(demo.run.OpprettKortUtenBildefiler({}, 1, kProsess, maal, demo.svar), Exception);
   EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from kunst.verk where tittel = '%1'").arg(title)), 2);
+}
+
+TEST(BatchInsert, AFileThatFailsAfterItsUploadLeavesNoFileOnTheServer) {
+  BatchDemo demo;
+  TBildeInnleggingMaal maal;
+  maal.mediakortTabellId = 105;
+  maal.samlingsobjektTabellId = 204;
+  maal.relasjon = 1;
+  // The object cannot be made: the file was on the server already when that failed.
+  maal.initSamlingsobjekt = QStringLiteral("<VERK><FINST_IKKJE>x</FINST_IKKJE></VERK>");
+  const QString file = demo.picture(QStringLiteral("foreldrelaus"), quint32(qHash(uniqueName(QStringLiteral("s")))));
+  const auto result = demo.run.LeggInnBilder({file}, kProsess, maal, true, demo.svar);
+  EXPECT_EQ(result.antallFeil, 1);
+  EXPECT_EQ(result.antallNyeKort, 0);
+  EXPECT_TRUE(BatchDemo::cardsOf(file).isEmpty());
+  EXPECT_EQ(serverCopiesOf(file), 0);
+  EXPECT_FALSE(demo.session->inTransaction());
+}
+
+namespace {
+
+// A folder of demo pictures as a photographer brings it back: good JPEGs, one file that is no
+// picture at all, and one scanned multi-page TIFF.
+struct PictureFolder {
+  explicit PictureFolder(BatchDemo& demo) {
+    const QString stem = uniqueName(QStringLiteral("mappe"));
+    for (int i = 0; i < 5; ++i)
+      good << demo.jpegFile(QStringLiteral("%1_%2.jpg").arg(stem).arg(i), 4000, quint32(qHash(stem)) + quint32(i));
+    broken = demo.dir.filePath(stem + QStringLiteral("_odelagt.jpg"));
+    QFile f(broken);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2000, '\x17'));
+    f.close();
+    multiPage = demo.dir.filePath(stem + QStringLiteral("_sider.tif"));
+    writeTiff(multiPage, 3);
+    all = {good[0], broken, good[1], good[2], multiPage, good[3], good[4]};
+  }
+  QStringList good, all;
+  QString broken, multiPage;
+};
+
+bool finished(const TOxaJob& job) { return job.result() != TOxaJob::Result::NotDone; }
+
+}  // namespace
+
+TEST(BatchInsertJob, AFolderWithABrokenFileAndAMultiPageTiffIsStoppedAndContinuedWithNothingHalfMade) {
+  BatchDemo demo;
+  PictureFolder folder(demo);
+  // The window's session holds a change of its own: the run must never commit it.
+  const QString marker = uniqueName(QStringLiteral("vindauget"));
+  demo.services->ExecuteSQL(QStringLiteral("insert into felles__person (navn) values ('%1')").arg(marker));
+
+  TBildeInnleggingJob job(demo.services, folder.all, kProsess, demo.fotokort(), true);
+  ASSERT_TRUE(job.Forbered(demo.svar));
+  EXPECT_TRUE(demo.svar.questions.isEmpty());
+  QList<QPair<qint64, qint64>> progress;
+  QObject::connect(&job, &TOxaJob::progressChanged, [&](qint64 d, qint64 t) { progress << qMakePair(d, t); });
+  // The user presses "Stopp" while the third file goes up: it is finished, nothing after it begun.
+  job.EtterFil = [&](int done, IOxaDBServices& own) {
+    EXPECT_FALSE(dynamic_cast<IOxaOracleDOADBServices&>(own).GetSession()->inTransaction()) << "each file committed";
+    if (done == 3) job.cancel();
+  };
+  job.start();
+  ASSERT_TRUE(waitUntil([&] { return finished(job); }, 120000));
+  EXPECT_EQ(job.result(), TOxaJob::Result::Stopped);
+  const auto first = job.Resultat();
+  EXPECT_TRUE(first.stoppet);
+  EXPECT_EQ(first.lastetOpp, (QStringList{folder.good[0], folder.good[1]}));
+  EXPECT_EQ(first.gjenstaar, (QStringList{folder.broken, folder.good[2], folder.multiPage, folder.good[3], folder.good[4]}));
+  EXPECT_EQ(first.antallFeil, 1);
+  EXPECT_EQ(first.antallNyeKort, 2);
+  EXPECT_TRUE(first.feilmeldinger.startsWith(QStringLiteral("Problem med å laste opp filen: ") + folder.broken + kCrLf +
+                                             QStringLiteral("EEnkeltBildeProblem: Ukjent/ikke støttet bildeformat på filen: ")));
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_EQ(progress.last(), qMakePair(qint64(3), qint64(7)));
+  for (const QString& f : first.gjenstaar) EXPECT_TRUE(BatchDemo::cardsOf(f).isEmpty()) << f.toStdString();
+
+  // Go on with what is left: the failed file is tried again and fails again, the rest go in.
+  TBildeInnleggingJob rest(demo.services, first.gjenstaar, kProsess, demo.fotokort(), true);
+  ASSERT_TRUE(rest.Forbered(demo.svar));
+  rest.start();
+  ASSERT_TRUE(waitUntil([&] { return finished(rest); }, 120000));
+  EXPECT_EQ(rest.result(), TOxaJob::Result::Done);
+  const auto second = rest.Resultat();
+  EXPECT_EQ(second.lastetOpp, (QStringList{folder.good[2], folder.good[3], folder.good[4]}));
+  EXPECT_EQ(second.gjenstaar, (QStringList{folder.broken, folder.multiPage}));
+  EXPECT_EQ(second.antallFeil, 2);
+  EXPECT_EQ(second.antallNyeKort, 3);
+  EXPECT_TRUE(second.feilmeldinger.contains(
+      QStringLiteral("Bildet inneholder multiple (3) tif-sider. Dette støttes ikke av systemet.")));
+
+  // The database: each good picture once, on a card of its own; nothing of the two bad files; no
+  // file left in the media folder; the window's own change still only the window's.
+  QSet<QString> cards;
+  for (const QString& f : folder.good) {
+    const QString card = BatchDemo::cardsOf(f);
+    ASSERT_FALSE(card.isEmpty()) << f.toStdString();
+    EXPECT_FALSE(card.contains(QLatin1Char(','))) << f.toStdString();
+    cards.insert(card);
+    EXPECT_EQ(serverCopiesOf(f), 0);
+  }
+  EXPECT_EQ(cards.size(), folder.good.size());
+  EXPECT_TRUE(BatchDemo::cardsOf(folder.broken).isEmpty());
+  EXPECT_TRUE(BatchDemo::cardsOf(folder.multiPage).isEmpty());
+  EXPECT_EQ(serverCopiesOf(folder.broken) + serverCopiesOf(folder.multiPage), 0);
+  EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from oxa_felles.person where navn = '%1'").arg(marker)), 0);
+  EXPECT_TRUE(demo.session->inTransaction());
+  demo.services->Rollback();
+}
+
+TEST(BatchInsertJob, WithoutContinueOnErrorTheJobEndsAtTheFirstFailureAndCancelOfTheQuestionStartsNothing) {
+  BatchDemo demo;
+  PictureFolder folder(demo);
+  TBildeInnleggingJob job(demo.services, folder.all, kProsess, demo.fotokort(), false);
+  ASSERT_TRUE(job.Forbered(demo.svar));
+  job.start();
+  ASSERT_TRUE(waitUntil([&] { return finished(job); }, 120000));
+  EXPECT_EQ(job.result(), TOxaJob::Result::Done);
+  const auto r = job.Resultat();
+  EXPECT_EQ(r.lastetOpp, QStringList{folder.good[0]});
+  EXPECT_EQ(r.gjenstaar, folder.all.mid(1));
+  EXPECT_EQ(r.antallFeil, 1);
+  // The error is shown first, then the counts and the pointer to the error tab.
+  TBildeInnleggingKjoring::Oppsummer(r, demo.fotokort(), false, demo.svar);
+  ASSERT_EQ(demo.svar.messages.size(), 3);
+  EXPECT_TRUE(demo.svar.messages[0].startsWith(QStringLiteral("Problem med å laste opp filen: ") + folder.broken));
+  EXPECT_TRUE(demo.svar.messages[1].startsWith(QStringLiteral("Antall nye kort opprettet: 1")));
+
+  // The first file is on a card now: asked about, and cancelled.
+  Bruker cancels;
+  cancels.answer = IBildeInnleggingSvar::Svar::Avbryt;
+  TBildeInnleggingJob again(demo.services, folder.all, kProsess, demo.fotokort(), true);
+  EXPECT_FALSE(again.Forbered(cancels));
+  EXPECT_EQ(cancels.questions.size(), 1);
+  EXPECT_TRUE(again.Resultat().avbrutt);
 }

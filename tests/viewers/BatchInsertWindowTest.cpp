@@ -10,6 +10,9 @@
 #include "MediaTestSupport.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_SearchDialog.h"
+#include "U_BildeInnleggingKjoring_Imp.h"
+
+#include <QtCore/QFile>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
@@ -29,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 // Texts in failures as text.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -97,6 +102,11 @@ struct WindowDemo : MediaDemo {
   QString picture(const QString& stem, quint32 seed = 1) {
     return jpegFile(uniqueName(stem) + QStringLiteral(".jpg"), 3000, seed);
   }
+  // Presses "Legg inn bilder!" and waits until the run has ended and its result is shown.
+  static void runAndWait(TfrmBildeInnlegging* window) {
+    QTest::mouseClick(child<QPushButton>(window, "btnLeggInnBilder"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([window] { return !window->Kjorer(); }, 120000));
+  }
   static QString processOf(const QString& path) {
     return adminValue(QStringLiteral("select prosess_string from oxa_felles.media_fil where orig_filnamn = '%1'").arg(path));
   }
@@ -128,7 +138,7 @@ TEST(BatchInsertWindow, TheTypedFilesAreUploadedWithTheSetUpAndTheWindowClosesWi
   WindowDemo::type(WindowDemo::child<QLineEdit>(window.get(), "txtOpptaksdato"), QStringLiteral("14.12.2026"));
   ASSERT_TRUE(window->grab().save(artifactDir() + QStringLiteral("/batch_insert_window.png")));
 
-  QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnLeggInnBilder"), Qt::LeftButton);
+  WindowDemo::runAndWait(window.get());
   EXPECT_EQ(demo.messages, QStringList{QStringLiteral("Antall nye kort opprettet: 2") + kCrLf +
                                        QStringLiteral("Antall bilder lastet inn på allerede eksisterende kort: 0")});
   EXPECT_FALSE(window->isVisible());
@@ -149,7 +159,7 @@ TEST(BatchInsertWindow, FailedFilesStayInTheListWithTheirErrorsAndTheWindowStays
   clickBox(WindowDemo::child<QCheckBox>(window.get(), "chkFortsettVedFeil"));
   ASSERT_TRUE(WindowDemo::child<QCheckBox>(window.get(), "chkFortsettVedFeil")->isChecked());
 
-  QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnLeggInnBilder"), Qt::LeftButton);
+  WindowDemo::runAndWait(window.get());
   ASSERT_EQ(demo.messages.size(), 2);  // the counts and the pointer to the errors, no box per file
   EXPECT_TRUE(demo.messages.at(1).startsWith(QStringLiteral("Problemer med å laste opp 1 bilde(r).")));
   EXPECT_TRUE(window->isVisible());
@@ -169,7 +179,7 @@ TEST(BatchInsertWindow, FailedFilesStayInTheListWithTheirErrorsAndTheWindowStays
   const QString next = demo.picture(QStringLiteral("neste"));
   WindowDemo::typeFiles(window.get(), {next});
   WindowDemo::type(WindowDemo::child<QLineEdit>(window.get(), "txtOpptaksdato"), QStringLiteral("31.02.2026"));
-  QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnLeggInnBilder"), Qt::LeftButton);
+  WindowDemo::runAndWait(window.get());
   ASSERT_EQ(demo.messages.size(), 1);
   EXPECT_TRUE(demo.messages.first().contains(QStringLiteral("'31.02.2026' er ikke en gyldig dato")))
       << demo.messages.first().toStdString();
@@ -297,4 +307,88 @@ TEST(BatchInsertWindow, CardsWithoutFilesAreMadeAsManyAsTheUserAsks) {
   auto* other = WindowDemo::child<QPushButton>(second.get(), "btnOpprettBilderUtenFiler");
   EXPECT_EQ(other->text(), QStringLiteral("Opprett bilder (uten bildefiler) på gjeldende kort"));
   EXPECT_FALSE(other->isEnabled());
+}
+
+TEST(BatchInsertWindow, StopEndsTheRunAfterTheFileUnderWayAndTheRestCanBeRunAgain) {
+  WindowDemo demo;
+  auto window = demo.open();
+  const QString broken = demo.dir.filePath(uniqueName(QStringLiteral("odelagt")) + QStringLiteral(".jpg"));
+  {
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1500, '\x11'));
+  }
+  const QStringList good = {demo.picture(QStringLiteral("stopp"), 11), demo.picture(QStringLiteral("stopp"), 12),
+                            demo.picture(QStringLiteral("stopp"), 13)};
+  const QStringList files = {good[0], broken, good[1], good[2]};
+  WindowDemo::typeFiles(window.get(), files);
+  clickBox(WindowDemo::child<QCheckBox>(window.get(), "chkFortsettVedFeil"));
+  // The window's session holds a change of its own, which no run may commit.
+  const QString marker = uniqueName(QStringLiteral("ventande"));
+  demo.services->ExecuteSQL(QStringLiteral("insert into felles__person (navn) values ('%1')").arg(marker));
+
+  // The job waits after its first file until the user has pressed "Stopp".
+  std::atomic<bool> first{false}, go{false};
+  window->EtterFil = [&](int done, IOxaDBServices&) {
+    if (done != 1) return;
+    first = true;
+    while (!go) std::this_thread::yield();
+  };
+  QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnLeggInnBilder"), Qt::LeftButton);
+  ASSERT_TRUE(window->Kjorer());
+  auto* stopp = WindowDemo::child<QPushButton>(window.get(), "btnStopp");
+  ASSERT_TRUE(waitUntil([&] { return first.load(); }, 60000));
+  // While it runs, the list and the run cannot be touched; the window answers.
+  EXPECT_FALSE(WindowDemo::child<QPushButton>(window.get(), "btnLeggInnBilder")->isEnabled());
+  EXPECT_TRUE(WindowDemo::child<QPlainTextEdit>(window.get(), "memFilenames")->isReadOnly());
+  EXPECT_TRUE(stopp->isEnabled());
+  QTest::mouseClick(stopp, Qt::LeftButton);
+  go = true;
+  ASSERT_TRUE(waitUntil([&] { return !window->Kjorer(); }, 60000));
+  EXPECT_TRUE(demo.messages.isEmpty()) << demo.messages.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(WindowDemo::child<QPlainTextEdit>(window.get(), "memLastetOpp")->toPlainText(), good[0]);
+  EXPECT_EQ(WindowDemo::child<QPlainTextEdit>(window.get(), "memFilenames")->toPlainText(),
+            QStringList(files.mid(1)).join(QLatin1Char('\n')));
+  EXPECT_EQ(WindowDemo::child<QLineEdit>(window.get(), "txtStatus")->text(), QStringLiteral("Stoppet etter 1 av 4"));
+  EXPECT_TRUE(WindowDemo::child<QPushButton>(window.get(), "btnLeggInnBilder")->isEnabled());
+  EXPECT_FALSE(stopp->isEnabled());
+  EXPECT_FALSE(WindowDemo::processOf(good[0]).isEmpty());
+  for (const QString& f : files.mid(1)) EXPECT_TRUE(WindowDemo::processOf(f).isEmpty()) << f.toStdString();
+
+  // Run again: the broken file fails again and stays, the others go in.
+  window->EtterFil = {};
+  WindowDemo::runAndWait(window.get());
+  ASSERT_EQ(demo.messages.size(), 2);
+  EXPECT_EQ(demo.messages.at(0), QStringLiteral("Antall nye kort opprettet: 2") + kCrLf +
+                                     QStringLiteral("Antall bilder lastet inn på allerede eksisterende kort: 0"));
+  EXPECT_EQ(WindowDemo::child<QPlainTextEdit>(window.get(), "memFilenames")->toPlainText(), broken);
+  EXPECT_EQ(WindowDemo::child<QLineEdit>(window.get(), "txtAntallFeil")->text(), QStringLiteral("1"));
+  for (const QString& f : good) EXPECT_FALSE(WindowDemo::processOf(f).isEmpty()) << f.toStdString();
+  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.person where navn = '%1'").arg(marker)), u"0");
+  ASSERT_TRUE(window->grab().save(artifactDir() + QStringLiteral("/BildeInnlegging.png")));
+  demo.services->Rollback();
+}
+
+TEST(BatchInsertWindow, ClosingTheWindowDuringARunStopsItAndClosesWhenTheFileIsDone) {
+  WindowDemo demo;
+  auto window = demo.open();
+  const QStringList files = {demo.picture(QStringLiteral("lukk"), 21), demo.picture(QStringLiteral("lukk"), 22)};
+  WindowDemo::typeFiles(window.get(), files);
+  std::atomic<bool> first{false}, go{false};
+  window->EtterFil = [&](int done, IOxaDBServices&) {
+    if (done != 1) return;
+    first = true;
+    while (!go) std::this_thread::yield();
+  };
+  QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnLeggInnBilder"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return first.load(); }, 60000));
+  QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnAvbryt"), Qt::LeftButton);
+  EXPECT_TRUE(window->isVisible()) << "open until the file under way is done";
+  go = true;
+  ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 60000));
+  EXPECT_EQ(window->result(), QDialog::Rejected);
+  EXPECT_FALSE(WindowDemo::processOf(files[0]).isEmpty());
+  EXPECT_TRUE(WindowDemo::processOf(files[1]).isEmpty());
+  EXPECT_TRUE(demo.messages.isEmpty());
 }

@@ -143,6 +143,10 @@ void TMediaServer::ADD_MEDIAGRUPPE_TIL_EOBJEKT(const QVariant& V_TABELL_ID, cons
        {V_TABELL_ID, V_RAD_ID, V_MEDIAGRUPPE_ENHETS_ID, V_RELASJON});
 }
 
+bool TMediaServer::FJERN_TMP_FIL(const QVariant& V_TMP_LOCATION) {
+  return Call("FJERN_TMP_FIL", true, {{"V_TMP_LOCATION", T::String}}, {V_TMP_LOCATION}).toInt() == 1;
+}
+
 QVariant TMediaServer::FINN_EOBJEKT_MED_FILNAVN(const QVariant& V_TABELL_ID, const QVariant& V_FILNAVN,
                                                 QVariant& V_ANTALL) {
   QVariantList outs;

@@ -53,6 +53,8 @@ class TMediaServer {
                                    const QVariant& RAD_ID);
   QVariant SET_FILE_AS_MEDIASRC(const QVariant& FULLPATH, const QVariant& MEDIAOBJEKT_ID,
                                 const QVariant& V_FORMAT_ID, const QVariant& V_TABELL_ID);
+  // Removes a file this package named that no registration took; true when it was there.
+  bool FJERN_TMP_FIL(const QVariant& V_TMP_LOCATION);
   void SLETT_MEDIAGRUPPE(const QVariant& V_MEDIAGRUPPE_ENHETS_ID, const QVariant& V_TABELL_ID,
                          const QVariant& RAD_ID);
 

@@ -5,6 +5,12 @@
 // own and rolled back alone when it fails. The window (or whatever runs the batch) answers the
 // run's one question, shows its messages and its progress through IBildeInnleggingSvar.
 //
+// The run works on a session of its own (a clone of the window's): its commits are its files and
+// nothing the window or its viewer holds pending. In the window it runs as a job off the GUI
+// thread (TBildeInnleggingJob) and can be stopped between two files; a file under way is finished
+// or rolled back first. A file that fails leaves nothing behind: no half card, no object made for
+// it, and no file in the server's media folder. The counts are of what stayed in the database.
+//
 // The relation of the collection object to its pictures is a plain relation id here; the window
 // lets the user choose it among the relation roles.
 
@@ -51,6 +57,7 @@ struct TBildeInnleggingResultat {
   int antallNyeKort = 0;
   int antallEksisterendeKort = 0;
   bool avbrutt = false;    // the user cancelled before or during the run
+  bool stoppet = false;    // the user stopped the run between two files (avbrutt too)
   // The window closes (with OK) after the run: nothing failed and the run was not cancelled.
   bool lukk() const { return !avbrutt && antallFeil == 0; }
 };

@@ -4,6 +4,7 @@
 #include "OXA_DOABasis.h"
 #include "L1PackageCall.h"
 #include "db/DbError.h"
+#include "db/Session.h"
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
@@ -68,6 +69,7 @@ TBildeInnleggingKjoring::TBildeInnleggingKjoring(std::shared_ptr<IOxaDBServices>
 
 QString TBildeInnleggingKjoring::FinnKortMedFilnavn(int mediakortTabellId, const QString& path) {
   QVariant antall;
+  // One reading of the answer: a card's id, or null (older servers: 0) for none.
   const qint64 id = cardNumber(m_server.FINN_EOBJEKT_MED_FILNAVN(mediakortTabellId, path, antall));
   return id > 0 ? QString::number(id) : QString();
 }
@@ -83,32 +85,43 @@ void TBildeInnleggingKjoring::LastOppOgArkiver(const QString& path, const QStrin
                                                bool matchFilnavn, TBildeInnleggingResultat& resultat) {
   ValiderBildefil(path);
   const QString serverPath = m_server.GET_DEST_PATH(1, maal.mediakortTabellId).toString();
-  UploadFileToServer(m_services, path, serverPath);
-
-  QString target = maal.gjeldendeObjektId;
-  if (target.isEmpty() && matchFilnavn) target = FinnKortMedFilnavn(maal.mediakortTabellId, path);
-
   bool nyttKort = false;
-  QVariant kortId, filId;
-  if (maal.samlingsobjektTabellId > 0) {
-    if (target.isEmpty()) {
-      const qint64 id = cardNumber(m_server.OPPRETT_NYTT_KORT(maal.samlingsobjektTabellId, maal.initSamlingsobjekt, path));
-      if (id <= 0) throw Exception(QStringLiteral("Samlingsobjektet ble ikke opprettet."));
-      target = QString::number(id);
+  try {
+    UploadFileToServer(m_services, path, serverPath);
+
+    QString target = maal.gjeldendeObjektId;
+    if (target.isEmpty() && matchFilnavn) target = FinnKortMedFilnavn(maal.mediakortTabellId, path);
+
+    QVariant kortId, filId;
+    if (maal.samlingsobjektTabellId > 0) {
+      if (target.isEmpty()) {
+        const qint64 id =
+            cardNumber(m_server.OPPRETT_NYTT_KORT(maal.samlingsobjektTabellId, maal.initSamlingsobjekt, path));
+        if (id <= 0) throw Exception(QStringLiteral("Samlingsobjektet ble ikke opprettet."));
+        target = QString::number(id);
+        nyttKort = true;
+      }
+      m_server.LOAD_IMAGE_TIL_SAMLINGSOBJEKT(serverPath, maal.mediakortTabellId, maal.samlingsobjektTabellId, target,
+                                             maal.initMediakort, mediakortRelasjon, maal.relasjon, prosessString,
+                                             path, kortId, filId);
+    } else if (!target.isEmpty()) {
+      m_server.LOAD_IMAGE_TIL_MEDIAKORT(serverPath, maal.mediakortTabellId, target, mediakortRelasjon, prosessString,
+                                        path, filId);
+    } else {
+      m_server.LOAD_IMAGE_TIL_NYTT_MEDIAKORT(serverPath, maal.mediakortTabellId, maal.initMediakort,
+                                             mediakortRelasjon, prosessString, path, kortId, filId);
       nyttKort = true;
     }
-    m_server.LOAD_IMAGE_TIL_SAMLINGSOBJEKT(serverPath, maal.mediakortTabellId, maal.samlingsobjektTabellId, target,
-                                           maal.initMediakort, mediakortRelasjon, maal.relasjon, prosessString, path,
-                                           kortId, filId);
-  } else if (!target.isEmpty()) {
-    m_server.LOAD_IMAGE_TIL_MEDIAKORT(serverPath, maal.mediakortTabellId, target, mediakortRelasjon, prosessString,
-                                      path, filId);
-  } else {
-    m_server.LOAD_IMAGE_TIL_NYTT_MEDIAKORT(serverPath, maal.mediakortTabellId, maal.initMediakort, mediakortRelasjon,
-                                           prosessString, path, kortId, filId);
-    nyttKort = true;
+    m_services->Commit();
+  } catch (...) {
+    // The rows go with the caller's rollback; the file written to the media folder does not, so it
+    // is removed here when no registration took it (one that failed has removed it already).
+    try {
+      m_server.FJERN_TMP_FIL(serverPath);
+    } catch (const std::exception&) {
+    }
+    throw;
   }
-  m_services->Commit();
   // Counted once committed: a card made for a file that failed later was rolled back with it.
   if (nyttKort)
     ++resultat.antallNyeKort;
@@ -116,31 +129,33 @@ void TBildeInnleggingKjoring::LastOppOgArkiver(const QString& path, const QStrin
     ++resultat.antallEksisterendeKort;
 }
 
-TBildeInnleggingResultat TBildeInnleggingKjoring::LeggInnBilder(const QStringList& files, const QString& prosessString,
-                                                                const TBildeInnleggingMaal& maal, bool fortsettVedFeil,
-                                                                IBildeInnleggingSvar& svar) {
+std::optional<bool> TBildeInnleggingKjoring::Forbered(const QStringList& files, const QString& prosessString,
+                                                      const TBildeInnleggingMaal& maal, IBildeInnleggingSvar& svar) {
   OXA_ASSERT(maal.mediakortTabellId > 0);
   OXA_ASSERT(maal.samlingsobjektTabellId <= 0 || maal.relasjon > 0);
+  svar.Spor(QStringLiteral("XML-skript: ") + kCrLf + prosessString);
+  const QString funnet = ForsteFilPaaEksisterendeKort(maal.mediakortTabellId, files);
+  if (funnet.isEmpty()) return false;
+  switch (svar.SporJaNeiAvbryt(
+      QStringLiteral("Filen: ") + funnet + QStringLiteral(" (og muligens andre) er tilknyttet eksisterende kort.") +
+      kCrLf + kCrLf +
+      QStringLiteral("Ønsker du å forsøke å laste inn bilder på eksisterende kort der det er overenstemmelse med "
+                     "filnavnet (istedet for utelukkende å opprette nye kort)?"))) {
+    case IBildeInnleggingSvar::Svar::Ja: return true;
+    case IBildeInnleggingSvar::Svar::Nei: return false;
+    case IBildeInnleggingSvar::Svar::Avbryt: break;
+  }
+  return std::nullopt;
+}
+
+TBildeInnleggingResultat TBildeInnleggingKjoring::KjorFiler(const QStringList& files, const QString& prosessString,
+                                                            const TBildeInnleggingMaal& maal, bool matchFilnavn,
+                                                            bool fortsettVedFeil, const Fremdrift& fremdrift) {
+  OXA_ASSERT(maal.mediakortTabellId > 0);
   TBildeInnleggingResultat resultat;
   resultat.gjenstaar = files;
   const int totalt = int(files.size());
-  svar.Spor(QStringLiteral("XML-skript: ") + kCrLf + prosessString);
-
-  bool matchFilnavn = false;
-  const QString funnet = ForsteFilPaaEksisterendeKort(maal.mediakortTabellId, files);
-  if (!funnet.isEmpty()) {
-    switch (svar.SporJaNeiAvbryt(
-        QStringLiteral("Filen: ") + funnet + QStringLiteral(" (og muligens andre) er tilknyttet eksisterende kort.") +
-        kCrLf + kCrLf +
-        QStringLiteral("Ønsker du å forsøke å laste inn bilder på eksisterende kort der det er overenstemmelse med "
-                       "filnavnet (istedet for utelukkende å opprette nye kort)?"))) {
-      case IBildeInnleggingSvar::Svar::Ja: matchFilnavn = true; break;
-      case IBildeInnleggingSvar::Svar::Nei: break;
-      case IBildeInnleggingSvar::Svar::Avbryt:
-        resultat.avbrutt = true;
-        return resultat;
-    }
-  }
+  if (totalt == 0) return resultat;
 
   // The relation of the pictures to their media cards, read once for the run.
   auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get());
@@ -149,38 +164,42 @@ TBildeInnleggingResultat TBildeInnleggingKjoring::LeggInnBilder(const QStringLis
   relasjonCall.arg(maal.mediakortTabellId, db::DataType::Integer).returns(db::DataType::Integer).readOnly().execute();
   const QVariant mediakortRelasjon = relasjonCall.result();
 
-  if (totalt > 0) m_services->Commit();
   QStringList& rest = resultat.gjenstaar;
   int pos = 0;
   while (pos < rest.size()) {
+    if (fremdrift.stopp && fremdrift.stopp()) {
+      resultat.avbrutt = resultat.stoppet = true;
+      break;
+    }
     const QString path = rest.at(pos);
     try {
       LastOppOgArkiver(path, prosessString, maal, mediakortRelasjon, matchFilnavn, resultat);
       rest.removeAt(pos);
       resultat.lastetOpp.append(path);
       ++resultat.antallLastetOpp;
-    } catch (const EAbort&) {
-      m_services->Rollback();
-      resultat.avbrutt = true;
-      return resultat;
     } catch (const std::exception& error) {
-      m_services->Rollback();
+      try {
+        m_services->Rollback();
+      } catch (const std::exception&) {
+        // A session whose connection is gone has nothing left to roll back.
+      }
       const QString text = QStringLiteral("Problem med å laste opp filen: ") + path + kCrLf + errorClassName(error) +
                            QStringLiteral(": ") + errorText(error) + kCrLf + QStringLiteral("Denne filen hoppes over.");
-      if (!fortsettVedFeil) svar.VisMelding(text);
       resultat.feilmeldinger += text + kCrLf;
       ++resultat.antallFeil;
       ++pos;
-      if (!fortsettVedFeil) break;
     }
-    try {
-      svar.Fremdrift(resultat.antallLastetOpp + resultat.antallFeil, totalt);
-    } catch (const EAbort&) {
-      resultat.avbrutt = true;
-      return resultat;
-    }
+    if (fremdrift.etterFil) fremdrift.etterFil(resultat.antallLastetOpp + resultat.antallFeil, totalt, resultat);
+    if (!fortsettVedFeil && resultat.antallFeil > 0) break;
   }
+  return resultat;
+}
 
+void TBildeInnleggingKjoring::Oppsummer(const TBildeInnleggingResultat& resultat, const TBildeInnleggingMaal& maal,
+                                        bool fortsettVedFeil, IBildeInnleggingSvar& svar) {
+  if (resultat.avbrutt) return;
+  if (!fortsettVedFeil && resultat.antallFeil > 0)
+    svar.VisMelding(resultat.feilmeldinger.left(resultat.feilmeldinger.size() - kCrLf.size()));
   if (maal.gjeldendeObjektId.isEmpty())
     svar.VisMelding(QStringLiteral("Antall nye kort opprettet: %1").arg(resultat.antallNyeKort) + kCrLf +
                     QStringLiteral("Antall bilder lastet inn på allerede eksisterende kort: %1")
@@ -188,7 +207,99 @@ TBildeInnleggingResultat TBildeInnleggingKjoring::LeggInnBilder(const QStringLis
   if (resultat.antallFeil > 0)
     svar.VisMelding(QStringLiteral("Problemer med å laste opp %1 bilde(r).").arg(resultat.antallFeil) + kCrLf + kCrLf +
                     QStringLiteral("Trykk på fliken 'Feilmeldinger' for å se hvilke som ikke gikk."));
+}
+
+TBildeInnleggingResultat TBildeInnleggingKjoring::LeggInnBilder(const QStringList& files, const QString& prosessString,
+                                                                const TBildeInnleggingMaal& maal, bool fortsettVedFeil,
+                                                                IBildeInnleggingSvar& svar) {
+  const std::optional<bool> match = Forbered(files, prosessString, maal, svar);
+  if (!match) {
+    TBildeInnleggingResultat resultat;
+    resultat.gjenstaar = files;
+    resultat.avbrutt = true;
+    return resultat;
+  }
+  bool stoppet = false;
+  Fremdrift fremdrift;
+  fremdrift.etterFil = [&](int ferdige, int totalt, const TBildeInnleggingResultat&) {
+    try {
+      svar.Fremdrift(ferdige, totalt);
+    } catch (const EAbort&) {
+      stoppet = true;
+    }
+  };
+  fremdrift.stopp = [&] { return stoppet; };
+  TBildeInnleggingResultat resultat = KjorFiler(files, prosessString, maal, *match, fortsettVedFeil, fremdrift);
+  if (stoppet) resultat.avbrutt = resultat.stoppet = true;
+  Oppsummer(resultat, maal, fortsettVedFeil, svar);
   return resultat;
+}
+
+TBildeInnleggingJob::TBildeInnleggingJob(const std::shared_ptr<IOxaDBServices>& services, QStringList files,
+                                         QString prosessString, TBildeInnleggingMaal maal, bool fortsettVedFeil,
+                                         QObject* parent)
+    : TOxaJob(parent),
+      m_files(std::move(files)),
+      m_prosess(std::move(prosessString)),
+      m_maal(std::move(maal)),
+      m_fortsettVedFeil(fortsettVedFeil) {
+  OXA_ASSERT(services != nullptr);
+  // A session of its own: its commits are the run's files and nothing of the window's.
+  m_services = services->CloneConnection();
+  OXA_ASSERT(m_services != nullptr);
+  m_kjoring = std::make_unique<TBildeInnleggingKjoring>(m_services);
+  m_resultat.gjenstaar = m_files;
+}
+
+TBildeInnleggingJob::~TBildeInnleggingJob() {
+  stopWork();
+  // Whatever the work left open is undone before the session logs off, which would commit it.
+  try {
+    if (auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get()); doa && doa->GetSession()->isConnected())
+      doa->GetSession()->rollback();
+  } catch (const std::exception&) {
+  }
+}
+
+bool TBildeInnleggingJob::Forbered(IBildeInnleggingSvar& svar) {
+  OXA_ASSERT(!isRunning());
+  const std::optional<bool> match = m_kjoring->Forbered(m_files, m_prosess, m_maal, svar);
+  if (!match) {
+    std::lock_guard lock(m_mutex);
+    m_resultat.avbrutt = true;
+    return false;
+  }
+  m_matchFilnavn = *match;
+  return true;
+}
+
+TBildeInnleggingResultat TBildeInnleggingJob::Resultat() const {
+  std::lock_guard lock(m_mutex);
+  return m_resultat;
+}
+
+void TBildeInnleggingJob::run() {
+  TBildeInnleggingKjoring::Fremdrift fremdrift;
+  fremdrift.stopp = [this] { return isCancelled(); };
+  fremdrift.etterFil = [this](int ferdige, int totalt, const TBildeInnleggingResultat& sofar) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_resultat = sofar;
+    }
+    setProgress(ferdige, totalt);
+    if (!sofar.lastetOpp.isEmpty()) setStatus(sofar.lastetOpp.last());
+    if (EtterFil) EtterFil(ferdige, *m_services);
+  };
+  setProgress(0, m_files.size());
+  TBildeInnleggingResultat resultat =
+      m_kjoring->KjorFiler(m_files, m_prosess, m_maal, m_matchFilnavn, m_fortsettVedFeil, fremdrift);
+  const bool stoppet = resultat.stoppet;
+  {
+    std::lock_guard lock(m_mutex);
+    m_resultat = std::move(resultat);
+  }
+  // A stop between files ends the job as stopped, not failed.
+  if (stoppet) checkCancelled();
 }
 
 TBildeInnleggingResultat TBildeInnleggingKjoring::OpprettKortUtenBildefiler(const QStringList& files, int antall,

@@ -1,10 +1,14 @@
 #pragma once
 // The batch insertion's run on a session (U_BildeInnleggingKjoring.h).
 
+#include "OXA_Job.h"
 #include "OXA_PhotoUploading_Imp.h"
 #include "U_BildeInnleggingKjoring.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace oxa {
 
@@ -12,16 +16,40 @@ class IOxaDBServices;
 
 class TBildeInnleggingKjoring {
  public:
-  // The services' session uploads, files and commits; they must be given.
+  // The services' session uploads, files and commits; they must be given. Give the run a session
+  // of its own (CloneConnection): each commit commits everything the session holds.
   explicit TBildeInnleggingKjoring(std::shared_ptr<IOxaDBServices> services);
 
-  // Uploads the files with the process string into the target. A file that fails is rolled back
-  // and reported; with fortsettVedFeil the run goes on with the next file, otherwise its error is
-  // shown at once and the run stops. Cancelling the question about existing cards ends the run
-  // before anything is uploaded or committed.
+  // The whole run in the caller's thread: Forbered, KjorFiler, Oppsummer. A file that fails is
+  // rolled back and reported; with fortsettVedFeil the run goes on with the next file, otherwise
+  // its error is shown at once and the run stops. Cancelling the question about existing cards
+  // ends the run before anything is uploaded or committed. The progress goes to svar.Fremdrift,
+  // which may raise EAbort to stop the run between two files.
   TBildeInnleggingResultat LeggInnBilder(const QStringList& files, const QString& prosessString,
                                          const TBildeInnleggingMaal& maal, bool fortsettVedFeil,
                                          IBildeInnleggingSvar& svar);
+
+  // The run's first step, where the user is (the GUI thread): the trace of the process string and
+  // the question about files already on cards. Answers whether files are matched to cards by
+  // their names, or nothing when the user cancelled.
+  std::optional<bool> Forbered(const QStringList& files, const QString& prosessString,
+                               const TBildeInnleggingMaal& maal, IBildeInnleggingSvar& svar);
+  // What KjorFiler tells while it works; both may be left empty. etterFil is called after each
+  // file with how many are done of the total; stopp is asked before each file.
+  struct Fremdrift {
+    std::function<void(int ferdige, int totalt, const TBildeInnleggingResultat& sofar)> etterFil;
+    std::function<bool()> stopp;
+  };
+  // The files, one after the other, each committed alone; asks nothing and shows nothing, so it
+  // may run on a thread of its own. A stop leaves the files not yet begun in gjenstaar.
+  TBildeInnleggingResultat KjorFiler(const QStringList& files, const QString& prosessString,
+                                     const TBildeInnleggingMaal& maal, bool matchFilnavn, bool fortsettVedFeil,
+                                     const Fremdrift& fremdrift);
+  // The messages after a run, where the user is: without "Fortsett ved feil" the error that
+  // stopped it, then the counts (when the pictures did not go to one chosen object) and the
+  // pointer to the error tab. A stopped or cancelled run says nothing.
+  static void Oppsummer(const TBildeInnleggingResultat& resultat, const TBildeInnleggingMaal& maal,
+                        bool fortsettVedFeil, IBildeInnleggingSvar& svar);
 
   // Creates cards for pictures whose files do not exist yet: one per name of the list (the name
   // becomes the card's original file name) or, with an empty list, antall cards without a name.
@@ -32,9 +60,11 @@ class TBildeInnleggingKjoring {
   TBildeInnleggingResultat OpprettKortUtenBildefiler(const QStringList& files, int antall, const QString& prosessString,
                                                      const TBildeInnleggingMaal& maal, IBildeInnleggingSvar& svar);
 
-  // The media-card id the server has for a file name, or empty when none: the package answers 0
-  // (or nothing) for a name on no card.
+  // The media-card id the server has for a file name, or empty when none (the package answers
+  // null for a name on no card).
   QString FinnKortMedFilnavn(int mediakortTabellId, const QString& path);
+
+  IOxaDBServices& Services() const { return *m_services; }
 
  private:
   // The first file of the list that is on a card already, or empty.
@@ -44,6 +74,42 @@ class TBildeInnleggingKjoring {
 
   std::shared_ptr<IOxaDBServices> m_services;
   TMediaServer m_server;
+};
+
+// A batch run as a job: the files are uploaded on the job's thread, on a session cloned from the
+// caller's when the job is made. Made and asked (Forbered) on the GUI thread, then started; its
+// progress arrives as the job's progressChanged (files done, total) and statusChanged (the file
+// just done); once finished, Resultat holds what the run did. cancel() stops it between files.
+class TBildeInnleggingJob : public TOxaJob {
+  Q_OBJECT
+ public:
+  TBildeInnleggingJob(const std::shared_ptr<IOxaDBServices>& services, QStringList files, QString prosessString,
+                      TBildeInnleggingMaal maal, bool fortsettVedFeil, QObject* parent = nullptr);
+  ~TBildeInnleggingJob() override;
+
+  // Before start, on the caller's thread: the question about files already on cards. False when
+  // the user cancelled (the job is then not to be started).
+  bool Forbered(IBildeInnleggingSvar& svar);
+  // What the run did so far; complete once the job has finished.
+  TBildeInnleggingResultat Resultat() const;
+  const TBildeInnleggingMaal& Maal() const { return m_maal; }
+  bool FortsettVedFeil() const { return m_fortsettVedFeil; }
+  // Called on the job's thread after each file, with the job's own services (tests, traces).
+  std::function<void(int ferdige, IOxaDBServices& services)> EtterFil;
+
+ protected:
+  void run() override;
+
+ private:
+  std::shared_ptr<IOxaDBServices> m_services;
+  std::unique_ptr<TBildeInnleggingKjoring> m_kjoring;
+  QStringList m_files;
+  QString m_prosess;
+  TBildeInnleggingMaal m_maal;
+  bool m_fortsettVedFeil;
+  bool m_matchFilnavn = false;
+  mutable std::mutex m_mutex;
+  TBildeInnleggingResultat m_resultat;
 };
 
 }  // namespace oxa

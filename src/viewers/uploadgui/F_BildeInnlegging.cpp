@@ -1,6 +1,8 @@
 #include "F_BildeInnlegging.h"
 
+#include "F_BildeInnlegging_Forvalg.h"
 #include "F_BildeInnlegging_FotoOppsett.h"
+#include "OXA_MetaData_Imp.h"
 #include "L1DebugWindow.h"
 #include "L1PackageCall.h"
 #include "L1misc.h"
@@ -43,7 +45,6 @@ class TfrmBildeInnlegging::Brukarsvar : public IBildeInnleggingSvar {
   void Fremdrift(int ferdige, int totalt) override {
     m_window.m_ui->ProgressBar1->setValue(ferdige);
     m_window.m_ui->txtStatus->setText(QStringLiteral("%1 av %2").arg(ferdige).arg(totalt));
-    QCoreApplication::processEvents();
   }
   void Spor(const QString& text) override { DebugWindow().Print(text); }
 
@@ -55,7 +56,6 @@ TfrmBildeInnlegging::TfrmBildeInnlegging(std::shared_ptr<IOxaDBServices> service
     : QDialog(parent), m_services(std::move(services)), m_ui(std::make_unique<Ui::TfrmBildeInnlegging>()) {
   OXA_ASSERT(m_services != nullptr);
   m_ui->setupUi(this);
-  m_kjoring = std::make_unique<TBildeInnleggingKjoring>(m_services);
   m_oppsett = new TfraBildeInnlegging_FotoOppsett(m_services, m_ui->pnlOppsett);
   m_ui->pnlOppsett->layout()->addWidget(m_oppsett);
   m_ui->splitter->setStretchFactor(0, 1);
@@ -68,6 +68,10 @@ TfrmBildeInnlegging::TfrmBildeInnlegging(std::shared_ptr<IOxaDBServices> service
   connect(m_ui->btnLeggInnBilder, &QPushButton::clicked, this, [this] { RunHandled([this] { LeggInnBilder(); }); });
   connect(m_ui->btnOpprettBilderUtenFiler, &QPushButton::clicked, this,
           [this] { RunHandled([this] { OpprettKortUtenBildefiler(); }); });
+  connect(m_ui->btnStopp, &QPushButton::clicked, this, [this] {
+    if (m_jobb) m_jobb->cancel();
+    m_ui->btnStopp->setEnabled(false);
+  });
   connect(m_ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_ui->btnAvbryt, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_oppsett, &TfraBildeInnlegging_FotoOppsett::PersonRequested, this,
@@ -143,6 +147,7 @@ void TfrmBildeInnlegging::VelgBilder() {
 }
 
 void TfrmBildeInnlegging::LeggInnBilder() {
+  if (m_jobb) return;
   m_ui->memLastetOpp->clear();
   m_ui->memFeilmeldinger->clear();
   m_ui->txtAntallLastetOpp->setText(QStringLiteral("0"));
@@ -153,16 +158,88 @@ void TfrmBildeInnlegging::LeggInnBilder() {
   const QString prosess = LagXMLSkript();
   m_ui->ProgressBar1->setRange(0, std::max(1, int(files.size())));
   m_ui->ProgressBar1->setValue(0);
-  const auto wait = TOxaWaitManager::Instance() ? TOxaWaitManager::CreateWait() : nullptr;
   Brukarsvar svar(*this);
-  const TBildeInnleggingResultat result =
-      m_kjoring->LeggInnBilder(files, prosess, m_maal, m_ui->chkFortsettVedFeil->isChecked(), svar);
+  const bool fortsett = m_ui->chkFortsettVedFeil->isChecked();
+  if (files.isEmpty()) {
+    // Nothing to upload: no session is cloned, nothing committed.
+    svar.Spor(QStringLiteral("XML-skript: \r\n") + prosess);
+    TBildeInnleggingResultat empty;
+    TBildeInnleggingKjoring::Oppsummer(empty, m_maal, fortsett, svar);
+    accept();
+    return;
+  }
+  auto job = std::make_unique<TBildeInnleggingJob>(m_services, files, prosess, m_maal, fortsett);
+  if (!job->Forbered(svar)) return;
+  job->EtterFil = EtterFil;
+  m_jobb = job.release();
+  m_jobb->setParent(this);
+  connect(m_jobb, &TOxaJob::progressChanged, this, [this](qint64 done, qint64 total) {
+    if (!m_jobb) return;
+    m_ui->ProgressBar1->setValue(int(done));
+    m_ui->txtStatus->setText(QStringLiteral("%1 av %2").arg(done).arg(total));
+    const TBildeInnleggingResultat sofar = m_jobb->Resultat();
+    m_ui->txtAntallLastetOpp->setText(QString::number(sofar.antallLastetOpp));
+    m_ui->txtAntallFeil->setText(QString::number(sofar.antallFeil));
+  });
+  connect(m_jobb, &TOxaJob::finished, this, [this](TOxaJob* job) {
+    RunHandled([this, job] { KjoringSlutt(static_cast<TBildeInnleggingJob*>(job)); });
+  });
+  SettKjorer(true);
+  m_jobb->start();
+}
+
+void TfrmBildeInnlegging::SettKjorer(bool on) {
+  for (QWidget* w : std::initializer_list<QWidget*>{m_ui->btnLeggInnBilder, m_ui->btnOpprettBilderUtenFiler,
+                                                    m_ui->btnVelgBilder, m_ui->btnVelgIngen, m_ui->btnOK, m_oppsett,
+                                                    m_ui->chkFortsettVedFeil, m_ui->txtAntall})
+    w->setEnabled(!on);
+  if (!on && !m_maal.gjeldendeObjektId.isEmpty()) m_ui->btnOpprettBilderUtenFiler->setEnabled(false);
+  m_ui->memFilenames->setReadOnly(on);
+  m_ui->btnStopp->setEnabled(on);
+}
+
+void TfrmBildeInnlegging::VisResultat(const TBildeInnleggingResultat& result) {
   m_ui->memFilenames->setPlainText(result.gjenstaar.join(QLatin1Char('\n')));
   m_ui->memLastetOpp->setPlainText(result.lastetOpp.join(QLatin1Char('\n')));
   m_ui->memFeilmeldinger->setPlainText(result.feilmeldinger);
   m_ui->txtAntallLastetOpp->setText(QString::number(result.antallLastetOpp));
   m_ui->txtAntallFeil->setText(QString::number(result.antallFeil));
+}
+
+void TfrmBildeInnlegging::KjoringSlutt(TBildeInnleggingJob* job) {
+  OXA_ASSERT(job == m_jobb);
+  m_jobb = nullptr;
+  // Freed once this signal has been handled; its destructor rolls back whatever the work left.
+  job->deleteLater();
+  const TBildeInnleggingResultat result = job->Resultat();
+  VisResultat(result);
+  SettKjorer(false);
+  const bool lukk = m_lukkEtterJobb;
+  m_lukkEtterJobb = false;
+  Q_EMIT KjoringFerdig();
+  if (lukk) {
+    QDialog::reject();
+    return;
+  }
+  if (job->result() == TOxaJob::Result::Failed) throw Exception(job->errorText());
+  if (job->result() == TOxaJob::Result::Stopped)
+    m_ui->txtStatus->setText(QStringLiteral("Stoppet etter %1 av %2")
+                                 .arg(result.antallLastetOpp + result.antallFeil)
+                                 .arg(result.lastetOpp.size() + result.gjenstaar.size()));
+  Brukarsvar svar(*this);
+  TBildeInnleggingKjoring::Oppsummer(result, job->Maal(), job->FortsettVedFeil(), svar);
   if (result.lukk()) accept();
+}
+
+void TfrmBildeInnlegging::reject() {
+  // Closing while files go up stops the run after the file under way; the window closes then.
+  if (m_jobb) {
+    m_lukkEtterJobb = true;
+    m_jobb->cancel();
+    m_ui->btnStopp->setEnabled(false);
+    return;
+  }
+  QDialog::reject();
 }
 
 void TfrmBildeInnlegging::OpprettKortUtenBildefiler() {
@@ -172,7 +249,9 @@ void TfrmBildeInnlegging::OpprettKortUtenBildefiler() {
   if (!ok && Filer().isEmpty()) throw Exception(QStringLiteral("'%1' er ikke et gyldig antall").arg(m_ui->txtAntall->text()));
   const auto wait = TOxaWaitManager::Instance() ? TOxaWaitManager::CreateWait() : nullptr;
   Brukarsvar svar(*this);
-  const TBildeInnleggingResultat result = m_kjoring->OpprettKortUtenBildefiler(Filer(), antall, prosess, m_maal, svar);
+  // On a session of its own, so that its commit holds the new cards and nothing of the window's.
+  TBildeInnleggingKjoring kjoring(m_services->CloneConnection());
+  const TBildeInnleggingResultat result = kjoring.OpprettKortUtenBildefiler(Filer(), antall, prosess, m_maal, svar);
   if (!result.avbrutt) accept();
 }
 
@@ -230,6 +309,38 @@ bool TfrmBildeInnlegging::ShowBildeInnlegging(const std::shared_ptr<IOxaDBServic
   TfrmBildeInnlegging window(services, parent);
   window.SettOpp(maal);
   return ExecModalDialog(window) == QDialog::Accepted;
+}
+
+bool TfrmBildeInnlegging::ShowBildeInnlegging(const std::shared_ptr<IOxaDBServices>& services,
+                                              TOxaMetaData_Table* samlingsobjektTabell, int relasjon,
+                                              const QString& gjeldendeObjektId, TOxaMetaData_Table* mediakortTabell,
+                                              QWidget* parent) {
+  OXA_ASSERT(services != nullptr);
+  OXA_ASSERT(mediakortTabell != nullptr);
+  OXA_ASSERT(samlingsobjektTabell == nullptr || relasjon > 0);
+  TBildeInnleggingMaal maal;
+  maal.mediakortTabellId = mediakortTabell->TABELL_ID();
+  maal.samlingsobjektTabellId = samlingsobjektTabell ? samlingsobjektTabell->TABELL_ID() : 0;
+  maal.relasjon = samlingsobjektTabell ? relasjon : 0;
+  maal.gjeldendeObjektId = gjeldendeObjektId;
+  return ShowBildeInnlegging(services, maal, parent);
+}
+
+bool TfrmBildeInnlegging::LeggInnBilderForMediakort(const std::shared_ptr<IOxaDBServices>& services,
+                                                    TOxaMetaData_Table* mediakortTabell,
+                                                    const QString& gjeldendeObjektId, QWidget* parent) {
+  return ShowBildeInnlegging(services, nullptr, 0, gjeldendeObjektId, mediakortTabell, parent);
+}
+
+bool TfrmBildeInnlegging::LeggInnBilderForSamlingsobjekt(const std::shared_ptr<IOxaDBServices>& services,
+                                                         TOxaMetaData_Table* samlingsobjektTabell,
+                                                         const QString& gjeldendeObjektId, QWidget* parent) {
+  OXA_ASSERT(samlingsobjektTabell != nullptr);
+  TOxaMetaData_Table* mediakort = nullptr;
+  int relasjon = 0;
+  if (!TfrmBildeInnlegging_Forvalg::VelgMediakortType(services, samlingsobjektTabell, mediakort, relasjon, parent))
+    return false;
+  return ShowBildeInnlegging(services, samlingsobjektTabell, relasjon, gjeldendeObjektId, mediakort, parent);
 }
 
 bool TfrmBildeInnlegging::RedigerBildeInnleggingOppsett(const std::shared_ptr<IOxaDBServices>& services,
