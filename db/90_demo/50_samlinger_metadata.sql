@@ -41,6 +41,8 @@ select t.id, t.navn, t.display, 1, t.nokkel, 0, t.kategori, t.skjema, t.sekvens,
      'Gjenstand', 'Kirkegjenstander', 'GJENSTANDSNAVN'),
     (2201, 'BYGD.BS_GJENSTAND', 'Gjenstander', 'GJENSTAND_ID', 42, 'BYGD', 'BYGD.BS_GJENSTAND_ID_SEQ', 10,
      'Gjenstand', 'Bygdegjenstander', 'GJENSTANDSNAVN'),
+    (2202, 'BYGD.BYS_GJENSTAND', 'Gjenstander (bys)', 'GJENSTAND_ID', 42, 'BYGD', 'BYGD.BYS_GJENSTAND_ID_SEQ', 20,
+     'Gjenstand', 'Bygdegjenstander der tabellen heter bys_gjenstand', 'GJENSTANDSNAVN'),
     (2301, 'TEKSTIL.TEKSTIL_GJENSTAND', 'Tekstiler', 'GJENSTAND_ID', 43, 'TEKSTIL',
      'TEKSTIL.TEKSTIL_GJENSTAND_ID_SEQ', 10, 'Tekstil', 'Tekstiler', 'GJENSTANDSNAVN'),
     (2401, 'ETNO.ETNO_GJENSTAND', 'Gjenstander', 'GJENSTAND_ID', 44, 'ETNO', 'ETNO.ETNO_GJENSTAND_ID_SEQ', 10,
@@ -50,9 +52,9 @@ select t.id, t.navn, t.display, 1, t.nokkel, 0, t.kategori, t.skjema, t.sekvens,
  where k.tabell_id = 12;
 
 insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id)
-select -1, t from unnest(array[2001, 2002, 2003, 2004, 2101, 2201, 2301, 2401]) t
+select -1, t from unnest(array[2001, 2002, 2003, 2004, 2101, 2201, 2202, 2301, 2401]) t
 union all select 20, t from unnest(array[2001, 2002, 2003, 2004]) t
-union all values (21, 2101), (22, 2201), (23, 2301), (24, 2401);
+union all values (21, 2101), (22, 2201), (22, 2202), (23, 2301), (24, 2401);
 
 -- The fields: every column of the table, in its order, with the captions of the card.
 create function pg_temp.samling_felt_navn(p_kolonne text) returns text language sql immutable as $$
@@ -88,18 +90,19 @@ select t.id * 100 + c.ordinal_position, t.id, upper(c.column_name), pg_temp.saml
        coalesce(c.character_maximum_length, case when c.data_type like 'timestamp%' then 7 else 22 end),
        case when c.is_nullable = 'NO' then '1' else '0' end, 0, null, c.ordinal_position, null
   from (values (2001, 'odonto', 'objekt'), (2002, 'odonto', 'person'), (2003, 'odonto', 'sted'),
-               (2004, 'odonto', 'typer'), (2101, 'kirke', 'ks_gjenstand'), (2201, 'bygd', 'bs_gjenstand'),
+               (2004, 'odonto', 'typer'), (2101, 'kirke', 'ks_gjenstand'), (2201, 'bygd', 'bs_gjenstand'), (2202, 'bygd', 'bys_gjenstand'),
                (2301, 'tekstil', 'tekstil_gjenstand'), (2401, 'etno', 'etno_gjenstand')) t(id, s, tab)
   join information_schema.columns c on c.table_schema = t.s and c.table_name = t.tab;
 
 insert into oxa_metadata.skjema__rolle_for_tabell (tabell_id, rolle)
 select t, 'oxa_odontologi' from unnest(array[2001, 2002, 2003, 2004]) t
-union all values (2101, 'oxa_kirke'), (2201, 'oxa_bygd'), (2301, 'oxa_tekstil'), (2401, 'oxa_etno');
+union all values (2101, 'oxa_kirke'), (2201, 'oxa_bygd'), (2202, 'oxa_bygd'), (2301, 'oxa_tekstil'), (2401, 'oxa_etno');
 
 insert into oxa_metadata.app__tabell_viewer (tabell_id, viewer_id, pakke_id, prioritet) values
   (2001, 'TOXAOdontologiViewer', 'OXAODONTOLOGI.SO', 1),
   (2101, 'TOXAV_Kirkesamlingen_Gjenstand', 'OXAKIRKESAMLINGEN.SO', 1),
   (2201, 'TOXAV_Bygdesamlingen_Gjenstand', 'OXABYGDESAMLINGEN.SO', 1),
+  (2202, 'TOXAV_Bygdesamlingen_Gjenstand', 'OXABYGDESAMLINGEN.SO', 1),
   (2301, 'TOXAV_Tekstilsamlingen_Gjenstand', 'OXATEKSTILSAMLINGEN.SO', 1),
   (2401, 'TOXAV_EnkelEtnografi_Gjenstand', 'OXAENKELETNOGRAFI.SO', 1),
   (2001, 'TOxaViewHTML', 'OXAFELLESVIEWER.SO', 10),

@@ -1,6 +1,7 @@
--- Demo objects of the odontological collection and of the four card collections: thirty-two in
--- each, with events, persons, places and types for the odontological ones, and a photograph
--- (drawn here: a coloured card with the object's name) linked to every fourth object.
+-- Demo objects of the odontological collection (two hundred, enough to step through at length) and
+-- of the four card collections (thirty-two in each): events, persons, places and types for the
+-- odontological ones, and a photograph (drawn here: a coloured card with the object's name) linked
+-- to every fourth object.
 set role oxa_eigar;
 
 -- Odontology -----------------------------------------------------------------------------------------
@@ -36,7 +37,7 @@ select n, format('ODO-%s', 100 + n),
        format('Objekt %s fra tannlegepraksis, brukt i behandling.', n),
        'Overført fra tannlegeskolens samling.',
        to_char(date '1987-01-05' + n * 17, 'DD.MM.YYYY')
-  from generate_series(1, 32) n;
+  from generate_series(1, 200) n;
 select setval('odonto.objekt_seq', 1000);
 
 -- Every object was made (production) by a person at a place, most were used, and each came in by
@@ -46,7 +47,7 @@ declare
   n integer;
   h integer;
 begin
-  for n in 1..32 loop
+  for n in 1..200 loop
     h := odontologi.ny_hendelse(n, odontologi.get_hendelsestype_id('PRODUKSJON'), (1850 + n)::text, (1855 + n)::text);
     perform odontologi.ny_person_hendelse(h, 1 + n % 3 + (case when n % 3 = 2 then 5 else 0 end), null);
     perform odontologi.nytt_sted_hendelse(h, 1 + n % 10);
