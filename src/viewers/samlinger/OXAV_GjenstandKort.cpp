@@ -108,11 +108,6 @@ void TOXAV_GjenstandKort::SetUpCard(QWidget* form) {
   auto* client = new QVBoxLayout(ClientPanel());
   client->setContentsMargins(0, 0, 0, 0);
   client->addWidget(form);
-  if (auto* head = form->findChild<QWidget*>(QStringLiteral("pnlHead"))) {
-    auto* top = new QVBoxLayout(TopRightPanel());
-    top->setContentsMargins(4, 2, 4, 2);
-    top->addWidget(head);
-  }
   m_html = form->findChild<TOxaObjectViewHTML*>(QStringLiteral("OxaObjectViewHTML"));
   m_museumsnr = form->findChild<QLineEdit*>(QStringLiteral("edtMuseumsnr"));
   m_links = new TOxaFieldLinks(dsetGjenstand, this);
@@ -135,6 +130,12 @@ void TOXAV_GjenstandKort::SetUpCard(QWidget* form) {
     } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
       m_links->link(box, field);
     }
+  }
+  // The head goes beside the thumbnail once its controls are bound.
+  if (auto* head = form->findChild<QWidget*>(QStringLiteral("pnlHead"))) {
+    auto* top = new QVBoxLayout(TopRightPanel());
+    top->setContentsMargins(4, 2, 4, 2);
+    top->addWidget(head);
   }
 }
 
@@ -232,7 +233,9 @@ void TOXAV_GjenstandKort::UpdateActions() {
     try {
       pending = services->HasPendingChanges(this, true);
     } catch (const std::exception&) {
-      pending = false;
+      // The session cannot tell (its connection is gone): an edit on the card is still the
+      // user's, and "Lagre" says what became of it.
+      pending = dsetGjenstand->state() != db::DataSetState::Browse;
     }
   }
   actLagre->setEnabled(pending);

@@ -21,10 +21,12 @@ TOXAV_Bygdesamlingen_Gjenstand::TOXAV_Bygdesamlingen_Gjenstand(QWidget* parent, 
 TOXAV_Bygdesamlingen_Gjenstand::~TOXAV_Bygdesamlingen_Gjenstand() = default;
 
 void TOXAV_Bygdesamlingen_Gjenstand::ConnectToDatabase() {
-  // Only the rural table itself goes by the other name; the descendants' tables keep theirs.
+  // Only the rural table itself goes by the other name; the descendants' tables keep theirs. The
+  // names are compared without their schema, whatever the site calls it.
   const TOxaMetaData_Table* table = MetaTable();
   if (table && TableName().compare(QLatin1String("bs_gjenstand"), Qt::CaseInsensitive) == 0 &&
-      !table->MatchesName(QStringLiteral("BS_GJENSTAND"), {}) && table->MatchesName(QStringLiteral("BYS_GJENSTAND"), {}))
+      !table->MatchesName(QStringLiteral("BS_GJENSTAND"), table->SKJEMA()) &&
+      table->MatchesName(QStringLiteral("BYS_GJENSTAND"), table->SKJEMA()))
     RenameTable(QStringLiteral("bys_gjenstand"), QStringLiteral("bys_gjenstand_id_seq"));
   TOXAV_GjenstandKort::ConnectToDatabase();
 }
