@@ -5,6 +5,7 @@
 #include "db/DataSet.h"
 #include "db/DbError.h"
 
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QLineEdit>
@@ -54,7 +55,7 @@ TOxaFieldLinks::TOxaFieldLinks(db::DataSet* dataSet, QObject* parent) : QObject(
 }
 
 void TOxaFieldLinks::add(QWidget* control, const QString& field) {
-  m_links.push_back({control, field});
+  m_links.push_back({control, field, {}});
   show(m_links.back());
 }
 
@@ -91,6 +92,15 @@ void TOxaFieldLinks::link(QComboBox* combo, const QString& field) {
   add(combo, field);
 }
 
+void TOxaFieldLinks::link(QCheckBox* box, const QString& field, const QString& checked, const QString& unchecked) {
+  // Clicked, not toggled: only what the user does is written, not what a load shows.
+  connect(box, &QCheckBox::clicked, this, [this, field, checked, unchecked](bool on) {
+    if (!m_loading) write(field, on ? checked : unchecked);
+  });
+  m_links.push_back({box, field, checked});
+  show(m_links.back());
+}
+
 void TOxaFieldLinks::show(const Link& link) {
   QWidget* control = link.control;
   if (!control) return;
@@ -107,6 +117,8 @@ void TOxaFieldLinks::show(const Link& link) {
     date->setDate(field && !field->isNull() ? field->asDate().date() : kNoDate);
   } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
     if (combo->currentText() != text) combo->setCurrentText(text);
+  } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+    box->setChecked(!text.isEmpty() && text == link.checked);
   }
   m_loading = false;
   control->setEnabled(field != nullptr);

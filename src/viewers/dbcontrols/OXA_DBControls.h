@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -44,6 +45,10 @@ class TOxaFieldLinks : public QObject {
   void link(QDateEdit* edit, const QString& field);
   // An editable combo: its text is the field's value, its list the picks.
   void link(QComboBox* combo, const QString& field);
+  // A check box on a one-character flag: checked is the first text ("1"), unchecked the second
+  // ("0"); a null flag shows unchecked.
+  void link(QCheckBox* box, const QString& field, const QString& checked = QStringLiteral("1"),
+            const QString& unchecked = QStringLiteral("0"));
 
   // Shows the values of the data set's current record (nothing when it is closed or empty) and
   // enables the controls only then.
@@ -55,6 +60,7 @@ class TOxaFieldLinks : public QObject {
   struct Link {
     QPointer<QWidget> control;
     QString field;
+    QString checked;  // check boxes: the text of the checked state
   };
   void add(QWidget* control, const QString& field);
   void show(const Link& link);

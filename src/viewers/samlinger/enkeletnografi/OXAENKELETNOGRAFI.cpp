@@ -1,0 +1,9 @@
+// The package of the collection: its object viewer.
+#include "V_EnkelEtnografi_Gjenstand.h"
+#include "OXA_PackageInitInclude.h"
+
+static void setUpPackage(oxa::IOXADynamicLoadPackageEx& package) {
+  package.AddViewerClass(oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOXAV_EnkelEtnografi_Gjenstand>(QStringLiteral("TOXAV_EnkelEtnografi_Gjenstand")));
+}
+
+OXA_VIEWER_PACKAGE(setUpPackage)

@@ -1,0 +1,161 @@
+// The collection viewers in the search-and-browse window, as a registrar has them: the table
+// opened through the meta controller as the explorer opens it, its rows searched, a row
+// double-clicked into the collection's viewer, a field edited and saved there with Ctrl+S, and the
+// next and previous rows shown with Alt+Right and Alt+Left, the database checked after each step.
+#include "BrowseWindowFixture.h"
+#include "SamlingerTestSupport.h"
+
+#include "OXAV_Bygdesamlingen_Gjenstand.h"
+#include "OXAV_FrameOXAOdontologiViewer.h"
+#include "OXAV_Kirkesamlingen_Gjenstand.h"
+#include "OXA_MetaData_Imp.h"
+#include "V_EnkelEtnografi_Gjenstand.h"
+#include "V_Tekstilsamlingen_Gjenstand.h"
+
+#include <QtWidgets/QLineEdit>
+
+using namespace oxa;
+using namespace oxa::test;
+
+namespace {
+
+struct WindowCase {
+  const char* name;
+  int application;
+  const char* schema;
+  const char* table;      // in the model, without schema
+  const char* key;        // key column
+  const char* textField;  // a text column the viewer edits, and its control
+  const char* control;
+  const char* role;
+  TOxaObjectViewerFrameClass frameClass;
+};
+
+std::vector<WindowCase> windowCases() {
+  return {
+      {"Odontologi", 20, "odonto", "objekt", "objekt_id", "betegnelse", "edtBetegnelse", "OXA_ODONTOLOGI",
+       TOxaObjectViewerFrame::FrameClass<TOXAOdontologiViewer>(QStringLiteral("TOXAOdontologiViewer"))},
+      {"Kirkesamlingen", 21, "kirke", "ks_gjenstand", "gjenstand_id", "gjenstandsnavn", "edtGjenstandsnavn", "OXA_KIRKE",
+       TOxaObjectViewerFrame::FrameClass<TOXAV_Kirkesamlingen_Gjenstand>(QStringLiteral("TOXAV_Kirkesamlingen_Gjenstand"))},
+      {"Bygdesamlingen", 22, "bygd", "bs_gjenstand", "gjenstand_id", "gjenstandsnavn", "edtGjenstandsnavn", "OXA_BYGD",
+       TOxaObjectViewerFrame::FrameClass<TOXAV_Bygdesamlingen_Gjenstand>(QStringLiteral("TOXAV_Bygdesamlingen_Gjenstand"))},
+      {"Tekstilsamlingen", 23, "tekstil", "tekstil_gjenstand", "gjenstand_id", "gjenstandsnavn", "edtGjenstandsnavn",
+       "OXA_TEKSTIL",
+       TOxaObjectViewerFrame::FrameClass<TOXAV_Tekstilsamlingen_Gjenstand>(QStringLiteral("TOXAV_Tekstilsamlingen_Gjenstand"))},
+      {"Etnografi", 24, "etno", "etno_gjenstand", "gjenstand_id", "gjenstandsnavn", "edtGjenstandsnavn", "OXA_ETNO",
+       TOxaObjectViewerFrame::FrameClass<TOXAV_EnkelEtnografi_Gjenstand>(QStringLiteral("TOXAV_EnkelEtnografi_Gjenstand"))},
+  };
+}
+
+class SamlingerWindowTest : public BrowseWindowTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    BrowseWindowTest::SetUp();
+    c = windowCases().at(size_t(GetParam()));
+    marker = uniqueName(QStringLiteral("Vindu")).left(28);
+    const QString number = QLatin1String(c.application == 20 ? "museumsnummer" : "museumsnr");
+    adminExec(QStringLiteral("insert into %1 (%2, %3, %4) select nextval('%5'), '%6', 'Vindu ' || n "
+                             "from generate_series(0, 1) n")
+                  .arg(full(), QLatin1String(c.key), number, QLatin1String(c.textField),
+                       c.application == 20 ? QStringLiteral("odonto.objekt_seq") : full() + QStringLiteral("_id_seq"), marker));
+    keys = stored(QStringLiteral("select string_agg(%1::text, ',' order by %1) from %2 where %3 = '%4'")
+                      .arg(QLatin1String(c.key), full(), number, marker))
+               .split(u',');
+    ASSERT_EQ(keys.size(), 2);
+    userSession_ = collectionSession(QLatin1String(c.role), QLatin1String(c.schema));
+    registrar = std::make_unique<TOXA_DOAMetaController>();
+    registrar->ApplicationID = c.application;
+    registrar->Session = userSession_.get();
+    registrar->GenericOperationsPackage = new TOxaOraclePackage(registrar.get());
+    registrarGui = new TOXAStandardGUIController(registrar.get());
+    registrarGui->MetaController = registrar.get();
+    registrarGui->OnCreateViewer = [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& made) {
+      viewer = c.frameClass.CreateForTable(nullptr, registrar.get(), table->TABELL_ID());
+      made = viewer;
+    };
+    registrar->GUIController = registrarGui;
+    registrar->SetActive(true);
+    answers.install();
+  }
+  void TearDown() override {
+    for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
+    registrar.reset();
+    userSession_.reset();
+    BrowseWindowTest::TearDown();
+    adminExec(QStringLiteral("delete from %1 where %2 in (%3)").arg(full(), QLatin1String(c.key), keys.join(u',')));
+  }
+  QString full() const { return QStringLiteral("%1.%2").arg(QLatin1String(c.schema), QLatin1String(c.table)); }
+  QString storedText(const QString& key) {
+    return stored(QStringLiteral("select %1 from %2 where %3 = %4").arg(QLatin1String(c.textField), full(), QLatin1String(c.key), key));
+  }
+  QString shownKey() {
+    if (!viewer) return {};
+    if (auto* basic = dynamic_cast<IOxaCommonBasicObjectViewer*>(viewer.data())) return basic->GetCurrentKey();
+    QString id;
+    if (auto* photo = dynamic_cast<IOxaPhotoUploading_ExternalObjectViewer*>(viewer.data())) photo->GetCurrentObjectID(id);
+    return id;
+  }
+
+  WindowCase c;
+  QString marker;
+  QStringList keys;
+  DialogAnswers answers;
+  std::unique_ptr<db::Session> userSession_;
+  std::unique_ptr<TOXA_DOAMetaController> registrar;
+  TOXAStandardGUIController* registrarGui = nullptr;
+  QPointer<TOxaObjectViewerFrame> viewer;
+};
+
+TEST_P(SamlingerWindowTest, AnObjectIsFoundEditedSavedAndBrowsedInTheSearchWindow) {
+  TOxaMetaData_Table* table = registrar->GetMetaData()->FindTableByName(QString::fromLatin1(c.table).toUpper(),
+                                                                        QString::fromLatin1(c.schema).toUpper());
+  ASSERT_NE(table, nullptr);
+  registrar->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
+  ASSERT_FALSE(TfrmObjektRedigering::OpenWindows().isEmpty());
+  TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();
+  w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
+  tickAllColumns(w);
+  w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->setCurrentIndex(1);
+  w->resize(1200, 860);
+  w->show();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  w->SearchByKeys(keys, false);
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000)) << messages.join(u'\n').toStdString();
+
+  // The first row, double-clicked, shows in the collection's viewer.
+  QAbstractItemView* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+  const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  ASSERT_TRUE(waitUntil([&] { return shownKey() == keys.at(0); }, 5000)) << shownKey().toStdString();
+  auto* edit = child<QLineEdit>(viewer, c.control);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), QStringLiteral("Vindu 0"));
+
+  // Edited and saved with Ctrl+S on the window's session.
+  typeOver(edit, QStringLiteral("Vindu lagret"));
+  if (auto* basic = dynamic_cast<TOxaBasicEditViewer*>(viewer.data())) basic->UpdateActions();
+  if (auto* card = dynamic_cast<TOXAV_GjenstandKort*>(viewer.data())) card->UpdateActions();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(storedText(keys.at(0)), QStringLiteral("Vindu lagret"));
+
+  // Alt+Right and Alt+Left step through the search result.
+  edit->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_TRUE(waitUntil([&] { return shownKey() == keys.at(1); }, 5000)) << shownKey().toStdString();
+  EXPECT_EQ(edit->text(), QStringLiteral("Vindu 1"));
+  edit->setFocus();
+  pressKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_TRUE(waitUntil([&] { return shownKey() == keys.at(0); }, 5000));
+  EXPECT_EQ(edit->text(), QStringLiteral("Vindu lagret"));
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Samlinger, SamlingerWindowTest, ::testing::Range(0, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(windowCases().at(size_t(info.param)).name);
+                         });
+
+}  // namespace
