@@ -59,8 +59,10 @@ class ToparkDialogerTest : public ::testing::Test {
     cleanUp();
     adminExec(QStringLiteral("insert into dokarkiv.fysisk_dokument (doknr, id_mappe) values (%1, 1)").arg(base + 1));
     adminExec(QStringLiteral("insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr) values (%1, %1)").arg(base + 1));
+    // A case of the test's own: the demo's cases are counted by the operations' tests beside it.
+    adminExec(QStringLiteral("insert into dokarkiv.sak (id) values (%1)").arg(base + 1));
     adminExec(QStringLiteral("insert into dokarkiv.sak_i_dokument (sak_i_dokument_id, logisk_dokument_id, sak_id) "
-                             "values (%1, %1, 5301)").arg(base + 1));
+                             "values (%1, %1, %1)").arg(base + 1));
     client.sakIDokument = base + 1;
     marker = uniqueName(QStringLiteral("Person"));
     SetMessagePresenter([this](TL1MessageKind, const QString&, const QString& text) { told << text; });
@@ -76,6 +78,7 @@ class ToparkDialogerTest : public ::testing::Test {
     adminExec(QStringLiteral("delete from dokarkiv.sted_for_sak_i_dokument where sak_i_dokument_id between %1 and %2")
                   .arg(base).arg(base + 99));
     removeDocuments(base, base + 99);
+    adminExec(QStringLiteral("delete from dokarkiv.sak where id between %1 and %2").arg(base).arg(base + 99));
   }
   QString placesOfCase() {
     return adminValue(QStringLiteral("select coalesce(string_agg(id_sted::text, ',' order by id_sted), '') "
