@@ -172,6 +172,9 @@ class IOxaOperationArguments {
   virtual quint8 GetKind() = 0;
   virtual std::shared_ptr<IOxaOperation> GetOperation() = 0;
   virtual void SetOperation(std::shared_ptr<IOxaOperation> operation) = 0;
+  // The database services of the window that runs the operation (its session); null when it runs
+  // outside one. A handler works on these, not on the services of whoever attached it.
+  virtual std::shared_ptr<IOxaDBServices> GetDBServices() = 0;
 };
 
 // What does the work of an operation; attached to it by name.
@@ -211,10 +214,13 @@ class IOxaOperation {
   virtual TOxaMetaData_Table* GetSourceTable() = 0;
   virtual bool IsDrastic() = 0;
   // Asks the user (the drastic or the ordinary question), then runs; answers the user's answer.
+  // services: those of the window that runs it, handed to the handler (see IOxaOperationArguments).
   virtual bool ConfirmAndExecute(std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
-                                 std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind) = 0;
+                                 std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind,
+                                 std::shared_ptr<IOxaDBServices> services = nullptr) = 0;
   virtual void Execute(std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
-                       std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind) = 0;
+                       std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind,
+                       std::shared_ptr<IOxaDBServices> services = nullptr) = 0;
   virtual bool ConfirmDrastic() = 0;
   virtual bool Supports(quint8 kind) = 0;
   virtual void ReadFromDataset(IOxaMetaDataRows& rows, IOXAMetaData& model) = 0;

@@ -32,8 +32,12 @@ int g_internalIDCounter = 0;
 // ---- Arguments ------------------------------------------------------------------------------------
 
 TOxaOperationArguments::TOxaOperationArguments(quint8 kind, std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
-                                               std::shared_ptr<IOxaTableObjectIterator> targetObjects)
-    : m_sourceObjects(std::move(sourceObjects)), m_targetObjects(std::move(targetObjects)), m_kind(kind) {}
+                                               std::shared_ptr<IOxaTableObjectIterator> targetObjects,
+                                               std::shared_ptr<IOxaDBServices> services)
+    : m_services(std::move(services)),
+      m_sourceObjects(std::move(sourceObjects)),
+      m_targetObjects(std::move(targetObjects)),
+      m_kind(kind) {}
 
 // ---- Operation ------------------------------------------------------------------------------------
 
@@ -77,18 +81,21 @@ void TOxaOperation::ReadFromDataset(IOxaMetaDataRows& rows, IOXAMetaData& model)
 }
 
 void TOxaOperation::Execute(std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
-                            std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind) {
+                            std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind,
+                            std::shared_ptr<IOxaDBServices> services) {
   if (!m_handler) throw Exception(QStringLiteral("No Operation Handler"));
-  auto arguments = std::make_shared<TOxaOperationArguments>(kind, std::move(sourceObjects), std::move(targetObjects));
+  auto arguments = std::make_shared<TOxaOperationArguments>(kind, std::move(sourceObjects), std::move(targetObjects),
+                                                            std::move(services));
   arguments->SetOperation(shared_from_this());
   m_handler->Execute(arguments);
 }
 
 bool TOxaOperation::ConfirmAndExecute(std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
-                                      std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind) {
+                                      std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind,
+                                      std::shared_ptr<IOxaDBServices> services) {
   if (!m_handler) return false;
   const bool yes = m_drastic ? ConfirmDrastic() : ConfirmOperation(this);
-  if (yes) Execute(std::move(sourceObjects), std::move(targetObjects), kind);
+  if (yes) Execute(std::move(sourceObjects), std::move(targetObjects), kind, std::move(services));
   return yes;
 }
 

@@ -15,14 +15,17 @@ namespace oxa {
 class TOxaOperationArguments final : public IOxaOperationArguments {
  public:
   TOxaOperationArguments(quint8 kind, std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
-                         std::shared_ptr<IOxaTableObjectIterator> targetObjects);
+                         std::shared_ptr<IOxaTableObjectIterator> targetObjects,
+                         std::shared_ptr<IOxaDBServices> services = nullptr);
   std::shared_ptr<IOxaTableObjectIterator> GetSourceObjects() override { return m_sourceObjects; }
   std::shared_ptr<IOxaTableObjectIterator> GetTargetObjects() override { return m_targetObjects; }
   quint8 GetKind() override { return m_kind; }
   std::shared_ptr<IOxaOperation> GetOperation() override { return m_operation; }
   void SetOperation(std::shared_ptr<IOxaOperation> operation) override { m_operation = std::move(operation); }
+  std::shared_ptr<IOxaDBServices> GetDBServices() override { return m_services; }
 
  private:
+  std::shared_ptr<IOxaDBServices> m_services;
   std::shared_ptr<IOxaTableObjectIterator> m_sourceObjects;
   std::shared_ptr<IOxaTableObjectIterator> m_targetObjects;
   quint8 m_kind;
@@ -51,9 +54,11 @@ class TOxaOperation : public IOxaOperation, public std::enable_shared_from_this<
   TOxaMetaData_Table* GetSourceTable() override { return m_sourceTable; }
   bool IsDrastic() override { return m_drastic; }
   bool ConfirmAndExecute(std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
-                         std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind) override;
+                         std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind,
+                         std::shared_ptr<IOxaDBServices> services = nullptr) override;
   void Execute(std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
-               std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind) override;
+               std::shared_ptr<IOxaTableObjectIterator> targetObjects, quint8 kind,
+               std::shared_ptr<IOxaDBServices> services = nullptr) override;
   bool ConfirmDrastic() override;
   bool Supports(quint8 kind) override;
   void ReadFromDataset(IOxaMetaDataRows& rows, IOXAMetaData& model) override;

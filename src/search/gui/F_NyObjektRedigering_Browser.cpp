@@ -104,7 +104,8 @@ bool TfrmObjektRedigering::ApplyResultRecord(db::DataSet& dataSet, char action) 
       // only re-reads it by its key.
       return true;
     case 'D': {
-      if (m_list) {
+      // A list that cannot change is left as it is; the row leaves the result as in a table's window.
+      if (m_list && m_list->IsWritable()) {
         const QString key = m_keyField ? m_keyField->asString() : QString();
         m_list->RemoveObjects(m_tableID, {key});
         DebugWindow().Print(QStringLiteral("Slett ") + key);

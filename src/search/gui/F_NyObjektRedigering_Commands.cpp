@@ -191,11 +191,12 @@ bool TfrmObjektRedigering::GridEditCommandEnabled(TGridEditCommand command) {
   const bool selected = OracleDataSet1->active() && !grid1->selectedRecords().isEmpty();
   switch (command) {
     case TGridEditCommand::Copy: return selected;
-    case TGridEditCommand::Cut: return m_list && selected;
+    // A list that cannot change (a computed list, another user's) takes nothing in or out.
+    case TGridEditCommand::Cut: return m_list && m_list->IsWritable() && selected;
     case TGridEditCommand::SelectAll: return true;
     case TGridEditCommand::Paste:
       try {
-        if (m_list && TOxaTableObjectsClipboardObject::HasFormat()) {
+        if (m_list && m_list->IsWritable() && TOxaTableObjectsClipboardObject::HasFormat()) {
           TOxaTableObjectsClipboardObject objects;
           objects.LoadFromClipboard();
           return objects.IndexOfTable(m_tableID) >= 0;

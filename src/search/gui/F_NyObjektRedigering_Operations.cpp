@@ -206,7 +206,7 @@ std::shared_ptr<IOxaOperation> TfrmObjektRedigering::ConfirmedOperation(QAction*
 void TfrmObjektRedigering::HandleOperationPopupMenuClick(QAction* item) {
   auto operation = ConfirmedOperation(item, QStringLiteral("TfrmObjektRedigering.HandleOperationPopupMenuClick"));
   if (!operation) return;
-  operation->Execute(m_dropObjects, m_dropTargets, okRowToRow);
+  operation->Execute(m_dropObjects, m_dropTargets, okRowToRow, m_dbServices);
 }
 
 void TfrmObjektRedigering::HandleOperationOnRowsPopupMenuClick(QAction* item) {
@@ -231,9 +231,9 @@ void TfrmObjektRedigering::HandleOperationOnRowsPopupMenuClick(QAction* item) {
         ds->enableControls();
       }
     } enable{ds, record};
-    operation->Execute(nullptr, GetIterator(true), okOperationOnRows);
+    operation->Execute(nullptr, GetIterator(true), okOperationOnRows, m_dbServices);
   } else {
-    operation->Execute(nullptr, GetIterator(false), okOperationOnRows);
+    operation->Execute(nullptr, GetIterator(false), okOperationOnRows, m_dbServices);
   }
 }
 
@@ -354,7 +354,7 @@ void TfrmObjektRedigering::GridDragDrop(const QPoint& globalPos) {
     OXA_ASSERT(applicable);
   }
   if (applicable && applicable->Count() == 1) {
-    applicable->GetItem(0)->ConfirmAndExecute(m_dropObjects, m_dropTargets, okRowToRow);
+    applicable->GetItem(0)->ConfirmAndExecute(m_dropObjects, m_dropTargets, okRowToRow, m_dbServices);
     return;
   }
   if (applicable && applicable->Count() > 1) {

@@ -1,0 +1,411 @@
+#include "U_Topark_MultiPageSave.h"
+
+#include "D_ImageLoader.h"
+#include "L1basis.h"
+#include "OXA_Basis.h"
+#include "OXA_DOABasis.h"
+#include "OXA_MetaData.h"
+#include "OXA_MetaData_Imp.h"
+#include "db/Query.h"
+#include "db/Session.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryFile>
+#include <QtGui/QImage>
+#include <QtGui/QPageLayout>
+#include <QtGui/QPainter>
+#include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QProgressDialog>
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace oxa {
+
+namespace {
+
+db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
+  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
+  OXA_ASSERT_MSG(doa != nullptr, QStringLiteral("Sidene leses på en databasesesjon"));
+  return doa->GetSession();
+}
+
+QString messageOf(const std::exception& e) {
+  if (auto* x = dynamic_cast<const Exception*>(&e)) return x->message();
+  return QString::fromLocal8Bit(e.what());
+}
+
+}  // namespace
+
+QList<QPair<QString, int>> ToparkVersjonsfiltre() {
+  return {{QStringLiteral("Default versjon av sidene"), vfDefaultVersjon},
+          {QStringLiteral("Alle versjoner av sidene"), vfAlleVersjoner},
+          {QStringLiteral("Alle sort-hvitt versjoner"), vfSortHvitt}};
+}
+
+QString ToparkTiffFilter() { return QStringLiteral("TIFF Bitmap (TIF) (*.tif)"); }
+
+QList<TToparkSide> ToparkSider(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr, int filter,
+                               bool stigende) {
+  OXA_ASSERT(services != nullptr);
+  if (filter != vfAlleVersjoner && filter != vfDefaultVersjon && filter != vfSortHvitt)
+    RaiseAssertion(QStringLiteral("Ukjent versjonsfilter"), __FILE__, __LINE__);
+  db::Query q(sessionOf(services));
+  // The archive's schema is the session's current one.
+  q.setSql(QStringLiteral("select bildeid, sidenr, format from dokument_sider(:tabell_id, :doknr, :filter, :stigende)"));
+  q.declareVariable(QStringLiteral("tabell_id"), db::DataType::Integer);
+  q.declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
+  q.declareVariable(QStringLiteral("filter"), db::DataType::Integer);
+  q.declareVariable(QStringLiteral("stigende"), db::DataType::Boolean);
+  q.setVariable(QStringLiteral("tabell_id"), tabellId);
+  q.setVariable(QStringLiteral("doknr"), dokNr);
+  q.setVariable(QStringLiteral("filter"), filter);
+  q.setVariable(QStringLiteral("stigende"), stigende);
+  q.execute();
+  QList<TToparkSide> sider;
+  for (; !q.eof(); q.next())
+    sider.append({q.fieldIsNull(0) ? 0 : q.fieldAsInteger(0), int(q.fieldAsInteger(1)), q.fieldAsString(2)});
+  return sider;
+}
+
+// ---- The load ------------------------------------------------------------------------------------
+
+TToparkMultiPageJob::TToparkMultiPageJob(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr,
+                                         int filter, QObject* parent)
+    : TOxaJob(parent), m_tabellId(tabellId), m_dokNr(dokNr), m_filter(filter) {
+  OXA_ASSERT(services != nullptr);
+  OXA_ASSERT(tabellId > 0);
+  if (filter != vfAlleVersjoner && filter != vfDefaultVersjon && filter != vfSortHvitt)
+    RaiseAssertion(QStringLiteral("Ukjent versjonsfilter"), __FILE__, __LINE__);
+  // A session of its own: the job reads while the window goes on with its own.
+  m_services = services->CloneConnection();
+  OXA_ASSERT(m_services != nullptr);
+}
+
+TToparkMultiPageJob::~TToparkMultiPageJob() { stopWork(); }
+
+int TToparkMultiPageJob::Sider() const {
+  std::lock_guard lock(m_mutex);
+  return m_sider;
+}
+
+QList<int> TToparkMultiPageJob::ManglendeSider() const {
+  std::lock_guard lock(m_mutex);
+  return m_manglende;
+}
+
+void TToparkMultiPageJob::run() {
+  setStatus(QStringLiteral("Finner sidene til dokument %1").arg(m_dokNr));
+  // Ascending: the file and the print both start with the lowest page, and each page is written
+  // once, after the one before it.
+  const QList<TToparkSide> sider = ToparkSider(m_services, m_tabellId, m_dokNr, m_filter, true);
+  QList<TToparkSide> medBilde;
+  for (const TToparkSide& side : sider) {
+    if (side.bildeId > 0) {
+      medBilde.append(side);
+    } else {
+      std::lock_guard lock(m_mutex);
+      m_manglende.append(side.sideNr);
+    }
+  }
+  if (medBilde.isEmpty()) throw Exception(IngenSiderTekst());
+  db::Query q(sessionOf(m_services));
+  q.setSql(QStringLiteral("select case when coalesce(getsourcename(mf.bilde), '') = '' then getcontent(mf.bilde) "
+                          "else getbfile(mf.bilde) end content from oxa_felles.media_fil mf "
+                          "where mediafil_id = :mediafil_id"));
+  q.declareVariable(QStringLiteral("mediafil_id"), db::DataType::Integer);
+  Begynn(int(medBilde.size()));
+  for (int i = 0; i < medBilde.size(); ++i) {
+    checkCancelled();
+    const TToparkSide& side = medBilde.at(i);
+    setStatus(QStringLiteral("Side %1 av %2").arg(i + 1).arg(medBilde.size()));
+    q.setVariable(QStringLiteral("mediafil_id"), side.bildeId);
+    q.execute();
+    if (q.eof() || q.fieldIsNull(0))
+      throw Exception(QStringLiteral("Side %1 har ikke noe bilde (mediafil %2).").arg(side.sideNr).arg(side.bildeId));
+    QImage bilde;
+    try {
+      // By what the bytes are: a scan in TIFF, a display copy in JPEG.
+      bilde = DecodePicture(q.fieldAsBytes(0));
+    } catch (const std::exception& e) {
+      throw Exception(QStringLiteral("Side %1 kan ikke leses: %2").arg(side.sideNr).arg(messageOf(e)));
+    }
+    q.close();
+    Execute(i, bilde);
+    {
+      std::lock_guard lock(m_mutex);
+      m_sider = i + 1;
+    }
+    if (EtterSide) EtterSide(i, side);
+    setProgress(i + 1, medBilde.size());
+  }
+  checkCancelled();
+  Avslutt();
+}
+
+// ---- Save ----------------------------------------------------------------------------------------
+
+// The multi-page TIFF file, written through libtiff into a file that takes its name only when
+// committed whole.
+struct TToparkMultiPageOperation_Save::Writer {
+  // Beside the chosen file, so that the rename at the end stays on one file system and replaces
+  // the chosen file in one step. libtiff reads back what it wrote while it links its pages.
+  QString target;
+  QTemporaryFile file;
+  TIFF* tiff = nullptr;
+  QString error;
+
+  explicit Writer(const QString& name)
+      : target(name), file(QFileInfo(name).absoluteDir().filePath(QStringLiteral(".%1-XXXXXX").arg(QFileInfo(name).fileName()))) {
+    file.setAutoRemove(true);
+  }
+  ~Writer() {
+    if (tiff) TIFFClose(tiff);
+    // Not renamed: the temporary file goes, the chosen name keeps what it had.
+  }
+  [[noreturn]] void fail(const QString& what) const {
+    throw Exception(QStringLiteral("%1 %2%3").arg(what, QDir::toNativeSeparators(target),
+                                                  error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+  }
+
+  static tmsize_t read(thandle_t h, void* buf, tmsize_t n) { return static_cast<Writer*>(h)->file.read(static_cast<char*>(buf), n); }
+  static tmsize_t write(thandle_t h, void* buf, tmsize_t n) {
+    return static_cast<Writer*>(h)->file.write(static_cast<const char*>(buf), n);
+  }
+  static toff_t seek(thandle_t h, toff_t off, int whence) {
+    QTemporaryFile& f = static_cast<Writer*>(h)->file;
+    qint64 pos = qint64(off);
+    if (whence == SEEK_CUR) pos += f.pos();
+    else if (whence == SEEK_END) pos += f.size();
+    if (pos > f.size()) {
+      // libtiff may seek past the end before it writes: the gap is filled.
+      const qint64 end = f.size();
+      f.seek(end);
+      f.write(QByteArray(int(pos - end), '\0'));
+    }
+    return f.seek(pos) ? toff_t(pos) : toff_t(-1);
+  }
+  static int close(thandle_t) { return 0; }
+  static toff_t size(thandle_t h) { return toff_t(static_cast<Writer*>(h)->file.size()); }
+  static int map(thandle_t, void**, toff_t*) { return 0; }
+  static void unmap(thandle_t, void*, toff_t) {}
+  static int onError(TIFF*, void* self, const char*, const char* fmt, va_list ap) {
+    char text[512];
+    vsnprintf(text, sizeof text, fmt, ap);
+    static_cast<Writer*>(self)->error = QString::fromLocal8Bit(text);
+    return 1;
+  }
+  static int onWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+  void open() {
+    if (!file.open()) {
+      error = file.errorString();
+      fail(QStringLiteral("Kan ikke skrive"));
+    }
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, &Writer::onError, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &Writer::onWarning, this);
+    tiff = TIFFClientOpenExt(QFile::encodeName(file.fileName()).constData(), "w", this, &Writer::read, &Writer::write,
+                             &Writer::seek, &Writer::close, &Writer::size, &Writer::map, &Writer::unmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff) fail(QStringLiteral("Kan ikke skrive"));
+  }
+
+  void page(const QImage& source, int index, int count) {
+    // The page keeps its kind: black and white as one bit, grey as grey, colour as colour.
+    QImage image;
+    uint16_t bits = 8, samples = 1, photometric = PHOTOMETRIC_MINISBLACK;
+    if (source.depth() == 1) {
+      image = source.convertToFormat(QImage::Format_Mono);
+      bits = 1;
+      photometric = qGray(image.color(1)) > qGray(image.color(0)) ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE;
+    } else if (source.isGrayscale()) {
+      image = source.convertToFormat(QImage::Format_Grayscale8);
+    } else {
+      image = source.convertToFormat(QImage::Format_RGB888);
+      samples = 3;
+      photometric = PHOTOMETRIC_RGB;
+    }
+    const uint32_t w = uint32_t(image.width()), h = uint32_t(image.height());
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tiff, TIFFTAG_PAGENUMBER, uint16_t(index), uint16_t(count));
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+      TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(image.dotsPerMeterX() * 0.0254));
+      TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(image.dotsPerMeterY() * 0.0254));
+      TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+    }
+    const size_t rowBytes = (size_t(w) * bits * samples + 7) / 8;
+    // The page as one strip, row after row without the picture's padding.
+    std::vector<uint8_t> strip(rowBytes * h);
+    for (uint32_t y = 0; y < h; ++y)
+      std::copy_n(image.constScanLine(int(y)), rowBytes, strip.begin() + ptrdiff_t(rowBytes * y));
+    if (TIFFWriteEncodedStrip(tiff, 0, strip.data(), tmsize_t(strip.size())) < 0) fail(QStringLiteral("Kan ikke skrive"));
+    if (!TIFFWriteDirectory(tiff)) fail(QStringLiteral("Kan ikke skrive"));
+  }
+
+  void commit() {
+    TIFF* t = tiff;
+    tiff = nullptr;
+    TIFFClose(t);
+    if (!error.isEmpty()) fail(QStringLiteral("Kan ikke skrive"));
+    if (!file.flush()) {
+      error = file.errorString();
+      fail(QStringLiteral("Kan ikke lagre"));
+    }
+    // A file for the user as any other of theirs, not a private temporary one.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+      error = QString::fromLocal8Bit(std::strerror(errno));
+      fail(QStringLiteral("Kan ikke lagre"));
+    }
+    file.setAutoRemove(false);
+  }
+};
+
+TToparkMultiPageOperation_Save::TToparkMultiPageOperation_Save(const std::shared_ptr<IOxaDBServices>& services,
+                                                               int tabellId, int dokNr, int filter,
+                                                               const QString& fileName, QObject* parent)
+    : TToparkMultiPageJob(services, tabellId, dokNr, filter, parent), m_fileName(fileName) {
+  OXA_ASSERT(!fileName.isEmpty());
+}
+
+TToparkMultiPageOperation_Save::~TToparkMultiPageOperation_Save() { stopWork(); }
+
+void TToparkMultiPageOperation_Save::Begynn(int antall) {
+  Q_UNUSED(antall);
+  m_writer = std::make_unique<Writer>(m_fileName);
+  m_writer->open();
+}
+
+void TToparkMultiPageOperation_Save::Execute(int index, const QImage& side) {
+  OXA_ASSERT(m_writer != nullptr);
+  m_writer->page(side, index, 0);
+}
+
+void TToparkMultiPageOperation_Save::Avslutt() {
+  OXA_ASSERT(m_writer != nullptr);
+  m_writer->commit();
+  m_writer.reset();
+}
+
+QString TToparkMultiPageOperation_Save::IngenSiderTekst() const {
+  return QStringLiteral("Dokument %1 har ingen sider å lagre i den valgte versjonen. Ingen fil er skrevet.").arg(DokNr());
+}
+
+// ---- Print ---------------------------------------------------------------------------------------
+
+struct TToparkMultiPageOperation_Print::Painter {
+  QPainter painter;
+};
+
+TToparkMultiPageOperation_Print::TToparkMultiPageOperation_Print(const std::shared_ptr<IOxaDBServices>& services,
+                                                                 int tabellId, int dokNr, int filter, QPrinter* printer,
+                                                                 QObject* parent)
+    : TToparkMultiPageJob(services, tabellId, dokNr, filter, parent), m_printer(printer) {
+  OXA_ASSERT(printer != nullptr);
+}
+
+TToparkMultiPageOperation_Print::~TToparkMultiPageOperation_Print() {
+  stopWork();
+  // A job that stopped half way abandons what it had sent.
+  if (m_painter && m_painter->painter.isActive()) {
+    m_printer->abort();
+    m_painter->painter.end();
+  }
+}
+
+void TToparkMultiPageOperation_Print::Begynn(int antall) {
+  Q_UNUSED(antall);
+  m_printer->setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Inch);
+  m_printer->setDocName(QStringLiteral("Dokument %1").arg(DokNr()));
+  m_painter = std::make_unique<Painter>();
+  if (!m_painter->painter.begin(m_printer)) throw Exception(QStringLiteral("Kan ikke starte utskriften."));
+}
+
+void TToparkMultiPageOperation_Print::Execute(int index, const QImage& side) {
+  QPainter& p = m_painter->painter;
+  if (index > 0 && !m_printer->newPage()) throw Exception(QStringLiteral("Kan ikke starte en ny side i utskriften."));
+  // Fitted within the margins, centred both ways; no gamma correction.
+  const QRectF area = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
+  const QRectF within(0, 0, area.width(), area.height());
+  QSizeF size = QSizeF(side.size()).scaled(within.size(), Qt::KeepAspectRatio);
+  const QRectF target(within.center().x() - size.width() / 2, within.center().y() - size.height() / 2, size.width(),
+                      size.height());
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.drawImage(target, side);
+}
+
+void TToparkMultiPageOperation_Print::Avslutt() {
+  if (!m_painter->painter.end()) throw Exception(QStringLiteral("Utskriften kunne ikke fullføres."));
+  m_painter.reset();
+}
+
+QString TToparkMultiPageOperation_Print::IngenSiderTekst() const {
+  return QStringLiteral("Dokument %1 har ingen sider å skrive ut i den valgte versjonen.").arg(DokNr());
+}
+
+// ---- For the viewers ----------------------------------------------------------------------------
+
+bool ToparkKjorSideJobb(TToparkMultiPageJob& job, const QString& tekst, QWidget* parent) {
+  QProgressDialog progress(tekst, QStringLiteral("Avbryt"), 0, 0, parent);
+  progress.setObjectName(QStringLiteral("ToparkSiderProgress"));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(500);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  QObject::connect(&job, &TOxaJob::progressChanged, &progress, [&progress](qint64 done, qint64 total) {
+    progress.setMaximum(int(total));
+    progress.setValue(int(done));
+  });
+  QObject::connect(&job, &TOxaJob::statusChanged, &progress, &QProgressDialog::setLabelText);
+  QObject::connect(&progress, &QProgressDialog::canceled, &job, [&job] { job.cancel(); });
+  QEventLoop loop;
+  QObject::connect(&job, &TOxaJob::finished, &loop, &QEventLoop::quit);
+  job.start();
+  if (job.isRunning()) loop.exec();
+  progress.close();
+  for (int side : job.ManglendeSider()) {
+    Q_UNUSED(side);
+    PresentMessage(TL1MessageKind::Warning, QStringLiteral("Manglende (default?) faksimile for side."));
+  }
+  if (job.result() == TOxaJob::Result::Failed) PresentMessage(TL1MessageKind::Error, job.errorText());
+  return job.result() == TOxaJob::Result::Done;
+}
+
+bool LagreAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr, int filter,
+                    const QString& fileName, QWidget* parent) {
+  OXA_ASSERT(table != nullptr);
+  TToparkMultiPageOperation_Save job(services, table->TABELL_ID(), dokNr, filter, fileName);
+  return ToparkKjorSideJobb(job, QStringLiteral("Lagrer sidene til %1").arg(QFileInfo(fileName).fileName()), parent);
+}
+
+bool SkrivUtAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr, int filter,
+                      QPrinter* printer, QWidget* parent) {
+  OXA_ASSERT(table != nullptr);
+  std::unique_ptr<QPrinter> standard;
+  if (!printer) {
+    standard = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer = standard.get();
+  }
+  TToparkMultiPageOperation_Print job(services, table->TABELL_ID(), dokNr, filter, printer);
+  return ToparkKjorSideJobb(job, QStringLiteral("Skriver ut dokument %1").arg(dokNr), parent);
+}
+
+}  // namespace oxa

@@ -1,0 +1,222 @@
+// All pages of a demo document saved as one multi-page TIFF file by each version filter, read back
+// with libtiff: the number of pages, their order and kinds, and each page's pixels against the
+// stored page the database holds. A failure half way and a document without pages leave no file;
+// the pages print to a PDF file.
+#include "ArchiveTestSupport.h"
+#include "DbTestSupport.h"
+#include "L1basis.h"
+#include "OXA_Basis.h"
+#include "TiffFixtures.h"
+#include "U_Topark_MultiPageSave.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtPrintSupport/QPrinter>
+
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+using namespace oxa;
+using namespace oxa::test;
+
+namespace {
+
+constexpr int kTwelve = 53012;     // 12 pages: grey scan, JPEG display copy, black-and-white copy
+constexpr int kFifty = 53050;      // 50 grey scans
+constexpr int kNoPages = 53000;
+
+class ToparkMultiPageSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tableId = documentTableId();
+    SetMessagePresenter([this](TL1MessageKind, const QString&, const QString& text) { told << text; });
+  }
+  void TearDown() override { SetMessagePresenter({}); }
+
+  // The media files the filter must give, in the order of the file, asked of the database apart
+  // from the program.
+  QStringList expectedFiles(int dokNr, int filter) {
+    const QString base = QStringLiteral(
+        "from oxa_felles.media_fil f join dokarkiv.dokument_side s on s.mediafil_id = f.mediafil_id "
+        "where f.mediakort_tabell_id = %1 and f.mediakort_id = %2").arg(tableId).arg(dokNr);
+    QString sql;
+    if (filter == 0)
+      sql = QStringLiteral("select string_agg(f.mediafil_id::text, ',' order by s.sidenummer, (f.bilde).fileformat, f.mediafil_id) ") + base;
+    else if (filter == 1)
+      sql = QStringLiteral("select string_agg(id::text, ',' order by nr) from (select distinct on (s.sidenummer) "
+                           "s.sidenummer nr, f.mediafil_id id ") + base +
+            QStringLiteral(" order by s.sidenummer, s.fremvisning desc, f.mediafil_id) v");
+    else
+      sql = QStringLiteral("select string_agg(f.mediafil_id::text, ',' order by s.sidenummer, f.mediafil_id) ") + base +
+            QStringLiteral(" and f.orig_filnamn like '%\\_bw.tif'");
+    const QString ids = adminValue(sql);
+    return ids.isEmpty() ? QStringList() : ids.split(u',');
+  }
+  QImage stored(const QString& mediafilId) {
+    const QByteArray hex =
+        adminValue(QStringLiteral("select encode(getcontent(bilde), 'hex') from oxa_felles.media_fil where mediafil_id = %1")
+                       .arg(mediafilId))
+            .toLatin1();
+    return QImage::fromData(QByteArray::fromHex(hex));
+  }
+  bool save(int dokNr, int filter, const QString& path, std::function<void(int, const TToparkSide&)> after = {}) {
+    TToparkMultiPageOperation_Save job(demo.services, tableId, dokNr, filter, path);
+    job.EtterSide = std::move(after);
+    return ToparkKjorSideJobb(job, QStringLiteral("Lagrer"));
+  }
+  // Every page of the file matches its stored page, pixel for pixel, in grey.
+  void expectPages(const QString& path, const QStringList& files) {
+    ASSERT_EQ(infoOf(path).pages, files.size());
+    for (int i = 0; i < files.size(); ++i) {
+      const QImage want = stored(files.at(i));
+      ASSERT_FALSE(want.isNull()) << files.at(i).toStdString();
+      const PageInfo info = infoOf(path, i);
+      ASSERT_EQ(int(info.width), want.width()) << "side " << i;
+      ASSERT_EQ(int(info.height), want.height()) << "side " << i;
+      EXPECT_EQ(info.bits, want.depth() == 1 ? 1 : 8) << "side " << i;
+      EXPECT_EQ(info.samples, 1) << "side " << i;
+      const std::vector<uint32_t> got = rgbaOf(path, i);
+      int different = 0;
+      for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+          if (int(TIFFGetR(got[size_t(y) * want.width() + x])) != qGray(want.pixel(x, y))) ++different;
+      EXPECT_EQ(different, 0) << "side " << i << " (mediafil " << files.at(i).toStdString() << ")";
+    }
+  }
+
+  ArchiveDemo demo;
+  int tableId = 0;
+  QTemporaryDir dir;
+  QStringList told;
+};
+
+struct FilterCase {
+  int filter;
+  int pages;
+  int bits;  // of every page; 0: mixed
+};
+
+class ToparkMultiPageFilterTest : public ToparkMultiPageSaveTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(ToparkMultiPageFilterTest, TheFileHoldsThePagesOfTheFilterInOrder) {
+  const FilterCase c = GetParam();
+  const QString path = dir.filePath(QStringLiteral("%1_%2.tif").arg(kTwelve).arg(c.filter));
+  const QStringList files = expectedFiles(kTwelve, c.filter);
+  ASSERT_EQ(files.size(), c.pages);
+  ASSERT_TRUE(save(kTwelve, c.filter, path)) << told.join(u'\n').toStdString();
+  EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+  expectPages(path, files);
+  if (c.bits) {
+    EXPECT_EQ(infoOf(path, c.pages - 1).bits, c.bits);
+  }
+  // Nothing but the file is left in the folder.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, ToparkMultiPageFilterTest,
+                         ::testing::Values(FilterCase{vfDefaultVersjon, 12, 8}, FilterCase{vfAlleVersjoner, 36, 0},
+                                           FilterCase{vfSortHvitt, 12, 1}));
+
+TEST_F(ToparkMultiPageSaveTest, FilterAllKeepsEachPagesVersionsTogetherByFormat) {
+  const QString path = dir.filePath(QStringLiteral("alle.tif"));
+  ASSERT_TRUE(save(kTwelve, vfAlleVersjoner, path)) << told.join(u'\n').toStdString();
+  // Per page: the JPEG display copy (JFIF before TIFF), the grey scan, the black-and-white copy.
+  for (int page = 0; page < 12; ++page) {
+    EXPECT_EQ(infoOf(path, page * 3).bits, 8);
+    EXPECT_EQ(infoOf(path, page * 3 + 1).bits, 8);
+    EXPECT_EQ(infoOf(path, page * 3 + 2).bits, 1);
+  }
+}
+
+TEST_F(ToparkMultiPageSaveTest, FiftyScansAreSavedAsFiftyPagesLowestFirst) {
+  const QString path = dir.filePath(QStringLiteral("femti.tif"));
+  ASSERT_TRUE(save(kFifty, vfDefaultVersjon, path)) << told.join(u'\n').toStdString();
+  expectPages(path, expectedFiles(kFifty, vfDefaultVersjon));
+}
+
+TEST_F(ToparkMultiPageSaveTest, AFailureAtPageSevenLeavesTheChosenFileAsItWas) {
+  const QString path = dir.filePath(QStringLiteral("dokument.tif"));
+  // No file before: none after.
+  EXPECT_FALSE(save(kTwelve, vfDefaultVersjon, path, [](int index, const TToparkSide&) {
+    if (index == 6) throw Exception(QStringLiteral("Disken er full"));
+  }));
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told.at(0).contains(QStringLiteral("Disken er full"))) << told.at(0).toStdString();
+
+  // A file there before keeps what it had.
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("gammel fil");
+  }
+  told.clear();
+  EXPECT_FALSE(save(kTwelve, vfDefaultVersjon, path, [](int index, const TToparkSide&) {
+    if (index == 6) throw Exception(QStringLiteral("Disken er full"));
+  }));
+  QFile after(path);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), QByteArray("gammel fil"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("dokument.tif")});
+
+  // And a save that runs whole replaces it.
+  told.clear();
+  ASSERT_TRUE(save(kTwelve, vfDefaultVersjon, path)) << told.join(u'\n').toStdString();
+  EXPECT_EQ(infoOf(path).pages, 12);
+}
+
+TEST_F(ToparkMultiPageSaveTest, ADocumentWithoutPagesWritesNothingAndSaysSo) {
+  const QString path = dir.filePath(QStringLiteral("tom.tif"));
+  EXPECT_FALSE(save(kNoPages, vfDefaultVersjon, path));
+  EXPECT_FALSE(QFile::exists(path));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told.at(0).contains(QStringLiteral("har ingen sider å lagre"))) << told.at(0).toStdString();
+
+  told.clear();
+  const QString pdf = dir.filePath(QStringLiteral("tom.pdf"));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  TToparkMultiPageOperation_Print job(demo.services, tableId, kNoPages, vfDefaultVersjon, &printer);
+  EXPECT_FALSE(ToparkKjorSideJobb(job, QStringLiteral("Skriver ut")));
+  EXPECT_FALSE(QFile::exists(pdf));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told.at(0).contains(QStringLiteral("har ingen sider å skrive ut"))) << told.at(0).toStdString();
+}
+
+TEST_F(ToparkMultiPageSaveTest, AnUnknownFilterIsRefused) {
+  EXPECT_THROW(TToparkMultiPageOperation_Save(demo.services, tableId, kTwelve, 3, dir.filePath(QStringLiteral("x.tif"))),
+               std::exception);
+  EXPECT_THROW(ToparkSider(demo.services, tableId, kTwelve, -1), std::exception);
+}
+
+TEST_F(ToparkMultiPageSaveTest, ThePagesPrintToAPdfFileOnePageEach) {
+  const QString pdf = dir.filePath(QStringLiteral("dokument.pdf"));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  TToparkMultiPageOperation_Print job(demo.services, tableId, kTwelve, vfSortHvitt, &printer);
+  ASSERT_TRUE(ToparkKjorSideJobb(job, QStringLiteral("Skriver ut"))) << told.join(u'\n').toStdString();
+  EXPECT_EQ(job.Sider(), 12);
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromLatin1(file.readAll());
+  EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 12);
+  // Within margins of an inch: no page is wider than the paper less two inches.
+  EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Inch), QMarginsF(1, 1, 1, 1));
+}
+
+TEST_F(ToparkMultiPageSaveTest, TheViewersChoiceOffersTheThreeFiltersDefaultFirst) {
+  const auto filters = ToparkVersjonsfiltre();
+  ASSERT_EQ(filters.size(), 3);
+  EXPECT_EQ(filters.at(0), qMakePair(QStringLiteral("Default versjon av sidene"), 1));
+  EXPECT_EQ(filters.at(1), qMakePair(QStringLiteral("Alle versjoner av sidene"), 0));
+  EXPECT_EQ(filters.at(2), qMakePair(QStringLiteral("Alle sort-hvitt versjoner"), 2));
+}
+
+}  // namespace
