@@ -42,3 +42,22 @@ for schema, table, tid in [('kunstsamling', 'verk', 3001), ('histkunstsku', 'ver
                       from oxa_felles.mediagruppe_enhet e
                      where e.mediakort_tabell_id = %d and e.mediakort_id = v.verksident""" % (schema, table, tid))
 $py$;
+
+-- The units as the collections' schemas show them, with the work's title and a stamp picture of
+-- the photograph, for the thumbnail.
+select oxa_felles.lag_felles_mediagruppe_enhet(s, 'oxa_kunst')
+  from unnest(array['kunstsamling', 'histkunstsku', 'oxa_hist_kunst']) s;
+grant select on kunstsamling.felles__mediagruppe_enhet, histkunstsku.felles__mediagruppe_enhet,
+  oxa_hist_kunst.felles__mediagruppe_enhet to oxa_bruker, oxa_admin;
+update oxa_felles.mediagruppe_enhet e
+   set tittel = coalesce((select k.tittel from kunstsamling.verk_klassifikasjon k
+                           where e.mediakort_tabell_id = 3001 and k.verksident = e.mediakort_id),
+                         (select k.tittel from histkunstsku.verk_klassifikasjon k
+                           where e.mediakort_tabell_id = 3101 and k.verksident = e.mediakort_id),
+                         (select k.tittel from oxa_hist_kunst.verk_klassifikasjon k
+                           where e.mediakort_tabell_id = 3201 and k.verksident = e.mediakort_id)),
+       frimerkebilde = (select compat.process(f.bilde, 'maxScale=120 120 fileFormat=JFIF')
+                          from oxa_felles.media_fil f
+                         where f.mediakort_tabell_id = e.mediakort_tabell_id and f.mediakort_id = e.mediakort_id
+                         order by f.mediafil_id limit 1)
+ where e.mediakort_tabell_id in (3001, 3101, 3201);
