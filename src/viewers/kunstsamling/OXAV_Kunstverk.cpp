@@ -72,6 +72,8 @@ TOxavKunstverk::TOxavKunstverk(QWidget* parent, const QString& designName, Varia
   ui->btnRedigerKopieringsoppsett->setDefaultAction(ui->acRedigerKopieringsoppsett);
   ui->btnKopierFraOppsett->setDefaultAction(ui->acKopierFraOppsett);
   ui->btnRedigerKopieringsoppsett->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ui->btnRedigerKopieringsoppsett->setText(QStringLiteral("..."));
+  ui->btnRedigerKopieringsoppsett->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
   ui->btnKopierFraOppsett->setToolButtonStyle(Qt::ToolButtonTextOnly);
   setMinimumWidth(730);
 
@@ -514,9 +516,9 @@ void TOxavKunstverk::setupCopySetup() {
   LastCopiedVerksident = 0;
 }
 
-TKunsthistorie* TOxavKunstverk::Package() {
+kunstsamling::TKunsthistorie* TOxavKunstverk::Package() {
   OXA_ASSERT(GetDBServices() != nullptr);
-  if (!m_package) m_package = new TKunsthistorie(this);
+  if (!m_package) m_package = new kunstsamling::TKunsthistorie(this);
   const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
   OXA_ASSERT(services != nullptr);
   m_package->SetSession(services->GetSession());

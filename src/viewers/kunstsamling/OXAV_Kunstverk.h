@@ -34,7 +34,9 @@ namespace widgets {
 class DataSetModel;
 }
 class IOxaKopieringsoppsett_Combobox;
+namespace kunstsamling {
 class TKunsthistorie;
+}
 class TOxaFieldLinks;
 
 class TOxavKunstverk : public TframeObjektMedMediaObjekter {
@@ -101,8 +103,8 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   std::unique_ptr<Ui::TOxavKunstverk> ui;
   Variant m_variant;
   QString m_schema;
-  TKunsthistorie* Package();
-  TKunsthistorie* m_package = nullptr;
+  kunstsamling::TKunsthistorie* Package();
+  kunstsamling::TKunsthistorie* m_package = nullptr;
   std::shared_ptr<IOxaKopieringsoppsett_Combobox> CopySetup;
   qint64 LastCopiedVerksident = 0;
   bool IsNewWork = false;

@@ -3,7 +3,7 @@
 #include "L1PackageCall.h"
 #include "OXA_Basis.h"
 
-namespace oxa {
+namespace oxa::kunstsamling {
 
 TKunsthistorie::TKunsthistorie(QObject* owner) : QObject(owner) { setObjectName(QStringLiteral("Kunsthistorie")); }
 
@@ -24,4 +24,4 @@ QVariant TKunsthistorie::NewEmptyArkivkort(const QVariant& arkivkortID) {
   return call.value(QStringLiteral("V_ARKIVKORT_ID"));
 }
 
-}  // namespace oxa
+}  // namespace oxa::kunstsamling

@@ -1,7 +1,8 @@
 #pragma once
 // The server package KUNSTHISTORIE as the art-work viewers use it: an empty work made (its id
 // comes back) and a work removed. The package serves several art collections; each call names
-// the collection's schema, which the package checks. Nothing here commits.
+// the collection's schema, which the package checks. Nothing here commits. (The art history's
+// own wrapper of the same package, with its persons, is oxa::kunsthistorie::TKunsthistorie.)
 
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
@@ -10,7 +11,7 @@ namespace oxa::db {
 class Session;
 }
 
-namespace oxa {
+namespace oxa::kunstsamling {
 
 class TKunsthistorie : public QObject {
   Q_OBJECT
@@ -29,4 +30,4 @@ class TKunsthistorie : public QObject {
   QString m_schema;
 };
 
-}  // namespace oxa
+}  // namespace oxa::kunstsamling
