@@ -73,6 +73,8 @@ db::DataSet* TframeVerkKunsthistorie::makeDataSet(const QString& name, const QSt
   // Everything waits for "Lagre": the card and its rows are committed together.
   ds->setCommitOnPost(false);
   ds->setReadOnly(!editable);
+  // "Lagre" is there the moment something is typed, not only at the next check.
+  if (editable) connect(ds, &db::DataSet::stateChanged, this, [this] { UpdateActions(); });
   return ds;
 }
 

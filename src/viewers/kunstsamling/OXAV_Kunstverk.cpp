@@ -136,6 +136,8 @@ db::DataSet* TOxavKunstverk::makeDataSet(const QString& name, const QString& sql
   // Everything waits for "Lagre": the work and its details are committed together.
   ds->setCommitOnPost(false);
   ds->setReadOnly(!editable);
+  // "Lagre" is there the moment something is typed, not only at the next check.
+  if (editable) connect(ds, &db::DataSet::stateChanged, this, [this] { UpdateActions(); });
   return ds;
 }
 
