@@ -34,6 +34,15 @@ insert into oxa_metadata.skjema__tabell
   (3203, 'OXA_HIST_KUNST.PERSON', 'Person', 1, 'PERSON_ID', 1, 25, 'OXA_HIST_KUNST', 'OXA_HIST_KUNST.PERSON_ID_SEQ',
    10, 'Person', 'Personer og organisasjoner i kunsthistorien', 'NAVN', 0);
 
+-- Their icons: the small art schema's, a picture frame for the works and cards, a person for the
+-- persons, the link's for the detail tables.
+update oxa_metadata.skjema__tabell t
+   set ikon_lite = k.ikon_lite, ikon_stort = k.ikon_stort
+  from oxa_metadata.skjema__tabell k
+ where k.tabell_id = case when t.tabell_id in (3001, 3101, 3201) then 204
+                          when t.tabell_id = 3203 then 201 else 206 end
+   and t.tabell_id between 3001 and 3999;
+
 insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id)
 select -1, t from unnest(array[3001, 3002, 3003, 3101, 3102, 3103, 3201, 3202, 3203]) t
 union all select 30, t from unnest(array[3001, 3002, 3003]) t
