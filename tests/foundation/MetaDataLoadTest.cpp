@@ -235,8 +235,9 @@ TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
     int tables;
     int keys;
   };
-  const AppCase cases[] = {{-1, 33, 18}, {1, 7, 5}, {2, 7, 6}, {3, 7, 5}, {10, 3, 2}, {95, 3, 0},
-                            {20, 4, 0}, {21, 1, 0}, {22, 2, 0}, {23, 1, 0}, {24, 1, 0}};
+  const AppCase cases[] = {{-1, 42, 18}, {1, 7, 5}, {2, 7, 6}, {3, 7, 5}, {10, 3, 2}, {95, 3, 0},
+                            {20, 4, 0}, {21, 1, 0}, {22, 2, 0}, {23, 1, 0}, {24, 1, 0},
+                            {30, 3, 0}, {31, 3, 0}, {32, 3, 0}};
   for (const AppCase& c : cases) {
     SCOPED_TRACE(c.id);
     auto model = load(c.id);

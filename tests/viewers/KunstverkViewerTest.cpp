@@ -1,0 +1,374 @@
+// The art-work viewers of the art collection and of the historical art collection, on the demo
+// database as a registrar of the collection uses them: a work edited, saved, discarded and
+// browsed, its details saved together with it, a new work kept or dropped at the save question, a
+// work deleted behind its question, the copy set-up pasted, and what a refused save, another
+// user's lock and a lost connection leave behind. The database is read after each step by
+// another session.
+#include "SystemViewersTestSupport.h"
+
+#include "Fra_MiniBilde.h"
+#include "OXAV_HistKunstSku_Verk.h"
+#include "OXAV_Kunstsamling_Verk.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QTableView>
+
+using namespace oxa;
+using namespace oxa::test;
+
+namespace {
+
+struct Collection {
+  const char* name;
+  const char* schema;
+  int application;
+  int tableID;
+  const char* packageFile;
+  TOxaObjectViewerFrameClass frameClass;
+  bool historical;
+};
+
+std::vector<Collection> collections() {
+  return {
+      {"Kunstsamling", "kunstsamling", 30, 3001, "OXAKunstsamling",
+       TOxaObjectViewerFrame::FrameClass<TOxavKunstsamlingVerk>(QStringLiteral("TOxavKunstsamlingVerk")), false},
+      {"HistKunstSku", "histkunstsku", 31, 3101, "OXAHISTKUNSTSKU",
+       TOxaObjectViewerFrame::FrameClass<TOxav_HistKunstSku_Verk>(QStringLiteral("TOxav_HistKunstSku_Verk")), true},
+  };
+}
+
+// The registrar of the art collections: the user role and the art role.
+std::unique_ptr<db::Session> artRegistrarSession() {
+  return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST"));
+}
+// A reader only: the user role.
+std::unique_ptr<db::Session> readerSession() { return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER")); }
+
+class KunstverkViewerTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    c = collections().at(size_t(GetParam()));
+    marker = uniqueName(QStringLiteral("Verk"));
+    // Three works of the test's own, made as the package makes them, each with a title, a
+    // motif, a condition and an artist.
+    for (int i = 0; i < 3; ++i)
+      adminExec(QStringLiteral("do $$ declare id numeric; begin "
+                               "call kunsthistorie.new_empty_arkivkort(id, null, '%1'); "
+                               "update %1.verk_klassifikasjon set tittel = '%2 %3', motiv = 'Motiv %3', "
+                               "datering = 'ca. 190%3', tilstand_id = 1 where verksident = id; "
+                               "update %1.verk set regnr = 'T-%3' where verksident = id; "
+                               "insert into %1.verk_person (verksident, person_id, kommentar) values (id, 1, 'Kunstner %3'); "
+                               "end $$")
+                    .arg(QLatin1String(c.schema), marker)
+                    .arg(i));
+    keys = stored(QStringLiteral("select string_agg(verksident::text, ',' order by verksident) from %1.verk_klassifikasjon "
+                                 "where tittel like '%2 %%'")
+                      .arg(QLatin1String(c.schema), marker))
+               .split(u',');
+    ASSERT_EQ(keys.size(), 3);
+    answers.install();
+    answers.hook = [this](QDialog& dialog) {
+      auto* box = qobject_cast<QMessageBox*>(&dialog);
+      if (!box || box->icon() != QMessageBox::Question || buttons.isEmpty()) return false;
+      asked << box->text();
+      box->button(buttons.takeFirst())->click();
+      return true;
+    };
+  }
+  void TearDown() override {
+    SetDialogResponder({});
+    for (auto& h : hosts) h.reset();
+    for (auto& d : demos) d.reset();
+    const QString all = (keys + made).join(u',');
+    adminExec(QStringLiteral("update %1.verk set siste_klassifikasjon = null where verksident in (%2);"
+                             "delete from %1.verk where verksident in (%2)")
+                  .arg(QLatin1String(c.schema), all));
+  }
+  TOxavKunstverk* open(std::unique_ptr<db::Session> session, const QStringList& showKeys) {
+    demos.push_back(std::make_unique<ViewerDemo>(std::move(session), c.application));
+    // As the search window does for its table.
+    demos.back()->services->SetCurrentSchema(QString::fromLatin1(c.schema).toUpper());
+    hosts.push_back(showHost(c.frameClass, *demos.back(), c.tableID, showKeys, QSize(900, 760)));
+    return static_cast<TOxavKunstverk*>(hosts.back()->viewer());
+  }
+  QString storedClass(const QString& key, const QString& field) {
+    return stored(QStringLiteral("select %1 from %2.verk_klassifikasjon k join %2.verk v on v.siste_klassifikasjon = "
+                                 "k.klassifikasjons_ident where v.verksident = %3")
+                      .arg(field, QLatin1String(c.schema), key));
+  }
+  QString storedWorks(const QString& key) {
+    return stored(QStringLiteral("select count(*) from %1.verk where verksident = %2").arg(QLatin1String(c.schema), key));
+  }
+  void act(TOxavKunstverk* viewer, QAction* action) {
+    viewer->UpdateActions();
+    ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+    action->trigger();
+  }
+  bool inTransaction() { return demos.back()->session->inTransaction(); }
+
+  Collection c;
+  QString marker;
+  QStringList keys;
+  QStringList made;
+  DialogAnswers answers;
+  QList<QMessageBox::StandardButton> buttons;
+  QStringList asked;
+  std::vector<std::unique_ptr<ViewerDemo>> demos;
+  std::vector<std::unique_ptr<ViewerHost>> hosts;
+};
+
+TEST_P(KunstverkViewerTest, AWorkIsEditedSavedDiscardedAndBrowsed) {
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  auto* title = child<QPlainTextEdit>(viewer, "memTittel");
+  auto* motif = child<QPlainTextEdit>(viewer, "memMotiv");
+  EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" 0"));
+  EXPECT_EQ(motif->toPlainText(), QStringLiteral("Motiv 0"));
+  EXPECT_EQ(child<QLineEdit>(viewer, "edtRegNr")->text(), QStringLiteral("T-0"));
+  EXPECT_EQ(child<QComboBox>(viewer, "cboTilstand")->currentText(), QStringLiteral("God"));
+  EXPECT_EQ(child<QTableView>(viewer, "grdKunstnere")->model()->rowCount(), 1);
+  QString id;
+  viewer->GetCurrentObjectID(id);
+  EXPECT_EQ(id, keys.at(0));
+  EXPECT_FALSE(inTransaction()) << "showing a work commits nothing and leaves nothing open";
+
+  // The title, the condition (picked with the keyboard) and the registration, saved with Ctrl+S.
+  typeOver(title, marker + QStringLiteral(" endret"));
+  auto* condition = child<QComboBox>(viewer, "cboTilstand");
+  condition->setFocus();
+  QTest::keyClick(condition, Qt::Key_Down);
+  EXPECT_EQ(condition->currentText(), QStringLiteral("Middels"));
+  QTest::mouseClick(child<QCheckBox>(viewer, "chkFerdig"), Qt::LeftButton);
+  viewer->UpdateActions();
+  EXPECT_TRUE(viewer->ActionLagre()->isEnabled());
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" 0")) << "nothing before Lagre";
+  title->setFocus();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" endret"));
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tilstand_id")), QStringLiteral("2"));
+  EXPECT_EQ(stored(QStringLiteral("select registrert || ' ' || registrert_dato from %1.verk where verksident = %2")
+                       .arg(QLatin1String(c.schema), keys.at(0))),
+            QStringLiteral("1 ") + QDate::currentDate().toString(Qt::ISODate)) << "Ferdig dates an undated work today";
+  EXPECT_FALSE(inTransaction());
+
+  // A change answered "Nei" at the question when moving on: nothing of it is stored, and the
+  // question does not come back.
+  typeOver(motif, QStringLiteral("Kastes"));
+  buttons = {QMessageBox::No};
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" 1"));
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("motiv")), QStringLiteral("Motiv 0"));
+  EXPECT_FALSE(inTransaction());
+  title->setFocus();
+  pressKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" endret"));
+  EXPECT_EQ(motif->toPlainText(), QStringLiteral("Motiv 0"));
+  EXPECT_EQ(asked.size(), 1) << asked.join(u'\n').toStdString();
+
+  // "Ja" saves on the way.
+  typeOver(motif, QStringLiteral("Lagres ved spørsmålet"));
+  buttons = {QMessageBox::Yes};
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("motiv")), QStringLiteral("Lagres ved spørsmålet"));
+  EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" 1"));
+}
+
+TEST_P(KunstverkViewerTest, TheWorkAndItsArtistRowsAreSavedTogether) {
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  auto* grid = child<QTableView>(viewer, "grdKunstnere");
+  const int column = [&] {
+    for (int col = 0; col < grid->model()->columnCount(); ++col)
+      if (grid->model()->headerData(col, Qt::Horizontal).toString().compare(QStringLiteral("KOMMENTAR"), Qt::CaseInsensitive) == 0)
+        return col;
+    return -1;
+  }();
+  ASSERT_GE(column, 0);
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(0, column));
+  QTest::keyClick(grid, Qt::Key_F2);
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("Signert av kunstneren"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  typeOver(child<QPlainTextEdit>(viewer, "memTittel"), marker + QStringLiteral(" med kunstner"));
+  EXPECT_EQ(stored(QStringLiteral("select kommentar from %1.verk_person where verksident = %2")
+                       .arg(QLatin1String(c.schema), keys.at(0))),
+            QStringLiteral("Kunstner 0")) << "the row waits for Lagre";
+  act(viewer, viewer->ActionLagre());
+  EXPECT_EQ(stored(QStringLiteral("select kommentar from %1.verk_person where verksident = %2")
+                       .arg(QLatin1String(c.schema), keys.at(0))),
+            QStringLiteral("Signert av kunstneren"));
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" med kunstner"));
+  EXPECT_FALSE(inTransaction());
+}
+
+TEST_P(KunstverkViewerTest, ANewWorkIsKeptWithJaAndDroppedWithNei) {
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  act(viewer, viewer->ActionNyttVerk());
+  QString first;
+  viewer->GetCurrentObjectID(first);
+  made << first;
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_FALSE(keys.contains(first));
+  EXPECT_EQ(storedWorks(first), QStringLiteral("0")) << "the new work waits for Lagre";
+  EXPECT_TRUE(child<QPlainTextEdit>(viewer, "memTittel")->isEnabled()) << "it has its classification";
+  // Left unchanged, it still asks: "Nei" removes it again.
+  buttons = {QMessageBox::No};
+  ASSERT_TRUE(hosts.back()->showRow(1));
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(storedWorks(first), QStringLiteral("0"));
+  EXPECT_FALSE(inTransaction());
+
+  act(viewer, viewer->ActionNyttVerk());
+  QString second;
+  viewer->GetCurrentObjectID(second);
+  made << second;
+  typeOver(child<QPlainTextEdit>(viewer, "memTittel"), marker + QStringLiteral(" ny"));
+  buttons = {QMessageBox::Yes};
+  ASSERT_TRUE(hosts.back()->showRow(2));
+  EXPECT_EQ(storedWorks(second), QStringLiteral("1"));
+  EXPECT_EQ(storedClass(second, QStringLiteral("tittel")), marker + QStringLiteral(" ny"));
+}
+
+TEST_P(KunstverkViewerTest, DeletingAsksOnceAndRemovesTheWorkWithItsRows) {
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  buttons = {QMessageBox::No};
+  act(viewer, viewer->ActionSlettVerk());
+  EXPECT_EQ(asked.value(0), QStringLiteral("Er du HELT sikker på at du ønsker å slette dette verket?"));
+  EXPECT_EQ(storedWorks(keys.at(0)), QStringLiteral("1"));
+  buttons = {QMessageBox::Yes};
+  act(viewer, viewer->ActionSlettVerk());
+  EXPECT_EQ(storedWorks(keys.at(0)), QStringLiteral("0"));
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1.verk_person where verksident = %2").arg(QLatin1String(c.schema), keys.at(0))),
+            QStringLiteral("0"));
+  EXPECT_FALSE(inTransaction());
+  // No work is shown now.
+  QString id;
+  viewer->GetCurrentObjectID(id);
+  EXPECT_TRUE(id.isEmpty());
+  viewer->UpdateActions();
+  EXPECT_FALSE(viewer->ActionSlettVerk()->isEnabled());
+  EXPECT_FALSE(viewer->ActionRefresh()->isEnabled());
+  EXPECT_TRUE(child<QPlainTextEdit>(viewer, "memTittel")->toPlainText().isEmpty());
+}
+
+// F5 refreshes in the art collection's viewer; in the historical one it is "Slett Verk", behind
+// its question, and never deletes without it.
+TEST_P(KunstverkViewerTest, F5KeepsEachCopysMeaning) {
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  auto* title = child<QPlainTextEdit>(viewer, "memTittel");
+  adminExec(QStringLiteral("update %1.verk_klassifikasjon set motiv = 'Endret av andre' where verksident = %2")
+                .arg(QLatin1String(c.schema), keys.at(0)));
+  title->setFocus();
+  buttons = {QMessageBox::No};
+  pressKey(Qt::Key_F5);
+  EXPECT_EQ(storedWorks(keys.at(0)), QStringLiteral("1"));
+  if (c.historical) {
+    EXPECT_EQ(asked.value(0), QStringLiteral("Er du HELT sikker på at du ønsker å slette dette verket?"));
+  } else {
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(child<QPlainTextEdit>(viewer, "memMotiv")->toPlainText(), QStringLiteral("Endret av andre"));
+  }
+}
+
+TEST_P(KunstverkViewerTest, TheCopySetupPastesTheWorkLastLeftIntoTheEmptyFieldsOnly) {
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  auto* setups = child<QComboBox>(viewer, "cboKopiOppsett");
+  if (c.historical) {
+    // The copy set-up type belongs to the art collection.
+    EXPECT_FALSE(viewer->ActionKopierFraOppsett()->isEnabled());
+    return;
+  }
+  const int index = setups->findText(QStringLiteral("Motiv, datering og kunstner"));
+  ASSERT_GE(index, 0);
+  setups->setCurrentIndex(index);
+  // Leaving work 0 reads its rows; the new work gets them where it is empty.
+  act(viewer, viewer->ActionNyttVerk());
+  QString fresh;
+  viewer->GetCurrentObjectID(fresh);
+  made << fresh;
+  typeOver(child<QPlainTextEdit>(viewer, "memDatering"), QStringLiteral("1999"));
+  act(viewer, viewer->ActionKopierFraOppsett());
+  EXPECT_EQ(child<QPlainTextEdit>(viewer, "memMotiv")->toPlainText(), QStringLiteral("Motiv 0"));
+  EXPECT_EQ(child<QPlainTextEdit>(viewer, "memDatering")->toPlainText(), QStringLiteral("1999")) << "a filled field stays";
+  act(viewer, viewer->ActionLagre());
+  EXPECT_EQ(storedClass(fresh, QStringLiteral("motiv")), QStringLiteral("Motiv 0"));
+  EXPECT_EQ(storedClass(fresh, QStringLiteral("datering")), QStringLiteral("1999"));
+  EXPECT_EQ(stored(QStringLiteral("select string_agg(kommentar, ',') from %1.verk_person where verksident = %2")
+                       .arg(QLatin1String(c.schema), fresh)),
+            QStringLiteral("Kunstner 0"));
+}
+
+TEST_P(KunstverkViewerTest, AReaderIsRefusedInWordsAndNothingStaysPending) {
+  TOxavKunstverk* viewer = open(readerSession(), keys);
+  auto* title = child<QPlainTextEdit>(viewer, "memTittel");
+  EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" 0"));
+  typeOver(title, QStringLiteral("X"));
+  ASSERT_FALSE(answers.seen.isEmpty());
+  EXPECT_TRUE(answers.seen.first().contains(QStringLiteral("Du har ikke rett"))) << answers.seen.first().toStdString();
+  EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" 0"));
+  viewer->UpdateActions();
+  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" 0"));
+  // The viewer goes on: the next work shows without a question.
+  ASSERT_TRUE(hosts.back()->showRow(1));
+  EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" 1"));
+  EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_P(KunstverkViewerTest, AWorkLockedByAnotherUserIsToldAndStaysAsItWas) {
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  auto other = artRegistrarSession();
+  db::Query lock(other.get());
+  lock.setSql(QStringLiteral("update %1.verk_klassifikasjon set historikk = 'Låst' where verksident = %2")
+                  .arg(QLatin1String(c.schema), keys.at(0)));
+  lock.execute();
+  auto* title = child<QPlainTextEdit>(viewer, "memTittel");
+  typeOver(title, QStringLiteral("X"));
+  ASSERT_FALSE(answers.seen.isEmpty()) << "the lock is told";
+  EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" 0"));
+  viewer->UpdateActions();
+  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+  other->rollback();
+  answers.seen.clear();
+  typeOver(title, marker + QStringLiteral(" etter"));
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  act(viewer, viewer->ActionLagre());
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" etter"));
+}
+
+TEST_P(KunstverkViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  typeOver(child<QPlainTextEdit>(viewer, "memTittel"), marker + QStringLiteral(" tapt"));
+  viewer->UpdateActions();
+  ASSERT_TRUE(viewer->ActionLagre()->isEnabled());
+  answers.seen.clear();
+  ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
+  viewer->ActionLagre()->trigger();
+  const QString told = answers.seen.join(u'\n');
+  EXPECT_TRUE(told.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << told.toStdString();
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" 0"));
+}
+
+TEST_P(KunstverkViewerTest, TheViewerShowsADemoWorkWithEveryTextWhole) {
+  TOxavKunstverk* viewer = open(artRegistrarSession(), {QStringLiteral("2")});
+  EXPECT_FALSE(child<QPlainTextEdit>(viewer, "memTittel")->toPlainText().isEmpty());
+  // The work's photograph is its thumbnail.
+  EXPECT_TRUE(waitUntil([&] { return !viewer->MiniBilde()->ShowsMissingPicture(); }, 5000));
+  EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
+  EXPECT_TRUE(hosts.back()->grab().save(
+      QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.packageFile)))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Collections, KunstverkViewerTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(collections().at(size_t(info.param)).name);
+                         });
+
+}  // namespace
