@@ -86,6 +86,8 @@ class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
     hosts.push_back(showHost(twin.frameClass, *demos.back(), twin.tableID, keys, QSize(1100, 820)));
     auto* v = dynamic_cast<TfrmFysiskDokument*>(hosts.back()->viewer());
     EXPECT_NE(v, nullptr);
+    opened = questions.asked;
+    questions.asked.clear();
     return v;
   }
   db::Session* session() { return demos.back()->session.get(); }
@@ -97,6 +99,8 @@ class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
 
   Twin twin;
   int base = 0;
+  // What the viewer said while it opened.
+  QStringList opened;
   Questions questions;
   std::vector<std::unique_ptr<ViewerDemo>> demos;
   std::vector<std::unique_ptr<ViewerHost>> hosts;
@@ -105,8 +109,9 @@ class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
 TEST_P(ArchiveDocumentViewerTest, ADocumentAndItsDetailsAreSavedTogether) {
   TfrmFysiskDokument* v = open({QString::number(base), QString::number(base + 1)});
   auto* f = v->Form();
+  EXPECT_TRUE(opened.isEmpty()) << opened.join(u'\n').toStdString();
   EXPECT_EQ(f->edtDoknr->text(), QString::number(base));
-  EXPECT_EQ(f->edtMappe->text(), value(QStringLiteral("select navn from dokarkiv.mappe where id = 1")));
+  EXPECT_EQ(f->edtMappe->text(), stored(QStringLiteral("select navn from dokarkiv.mappe where id = 1")));
   EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("Opphavleg"));
   EXPECT_EQ(f->edtTittel->isVisibleTo(v), twin.tittel);
   EXPECT_EQ(v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"))->recordCount(), 1);
@@ -249,7 +254,7 @@ TEST_P(ArchiveDocumentViewerTest, ANumberWithoutDocumentShowsNothingToAttachTo) 
   QString id;
   v->GetCurrentObjectID(id);
   EXPECT_TRUE(id.isEmpty());
-  EXPECT_TRUE(questions.asked.join(u'\n').contains(QStringLiteral("finnes ikke"))) << questions.asked.join(u'\n').toStdString();
+  EXPECT_TRUE(opened.join(u'\n').contains(QStringLiteral("finnes ikke"))) << opened.join(u'\n').toStdString();
   EXPECT_EQ(v->DataSetByName(QStringLiteral("dsetSideKopi"))->active(), false);
 }
 
@@ -264,8 +269,8 @@ TEST_P(ArchiveDocumentViewerTest, ThePagesAreListedAndSteppedThroughWithAMissing
   EXPECT_EQ(v->PageCountText(), QStringLiteral("2"));
   db::DataSet* pages = v->DataSetByName(QStringLiteral("dsetSideKopi"));
   ASSERT_EQ(pages->recordCount(), 2);
-  EXPECT_EQ(f->grdSideKopi->cellText(1, 1), QStringLiteral("1"));
-  EXPECT_EQ(f->grdSideKopi->cellText(2, 1), QStringLiteral("2"));
+  EXPECT_EQ(f->grdSideKopi->cellText(1, 0), QStringLiteral("1"));
+  EXPECT_EQ(f->grdSideKopi->cellText(1, 1), QStringLiteral("2"));
   EXPECT_TRUE(v->NextPage());
   EXPECT_TRUE(v->NextPage());
   EXPECT_FALSE(v->NextPage());
@@ -281,7 +286,9 @@ TEST_P(ArchiveDocumentViewerTest, ThePagesAreListedAndSteppedThroughWithAMissing
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(f->edtDoknr->text(), QStringLiteral("1030"));
   EXPECT_EQ(pages->recordCount(), 2);
-  EXPECT_EQ(f->grdSideKopi->cellText(2, 0), f->grdSideKopi->cellText(2, 1));
+  EXPECT_EQ(f->grdSideKopi->cellText(1, 0), QStringLiteral("1"));
+  EXPECT_EQ(f->grdSideKopi->cellText(1, 1), QStringLiteral("1"));
+  EXPECT_NE(f->grdSideKopi->cellText(2, 0), f->grdSideKopi->cellText(2, 1));
   EXPECT_FALSE(session()->inTransaction());
 }
 

@@ -88,6 +88,7 @@ TEST_F(ToparkSakViewerTest, ACaseIsEditedSavedDiscardedAndBrowsed) {
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(v->GetCurrentKey(), QString::number(base + 1));
   EXPECT_EQ(v->ui->cboHendelse->currentText(), eventText(2));
+  v->ui->cboHendelse->setFocus();
   pressKey(Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(v->GetCurrentKey(), QString::number(base));
   EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join(u'\n').toStdString();

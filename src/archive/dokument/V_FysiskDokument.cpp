@@ -546,7 +546,13 @@ void TfrmFysiskDokument::ConnectToDatabase() {
   for (db::DataSet* ds : findChildren<db::DataSet*>(QString(), Qt::FindDirectChildrenOnly)) ds->setSession(services->GetSession());
   const bool restricted = mayEditRestricted();
   for (QWidget* w : m_restricted) w->setVisible(restricted);
-  m_pageTableId = services->SelectInteger(QStringLiteral("select dokarkiv.dokument_tabell_id() from dual"), 0);
+  // The pages hang on the archive's document table, whichever of the archive's tables the viewer
+  // was opened for.
+  m_pageTableId = MetaTable() ? MetaTable()->TABELL_ID() : 0;
+  if (MetaTable())
+    if (TOxaMetaData_Table* documents = MetaTable()->GetMetaData()->FindTableByName(QStringLiteral("FYSISK_DOKUMENT"),
+                                                                                  QStringLiteral("DOKARKIV")))
+      m_pageTableId = documents->TABELL_ID();
   for (const char* name : {"dsetPerson", "qryDokumentType", "dsetHendelse", "dsetArkivType", "dsetOppbevaringssted", "dsetSaker"}) {
     db::DataSet* ds = DataSetByName(QString::fromLatin1(name));
     ds->open();
@@ -606,6 +612,9 @@ void TfrmFysiskDokument::ViewObject(const QString& key, std::shared_ptr<IOXAObje
   s->setVariable(QStringLiteral("doknr"), doknr);
   s->setVariable(QStringLiteral("tabell_id"), m_pageTableId);
   f->open();
+  // The details follow their masters from here on.
+  for (db::DataSet* ds : m_saveOrder)
+    if (!ds->active()) ds->open();
   if (f->isEmpty()) {
     // A number without a document shows nothing, and nothing can be attached to it.
     ui->edtDoknr->setText(QString());
