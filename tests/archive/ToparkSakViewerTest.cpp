@@ -11,6 +11,7 @@
 
 #include <QtCore/QDir>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 
 using namespace oxa;
@@ -96,7 +97,9 @@ TEST_F(ToparkSakViewerTest, ACaseIsEditedSavedDiscardedAndBrowsed) {
 
 TEST_F(ToparkSakViewerTest, ANewCaseIsMadeOnlyWhenSaved) {
   TOXAV_ToparkSak* v = open({QString::number(base)});
-  const QString before = stored(QStringLiteral("select count(*) from dokarkiv.sak"));
+  // Cases the package numbers (from 1000), apart from the test cases' own numbers.
+  const QString numbered = QStringLiteral("select count(*) from dokarkiv.sak where id >= 1000 and id < 700000");
+  const QString before = stored(numbered);
   v->UpdateActions();
   ASSERT_TRUE(v->ActionNy()->isEnabled());
   v->ui->cboHendelse->setFocus();
@@ -104,25 +107,30 @@ TEST_F(ToparkSakViewerTest, ANewCaseIsMadeOnlyWhenSaved) {
   EXPECT_TRUE(v->ui->edtSaksNr->text().isEmpty());
   EXPECT_TRUE(v->ui->cboHendelse->isEnabled());
   // Nothing is made yet, not even when the session commits for another reason.
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from dokarkiv.sak")), before);
+  EXPECT_EQ(stored(numbered), before);
   demos.back()->session->commit();
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from dokarkiv.sak")), before);
+  EXPECT_EQ(stored(numbered), before);
 
   pick(v->ui->cboHendelse, eventText(5));
+  v->UpdateActions();
   pressKey(Qt::Key_S, Qt::ControlModifier);
   const QString key = v->GetCurrentKey();
-  ASSERT_FALSE(key.isEmpty()) << questions.asked.join(u'\n').toStdString();
+  ASSERT_FALSE(key.isEmpty()) << questions.asked.join(u'\n').toStdString() ;
   made << key;
   EXPECT_EQ(v->ui->edtSaksNr->text(), key);
   EXPECT_EQ(event(key.toInt()), QStringLiteral("5"));
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from dokarkiv.sak")).toInt(), before.toInt() + 1);
+  EXPECT_EQ(stored(numbered).toInt(), before.toInt() + 1);
 
   // A new case abandoned with "Angre" leaves nothing.
+  v->UpdateActions();
+  v->ui->cboHendelse->setFocus();
   pressKey(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_TRUE(v->ui->edtSaksNr->text().isEmpty());
+  pick(v->ui->cboHendelse, eventText(6));
   v->UpdateActions();
   ASSERT_TRUE(v->ActionAngre()->isEnabled());
   v->ActionAngre()->trigger();
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from dokarkiv.sak")).toInt(), before.toInt() + 1);
+  EXPECT_EQ(stored(numbered).toInt(), before.toInt() + 1);
   EXPECT_FALSE(demos.back()->session->inTransaction());
 }
 
@@ -160,11 +168,22 @@ TEST_F(ToparkSakViewerTest, AnotherUsersLockAndALostConnectionLeaveNothingSaved)
   other->rollback();
 
   pick(v->ui->cboHendelse, eventText(6));
-  ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
-  questions.asked.clear();
   v->UpdateActions();
+  ASSERT_TRUE(v->ActionLagre()->isEnabled());
+  ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
+  // The failed save is told in a box of its own ("Kan ikke lagre data. ..."), and ignored.
+  QStringList told;
+  SetDialogResponder([&](QDialog& dialog) {
+    for (auto* label : dialog.findChildren<QLabel*>()) told << label->text();
+    for (auto* b : dialog.findChildren<QAbstractButton*>())
+      if (b->text() == QStringLiteral("&Ignorer")) {
+        b->click();
+        return;
+      }
+    dialog.reject();
+  });
   v->ActionLagre()->trigger();
-  EXPECT_FALSE(questions.asked.isEmpty());
+  EXPECT_TRUE(told.join(u'\n').contains(QStringLiteral("Kan ikke lagre data."))) << told.join(u'\n').toStdString();
   EXPECT_EQ(event(base), QStringLiteral("1"));
 }
 

@@ -14,6 +14,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 
+#include <utility>
+
 namespace oxa {
 
 TOXAV_ToparkSak::TOXAV_ToparkSak(QWidget* parent)
@@ -43,6 +45,7 @@ TOXAV_ToparkSak::TOXAV_ToparkSak(QWidget* parent)
     QVariant id;
     m_topark->NewSak(id, ds.fieldByName(QStringLiteral("ID_HENDELSE")).value());
     ds.fieldByName(QStringLiteral("ID")).setValue(id);
+    m_savedNewId = id.toString();
     return true;
   });
   connect(dsetSak, &db::DataSet::reset, this, [this] { showHendelse(); });
@@ -129,10 +132,11 @@ void TOXAV_ToparkSak::ShowCurrentObject() {
 }
 
 bool TOXAV_ToparkSak::Commit() {
-  const bool wasNew = dsetSak->active() && dsetSak->state() == db::DataSetState::Insert;
+  m_savedNewId.clear();
   if (!TOxaBasicEditViewer::Commit()) return false;
-  if (wasNew && dsetSak->active() && !dsetSak->isEmpty() && !dsetSak->fieldByName(QStringLiteral("ID")).isNull())
-    ViewObject(dsetSak->fieldByName(QStringLiteral("ID")).asString(), nullptr);
+  // A new case is shown under the number the package gave it once it is saved.
+  const QString made = std::exchange(m_savedNewId, QString());
+  if (!made.isEmpty()) ViewObject(made, nullptr);
   return true;
 }
 

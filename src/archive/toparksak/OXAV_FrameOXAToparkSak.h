@@ -46,6 +46,8 @@ class TOXAV_ToparkSak : public TOxaBasicEditViewer {
 
   std::unique_ptr<TTopark> m_topark;
   bool m_newRequested = false;
+  // The number the package gave the new case being saved.
+  QString m_savedNewId;
 };
 
 }  // namespace oxa
