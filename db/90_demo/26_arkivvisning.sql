@@ -7,7 +7,7 @@
 set role oxa_eigar;
 
 insert into oxa_metadata.skjema__tabell_kategori (kategori_id, navn, super_kategori_id, beskrivelse) values
-  (37, 'Saker', 3, 'Saker og hendingar i arkivet');
+  (37, 'Saksregister', 3, 'Saker og hendingar i arkivet');
 
 insert into oxa_metadata.skjema__tabell
   (tabell_id, navn, display_navn, tabell_type, primaer_nokkel_felt, normalisering, kategori_id, skjema, sekvens,

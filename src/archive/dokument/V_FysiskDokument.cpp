@@ -87,7 +87,6 @@ db::DataSet* TfrmFysiskDokument::DataSetByName(const QString& name) const {
 }
 
 void TfrmFysiskDokument::setUpDataSets() {
-  const bool second = !m_variant.TittelOgKopi;
   auto* fysisk = makeDataSet("dsetFysiskDokument",
                              QStringLiteral("select fysisk_dokument.doknr::text as rowid, fysisk_dokument.*, mappe.navn mappe_navn "
                                             "from fysisk_dokument left join mappe on fysisk_dokument.id_mappe = mappe.id "
@@ -232,7 +231,6 @@ void TfrmFysiskDokument::setUpDataSets() {
 
   // The journal numbers are saved, and asked about, like the rest.
   m_saveOrder = {fysisk, logisk, avsender, mottaker, journal, sak, tema, arkivtype, gjenstand, sted};
-  (void)second;
 }
 
 void TfrmFysiskDokument::saveParentsOf(db::DataSet* ds) {
@@ -385,6 +383,7 @@ void TfrmFysiskDokument::setUpGrids() {
     sakColumns << std::pair{QStringLiteral("SAK_ID"), QStringLiteral("SaksNr")}
                << std::pair{QStringLiteral("HENDELSE_ID"), QStringLiteral("HendelseID")};
   bind(ui->grdSak, ui->navSak, "dsetSakIDokument", sakColumns, false);
+  ui->grdSak->setColumnWidth(0, 200);
   bind(ui->grdTema, ui->navTema, "dsetTemaForSakIDokument", {{QStringLiteral("BESKRIVELSE"), QStringLiteral("Tema")}}, true);
   bind(ui->grdArkivtype, ui->navArkivtype, "dsetArkivTypeForSakIDokument",
        {{QStringLiteral("ArkivTypeNavn"), QStringLiteral("Arkivtype")}, {QStringLiteral("ANTALL"), QStringLiteral("Antall")}}, true);
