@@ -16,6 +16,8 @@
 #include <QtCore/QDir>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
@@ -309,5 +311,44 @@ TEST_P(ArchiveDocumentViewerTest, TheViewerShowsADemoDocumentWithEveryTextWhole)
 
 INSTANTIATE_TEST_SUITE_P(Twins, ArchiveDocumentViewerTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(twins().at(size_t(info.param)).name); });
+
+}  // namespace
+
+namespace {
+
+// The person search binds what is typed: a name with a quote finds the person, and the person
+// chosen becomes a new sender that is saved with the document.
+TEST_P(ArchiveDocumentViewerTest, APersonFoundByATypedNameWithAQuoteBecomesASender) {
+  TfrmFysiskDokument* v = open({QString::number(base)});
+  auto* f = v->Form();
+  QStringList seen;
+  SetDialogResponder([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      seen << box->text();
+      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
+      return;
+    }
+    seen << QString::fromLatin1(dialog.metaObject()->className());
+    auto* text = dialog.findChild<QLineEdit*>();
+    if (!text) {
+      dialog.reject();
+      return;
+    }
+    text->setText(QStringLiteral("o'neill"));
+    // F5 searches; the one row found is the focused one, and OK picks it.
+    for (QAction* a : dialog.actions())
+      if (a->shortcut() == QKeySequence(Qt::Key_F5)) a->trigger();
+    seen << QStringLiteral("picked");
+    dialog.done(1);
+  });
+  f->navAvsender->button(widgets::DataNavigator::Insert)->click();
+  db::DataSet* avsender = v->DataSetByName(QStringLiteral("dsetAvsender"));
+  EXPECT_EQ(avsender->state(), db::DataSetState::Insert) << seen.join(u'\n').toStdString();
+  EXPECT_EQ(avsender->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(), 8) << seen.join(u'\n').toStdString();
+  save(v);
+  EXPECT_EQ(value(QStringLiteral("select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
+                                 "where logisk_dokument = %1")),
+            QStringLiteral("1,8"));
+}
 
 }  // namespace
