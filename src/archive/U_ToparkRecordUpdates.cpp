@@ -170,6 +170,38 @@ void ToparkApplyLogiskDokument(TTopark* t, db::DataSet& ds, char action, QString
   }
 }
 
+void ToparkApplyLogiskDokumentA(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
+  const Kind kind = begin(t, action, applied);
+  auto rest = [&](auto call) {
+    call(cur(ds, "DATO"), cur(ds, "ER_VEDLEGG"), cur(ds, "FAGLIG_KORREKTURDATO"), cur(ds, "FRADATO"),
+         cur(ds, "FYSISK_DOKUMENT_NR"), cur(ds, "ID_DOKUMENTTYPE"), cur(ds, "ID_FAGLIG_KORREKTURPERSON"),
+         cur(ds, "ID_KORREKTURPERSON"), cur(ds, "ID_REGISTRERINGSSIGNATUR"), cur(ds, "KORREKTURDATO"),
+         cur(ds, "MERKNAD"), cur(ds, "REGISTRERINGSDATO"), cur(ds, "TILDATO"), cur(ds, "USIKKER"), cur(ds, "VEDLEGG"),
+         cur(ds, "SIDE_HENVISNING"), cur(ds, "KARTNR"), cur(ds, "TITTEL"), cur(ds, "ER_KOPI"));
+  };
+  switch (kind) {
+    case Kind::Update:
+      ask(QStringLiteral("Er du sikker på at du ønsker å oppdatere logisk_dokument med id=") + text(ds, "ID"));
+      guarded(t, [&] { rest([&](auto... v) { t->UpdateLogiskDokumentA(cur(ds, "ID"), v...); }); });
+      break;
+    case Kind::Insert:
+      ask(QStringLiteral("Er du sikker på at du ønsker å opprette et nytt logisk dokument?"));
+      guarded(t, [&] {
+        QVariant id = cur(ds, "ID");
+        rest([&](auto... v) { t->NewLogiskDokumentA(id, v...); });
+        ds.fieldByName(QStringLiteral("ID")).setValue(id);
+        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("LOGISK_DOKUMENT"), {QStringLiteral("ID")}, {id});
+      });
+      break;
+    case Kind::Delete:
+      ask(QStringLiteral("Er du sikker på at du ønsker å slette logisk_dokument med id=") + text(ds, "ID") +
+          QStringLiteral("\n\n(Dette vil også slette eventuelle innskannede kopier av dette dokumentet)"));
+      guarded(t, [&] { t->RemoveLogiskDokumentC(cur(ds, "ID")); });
+      break;
+    case Kind::None: break;
+  }
+}
+
 namespace {
 
 // Senders and receivers are the same apart from their table, routines and words.

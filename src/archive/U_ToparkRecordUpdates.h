@@ -27,6 +27,8 @@ using TToparkApplyRecord = void (*)(TTopark* topark, db::DataSet& dataSet, char 
 
 void ToparkApplyFysiskDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
 void ToparkApplyLogiskDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
+// The same with the title and the copy flag (the _A routines), for the document viewer that shows them.
+void ToparkApplyLogiskDokumentA(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
 void ToparkApplyAvsender(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
 void ToparkApplyMottaker(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
 void ToparkApplySakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);

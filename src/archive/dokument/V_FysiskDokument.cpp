@@ -1,0 +1,808 @@
+#include "V_FysiskDokument.h"
+
+#include "ui_TfrmFysiskDokument.h"
+
+#include "ErrorRoutine.h"
+#include "Exception.h"
+#include "L1DebugWindow.h"
+#include "L1basis.h"
+#include "OXA_Basis.h"
+#include "OXA_BasisDialogs.h"
+#include "OXA_DBControls.h"
+#include "OXA_DOABasis.h"
+#include "OXA_MetaData_Imp.h"
+#include "OXA_SearchDialog.h"
+#include "U_ToparkRecordUpdates.h"
+#include "U_Topark_Imp.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "db/Session.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataNavigator.h"
+#include "widgets/PropertyGrid.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QSettings>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace oxa {
+
+using db::DataSetState;
+
+QString ArkivRedaktorRolle() {
+  QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
+  const QString role = settings.value(QStringLiteral("Dokumentarkiv/RedaktorRolle")).toString().trimmed();
+  return role.isEmpty() ? QStringLiteral("OXA_ARKIV") : role;
+}
+
+namespace {
+
+bool editing(const db::DataSet* ds) {
+  return ds && ds->active() && (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert);
+}
+
+}  // namespace
+
+TfrmFysiskDokument::TfrmFysiskDokument(QWidget* parent, const QString& designName, const TFysiskDokumentVariant& variant)
+    : TframeObjektMedMediaObjekter(parent, designName),
+      ui(std::make_unique<Ui::TfrmFysiskDokument>()),
+      m_variant(variant),
+      m_topark(std::make_unique<TTopark>()) {
+  auto* form = new QWidget(this);
+  ui->setupUi(form);
+  // The header goes beside the thumbnail, the rest below it.
+  auto* top = new QVBoxLayout(TopRightPanel());
+  top->setContentsMargins(0, 0, 0, 0);
+  top->addWidget(ui->pnlHeader);
+  auto* client = new QVBoxLayout(ClientPanel());
+  client->setContentsMargins(0, 0, 0, 0);
+  client->addWidget(ui->pnlBody);
+  form->hide();
+  for (QAction* a : {ui->actNyFysisk, ui->actSlettFysisk, ui->actLagre, ui->actAngre, ui->actOppfrisk}) addAction(a);
+  setUpDataSets();
+  setUpForm();
+}
+
+TfrmFysiskDokument::~TfrmFysiskDokument() {
+  DebugWindow().Print(QStringLiteral("TfrmFysiskDokument.Destroy"));
+}
+
+db::DataSet* TfrmFysiskDokument::makeDataSet(const char* name, const QString& sql, bool readOnly) {
+  auto* ds = new db::DataSet(this);
+  ds->setObjectName(QString::fromLatin1(name));
+  ds->setSql(sql);
+  // Posting a row applies it in the window's transaction; "Lagre" commits the whole document.
+  ds->setCommitOnPost(false);
+  ds->setReadOnly(readOnly);
+  return ds;
+}
+
+db::DataSet* TfrmFysiskDokument::DataSetByName(const QString& name) const {
+  return findChild<db::DataSet*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TfrmFysiskDokument::setUpDataSets() {
+  auto* fysisk = makeDataSet("dsetFysiskDokument",
+                             QStringLiteral("select fysisk_dokument.doknr::text as rowid, fysisk_dokument.*, mappe.navn mappe_navn "
+                                            "from fysisk_dokument left join mappe on fysisk_dokument.id_mappe = mappe.id "
+                                            "where doknr = :doknr"));
+  fysisk->declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
+  fysisk->setUpdatingTable(QStringLiteral("fysisk_dokument"));
+  fysisk->setKeyFields(QStringLiteral("DOKNR"));
+  if (m_variant.DoknrFraSekvens) fysisk->setSequenceField(QStringLiteral("DOKNR"), QStringLiteral("fysisk_dokument_seq"));
+
+  auto* logisk = makeDataSet(
+      "dsetLogiskDokument",
+      QStringLiteral("select logisk_dokument.id::text as rowid, logisk_dokument.*, dokumenttype.beskrivelse dokumenttypebeskrivelse "
+                     "from logisk_dokument left join dokumenttype on logisk_dokument.id_dokumenttype = dokumenttype.id "
+                     "where logisk_dokument.fysisk_dokument_nr = :fysisk_dokument_nr order by dato, id"));
+  logisk->setUpdatingTable(QStringLiteral("logisk_dokument"));
+  logisk->setKeyFields(QStringLiteral("ID"));
+  logisk->setSequenceField(QStringLiteral("ID"), QStringLiteral("logisk_dokument_seq"));
+  logisk->setMaster(fysisk, {QStringLiteral("DOKNR")}, {QStringLiteral("fysisk_dokument_nr")});
+
+  auto person = [&](const char* name, const char* table) {
+    const QString t = QString::fromLatin1(table);
+    auto* ds = makeDataSet(name, QStringLiteral("select %1.logisk_dokument::text || ',' || %1.juridisk_person_id::text as rowid, "
+                                                "%1.*, juridisk_person.navn from %1 left join juridisk_person "
+                                                "on %1.juridisk_person_id = juridisk_person.id "
+                                                "where logisk_dokument = :logisk_dokument order by juridisk_person.navn")
+                                     .arg(t));
+    ds->setUpdatingTable(t);
+    ds->setKeyFields(QStringLiteral("LOGISK_DOKUMENT;JURIDISK_PERSON_ID"));
+    ds->setMaster(logisk, {QStringLiteral("ID")}, {QStringLiteral("logisk_dokument")});
+    return ds;
+  };
+  auto* avsender = person("dsetAvsender", "avsender");
+  auto* mottaker = person("dsetMottaker", "mottaker");
+
+  auto* journal = makeDataSet("dsetJournalNrForDokument",
+                              QStringLiteral("select logisk_dokument_id::text || ',' || journalnr as rowid, journalnr_for_dokument.* "
+                                             "from journalnr_for_dokument where logisk_dokument_id = :logisk_dokument_id "
+                                             "order by journalnr"));
+  journal->setUpdatingTable(QStringLiteral("journalnr_for_dokument"));
+  journal->setKeyFields(QStringLiteral("LOGISK_DOKUMENT_ID;JOURNALNR"));
+  journal->setMaster(logisk, {QStringLiteral("ID")}, {QStringLiteral("logisk_dokument_id")});
+
+  auto* sak = makeDataSet("dsetSakIDokument",
+                          QStringLiteral("select sak_i_dokument.sak_i_dokument_id::text as rowid, sak_i_dokument.* "
+                                         "from sak_i_dokument where logisk_dokument_id = :logisk_dokument_id "
+                                         "order by sak_i_dokument_id"));
+  sak->setUpdatingTable(QStringLiteral("sak_i_dokument"));
+  sak->setKeyFields(QStringLiteral("SAK_I_DOKUMENT_ID"));
+  sak->setSequenceField(QStringLiteral("SAK_I_DOKUMENT_ID"), QStringLiteral("sak_i_dokument_seq"));
+  sak->setMaster(logisk, {QStringLiteral("ID")}, {QStringLiteral("logisk_dokument_id")});
+
+  auto detail = [&](const char* name, const QString& sql, const char* table, const char* keys) {
+    auto* ds = makeDataSet(name, sql);
+    ds->setUpdatingTable(QString::fromLatin1(table));
+    ds->setKeyFields(QString::fromLatin1(keys));
+    ds->setMaster(sak, {QStringLiteral("SAK_I_DOKUMENT_ID")}, {QStringLiteral("sak_i_dokument_id")});
+    return ds;
+  };
+  auto* tema = detail("dsetTemaForSakIDokument",
+                      QStringLiteral("select sak_i_dokument_id::text || ',' || beskrivelse as rowid, sak_i_dokument_id, beskrivelse "
+                                     "from tema_for_sak_i_dokument where sak_i_dokument_id = :sak_i_dokument_id order by beskrivelse"),
+                      "tema_for_sak_i_dokument", "SAK_I_DOKUMENT_ID;BESKRIVELSE");
+  auto* arkivtype = detail(
+      "dsetArkivTypeForSakIDokument",
+      QStringLiteral("select arkivtype_i_sak_i_dokument.sak_i_dokument_id::text || ',' || arkivtype_i_sak_i_dokument.arkivtype_id::text as rowid, "
+                     "arkivtype_i_sak_i_dokument.*, arkivtype.beskrivelse from arkivtype_i_sak_i_dokument "
+                     "left join arkivtype on arkivtype.id = arkivtype_i_sak_i_dokument.arkivtype_id "
+                     "where sak_i_dokument_id = :sak_i_dokument_id order by arkivtype.beskrivelse"),
+      "arkivtype_i_sak_i_dokument", "SAK_I_DOKUMENT_ID;ARKIVTYPE_ID");
+  auto* gjenstand = detail("dsetGjenstandISakIDokument",
+                           QStringLiteral("select gjenstand_i_sak_i_dokument.id::text as rowid, gjenstand_i_sak_i_dokument.* "
+                                          "from gjenstand_i_sak_i_dokument where sak_i_dokument_id = :sak_i_dokument_id order by id"),
+                           "gjenstand_i_sak_i_dokument", "ID");
+  gjenstand->setSequenceField(QStringLiteral("ID"), QStringLiteral("gjenstand_i_sak_i_dokument_seq"));
+  auto* sted = detail(
+      "dsetStedForSakIDokument",
+      QStringLiteral("select sted_for_sak_i_dokument.sak_i_dokument_id::text || ',' || sted_for_sak_i_dokument.id_sted::text as rowid, "
+                     "sted_for_sak_i_dokument.*, gnavn, kommunenavn%1 from sted_for_sak_i_dokument "
+                     "left join admsted1 on admsted1.id_sted = sted_for_sak_i_dokument.id_sted "
+                     "where sak_i_dokument_id = :sak_i_dokument_id %2")
+          .arg(m_variant.StedMedGnr ? QStringLiteral(", gnr") : QString(),
+               m_variant.StedMedGnr ? QStringLiteral("order by kommunenavn, gnavn, gnr") : QStringLiteral("order by gnavn")),
+      "sted_for_sak_i_dokument", "SAK_I_DOKUMENT_ID;ID_STED");
+
+  // The lists the lookups read.
+  auto* personer = makeDataSet("dsetPerson", QStringLiteral("select id, navn from person order by navn"), true);
+  auto* dokumenttyper = makeDataSet("qryDokumentType", QStringLiteral("select id, beskrivelse from dokumenttype order by beskrivelse"), true);
+  auto* hendelser = makeDataSet("dsetHendelse", QStringLiteral("select * from hendelse order by beskrivelse"), true);
+  auto* arkivtyper = makeDataSet("dsetArkivType", QStringLiteral("select * from arkivtype order by beskrivelse"), true);
+  makeDataSet("dsetOppbevaringssted", m_variant.OppbevaringsstedSql, true);
+  makeDataSet("dsetSaker",
+              QStringLiteral("select sak.id, sak.id_hendelse, sak.id::text || coalesce(' – ' || hendelse.beskrivelse, '') as tekst "
+                             "from sak left join hendelse on hendelse.id = sak.id_hendelse order by sak.id"),
+              true);
+  auto* sider = makeDataSet("dsetSideKopi",
+                            QStringLiteral("select mediafil_id, sidenr, format, dokumentkopi_frimerke, contentlength, "
+                                           "billedpunkter_horisontalt, billedpunkter_vertikalt, er_default, er_sort_hvitt "
+                                           "from v_dokument_sidekopi where tabell_id = :tabell_id and doknr = :doknr "
+                                           "order by sidenr, format"),
+                            true);
+  sider->declareVariable(QStringLiteral("tabell_id"), db::DataType::Integer);
+  sider->declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
+
+  logisk->addLookupField(QStringLiteral("lookup_dokumenttype"), QStringLiteral("ID_DOKUMENTTYPE"), dokumenttyper,
+                         QStringLiteral("ID"), QStringLiteral("BESKRIVELSE"));
+  logisk->addLookupField(QStringLiteral("lookup_regperson"), QStringLiteral("ID_REGISTRERINGSSIGNATUR"), personer,
+                         QStringLiteral("ID"), QStringLiteral("NAVN"));
+  sak->addLookupField(QStringLiteral("HendelsesBeskrivelse"), QStringLiteral("HENDELSE_ID"), hendelser, QStringLiteral("ID"),
+                      QStringLiteral("BESKRIVELSE"));
+  arkivtype->addLookupField(QStringLiteral("ArkivTypeNavn"), QStringLiteral("ARKIVTYPE_ID"), arkivtyper, QStringLiteral("ID"),
+                            QStringLiteral("BESKRIVELSE"));
+
+  // A new logical document: registered today, certain, no enclosure.
+  logisk->hooks().onNewRecord = [this](db::DataSet& ds) {
+    ds.fieldByName(QStringLiteral("REGISTRERINGSDATO")).setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    ds.fieldByName(QStringLiteral("USIKKER")).setValue(QStringLiteral("0"));
+    ds.fieldByName(QStringLiteral("ER_VEDLEGG")).setValue(QStringLiteral("0"));
+    if (m_variant.TittelOgKopi) ds.fieldByName(QStringLiteral("ER_KOPI")).setValue(QStringLiteral("0"));
+  };
+  fysisk->hooks().afterScroll = [this](db::DataSet&) { afterScrollFysisk(); };
+  fysisk->hooks().afterOpen = [this](db::DataSet&) { afterScrollFysisk(); };
+
+  // Each row goes to the package through its operation, its new parents first.
+  TTopark* t = m_topark.get();
+  auto handler = [this, t](TToparkApplyRecord operation) {
+    auto inner = ToparkApplyRecordHandler(t, operation);
+    return [this, inner](db::DataSet& ds, db::ApplyAction action) {
+      if (action == db::ApplyAction::Insert) saveParentsOf(&ds);
+      return inner(ds, action);
+    };
+  };
+  fysisk->setApplyRecordHandler(handler(ToparkApplyFysiskDokument));
+  logisk->setApplyRecordHandler(handler(m_variant.TittelOgKopi ? ToparkApplyLogiskDokumentA : ToparkApplyLogiskDokument));
+  avsender->setApplyRecordHandler(handler(ToparkApplyAvsender));
+  mottaker->setApplyRecordHandler(handler(ToparkApplyMottaker));
+  journal->setApplyRecordHandler(handler(ToparkApplyJournalnrForDokument));
+  sak->setApplyRecordHandler(handler(ToparkApplySakIDokument));
+  tema->setApplyRecordHandler(handler(ToparkApplyTemaForSakIDokument));
+  arkivtype->setApplyRecordHandler(handler(ToparkApplyArkivtypeISakIDokument));
+  gjenstand->setApplyRecordHandler(handler(ToparkApplyGjenstandISakIDokument));
+  sted->setApplyRecordHandler(handler(ToparkApplyStedForSakIDokument));
+
+  // The journal numbers are saved, and asked about, like the rest.
+  m_saveOrder = {fysisk, logisk, avsender, mottaker, journal, sak, tema, arkivtype, gjenstand, sted};
+}
+
+void TfrmFysiskDokument::saveParentsOf(db::DataSet* ds) {
+  // A new child needs its parents in the database: the case for its themes, places, types and
+  // numbers, the logical document for its senders, receivers, journal numbers and cases, the
+  // physical document for its logical documents.
+  db::DataSet* parent = ds->master();
+  if (!parent || !editing(parent)) return;
+  if (parent->state() == DataSetState::Insert) parent->post();
+}
+
+void TfrmFysiskDokument::setUpForm() {
+  // Header and logical documents.
+  m_links.push_back(std::make_unique<TOxaFieldLinks>(DataSetByName(QStringLiteral("dsetFysiskDokument")), this));
+  TOxaFieldLinks* fysisk = m_links.back().get();
+  fysisk->link(ui->edtDoknr, QStringLiteral("DOKNR"));
+  fysisk->link(ui->edtMappe, QStringLiteral("MAPPE_NAVN"));
+  ui->edtMappe->setReadOnly(true);
+  // The number of a stored document is its key: typed only for a new one (second viewer).
+  ui->edtDoknr->setReadOnly(true);
+  bindLookup(ui->cboOppbevaringssted, DataSetByName(QStringLiteral("dsetFysiskDokument")), QStringLiteral("ID_OPPBEVARINGSSTED"));
+
+  db::DataSet* logisk = DataSetByName(QStringLiteral("dsetLogiskDokument"));
+  m_links.push_back(std::make_unique<TOxaFieldLinks>(logisk, this));
+  TOxaFieldLinks* l = m_links.back().get();
+  l->link(ui->edtId, QStringLiteral("ID"));
+  ui->edtId->setReadOnly(true);
+  l->link(ui->dteDato, QStringLiteral("DATO"));
+  l->link(ui->dteFradato, QStringLiteral("FRADATO"));
+  l->link(ui->dteTildato, QStringLiteral("TILDATO"));
+  l->link(ui->memMerknad, QStringLiteral("MERKNAD"));
+  l->link(ui->dteRegDato, QStringLiteral("REGISTRERINGSDATO"));
+  l->link(ui->edtSidehenv, QStringLiteral("SIDE_HENVISNING"));
+  l->link(ui->edtKartnr, QStringLiteral("KARTNR"));
+  l->link(ui->dteKorrekturDato, QStringLiteral("KORREKTURDATO"));
+  l->link(ui->dteFagligKorrekturDato, QStringLiteral("FAGLIG_KORREKTURDATO"));
+  bindLookup(ui->cboDokumentType, logisk, QStringLiteral("ID_DOKUMENTTYPE"));
+  bindLookup(ui->cboRegistreringssignatur, logisk, QStringLiteral("ID_REGISTRERINGSSIGNATUR"));
+  bindLookup(ui->cboKorrekturPerson, logisk, QStringLiteral("ID_KORREKTURPERSON"));
+  bindLookup(ui->cboFagligKorrekturPerson, logisk, QStringLiteral("ID_FAGLIG_KORREKTURPERSON"));
+  bindFlag(ui->chkErVedlegg, logisk, QStringLiteral("ER_VEDLEGG"));
+  bindFlag(ui->chkUsikker, logisk, QStringLiteral("USIKKER"));
+  if (m_variant.TittelOgKopi) {
+    l->link(ui->edtTittel, QStringLiteral("TITTEL"));
+    bindFlag(ui->chkErKopi, logisk, QStringLiteral("ER_KOPI"));
+  } else {
+    ui->lblTittel->hide();
+    ui->edtTittel->hide();
+    ui->chkErKopi->hide();
+  }
+  db::DataSet* sak = DataSetByName(QStringLiteral("dsetSakIDokument"));
+  bindLookup(ui->cboSak, sak, QStringLiteral("SAK_ID"));
+  bindLookup(ui->cboArkivtype, DataSetByName(QStringLiteral("dsetArkivTypeForSakIDokument")), QStringLiteral("ARKIVTYPE_ID"));
+  // A case picked for the document brings its event along.
+  connect(ui->cboSak, qOverload<int>(&QComboBox::activated), this, [this, sak](int index) {
+    if (index < 0 || !editing(sak)) return;
+    run([&] {
+      const QVariant hendelse = DataSetByName(QStringLiteral("dsetSaker"))
+                                    ->lookup(QStringLiteral("ID"), {ui->cboSak->itemData(index)}, QStringLiteral("ID_HENDELSE"));
+      sak->fieldByName(QStringLiteral("HENDELSE_ID")).setValue(hendelse);
+    });
+  });
+
+  ui->grpAvsendere->setTitle(m_variant.SendereTittel);
+  m_restricted = {ui->lblRegistreringssignatur, ui->cboRegistreringssignatur, ui->grpKorrektur, ui->grpFagligKorrektur,
+                  ui->chkUsikker};
+
+  // The tool bar of the document.
+  connect(ui->actLagre, &QAction::triggered, this, [this] { run([this] { SaveChanges(); }); });
+  connect(ui->actAngre, &QAction::triggered, this, [this] { run([this] { discardAll(); }); });
+  connect(ui->actOppfrisk, &QAction::triggered, this, [this] { run([this] { refreshDocument(); }); });
+  connect(ui->actNyFysisk, &QAction::triggered, this, [this] {
+    run([this] {
+      AskSaveIfModified();
+      db::DataSet* f = DataSetByName(QStringLiteral("dsetFysiskDokument"));
+      f->insert();
+      if (!m_variant.DoknrFraSekvens) {
+        ui->edtDoknr->setReadOnly(false);
+        ui->edtDoknr->setFocus();
+      }
+    });
+  });
+  connect(ui->actSlettFysisk, &QAction::triggered, this, [this] {
+    run([this] {
+      db::DataSet* f = DataSetByName(QStringLiteral("dsetFysiskDokument"));
+      if (!f->active() || f->isEmpty()) return;
+      f->deleteRecord();
+      SaveChanges();
+    });
+  });
+  ui->actFilerTilServer->setVisible(m_variant.FilerTilServer);
+  ui->actMangeTilServer->setVisible(false);
+  // The files-to-server windows, the save and print of all pages and the place picker come from
+  // the archive's windows; until they are placed their actions do nothing.
+  for (QAction* a : {ui->actFilerTilServer, ui->actMangeTilServer, ui->actLagreAlleSider, ui->actSkrivUtAlleSider})
+    a->setEnabled(false);
+  ui->btnVisStedvelger->setEnabled(false);
+  ui->btnLagreAlleSider->setDefaultAction(ui->actLagreAlleSider);
+  ui->btnSkrivUtAlleSider->setDefaultAction(ui->actSkrivUtAlleSider);
+
+  connect(ui->btnSokAvsender, &QToolButton::clicked, this, [this] { run([this] { PersonSok(true, false); }); });
+  connect(ui->btnSokMottaker, &QToolButton::clicked, this, [this] { run([this] { PersonSok(false, false); }); });
+
+  ui->cboVersjon->addItem(QStringLiteral("Default versjon av sidene"), 1);
+  ui->cboVersjon->addItem(QStringLiteral("Alle versjoner av sidene"), 0);
+  ui->cboVersjon->addItem(QStringLiteral("Alle sort-hvitt versjoner"), 2);
+  ui->cboVersjon->setCurrentIndex(0);
+
+  connect(ui->pgcDokument, &QTabWidget::currentChanged, this, [this](int) {
+    if (ui->pgcDokument->currentWidget() == ui->tabKopier && !m_pageShown) {
+      DebugWindow().Print(QStringLiteral("Blanker sidevisning"));
+      showPage(QStringLiteral("0"));
+    }
+  });
+  setUpGrids();
+}
+
+void TfrmFysiskDokument::setUpGrids() {
+  auto bind = [this](widgets::DataGrid* grid, widgets::DataNavigator* nav, const char* dsName,
+                     const QList<std::pair<QString, QString>>& columns, bool editable) {
+    db::DataSet* ds = DataSetByName(QString::fromLatin1(dsName));
+    grid->setDataSet(ds);
+    grid->beginUpdate();
+    grid->clearColumns();
+    for (const auto& [field, caption] : columns) {
+      const int c = grid->addColumn(widgets::GridColumnKind::Text, field);
+      grid->setColumnCaption(c, caption);
+    }
+    grid->endUpdate();
+    grid->setEditable(editable);
+    connect(grid, &widgets::DataGrid::writeRefused, this, [](const QString& message) {
+      ReportError(Exception(message));
+    });
+    if (nav) {
+      nav->setDataSet(ds);
+      nav->setVisibleButtons({widgets::DataNavigator::Insert, widgets::DataNavigator::Delete, widgets::DataNavigator::Post,
+                              widgets::DataNavigator::Cancel, widgets::DataNavigator::Refresh});
+      nav->setRunner([this](const std::function<void()>& command) { run(command); });
+    }
+  };
+  bind(ui->grdLogisk, ui->navLogisk, "dsetLogiskDokument",
+       {{QStringLiteral("DATO"), QStringLiteral("Dato")}, {QStringLiteral("lookup_dokumenttype"), QStringLiteral("Dokumenttype")}},
+       false);
+  bind(ui->grdJournalnr, ui->navJournalnr, "dsetJournalNrForDokument", {{QStringLiteral("JOURNALNR"), QStringLiteral("Journalnr")}},
+       true);
+  bind(ui->grdAvsender, ui->navAvsender, "dsetAvsender", {{QStringLiteral("NAVN"), QStringLiteral("Navn")}}, false);
+  bind(ui->grdMottaker, ui->navMottaker, "dsetMottaker", {{QStringLiteral("NAVN"), QStringLiteral("Navn")}}, false);
+  QList<std::pair<QString, QString>> sakColumns{{QStringLiteral("HendelsesBeskrivelse"), QStringLiteral("Hendelse")}};
+  if (m_variant.SakMedNummer)
+    sakColumns << std::pair{QStringLiteral("SAK_ID"), QStringLiteral("SaksNr")}
+               << std::pair{QStringLiteral("HENDELSE_ID"), QStringLiteral("HendelseID")};
+  bind(ui->grdSak, ui->navSak, "dsetSakIDokument", sakColumns, false);
+  ui->grdSak->setColumnWidth(0, 200);
+  bind(ui->grdTema, ui->navTema, "dsetTemaForSakIDokument", {{QStringLiteral("BESKRIVELSE"), QStringLiteral("Tema")}}, true);
+  bind(ui->grdArkivtype, ui->navArkivtype, "dsetArkivTypeForSakIDokument",
+       {{QStringLiteral("ArkivTypeNavn"), QStringLiteral("Arkivtype")}, {QStringLiteral("ANTALL"), QStringLiteral("Antall")}}, true);
+  QList<std::pair<QString, QString>> stedColumns{{QStringLiteral("GNAVN"), QStringLiteral("Gårdsnavn")},
+                                                 {QStringLiteral("KOMMUNENAVN"), QStringLiteral("Kommune")}};
+  if (m_variant.StedMedGnr) stedColumns << std::pair{QStringLiteral("GNR"), QStringLiteral("GNr")};
+  bind(ui->grdSted, ui->navSted, "dsetStedForSakIDokument", stedColumns, false);
+  bind(ui->grdGjenstand, ui->navGjenstand, "dsetGjenstandISakIDokument",
+       {{QStringLiteral("MUSEUMSNR_FRA"), QStringLiteral("Fra")}, {QStringLiteral("MUSEUMSNR_TIL"), QStringLiteral("Til")}}, true);
+  // Places come from the place picker only.
+  ui->navSted->setVisibleButtons({widgets::DataNavigator::Delete, widgets::DataNavigator::Post, widgets::DataNavigator::Cancel,
+                                  widgets::DataNavigator::Refresh});
+  // A new sender or receiver is found by the person search.
+  for (auto [nav, avsender] : {std::pair{ui->navAvsender, true}, std::pair{ui->navMottaker, false}}) {
+    disconnect(nav->button(widgets::DataNavigator::Insert), nullptr, nav, nullptr);
+    connect(nav->button(widgets::DataNavigator::Insert), &QToolButton::clicked, this,
+            [this, avsender] { run([this, avsender] { PersonSok(avsender, true); }); });
+  }
+
+  // The page list: thumbnail, page, format.
+  widgets::DataGrid* pages = ui->grdSideKopi;
+  pages->setDataSet(DataSetByName(QStringLiteral("dsetSideKopi")));
+  pages->beginUpdate();
+  pages->clearColumns();
+  const int thumb = pages->addColumn(widgets::GridColumnKind::Graphic, QStringLiteral("DOKUMENTKOPI_FRIMERKE"));
+  pages->setColumnCaption(thumb, QStringLiteral("Frimerke"));
+  pages->setColumnWidth(thumb, 56);
+  pages->setColumnCaption(pages->addColumn(widgets::GridColumnKind::Text, QStringLiteral("SIDENR")), QStringLiteral("Side"));
+  pages->setColumnCaption(pages->addColumn(widgets::GridColumnKind::Text, QStringLiteral("FORMAT")), QStringLiteral("Format"));
+  pages->endUpdate();
+  pages->setEditable(false);
+  connect(pages->view(), &QAbstractItemView::doubleClicked, this, [this] {
+    run([this] {
+      db::DataSet* s = DataSetByName(QStringLiteral("dsetSideKopi"));
+      if (!s->active() || s->isEmpty() || s->fieldByName(QStringLiteral("MEDIAFIL_ID")).isNull()) {
+        ShowMessage(QStringLiteral("Ingen valgt side å vise."));
+        return;
+      }
+      showPage(s->fieldByName(QStringLiteral("MEDIAFIL_ID")).asString());
+    });
+  });
+  // The inspector shows the current page row.
+  auto inspect = [this] {
+    ui->inspSideKopi->clearRows();
+    db::DataSet* s = DataSetByName(QStringLiteral("dsetSideKopi"));
+    if (!s->active() || s->isEmpty()) return;
+    const std::pair<const char*, const char*> rows[] = {{"MEDIAFIL_ID", "Mediafil"}, {"SIDENR", "Side"}, {"FORMAT", "Format"},
+                                                        {"BILLEDPUNKTER_HORISONTALT", "Bredde"},
+                                                        {"BILLEDPUNKTER_VERTIKALT", "Høyde"}, {"CONTENTLENGTH", "Frimerke, byte"}};
+    for (const auto& [field, caption] : rows) {
+      auto* row = new widgets::PropertyGridRow();
+      row->setCaption(QString::fromUtf8(caption));
+      row->setText(s->fieldByName(QString::fromLatin1(field)).asString());
+      ui->inspSideKopi->addRow(row);
+    }
+  };
+  connect(DataSetByName(QStringLiteral("dsetSideKopi")), &db::DataSet::currentChanged, this, inspect);
+  connect(DataSetByName(QStringLiteral("dsetSideKopi")), &db::DataSet::reset, this, inspect);
+}
+
+void TfrmFysiskDokument::bindLookup(QComboBox* combo, db::DataSet* ds, const QString& field) {
+  combo->setEditable(false);
+  auto show = [combo, ds, field] {
+    const bool has = ds->active() && !ds->isEmpty();
+    const QVariant v = has ? ds->fieldByName(field).value() : QVariant();
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(v.isNull() ? -1 : combo->findData(v.toLongLong()));
+    combo->setEnabled(has);
+  };
+  connect(ds, &db::DataSet::reset, combo, show);
+  connect(ds, &db::DataSet::currentChanged, combo, show);
+  connect(ds, &db::DataSet::recordChanged, combo, show);
+  connect(ds, &db::DataSet::stateChanged, combo, show);
+  connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo, ds, field, show](int index) {
+    try {
+      RunWithRefusalInWords([&] {
+        if (!ds->active()) return;
+        if (ds->state() == DataSetState::Browse) ds->edit();
+        ds->fieldByName(field).setValue(index < 0 ? QVariant() : combo->itemData(index));
+      });
+    } catch (const EAbort&) {
+      show();
+    } catch (const std::exception& e) {
+      ReportError(e);
+      show();
+    }
+    updateActions();
+  });
+  combo->setProperty("oxaLookupField", field);
+}
+
+void TfrmFysiskDokument::bindFlag(QCheckBox* box, db::DataSet* ds, const QString& field) {
+  auto show = [box, ds, field] {
+    const bool has = ds->active() && !ds->isEmpty();
+    const QSignalBlocker block(box);
+    box->setChecked(has && ds->fieldByName(field).asString() == QLatin1String("1"));
+    box->setEnabled(has);
+  };
+  connect(ds, &db::DataSet::reset, box, show);
+  connect(ds, &db::DataSet::currentChanged, box, show);
+  connect(ds, &db::DataSet::recordChanged, box, show);
+  connect(ds, &db::DataSet::stateChanged, box, show);
+  connect(box, &QCheckBox::toggled, this, [ds, field, show](bool on) {
+    try {
+      RunWithRefusalInWords([&] {
+        if (!ds->active() || ds->isEmpty()) return;
+        if (ds->state() == DataSetState::Browse) ds->edit();
+        ds->fieldByName(field).setValue(on ? QStringLiteral("1") : QStringLiteral("0"));
+      });
+    } catch (const std::exception& e) {
+      ReportError(e);
+      show();
+    }
+  });
+}
+
+void TfrmFysiskDokument::fillLookups() {
+  auto fill = [this](QComboBox* combo, const char* dsName, const QString& textField) {
+    db::DataSet* ds = DataSetByName(QString::fromLatin1(dsName));
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (int r = 0;; ++r) {
+      if (r >= ds->recordCount() && (ds->allFetched() || ds->fetchMore(100) == 0)) break;
+      const int id = ds->findField(QStringLiteral("ID"))->index();
+      const int text = ds->findField(textField)->index();
+      combo->addItem(ds->textAt(r, text), ds->valueAt(r, id).toLongLong());
+    }
+  };
+  fill(ui->cboOppbevaringssted, "dsetOppbevaringssted", m_variant.OppbevaringsstedFelt);
+  fill(ui->cboDokumentType, "qryDokumentType", QStringLiteral("BESKRIVELSE"));
+  fill(ui->cboRegistreringssignatur, "dsetPerson", QStringLiteral("NAVN"));
+  fill(ui->cboKorrekturPerson, "dsetPerson", QStringLiteral("NAVN"));
+  fill(ui->cboFagligKorrekturPerson, "dsetPerson", QStringLiteral("NAVN"));
+  fill(ui->cboSak, "dsetSaker", QStringLiteral("TEKST"));
+  fill(ui->cboArkivtype, "dsetArkivType", QStringLiteral("BESKRIVELSE"));
+}
+
+bool TfrmFysiskDokument::mayEditRestricted() {
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  if (!services) return false;
+  if (m_variant.RedigererRolle) return services->IsRoleEnabled(ArkivRedaktorRolle());
+  const QString qualified = MetaTable() ? MetaTable()->GetSchemaQualifiedName() : QString();
+  const QString schema = qualified.section(QLatin1Char('.'), 0, 0);
+  return !schema.isEmpty() && services->GetLogonUsername().compare(schema, Qt::CaseInsensitive) == 0;
+}
+
+void TfrmFysiskDokument::ConnectToDatabase() {
+  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
+  OXA_ASSERT_MSG(services != nullptr, QStringLiteral("TfrmFysiskDokument.ConnectToDatabase: mangler databasetjenester"));
+  TframeObjektMedMediaObjekter::ConnectToDatabase();
+  // The archive's tables and its package are named without schema, as the archive's own session
+  // names them: the window's session works in the table's schema.
+  const QString qualified = MetaTable() ? MetaTable()->GetSchemaQualifiedName() : QString();
+  if (qualified.contains(QLatin1Char('.'))) {
+    const QString schema = qualified.section(QLatin1Char('.'), 0, 0);
+    if (services->GetSession()->currentSchema().compare(schema, Qt::CaseInsensitive) != 0) services->SetCurrentSchema(schema);
+  }
+  m_topark->SetSession(services->GetSession());
+  for (db::DataSet* ds : findChildren<db::DataSet*>(QString(), Qt::FindDirectChildrenOnly)) ds->setSession(services->GetSession());
+  const bool restricted = mayEditRestricted();
+  for (QWidget* w : m_restricted) w->setVisible(restricted);
+  // The pages hang on the archive's document table, whichever of the archive's tables the viewer
+  // was opened for.
+  m_pageTableId = MetaTable() ? MetaTable()->TABELL_ID() : 0;
+  if (MetaTable())
+    if (TOxaMetaData_Table* documents = MetaTable()->GetMetaData()->FindTableByName(QStringLiteral("FYSISK_DOKUMENT"),
+                                                                                  QStringLiteral("DOKARKIV")))
+      m_pageTableId = documents->TABELL_ID();
+  for (const char* name : {"dsetPerson", "qryDokumentType", "dsetHendelse", "dsetArkivType", "dsetOppbevaringssted", "dsetSaker"}) {
+    db::DataSet* ds = DataSetByName(QString::fromLatin1(name));
+    ds->open();
+    ds->fetchAll();
+  }
+  fillLookups();
+  ui->pgcDokument->setCurrentWidget(ui->tabDokument);
+  m_connected = true;
+}
+
+void TfrmFysiskDokument::afterScrollFysisk() {
+  const qint64 doknr = CurrentDoknr();
+  if (doknr <= 0) {
+    m_pageCount.clear();
+  } else {
+    try {
+      m_pageCount = QString::number(qRound64(m_topark->BeregnAntallSider(doknr).toDouble()));
+    } catch (const std::exception&) {
+      m_pageCount = QStringLiteral("?");
+    }
+  }
+  ui->edtSider->setText(m_pageCount);
+  updateActions();
+}
+
+qint64 TfrmFysiskDokument::CurrentDoknr() const {
+  db::DataSet* f = DataSetByName(QStringLiteral("dsetFysiskDokument"));
+  if (!f || !f->active()) return 0;
+  if (f->isEmpty()) return 0;
+  return f->fieldByName(QStringLiteral("DOKNR")).asInteger();
+}
+
+bool TfrmFysiskDokument::DocumentExists() const { return CurrentDoknr() > 0; }
+QString TfrmFysiskDokument::PageCountText() const { return m_pageCount; }
+
+void TfrmFysiskDokument::GetCurrentObjectID(QString& id) {
+  const qint64 doknr = CurrentDoknr();
+  id = doknr > 0 ? QString::number(doknr) : QString();
+}
+
+bool TfrmFysiskDokument::HasCurrentObject() { return CurrentDoknr() > 0; }
+
+void TfrmFysiskDokument::ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument> argument) {
+  (void)argument;
+  bool ok = false;
+  const qint64 doknr = key.trimmed().toLongLong(&ok);
+  if (!ok) throw Exception(QStringLiteral("Ugyldig dokumentnummer: ") + key);
+  m_pageShown = false;
+  AskSaveIfModified();
+  auto wait = TL1WaitCursor::CreateProcess();
+  db::DataSet* f = DataSetByName(QStringLiteral("dsetFysiskDokument"));
+  db::DataSet* s = DataSetByName(QStringLiteral("dsetSideKopi"));
+  f->close();
+  s->close();
+  m_requestedDoknr = doknr;
+  f->setVariable(QStringLiteral("doknr"), doknr);
+  s->setVariable(QStringLiteral("doknr"), doknr);
+  s->setVariable(QStringLiteral("tabell_id"), m_pageTableId);
+  f->open();
+  // The details follow their masters from here on.
+  for (db::DataSet* ds : m_saveOrder)
+    if (!ds->active()) ds->open();
+  if (f->isEmpty()) {
+    // A number without a document shows nothing, and nothing can be attached to it.
+    ui->edtDoknr->setText(QString());
+    ShowMessage(QStringLiteral("Dokumentet med dokumentnummer %1 finnes ikke.").arg(doknr));
+  } else {
+    s->open();
+    s->fetchAll();
+  }
+  ui->edtDoknr->setReadOnly(true);
+  if (ui->pgcDokument->currentWidget() == ui->tabKopier && !m_pageShown) showPage(QStringLiteral("0"));
+  updateActions();
+}
+
+void TfrmFysiskDokument::showPage(const QString& mediafilId) {
+  m_shownPage = mediafilId;
+  m_pageShown = true;
+  Q_EMIT sideVist(mediafilId);
+}
+
+bool TfrmFysiskDokument::NextPage() {
+  db::DataSet* s = DataSetByName(QStringLiteral("dsetSideKopi"));
+  if (!s->active() || s->isEmpty()) return false;
+  if (m_pageShown && m_shownPage != QLatin1String("0")) {
+    if (s->recNo() + 1 >= s->recordCount() && (s->allFetched() || s->fetchMore(1) == 0)) return false;
+    s->next();
+  } else {
+    s->first();
+  }
+  showPage(s->fieldByName(QStringLiteral("MEDIAFIL_ID")).asString());
+  return true;
+}
+
+bool TfrmFysiskDokument::PreviousPage() {
+  db::DataSet* s = DataSetByName(QStringLiteral("dsetSideKopi"));
+  if (!s->active() || s->isEmpty() || s->recNo() <= 0) return false;
+  s->prior();
+  showPage(s->fieldByName(QStringLiteral("MEDIAFIL_ID")).asString());
+  return true;
+}
+
+int TfrmFysiskDokument::VersionFilter() const { return ui->cboVersjon->currentData().toInt(); }
+
+void TfrmFysiskDokument::SaveChanges() {
+  DebugWindow().Print(QStringLiteral("SaveChanges"));
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  OXA_ASSERT(services != nullptr);
+  // Every pending row, parents first, into the window's transaction; then one commit. A row the
+  // server refuses stops here with nothing committed.
+  for (db::DataSet* ds : m_saveOrder) {
+    if (!editing(ds)) continue;
+    if (ds->state() == DataSetState::Edit && !ds->modified())
+      ds->cancel();
+    else
+      ds->post();
+  }
+  services->Commit();
+  afterScrollFysisk();
+  updateActions();
+}
+
+void TfrmFysiskDokument::discardAll() {
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  if (!services) return;
+  for (auto it = m_saveOrder.rbegin(); it != m_saveOrder.rend(); ++it)
+    if (editing(*it)) (*it)->cancel();
+  services->CancelPendingEdits(this);
+  services->Rollback();
+  // What was posted and rolled back is read again.
+  if (m_requestedDoknr > 0) ViewObject(QString::number(m_requestedDoknr), nullptr);
+}
+
+void TfrmFysiskDokument::AskSaveIfModified() {
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  if (!services || !services->HasPendingChanges(this, true)) return;
+  if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
+    SaveChanges();
+    return;
+  }
+  // Declined: nothing of it may be committed later by another action.
+  for (auto it = m_saveOrder.rbegin(); it != m_saveOrder.rend(); ++it)
+    if (editing(*it)) (*it)->cancel();
+  services->CancelPendingEdits(this);
+  services->Rollback();
+}
+
+void TfrmFysiskDokument::ParentWindowClosing(TCloseAction& action) {
+  action = TCloseAction::caFree;
+  TframeObjektMedMediaObjekter::ParentWindowClosing(action);
+}
+
+void TfrmFysiskDokument::refreshDocument() {
+  AskSaveIfModified();
+  if (m_variant.OppfriskAlle) {
+    for (db::DataSet* ds : findChildren<db::DataSet*>(QString(), Qt::FindDirectChildrenOnly))
+      if (ds->active() && ds->readOnly()) ds->refresh();
+    fillLookups();
+  }
+  if (m_requestedDoknr > 0) ViewObject(QString::number(m_requestedDoknr), nullptr);
+}
+
+bool TfrmFysiskDokument::LeggTilSted(int idSted) {
+  db::DataSet* sak = DataSetByName(QStringLiteral("dsetSakIDokument"));
+  if (!sak->active()) return false;
+  if (sak->state() == DataSetState::Insert) {
+    saveParentsOf(sak);
+    sak->post();
+  }
+  if (sak->isEmpty()) return false;
+  db::DataSet* sted = DataSetByName(QStringLiteral("dsetStedForSakIDokument"));
+  sted->append();
+  sted->fieldByName(QStringLiteral("ID_STED")).setValue(idSted);
+  sted->post();
+  sted->refresh();
+  updateActions();
+  return true;
+}
+
+int TfrmFysiskDokument::KommuneIDForDokument() {
+  if (CurrentDoknr() <= 0) return -1;
+  auto wait = TL1WaitCursor::CreateProcess();
+  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
+  db::Query q(services->GetSession());
+  q.setSql(QStringLiteral("select admsted1.id_kommune from fysisk_dokument join mappe on mappe.id = fysisk_dokument.id_mappe "
+                          "join admsted1 on mappe.id_admsted1 = admsted1.id_sted where fysisk_dokument.doknr = :doknr"));
+  q.declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
+  q.setVariable(QStringLiteral("doknr"), CurrentDoknr());
+  q.execute();
+  return q.eof() || q.fieldIsNull(0) ? -1 : int(q.fieldAsInteger(0));
+}
+
+void TfrmFysiskDokument::PersonSok(bool avsender, bool ny) {
+  db::DataSet* target = DataSetByName(avsender ? QStringLiteral("dsetAvsender") : QStringLiteral("dsetMottaker"));
+  if (!target->active()) return;
+  m_personTarget = target;
+  const QString text = !target->isEmpty() ? target->fieldByName(QStringLiteral("NAVN")).asString() : QString();
+  TOxaSearchDialog dialog(this);
+  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
+  dialog.SetSession(services->GetSession());
+  dialog.SetCaption(QStringLiteral("Søk etter person"));
+  dialog.SetSearchText(text);
+  dialog.SetKeyField(QStringLiteral("ID"));
+  dialog.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")}, {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
+  dialog.HiddenFields = {{QStringLiteral("ID")}};
+  // The typed text is bound, never pasted; the user's own wildcards (% and _) stay wildcards.
+  dialog.OnQueryRequest = [](QString& searchText, QString& sql, QVariantMap& binds) {
+    sql = QStringLiteral("select navn, adresse, id from juridisk_person where upper(navn) like :navn order by navn");
+    binds.insert(QStringLiteral("navn"), QString(QStringLiteral("%") + searchText.toUpper() + QStringLiteral("%")));
+  };
+  // "Ny Person" opens the archive's new-person dialog once it is placed here.
+  TOxaSearchDialogCustomButton* nyPerson = dialog.AddCustomButton();
+  nyPerson->SetCaption(QStringLiteral("Ny Person"));
+  nyPerson->SetEnabled(false);
+  dialog.AutoSearch = true;
+  if (!dialog.Execute()) {
+    m_personTarget = nullptr;
+    return;
+  }
+  const QVariant id = dialog.GetKeyValue(QStringLiteral("ID"));
+  const QVariant navn = dialog.GetKeyValue(QStringLiteral("NAVN"));
+  try {
+    if (target->state() == DataSetState::Browse) {
+      if (ny || target->isEmpty()) target->append();
+      else target->edit();
+    }
+    target->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).setValue(id);
+    target->fieldByName(QStringLiteral("NAVN")).setValue(navn);
+  } catch (...) {
+    m_personTarget = nullptr;
+    throw;
+  }
+  m_personTarget = nullptr;
+  updateActions();
+}
+
+void TfrmFysiskDokument::run(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const EAbort&) {
+  } catch (const std::exception& e) {
+    ReportError(e);
+  }
+  updateActions();
+}
+
+void TfrmFysiskDokument::updateActions() {
+  db::DataSet* f = DataSetByName(QStringLiteral("dsetFysiskDokument"));
+  const bool open = f && f->active();
+  ui->actSlettFysisk->setEnabled(open && !f->isEmpty());
+  for (widgets::DataNavigator* nav : findChildren<widgets::DataNavigator*>()) nav->updateButtons();
+}
+
+}  // namespace oxa

@@ -1,0 +1,354 @@
+// The two viewers of a physical document on the demo archive as a registrar uses them: a document
+// and its details edited and saved together, discarded, stepped through, its pages listed and
+// stepped through; a save the server refuses for one detail, another user's lock and a lost
+// connection leave nothing half saved; a number without a document shows nothing.
+#include "ArchiveTestSupport.h"
+#include "SystemViewersTestSupport.h"
+
+#include "V_Arkiv_Dokument.h"
+#include "V_Topark_Dokument.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "ui_TfrmFysiskDokument.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataNavigator.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
+
+using namespace oxa;
+using namespace oxa::test;
+
+namespace {
+
+constexpr int kArchiveApplication = 3;
+
+struct Twin {
+  const char* name;
+  const char* packageFile;
+  int tableID;
+  TOxaObjectViewerFrameClass frameClass;
+  bool tittel;
+};
+
+std::vector<Twin> twins() {
+  return {{"Arkiv", "OXAARKIV", 501,
+           TOxaObjectViewerFrame::FrameClass<TOXAV_Arkiv_Dokument>(QStringLiteral("TOXAV_Arkiv_Dokument")), true},
+          {"Topark", "OXATOPARK", 551,
+           TOxaObjectViewerFrame::FrameClass<TOXAV_Topark_Dokument>(QStringLiteral("TOXAV_Topark_Dokument")), false}};
+}
+
+// Picks the entry of a lookup combo with the text, as a user does with the keyboard.
+void pick(QComboBox* combo, const QString& text) {
+  const int index = combo->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  combo->setFocus();
+  combo->setCurrentIndex(index);
+  Q_EMIT combo->activated(index);
+}
+
+class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    twin = twins().at(size_t(GetParam()));
+    base = ownBase();
+    removeDocuments(base, base + 99);
+    // Two documents of the test's own, the first with a logical document that has a sender, a
+    // journal number and a case with a theme, a place, an archive type and a museum-number range.
+    adminExec(QStringLiteral(
+                  "insert into dokarkiv.fysisk_dokument (doknr, id_mappe, id_oppbevaringssted, registrert) values (%1, 1, 1, '1'), (%2, 2, 2, '1');"
+                  "insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr, dato, id_dokumenttype, merknad, usikker, er_vedlegg, er_kopi, tittel) "
+                  "values (%1, %1, date '1905-02-03', 1, 'Opphavleg', '0', '0', '0', 'Brev %1'), (%2, %2, date '1906-01-01', 2, 'Andre', '0', '0', '0', null);"
+                  "insert into dokarkiv.avsender values (%1, 1); insert into dokarkiv.mottaker values (%1, 2);"
+                  "insert into dokarkiv.journalnr_for_dokument values (%1, 'J-%1');"
+                  "insert into dokarkiv.sak_i_dokument values (%1, %1, 1, 1);"
+                  "insert into dokarkiv.tema_for_sak_i_dokument values (%1, 'Fiske');"
+                  "insert into dokarkiv.sted_for_sak_i_dokument values (%1, 101);"
+                  "insert into dokarkiv.arkivtype_i_sak_i_dokument values (%1, 1, 2);"
+                  "insert into dokarkiv.gjenstand_i_sak_i_dokument values (%1, %1, 'SM.1', 'SM.9')")
+                  .arg(base)
+                  .arg(base + 1));
+    questions.install();
+  }
+  void TearDown() override {
+    hosts.clear();
+    demos.clear();
+    SetDialogResponder({});
+    removeDocuments(base, base + 99);
+  }
+  TfrmFysiskDokument* open(const QStringList& keys) {
+    demos.push_back(std::make_unique<ViewerDemo>(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_ARKIV")),
+                                                 kArchiveApplication));
+    hosts.push_back(showHost(twin.frameClass, *demos.back(), twin.tableID, keys, QSize(1100, 820)));
+    auto* v = dynamic_cast<TfrmFysiskDokument*>(hosts.back()->viewer());
+    EXPECT_NE(v, nullptr);
+    opened = questions.asked;
+    questions.asked.clear();
+    return v;
+  }
+  db::Session* session() { return demos.back()->session.get(); }
+  QString value(const QString& sql) { return stored(sql.arg(base)); }
+  void save(TfrmFysiskDokument* v) {
+    v->Form()->memMerknad->setFocus();
+    pressKey(Qt::Key_S, Qt::ControlModifier);
+  }
+
+  Twin twin;
+  int base = 0;
+  // What the viewer said while it opened.
+  QStringList opened;
+  Questions questions;
+  std::vector<std::unique_ptr<ViewerDemo>> demos;
+  std::vector<std::unique_ptr<ViewerHost>> hosts;
+};
+
+TEST_P(ArchiveDocumentViewerTest, ADocumentAndItsDetailsAreSavedTogether) {
+  TfrmFysiskDokument* v = open({QString::number(base), QString::number(base + 1)});
+  auto* f = v->Form();
+  EXPECT_TRUE(opened.isEmpty()) << opened.join(u'\n').toStdString();
+  EXPECT_EQ(f->edtDoknr->text(), QString::number(base));
+  EXPECT_EQ(f->edtMappe->text(), stored(QStringLiteral("select navn from dokarkiv.mappe where id = 1")));
+  EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("Opphavleg"));
+  EXPECT_EQ(f->edtTittel->isVisibleTo(v), twin.tittel);
+  EXPECT_EQ(v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"))->recordCount(), 1);
+  EXPECT_EQ(f->grdTema->cellText(0, 0), QStringLiteral("Fiske"));
+
+  // The storage place of the document, the remark, the enclosure flag and the case of the logical
+  // document are changed: nothing reaches the database before "Lagre".
+  pick(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(3)));
+  typeOver(f->memMerknad, QStringLiteral("Endra i visaren"));
+  f->chkErVedlegg->click();
+  f->pgcDokument->setCurrentWidget(f->tabSaker);
+  pick(f->cboSak, f->cboSak->itemText(f->cboSak->findData(2)));
+  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")), QStringLiteral("1"));
+  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")), QStringLiteral("Opphavleg"));
+
+  questions.asked.clear();
+  save(v);
+  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")), QStringLiteral("3"));
+  EXPECT_EQ(value(QStringLiteral("select merknad || ' ' || er_vedlegg from dokarkiv.logisk_dokument where id = %1")),
+            QStringLiteral("Endra i visaren 1"));
+  EXPECT_EQ(value(QStringLiteral("select sak_id || ' ' || hendelse_id from dokarkiv.sak_i_dokument where sak_i_dokument_id = %1")),
+            QStringLiteral("2 2"));
+  // Each part asked its own question, and the journal numbers and the rest stayed as they were.
+  EXPECT_EQ(questions.asked.size(), 3) << questions.asked.join(u'\n').toStdString();
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where logisk_dokument_id = %1")), QStringLiteral("1"));
+  EXPECT_FALSE(session()->inTransaction());
+
+  // A new theme for the case, typed into its list and saved with the rest.
+  f->navTema->button(widgets::DataNavigator::Insert)->click();
+  db::DataSet* tema = v->DataSetByName(QStringLiteral("dsetTemaForSakIDokument"));
+  ASSERT_EQ(tema->state(), db::DataSetState::Insert);
+  tema->fieldByName(QStringLiteral("BESKRIVELSE")).setValue(QStringLiteral("Jordbruk"));
+  save(v);
+  EXPECT_EQ(value(QStringLiteral("select string_agg(beskrivelse, ',' order by beskrivelse) from dokarkiv.tema_for_sak_i_dokument "
+                                 "where sak_i_dokument_id = %1")),
+            QStringLiteral("Fiske,Jordbruk"));
+  EXPECT_FALSE(session()->inTransaction());
+}
+
+TEST_P(ArchiveDocumentViewerTest, DiscardedEditsLeaveNothingAndTheNextDocumentShows) {
+  TfrmFysiskDokument* v = open({QString::number(base), QString::number(base + 1)});
+  auto* f = v->Form();
+  typeOver(f->memMerknad, QStringLiteral("Skal bort"));
+  // A journal number is pending like the rest: "Angre" drops it too.
+  f->navJournalnr->button(widgets::DataNavigator::Insert)->click();
+  v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"))->fieldByName(QStringLiteral("JOURNALNR")).setValue(QStringLiteral("J-ny"));
+  f->actAngre->trigger();
+  EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("Opphavleg"));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where logisk_dokument_id = %1")), QStringLiteral("1"));
+  EXPECT_FALSE(session()->inTransaction());
+
+  // Alt+Right with an unsaved journal number asks; "Nei" drops it and the next document shows.
+  f->navJournalnr->button(widgets::DataNavigator::Insert)->click();
+  v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"))->fieldByName(QStringLiteral("JOURNALNR")).setValue(QStringLiteral("J-nei"));
+  questions.asked.clear();
+  questions.answers = {QMessageBox::No};
+  f->memMerknad->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  ASSERT_EQ(questions.asked.size(), 1);
+  EXPECT_EQ(questions.asked.at(0), QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"));
+  EXPECT_EQ(f->edtDoknr->text(), QString::number(base + 1));
+  EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("Andre"));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where journalnr like 'J-n%%' and logisk_dokument_id = %1")),
+            QStringLiteral("0"));
+  EXPECT_FALSE(session()->inTransaction());
+
+  // Alt+Left back; a "Ja" at the question saves what was typed.
+  typeOver(f->memMerknad, QStringLiteral("Lagra ved spørsmålet"));
+  questions.answers = {QMessageBox::Yes};
+  pressKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(f->edtDoknr->text(), QString::number(base));
+  EXPECT_EQ(stored(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1").arg(base + 1)),
+            QStringLiteral("Lagra ved spørsmålet"));
+}
+
+TEST_P(ArchiveDocumentViewerTest, ARefusedDetailLeavesNothingSavedUntilItIsCorrected) {
+  // The site's database refuses a remark of its own choosing (a rule the client cannot know).
+  adminExec(QStringLiteral(
+      "do $$ begin perform pg_advisory_xact_lock(hashtext('test_arkivvisning_avvis')); "
+      "create or replace function dokarkiv.test_avvis_merknad() returns trigger language plpgsql as $f$ begin "
+      "if new.merknad = 'AVVIS' then raise exception 'Merknaden er avvist'; end if; return new; end $f$; "
+      "begin create trigger test_avvis before update on dokarkiv.logisk_dokument for each row "
+      "execute function dokarkiv.test_avvis_merknad(); exception when duplicate_object then null; end; end $$"));
+  TfrmFysiskDokument* v = open({QString::number(base)});
+  auto* f = v->Form();
+  pick(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(4)));
+  typeOver(f->memMerknad, QStringLiteral("AVVIS"));
+  questions.asked.clear();
+  save(v);
+  EXPECT_TRUE(questions.asked.join(u'\n').contains(QStringLiteral("Merknaden er avvist"))) << questions.asked.join(u'\n').toStdString();
+  // Neither the document nor its detail is stored; the typed text is still there to correct.
+  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")), QStringLiteral("1"));
+  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")), QStringLiteral("Opphavleg"));
+  EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("AVVIS"));
+  // Corrected and saved again: both together.
+  typeOver(f->memMerknad, QStringLiteral("Godkjent"));
+  save(v);
+  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")), QStringLiteral("4"));
+  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")), QStringLiteral("Godkjent"));
+  EXPECT_FALSE(session()->inTransaction());
+}
+
+TEST_P(ArchiveDocumentViewerTest, AnotherUsersLockRefusesTheEditAndLeavesNothingPending) {
+  TfrmFysiskDokument* v = open({QString::number(base)});
+  auto* f = v->Form();
+  // Another user is editing the document: the row is locked in their open transaction.
+  auto other = newSession();
+  db::Query lock(other.get());
+  lock.setSql(QStringLiteral("update dokarkiv.fysisk_dokument set kartnr = 'L' where doknr = %1").arg(base));
+  lock.execute();
+  questions.asked.clear();
+  pick(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(3)));
+  EXPECT_FALSE(questions.asked.isEmpty());
+  EXPECT_EQ(v->DataSetByName(QStringLiteral("dsetFysiskDokument"))->state(), db::DataSetState::Browse);
+  EXPECT_EQ(f->cboOppbevaringssted->currentData().toInt(), 1);
+  other->rollback();
+  // Once the lock is gone the same edit goes through.
+  pick(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(3)));
+  save(v);
+  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")), QStringLiteral("3"));
+}
+
+TEST_P(ArchiveDocumentViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
+  TfrmFysiskDokument* v = open({QString::number(base)});
+  auto* f = v->Form();
+  typeOver(f->memMerknad, QStringLiteral("Tapt"));
+  ASSERT_TRUE(terminateBackend(session()->sessionId()));
+  questions.asked.clear();
+  save(v);
+  EXPECT_FALSE(questions.asked.isEmpty());
+  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")), QStringLiteral("Opphavleg"));
+  // The viewer is still there and shows the next object it is asked for.
+  EXPECT_TRUE(f->pgcDokument->isVisible());
+}
+
+TEST_P(ArchiveDocumentViewerTest, ANumberWithoutDocumentShowsNothingToAttachTo) {
+  TfrmFysiskDokument* v = open({QString::number(base + 50)});
+  EXPECT_FALSE(v->DocumentExists());
+  EXPECT_FALSE(v->HasCurrentObject());
+  QString id;
+  v->GetCurrentObjectID(id);
+  EXPECT_TRUE(id.isEmpty());
+  EXPECT_TRUE(opened.join(u'\n').contains(QStringLiteral("finnes ikke"))) << opened.join(u'\n').toStdString();
+  EXPECT_EQ(v->DataSetByName(QStringLiteral("dsetSideKopi"))->active(), false);
+}
+
+TEST_P(ArchiveDocumentViewerTest, ThePagesAreListedAndSteppedThroughWithAMissingThumbnailIncluded) {
+  // Demo document 1003 has two pages, the second without thumbnail; 1030 a scan and a display copy.
+  TfrmFysiskDokument* v = open({QStringLiteral("1003"), QStringLiteral("1030")});
+  auto* f = v->Form();
+  QStringList shown;
+  QObject::connect(v, &TfrmFysiskDokument::sideVist, v, [&](const QString& id) { shown << id; });
+  f->pgcDokument->setCurrentWidget(f->tabKopier);
+  EXPECT_EQ(shown, QStringList{QStringLiteral("0")});
+  EXPECT_EQ(v->PageCountText(), QStringLiteral("2"));
+  db::DataSet* pages = v->DataSetByName(QStringLiteral("dsetSideKopi"));
+  ASSERT_EQ(pages->recordCount(), 2);
+  EXPECT_EQ(f->grdSideKopi->cellText(1, 0), QStringLiteral("1"));
+  EXPECT_EQ(f->grdSideKopi->cellText(1, 1), QStringLiteral("2"));
+  EXPECT_TRUE(v->NextPage());
+  EXPECT_TRUE(v->NextPage());
+  EXPECT_FALSE(v->NextPage());
+  EXPECT_TRUE(v->PreviousPage());
+  EXPECT_FALSE(v->PreviousPage());
+  EXPECT_EQ(shown.size(), 4);
+  EXPECT_EQ(shown.at(1), stored(QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = 1003 and sidenummer = 1")));
+  EXPECT_EQ(shown.at(2), stored(QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = 1003 and sidenummer = 2")));
+  EXPECT_EQ(v->VersionFilter(), 1);
+
+  // The next document lists its page once per stored version.
+  f->memMerknad->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(f->edtDoknr->text(), QStringLiteral("1030"));
+  EXPECT_EQ(pages->recordCount(), 2);
+  EXPECT_EQ(f->grdSideKopi->cellText(1, 0), QStringLiteral("1"));
+  EXPECT_EQ(f->grdSideKopi->cellText(1, 1), QStringLiteral("1"));
+  EXPECT_NE(f->grdSideKopi->cellText(2, 0), f->grdSideKopi->cellText(2, 1));
+  EXPECT_FALSE(session()->inTransaction());
+}
+
+TEST_P(ArchiveDocumentViewerTest, TheViewerShowsADemoDocumentWithEveryTextWhole) {
+  TfrmFysiskDokument* v = open({QStringLiteral("1033")});
+  auto* f = v->Form();
+  EXPECT_GE(v->DataSetByName(QStringLiteral("dsetAvsender"))->recordCount(), 1);
+  EXPECT_GE(v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"))->recordCount(), 2);
+  waitUntil([] { return false; }, 200);
+  EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
+  EXPECT_TRUE(hosts.back()->grab().save(
+      QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(twin.packageFile)))));
+  f->pgcDokument->setCurrentWidget(f->tabSaker);
+  waitUntil([] { return false; }, 100);
+  EXPECT_TRUE(hosts.back()->grab().save(
+      QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_saker.png").arg(QLatin1String(twin.packageFile)))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, ArchiveDocumentViewerTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(twins().at(size_t(info.param)).name); });
+
+}  // namespace
+
+namespace {
+
+// The person search binds what is typed: a name with a quote finds the person, and the person
+// chosen becomes a new sender that is saved with the document.
+TEST_P(ArchiveDocumentViewerTest, APersonFoundByATypedNameWithAQuoteBecomesASender) {
+  TfrmFysiskDokument* v = open({QString::number(base)});
+  auto* f = v->Form();
+  QStringList seen;
+  SetDialogResponder([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      seen << box->text();
+      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
+      return;
+    }
+    seen << QString::fromLatin1(dialog.metaObject()->className());
+    auto* text = dialog.findChild<QLineEdit*>();
+    if (!text) {
+      dialog.reject();
+      return;
+    }
+    text->setText(QStringLiteral("o'neill"));
+    // F5 searches; the one row found is the focused one, and OK picks it.
+    for (QAction* a : dialog.actions())
+      if (a->shortcut() == QKeySequence(Qt::Key_F5)) a->trigger();
+    seen << QStringLiteral("picked");
+    dialog.done(1);
+  });
+  f->navAvsender->button(widgets::DataNavigator::Insert)->click();
+  db::DataSet* avsender = v->DataSetByName(QStringLiteral("dsetAvsender"));
+  EXPECT_EQ(avsender->state(), db::DataSetState::Insert) << seen.join(u'\n').toStdString();
+  EXPECT_EQ(avsender->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(), 8) << seen.join(u'\n').toStdString();
+  save(v);
+  EXPECT_EQ(value(QStringLiteral("select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
+                                 "where logisk_dokument = %1")),
+            QStringLiteral("1,8"));
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The archive's viewers in the search-and-browse window, as a registrar has them: the table opened
+// through the meta controller as the explorer opens it, its rows searched, a row double-clicked
+// into the viewer the table's connection names, edited and saved there, and the next row shown
+// with Alt+Right, the database checked after each step.
+#include "ArchiveTestSupport.h"
+#include "BrowseWindowFixture.h"
+#include "SystemViewersTestSupport.h"
+
+#include "OXAV_FrameOXAToparkSak.h"
+#include "OXA_MetaData_Imp.h"
+#include "V_Arkiv_Dokument.h"
+#include "ui_TOXAV_ToparkSak.h"
+#include "ui_TfrmFysiskDokument.h"
+
+#include <QtWidgets/QPlainTextEdit>
+
+using namespace oxa;
+using namespace oxa::test;
+
+namespace {
+
+class ArchiveViewersWindowTest : public BrowseWindowTest {
+ protected:
+  void SetUp() override {
+    BrowseWindowTest::SetUp();
+    base = ownBase();
+    removeDocuments(base, base + 99);
+    adminExec(QStringLiteral("delete from dokarkiv.sak where id between %1 and %2").arg(base).arg(base + 99));
+    adminExec(QStringLiteral("insert into dokarkiv.fysisk_dokument (doknr, id_mappe, registrert) values (%1, 1, '1'), (%2, 2, '1');"
+                             "insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr, merknad, usikker, er_vedlegg, er_kopi) "
+                             "values (%1, %1, 'Fyrste', '0', '0', '0'), (%2, %2, 'Andre', '0', '0', '0');"
+                             "insert into dokarkiv.sak (id, id_hendelse) values (%1, 1), (%2, 2)")
+                  .arg(base)
+                  .arg(base + 1));
+    userSession_ = userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_ARKIV"));
+    registrar = std::make_unique<TOXA_DOAMetaController>();
+    registrar->ApplicationID = 3;
+    registrar->Session = userSession_.get();
+    registrar->GenericOperationsPackage = new TOxaOraclePackage(registrar.get());
+    gui = new TOXAStandardGUIController(registrar.get());
+    gui->MetaController = registrar.get();
+    // The viewers the tables' connections name, made as their packages make them.
+    gui->OnCreateViewer = [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
+      if (table->TABELL_ID() == 550) {
+        caseViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_ToparkSak>(nullptr, registrar.get(), table->TABELL_ID());
+        viewer = caseViewer;
+        return;
+      }
+      documentViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_Arkiv_Dokument>(nullptr, registrar.get(), table->TABELL_ID());
+      viewer = documentViewer;
+    };
+    registrar->GUIController = gui;
+    registrar->SetActive(true);
+    questions.install();
+  }
+  void TearDown() override {
+    for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
+    registrar.reset();
+    userSession_.reset();
+    SetDialogResponder({});
+    BrowseWindowTest::TearDown();
+    removeDocuments(base, base + 99);
+    adminExec(QStringLiteral("delete from dokarkiv.sak where id between %1 and %2").arg(base).arg(base + 99));
+  }
+  TfrmObjektRedigering* searchWindow(TOxaMetaData_Table* table, const QStringList& found) {
+    registrar->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
+    EXPECT_FALSE(TfrmObjektRedigering::OpenWindows().isEmpty());
+    if (TfrmObjektRedigering::OpenWindows().isEmpty()) return nullptr;
+    TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();
+    w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
+    tickAllColumns(w);
+    w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->setCurrentIndex(1);
+    w->resize(1200, 900);
+    w->show();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    w->SearchByKeys(found, false);
+    EXPECT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000)) << messages.join(u'\n').toStdString();
+    return w;
+  }
+  static void showFirstRow(TfrmObjektRedigering* w) {
+    QAbstractItemView* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+    const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  }
+
+  int base = 0;
+  Questions questions;
+  std::unique_ptr<db::Session> userSession_;
+  std::unique_ptr<TOXA_DOAMetaController> registrar;
+  TOXAStandardGUIController* gui = nullptr;
+  QPointer<TOXAV_ToparkSak> caseViewer;
+  QPointer<TOXAV_Arkiv_Dokument> documentViewer;
+};
+
+TEST_F(ArchiveViewersWindowTest, ADocumentIsEditedSavedAndBrowsedInTheSearchWindow) {
+  TOxaMetaData_Table* table = registrar->GetMetaData()->FindTableByID(501);
+  ASSERT_NE(table, nullptr);
+  TfrmObjektRedigering* w = searchWindow(table, {QString::number(base), QString::number(base + 1)});
+  ASSERT_NE(w, nullptr);
+  showFirstRow(w);
+  ASSERT_NE(documentViewer, nullptr) << messages.join(u'\n').toStdString();
+  auto* f = documentViewer->Form();
+  ASSERT_TRUE(waitUntil([&] { return f->edtDoknr->text() == QString::number(base); }, 5000)) << f->edtDoknr->text().toStdString();
+  EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("Fyrste"));
+
+  typeOver(f->memMerknad, QStringLiteral("Endra i søkevindauget"));
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(stored(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1").arg(base)),
+            QStringLiteral("Endra i søkevindauget"));
+
+  f->memMerknad->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_TRUE(waitUntil([&] { return f->edtDoknr->text() == QString::number(base + 1); }, 5000)) << f->edtDoknr->text().toStdString();
+  EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("Andre"));
+}
+
+TEST_F(ArchiveViewersWindowTest, ACaseIsEditedAndSavedInTheSearchWindow) {
+  TOxaMetaData_Table* table = registrar->GetMetaData()->FindTableByID(550);
+  ASSERT_NE(table, nullptr);
+  TfrmObjektRedigering* w = searchWindow(table, {QString::number(base), QString::number(base + 1)});
+  ASSERT_NE(w, nullptr);
+  showFirstRow(w);
+  ASSERT_NE(caseViewer, nullptr) << messages.join(u'\n').toStdString();
+  ASSERT_TRUE(waitUntil([&] { return caseViewer->GetCurrentKey() == QString::number(base); }, 5000));
+  QComboBox* hendelse = caseViewer->ui->cboHendelse;
+  const int index = hendelse->findData(4);
+  ASSERT_GE(index, 0);
+  hendelse->setFocus();
+  hendelse->setCurrentIndex(index);
+  Q_EMIT hendelse->activated(index);
+  caseViewer->UpdateActions();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(stored(QStringLiteral("select id_hendelse from dokarkiv.sak where id = %1").arg(base)), QStringLiteral("4"));
+  hendelse->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_TRUE(waitUntil([&] { return caseViewer->GetCurrentKey() == QString::number(base + 1); }, 5000));
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The archive's case viewer as a registrar uses it: a case's event changed, saved, discarded and
+// stepped through; "Ny" makes the case only when it is saved, numbered by the archive package;
+// deleting asks once; a lock held by another user and a lost connection leave nothing saved.
+#include "ArchiveTestSupport.h"
+#include "SystemViewersTestSupport.h"
+
+#include "OXAV_FrameOXAToparkSak.h"
+#include "db/DataSet.h"
+#include "db/Query.h"
+#include "ui_TOXAV_ToparkSak.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+
+using namespace oxa;
+using namespace oxa::test;
+
+namespace {
+
+constexpr int kCaseTable = 550;
+
+void pick(QComboBox* combo, const QString& text) {
+  const int index = combo->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  combo->setFocus();
+  combo->setCurrentIndex(index);
+  Q_EMIT combo->activated(index);
+}
+
+class ToparkSakViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = ownBase();
+    adminExec(QStringLiteral("delete from dokarkiv.sak where id between %1 and %2").arg(base).arg(base + 99));
+    adminExec(QStringLiteral("insert into dokarkiv.sak (id, id_hendelse) values (%1, 1), (%2, 2)").arg(base).arg(base + 1));
+    questions.install();
+  }
+  void TearDown() override {
+    hosts.clear();
+    demos.clear();
+    SetDialogResponder({});
+    adminExec(QStringLiteral("delete from dokarkiv.sak where id between %1 and %2").arg(base).arg(base + 99));
+    if (!made.isEmpty()) adminExec(QStringLiteral("delete from dokarkiv.sak where id in (%1)").arg(made.join(u',')));
+  }
+  TOXAV_ToparkSak* open(const QStringList& keys) {
+    demos.push_back(std::make_unique<ViewerDemo>(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_ARKIV")), 3));
+    hosts.push_back(showHost(TOxaObjectViewerFrame::FrameClass<TOXAV_ToparkSak>(QStringLiteral("TOXAV_ToparkSak")), *demos.back(),
+                             kCaseTable, keys, QSize(520, 240)));
+    return dynamic_cast<TOXAV_ToparkSak*>(hosts.back()->viewer());
+  }
+  QString event(int id) {
+    return stored(QStringLiteral("select coalesce(id_hendelse::text, '-') from dokarkiv.sak where id = %1").arg(id));
+  }
+  QString eventText(int id) { return stored(QStringLiteral("select beskrivelse from dokarkiv.hendelse where id = %1").arg(id)); }
+
+  int base = 0;
+  QStringList made;
+  Questions questions;
+  std::vector<std::unique_ptr<ViewerDemo>> demos;
+  std::vector<std::unique_ptr<ViewerHost>> hosts;
+};
+
+TEST_F(ToparkSakViewerTest, ACaseIsEditedSavedDiscardedAndBrowsed) {
+  TOXAV_ToparkSak* v = open({QString::number(base), QString::number(base + 1)});
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->ui->edtSaksNr->text(), QString::number(base));
+  EXPECT_TRUE(v->ui->edtSaksNr->isReadOnly());
+  EXPECT_EQ(v->ui->cboHendelse->currentText(), eventText(1));
+
+  pick(v->ui->cboHendelse, eventText(3));
+  v->UpdateActions();
+  EXPECT_TRUE(v->ActionLagre()->isEnabled());
+  EXPECT_TRUE(v->ActionAngre()->isEnabled());
+  EXPECT_FALSE(v->ActionNy()->isEnabled());
+  EXPECT_EQ(event(base), QStringLiteral("1"));
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(event(base), QStringLiteral("3"));
+  EXPECT_FALSE(demos.back()->session->inTransaction());
+
+  pick(v->ui->cboHendelse, eventText(4));
+  v->UpdateActions();
+  v->ActionAngre()->trigger();
+  EXPECT_EQ(v->ui->cboHendelse->currentText(), eventText(3));
+  EXPECT_EQ(event(base), QStringLiteral("3"));
+
+  v->ui->cboHendelse->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(v->GetCurrentKey(), QString::number(base + 1));
+  EXPECT_EQ(v->ui->cboHendelse->currentText(), eventText(2));
+  v->ui->cboHendelse->setFocus();
+  pressKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(v->GetCurrentKey(), QString::number(base));
+  EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join(u'\n').toStdString();
+}
+
+TEST_F(ToparkSakViewerTest, ANewCaseIsMadeOnlyWhenSaved) {
+  TOXAV_ToparkSak* v = open({QString::number(base)});
+  // Cases the package numbers (from 1000), apart from the test cases' own numbers.
+  const QString numbered = QStringLiteral("select count(*) from dokarkiv.sak where id >= 1000 and id < 700000");
+  const QString before = stored(numbered);
+  v->UpdateActions();
+  ASSERT_TRUE(v->ActionNy()->isEnabled());
+  v->ui->cboHendelse->setFocus();
+  pressKey(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_TRUE(v->ui->edtSaksNr->text().isEmpty());
+  EXPECT_TRUE(v->ui->cboHendelse->isEnabled());
+  // Nothing is made yet, not even when the session commits for another reason.
+  EXPECT_EQ(stored(numbered), before);
+  demos.back()->session->commit();
+  EXPECT_EQ(stored(numbered), before);
+
+  pick(v->ui->cboHendelse, eventText(5));
+  v->UpdateActions();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  const QString key = v->GetCurrentKey();
+  ASSERT_FALSE(key.isEmpty()) << questions.asked.join(u'\n').toStdString() ;
+  made << key;
+  EXPECT_EQ(v->ui->edtSaksNr->text(), key);
+  EXPECT_EQ(event(key.toInt()), QStringLiteral("5"));
+  EXPECT_EQ(stored(numbered).toInt(), before.toInt() + 1);
+
+  // A new case abandoned with "Angre" leaves nothing.
+  v->UpdateActions();
+  v->ui->cboHendelse->setFocus();
+  pressKey(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_TRUE(v->ui->edtSaksNr->text().isEmpty());
+  pick(v->ui->cboHendelse, eventText(6));
+  v->UpdateActions();
+  ASSERT_TRUE(v->ActionAngre()->isEnabled());
+  v->ActionAngre()->trigger();
+  EXPECT_EQ(stored(numbered).toInt(), before.toInt() + 1);
+  EXPECT_FALSE(demos.back()->session->inTransaction());
+}
+
+TEST_F(ToparkSakViewerTest, DeletingAsksOnceAndWaitsForLagre) {
+  TOXAV_ToparkSak* v = open({QString::number(base + 1)});
+  SetDialogResponder([&](QDialog& dialog) {
+    for (auto* b : dialog.findChildren<QAbstractButton*>())
+      if (b->text() == QStringLiteral("&Slett")) {
+        questions.asked << QStringLiteral("Slett");
+        b->click();
+        return;
+      }
+    dialog.reject();
+  });
+  v->UpdateActions();
+  ASSERT_TRUE(v->ActionSlett()->isEnabled());
+  v->ActionSlett()->trigger();
+  EXPECT_EQ(questions.asked, QStringList{QStringLiteral("Slett")});
+  EXPECT_EQ(event(base + 1), QStringLiteral("2"));
+  v->UpdateActions();
+  v->ActionLagre()->trigger();
+  EXPECT_TRUE(event(base + 1).isEmpty());
+}
+
+TEST_F(ToparkSakViewerTest, AnotherUsersLockAndALostConnectionLeaveNothingSaved) {
+  TOXAV_ToparkSak* v = open({QString::number(base)});
+  auto other = newSession();
+  db::Query lock(other.get());
+  lock.setSql(QStringLiteral("update dokarkiv.sak set id_hendelse = 1 where id = %1").arg(base));
+  lock.execute();
+  pick(v->ui->cboHendelse, eventText(6));
+  EXPECT_FALSE(questions.asked.isEmpty());
+  EXPECT_EQ(v->dsetSak->state(), db::DataSetState::Browse);
+  EXPECT_EQ(v->ui->cboHendelse->currentText(), eventText(1));
+  other->rollback();
+
+  pick(v->ui->cboHendelse, eventText(6));
+  v->UpdateActions();
+  ASSERT_TRUE(v->ActionLagre()->isEnabled());
+  ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
+  // The failed save is told in a box of its own ("Kan ikke lagre data. ..."), and ignored.
+  QStringList told;
+  SetDialogResponder([&](QDialog& dialog) {
+    for (auto* label : dialog.findChildren<QLabel*>()) told << label->text();
+    for (auto* b : dialog.findChildren<QAbstractButton*>())
+      if (b->text() == QStringLiteral("&Ignorer")) {
+        b->click();
+        return;
+      }
+    dialog.reject();
+  });
+  v->ActionLagre()->trigger();
+  EXPECT_TRUE(told.join(u'\n').contains(QStringLiteral("Kan ikke lagre data."))) << told.join(u'\n').toStdString();
+  EXPECT_EQ(event(base), QStringLiteral("1"));
+}
+
+TEST_F(ToparkSakViewerTest, TheViewerShowsADemoCaseWithEveryTextWhole) {
+  open({QStringLiteral("6")});
+  waitUntil([] { return false; }, 200);
+  EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
+  EXPECT_TRUE(hosts.back()->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXATOPARK2.png"))));
+}
+
+}  // namespace
