@@ -93,20 +93,6 @@ class ThingViewer : public TOxaObjectViewerFrame {
   QString m_key;
 };
 
-QByteArray pngOf(const QColor& colour, const QString& caption) {
-  QImage image(96, 64, QImage::Format_RGB32);
-  image.fill(colour);
-  QPainter p(&image);
-  p.setPen(Qt::white);
-  p.drawText(image.rect(), Qt::AlignCenter, caption);
-  p.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
 const QString kSaveQuestion = QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?");
 const QString kDeleteQuestion =
     QStringLiteral("Er du HELT sikker på at du ønsker å slette dette fotografiet fra databasen?");
@@ -127,7 +113,7 @@ class MediaGruppeEnhetTest : public ::testing::Test {
                                "(%1, 105, %1, 'Fullfoto %2', 'F-%2', 1, compat.ordimage_from(decode('%3', 'hex')))")
                     .arg(unit(i))
                     .arg(i)
-                    .arg(QString::fromLatin1(pngOf(colours[i], QStringLiteral("Foto %1").arg(i)).toHex())));
+                    .arg(QString::fromLatin1(captionedPng(colours[i], QStringLiteral("Foto %1").arg(i)).toHex())));
     // The first photograph: a negative and a scan of it, each with its recording; the scan has a file.
     adminExec(QStringLiteral(
                   "insert into oxa_felles.media_objekt (media_objekt_id, mediagruppe_enhets_id, media_objekt_type, "
@@ -145,7 +131,7 @@ class MediaGruppeEnhetTest : public ::testing::Test {
                   .arg(unit(0))
                   .arg(version(1))
                   .arg(file(0))
-                  .arg(QString::fromLatin1(pngOf(Qt::darkYellow, QStringLiteral("Skann")).toHex())));
+                  .arg(QString::fromLatin1(captionedPng(Qt::darkYellow, QStringLiteral("Skann")).toHex())));
     // The first thing has three photographs (the first its default), the second shares one.
     adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, "
                              "rad_id, relasjon_id, er_default) values "

@@ -357,14 +357,8 @@ void TfraMediaGruppeEnhet::askSaveIfPending() {
 
 void TfraMediaGruppeEnhet::ParentWindowClosing(TCloseAction& action) {
   TOxaObjectViewerFrame::ParentWindowClosing(action);
-  try {
-    askSaveIfPending();
-  } catch (const EAbort&) {
-    action = TCloseAction::caNone;
-  } catch (const std::exception& e) {
-    action = TCloseAction::caNone;
-    ReportError(e);
-  }
+  SpoerOmLagringVedLukking(m_services.get(), this, action);
+  updateActions();
 }
 
 void TfraMediaGruppeEnhet::updateActions() {

@@ -529,14 +529,8 @@ void TfraMediaGruppeEnhet_Enkel::askSaveIfPending() {
 
 void TfraMediaGruppeEnhet_Enkel::ParentWindowClosing(TCloseAction& action) {
   TOxaObjectViewerFrame::ParentWindowClosing(action);
-  try {
-    askSaveIfPending();
-  } catch (const EAbort&) {
-    action = TCloseAction::caNone;
-  } catch (const std::exception& e) {
-    action = TCloseAction::caNone;
-    ReportError(e);
-  }
+  SpoerOmLagringVedLukking(m_services.get(), this, action);
+  updateActions();
 }
 
 void TfraMediaGruppeEnhet_Enkel::updateActions() {

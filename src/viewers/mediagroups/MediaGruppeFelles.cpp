@@ -217,6 +217,18 @@ bool SpoerOmLagring(IOxaDBServices& services, QObject* owner) {
   return true;
 }
 
+void SpoerOmLagringVedLukking(IOxaDBServices* services, QObject* owner, TCloseAction& action) {
+  if (!services) return;
+  try {
+    SpoerOmLagring(*services, owner);
+  } catch (const EAbort&) {
+    action = TCloseAction::caNone;
+  } catch (const std::exception& e) {
+    action = TCloseAction::caNone;
+    ReportError(e);
+  }
+}
+
 QStringList MediagruppeAndreKoblinger(IOxaDBServices& services, qint64 enhet, int tabellID, qint64 radID) {
   TPackageCall andre(MediagruppeSession(services), QStringLiteral("oxa_felles"), QStringLiteral("andre_koblinger"));
   andre.arg(enhet, db::DataType::Integer)

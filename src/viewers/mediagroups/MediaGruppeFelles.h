@@ -20,6 +20,7 @@ class DataGrid;
 }
 
 class IOxaDBServices;
+enum class TCloseAction;
 
 // The person universe the person searches keep to.
 class IPersonuniversProvider {
@@ -55,6 +56,9 @@ void SettOppPersonGrid(widgets::DataGrid* grid, db::DataSet* persons);
 // owner's edits and rolls the transaction back (nothing of it may be committed later by another
 // action), "Avbryt" raises the silent abort. True when something was saved or discarded.
 bool SpoerOmLagring(IOxaDBServices& services, QObject* owner);
+// The same when the window closes: "Avbryt", or a save that fails (said to the user), keeps the
+// window open.
+void SpoerOmLagringVedLukking(IOxaDBServices* services, QObject* owner, TCloseAction& action);
 
 // The other rows a photograph is linked to than the one named (none: -1, -1), as "table row",
 // for the question before it is deleted.
