@@ -452,6 +452,23 @@ TEST_F(MediaGruppeEnhetTest, AnEditOfAPhotographAnotherUserHoldsIsRefusedAndLeav
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
+TEST_F(MediaGruppeEnhetTest, ClosingTheWindowAsksAndAvbrytKeepsItOpenWhileNeiDropsTheEdit) {
+  ViewerHost* host = openPhotographs({QString::number(unit(0))});
+  auto* frame = dynamic_cast<TfraMediaGruppeEnhet*>(host->viewer());
+  ASSERT_NE(frame, nullptr);
+  typeInto(frame, "edtFilmnr", QStringLiteral("F-77"));
+  answers = {QMessageBox::Cancel};
+  EXPECT_FALSE(host->close());
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_TRUE(frame->HasPendingChanges()) << "the edit stays";
+  answers = {QMessageBox::No};
+  EXPECT_TRUE(host->close());
+  EXPECT_EQ(seen, (QStringList{kSaveQuestion, kSaveQuestion}));
+  EXPECT_FALSE(demo->session->transactionBlockOpen()) << "nothing left for a later commit";
+  EXPECT_EQ(committedUnit(0), QStringLiteral("Fullfoto 0|F-0"));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
 TEST_F(MediaGruppeEnhetTest, AListingThatFailsIsShownAndTheNextRowListsAgain) {
   ViewerHost* host = openThings({thing(0), QStringLiteral("x17"), thing(1), QString()});
   TfraMediaGruppeEnhet* frame = thingViewer(host)->photographs;
