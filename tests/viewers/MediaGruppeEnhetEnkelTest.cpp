@@ -121,20 +121,6 @@ class ThingPhotographsViewer : public TframeObjektMedMediaObjekter {
   QString m_key;
 };
 
-QByteArray pngOf(const QColor& colour, const QString& caption) {
-  QImage image(96, 64, QImage::Format_RGB32);
-  image.fill(colour);
-  QPainter p(&image);
-  p.setPen(Qt::white);
-  p.drawText(image.rect(), Qt::AlignCenter, caption);
-  p.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
 const QString kSaveQuestion = QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?");
 const QString kUnlinkQuestion =
     QStringLiteral("Er du sikker på at du ønsker å fjerne dette fotografiet fra dette arkivkortet?");
@@ -158,7 +144,7 @@ class MediaGruppeEnhetEnkelTest : public ::testing::Test {
                                "(%1, 105, %1, 'Testfoto %2', 'N-%2', 1, compat.ordimage_from(decode('%3', 'hex')))")
                     .arg(unit(i))
                     .arg(i)
-                    .arg(QString::fromLatin1(pngOf(colours[i], QStringLiteral("Foto %1").arg(i)).toHex())));
+                    .arg(QString::fromLatin1(captionedPng(colours[i], QStringLiteral("Foto %1").arg(i)).toHex())));
     adminExec(QStringLiteral(
                   "insert into oxa_felles.media_objekt (media_objekt_id, mediagruppe_enhets_id, media_objekt_type, "
                   "tilstand, tittel) values (%1, %2, 1, 'Ripete', 'Negativet'), (%3, %2, 2, 'God', 'Skanningen');"

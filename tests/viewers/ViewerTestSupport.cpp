@@ -5,9 +5,12 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_Package_MetaData_Pakke.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
@@ -45,6 +48,20 @@ ViewerDemo::~ViewerDemo() {
     if (session && session->isConnected()) session->rollback();
   } catch (const std::exception&) {
   }
+}
+
+QByteArray captionedPng(const QColor& colour, const QString& caption) {
+  QImage image(96, 64, QImage::Format_RGB32);
+  image.fill(colour);
+  QPainter p(&image);
+  p.setPen(Qt::white);
+  p.drawText(image.rect(), Qt::AlignCenter, caption);
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
 }
 
 QString viewerArtifactsDir() {

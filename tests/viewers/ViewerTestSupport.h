@@ -8,6 +8,7 @@
 #include "OXA_DOAMetaController.h"
 #include "db/Session.h"
 
+#include <QtGui/QColor>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QTabWidget>
 
@@ -34,6 +35,10 @@ class ViewerHost;
 
 // Where screenshots of viewers go: build/test-artifacts (or $OXA_TEST_ARTIFACTS).
 QString viewerArtifactsDir();
+
+// A small picture of one colour with a white caption, as PNG bytes (96 x 64), for stamp pictures
+// and media files of a test's own.
+QByteArray captionedPng(const QColor& colour, const QString& caption);
 
 // Answers each dialog by pressing the button with the next caption, and notes what it said. A
 // dialog the hook takes (it answers true) is left to the hook.

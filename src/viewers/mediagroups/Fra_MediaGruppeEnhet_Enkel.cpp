@@ -17,7 +17,6 @@
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_PhotoUploading.h"
 #include "OXA_PhotoUploading_Imp.h"
-#include "OXA_SearchDialog.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"
@@ -29,7 +28,6 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QInputDialog>
 #include <QtGui/QImageReader>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QTreeView>
@@ -40,17 +38,6 @@
 namespace oxa {
 
 namespace {
-
-db::Session* sessionOf(IOxaDBServices& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(doa != nullptr);
-  return doa->GetSession();
-}
-
-QString messageOf(const std::exception& e) {
-  const auto* own = dynamic_cast<const Exception*>(&e);
-  return own ? own->message() : QString::fromLocal8Bit(e.what());
-}
 
 // The photographs of the object. Title, film number and page number are the photograph's and the
 // role is the link's; the view writes each where it belongs.
@@ -110,138 +97,7 @@ class PhotographsDragFilter final : public QObject {
   QPoint m_pressPos;
 };
 
-db::DataSet* makeDataSet(QObject* owner, const QString& name, const QString& sql) {
-  auto* ds = new db::DataSet(owner);
-  ds->setObjectName(name);
-  ds->setSql(sql);
-  // Everything waits in the session's transaction for a save.
-  ds->setCommitOnPost(false);
-  return ds;
-}
-
 }  // namespace
-
-// Lets the user pick the person of a row of a person grid through the search dialog: a double
-// click on the name picks another for the row, "Legg til person..." one for a new row. The typed
-// text is bound into the search, the user's own wildcards kept.
-class TOxaPersonGridDatasetAndSearchDialogController : public QObject {
- public:
-  TOxaPersonGridDatasetAndSearchDialogController(std::shared_ptr<IOxaDBServices> services, widgets::DataGrid* grid,
-                                                 IPersonuniversProvider* univers, const QString& nameField,
-                                                 const QString& personIdField, db::DataSet* dataSet,
-                                                 const QString& masterVariable, QObject* parent)
-      : QObject(parent),
-        m_services(std::move(services)),
-        m_grid(grid),
-        m_univers(univers),
-        m_nameField(nameField),
-        m_personIdField(personIdField),
-        m_ds(dataSet),
-        m_masterVariable(masterVariable) {
-    OXA_ASSERT(m_services != nullptr);
-    OXA_ASSERT(m_grid != nullptr);
-    OXA_ASSERT(m_univers != nullptr);
-    OXA_ASSERT(m_ds != nullptr);
-    m_connection = connect(m_grid->view(), &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-      if (m_grid->columnFieldName(index.column()).compare(m_nameField, Qt::CaseInsensitive) != 0) return;
-      try {
-        Pick(false);
-      } catch (const std::exception& e) {
-        ReportError(e);
-      }
-    });
-  }
-  ~TOxaPersonGridDatasetAndSearchDialogController() override { disconnect(m_connection); }
-
-  // Picks a person for the current row, or with newRow for a new one.
-  void Pick(bool newRow) {
-    if (!newRow && (!m_ds->active() || m_ds->isEmpty())) return;
-    if (newRow && (!m_ds->active() || m_ds->getVariable(m_masterVariable).isNull()))
-      throw Exception(QStringLiteral("Velg først en versjon å knytte personen til."));
-    const QVariant univers = m_univers->GetPersonuniversFormgruppe();
-    TOxaSearchDialog search(m_grid->window());
-    search.SetSession(sessionOf(*m_services));
-    search.SetCaption(QStringLiteral("Velg person"));
-    search.SetKeyField(QStringLiteral("PERSON_ID"));
-    search.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
-                      {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
-    search.AutoSearch = true;
-    if (!newRow) search.SetSearchText(m_ds->fieldByName(m_nameField).asString());
-    search.OnQueryRequest = [univers](QString& text, QString& sql, QVariantMap& binds) {
-      binds.insert(QStringLiteral("univers"), univers);
-      if (text.isEmpty()) {
-        sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE MUSEUMS_ID=:univers "
-                             "OR MUSEUMS_ID IS NULL ORDER BY NAVN");
-        return;
-      }
-      sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE Upper(NAVN) LIKE :tekst "
-                           "AND (MUSEUMS_ID=:univers OR MUSEUMS_ID IS NULL) ORDER BY NAVN");
-      binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + text.toUpper() + QLatin1Char('%')));
-    };
-    QVariant newID;
-    QString newName;
-    TOxaSearchDialogCustomButton* ny = search.AddCustomButton();
-    ny->SetCaption(QStringLiteral("Ny Person"));
-    search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*,
-                                     TOxaSearchDialogAction& action) {
-      QInputDialog input(sender->Window());
-      input.setWindowTitle(QStringLiteral("Legge til ny person i referansetabellen"));
-      input.setLabelText(QStringLiteral("Navn"));
-      input.setTextValue(sender->SearchText());
-      if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) {
-        action = daNone;
-        return;
-      }
-      // Stored on the window's session, and saved with the row that names the person.
-      const int id = m_services->SelectInteger(QStringLiteral("select nextval('oxa_felles.person_seq')"), 0);
-      db::Query insert(sessionOf(*m_services));
-      insert.setSql(QStringLiteral("INSERT INTO FELLES__PERSON (PERSON_ID, NAVN, MUSEUMS_ID) "
-                                   "VALUES (:id, :navn, :univers)"));
-      insert.declareVariable(QStringLiteral("id"), db::DataType::Integer);
-      insert.declareVariable(QStringLiteral("navn"), db::DataType::Text);
-      insert.declareVariable(QStringLiteral("univers"), db::DataType::Integer);
-      insert.setVariable(QStringLiteral("id"), id);
-      insert.setVariable(QStringLiteral("navn"), input.textValue().trimmed());
-      insert.setVariable(QStringLiteral("univers"), univers);
-      insert.execute();
-      newID = id;
-      newName = input.textValue().trimmed();
-      action = daCancel;
-    };
-    if (search.Execute()) {
-      write(newRow, search.GetKeyValue(QStringLiteral("PERSON_ID")), search.GetKeyValue(QStringLiteral("NAVN")).toString());
-    } else if (newID.isValid()) {
-      write(newRow, newID, newName);
-    }
-  }
-
-  // Takes the current row's person away; the removal waits for the save.
-  void Remove() {
-    if (!m_ds->active() || m_ds->isEmpty()) return;
-    RunWithRefusalInWords([this] { m_ds->deleteRecord(); });
-  }
-
- private:
-  void write(bool newRow, const QVariant& id, const QString& name) {
-    RunWithRefusalInWords([&] {
-      if (newRow)
-        m_ds->append();
-      else if (m_ds->state() == db::DataSetState::Browse)
-        m_ds->edit();
-      m_ds->fieldByName(m_personIdField).setValue(id);
-      m_ds->fieldByName(m_nameField).setValue(name);
-    });
-  }
-
-  std::shared_ptr<IOxaDBServices> m_services;
-  widgets::DataGrid* m_grid;
-  IPersonuniversProvider* m_univers;
-  QString m_nameField;
-  QString m_personIdField;
-  db::DataSet* m_ds;
-  QString m_masterVariable;
-  QMetaObject::Connection m_connection;
-};
 
 // The controls of the tabs bound to the current recording, version and analog photograph.
 class TfraMediaGruppeEnhet_Enkel::Links {
@@ -354,29 +210,25 @@ TfraMediaGruppeEnhet_Enkel::TfraMediaGruppeEnhet_Enkel(QWidget* parent)
 TfraMediaGruppeEnhet_Enkel::~TfraMediaGruppeEnhet_Enkel() = default;
 
 void TfraMediaGruppeEnhet_Enkel::makeDataSets() {
-  dsetOriginalKilde = makeDataSet(this, QStringLiteral("dsetOriginalKilde"), QString::fromLatin1(kPhotographsSql));
+  dsetOriginalKilde = LagMediagruppeDataSet(this, QStringLiteral("dsetOriginalKilde"), QString::fromLatin1(kPhotographsSql));
   dsetOriginalKilde->declareVariable(QStringLiteral("tabell_id_beskrivelse"), db::DataType::Integer);
   dsetOriginalKilde->declareVariable(QStringLiteral("rad_id_beskrivelse"), db::DataType::Integer);
   dsetOriginalKilde->setUpdatingTable(QStringLiteral("oxa_felles.v_upd_mediagruppe_eksterntobj"));
   dsetOriginalKilde->setKeyFields(QStringLiteral("ROWID_PK"));
   dsetOriginalKilde->setRefreshAfterPost(true);
 
-  dsetRelasjoner = makeDataSet(
+  dsetRelasjoner = LagMediagruppeDataSet(
       this, QStringLiteral("dsetRelasjoner"),
       QStringLiteral("select id, navn, kort_beskrivelse from oxa_felles.mediagruppe_relasjon t order by id"));
   dsetRelasjoner->setReadOnly(true);
-  dsetRoller = makeDataSet(this, QStringLiteral("dsetRoller"),
-                           QStringLiteral("SELECT * FROM FELLES__PERSONROLLE order by navn"));
-  dsetRoller->setReadOnly(true);
-
-  dsetOpptak_Mediaobjekt = makeDataSet(
+  dsetOpptak_Mediaobjekt = LagMediagruppeDataSet(
       this, QStringLiteral("dsetOpptak_Mediaobjekt"),
       QStringLiteral("select * from oxa_felles.v_opptak_media_objekt_fil where MEDIAGRUPPE_ENHETS_ID = "
                      ":MEDIAGRUPPE_ENHETS_ID order by media_objekt_id, mediafil_id"));
   dsetOpptak_Mediaobjekt->setReadOnly(true);
   dsetOpptak_Mediaobjekt->declareVariable(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"), db::DataType::Integer);
 
-  dsetOpptak = makeDataSet(this, QStringLiteral("dsetOpptak"),
+  dsetOpptak = LagMediagruppeDataSet(this, QStringLiteral("dsetOpptak"),
                            QStringLiteral("select o.opptaks_id, o.opptaksdato Opptaksdato, o.opptaksenhet, "
                                           "o.Enhetsinnstillinger, o.programvare from felles__opptak o "
                                           "where o.opptaks_id=:opptaks_ID"));
@@ -384,42 +236,19 @@ void TfraMediaGruppeEnhet_Enkel::makeDataSets() {
   dsetOpptak->setUpdatingTable(QStringLiteral("felles__opptak"));
   dsetOpptak->setKeyFields(QStringLiteral("OPPTAKS_ID"));
 
-  dsetOpptakPerson = makeDataSet(this, QStringLiteral("dsetOpptakPerson"),
-                                 QStringLiteral("SELECT p.navn, p.adresse, op.* FROM FELLES__PERSON p, "
-                                                "FELLES__OPPTAK_PERSON op WHERE op.OPPTAKS_ID=:OPPTAKS_ID AND\n"
-                                                "op.PERSON_ID = p.PERSON_ID order by p.navn, op.opptak_person_id"));
-  dsetOpptakPerson->declareVariable(QStringLiteral("OPPTAKS_ID"), db::DataType::Integer);
-  dsetOpptakPerson->setUpdatingTable(QStringLiteral("felles__opptak_person"));
-  dsetOpptakPerson->setKeyFields(QStringLiteral("OPPTAK_PERSON_ID"));
+  const TMediagruppePersonData persons = LagMediagruppePersonData(this);
+  dsetOpptakPerson = persons.opptakPerson;
+  dsetMediaObjekt = persons.mediaObjekt;
+  dsetMediaObjektPerson = persons.mediaObjektPerson;
+  dsetMediagruppePerson = persons.mediagruppePerson;
+  dsetRoller = persons.roller;
 
-  dsetMediaObjekt = makeDataSet(this, QStringLiteral("dsetMediaObjekt"),
-                                QStringLiteral("select m.* from felles__media_objekt m "
-                                               "where m.MEDIA_OBJEKT_ID=:MEDIA_OBJEKT_ID"));
-  dsetMediaObjekt->declareVariable(QStringLiteral("MEDIA_OBJEKT_ID"), db::DataType::Integer);
-  dsetMediaObjekt->setUpdatingTable(QStringLiteral("felles__media_objekt"));
-  dsetMediaObjekt->setKeyFields(QStringLiteral("MEDIA_OBJEKT_ID"));
-
-  dsetMediaObjektPerson = makeDataSet(
-      this, QStringLiteral("dsetMediaObjektPerson"),
-      QStringLiteral("SELECT p.navn, p.adresse, op.* FROM FELLES__PERSON p, FELLES__objekt_person op "
-                     "WHERE op.MEDIA_OBJEKT_ID=:MEDIA_OBJEKT_ID AND\n"
-                     "op.PERSON_ID = p.PERSON_ID order by p.navn, op.objekt_person_id"));
-  dsetMediaObjektPerson->declareVariable(QStringLiteral("MEDIA_OBJEKT_ID"), db::DataType::Integer);
-  dsetMediaObjektPerson->setUpdatingTable(QStringLiteral("felles__objekt_person"));
-  dsetMediaObjektPerson->setKeyFields(QStringLiteral("OBJEKT_PERSON_ID"));
-
-  dsetAnalogtFoto = makeDataSet(this, QStringLiteral("dsetAnalogtFoto"),
+  dsetAnalogtFoto = LagMediagruppeDataSet(this, QStringLiteral("dsetAnalogtFoto"),
                                 QStringLiteral("select af.* from oxa_felles.analog_foto  af "
                                                "where analog_foto_id=:analog_foto_id"));
   dsetAnalogtFoto->declareVariable(QStringLiteral("analog_foto_id"), db::DataType::Integer);
   dsetAnalogtFoto->setUpdatingTable(QStringLiteral("oxa_felles.analog_foto"));
   dsetAnalogtFoto->setKeyFields(QStringLiteral("ANALOG_FOTO_ID"));
-
-  dsetMediagruppePerson = makeDataSet(this, QStringLiteral("dsetMediagruppePerson"),
-                                      QStringLiteral("SELECT *  FROM OXA_FELLES.V_MEDIAGRUPPE_PERSON "
-                                                     "WHERE MEDIAGRUPPE_ENHETS_ID=:MEDIAGRUPPE_ENHETS_ID"));
-  dsetMediagruppePerson->setReadOnly(true);
-  dsetMediagruppePerson->declareVariable(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"), db::DataType::Integer);
 
   for (db::DataSet* ds : {dsetOriginalKilde, dsetOpptak, dsetOpptakPerson, dsetMediaObjekt, dsetMediaObjektPerson,
                           dsetAnalogtFoto}) {
@@ -435,10 +264,6 @@ void TfraMediaGruppeEnhet_Enkel::setUpGrids() {
   // Lookups of the role names; the lists open with the details.
   dsetOriginalKilde->addLookupField(QStringLiteral("RELASJONSNAVN"), QStringLiteral("RELASJONS_TYPE"), dsetRelasjoner,
                                     QStringLiteral("ID"), QStringLiteral("NAVN"));
-  dsetOpptakPerson->addLookupField(QStringLiteral("RolleNavn"), QStringLiteral("PERSONROLLE_ID"), dsetRoller,
-                                   QStringLiteral("PERSONROLLE_ID"), QStringLiteral("NAVN"));
-  dsetMediaObjektPerson->addLookupField(QStringLiteral("RolleNavn"), QStringLiteral("PERSONROLLE_ID"), dsetRoller,
-                                        QStringLiteral("PERSONROLLE_ID"), QStringLiteral("NAVN"));
 
   widgets::DataGrid* grid = ui->grdMediagrupper;
   grid->setDataSet(dsetOriginalKilde);
@@ -481,14 +306,8 @@ void TfraMediaGruppeEnhet_Enkel::setUpGrids() {
   grid->endUpdate();
   connect(grid->view(), &QTreeView::doubleClicked, this, [this] { run([this] { visMediafil(); }); });
 
-  for (auto [g, ds] : {std::pair{ui->grdOpptakPersoner, dsetOpptakPerson},
-                       std::pair{ui->grdObjektPersoner, dsetMediaObjektPerson}}) {
-    g->setDataSet(ds);
-    g->beginUpdate();
-    column(g, widgets::GridColumnKind::Text, QStringLiteral("NAVN"), QStringLiteral("Navn"), 180);
-    column(g, widgets::GridColumnKind::Lookup, QStringLiteral("RolleNavn"), QStringLiteral("Rolle"), 140);
-    g->endUpdate();
-  }
+  SettOppPersonGrid(ui->grdOpptakPersoner, dsetOpptakPerson);
+  SettOppPersonGrid(ui->grdObjektPersoner, dsetMediaObjektPerson);
 }
 
 void TfraMediaGruppeEnhet_Enkel::InitForMediakort(std::shared_ptr<IOxaDBServices> services,
@@ -610,7 +429,7 @@ void TfraMediaGruppeEnhet_Enkel::VisMediaGrupper(const QString& key) {
     // The user kept the pending changes: the frame stays at the object it showed.
   } catch (const std::exception& e) {
     // The host goes on; the user sees that the list is not there, and why.
-    const QString text = messageOf(e);
+    const QString text = MediagruppeFeiltekst(e);
     DebugWindow().Print(QStringLiteral("Exception i TfraMediaGruppeEnhet_Enkel.VisMediaGrupper: ") +
                         QString::fromLatin1(typeid(e).name()) + QStringLiteral(": ") + text);
     m_listingError = text;
@@ -705,27 +524,13 @@ void TfraMediaGruppeEnhet_Enkel::Lagre() {
 }
 
 void TfraMediaGruppeEnhet_Enkel::askSaveIfPending() {
-  if (!HasPendingChanges()) return;
-  if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
-    Lagre();
-    return;
-  }
-  // Declined: nothing of it may be committed later by another action.
-  m_services->CancelPendingEdits(this);
-  m_services->Rollback();
-  updateActions();
+  if (m_services && SpoerOmLagring(*m_services, this)) updateActions();
 }
 
 void TfraMediaGruppeEnhet_Enkel::ParentWindowClosing(TCloseAction& action) {
   TOxaObjectViewerFrame::ParentWindowClosing(action);
-  try {
-    askSaveIfPending();
-  } catch (const EAbort&) {
-    action = TCloseAction::caNone;
-  } catch (const std::exception& e) {
-    action = TCloseAction::caNone;
-    ReportError(e);
-  }
+  SpoerOmLagringVedLukking(m_services.get(), this, action);
+  updateActions();
 }
 
 void TfraMediaGruppeEnhet_Enkel::updateActions() {
@@ -805,7 +610,7 @@ void TfraMediaGruppeEnhet_Enkel::nyttFoto() {
   if (m_samlingsobjektTabell) {
     maal.samlingsobjektTabellId = LinkTableID();
     // The role the media-card table gives its photographs, else the first standard role.
-    TPackageCall rolle(sessionOf(*m_services), QStringLiteral("media_base"),
+    TPackageCall rolle(MediagruppeSession(*m_services), QStringLiteral("media_base"),
                        QStringLiteral("get_mediakort_relasjons_id"));
     rolle.arg(maal.mediakortTabellId, db::DataType::Integer).returns(db::DataType::Integer).readOnly().execute();
     maal.relasjon = rolle.result().isNull() ? 0 : rolle.result().toInt();
@@ -840,16 +645,7 @@ void TfraMediaGruppeEnhet_Enkel::slettFoto() {
   const qint64 rad = checkedHostKey(QStringLiteral("Kan ikke fjerne noe foto, har ikke noe gjeldende kort."));
   // What else holds the photograph: the server removes the photograph itself only when nothing else
   // does, so the user hears beforehand what stays.
-  TPackageCall andre(sessionOf(*m_services), QStringLiteral("oxa_felles"), QStringLiteral("andre_koblinger"));
-  andre.arg(enhet, db::DataType::Integer)
-      .arg(LinkTableID(), db::DataType::Integer)
-      .arg(rad, db::DataType::Integer)
-      .returns(db::DataType::Unknown)
-      .readOnly()
-      .execute();
-  QStringList links;
-  for (db::Query& rows = andre.rows(); !rows.eof(); rows.next())
-    links << rows.fieldAsString(QStringLiteral("TABELL")) + QLatin1Char(' ') + rows.fieldAsString(QStringLiteral("RAD_ID"));
+  const QStringList links = MediagruppeAndreKoblinger(*m_services, enhet, LinkTableID(), rad);
   QString question = QStringLiteral("Er du HELT sikker på at du ønsker å slette dette fotografiet fra databasen?");
   if (!links.isEmpty())
     question += QStringLiteral("\n\nFotografiet er også koblet til: ") + links.join(QStringLiteral(", ")) +
@@ -904,7 +700,7 @@ QVariant TfraMediaGruppeEnhet_Enkel::GetPersonuniversFormgruppe() {
   if (!dsetOriginalKilde->active() || dsetOriginalKilde->isEmpty())
     throw Exception(QStringLiteral("Må ha mediagruppe for denne operasjonen"));
   const qint64 enhet = currentPhotograph(QStringLiteral("Må ha mediagruppe for denne operasjonen"));
-  db::Query q(sessionOf(*m_services));
+  db::Query q(MediagruppeSession(*m_services));
   q.setSql(QStringLiteral("select media_base.get_personuniversformediakort(e.mediakort_tabell_id) "
                           "from oxa_felles.mediagruppe_enhet e where e.mediagruppe_enhet_id = :enhet"));
   q.declareVariable(QStringLiteral("enhet"), db::DataType::Integer);

@@ -58,6 +58,7 @@
 // upload's set-up and listener.
 
 #include "Fra_ObjectViewer.h"
+#include "MediaGruppeFelles.h"
 
 #include <QtCore/QVariant>
 
@@ -84,15 +85,6 @@ class IOxaDBServices;
 class IOxaPhotoUploading_ExternalObjectViewer;
 class TMediaServer;
 class TOxaMetaData_Table;
-class TOxaPersonGridDatasetAndSearchDialogController;
-
-// The person universe of the current photograph, for the person searches.
-class IPersonuniversProvider {
- public:
-  virtual ~IPersonuniversProvider() = default;
-  // Raises "Må ha mediagruppe for denne operasjonen" without a current photograph.
-  virtual QVariant GetPersonuniversFormgruppe() = 0;
-};
 
 class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonuniversProvider {
   Q_OBJECT
