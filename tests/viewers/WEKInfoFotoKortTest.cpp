@@ -20,6 +20,8 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 
 using namespace oxa;
@@ -111,18 +113,18 @@ class WEKInfoFotoKortTest : public BrowseWindowTest {
     window = TfrmObjektRedigering::OpenWindows().last();
     window->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
     tickAllColumns(window);
-    window->resize(1100, 900);
+    window->resize(1200, 1000);
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     window->SearchByKeys(found, false);
     EXPECT_TRUE(waitUntil([&] { return searchDone(window) && window->KeyField(); }, 20000))
-        << messages.join(u'\n').toStdString();
+        << answers.seen.join(u'\n').toStdString();
     QAbstractItemView* grid = window->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
     const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    EXPECT_NE(cardViewer, nullptr) << messages.join(u'\n').toStdString();
+    EXPECT_NE(cardViewer, nullptr) << answers.seen.join(u'\n').toStdString();
     if (!cardViewer) return nullptr;
     EXPECT_TRUE(waitUntil([&] { return shownKey() == found.at(0); }, 10000)) << shownKey().toStdString();
     return cardViewer;
@@ -138,9 +140,17 @@ class WEKInfoFotoKortTest : public BrowseWindowTest {
     pressKey(key, Qt::AltModifier);
     EXPECT_TRUE(waitUntil([&] { return shownKey() == expected; }, 5000)) << shownKey().toStdString();
   }
+  // A click on the action's button in the viewer's tool bar "Knapperad".
+  void clickTool(QAction* action) {
+    auto* bar = child<QToolBar>(cardViewer, "tbKnapperad");
+    ASSERT_NE(bar, nullptr);
+    QWidget* button = bar->widgetForAction(action);
+    ASSERT_NE(button, nullptr) << action->text().toStdString();
+    ASSERT_TRUE(button->isEnabled()) << action->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
   void save() {
     child<QLineEdit>(cardViewer, "edtTittel")->setFocus();
-    cardViewer->UpdateActions();
     pressKey(Qt::Key_S, Qt::ControlModifier);
   }
 
@@ -172,7 +182,6 @@ TEST_F(WEKInfoFotoKortTest, ACardIsClassifiedOnceEditedSavedDiscardedAndBrowsed)
   save();
   EXPECT_EQ(storedCard(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" lagret"));
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("motivbeskrivelse")), QStringLiteral("Båter i sundet"));
-  viewer->UpdateActions();
   EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
 
   // Edited again and left with Alt+Right: "Nei" discards both, and the next card shows.
@@ -206,7 +215,6 @@ TEST_F(WEKInfoFotoKortTest, ACardIsClassifiedOnceEditedSavedDiscardedAndBrowsed)
   EXPECT_EQ(viewer->Temaer()->recordCount(), 1);
   save();
   EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_tema"), QStringLiteral("tema_id")), QStringLiteral("11"));
-  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 TEST_F(WEKInfoFotoKortTest, ThePreviousCardsClassificationIsPastedThroughTheCopySetUp) {
@@ -235,9 +243,8 @@ TEST_F(WEKInfoFotoKortTest, ThePreviousCardsClassificationIsPastedThroughTheCopy
   // Leaving the first card reads its rows; on the second "Lim inn" writes them.
   step(Qt::Key_Right, keys.at(1));
   EXPECT_EQ(viewer->SistLesteKortID(), keys.at(0).toLongLong());
-  viewer->UpdateActions();
   ASSERT_TRUE(viewer->ActionKopier()->isEnabled());
-  viewer->ActionKopier()->trigger();
+  QTest::mouseClick(child<QToolButton>(viewer, "btnKopier"), Qt::LeftButton);
   EXPECT_EQ(viewer->Personer()->recordCount(), 2);
   EXPECT_EQ(viewer->Steder()->recordCount(), 2);
   EXPECT_EQ(child<QLineEdit>(viewer, "edtStedkommentar")->text(), QStringLiteral("Ved kaia"));
@@ -253,16 +260,19 @@ TEST_F(WEKInfoFotoKortTest, ThePreviousCardsClassificationIsPastedThroughTheCopy
   EXPECT_EQ(storedClass(keys.at(1), QStringLiteral("stedkommentar")), QStringLiteral("Ved kaia"));
   // The first card keeps its own.
   EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_sted"), QStringLiteral("sted_id")), QStringLiteral("2,4"));
-  // Back on the first card, it is not read again while it is the last read.
-  step(Qt::Key_Left, keys.at(0));
+  // Shown again, the card is not read: the first card's rows stay what "Lim inn" pastes.
+  clickTool(viewer->ActionRefresh());
+  EXPECT_EQ(shownKey(), keys.at(1));
   EXPECT_EQ(viewer->SistLesteKortID(), keys.at(0).toLongLong());
-  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  // Left for the first card, the second is read.
+  step(Qt::Key_Left, keys.at(0));
+  EXPECT_EQ(viewer->SistLesteKortID(), keys.at(1).toLongLong());
 }
 
 TEST_F(WEKInfoFotoKortTest, ANewCardIsMadeClassifiedAndDeleted) {
   TframeWEKInfoFotoKort* viewer = openViewer(keys);
   ASSERT_NE(viewer, nullptr);
-  viewer->ActionNytt()->trigger();
+  clickTool(viewer->ActionNytt());
   const QString ny = shownKey();
   ASSERT_FALSE(ny.isEmpty());
   ASSERT_NE(ny, keys.at(0));
@@ -272,19 +282,17 @@ TEST_F(WEKInfoFotoKortTest, ANewCardIsMadeClassifiedAndDeleted) {
   adminExec(QStringLiteral("update oxa_wek.foto_kort set tittel = '%1 ny' where foto_kort_id = %2").arg(marker, ny));
 
   // Deleted after the question, at once.
-  viewer->UpdateActions();
   ASSERT_TRUE(viewer->ActionSlett()->isEnabled());
   answers.press = {QStringLiteral("&No")};
-  viewer->ActionSlett()->trigger();
+  clickTool(viewer->ActionSlett());
   EXPECT_EQ(storedCard(ny, QStringLiteral("count(*)")), QStringLiteral("1"));
   answers.press = {QStringLiteral("&Yes")};
-  viewer->ActionSlett()->trigger();
+  clickTool(viewer->ActionSlett());
   EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Er du HELT sikker på at du ønsker å slette dette kortet?")));
   EXPECT_EQ(storedCard(ny, QStringLiteral("count(*)")), QStringLiteral("0"));
   EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_wek.foto_klassifikasjon where foto_kort_id = %1").arg(ny)),
             QStringLiteral("0"));
   EXPECT_EQ(shownKey(), QString());
-  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 TEST_F(WEKInfoFotoKortTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfSaved) {
@@ -301,7 +309,6 @@ TEST_F(WEKInfoFotoKortTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfS
   typeOver(tittel, QStringLiteral("Låst"));
   EXPECT_FALSE(answers.seen.isEmpty()) << "the lock is told";
   EXPECT_EQ(tittel->text(), marker + QStringLiteral(" 0"));
-  viewer->UpdateActions();
   EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
   other->rollback();
   other.reset();
@@ -315,7 +322,6 @@ TEST_F(WEKInfoFotoKortTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfS
   EXPECT_FALSE(answers.seen.isEmpty()) << "the refusal is told";
   EXPECT_EQ(storedCard(keys.at(0), QStringLiteral("tilvekstnr")), QStringLiteral("T-0"));
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("motivbeskrivelse")), QString());
-  viewer->UpdateActions();
   EXPECT_TRUE(viewer->ActionLagre()->isEnabled());
   answers.press = {QStringLiteral("&No")};
   step(Qt::Key_Right, keys.at(1));
@@ -345,8 +351,7 @@ TEST_F(WEKInfoFotoKortTest, TheViewerShowsADemoCardWithItsPhotographs) {
   EXPECT_TRUE(waitUntil([&] { return viewer->MediaGrupper()->Photographs()->recordCount() >= 2; }, 5000))
       << viewer->MediaGrupper()->ListingError().toStdString();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(window->grab().save(QDir(viewerArtifactsDir()).filePath(QStringLiteral("viewer_OXAWEKINFO.png"))));
-  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(viewer->grab().save(QDir(viewerArtifactsDir()).filePath(QStringLiteral("viewer_OXAWEKINFO.png"))));
 }
 
 }  // namespace

@@ -89,6 +89,10 @@ TframeWEKInfoFotoKort::TframeWEKInfoFotoKort(QWidget* parent)
   ui->cboWebtilgangsstatus->hide();
 
   lagDatasett();
+  // "Lagre" follows what is pending as the user types and picks.
+  for (db::DataSet* ds : {dsetKort, dsetKlassifikasjon, dsetKlassifikasjonsPersonForFoto, dsetStedForKlassifikasjon,
+                          dsetTemaForKlassifikasjon, dsetSjangerForKlassifikasjon})
+    connect(ds, &db::DataSet::stateChanged, this, [this] { UpdateActions(); });
 
   connect(ui->acNyttVerk, &QAction::triggered, this, [this] { run([this] { nyttKort(); }); });
   connect(ui->acNyeVerk, &QAction::triggered, this, [this] { run([this] { nyeKort(); }); });
@@ -382,7 +386,6 @@ void TframeWEKInfoFotoKort::ConnectToDatabase() {
     ui->acRedigerKopiOppsett->setEnabled(true);
   }
   m_sistLesteKortID = 0;
-  ui->tbKnapperad->setMinimumWidth(std::max(ui->tbKnapperad->minimumWidth(), 0));
 
   if (m_innstillinger.redusert) {
     // The art collection's photographs: only the accession number, as "Reg. Nr".
@@ -475,16 +478,29 @@ void TframeWEKInfoFotoKort::visKort(const QString& key, bool spoersmaal) {
     const bool utenKlassifikasjon =
         !key.isEmpty() && !dsetKort->isEmpty() && dsetKort->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).isNull();
     if (!utenKlassifikasjon) break;
-    if (klassifikasjonLaget) {
+    // Without a classification the card is still shown, and the user told why.
+    const auto visUtenKlassifikasjon = [&] {
       m_key = key;
       aapneKlassifikasjon();
       lastKontroller();
       if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(key);
+      UpdateActions();
+    };
+    if (klassifikasjonLaget) {
+      visUtenKlassifikasjon();
       throw Exception(QStringLiteral("Pakken %1 satte ikke SISTE_KLASSIFIKASJON for fotokort %2.").arg(kPakke, key));
     }
-    TPackageCall call(sessionOf(*GetDBServices()), kPakke, QStringLiteral("NEW_KLASSIFIKASJON"));
-    call.in(QStringLiteral("V_FOTO_KORT_ID"), nr, db::DataType::Integer).returns(db::DataType::Integer).execute();
-    GetDBServices()->Commit();
+    try {
+      TPackageCall call(sessionOf(*GetDBServices()), kPakke, QStringLiteral("NEW_KLASSIFIKASJON"));
+      call.in(QStringLiteral("V_FOTO_KORT_ID"), nr, db::DataType::Integer).returns(db::DataType::Integer).execute();
+      GetDBServices()->Commit();
+    } catch (...) {
+      GetDBServices()->Rollback();
+      dsetKort->close();
+      dsetKort->open();
+      visUtenKlassifikasjon();
+      throw;
+    }
     klassifikasjonLaget = true;
   }
   m_key = key;
