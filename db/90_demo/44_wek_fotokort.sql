@@ -137,6 +137,8 @@ insert into oxa_metadata.skjema__tabell
 
 insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id)
 select a, t from unnest(array[-1, 40]) a, generate_series(4001, 4008) t;
+-- The photographs of the cards are shown from the shared media-group table.
+insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id) values (40, 1001);
 
 insert into oxa_metadata.skjema__felt
   (felt_id, tabell_id, navn, display_navn, default_bredde, data_type, data_lengde, er_obligatorisk,

@@ -77,7 +77,8 @@ TframeWEKInfoFotoKort::TframeWEKInfoFotoKort(QWidget* parent)
   auto* client = new QVBoxLayout(ClientPanel());
   client->setContentsMargins(0, 0, 0, 0);
   client->addWidget(ui->pnlKlient);
-  for (QAction* a : form->actions()) addAction(a);
+  // The keys belong to the viewer wherever the focus is in it.
+  for (QAction* a : form->findChildren<QAction*>(Qt::FindDirectChildrenOnly)) addAction(a);
   ui->tbKnapperad->addSeparator();
   ui->tbKnapperad->addAction(GotoPrevAction());
   ui->tbKnapperad->addAction(GotoNextAction());
