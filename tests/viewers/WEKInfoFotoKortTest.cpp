@@ -20,6 +20,8 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
@@ -138,7 +140,8 @@ class WEKInfoFotoKortTest : public BrowseWindowTest {
   void step(Qt::Key key, const QString& expected) {
     child<QLineEdit>(cardViewer, "edtTittel")->setFocus();
     pressKey(key, Qt::AltModifier);
-    EXPECT_TRUE(waitUntil([&] { return shownKey() == expected; }, 5000)) << shownKey().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shownKey() == expected; }, 5000))
+        << shownKey().toStdString() << "\n" << answers.seen.join(u'\n').toStdString();
   }
   // A click on the action's button in the viewer's tool bar "Knapperad".
   void clickTool(QAction* action) {
@@ -341,6 +344,37 @@ TEST_F(WEKInfoFotoKortTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfS
   EXPECT_EQ(storedClass(keys.at(1), QStringLiteral("motivbeskrivelse")), QString());
 }
 
+// A classification the package makes but does not name on the card is made and committed once;
+// the card is shown without it, the user is told, and the viewer goes on.
+TEST_F(WEKInfoFotoKortTest, ACardThePackageDoesNotClassifyIsToldOnceAndShown) {
+  // The server drops the link of this test's first card only.
+  const QString trigger = marker.toLower() + QStringLiteral("_uten");
+  adminExec(QStringLiteral("create function oxa_wek.%1() returns trigger language plpgsql as $$ begin "
+                           "new.siste_klassifikasjon := null; return new; end $$")
+                .arg(trigger));
+  adminExec(QStringLiteral("create trigger %1 before update on oxa_wek.foto_kort for each row "
+                           "when (new.foto_kort_id = %2) execute function oxa_wek.%1()")
+                .arg(trigger, keys.at(0)));
+  TframeWEKInfoFotoKort* viewer = openViewer(keys);
+  adminExec(QStringLiteral("drop trigger %1 on oxa_wek.foto_kort").arg(trigger));
+  adminExec(QStringLiteral("drop function oxa_wek.%1()").arg(trigger));
+  ASSERT_NE(viewer, nullptr);
+  const QString told = answers.seen.join(u'\n');
+  EXPECT_TRUE(told.contains(QStringLiteral("satte ikke SISTE_KLASSIFIKASJON"))) << told.toStdString();
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_wek.foto_klassifikasjon where foto_kort_id = %1").arg(keys.at(0))),
+            QStringLiteral("1"));
+  EXPECT_EQ(child<QLineEdit>(viewer, "edtTittel")->text(), marker + QStringLiteral(" 0"));
+  EXPECT_EQ(viewer->Klassifikasjon()->recordCount(), 0);
+  EXPECT_FALSE(child<QPushButton>(viewer, "btnLeggTilTema")->isEnabled());
+  // The next card, double-clicked in the rows, gets its own as usual.
+  QAbstractItemView* grid = window->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+  const QPoint cell = grid->visualRect(grid->model()->index(1, 0)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  EXPECT_TRUE(waitUntil([&] { return shownKey() == keys.at(1); }, 5000)) << answers.seen.join(u'\n').toStdString();
+  EXPECT_FALSE(storedCard(keys.at(1), QStringLiteral("siste_klassifikasjon")).isEmpty());
+}
+
 TEST_F(WEKInfoFotoKortTest, TheViewerShowsADemoCardWithItsPhotographs) {
   TframeWEKInfoFotoKort* viewer = openViewer({QStringLiteral("1"), QStringLiteral("2")});
   ASSERT_NE(viewer, nullptr);
@@ -352,6 +386,13 @@ TEST_F(WEKInfoFotoKortTest, TheViewerShowsADemoCardWithItsPhotographs) {
       << viewer->MediaGrupper()->ListingError().toStdString();
   QCoreApplication::processEvents();
   EXPECT_TRUE(viewer->grab().save(QDir(viewerArtifactsDir()).filePath(QStringLiteral("viewer_OXAWEKINFO.png"))));
+  // The photographs' tab, with the media-group frame.
+  auto* faner = child<QTabWidget>(viewer, "pgcHoved");
+  QTest::mouseClick(faner->tabBar(), Qt::LeftButton, {}, faner->tabBar()->tabRect(1).center());
+  ASSERT_EQ(faner->currentIndex(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(viewer->grab().save(
+      QDir(viewerArtifactsDir()).filePath(QStringLiteral("viewer_OXAWEKINFO_fotografier.png"))));
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ TframeWEKInfoFotoKort::TframeWEKInfoFotoKort(QWidget* parent)
   ui->tbKnapperad->addAction(GotoNextAction());
   ui->btnRedigerKopiOppsett->setDefaultAction(ui->acRedigerKopiOppsett);
   ui->btnKopier->setDefaultAction(ui->acKopier);
+  ui->btnRedigerKopiOppsett->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ui->btnKopier->setToolButtonStyle(Qt::ToolButtonTextOnly);
   ui->pnlKopiering->hide();
   ui->acRedigerKopiOppsett->setEnabled(false);
   ui->lblWebtilgangsstatus->hide();
