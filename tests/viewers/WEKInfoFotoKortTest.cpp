@@ -275,6 +275,14 @@ TEST_F(WEKInfoFotoKortTest, ThePreviousCardsClassificationIsPastedThroughTheCopy
 TEST_F(WEKInfoFotoKortTest, ANewCardIsMadeClassifiedAndDeleted) {
   TframeWEKInfoFotoKort* viewer = openViewer(keys);
   ASSERT_NE(viewer, nullptr);
+  // "Nye Kort" opens the batch insertion of new cards of the table; closed, nothing is made.
+  const QString cards = stored(QStringLiteral("select count(*) from oxa_wek.foto_kort where opprettet_av = 'REGISTRATOR'"));
+  answers.seen.clear();
+  clickTool(viewer->ActionNye());
+  EXPECT_TRUE(answers.seen.join(u'\n').startsWith(QStringLiteral("Bildeinnlegging"))) << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_wek.foto_kort where opprettet_av = 'REGISTRATOR'")), cards);
+  EXPECT_EQ(shownKey(), keys.at(0));
+
   clickTool(viewer->ActionNytt());
   const QString ny = shownKey();
   ASSERT_FALSE(ny.isEmpty());

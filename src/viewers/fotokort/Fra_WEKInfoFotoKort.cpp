@@ -82,6 +82,8 @@ TframeWEKInfoFotoKort::TframeWEKInfoFotoKort(QWidget* parent)
   ui->tbKnapperad->addSeparator();
   ui->tbKnapperad->addAction(GotoPrevAction());
   ui->tbKnapperad->addAction(GotoNextAction());
+  // A tool button drops a trailing ellipsis from its action's text; "..." is the whole caption.
+  ui->acRedigerKopiOppsett->setIconText(ui->acRedigerKopiOppsett->text());
   ui->btnRedigerKopiOppsett->setDefaultAction(ui->acRedigerKopiOppsett);
   ui->btnKopier->setDefaultAction(ui->acKopier);
   ui->btnRedigerKopiOppsett->setToolButtonStyle(Qt::ToolButtonTextOnly);
