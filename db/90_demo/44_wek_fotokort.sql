@@ -135,6 +135,14 @@ insert into oxa_metadata.skjema__tabell
   (4008, 'OXA_WEK.KLASSIFIKASJON_SJANGER', 'Sjangre i klassifikasjon', 3, null, 0, null, 'OXA_WEK', null, 80,
    null, null, null, 0);
 
+-- Their icons are the photo collection's: a card for the cards and their classifications, the
+-- place's and the photographer's for the registers.
+update oxa_metadata.skjema__tabell t
+   set ikon_lite = k.ikon_lite, ikon_stort = k.ikon_stort
+  from oxa_metadata.skjema__tabell k
+ where t.tabell_id between 4001 and 4008
+   and k.tabell_id = case t.tabell_id when 4002 then 102 when 4003 then 101 else 105 end;
+
 insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id)
 select a, t from unnest(array[-1, 40]) a, generate_series(4001, 4008) t;
 -- The photographs of the cards are shown from the shared media-group table.

@@ -235,7 +235,7 @@ TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
     int tables;
     int keys;
   };
-  const AppCase cases[] = {{-1, 24, 18}, {1, 7, 5}, {2, 7, 6}, {3, 7, 5}, {10, 3, 2}, {95, 3, 0}};
+  const AppCase cases[] = {{-1, 32, 18}, {1, 7, 5}, {2, 7, 6}, {3, 7, 5}, {10, 3, 2}, {40, 9, 0}, {95, 3, 0}};
   for (const AppCase& c : cases) {
     SCOPED_TRACE(c.id);
     auto model = load(c.id);
