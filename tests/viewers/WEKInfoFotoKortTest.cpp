@@ -16,6 +16,7 @@
 
 #include <QtCore/QDir>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
@@ -86,6 +87,7 @@ class WEKInfoFotoKortTest : public BrowseWindowTest {
                              "(select foto_kort_id from oxa_wek.foto_kort where tittel like '%1%%')")
                   .arg(marker));
     adminExec(QStringLiteral("delete from oxa_wek.foto_kort where tittel like '%1%%'").arg(marker));
+    adminExec(QStringLiteral("delete from oxa_wek.person where navn like '%%%1'").arg(marker));
   }
   QString storedCard(const QString& key, const QString& column) {
     return stored(QStringLiteral("select %1 from oxa_wek.foto_kort where foto_kort_id = %2").arg(column, key));
@@ -153,6 +155,9 @@ class WEKInfoFotoKortTest : public BrowseWindowTest {
     QTest::mouseClick(button, Qt::LeftButton);
   }
   void save() {
+    // Back in the window, as after a dialog the user closed.
+    cardViewer->window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(cardViewer->window()));
     child<QLineEdit>(cardViewer, "edtTittel")->setFocus();
     pressKey(Qt::Key_S, Qt::ControlModifier);
   }
@@ -350,6 +355,40 @@ TEST_F(WEKInfoFotoKortTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfS
   save();
   EXPECT_FALSE(answers.seen.isEmpty()) << "the lost connection is told";
   EXPECT_EQ(storedClass(keys.at(1), QStringLiteral("motivbeskrivelse")), QString());
+}
+
+// "Legg til person..." searches with the typed text bound (an apostrophe and the user's own
+// wildcard in it), and the picked person waits for "Lagre" in the role chosen.
+TEST_F(WEKInfoFotoKortTest, APersonIsPickedWithTheTypedTextBoundAndSavedWithTheCard) {
+  adminExec(QStringLiteral("insert into oxa_wek.person (navn, adresse) values ('O''Brien-Hagen %1', 'Odda')").arg(marker));
+  const QString person = stored(QStringLiteral("select person_id from oxa_wek.person where navn = 'O''Brien-Hagen %1'").arg(marker));
+  TframeWEKInfoFotoKort* viewer = openViewer(keys);
+  ASSERT_NE(viewer, nullptr);
+  QStringList searched;
+  answers.hook = [&](QDialog& d) {
+    if (d.windowTitle() != QStringLiteral("Legg til person tilknyttet kortet")) return false;
+    searched << d.windowTitle();
+    d.show();
+    d.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* search = d.findChild<QLineEdit*>(QStringLiteral("SearchText"));
+    EXPECT_NE(search, nullptr);
+    if (!search) return true;
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClicks(search, QStringLiteral("o'bri%") + marker);
+    QTest::keyClick(search, Qt::Key_Return);
+    if (d.isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    return true;
+  };
+  auto* rolle = child<QComboBox>(viewer, "cboRolle");
+  rolle->setCurrentIndex(rolle->findText(QStringLiteral("Fotograf")));
+  QTest::mouseClick(child<QPushButton>(viewer, "btnLeggTilPerson"), Qt::LeftButton);
+  EXPECT_EQ(searched, QStringList{QStringLiteral("Legg til person tilknyttet kortet")}) << answers.seen.join(u'\n').toStdString();
+  ASSERT_EQ(viewer->Personer()->recordCount(), 1) << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(viewer->Personer()->fieldByName(QStringLiteral("RolleNavn")).asString(), QStringLiteral("Fotograf"));
+  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_person_rolle"), QStringLiteral("person_id")), QString());
+  save();
+  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_person_rolle"), QStringLiteral("person_id")), person);
 }
 
 // A classification the package makes but does not name on the card is made and committed once;
