@@ -235,7 +235,7 @@ TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
     int tables;
     int keys;
   };
-  const AppCase cases[] = {{-1, 44, 18}, {1, 7, 5}, {2, 7, 6}, {3, 9, 5}, {10, 3, 2}, {95, 3, 0},
+  const AppCase cases[] = {{-1, 52, 18}, {1, 7, 5}, {2, 7, 6}, {3, 9, 5}, {10, 3, 2}, {40, 9, 0}, {95, 3, 0},
                             {20, 4, 0}, {21, 1, 0}, {22, 2, 0}, {23, 1, 0}, {24, 1, 0},
                             {30, 3, 0}, {31, 3, 0}, {32, 3, 0}};
   for (const AppCase& c : cases) {

@@ -1,0 +1,832 @@
+#include "Fra_WEKInfoFotoKort.h"
+
+#include "ui_TframeWEKInfoFotoKort.h"
+
+#include "ErrorRoutine.h"
+#include "F_BildeInnlegging.h"
+#include "F_Kopieringsoppsett.h"
+#include "Fra_MediaGruppeEnhet_Enkel.h"
+#include "L1PackageCall.h"
+#include "L1SqlNames.h"
+#include "L1basis.h"
+#include "L1misc.h"
+#include "OXA_Basis.h"
+#include "OXA_BasisDialogs.h"
+#include "OXA_DBControls.h"
+#include "OXA_DOABasis.h"
+#include "OXA_MetaData_Imp.h"
+#include "OXA_SearchDialog.h"
+#include "U_BildeInnleggingKjoring.h"
+#include "db/DataSet.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "widgets/DataGrid.h"
+
+#include <QtCore/QDate>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeView>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <map>
+
+namespace oxa {
+
+namespace {
+
+const QString kPakke = QStringLiteral("FOTO_KORT_PAKKE");
+const QString kRegistrertFraFoer = QStringLiteral("Er registrert fra før.");
+
+db::Session* sessionOf(IOxaDBServices& services) {
+  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  OXA_ASSERT(doa != nullptr);
+  return doa->GetSession();
+}
+
+// A register value on the services' session, else the default.
+QString innstilling(IOxaDBServices& services, const QString& navn, const QString& standard) {
+  TPackageCall call(sessionOf(services), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
+  call.in(QStringLiteral("P_NAVN"), navn, db::DataType::Text).returns(db::DataType::Text).readOnly();
+  const QVariant verdi = call.execute().result();
+  return verdi.isNull() ? standard : verdi.toString();
+}
+
+bool erDuplikat(const std::exception& e) {
+  const auto* db = dynamic_cast<const db::DbError*>(&e);
+  return db && (db->code() == 1 || db->sqlState() == QLatin1String("23505"));
+}
+
+}  // namespace
+
+TframeWEKInfoFotoKort::TframeWEKInfoFotoKort(QWidget* parent)
+    : TframeObjektMedMediaObjekter(parent, QStringLiteral("frameWEKInfoFotoKort")),
+      ui(std::make_unique<Ui::TframeWEKInfoFotoKort>()) {
+  // The form is laid out as one piece; its card fields go beside the thumbnail, the rest under it.
+  auto* form = new QWidget(this);
+  form->hide();
+  ui->setupUi(form);
+  auto* top = new QVBoxLayout(TopRightPanel());
+  top->setContentsMargins(0, 0, 0, 0);
+  top->addWidget(ui->pnlVerktoy);
+  top->addWidget(ui->pnlKort);
+  auto* client = new QVBoxLayout(ClientPanel());
+  client->setContentsMargins(0, 0, 0, 0);
+  client->addWidget(ui->pnlKlient);
+  // The keys belong to the viewer wherever the focus is in it.
+  for (QAction* a : form->findChildren<QAction*>(Qt::FindDirectChildrenOnly)) addAction(a);
+  ui->tbKnapperad->addSeparator();
+  ui->tbKnapperad->addAction(GotoPrevAction());
+  ui->tbKnapperad->addAction(GotoNextAction());
+  // A tool button drops a trailing ellipsis from its action's text; "..." is the whole caption.
+  ui->acRedigerKopiOppsett->setIconText(ui->acRedigerKopiOppsett->text());
+  ui->btnRedigerKopiOppsett->setDefaultAction(ui->acRedigerKopiOppsett);
+  ui->btnKopier->setDefaultAction(ui->acKopier);
+  ui->btnRedigerKopiOppsett->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ui->btnKopier->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ui->pnlKopiering->hide();
+  ui->acRedigerKopiOppsett->setEnabled(false);
+  ui->lblWebtilgangsstatus->hide();
+  ui->cboWebtilgangsstatus->hide();
+
+  lagDatasett();
+  // "Lagre" follows what is pending as the user types and picks.
+  for (db::DataSet* ds : {dsetKort, dsetKlassifikasjon, dsetKlassifikasjonsPersonForFoto, dsetStedForKlassifikasjon,
+                          dsetTemaForKlassifikasjon, dsetSjangerForKlassifikasjon})
+    connect(ds, &db::DataSet::stateChanged, this, [this] { UpdateActions(); });
+
+  connect(ui->acNyttVerk, &QAction::triggered, this, [this] { run([this] { nyttKort(); }); });
+  connect(ui->acNyeVerk, &QAction::triggered, this, [this] { run([this] { nyeKort(); }); });
+  connect(ui->acLagre, &QAction::triggered, this, [this] { run([this] { lagre(); }); });
+  connect(ui->acRefresh, &QAction::triggered, this, [this] { run([this] { visKort(m_key, true); }); });
+  connect(ui->acSlettVerk, &QAction::triggered, this, [this] { run([this] { slettKort(); }); });
+  connect(ui->acKopier, &QAction::triggered, this, [this] { run([this] { limInn(); }); });
+  connect(ui->acRedigerKopiOppsett, &QAction::triggered, this, [this] {
+    run([this] {
+      OXA_ASSERT(m_kopieringsoppsett != nullptr);
+      m_kopieringsoppsett->EditSetups();
+    });
+  });
+  connect(ui->cboKopieringsoppsett, &QComboBox::currentIndexChanged, this, [this] { UpdateActions(); });
+  connect(ui->btnLeggTilPerson, &QPushButton::clicked, this, [this] { run([this] { leggTilPerson(); }); });
+  connect(ui->btnFjernPerson, &QPushButton::clicked, this,
+          [this] { run([this] { fjernRad(dsetKlassifikasjonsPersonForFoto); }); });
+  connect(ui->grdPersoner->view(), &QTreeView::doubleClicked, this, [this] { run([this] { byttPerson(); }); });
+  connect(ui->btnLeggTilSteder, &QPushButton::clicked, this, [this] { run([this] { leggTilSteder(); }); });
+  connect(ui->btnFjernSted, &QPushButton::clicked, this, [this] { run([this] { fjernRad(dsetStedForKlassifikasjon); }); });
+  connect(ui->btnLeggTilTema, &QPushButton::clicked, this, [this] { run([this] { leggTilTema(); }); });
+  connect(ui->trvTema, &QTreeWidget::itemActivated, this, [this] { run([this] { leggTilTema(); }); });
+  connect(ui->btnFjernTema, &QPushButton::clicked, this, [this] { run([this] { fjernRad(dsetTemaForKlassifikasjon); }); });
+  connect(ui->btnLeggTilSjanger, &QPushButton::clicked, this, [this] { run([this] { leggTilSjanger(); }); });
+  connect(ui->btnFjernSjanger, &QPushButton::clicked, this,
+          [this] { run([this] { fjernRad(dsetSjangerForKlassifikasjon); }); });
+  connect(ui->chkRegistrert, &QCheckBox::toggled, this, [this](bool on) {
+    if (!m_laster) run([this, on] { registrertEndret(on); });
+  });
+  UpdateActions();
+}
+
+TframeWEKInfoFotoKort::~TframeWEKInfoFotoKort() = default;
+
+QAction* TframeWEKInfoFotoKort::ActionLagre() const { return ui->acLagre; }
+QAction* TframeWEKInfoFotoKort::ActionRefresh() const { return ui->acRefresh; }
+QAction* TframeWEKInfoFotoKort::ActionSlett() const { return ui->acSlettVerk; }
+QAction* TframeWEKInfoFotoKort::ActionNytt() const { return ui->acNyttVerk; }
+QAction* TframeWEKInfoFotoKort::ActionNye() const { return ui->acNyeVerk; }
+QAction* TframeWEKInfoFotoKort::ActionKopier() const { return ui->acKopier; }
+
+void TframeWEKInfoFotoKort::run(const std::function<void()>& command) {
+  RunHandled(command);
+  UpdateActions();
+}
+
+void TframeWEKInfoFotoKort::lagDatasett() {
+  const auto lag = [this](const QString& navn, const QString& sql, const QString& tabell = {}) {
+    auto* ds = new db::DataSet(this);
+    ds->setObjectName(navn);
+    ds->setSql(sql);
+    // Nothing is committed before "Lagre": the card and its classification are saved together.
+    ds->setCommitOnPost(false);
+    if (!tabell.isEmpty()) ds->setUpdatingTable(tabell);
+    ds->setReadOnly(tabell.isEmpty());
+    return ds;
+  };
+  dsetKort = lag(QStringLiteral("dsetKort"),
+                 QStringLiteral("select foto_kort.* from foto_kort where foto_kort_id=:foto_kort_id"),
+                 QStringLiteral("foto_kort"));
+  dsetKort->declareVariable(QStringLiteral("foto_kort_id"), db::DataType::Integer);
+  dsetKlassifikasjon = lag(QStringLiteral("dsetKlassifikasjon"),
+                           QStringLiteral("select foto_klassifikasjon.* from foto_klassifikasjon "
+                                          "where klassifikasjons_id=:klassifikasjons_id"),
+                           QStringLiteral("foto_klassifikasjon"));
+  dsetKlassifikasjonsPersonForFoto =
+      lag(QStringLiteral("dsetKlassifikasjonsPersonForFoto"),
+          QStringLiteral("SELECT t.klassifikasjons_id, t.PERSONROLLE_ID, t.person_id, PERSON.navn, PERSON.adresse "
+                         "FROM KLASSIFIKASJON_PERSON_ROLLE t JOIN PERSON ON t.person_id=PERSON.person_id "
+                         "WHERE t.klassifikasjons_id=:klassifikasjons_id ORDER BY PERSON.navn"),
+          QStringLiteral("klassifikasjon_person_rolle"));
+  dsetStedForKlassifikasjon =
+      lag(QStringLiteral("dsetStedForKlassifikasjon"),
+          QStringLiteral("SELECT ks.*, s.nasjon, s.fylke, s.kommune, s.gaardsnavn, s.gnr, s.bnr, s.lokalitet, "
+                         "s.omraade, s.prestegjeld, s.adresse FROM KLASSIFIKASJON_sted ks\n"
+                         "LEFT JOIN sted s ON ks.sted_ID=s.sted_id WHERE ks.klassifikasjons_id=:klassifikasjons_id "
+                         "ORDER BY s.lokalitet"),
+          QStringLiteral("klassifikasjon_sted"));
+  dsetTemaForKlassifikasjon =
+      lag(QStringLiteral("dsetTemaForKlassifikasjon"),
+          QStringLiteral("SELECT kt.*, t.tema FROM KLASSIFIKASJON_tema kt\nLEFT JOIN tema t ON kt.TEMA_ID=t.TEMA_ID "
+                         "WHERE kt.klassifikasjons_id=:klassifikasjons_id ORDER BY t.tema"),
+          QStringLiteral("klassifikasjon_tema"));
+  dsetSjangerForKlassifikasjon =
+      lag(QStringLiteral("dsetSjangerForKlassifikasjon"),
+          QStringLiteral("SELECT t1.* FROM KLASSIFIKASJON_sjanger t1 where t1.klassifikasjons_id=:klassifikasjons_id "
+                         "ORDER BY t1.sjanger_id"),
+          QStringLiteral("klassifikasjon_sjanger"));
+  for (db::DataSet* ds : {dsetKlassifikasjon, dsetKlassifikasjonsPersonForFoto, dsetStedForKlassifikasjon,
+                          dsetTemaForKlassifikasjon, dsetSjangerForKlassifikasjon})
+    ds->declareVariable(QStringLiteral("klassifikasjons_id"), db::DataType::Integer);
+  // A row made in a detail (by hand or pasted) belongs to the classification shown.
+  for (db::DataSet* ds : {dsetKlassifikasjonsPersonForFoto, dsetStedForKlassifikasjon, dsetTemaForKlassifikasjon,
+                          dsetSjangerForKlassifikasjon})
+    ds->hooks().onNewRecord = [this](db::DataSet& d) {
+      d.fieldByName(QStringLiteral("KLASSIFIKASJONS_ID")).setValue(klassifikasjonsID());
+    };
+
+  dsetTema = lag(QStringLiteral("dsetTema"), QStringLiteral("select tema.* from tema order by tema"));
+  dsetSjanger = lag(QStringLiteral("dsetSjanger"), QStringLiteral("select * from sjanger order by sjanger_navn"));
+  dsetPersonRolle = lag(QStringLiteral("dsetPersonRolle"), QStringLiteral("SELECT * FROM PERSONROLLE order by navn"));
+  dsetBruker = lag(QStringLiteral("dsetBruker"), QStringLiteral("select * from bruker order by navn"));
+  dsetOriginalKilde = lag(QStringLiteral("dsetOriginalKilde"),
+                          QStringLiteral("select * from felles__original_kilde where "
+                                         "TABELL_ID_BESKRIVELSE=:TABELL_ID_BESKRIVELSE and "
+                                         "RAD_ID_BESKRIVELSE=:RAD_ID_BESKRIVELSE"));
+  dsetOriginalKilde->declareVariable(QStringLiteral("TABELL_ID_BESKRIVELSE"), db::DataType::Integer);
+  dsetOriginalKilde->declareVariable(QStringLiteral("RAD_ID_BESKRIVELSE"), db::DataType::Integer);
+  dsetWebtilgangsstatus = lag(QStringLiteral("dsetWebtilgangsstatus"),
+                              QStringLiteral("select webtilgangsstatus_id, webtilgangsstatus from webtilgangsstatus "
+                                             "order by webtilgangsstatus_id"));
+
+  m_kortLinks = new TOxaFieldLinks(dsetKort, this);
+  m_kortLinks->link(ui->edtTittel, QStringLiteral("TITTEL"));
+  m_kortLinks->link(ui->edtTilvekstnr, QStringLiteral("TILVEKSTNR"));
+  m_kortLinks->link(ui->edtSamling, QStringLiteral("SAMLING"));
+  m_kortLinks->link(ui->edtFilnavn, QStringLiteral("FILNAVN"));
+  m_kortLinks->link(ui->dteRegistrertDato, QStringLiteral("REGISTRERT_DATO"));
+  m_kortLinks->link(ui->edtOpprettetDato, QStringLiteral("OPPRETTET_DATO"));
+  m_kortLinks->link(ui->edtOpprettetAv, QStringLiteral("OPPRETTET_AV"));
+  m_klassLinks = new TOxaFieldLinks(dsetKlassifikasjon, this);
+  m_klassLinks->link(ui->memMotivbeskrivelse, QStringLiteral("MOTIVBESKRIVELSE"));
+  m_klassLinks->link(ui->memAnnenInformasjon, QStringLiteral("ANNEN_INFORMASJON"));
+  m_klassLinks->link(ui->edtDateringDato, QStringLiteral("DATERING_DATO"));
+  m_klassLinks->link(ui->dteDateringFra, QStringLiteral("DATERING_FRA"));
+  m_klassLinks->link(ui->dteDateringTil, QStringLiteral("DATERING_TIL"));
+  m_klassLinks->link(ui->edtDateringKomm, QStringLiteral("DATERING_KOMM"));
+  m_klassLinks->link(ui->edtStedkommentar, QStringLiteral("STEDKOMMENTAR"));
+  bindCheck(ui->chkRegistrert, dsetKort, QStringLiteral("REGISTRERT"));
+  bindCheck(ui->chkWebpubliseres, dsetKort, QStringLiteral("KAN_WEBPUBLISERES"));
+  bindChoice(ui->cboRegistrertAv, dsetKort, QStringLiteral("REGISTRERT_AV"));
+  bindChoice(ui->cboWebtilgangsstatus, dsetKort, QStringLiteral("WEBTILGANGSSTATUS_ID"));
+
+  using widgets::GridColumnKind;
+  const auto kolonne = [](widgets::DataGrid* g, const QString& felt, const QString& tekst) {
+    g->setColumnCaption(g->addColumn(GridColumnKind::Text, felt), tekst);
+  };
+  ui->grdPersoner->setDataSet(dsetKlassifikasjonsPersonForFoto);
+  kolonne(ui->grdPersoner, QStringLiteral("NAVN"), QStringLiteral("Navn"));
+  kolonne(ui->grdPersoner, QStringLiteral("RolleNavn"), QStringLiteral("Rolle"));
+  kolonne(ui->grdPersoner, QStringLiteral("ADRESSE"), QStringLiteral("Adresse"));
+  ui->grdSteder->setDataSet(dsetStedForKlassifikasjon);
+  const std::pair<const char*, const char*> steder[] = {
+      {"NASJON", "Nasjon"}, {"FYLKE", "Fylke"}, {"KOMMUNE", "Kommune"}, {"GAARDSNAVN", "Gårdsnavn"},
+      {"GNR", "G.Nr"}, {"BNR", "B.Nr"}, {"LOKALITET", "Lokalitet"}, {"OMRAADE", "Område"},
+      {"PRESTEGJELD", "Prestegjeld"}};
+  for (const auto& [felt, tekst] : steder) kolonne(ui->grdSteder, QString::fromLatin1(felt), QString::fromUtf8(tekst));
+  ui->grdTema->setDataSet(dsetTemaForKlassifikasjon);
+  kolonne(ui->grdTema, QStringLiteral("TEMA"), QStringLiteral("Kortets temaer"));
+  ui->grdSjanger->setDataSet(dsetSjangerForKlassifikasjon);
+  kolonne(ui->grdSjanger, QStringLiteral("SjangerNavn"), QStringLiteral("Sjangernavn"));
+}
+
+void TframeWEKInfoFotoKort::bindCheck(QCheckBox* box, db::DataSet* ds, const QString& field) {
+  m_lastere.push_back([this, box, ds, field] {
+    const bool aapen = ds->active() && !ds->isEmpty();
+    box->setChecked(aapen && ds->fieldByName(field).asString() == QLatin1String("1"));
+    box->setEnabled(aapen);
+  });
+  connect(box, &QCheckBox::toggled, this, [this, box, ds, field](bool on) {
+    if (m_laster) return;
+    try {
+      skrivFelt(ds, field, on ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (const std::exception& e) {
+      ReportError(e);
+      lastKontroller();
+    }
+    UpdateActions();
+  });
+}
+
+void TframeWEKInfoFotoKort::bindChoice(QComboBox* combo, db::DataSet* ds, const QString& field) {
+  m_lastere.push_back([combo, ds, field] {
+    const bool aapen = ds->active() && !ds->isEmpty();
+    combo->setCurrentIndex(aapen ? combo->findData(ds->fieldByName(field).value().toLongLong()) : -1);
+    combo->setEnabled(aapen);
+  });
+  connect(combo, &QComboBox::activated, this, [this, combo, ds, field](int index) {
+    try {
+      skrivFelt(ds, field, combo->itemData(index));
+    } catch (const std::exception& e) {
+      ReportError(e);
+      lastKontroller();
+    }
+    UpdateActions();
+  });
+}
+
+void TframeWEKInfoFotoKort::skrivFelt(db::DataSet* ds, const QString& field, const QVariant& value) {
+  if (!ds->active() || ds->isEmpty()) return;
+  // An edit locks the row; a refusal leaves the record as it was.
+  RunWithRefusalInWords([&] {
+    if (ds->state() == db::DataSetState::Browse) ds->edit();
+    ds->fieldByName(field).setValue(value);
+  });
+}
+
+void TframeWEKInfoFotoKort::lastKontroller() {
+  m_laster = true;
+  m_kortLinks->load();
+  m_klassLinks->load();
+  for (const auto& laster : m_lastere) laster();
+  m_laster = false;
+}
+
+qint64 TframeWEKInfoFotoKort::klassifikasjonsID() const {
+  if (!dsetKlassifikasjon->active() || dsetKlassifikasjon->isEmpty()) return 0;
+  return dsetKlassifikasjon->fieldByName(QStringLiteral("KLASSIFIKASJONS_ID")).asInteger();
+}
+
+void TframeWEKInfoFotoKort::lesInnstillinger() {
+  const QString skjema = MetaTable()->SKJEMA().toUpper();
+  auto& services = *GetDBServices();
+  m_innstillinger = {};
+  m_innstillinger.kopioppsettType = innstilling(
+      services, QStringLiteral("FotoKortKopioppsett_") + skjema,
+      skjema == QLatin1String("OXA_WEK") ? QStringLiteral("FOTO_KORT_WEK") : QString());
+  const QString kunst = innstilling(services, QStringLiteral("FotoKortKunstskjema"), QString());
+  m_innstillinger.redusert = !kunst.isEmpty() && kunst.compare(skjema, Qt::CaseInsensitive) == 0;
+  const QString web = innstilling(services, QStringLiteral("FotoKortWebtilgangSkjema"), QStringLiteral("OXA_WEK"));
+  m_innstillinger.webtilgang = !web.isEmpty() && web.compare(skjema, Qt::CaseInsensitive) == 0;
+}
+
+void TframeWEKInfoFotoKort::ConnectToDatabase() {
+  OXA_ASSERT(MetaTable() != nullptr);
+  TframeObjektMedMediaObjekter::ConnectToDatabase();
+  const auto services = GetDBServices();
+  OXA_ASSERT(services != nullptr);
+  if (auto* plain = findChild<QToolBar*>(QStringLiteral("ControlBar"))) plain->hide();
+  lesInnstillinger();
+  dsetOriginalKilde->setVariable(QStringLiteral("TABELL_ID_BESKRIVELSE"), MetaTable()->TABELL_ID());
+  if (!m_mediagrupper)
+    m_mediagrupper = LagMediaGruppeEnhetForMediakort(ui->pnlMediaGruppe, services, MetaTable(), this);
+
+  // The lookups of the grids, read once.
+  for (db::DataSet* ds : {dsetPersonRolle, dsetSjanger, dsetTema, dsetBruker}) {
+    ds->close();
+    ds->open();
+    ds->fetchAll();
+  }
+  if (!dsetKlassifikasjonsPersonForFoto->findField(QStringLiteral("RolleNavn")))
+    dsetKlassifikasjonsPersonForFoto->addLookupField(QStringLiteral("RolleNavn"), QStringLiteral("PERSONROLLE_ID"),
+                                                     dsetPersonRolle, QStringLiteral("PERSONROLLE_ID"),
+                                                     QStringLiteral("NAVN"));
+  if (!dsetSjangerForKlassifikasjon->findField(QStringLiteral("SjangerNavn")))
+    dsetSjangerForKlassifikasjon->addLookupField(QStringLiteral("SjangerNavn"), QStringLiteral("SJANGER_ID"), dsetSjanger,
+                                                 QStringLiteral("SJANGER_ID"), QStringLiteral("SJANGER_NAVN"));
+  ui->cboRolle->clear();
+  for (dsetPersonRolle->first(); !dsetPersonRolle->eof(); dsetPersonRolle->next())
+    ui->cboRolle->addItem(dsetPersonRolle->fieldByName(QStringLiteral("NAVN")).asString(),
+                          dsetPersonRolle->fieldByName(QStringLiteral("PERSONROLLE_ID")).asInteger());
+  ui->cboSjanger->clear();
+  for (dsetSjanger->first(); !dsetSjanger->eof(); dsetSjanger->next())
+    ui->cboSjanger->addItem(dsetSjanger->fieldByName(QStringLiteral("SJANGER_NAVN")).asString(),
+                            dsetSjanger->fieldByName(QStringLiteral("SJANGER_ID")).asInteger());
+  ui->cboRegistrertAv->clear();
+  for (dsetBruker->first(); !dsetBruker->eof(); dsetBruker->next())
+    ui->cboRegistrertAv->addItem(dsetBruker->fieldByName(QStringLiteral("NAVN")).asString(),
+                                 dsetBruker->fieldByName(QStringLiteral("BRUKER_ID")).asInteger());
+  // The theme tree: each theme under its super-theme.
+  ui->trvTema->clear();
+  std::map<qint64, QTreeWidgetItem*> noder;
+  std::vector<std::pair<qint64, qint64>> foreldre;
+  for (dsetTema->first(); !dsetTema->eof(); dsetTema->next()) {
+    const qint64 id = dsetTema->fieldByName(QStringLiteral("TEMA_ID")).asInteger();
+    auto* node = new QTreeWidgetItem(QStringList(dsetTema->fieldByName(QStringLiteral("TEMA")).asString()));
+    node->setData(0, Qt::UserRole, id);
+    noder[id] = node;
+    foreldre.emplace_back(id, dsetTema->fieldByName(QStringLiteral("TEMA_ID_SUPER")).asInteger());
+  }
+  for (const auto& [id, super] : foreldre) {
+    auto forelder = noder.find(super);
+    if (super != 0 && forelder != noder.end() && forelder->first != id)
+      forelder->second->addChild(noder[id]);
+    else
+      ui->trvTema->addTopLevelItem(noder[id]);
+  }
+  ui->trvTema->expandAll();
+
+  if (!m_innstillinger.kopioppsettType.isEmpty() && !m_kopieringsoppsett) {
+    m_kopieringsoppsett =
+        CreateKopieringsoppsettCombobox(m_innstillinger.kopioppsettType, ui->cboKopieringsoppsett, services);
+    m_kopieringsoppsett->AddDataset(QStringLiteral("FOTO_KORT"), false, true, dsetKort);
+    m_kopieringsoppsett->AddDataset(QStringLiteral("FOTO_KLASSIFIKASJON"), false, true, dsetKlassifikasjon);
+    m_kopieringsoppsett->AddDataset(QStringLiteral("KLASSIFIKASJON_SJANGER"), true, false, dsetSjangerForKlassifikasjon);
+    m_kopieringsoppsett->AddDataset(QStringLiteral("KLASSIFIKASJON_STED"), true, false, dsetStedForKlassifikasjon);
+    m_kopieringsoppsett->AddDataset(QStringLiteral("KLASSIFIKASJON_TEMA"), true, false, dsetTemaForKlassifikasjon);
+    m_kopieringsoppsett->AddDataset(QStringLiteral("KLASSIFIKASJON_PERSON_ROLLE"), true, false,
+                                    dsetKlassifikasjonsPersonForFoto);
+    ui->pnlKopiering->show();
+    ui->acRedigerKopiOppsett->setEnabled(true);
+  }
+  m_sistLesteKortID = 0;
+
+  if (m_innstillinger.redusert) {
+    // The art collection's photographs: only the accession number, as "Reg. Nr".
+    for (QWidget* w : ui->pnlKort->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->hide();
+    ui->lblTilvekstnr->show();
+    ui->edtTilvekstnr->show();
+    ui->lblTilvekstnr->setText(QStringLiteral("Reg. Nr"));
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->lblAnnenInformasjon, ui->memAnnenInformasjon, ui->grpDatering})
+      w->hide();
+    ui->pgcKlassifikasjon->removeTab(ui->pgcKlassifikasjon->indexOf(ui->tabSjanger));
+    ui->pgcKlassifikasjon->removeTab(ui->pgcKlassifikasjon->indexOf(ui->tabTema));
+  }
+  if (m_innstillinger.webtilgang) {
+    dsetWebtilgangsstatus->close();
+    dsetWebtilgangsstatus->open();
+    ui->cboWebtilgangsstatus->clear();
+    for (dsetWebtilgangsstatus->first(); !dsetWebtilgangsstatus->eof(); dsetWebtilgangsstatus->next())
+      ui->cboWebtilgangsstatus->addItem(
+          dsetWebtilgangsstatus->fieldByName(QStringLiteral("WEBTILGANGSSTATUS")).asString(),
+          dsetWebtilgangsstatus->fieldByName(QStringLiteral("WEBTILGANGSSTATUS_ID")).asInteger());
+    ui->lblWebtilgangsstatus->show();
+    ui->cboWebtilgangsstatus->show();
+  }
+  lastKontroller();
+  UpdateActions();
+}
+
+qint64 TframeWEKInfoFotoKort::GetFotoKortID() const {
+  if (!dsetKort->active()) return 0;
+  if (dsetKort->isEmpty() || dsetKort->fieldByName(QStringLiteral("FOTO_KORT_ID")).isNull())
+    throw EOxaNoCurrentRecordError(QStringLiteral("ingen gjeldende foto_kort_id"));
+  return dsetKort->fieldByName(QStringLiteral("FOTO_KORT_ID")).asInteger();
+}
+
+void TframeWEKInfoFotoKort::GetCurrentObjectID(QString& id) {
+  try {
+    const qint64 n = GetFotoKortID();
+    id = n == 0 ? QString() : QString::number(n);
+  } catch (const EOxaNoCurrentRecordError&) {
+    id.clear();
+  }
+}
+
+void TframeWEKInfoFotoKort::ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) {
+  visKort(key, !m_nyttKort);
+}
+
+void TframeWEKInfoFotoKort::AskSaveIfModified() {
+  const auto services = GetDBServices();
+  if (!services) return;
+  if (!services->HasPendingChanges(this, true)) return;
+  if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
+    SaveChanges();
+    return;
+  }
+  // "Nei": the card's and the classification's edits go, with everything in the transaction.
+  services->CancelPendingEdits(this);
+  services->Rollback();
+  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
+}
+
+void TframeWEKInfoFotoKort::visKort(const QString& key, bool spoersmaal) {
+  OXA_ASSERT(GetDBServices() != nullptr);
+  if (spoersmaal) AskSaveIfModified();
+  bool ok = false;
+  const qint64 id = key.toLongLong(&ok);
+  const qint64 nr = ok ? id : 0;
+
+  // The card being left is what "Lim inn" pastes on the next one.
+  if (m_kopieringsoppsett) {
+    QString vist;
+    GetCurrentObjectID(vist);
+    const qint64 vistID = vist.toLongLong();
+    if (vistID != 0 && vistID != m_sistLesteKortID && nr != vistID) {
+      m_kopieringsoppsett->ReadRows();
+      m_sistLesteKortID = vistID;
+    }
+  }
+
+  auto vent = TL1WaitCursor::CreateProcess();
+  // A classification made while showing is made and committed on its own, once.
+  bool klassifikasjonLaget = false;
+  for (;;) {
+    dsetOriginalKilde->close();
+    dsetOriginalKilde->setVariable(QStringLiteral("RAD_ID_BESKRIVELSE"), nr);
+    dsetOriginalKilde->open();
+    dsetKort->close();
+    dsetKort->setVariable(QStringLiteral("foto_kort_id"), nr);
+    dsetKort->open();
+    const bool utenKlassifikasjon =
+        !key.isEmpty() && !dsetKort->isEmpty() && dsetKort->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).isNull();
+    if (!utenKlassifikasjon) break;
+    // Without a classification the card is still shown, and the user told why.
+    const auto visUtenKlassifikasjon = [&] {
+      m_key = key;
+      aapneKlassifikasjon();
+      lastKontroller();
+      if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(key);
+      UpdateActions();
+    };
+    if (klassifikasjonLaget) {
+      visUtenKlassifikasjon();
+      throw Exception(QStringLiteral("Pakken %1 satte ikke SISTE_KLASSIFIKASJON for fotokort %2.").arg(kPakke, key));
+    }
+    try {
+      TPackageCall call(sessionOf(*GetDBServices()), kPakke, QStringLiteral("NEW_KLASSIFIKASJON"));
+      call.in(QStringLiteral("V_FOTO_KORT_ID"), nr, db::DataType::Integer).returns(db::DataType::Integer).execute();
+      GetDBServices()->Commit();
+    } catch (...) {
+      GetDBServices()->Rollback();
+      dsetKort->close();
+      dsetKort->open();
+      visUtenKlassifikasjon();
+      throw;
+    }
+    klassifikasjonLaget = true;
+  }
+  m_key = key;
+  aapneKlassifikasjon();
+
+  qint64 enhet = dsetKort->isEmpty() ? 0 : dsetKort->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).asInteger();
+  if (enhet == 0 && !dsetOriginalKilde->isEmpty())
+    enhet = dsetOriginalKilde->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).asInteger();
+  ShowMediagruppeThumbnail(enhet);
+  lastKontroller();
+  if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(key);
+  UpdateActions();
+}
+
+void TframeWEKInfoFotoKort::aapneKlassifikasjon() {
+  const QVariant klass = dsetKort->isEmpty() ? QVariant(qint64(0))
+                                             : dsetKort->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).value();
+  dsetKlassifikasjon->close();
+  dsetKlassifikasjon->setVariable(QStringLiteral("klassifikasjons_id"), klass.isNull() ? QVariant(qint64(0)) : klass);
+  dsetKlassifikasjon->open();
+  for (db::DataSet* ds : {dsetSjangerForKlassifikasjon, dsetTemaForKlassifikasjon, dsetKlassifikasjonsPersonForFoto,
+                          dsetStedForKlassifikasjon}) {
+    ds->close();
+    ds->setVariable(QStringLiteral("klassifikasjons_id"), klassifikasjonsID());
+    ds->open();
+  }
+}
+
+void TframeWEKInfoFotoKort::SaveChanges() {
+  const auto services = GetDBServices();
+  if (m_mediagrupper) m_mediagrupper->PostEdits();
+  services->PostPendingEdits(this);
+  services->Commit();
+}
+
+void TframeWEKInfoFotoKort::lagre() {
+  try {
+    SaveChanges();
+  } catch (...) {
+    // What the server refused stays in the form, pending, for the user to mend or discard.
+    lastKontroller();
+    throw;
+  }
+  lastKontroller();
+}
+
+void TframeWEKInfoFotoKort::ForkastEndringer() {
+  const auto services = GetDBServices();
+  services->CancelPendingEdits(this);
+  services->Rollback();
+  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
+  visKort(m_key, false);
+}
+
+void TframeWEKInfoFotoKort::UpdateActions() {
+  bool vist = false;
+  try {
+    vist = GetFotoKortID() > 0;
+  } catch (const EOxaNoCurrentRecordError&) {
+  }
+  const auto services = GetDBServices();
+  bool ulagret = false;
+  if (services) {
+    try {
+      ulagret = services->HasPendingChanges(this, true);
+    } catch (const std::exception&) {
+      // A lost connection: nothing can be saved.
+    }
+  }
+  ui->acLagre->setEnabled(ulagret);
+  ui->acRefresh->setEnabled(vist);
+  ui->acSlettVerk->setEnabled(vist);
+  ui->acKopier->setEnabled(m_kopieringsoppsett && m_kopieringsoppsett->HasSelectedSetup() && vist);
+  const bool klass = klassifikasjonsID() > 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->btnLeggTilPerson, ui->btnFjernPerson, ui->btnLeggTilSteder,
+                                                    ui->btnFjernSted, ui->btnLeggTilTema, ui->btnFjernTema,
+                                                    ui->btnLeggTilSjanger, ui->btnFjernSjanger})
+    w->setEnabled(klass);
+}
+
+void TframeWEKInfoFotoKort::nyttKort() {
+  AskSaveIfModified();
+  QVariant id;
+  {
+    auto vent = TL1WaitCursor::CreateProcess();
+    TPackageCall call(sessionOf(*GetDBServices()), kPakke, QStringLiteral("NEW_EMPTY_KORT"));
+    call.inOut(QStringLiteral("V_FOTO_KORT_ID"), QVariant(), db::DataType::Integer)
+        .in(QStringLiteral("V_ANNEN_ARKIVIDENT"), QVariant(), db::DataType::Text)
+        .execute();
+    id = call.value(QStringLiteral("V_FOTO_KORT_ID"));
+  }
+  OXA_ASSERT_MSG(!id.isNull(), QStringLiteral("NEW_EMPTY_KORT ga ikke noe kort"));
+  m_nyttKort = true;
+  try {
+    // Showing gives the card its classification and commits both.
+    visKort(QString::number(id.toLongLong()), false);
+  } catch (...) {
+    m_nyttKort = false;
+    throw;
+  }
+  m_nyttKort = false;
+  ui->edtTittel->setFocus();
+}
+
+void TframeWEKInfoFotoKort::nyeKort() {
+  TBildeInnleggingMaal maal;
+  maal.mediakortTabellId = MetaTable()->TABELL_ID();
+  TfrmBildeInnlegging::ShowBildeInnlegging(GetDBServices(), maal, window());
+  RefreshObject();
+}
+
+void TframeWEKInfoFotoKort::slettKort() {
+  const qint64 id = GetFotoKortID();
+  OXA_ASSERT(id > 0);
+  if (!ConfirmYesNoCancel(QStringLiteral("Er du HELT sikker på at du ønsker å slette dette kortet?"))) return;
+  auto vent = TL1WaitCursor::CreateProcess();
+  const auto services = GetDBServices();
+  // The card goes as a whole: what was pending on it goes with it, and nothing else is committed.
+  services->CancelPendingEdits(this);
+  services->Rollback();
+  TPackageCall call(sessionOf(*services), kPakke, QStringLiteral("FJERN_KORT"));
+  call.in(QStringLiteral("V_FOTO_KORT_ID"), id, db::DataType::Integer).execute();
+  services->Commit();
+  visKort(QString(), false);
+}
+
+void TframeWEKInfoFotoKort::limInn() {
+  OXA_ASSERT(m_kopieringsoppsett != nullptr);
+  OXA_ASSERT_MSG(klassifikasjonsID() > 0, QStringLiteral("Kortet har ingen klassifikasjon å lime inn i"));
+  try {
+    RunWithRefusalInWords([this] { m_kopieringsoppsett->WriteToDatasets(); });
+    // A single pasted row stays open in its data set; it goes in with the others.
+    for (db::DataSet* ds : {dsetSjangerForKlassifikasjon, dsetStedForKlassifikasjon, dsetTemaForKlassifikasjon,
+                            dsetKlassifikasjonsPersonForFoto})
+      if (ds->state() == db::DataSetState::Insert) ds->post();
+  } catch (const std::exception& e) {
+    for (db::DataSet* ds : {dsetSjangerForKlassifikasjon, dsetStedForKlassifikasjon, dsetTemaForKlassifikasjon,
+                            dsetKlassifikasjonsPersonForFoto})
+      if (ds->state() == db::DataSetState::Insert) ds->cancel();
+    if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
+    throw;
+  }
+  for (db::DataSet* ds : {dsetSjangerForKlassifikasjon, dsetStedForKlassifikasjon, dsetTemaForKlassifikasjon,
+                          dsetKlassifikasjonsPersonForFoto})
+    ds->refresh();
+  lastKontroller();
+}
+
+void TframeWEKInfoFotoKort::postDetalj(db::DataSet* ds, const std::function<void()>& fill) {
+  OXA_ASSERT(klassifikasjonsID() > 0);
+  try {
+    RunWithRefusalInWords([&] {
+      ds->append();
+      fill();
+      ds->post();
+    });
+  } catch (const std::exception& e) {
+    // The pick leaves the rows as they were, and says why.
+    if (ds->state() != db::DataSetState::Browse) ds->cancel();
+    if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
+    throw;
+  }
+  ds->refresh();
+}
+
+bool TframeWEKInfoFotoKort::VelgPerson(const QString& tekst, QVariant& personID, QString& navn) {
+  const auto services = GetDBServices();
+  TOxaSearchDialog search(window());
+  search.SetSession(sessionOf(*services));
+  search.SetCaption(QStringLiteral("Legg til person tilknyttet kortet"));
+  search.SetSearchTextLabel(QStringLiteral("Søke&tekst"));
+  search.SetKeyField(QStringLiteral("PERSON_ID"));
+  search.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
+                    {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
+  search.AutoSearch = true;
+  search.SetSearchText(tekst);
+  // The typed text is bound; the user's own wildcards stay wildcards.
+  search.OnQueryRequest = [](QString& text, QString& sql, QVariantMap& binds) {
+    if (text.isEmpty()) {
+      sql = QStringLiteral("SELECT person_id, Navn, adresse from person ORDER BY NAVN");
+      return;
+    }
+    sql = QStringLiteral("SELECT person_id, Navn, adresse from person WHERE Upper(NAVN) LIKE :tekst ORDER BY NAVN");
+    binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + text.toUpper() + QLatin1Char('%')));
+  };
+  QVariant nyID;
+  QString nyttNavn;
+  TOxaSearchDialogCustomButton* ny = search.AddCustomButton();
+  ny->SetCaption(QStringLiteral("Ny Person"));
+  search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*,
+                                   TOxaSearchDialogAction& action) {
+    QInputDialog input(sender->Window());
+    input.setWindowTitle(QStringLiteral("Legge til ny person i referansetabellen"));
+    input.setLabelText(QStringLiteral("Navn"));
+    input.setTextValue(sender->SearchText());
+    if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) {
+      action = daNone;
+      return;
+    }
+    // In the window's transaction: saved with the row that names the person.
+    db::Query insert(sessionOf(*services));
+    insert.setSql(QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAVN) VALUES (nextval('person_id_seq'), :navn) "
+                                 "RETURNING person_id"));
+    insert.declareVariable(QStringLiteral("navn"), db::DataType::Text);
+    insert.setVariable(QStringLiteral("navn"), input.textValue().trimmed());
+    insert.execute();
+    nyID = insert.fieldAsInteger(0);
+    nyttNavn = input.textValue().trimmed();
+    action = daCancel;
+  };
+  if (search.Execute()) {
+    personID = search.GetKeyValue(QStringLiteral("PERSON_ID"));
+    navn = search.GetKeyValue(QStringLiteral("NAVN")).toString();
+    return true;
+  }
+  if (nyID.isValid()) {
+    personID = nyID;
+    navn = nyttNavn;
+    return true;
+  }
+  return false;
+}
+
+void TframeWEKInfoFotoKort::leggTilPerson() {
+  OXA_ASSERT(klassifikasjonsID() > 0);
+  if (ui->cboRolle->currentIndex() < 0) throw Exception(QStringLiteral("Velg en rolle for personen først."));
+  QVariant id;
+  QString navn;
+  if (!VelgPerson(QString(), id, navn)) return;
+  const QVariant rolle = ui->cboRolle->currentData();
+  postDetalj(dsetKlassifikasjonsPersonForFoto, [&] {
+    dsetKlassifikasjonsPersonForFoto->fieldByName(QStringLiteral("PERSON_ID")).setValue(id);
+    dsetKlassifikasjonsPersonForFoto->fieldByName(QStringLiteral("PERSONROLLE_ID")).setValue(rolle);
+  });
+}
+
+void TframeWEKInfoFotoKort::byttPerson() {
+  db::DataSet* ds = dsetKlassifikasjonsPersonForFoto;
+  if (!ds->active() || ds->isEmpty()) return;
+  QVariant id;
+  QString navn;
+  if (!VelgPerson(ds->fieldByName(QStringLiteral("NAVN")).asString(), id, navn)) return;
+  try {
+    RunWithRefusalInWords([&] {
+      if (ds->state() == db::DataSetState::Browse) ds->edit();
+      ds->fieldByName(QStringLiteral("PERSON_ID")).setValue(id);
+      ds->post();
+    });
+  } catch (const std::exception& e) {
+    if (ds->state() != db::DataSetState::Browse) ds->cancel();
+    if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
+    throw;
+  }
+  ds->refresh();
+}
+
+void TframeWEKInfoFotoKort::fjernRad(db::DataSet* ds) {
+  if (!ds->active() || ds->isEmpty()) return;
+  // The removal waits for "Lagre" with the rest.
+  RunWithRefusalInWords([ds] { ds->deleteRecord(); });
+}
+
+bool TframeWEKInfoFotoKort::VelgSteder(QStringList& stedIDer) {
+  TOxaMetaData_Table* sted = MetaTable()->GetMetaData()->FindTableByName(QStringLiteral("STED"), MetaTable()->SKJEMA());
+  OXA_ASSERT_MSG(sted != nullptr, QStringLiteral("Fant ikke tabellen STED i skjemaet ") + MetaTable()->SKJEMA());
+  auto selector = CreateObjectSelector(sted, GetDBServices());
+  selector->SetMultiSelect(true);
+  selector->SetReadOnly(true);
+  if (!selector->Execute()) return false;
+  if (auto valgt = selector->ExtractSelectedIDs()) stedIDer = *valgt;
+  return true;
+}
+
+void TframeWEKInfoFotoKort::leggTilSteder() {
+  OXA_ASSERT(klassifikasjonsID() > 0);
+  QStringList ider;
+  if (!VelgSteder(ider)) return;
+  const qint64 klass = klassifikasjonsID();
+  try {
+    for (const QString& id : ider) {
+      bool ok = false;
+      const qint64 sted = id.toLongLong(&ok);
+      if (!ok) throw Exception(QStringLiteral("Ugyldig sted: ") + id);
+      db::Query insert(sessionOf(*GetDBServices()));
+      insert.setSql(QStringLiteral("insert into KLASSIFIKASJON_STED (KLASSIFIKASJONS_ID, STED_ID) Values (:klass, :sted)"));
+      insert.declareVariable(QStringLiteral("klass"), db::DataType::Integer);
+      insert.declareVariable(QStringLiteral("sted"), db::DataType::Integer);
+      insert.setVariable(QStringLiteral("klass"), klass);
+      insert.setVariable(QStringLiteral("sted"), sted);
+      insert.execute();
+    }
+  } catch (const std::exception& e) {
+    dsetStedForKlassifikasjon->refresh();
+    if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
+    throw;
+  }
+  dsetStedForKlassifikasjon->refresh();
+}
+
+void TframeWEKInfoFotoKort::leggTilTema() {
+  QTreeWidgetItem* node = ui->trvTema->currentItem();
+  const qint64 tema = node ? node->data(0, Qt::UserRole).toLongLong() : 0;
+  OXA_ASSERT_MSG(tema != 0, QStringLiteral("Velg et tema i treet"));
+  postDetalj(dsetTemaForKlassifikasjon,
+             [&] { dsetTemaForKlassifikasjon->fieldByName(QStringLiteral("TEMA_ID")).setValue(tema); });
+}
+
+void TframeWEKInfoFotoKort::leggTilSjanger() {
+  if (ui->cboSjanger->currentIndex() < 0) throw Exception(QStringLiteral("Velg en sjanger først."));
+  const QVariant sjanger = ui->cboSjanger->currentData();
+  postDetalj(dsetSjangerForKlassifikasjon,
+             [&] { dsetSjangerForKlassifikasjon->fieldByName(QStringLiteral("SJANGER_ID")).setValue(sjanger); });
+}
+
+void TframeWEKInfoFotoKort::registrertEndret(bool checked) {
+  // Checked with no date: today.
+  if (checked && dsetKort->active() && !dsetKort->isEmpty() &&
+      dsetKort->fieldByName(QStringLiteral("REGISTRERT_DATO")).isNull()) {
+    skrivFelt(dsetKort, QStringLiteral("REGISTRERT_DATO"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    lastKontroller();
+  }
+}
+
+}  // namespace oxa
