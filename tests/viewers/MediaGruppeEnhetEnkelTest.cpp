@@ -402,11 +402,12 @@ TEST_F(MediaGruppeEnhetEnkelTest, TheDemoThingsShowTheirPhotographsVersionsAndFi
   ASSERT_TRUE(host->grab().save(shot)) << shot.toStdString();
   EXPECT_TRUE(cutTexts(host).isEmpty()) << cutTexts(host).join(u'\n').toStdString();
 
-  // The second thing shares a photograph with the first; the fourth has two of its own.
+  // The second thing shares a photograph with the first; the fourth has two of its own beside the
+  // three pictures the multi-image window's demo gives it.
   typeInHost(host, Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(photographs->recordCount(), 2);
   typeInHost(host, Qt::Key_Right, Qt::AltModifier);
-  EXPECT_EQ(photographs->recordCount(), 2);
+  EXPECT_EQ(photographs->recordCount(), 5);
   EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   EXPECT_FALSE(demo->session->transactionBlockOpen());
