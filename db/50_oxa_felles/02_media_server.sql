@@ -83,6 +83,8 @@ declare
   c         record;
 begin
   v_t := media_server.tabell(p_tabell_id);
+  -- An init layout document is read by its field ids (21_init_oppsett_kort.sql).
+  p_init := media_server.init_oppsett_som_kort(p_tabell_id, p_init);
   select lower(t.sekvens) into v_sekvens from oxa_metadata.skjema__tabell t where t.tabell_id = p_tabell_id;
   if v_sekvens is null then
     raise exception 'Tabellen % har ingen sekvens for nye kort', p_tabell_id using errcode = '55000';

@@ -6,13 +6,18 @@
 #include "Exception.h"
 #include "F_BildeInnlegging.h"
 #include "F_BildeInnlegging_FotoOppsett.h"
+#include "F_BildeInnlegging_InitOppsett.h"
 #include "L1basis.h"
 #include "MediaTestSupport.h"
+#include "OXA_MetaData_Imp.h"
+#include "OXA_QuerySystem.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_SearchDialog.h"
 #include "U_BildeInnleggingKjoring_Imp.h"
+#include "widgets/PropertyGrid.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
@@ -28,6 +33,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionButton>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 
 #include <gtest/gtest.h>
@@ -391,4 +397,123 @@ TEST(BatchInsertWindow, ClosingTheWindowDuringARunStopsItAndClosesWhenTheFileIsD
   EXPECT_FALSE(WindowDemo::processOf(files[0]).isEmpty());
   EXPECT_TRUE(WindowDemo::processOf(files[1]).isEmpty());
   EXPECT_TRUE(demo.messages.isEmpty());
+}
+
+namespace {
+
+// The window with the model of every collection open, as the program has it: the media-card table
+// uses initial layouts, so the tab "Innhold, mediakort" is there.
+struct InitDemo : WindowDemo {
+  InitDemo() {
+    static std::unique_ptr<db::Session> modelSession;
+    static std::shared_ptr<TOXAMetaData> model;
+    if (!model) {
+      if (!QueryConstraintHandlers()) InitOXA_QuerySystem_Imp();
+      SetMetaDataNoticeSink([](const QString&) {});
+      modelSession = newSession();
+      model = TOXAMetaData::Create();
+      model->BuildFromDatabaseConnection(CreateMetaDataConnection(modelSession.get()), -1);
+    }
+  }
+  // Shows the tab "Innhold, mediakort" by a click on it and answers its frame.
+  static TfraBildeInnlegging_InitOppsett* showInitTab(TfrmBildeInnlegging* window) {
+    auto* tabs = child<QTabWidget>(window, "pgcOppsett");
+    int index = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->tabText(i) == QStringLiteral("Innhold, mediakort")) index = i;
+    EXPECT_GE(index, 0) << "the media cards' tab is there";
+    if (index < 0) return nullptr;
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+    EXPECT_EQ(tabs->currentIndex(), index);
+    return qobject_cast<TfraBildeInnlegging_InitOppsett*>(tabs->widget(index));
+  }
+  // Chooses the layout by the arrow keys in the closed list.
+  static void chooseLayout(QWidget* frame, const QString& name) {
+    auto* combo = child<QComboBox>(frame, "cboLayout");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < combo->count() && combo->currentText() != name; ++i) QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentText(), name);
+  }
+  // Types the text over the value of the inspector row with the caption and leaves the cell.
+  static void typeInRow(QWidget* frame, const QString& caption, const QString& text) {
+    auto* grid = child<widgets::PropertyGrid>(frame, "dxInspector1");
+    widgets::PropertyGridRow* row = nullptr;
+    for (widgets::PropertyGridRow* r : grid->rows())
+      if (r->caption().startsWith(caption)) row = r;
+    ASSERT_NE(row, nullptr) << caption.toStdString();
+    grid->setFocus();
+    grid->setFocusedRow(row);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* cell = nullptr;
+    for (QLineEdit* edit : grid->viewport()->findChildren<QLineEdit*>())
+      if (edit->isVisible()) cell = edit;
+    ASSERT_NE(cell, nullptr) << "the value opens for typing";
+    cell->selectAll();
+    QTest::keyClicks(cell, text);
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(row->text(), text);
+  }
+  // The card a file went into, as "teknikk/breidd/høgd/fotograf".
+  static QString cardOf(const QString& path) {
+    return adminValue(QStringLiteral(
+                          "select concat_ws('/', f.teknikk_id, f.breidde_cm, f.hoegde_cm, f.fotograf_id) "
+                          "from foto.fotokort f join oxa_felles.media_fil m on m.mediakort_id = f.fotokort_id "
+                          "and m.mediakort_tabell_id = 105 where m.orig_filnamn = '%1'")
+                          .arg(path));
+  }
+};
+
+}  // namespace
+
+TEST(BatchInsertWindow, NewCardsStartWithTheInitialValuesOfTheChosenLayout) {
+  InitDemo demo;
+  auto window = demo.open();
+  auto* tabs = WindowDemo::child<QTabWidget>(window.get(), "pgcOppsett");
+  QStringList titles;
+  for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+  EXPECT_FALSE(titles.contains(QStringLiteral("Innhold, samlingsobjekt"))) << "no collection-object table";
+  TfraBildeInnlegging_InitOppsett* frame = InitDemo::showInitTab(window.get());
+  ASSERT_NE(frame, nullptr);
+  auto* combo = WindowDemo::child<QComboBox>(frame, "cboLayout");
+  EXPECT_EQ(combo->currentText(), QStringLiteral("Glasnegativ frå Voss")) << "the first layout is chosen";
+  EXPECT_FALSE(WindowDemo::child<QPushButton>(frame, "btnTest")->isVisible()) << "only with Ctrl held";
+  InitDemo::chooseLayout(frame, QStringLiteral("Papirkopi 13 x 18"));
+  InitDemo::typeInRow(frame, QStringLiteral("Høgd (cm)"), QStringLiteral("24"));
+  InitDemo::typeInRow(frame, QStringLiteral("Breidd (cm)"), QStringLiteral("17"));
+  const QStringList files = {demo.picture(QStringLiteral("init")), demo.picture(QStringLiteral("init"), 2)};
+  WindowDemo::typeFiles(window.get(), files);
+  ASSERT_TRUE(window->grab().save(artifactDir() + QStringLiteral("/BildeInnlegging_InitOppsett.png")));
+
+  WindowDemo::runAndWait(window.get());
+  EXPECT_EQ(window->result(), QDialog::Accepted);
+  // The layout's own value (teknikk 5) and the typed ones; nothing of the first layout (fotograf).
+  for (const QString& path : files) EXPECT_EQ(InitDemo::cardOf(path), QStringLiteral("5/17.0/24.0")) << path.toStdString();
+}
+
+TEST(BatchInsertWindow, AnInitialValueTheServerRefusesFailsTheFileAndMakesNoCard) {
+  InitDemo demo;
+  auto window = demo.open();
+  TfraBildeInnlegging_InitOppsett* frame = InitDemo::showInitTab(window.get());
+  ASSERT_NE(frame, nullptr);
+  InitDemo::chooseLayout(frame, QStringLiteral("Papirkopi 13 x 18"));
+  // Quotes and a semicolon: the value is data, never part of a statement.
+  InitDemo::typeInRow(frame, QStringLiteral("Høgd (cm)"), QStringLiteral("tjue'); drop table foto.fotokort; --"));
+  const QString file = demo.picture(QStringLiteral("avvist"));
+  const QString stem = QFileInfo(file).completeBaseName();
+  WindowDemo::typeFiles(window.get(), {file});
+  WindowDemo::runAndWait(window.get());
+
+  EXPECT_TRUE(window->isVisible()) << "the window stays open for the file to be mended";
+  const QString errors = WindowDemo::child<QPlainTextEdit>(window.get(), "memFeilmeldinger")->toPlainText();
+  EXPECT_TRUE(errors.startsWith(QStringLiteral("Problem med å laste opp filen: ") + file)) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("tjue"))) << "the server's reason names the value: " << errors.toStdString();
+  EXPECT_EQ(WindowDemo::child<QPlainTextEdit>(window.get(), "memFilenames")->toPlainText(), file);
+  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'").arg(file)),
+            u"0");
+  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from foto.fotokort where tittel = '%1'").arg(stem)), u"0")
+      << "no card is left half made";
+  EXPECT_NE(adminValue(QStringLiteral("select to_regclass('foto.fotokort')")), QString());
 }

@@ -2,6 +2,7 @@
 
 #include "F_BildeInnlegging_Forvalg.h"
 #include "F_BildeInnlegging_FotoOppsett.h"
+#include "F_BildeInnlegging_InitOppsett.h"
 #include "OXA_MetaData_Imp.h"
 #include "L1DebugWindow.h"
 #include "L1PackageCall.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QInputDialog>
+#include <QtWidgets/QTabWidget>
 
 namespace oxa {
 
@@ -93,6 +95,41 @@ void TfrmBildeInnlegging::SettOpp(const TBildeInnleggingMaal& maal) {
     m_ui->btnOpprettBilderUtenFiler->setText(QStringLiteral("Opprett bilder (uten bildefiler) på gjeldende kort"));
     m_ui->btnOpprettBilderUtenFiler->setEnabled(false);
   }
+  SettOppInitVerdier();
+}
+
+void TfrmBildeInnlegging::SettOppInitVerdier() {
+  QTabWidget* faner = m_oppsett->Faner();
+  for (TfraBildeInnlegging_InitOppsett** frame : {&m_initMediakort, &m_initSamlingsobjekt}) {
+    if (*frame) {
+      faner->removeTab(faner->indexOf(*frame));
+      delete *frame;
+      *frame = nullptr;
+    }
+  }
+  // The tables come from the model the program has open; without one there is nothing to set up.
+  const std::shared_ptr<IOXAMetaData> model = GetCurrentMetaData();
+  if (!model) return;
+  auto lagFrame = [&](int tabellId, const QString& tittel, const char* navn) -> TfraBildeInnlegging_InitOppsett* {
+    TOxaMetaData_Table* table = tabellId > 0 ? model->FindTableByID(tabellId) : nullptr;
+    if (!table || !table->UsesInitLayout()) return nullptr;
+    auto* frame = new TfraBildeInnlegging_InitOppsett(m_services, faner);
+    frame->setObjectName(QString::fromLatin1(navn));
+    faner->addTab(frame, tittel);
+    frame->SettOpp(model, table);
+    return frame;
+  };
+  m_initMediakort = lagFrame(m_maal.mediakortTabellId, QStringLiteral("Innhold, mediakort"), "fraInitMediakort");
+  if (m_maal.gjeldendeObjektId.isEmpty())
+    m_initSamlingsobjekt = lagFrame(m_maal.samlingsobjektTabellId, QStringLiteral("Innhold, samlingsobjekt"),
+                                    "fraInitSamlingsobjekt");
+}
+
+TBildeInnleggingMaal TfrmBildeInnlegging::MaalMedInitVerdier() {
+  TBildeInnleggingMaal maal = m_maal;
+  maal.initMediakort = m_initMediakort ? m_initMediakort->XML() : QString();
+  maal.initSamlingsobjekt = m_initSamlingsobjekt ? m_initSamlingsobjekt->XML() : QString();
+  return maal;
 }
 
 void TfrmBildeInnlegging::SettOppBareOppsett(int mediakortTabellId, const QString& prosessString) {
@@ -111,6 +148,14 @@ void TfrmBildeInnlegging::SettOppBareOppsett(int mediakortTabellId, const QStrin
     b->show();
   }
   m_ui->btnOK->setDefault(true);
+  // The set-up of the process string has no cards to start.
+  for (TfraBildeInnlegging_InitOppsett** frame : {&m_initMediakort, &m_initSamlingsobjekt}) {
+    if (*frame) {
+      m_oppsett->Faner()->removeTab(m_oppsett->Faner()->indexOf(*frame));
+      delete *frame;
+      *frame = nullptr;
+    }
+  }
   resize(m_oppsett->sizeHint().width() + 40, height());
   if (!prosessString.trimmed().isEmpty()) m_oppsett->LoadFormDataFromXML(prosessString);
 }
@@ -168,7 +213,7 @@ void TfrmBildeInnlegging::LeggInnBilder() {
     accept();
     return;
   }
-  auto job = std::make_unique<TBildeInnleggingJob>(m_services, files, prosess, m_maal, fortsett);
+  auto job = std::make_unique<TBildeInnleggingJob>(m_services, files, prosess, MaalMedInitVerdier(), fortsett);
   if (!job->Forbered(svar)) return;
   job->EtterFil = EtterFil;
   m_jobb = job.release();
@@ -251,7 +296,7 @@ void TfrmBildeInnlegging::OpprettKortUtenBildefiler() {
   Brukarsvar svar(*this);
   // On a session of its own, so that its commit holds the new cards and nothing of the window's.
   TBildeInnleggingKjoring kjoring(m_services->CloneConnection());
-  const TBildeInnleggingResultat result = kjoring.OpprettKortUtenBildefiler(Filer(), antall, prosess, m_maal, svar);
+  const TBildeInnleggingResultat result = kjoring.OpprettKortUtenBildefiler(Filer(), antall, prosess, MaalMedInitVerdier(), svar);
   if (!result.avbrutt) accept();
 }
 

@@ -28,6 +28,7 @@ class IOxaDBServices;
 class TBildeInnleggingJob;
 class TBildeInnleggingKjoring;
 class TfraBildeInnlegging_FotoOppsett;
+class TfraBildeInnlegging_InitOppsett;
 class TOxaMetaData_Table;
 
 class TfrmBildeInnlegging : public QDialog {
@@ -48,6 +49,10 @@ class TfrmBildeInnlegging : public QDialog {
   QStringList Filer() const;
   void LeggTilFiler(const QStringList& files);
   TfraBildeInnlegging_FotoOppsett* Oppsett() const { return m_oppsett; }
+  // The initial values of new media cards and of new collection objects (tabs "Innhold,
+  // mediakort" and "Innhold, samlingsobjekt"); null where the table does not use initial layouts.
+  TfraBildeInnlegging_InitOppsett* InitMediakort() const { return m_initMediakort; }
+  TfraBildeInnlegging_InitOppsett* InitSamlingsobjekt() const { return m_initSamlingsobjekt; }
   // A run is under way (from "Legg inn bilder!" until its result is shown).
   bool Kjorer() const { return m_jobb != nullptr; }
   // The run under way, or null (for a test that follows it).
@@ -99,10 +104,15 @@ class TfrmBildeInnlegging : public QDialog {
   void SettKjorer(bool on);
   void OpprettKortUtenBildefiler();
   void VelgPerson(bool digital);
+  void SettOppInitVerdier();
+  // The target with the initial values of the two frames as they stand now.
+  TBildeInnleggingMaal MaalMedInitVerdier();
 
   std::shared_ptr<IOxaDBServices> m_services;
   std::unique_ptr<Ui::TfrmBildeInnlegging> m_ui;
   TfraBildeInnlegging_FotoOppsett* m_oppsett = nullptr;
+  TfraBildeInnlegging_InitOppsett* m_initMediakort = nullptr;
+  TfraBildeInnlegging_InitOppsett* m_initSamlingsobjekt = nullptr;
   TBildeInnleggingMaal m_maal;
   QVariant m_personUnivers;
   TBildeInnleggingJob* m_jobb = nullptr;  // a child of the window while it runs

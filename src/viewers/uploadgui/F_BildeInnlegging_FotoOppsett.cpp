@@ -252,4 +252,6 @@ void TfraBildeInnlegging_FotoOppsett::VelgOgHent() {
   HentOppsettFraFil(dialog.selectedFiles().first());
 }
 
+QTabWidget* TfraBildeInnlegging_FotoOppsett::Faner() const { return m_ui->pgcOppsett; }
+
 }  // namespace oxa

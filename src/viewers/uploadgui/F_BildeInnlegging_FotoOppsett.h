@@ -15,6 +15,8 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+class QTabWidget;
+
 namespace Ui {
 class TfraBildeInnlegging_FotoOppsett;
 }
@@ -71,6 +73,9 @@ class TfraBildeInnlegging_FotoOppsett : public QWidget {
   // the name used.
   QString LagreOppsettTilFil(const QString& fileName);
   void HentOppsettFraFil(const QString& fileName);
+
+  // The tabs of the set-up; the window adds the initial-values tabs after the two sections.
+  QTabWidget* Faner() const;
 
   // The person the user picked for a section, shown on its person button.
   void SetPerson(bool digital, int personId, const QString& name);
