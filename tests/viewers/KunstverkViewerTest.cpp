@@ -505,6 +505,7 @@ TEST_P(KunstverkViewerTest, NyPersonAddsThePersonAndPicksIt) {
       return true;
     }
     if (d.windowTitle() == QStringLiteral("Ny person")) {
+      d.show();
       auto* name = d.findChild<QLineEdit*>(QStringLiteral("edtNavn"));
       startName = name->text();
       hadComment = d.findChild<QWidget*>(QStringLiteral("pnlKommentar"))->isVisibleTo(&d);
@@ -561,12 +562,13 @@ TEST_P(KunstverkViewerTest, AFailedNewPersonIsToldAndThePickLeavesNoRow) {
     }
     if (d.windowTitle() == QStringLiteral("Ny person")) {
       ++newPersonShown;
+      d.show();
       auto* land = d.findChild<QComboBox*>(QStringLiteral("cboNasjonalitet"));
       land->setCurrentIndex(land->findText(marker + QStringLiteral(" borte")));
       adminExec(QStringLiteral("delete from %1.nasjonalitet where nasjonalitet = '%2 borte'").arg(QLatin1String(c.schema), marker));
       auto* buttons = d.findChild<QDialogButtonBox*>(QStringLiteral("btnKnapper"));
       QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-      if (d.isVisible()) stillOpenWith = d.findChild<QLineEdit*>(QStringLiteral("edtNavn"))->text();
+      if (d.result() != QDialog::Accepted) stillOpenWith = d.findChild<QLineEdit*>(QStringLiteral("edtNavn"))->text();
       QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
       return true;
     }
