@@ -437,9 +437,10 @@ TEST_P(KunstverkViewerTest, AnArtistIsPickedWithTheTypedTextBoundAndSavedWithCtr
   // The land code comes from the person's land.
   EXPECT_EQ(viewer->dsetKlassifikasjon->fieldByName(QStringLiteral("LANDSKODE")).asString(), QStringLiteral("TL"));
   EXPECT_EQ(storedArtists(keys.at(0)).count(u'|'), 0) << "the row waits for Lagre";
-  if (GetParam() == 0)
+  if (GetParam() == 0) {
     EXPECT_TRUE(hosts.back()->grab().save(
         QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_person.png").arg(QLatin1String(c.packageFile)))));
+  }
 
   auto* grid = child<QTableView>(viewer, "grdKunstnere");
   grid->setFocus();
