@@ -5,6 +5,7 @@
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_MiniBilde.h"
 #include "L1misc.h"
+#include "OXA_BasisDialogs.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
 #include "OXA_ObjectHTML.h"
