@@ -217,7 +217,7 @@ TEST_F(FilerTilServerTest, TheTreeShowsTheDemoArchiveAsItIsExpanded) {
     QTreeWidgetItem* nordland = child(tree, gaard, QStringLiteral("Nordland"));
     ASSERT_NE(nordland, nullptr);
     EXPECT_EQ(names(nordland), (QStringList{"Bodø", "Vestvågøy"}));
-    EXPECT_EQ(names(child(tree, gaard, QStringLiteral("Rogaland"))), (QStringList{"Haugesund", "Hå", "Stavanger"}));
+    EXPECT_EQ(names(child(tree, gaard, QStringLiteral("Rogaland"))), (QStringList{"Haugesund", "Hå", "Stavanger", "Strand"}));
     // Farms only when the municipality is expanded: in proper case, by name or by number.
     QTreeWidgetItem* vestvaagoey = child(tree, nordland, QStringLiteral("Vestvågøy"));
     EXPECT_EQ(vestvaagoey->childCount(), 0);

@@ -166,13 +166,17 @@ TEST(DemoTest, GraphicSymbolsArePicturesOfTheirFormat) {
             0);
 }
 
-// Three collections, the example and the system's own tables, each in its category, with a table
+// The collections, the example and the system's own tables, each in its category, with a table
 // large enough to measure.
 TEST(DemoTest, CollectionsAndTheirSize) {
   auto s = everything();
   EXPECT_EQ(column(*s, QStringLiteral("select navn from ma_skjema__tabell_kategori where super_kategori_id is null order by kategori_id")),
             (QStringList{QStringLiteral("Fotosamlinga"), QStringLiteral("Kunstsamlinga"), QStringLiteral("Arkivet"),
-                         QStringLiteral("Eksempel"), QStringLiteral("System")}));
+                         QStringLiteral("Eksempel"), QStringLiteral("Fotoarkivet"), QStringLiteral("Kunstsamlingen"),
+                         QStringLiteral("Historisk kunstsamling"), QStringLiteral("Kunsthistorie"),
+                         QStringLiteral("Odontologi"), QStringLiteral("Kirkesamlingen"),
+                         QStringLiteral("Bygdesamlingen"), QStringLiteral("Tekstilsamlingen"),
+                         QStringLiteral("Etnografi"), QStringLiteral("System")}));
   EXPECT_GE(count(*s, QStringLiteral("foto.fotokort")), 1000000);
   for (const char* t : {"kunst.verk", "arkiv.dokument", "eks.ting", "eks.eier", "foto.fotograf"})
     EXPECT_GT(count(*s, QString::fromLatin1(t)), 10) << t;
