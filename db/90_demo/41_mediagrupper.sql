@@ -77,10 +77,11 @@ begin
 end $$;
 
 -- Things and their photographs (the first three have one each already, the default): the first
--- gets two more, the second shares one of them, the fourth and fifth get two each.
+-- gets two more, the second shares one of them, the fifth and seventh get two each (the fourth has
+-- the multi-image window's pictures).
 insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, relasjon_id, er_default)
 select e.mediagruppe_enhet_id, 12, v.ting, v.relasjon, v.def
   from (values (1, 4, 2, '0'), (1, 5, 3, '0'), (2, 4, 1, '0'),
-               (4, 6, 1, '1'), (4, 7, 2, '0'), (5, 8, 1, '1'), (5, 9, 4, '0')) v(ting, kort, relasjon, def)
+               (7, 6, 1, '1'), (7, 7, 2, '0'), (5, 8, 1, '1'), (5, 9, 4, '0')) v(ting, kort, relasjon, def)
   join oxa_felles.mediagruppe_enhet e on e.mediakort_tabell_id = 105 and e.mediakort_id = v.kort
 on conflict do nothing;

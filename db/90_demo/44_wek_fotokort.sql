@@ -213,3 +213,7 @@ select e.mediagruppe_enhet_id, 4001, 1, 1, '0'
 update oxa_wek.foto_kort k set mediagruppe_enhets_id = e.mediagruppe_enhet_id
   from oxa_felles.mediagruppe_enhet e
  where e.mediakort_tabell_id = 105 and e.mediakort_id = k.foto_kort_id and k.foto_kort_id between 1 and 6;
+
+-- FOTO.FOTOKORT of the small photo schema has none of the photo archive's classification tables:
+-- the HTML view shows it, as before the photo-card viewer existed.
+delete from oxa_metadata.app__tabell_viewer where tabell_id = 105 and viewer_id = 'TframeWEKInfoFotoKort';

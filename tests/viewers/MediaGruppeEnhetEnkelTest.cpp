@@ -379,7 +379,7 @@ TEST_F(MediaGruppeEnhetEnkelTest, ListsTheThingsPhotographsWithVersionsRecording
 
 TEST_F(MediaGruppeEnhetEnkelTest, TheDemoThingsShowTheirPhotographsVersionsAndFiles) {
   // The demo's first thing: three photographs of photo cards, each with its negative and its scan.
-  ViewerHost* host = openHost({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
+  ViewerHost* host = openHost({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("7")});
   TfraMediaGruppeEnhet_Enkel* frame = frameOf(host);
   db::DataSet* photographs = frame->Photographs();
   ASSERT_EQ(photographs->recordCount(), 3);
@@ -402,12 +402,11 @@ TEST_F(MediaGruppeEnhetEnkelTest, TheDemoThingsShowTheirPhotographsVersionsAndFi
   ASSERT_TRUE(host->grab().save(shot)) << shot.toStdString();
   EXPECT_TRUE(cutTexts(host).isEmpty()) << cutTexts(host).join(u'\n').toStdString();
 
-  // The second thing shares a photograph with the first; the fourth has two of its own beside the
-  // three pictures the multi-image window's demo gives it.
+  // The second thing shares a photograph with the first; the seventh has two of its own.
   typeInHost(host, Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(photographs->recordCount(), 2);
   typeInHost(host, Qt::Key_Right, Qt::AltModifier);
-  EXPECT_EQ(photographs->recordCount(), 5);
+  EXPECT_EQ(photographs->recordCount(), 2);
   EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   EXPECT_FALSE(demo->session->transactionBlockOpen());
