@@ -28,7 +28,9 @@ case "$cmd" in
     name=$4
     # Copies made side by side through the buffer cache (the server's default strategy) have failed
     # now and then with "buffer is pinned in InvalidateBuffer"; the binaries' copies are therefore
-    # made one at a time, as file copies, and a failed copy is tried again.
+    # made one at a time, as file copies. A copy that fails is tried again after a growing pause;
+    # a session left on the template (which nothing of the tests should hold) is ended first, as
+    # it would refuse every copy after it.
     tries=0
     until (
       flock 9
@@ -38,8 +40,20 @@ CREATE DATABASE :"name" TEMPLATE oxa_demo STRATEGY FILE_COPY;
 SQL
     ) 9>"$dir/createdb.lock"; do
       tries=$((tries + 1))
-      [ "$tries" -lt 3 ] || { echo "could not copy the template to $name" >&2; exit 1; }
-      sleep 1
+      if [ "$tries" -ge 6 ]; then
+        # What the server and the disk say goes into the test's output, where CI shows it.
+        {
+          echo "could not copy the template to $name"
+          df -h "$dir" || true
+          psql_admin -d postgres -c "select pid, usename, datname, application_name, state, query_start, left(query, 80) as query
+                                       from pg_stat_activity where datname = 'oxa_demo'" || true
+          tail -n 40 "$dir/server.log" 2>/dev/null || true
+        } >&2
+        exit 1
+      fi
+      psql_admin -d postgres -c "select pg_terminate_backend(pid) from pg_stat_activity
+                                  where datname = 'oxa_demo' and pid <> pg_backend_pid()" >/dev/null || true
+      sleep "$tries"
     done
     # A copy does not take the database's own settings (search path, date style) along.
     PGHOST="$dir/socket" PGPORT="$port" PGUSER=postgres bash "$root/db/build.sh" --settings "$name" >/dev/null
@@ -47,6 +61,11 @@ SQL
   dropdb)
     name=$4
     psql_admin -d postgres -v name="$name" <<<'DROP DATABASE IF EXISTS :"name" WITH (FORCE);'
+    # The media server keeps each database's files in a folder of its own below each format's
+    # folder; they go with the database, or a whole run's uploads stay on the disk to its end.
+    if [ -d "$dir/data/oxa_media" ]; then
+      find "$dir/data/oxa_media" -mindepth 2 -maxdepth 2 -type d -name "$name" -prune -exec rm -rf {} +
+    fi
     ;;
   *) echo "unknown command: $cmd" >&2; exit 2 ;;
 esac
