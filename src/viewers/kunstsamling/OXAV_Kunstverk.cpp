@@ -23,6 +23,7 @@
 #include <QtCore/QDate>
 #include <QtGui/QKeyEvent>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -469,7 +470,11 @@ bool TOxavKunstverk::PickPersonForRow(const QString& text, bool newRow) {
       ReportError(e);
     }
   };
-  if (search.Execute())
+  const bool picked = search.Execute();
+  // The search is a window of its own, without a parent to hand the activation back to: the user
+  // goes on in the artist grid of this window, picked or not.
+  ReturnToArtistGrid();
+  if (picked)
     writePerson(newRow, search.GetKeyValue(QStringLiteral("PERSON_ID")), search.GetKeyValue(QStringLiteral("NAVN")).toString());
   else if (newID.isValid())
     writePerson(newRow, newID, newName);
@@ -477,6 +482,17 @@ bool TOxavKunstverk::PickPersonForRow(const QString& text, bool newRow) {
     return false;
   FillLandskodeFromPerson();
   return true;
+}
+
+void TOxavKunstverk::ReturnToArtistGrid() {
+  QWidget* top = window();
+  if (!top->isVisible()) return;
+  if (QApplication::activeWindow() != top) {
+    top->activateWindow();
+    // The activation arrives as a window-system event; the next key belongs here already.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  ui->grdKunstnere->setFocus(Qt::OtherFocusReason);
 }
 
 void TOxavKunstverk::writePerson(bool newRow, const QVariant& id, const QString& name) {

@@ -106,6 +106,7 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   void setupPersonPick();
   void writePerson(bool newRow, const QVariant& id, const QString& name);
   void FillLandskodeFromPerson();
+  void ReturnToArtistGrid();
 
   std::unique_ptr<Ui::TOxavKunstverk> ui;
   Variant m_variant;
