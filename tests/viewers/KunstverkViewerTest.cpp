@@ -518,6 +518,10 @@ TEST_P(KunstverkViewerTest, NyPersonAddsThePersonAndPicksIt) {
       land->setCurrentIndex(land->findText(marker + QStringLiteral(" land")));
       QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("edtPeriode")), QStringLiteral("  1900-1950 "));
       QTest::keyClicks(d.findChild<QPlainTextEdit*>(QStringLiteral("memKommentar")), QStringLiteral("Malte 'Fjord'"));
+      if (GetParam() == 0) {
+        EXPECT_EQ(cutTexts(&d), QStringList{});
+        EXPECT_TRUE(d.grab().save(QDir(artifactDir()).filePath(QStringLiteral("dialog_ny_person.png"))));
+      }
       QTest::mouseClick(d.findChild<QDialogButtonBox*>(QStringLiteral("btnKnapper"))->button(QDialogButtonBox::Ok),
                         Qt::LeftButton);
       return true;
