@@ -11,12 +11,19 @@
 #include "OXAV_Kunstsamling_Verk.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
+#include "widgets/DataNavigator.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableView>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -88,6 +95,49 @@ class KunstverkViewerTest : public ::testing::TestWithParam<int> {
     adminExec(QStringLiteral("update %1.verk set siste_klassifikasjon = null where verksident in (%2);"
                              "delete from %1.verk where verksident in (%2)")
                   .arg(QLatin1String(c.schema), all));
+    // The persons and the land the person tests made.
+    adminExec(QStringLiteral("delete from %1.verk_person where person_id in (select person_id from %1.person where navn like '%2%%');"
+                             "delete from %1.person where navn like '%2%%';"
+                             "delete from %1.nasjonalitet where nasjonalitet like '%2%%'")
+                  .arg(QLatin1String(c.schema), marker));
+  }
+  // A land of the test's own with a land code, and a person of it whose name has a quote.
+  void makePersonOfOwnLand() {
+    adminExec(QStringLiteral("insert into %1.nasjonalitet (nasjonalitet_id, nasjonalitet, landskode) "
+                             "values (nextval('%1.detalj_seq'), '%2 land', 'TL');"
+                             "insert into %1.person (navn, nasjonalitet_id, nasjonalitet) select '%2 O''Kunstner', "
+                             "nasjonalitet_id, nasjonalitet from %1.nasjonalitet where nasjonalitet = '%2 land'")
+                  .arg(QLatin1String(c.schema), marker));
+  }
+  int gridRows(TOxavKunstverk* viewer) { return child<QTableView>(viewer, "grdKunstnere")->model()->rowCount(); }
+  QString storedArtists(const QString& key) {
+    return stored(QStringLiteral("select string_agg(p.navn, '|' order by vp.verk_person_id) from %1.verk_person vp "
+                                 "join %1.person p on p.person_id = vp.person_id where vp.verksident = %2")
+                      .arg(QLatin1String(c.schema), key));
+  }
+  // "+" under the artist grid, clicked.
+  void clickAddArtist(TOxavKunstverk* viewer) {
+    QToolButton* add = child<widgets::DataNavigator>(viewer, "navKunstnere")->button(widgets::DataNavigator::Insert);
+    ASSERT_TRUE(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+  }
+  // The person search: the text typed over what it starts with, searched with Return.
+  static QLineEdit* searchFor(QDialog& d, const QString& text) {
+    d.show();
+    d.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* search = d.findChild<QLineEdit*>(QStringLiteral("SearchText"));
+    EXPECT_NE(search, nullptr);
+    if (!search) return nullptr;
+    QTest::mouseClick(search, Qt::LeftButton);
+    search->selectAll();
+    QTest::keyClicks(search, text);
+    QTest::keyClick(search, Qt::Key_Return);
+    return search;
+  }
+  static const QString& personSearchCaption() {
+    static const QString caption = QStringLiteral("Legg til person tilknyttet verket");
+    return caption;
   }
   TOxavKunstverk* open(std::unique_ptr<db::Session> session, const QStringList& showKeys) {
     demos.push_back(std::make_unique<ViewerDemo>(std::move(session), c.application));
@@ -364,6 +414,222 @@ TEST_P(KunstverkViewerTest, TheViewerShowsADemoWorkWithEveryTextWhole) {
   EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
   EXPECT_TRUE(hosts.back()->grab().save(
       QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.packageFile)))));
+}
+
+TEST_P(KunstverkViewerTest, AnArtistIsPickedWithTheTypedTextBoundAndSavedWithCtrlS) {
+  makePersonOfOwnLand();
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  ASSERT_EQ(gridRows(viewer), 1);
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("landskode")), QString());
+  // The user's own wildcard and a quote in the typed text: bound, the % still a wildcard.
+  QStringList searched;
+  const auto questions = answers.hook;
+  answers.hook = [&](QDialog& d) {
+    if (d.windowTitle() != personSearchCaption()) return questions(d);
+    searched << d.windowTitle();
+    searchFor(d, marker + QStringLiteral(" o'%ner"));
+    if (d.isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    return true;
+  };
+  clickAddArtist(viewer);
+  EXPECT_EQ(searched, QStringList{personSearchCaption()});
+  ASSERT_EQ(gridRows(viewer), 2);
+  EXPECT_EQ(viewer->dsetKlassifikasjonsPersonForFoto->fieldByName(QStringLiteral("NAVN")).asString(),
+            marker + QStringLiteral(" O'Kunstner"));
+  // The land code comes from the person's land.
+  EXPECT_EQ(viewer->dsetKlassifikasjon->fieldByName(QStringLiteral("LANDSKODE")).asString(), QStringLiteral("TL"));
+  EXPECT_EQ(storedArtists(keys.at(0)).count(u'|'), 0) << "the row waits for Lagre";
+  if (GetParam() == 0) {
+    EXPECT_TRUE(hosts.back()->grab().save(
+        QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_person.png").arg(QLatin1String(c.packageFile)))));
+  }
+
+  auto* grid = child<QTableView>(viewer, "grdKunstnere");
+  grid->setFocus();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(storedArtists(keys.at(0)).endsWith(QStringLiteral("|") + marker + QStringLiteral(" O'Kunstner")))
+      << storedArtists(keys.at(0)).toStdString();
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("landskode")), QStringLiteral("TL"));
+  EXPECT_FALSE(inTransaction());
+}
+
+TEST_P(KunstverkViewerTest, TypingInTheNameColumnSearchesForTheRowsPerson) {
+  makePersonOfOwnLand();
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  auto* grid = child<QTableView>(viewer, "grdKunstnere");
+  const int column = [&] {
+    for (int col = 0; col < grid->model()->columnCount(); ++col)
+      if (grid->model()->headerData(col, Qt::Horizontal).toString() == QStringLiteral("Navn")) return col;
+    return -1;
+  }();
+  ASSERT_GE(column, 0);
+  QString started;
+  const auto questions = answers.hook;
+  answers.hook = [&](QDialog& d) {
+    if (d.windowTitle() != personSearchCaption()) return questions(d);
+    auto* search = d.findChild<QLineEdit*>(QStringLiteral("SearchText"));
+    started = search ? search->text() : QString();
+    searchFor(d, marker + QStringLiteral(" O'Kun"));
+    if (d.isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    return true;
+  };
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(0, column));
+  QTest::keyClick(grid, Qt::Key_F2);
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("o'k"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !started.isEmpty(); }, 5000));
+  EXPECT_EQ(started, QStringLiteral("o'k")) << "the search starts from the typed text";
+  EXPECT_EQ(gridRows(viewer), 1) << "the row's person is replaced, no row added";
+  grid->setFocus();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(storedArtists(keys.at(0)), marker + QStringLiteral(" O'Kunstner"));
+  EXPECT_FALSE(inTransaction());
+}
+
+TEST_P(KunstverkViewerTest, NyPersonAddsThePersonAndPicksIt) {
+  makePersonOfOwnLand();
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  QString startName;
+  bool hadComment = false;
+  const auto questions = answers.hook;
+  answers.hook = [&](QDialog& d) {
+    if (d.windowTitle() == personSearchCaption()) {
+      searchFor(d, marker + QStringLiteral(" Ny"));
+      auto* ny = d.findChild<QPushButton*>(QStringLiteral("NyPerson"));
+      EXPECT_NE(ny, nullptr);
+      if (ny) QTest::mouseClick(ny, Qt::LeftButton);
+      EXPECT_FALSE(d.isVisible()) << "the search closes once the person is made";
+      if (d.isVisible()) d.reject();
+      return true;
+    }
+    if (d.windowTitle() == QStringLiteral("Ny person")) {
+      d.show();
+      auto* name = d.findChild<QLineEdit*>(QStringLiteral("edtNavn"));
+      startName = name->text();
+      hadComment = d.findChild<QWidget*>(QStringLiteral("pnlKommentar"))->isVisibleTo(&d);
+      name->selectAll();
+      QTest::keyClicks(name, marker + QStringLiteral(" Ny O'Maler"));
+      auto* land = d.findChild<QComboBox*>(QStringLiteral("cboNasjonalitet"));
+      land->setCurrentIndex(land->findText(marker + QStringLiteral(" land")));
+      QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("edtPeriode")), QStringLiteral("  1900-1950 "));
+      QTest::keyClicks(d.findChild<QPlainTextEdit*>(QStringLiteral("memKommentar")), QStringLiteral("Malte 'Fjord'"));
+      if (GetParam() == 0) {
+        EXPECT_EQ(cutTexts(&d), QStringList{});
+        EXPECT_TRUE(d.grab().save(QDir(artifactDir()).filePath(QStringLiteral("dialog_ny_person.png"))));
+      }
+      QTest::mouseClick(d.findChild<QDialogButtonBox*>(QStringLiteral("btnKnapper"))->button(QDialogButtonBox::Ok),
+                        Qt::LeftButton);
+      return true;
+    }
+    return questions(d);
+  };
+  clickAddArtist(viewer);
+  EXPECT_EQ(startName, marker + QStringLiteral(" Ny"));
+  EXPECT_TRUE(hadComment);
+  ASSERT_EQ(gridRows(viewer), 2);
+  EXPECT_EQ(viewer->dsetKlassifikasjonsPersonForFoto->fieldByName(QStringLiteral("NAVN")).asString(),
+            marker + QStringLiteral(" Ny O'Maler"));
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1.person where navn like '%2 Ny%%'").arg(QLatin1String(c.schema), marker)),
+            QStringLiteral("0"))
+      << "the person is saved with the work";
+  child<QTableView>(viewer, "grdKunstnere")->setFocus();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(stored(QStringLiteral("select navn || '|' || periode || '|' || er_organisasjon || '|' || p.nasjonalitet || '|' || "
+                                  "n.landskode || '|' || kommentar from %1.person p join %1.nasjonalitet n using (nasjonalitet_id) "
+                                  "where navn like '%2 Ny%%'")
+                       .arg(QLatin1String(c.schema), marker)),
+            marker + QStringLiteral(" Ny O'Maler|1900-1950|0|") + marker + QStringLiteral(" land|TL|Malte 'Fjord'"));
+  EXPECT_TRUE(storedArtists(keys.at(0)).endsWith(QStringLiteral("|") + marker + QStringLiteral(" Ny O'Maler")));
+  EXPECT_FALSE(inTransaction());
+}
+
+TEST_P(KunstverkViewerTest, AFailedNewPersonIsToldAndThePickLeavesNoRow) {
+  makePersonOfOwnLand();
+  // A land of its own that another user removes while the dialog is open.
+  adminExec(QStringLiteral("insert into %1.nasjonalitet (nasjonalitet_id, nasjonalitet) values (nextval('%1.detalj_seq'), '%2 borte')")
+                .arg(QLatin1String(c.schema), marker));
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  int newPersonShown = 0;
+  QString stillOpenWith;
+  const auto questions = answers.hook;
+  answers.hook = [&](QDialog& d) {
+    if (d.windowTitle() == personSearchCaption()) {
+      searchFor(d, marker + QStringLiteral(" Feil"));
+      QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("NyPerson")), Qt::LeftButton);
+      EXPECT_TRUE(d.isVisible()) << "a cancelled new person leaves the search open";
+      QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("SearchText")), Qt::Key_Escape);
+      if (d.isVisible()) d.reject();
+      return true;
+    }
+    if (d.windowTitle() == QStringLiteral("Ny person")) {
+      ++newPersonShown;
+      d.show();
+      auto* land = d.findChild<QComboBox*>(QStringLiteral("cboNasjonalitet"));
+      land->setCurrentIndex(land->findText(marker + QStringLiteral(" borte")));
+      adminExec(QStringLiteral("delete from %1.nasjonalitet where nasjonalitet = '%2 borte'").arg(QLatin1String(c.schema), marker));
+      auto* buttons = d.findChild<QDialogButtonBox*>(QStringLiteral("btnKnapper"));
+      QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+      if (d.result() != QDialog::Accepted) stillOpenWith = d.findChild<QLineEdit*>(QStringLiteral("edtNavn"))->text();
+      QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+      return true;
+    }
+    return questions(d);
+  };
+  clickAddArtist(viewer);
+  EXPECT_EQ(newPersonShown, 1);
+  EXPECT_EQ(stillOpenWith, marker + QStringLiteral(" Feil")) << "the dialog stays open with what was typed";
+  ASSERT_EQ(answers.seen.size(), 1);
+  EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("nasjonalitet"), Qt::CaseInsensitive)) << answers.seen.at(0).toStdString();
+  EXPECT_EQ(gridRows(viewer), 1) << "no half row";
+  viewer->UpdateActions();
+  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+
+  // The window's transaction survived the failed insert: a pick after it is saved.
+  answers.seen.clear();
+  answers.hook = [&](QDialog& d) {
+    if (d.windowTitle() != personSearchCaption()) return questions(d);
+    searchFor(d, marker + QStringLiteral(" O'K"));
+    if (d.isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    return true;
+  };
+  clickAddArtist(viewer);
+  ASSERT_EQ(gridRows(viewer), 2);
+  child<QTableView>(viewer, "grdKunstnere")->setFocus();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1.person where navn like '%2 Feil%%'").arg(QLatin1String(c.schema), marker)),
+            QStringLiteral("0"));
+  EXPECT_TRUE(storedArtists(keys.at(0)).endsWith(QStringLiteral("|") + marker + QStringLiteral(" O'Kunstner")));
+}
+
+TEST_P(KunstverkViewerTest, ACancelledPickLeavesNoRowAndNothingPending) {
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  const QString before = storedArtists(keys.at(0));
+  int shown = 0;
+  const auto questions = answers.hook;
+  answers.hook = [&](QDialog& d) {
+    if (d.windowTitle() != personSearchCaption()) return questions(d);
+    ++shown;
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("SearchText")), Qt::Key_Escape);
+    if (d.isVisible()) d.reject();
+    return true;
+  };
+  clickAddArtist(viewer);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(gridRows(viewer), 1);
+  EXPECT_EQ(viewer->dsetKlassifikasjonsPersonForFoto->state(), db::DataSetState::Browse);
+  viewer->UpdateActions();
+  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(storedArtists(keys.at(0)), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Collections, KunstverkViewerTest, ::testing::Values(0, 1),

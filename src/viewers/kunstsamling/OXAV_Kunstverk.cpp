@@ -4,6 +4,7 @@
 
 #include "ErrorRoutine.h"
 #include "Exception.h"
+#include "F_KunsthistoriePerson.h"
 #include "F_Kopieringsoppsett.h"
 #include "L1SqlNames.h"
 #include "L1basis.h"
@@ -12,14 +13,17 @@
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
+#include "OXA_SearchDialog.h"
 #include "U_Package_Kunstsamling.h"
 #include "db/DataSet.h"
+#include "db/Query.h"
 #include "widgets/DataNavigator.h"
 #include "widgets/DataSetModel.h"
 
 #include <QtCore/QDate>
 #include <QtGui/QKeyEvent>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -27,6 +31,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -51,6 +57,23 @@ class ClearOnCtrlDel : public QObject {
 
  private:
   std::function<void()> m_clear;
+};
+
+// The name column of the artist grid: what is typed there is a search for the row's person, never
+// the name itself (the name is the person's, read from PERSON).
+class PersonNameDelegate : public QStyledItemDelegate {
+ public:
+  PersonNameDelegate(QObject* parent, std::function<void(int, const QString&)> pick)
+      : QStyledItemDelegate(parent), m_pick(std::move(pick)) {}
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    const QString text = line ? line->text() : QString();
+    // After the editor has closed: the search is a dialog of its own.
+    QTimer::singleShot(0, parent(), [pick = m_pick, row = index.row(), text] { pick(row, text); });
+  }
+
+ private:
+  std::function<void(int, const QString&)> m_pick;
 };
 
 }  // namespace
@@ -355,10 +378,170 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
     navigator->setRunner([this](const std::function<void()>& command) { runCommand([&] { RunWithRefusalInWords(command); }); });
   }
 
+  setupPersonPick();
+
   auto* timer = new QTimer(this);
   timer->setInterval(250);
   connect(timer, &QTimer::timeout, this, &TOxavKunstverk::UpdateActions);
   timer->start();
+}
+
+void TOxavKunstverk::setupPersonPick() {
+  // "+" adds an artist row only with a person picked for it: the row needs one to be saved.
+  QToolButton* insert = ui->navKunstnere->button(widgets::DataNavigator::Insert);
+  disconnect(insert, &QToolButton::clicked, nullptr, nullptr);
+  connect(insert, &QToolButton::clicked, this, [this] {
+    runCommand([this] { PickPersonForRow(QString(), true); });
+  });
+  // Typing in the name column searches for the row's person.
+  const auto name = [this] {
+    auto* model = qobject_cast<widgets::DataSetModel*>(ui->grdKunstnere->model());
+    return model ? model->columnOfField(QStringLiteral("NAVN")) : -1;
+  };
+  auto* delegate = new PersonNameDelegate(this, [this](int row, const QString& text) {
+    runCommand([&] {
+      db::DataSet* ds = dsetKlassifikasjonsPersonForFoto;
+      if (!ds->active()) return;
+      if (!ds->isEmpty() && ds->recNo() != row) RunWithRefusalInWords([&] { ds->setRecNo(row); });
+      PickPersonForRow(text, ds->isEmpty());
+    });
+  });
+  const auto place = [this, name, delegate] {
+    for (int col = 0; col < ui->grdKunstnere->model()->columnCount(); ++col)
+      if (ui->grdKunstnere->itemDelegateForColumn(col) == delegate) ui->grdKunstnere->setItemDelegateForColumn(col, nullptr);
+    const int col = name();
+    if (col >= 0) ui->grdKunstnere->setItemDelegateForColumn(col, delegate);
+  };
+  connect(ui->grdKunstnere->model(), &QAbstractItemModel::modelReset, this, place);
+  connect(ui->grdKunstnere->model(), &QAbstractItemModel::headerDataChanged, this, place);
+  place();
+}
+
+bool TOxavKunstverk::PickPersonForRow(const QString& text, bool newRow) {
+  db::DataSet* ds = dsetKlassifikasjonsPersonForFoto;
+  if (!HasWork() || !ds->active()) return false;
+  if (!newRow && ds->isEmpty()) return false;
+  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
+  OXA_ASSERT(services != nullptr);
+  const QString schema = m_schema;
+  TOxaSearchDialog search(window());
+  search.setObjectName(QStringLiteral("VerkPersonSearchDialog"));
+  search.SetSession(services->GetSession());
+  search.SetCaption(QStringLiteral("Legg til person tilknyttet verket"));
+  search.AutoSearch = true;
+  search.SetAutoReturn(false);
+  search.SetMultiSelect(false);
+  search.SetKeyField(QStringLiteral("PERSON_ID"));
+  search.HiddenFields = {{QStringLiteral("PERSON_ID")}};
+  search.SetSearchTextLabel(QStringLiteral("Søke&tekst"));
+  search.SetHeigth(280);
+  search.Position = dpOwnerFormCenter;
+  search.ReopenPosition = roRelativeLastPosition;
+  search.SetSearchText(text);
+  // The typed text is bound, never pasted; the user's own % and _ stay wildcards.
+  search.OnQueryRequest = [schema](QString& searchText, QString& sql, QVariantMap& binds) {
+    sql = QStringLiteral("SELECT person.person_id, person.Navn, nasjonalitet.nasjonalitet, person.periode "
+                         "FROM %1.person person JOIN %1.nasjonalitet nasjonalitet "
+                         "ON person.nasjonalitet_id = nasjonalitet.nasjonalitet_id")
+              .arg(schema);
+    if (!searchText.isEmpty()) {
+      sql += QStringLiteral(" WHERE Upper(person.NAVN) LIKE :tekst");
+      binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + searchText.toUpper() + QLatin1Char('%')));
+    }
+    sql += QStringLiteral(" ORDER BY 2, 3");
+  };
+  QVariant newID;
+  QString newName;
+  TOxaSearchDialogCustomButton* ny = search.AddCustomButton();
+  ny->SetCaption(QStringLiteral("Ny Person"));
+  ny->SetButtonName(QStringLiteral("NyPerson"));
+  search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*, TOxaSearchDialogAction& action) {
+    action = daNone;
+    // Cancel in "Ny person" goes back to the search; a failed insert was told by the dialog.
+    try {
+      QString name = sender->SearchText();
+      const int id = ShowNyPerson(sender->Window(), GetDBServices(), schema, name, true);
+      if (id == -1) return;
+      newID = id;
+      newName = name;
+      action = daCancel;
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+      ReportError(e);
+    }
+  };
+  const bool picked = search.Execute();
+  // The search is a window of its own, without a parent to hand the activation back to: the user
+  // goes on in the artist grid of this window, picked or not.
+  ReturnToArtistGrid();
+  if (picked)
+    writePerson(newRow, search.GetKeyValue(QStringLiteral("PERSON_ID")), search.GetKeyValue(QStringLiteral("NAVN")).toString());
+  else if (newID.isValid())
+    writePerson(newRow, newID, newName);
+  else
+    return false;
+  FillLandskodeFromPerson();
+  return true;
+}
+
+void TOxavKunstverk::ReturnToArtistGrid() {
+  QWidget* top = window();
+  if (!top->isVisible()) return;
+  if (QApplication::activeWindow() != top) {
+    top->activateWindow();
+    // The activation arrives as a window-system event; the next key belongs here already.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  ui->grdKunstnere->setFocus(Qt::OtherFocusReason);
+}
+
+void TOxavKunstverk::writePerson(bool newRow, const QVariant& id, const QString& name) {
+  db::DataSet* ds = dsetKlassifikasjonsPersonForFoto;
+  const bool wasBrowsing = ds->state() == db::DataSetState::Browse;
+  const QVariant oldID = newRow || ds->isEmpty() ? QVariant() : ds->fieldByName(QStringLiteral("PERSON_ID")).value();
+  const QVariant oldName = newRow || ds->isEmpty() ? QVariant() : ds->fieldByName(QStringLiteral("NAVN")).value();
+  try {
+    RunWithRefusalInWords([&] {
+      if (newRow)
+        ds->append();
+      else if (wasBrowsing)
+        ds->edit();
+      ds->fieldByName(QStringLiteral("PERSON_ID")).setValue(id);
+      ds->fieldByName(QStringLiteral("NAVN")).setValue(name);
+    });
+  } catch (...) {
+    // The row as it was: no half row, and an edited one keeps its own values.
+    if (newRow || wasBrowsing) {
+      if (ds->state() != db::DataSetState::Browse) ds->cancel();
+    } else {
+      ds->fieldByName(QStringLiteral("PERSON_ID")).setValue(oldID);
+      ds->fieldByName(QStringLiteral("NAVN")).setValue(oldName);
+    }
+    throw;
+  }
+}
+
+void TOxavKunstverk::FillLandskodeFromPerson() {
+  db::DataSet* ds = dsetKlassifikasjonsPersonForFoto;
+  if (!dsetKlassifikasjon->active() || dsetKlassifikasjon->isEmpty() || ds->isEmpty()) return;
+  if (!dsetKlassifikasjon->fieldByName(QStringLiteral("LANDSKODE")).isNull()) return;
+  const QVariant person = ds->fieldByName(QStringLiteral("PERSON_ID")).value();
+  if (person.isNull()) return;
+  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
+  db::Query q(services->GetSession());
+  q.setSql(QStringLiteral("select n.landskode from %1.person p join %1.nasjonalitet n on n.nasjonalitet_id = p.nasjonalitet_id "
+                          "where p.person_id = :person_id")
+               .arg(m_schema));
+  q.declareVariable(QStringLiteral("person_id"), db::DataType::Integer);
+  q.setVariable(QStringLiteral("person_id"), person);
+  q.execute();
+  if (q.eof() || q.fieldIsNull(0)) return;
+  const QString code = q.fieldAsString(0);
+  if (code.isEmpty()) return;
+  RunWithRefusalInWords([&] {
+    if (dsetKlassifikasjon->state() == db::DataSetState::Browse) dsetKlassifikasjon->edit();
+    dsetKlassifikasjon->fieldByName(QStringLiteral("LANDSKODE")).setValue(code);
+  });
 }
 
 void TOxavKunstverk::setUpGrid(QTableView* view, db::DataSet* dataSet, const QStringList& hidden) {

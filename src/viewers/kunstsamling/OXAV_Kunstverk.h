@@ -71,6 +71,10 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   void KopierFraOppsett();
   // Enables the actions as the work and the session stand.
   void UpdateActions();
+  // Picks the person of an artist row through the person search, starting from text: for the
+  // current row, or with newRow for a row added only when a person is picked. True when picked.
+  // A failure raises with the row as it was.
+  bool PickPersonForRow(const QString& text, bool newRow);
 
   QAction* ActionNyttVerk() const;
   QAction* ActionLagre() const;
@@ -99,6 +103,10 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   void runCommand(const std::function<void()>& command);
   void setupCopySetup();
   void limitMemoLengths();
+  void setupPersonPick();
+  void writePerson(bool newRow, const QVariant& id, const QString& name);
+  void FillLandskodeFromPerson();
+  void ReturnToArtistGrid();
 
   std::unique_ptr<Ui::TOxavKunstverk> ui;
   Variant m_variant;
