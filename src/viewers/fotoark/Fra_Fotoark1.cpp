@@ -36,6 +36,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
@@ -43,6 +44,8 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
+
+#include <tuple>
 
 namespace oxa {
 
@@ -238,15 +241,19 @@ void TOXAVFotoark1::lagDatasett() {
 
   using widgets::GridColumnKind;
   const auto kolonne = [](widgets::DataGrid* g, const QString& felt, const QString& tekst,
-                          GridColumnKind kind = GridColumnKind::Text) {
-    g->setColumnCaption(g->addColumn(kind, felt), tekst);
+                          GridColumnKind kind = GridColumnKind::Text, int bredde = 0) {
+    const int k = g->addColumn(kind, felt);
+    g->setColumnCaption(k, tekst);
+    if (bredde > 0) g->setColumnWidth(k, bredde);
   };
   ui->grdGjenstander->setDataSet(dsetGjenstandPaaFoto);
-  const std::pair<const char*, const char*> gjenstander[] = {
-      {"MUSEUMSNR", "Museumsnr"}, {"UNR", "UNr"}, {"GJENSTAND", "Gjenstand"}, {"AKSESJONSNR", "Aksesjonsnr"},
-      {"SAMLING", "Samling"}};
-  for (const auto& [felt, tekst] : gjenstander)
-    kolonne(ui->grdGjenstander, QString::fromLatin1(felt), QString::fromUtf8(tekst));
+  const std::tuple<const char*, const char*, int> gjenstander[] = {{"MUSEUMSNR", "Museumsnr", 110},
+                                                                    {"UNR", "UNr", 50},
+                                                                    {"GJENSTAND", "Gjenstand", 200},
+                                                                    {"AKSESJONSNR", "Aksesjonsnr", 110},
+                                                                    {"SAMLING", "Samling", 220}};
+  for (const auto& [felt, tekst, bredde] : gjenstander)
+    kolonne(ui->grdGjenstander, QString::fromLatin1(felt), QString::fromUtf8(tekst), GridColumnKind::Text, bredde);
   ui->grdSteder->setDataSet(dsetSteder);
   const std::pair<const char*, const char*> steder[] = {
       {"NASJON", "Nasjon"}, {"FYLKE", "Fylke"}, {"KOMMUNE", "Kommune"}, {"GAARDSNAVN", "Gårdsnavn"},
@@ -254,8 +261,8 @@ void TOXAVFotoark1::lagDatasett() {
       {"PRESTEGJELD", "Prestegjeld"}, {"ADRESSE", "Adresse"}};
   for (const auto& [felt, tekst] : steder) kolonne(ui->grdSteder, QString::fromLatin1(felt), QString::fromUtf8(tekst));
   ui->grdVerdier->setDataSet(dsetFotokortVerdi);
-  kolonne(ui->grdVerdier, QStringLiteral("Verditypenavn"), QStringLiteral("Type verdi"), GridColumnKind::Lookup);
-  kolonne(ui->grdVerdier, QStringLiteral("VERDI"), QStringLiteral("Verdi"));
+  kolonne(ui->grdVerdier, QStringLiteral("Verditypenavn"), QStringLiteral("Type verdi"), GridColumnKind::Lookup, 180);
+  kolonne(ui->grdVerdier, QStringLiteral("VERDI"), QStringLiteral("Verdi"), GridColumnKind::Text, 360);
   ui->grdVerdier->setEditable(true);
 
   const auto navigator = [this](widgets::DataNavigator* nav, db::DataSet* ds, QList<widgets::DataNavigator::Button> knapper) {
@@ -563,6 +570,28 @@ void TOXAVFotoark1::rapportTilFil() {
     throw Exception(QStringLiteral("Kan ikke skrive til filen %1: %2").arg(fil, ut.errorString()));
   ut.close();
   AapneRapportfil(fil);
+}
+
+bool TOXAVFotoark1::event(QEvent* event) {
+  // The search window searches with F5; inside the viewer the key is the viewer's, so it comes
+  // here as a key press instead of as the window's shortcut.
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+      event->accept();
+      return true;
+    }
+  }
+  return TframeObjektMedMediaObjekter::event(event);
+}
+
+void TOXAVFotoark1::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    if (ui->acSlettFotoKort->isEnabled()) ui->acSlettFotoKort->trigger();
+    return;
+  }
+  TframeObjektMedMediaObjekter::keyPressEvent(event);
 }
 
 // ---- Objects on the photo --------------------------------------------------------------------------

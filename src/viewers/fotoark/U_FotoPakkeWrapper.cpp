@@ -104,16 +104,18 @@ void TfrmFotoArk1_PhotoUploaderCustomData::SetSted(int stedID) {
   }
   OXA_ASSERT(IsQualifiedSqlName(m_stedTabell));
   db::Query q(sessionOf(*m_services));
+  // One line of the place's parts that are there; concat passes over the parts that are not, as
+  // the server's || does not.
   q.setSql(QStringLiteral(
-               "select nvl2(nasjon, 'Nasjon: ' || nasjon || ' ', null) || nvl2(fylke, 'Fylke: ' || fylke || '  ', null)\r\n"
-               "|| nvl2(kommune, 'Kommune: ' || kommune || '  ', null)\r\n"
-               "|| nvl2(prestegjeld, 'Prestegjeld: ' || prestegjeld || '  ', null)\r\n"
-               "|| nvl2(omraade, 'Område: ' || omraade || '  ', null)\r\n"
-               "|| nvl2(gaardsnavn, 'Gårdsnavn: ' || gaardsnavn || '  ', null)\r\n"
-               "|| nvl2(gnr, 'GNr: ' || gnr || '  ', null)\r\n"
-               "|| nvl2(bnr, 'BNr: ' || bnr || '  ', null)\r\n"
-               "|| nvl2(lokalitet, 'Lokalitet: ' || lokalitet || '  ', null)\r\n"
-               "|| nvl2(adresse, 'Adresse: ' || adresse || '  ', null)\r\n"
+               "select concat(nvl2(nasjon, 'Nasjon: ' || nasjon || ' ', null), nvl2(fylke, 'Fylke: ' || fylke || '  ', null)\r\n"
+               ", nvl2(kommune, 'Kommune: ' || kommune || '  ', null)\r\n"
+               ", nvl2(prestegjeld, 'Prestegjeld: ' || prestegjeld || '  ', null)\r\n"
+               ", nvl2(omraade, 'Område: ' || omraade || '  ', null)\r\n"
+               ", nvl2(gaardsnavn, 'Gårdsnavn: ' || gaardsnavn || '  ', null)\r\n"
+               ", nvl2(gnr, 'GNr: ' || gnr || '  ', null)\r\n"
+               ", nvl2(bnr, 'BNr: ' || bnr || '  ', null)\r\n"
+               ", nvl2(lokalitet, 'Lokalitet: ' || lokalitet || '  ', null)\r\n"
+               ", nvl2(adresse, 'Adresse: ' || adresse || '  ', null))\r\n"
                "from %1 where sted_id=:sted_id")
                .arg(m_stedTabell));
   q.declareVariable(QStringLiteral("sted_id"), db::DataType::Integer);
