@@ -233,6 +233,11 @@ TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {
   korrAv->setFocus();
   QTest::keyClicks(korrAv, QStringLiteral("Ola"));
   EXPECT_EQ(korrAv->currentText(), QStringLiteral("Ola Korrekturleser"));
+  // "Er utført" clicked on a sheet without a date gives it today's.
+  auto* utfoert = child<QCheckBox>(viewer, "chkRegistrert");
+  QTest::mouseClick(utfoert, Qt::LeftButton, {}, QPoint(8, utfoert->height() / 2));
+  EXPECT_TRUE(utfoert->isChecked());
+  EXPECT_EQ(child<QDateEdit>(viewer, "dteRegistrertDato")->date(), QDate::currentDate());
   showTab("pgcKlassifikasjon", "tabDiverse");
   auto* verdier = child<oxa::widgets::DataNavigator>(viewer, "navVerdier");
   QTest::mouseClick(verdier->button(oxa::widgets::DataNavigator::Insert), Qt::LeftButton);
@@ -250,6 +255,8 @@ TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("motivbeskrivelse")), QStringLiteral("Båter i sundet"));
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("rute")), QStringLiteral("R7"));
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("korr1_av")), QStringLiteral("3"));
+  EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("registrert")), QStringLiteral("1"));
+  EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("registrert_dato")), QDate::currentDate().toString(Qt::ISODate));
   EXPECT_EQ(stored(QStringLiteral("select string_agg(verditype_id || ':' || verdi, ',') from oxa_fotoark.fotokort_verdi "
                                   "where fotokort_id = %1")
                        .arg(keys.at(0))),
