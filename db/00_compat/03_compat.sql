@@ -1,4 +1,4 @@
--- The few Oracle built-ins the client uses as they are: dual, sys_context('userenv', ...),
+-- The few Oracle built-ins the client uses as they are: dual, nvl2, sys_context('userenv', ...),
 -- session_roles, several roles enabled at once, the current schema, and picture columns.
 --
 -- The schema belongs to the superuser: switching a session to a set of roles creates roles and
@@ -9,6 +9,11 @@ grant usage on schema compat to public;
 
 create view compat.dual as select 'X'::varchar(1) as dummy;
 grant select on compat.dual to public;
+
+-- nvl2(value, if not null, if null), for texts.
+create function compat.nvl2(p_verdi anyelement, p_ikke_null text, p_null text) returns text
+language sql immutable as $$ select case when p_verdi is not null then p_ikke_null else p_null end $$;
+grant execute on function compat.nvl2(anyelement, text, text) to public;
 
 -- The search path every session starts with (after "$user") and that set_current_schema puts
 -- after the chosen schema. 99_settings/settings.sql writes it into the database and role settings.

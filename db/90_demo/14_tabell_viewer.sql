@@ -4,7 +4,6 @@ set role oxa_eigar;
 
 insert into oxa_metadata.app__tabell_viewer (tabell_id, viewer_id, pakke_id, prioritet) values
   (105, 'TframeWEKInfoFotoKort',          'OXAWEKINFO.SO',             1),
-  (105, 'TOXAVFotoark1',                  'OXAFOTOARK1.SO',            2),
   (204, 'TOxavKunstsamlingVerk',          'OXAKUNSTSAMLING.SO',        1),
   (201, 'TOXAV_KunsthistoriePerson',      'OXAKUNSTHISTORIEPERSON.SO', 1),
   (305, 'TOXAV_Arkiv_Dokument',           'OXAARKIV.SO',               1);
