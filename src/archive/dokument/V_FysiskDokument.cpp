@@ -583,11 +583,12 @@ void TfrmFysiskDokument::ConnectToDatabase() {
   for (QWidget* w : m_restricted) w->setVisible(restricted);
   // The pages hang on the archive's document table, whichever of the archive's tables the viewer
   // was opened for.
-  m_pageTableId = MetaTable() ? MetaTable()->TABELL_ID() : 0;
+  m_pageTable = MetaTable();
   if (MetaTable())
     if (TOxaMetaData_Table* documents = MetaTable()->GetMetaData()->FindTableByName(QStringLiteral("FYSISK_DOKUMENT"),
                                                                                   QStringLiteral("DOKARKIV")))
-      m_pageTableId = documents->TABELL_ID();
+      m_pageTable = documents;
+  m_pageTableId = m_pageTable ? m_pageTable->TABELL_ID() : 0;
   for (const char* name : {"dsetPerson", "qryDokumentType", "dsetHendelse", "dsetArkivType", "dsetOppbevaringssted", "dsetSaker"}) {
     db::DataSet* ds = DataSetByName(QString::fromLatin1(name));
     ds->open();
@@ -798,12 +799,13 @@ void TfrmFysiskDokument::lagreAlleSider() {
   dialog.setNameFilters({ToparkTiffFilter()});
   dialog.setDefaultSuffix(QStringLiteral("tif"));
   if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  LagreAlleSider(GetDBServices(), MetaTable(), int(CurrentDoknr()), VersionFilter(), dialog.selectedFiles().constFirst(), this);
+  // The pages saved are those the page list shows: of the archive's document table.
+  LagreAlleSider(GetDBServices(), m_pageTable, int(CurrentDoknr()), VersionFilter(), dialog.selectedFiles().constFirst(), this);
 }
 
 void TfrmFysiskDokument::skrivUtAlleSider() {
   if (CurrentDoknr() <= 0) throw Exception(QStringLiteral("Ingen dokument å skrive ut sidene fra."));
-  SkrivUtAlleSider(GetDBServices(), MetaTable(), int(CurrentDoknr()), VersionFilter(), nullptr, this);
+  SkrivUtAlleSider(GetDBServices(), m_pageTable, int(CurrentDoknr()), VersionFilter(), nullptr, this);
 }
 
 int TfrmFysiskDokument::KommuneIDForDokument() {

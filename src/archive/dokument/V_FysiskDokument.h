@@ -167,6 +167,8 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter, public IStedVelg
   QString m_shownPage;
   bool m_pageShown = false;
   bool m_connected = false;
+  // The table the pages hang on (the archive's document table), and its id.
+  TOxaMetaData_Table* m_pageTable = nullptr;
   int m_pageTableId = 0;
 };
 
