@@ -11,6 +11,7 @@
 #include "V_Arkiv_Dokument.h"
 #include "ui_TOXAV_ToparkSak.h"
 #include "ui_TfrmFysiskDokument.h"
+#include "OXA_MetaData_Operations_Imp.h"
 
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
@@ -34,6 +35,8 @@ class ArchiveViewersWindowTest : public BrowseWindowTest {
                   .arg(base)
                   .arg(base + 1));
     userSession_ = userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_ARKIV"));
+    // The operations of the model, as the program starts them before any model is read.
+    InitOXA_MetaData_Operations();
     registrar = std::make_unique<TOXA_DOAMetaController>();
     registrar->ApplicationID = 3;
     registrar->Session = userSession_.get();
@@ -57,6 +60,7 @@ class ArchiveViewersWindowTest : public BrowseWindowTest {
   void TearDown() override {
     for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
     registrar.reset();
+    FinalizeOXA_MetaData_Operations();
     userSession_.reset();
     SetDialogResponder({});
     BrowseWindowTest::TearDown();
@@ -158,7 +162,7 @@ TEST_F(ArchiveViewersWindowTest, TheArchiveOperationsAreInThePopupMenuOfTheDocum
   QAction* tell = nullptr;
   for (QAction* a : menu->actions()) {
     entries << a->text();
-    if (a->text() == QStringLiteral("Tell fysiske dokumenter og sider")) tell = a;
+    if (a->text() == QStringLiteral("Tell fysiske dokumenter og sider  (Markerte rader)")) tell = a;
   }
   EXPECT_TRUE(entries.contains(QStringLiteral("Vis dokumenter for samme sak"))) << entries.join(u'|').toStdString();
   ASSERT_NE(tell, nullptr) << entries.join(u'|').toStdString();
