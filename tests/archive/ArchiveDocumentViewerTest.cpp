@@ -17,6 +17,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DataNavigator.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -106,6 +107,10 @@ class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
   db::Session* session() { return demos.back()->session.get(); }
   QString value(const QString& sql) { return stored(sql.arg(base)); }
   void save(TfrmFysiskDokument* v) {
+    // A dialog closed offscreen leaves no window active; the user is back in the viewer's window.
+    QWidget* window = v->window();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     v->Form()->memMerknad->setFocus();
     pressKey(Qt::Key_S, Qt::ControlModifier);
   }
@@ -629,6 +634,139 @@ TEST_P(ArchiveDocumentViewerTest, TheFilesToServerWindowsAreOfferedByTheSecondVi
   });
   f->actMangeTilServer->trigger();
   EXPECT_TRUE(many.contains(QStringLiteral("FilerTilServer"))) << many.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A new logical document with everything registered on it (a sender found by the person search,
+// two journal numbers, a case with a theme and a place from the place picker) is saved with one
+// "Lagre": a save the server refuses for the theme stores none of it, and the window keeps it all
+// to correct; the corrected save stores it all together.
+TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogetherOrNotAtAll) {
+  // The site's database refuses a theme of its own choosing (a rule the client cannot know).
+  adminExec(QStringLiteral(
+      "do $$ begin perform pg_advisory_xact_lock(hashtext('test_arkivvisning_avvis_tema')); "
+      "create or replace function dokarkiv.test_avvis_tema() returns trigger language plpgsql as $f$ begin "
+      "if new.beskrivelse = 'AVVIS' then raise exception 'Temaet er avvist'; end if; return new; end $f$; "
+      "begin create trigger test_avvis_tema before insert or update on dokarkiv.tema_for_sak_i_dokument for each row "
+      "execute function dokarkiv.test_avvis_tema(); exception when duplicate_object then null; end; end $$"));
+  const int doknr = base + 1;
+  TfrmFysiskDokument* v = open({QString::number(doknr)});
+  auto* f = v->Form();
+  const QString logiske = QStringLiteral("select count(*) from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1").arg(doknr);
+  ASSERT_EQ(stored(logiske), QStringLiteral("1"));
+
+  // The logical document: a date and a type.
+  f->navLogisk->button(widgets::DataNavigator::Insert)->click();
+  db::DataSet* logisk = v->DataSetByName(QStringLiteral("dsetLogiskDokument"));
+  ASSERT_EQ(logisk->state(), db::DataSetState::Insert);
+  logisk->fieldByName(QStringLiteral("DATO")).setValue(QDateTime(QDate(1907, 5, 6), QTime(0, 0)));
+  pick(f->cboDokumentType, f->cboDokumentType->itemText(f->cboDokumentType->findData(2)));
+  typeOver(f->memMerknad, QStringLiteral("Ny med alt"));
+
+  // A sender found by a typed name in the person search.
+  SetDialogResponder([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      questions.asked << box->text();
+      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
+      return;
+    }
+    auto* picker = qobject_cast<TfrmToparkStedVelger*>(&dialog);
+    if (picker) {
+      // The first place of the document's municipality other than the one of the test's case.
+      picker->Steder()->fetchAll();
+      QTreeView* view = dialog.findChild<widgets::DataGrid*>(QStringLiteral("gridSteder"))->view();
+      dialog.resize(700, 420);
+      dialog.show();
+      for (int row = 0; row < view->model()->rowCount(); ++row) {
+        view->scrollTo(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        if (picker->Steder()->fieldByName(QStringLiteral("ID_STED")).asInteger() != 101) break;
+      }
+      QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnLeggTil")), Qt::LeftButton);
+      dialog.reject();
+      return;
+    }
+    auto* text = dialog.findChild<QLineEdit*>();
+    if (!text) {
+      dialog.reject();
+      return;
+    }
+    text->setText(QStringLiteral("o'neill"));
+    for (QAction* a : dialog.actions())
+      if (a->shortcut() == QKeySequence(Qt::Key_F5)) a->trigger();
+    dialog.done(1);
+  });
+  f->navAvsender->button(widgets::DataNavigator::Insert)->click();
+  ASSERT_EQ(v->DataSetByName(QStringLiteral("dsetAvsender"))->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(), 8)
+      << questions.asked.join(u'\n').toStdString();
+
+  // Two journal numbers.
+  db::DataSet* journal = v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"));
+  for (const QString& nr : {QStringLiteral("J-%1-a"), QStringLiteral("J-%1-b")}) {
+    f->navJournalnr->button(widgets::DataNavigator::Insert)->click();
+    ASSERT_EQ(journal->state(), db::DataSetState::Insert) << questions.asked.join(u'\n').toStdString();
+    journal->fieldByName(QStringLiteral("JOURNALNR")).setValue(nr.arg(doknr));
+    // Posted into the window's transaction, as the list's own post button does, before the next.
+    f->navJournalnr->button(widgets::DataNavigator::Post)->click();
+  }
+  EXPECT_EQ(journal->recordCount(), 2) << "both numbers are listed: " << questions.asked.join(u'\n').toStdString();
+
+  // A case with a theme and a place.
+  f->pgcDokument->setCurrentWidget(f->tabSaker);
+  f->navSak->button(widgets::DataNavigator::Insert)->click();
+  db::DataSet* sak = v->DataSetByName(QStringLiteral("dsetSakIDokument"));
+  ASSERT_EQ(sak->state(), db::DataSetState::Insert) << questions.asked.join(u'\n').toStdString();
+  pick(f->cboSak, f->cboSak->itemText(f->cboSak->findData(2)));
+  f->navTema->button(widgets::DataNavigator::Insert)->click();
+  db::DataSet* tema = v->DataSetByName(QStringLiteral("dsetTemaForSakIDokument"));
+  ASSERT_EQ(tema->state(), db::DataSetState::Insert) << questions.asked.join(u'\n').toStdString();
+  tema->fieldByName(QStringLiteral("BESKRIVELSE")).setValue(QStringLiteral("AVVIS"));
+  QTest::mouseClick(f->btnVisStedvelger, Qt::LeftButton);
+  db::DataSet* sted = v->DataSetByName(QStringLiteral("dsetStedForSakIDokument"));
+  ASSERT_EQ(sted->recordCount(), 1) << questions.asked.join(u'\n').toStdString();
+  const QString place = sted->fieldByName(QStringLiteral("ID_STED")).asString();
+  // Nothing is stored before "Lagre".
+  EXPECT_EQ(stored(logiske), QStringLiteral("1"));
+
+  // The refused theme: the error is shown and nothing of the new document is stored.
+  questions.install();
+  questions.asked.clear();
+  save(v);
+  EXPECT_TRUE(questions.asked.join(u'\n').contains(QStringLiteral("Temaet er avvist"))) << questions.asked.join(u'\n').toStdString();
+  EXPECT_EQ(stored(logiske), QStringLiteral("1"));
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where journalnr like 'J-%1-%%'").arg(doknr)),
+            QStringLiteral("0"));
+  EXPECT_EQ(tema->state(), db::DataSetState::Insert);
+  EXPECT_EQ(tema->fieldByName(QStringLiteral("BESKRIVELSE")).asString(), QStringLiteral("AVVIS"));
+
+  // Corrected and saved: everything together.
+  tema->fieldByName(QStringLiteral("BESKRIVELSE")).setValue(QStringLiteral("Skogbruk"));
+  questions.asked.clear();
+  save(v);
+  EXPECT_FALSE(session()->inTransaction()) << questions.asked.join(u'\n').toStdString();
+  EXPECT_EQ(stored(logiske), QStringLiteral("2"));
+  const QString id = stored(QStringLiteral("select id from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1 and merknad = 'Ny med alt'")
+                                .arg(doknr));
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(stored(QStringLiteral("select dato || ' ' || id_dokumenttype from dokarkiv.logisk_dokument where id = %1").arg(id)),
+            QStringLiteral("1907-05-06 2"));
+  EXPECT_EQ(stored(QStringLiteral("select string_agg(juridisk_person_id::text, ',') from dokarkiv.avsender where logisk_dokument = %1").arg(id)),
+            QStringLiteral("8"));
+  EXPECT_EQ(stored(QStringLiteral("select string_agg(journalnr, ',' order by journalnr) from dokarkiv.journalnr_for_dokument "
+                                  "where logisk_dokument_id = %1")
+                       .arg(id)),
+            QStringLiteral("J-%1-a,J-%1-b").arg(doknr))
+      << stored(QStringLiteral("select string_agg(journalnr || ':' || logisk_dokument_id, ',') from dokarkiv.journalnr_for_dokument "
+                               "where journalnr like 'J-%1-%%'").arg(doknr)).toStdString() << " id " << id.toStdString();
+  const QString sakId = stored(QStringLiteral("select sak_i_dokument_id from dokarkiv.sak_i_dokument where logisk_dokument_id = %1 and sak_id = 2").arg(id));
+  ASSERT_FALSE(sakId.isEmpty());
+  EXPECT_EQ(stored(QStringLiteral("select string_agg(beskrivelse, ',') from dokarkiv.tema_for_sak_i_dokument where sak_i_dokument_id = %1").arg(sakId)),
+            QStringLiteral("Skogbruk"));
+  EXPECT_EQ(stored(QStringLiteral("select string_agg(id_sted::text, ',') from dokarkiv.sted_for_sak_i_dokument where sak_i_dokument_id = %1").arg(sakId)),
+            place);
 }
 
 }  // namespace
