@@ -5,6 +5,10 @@
 #include "ArchiveTestSupport.h"
 #include "SystemViewersTestSupport.h"
 
+#include "F_ToparkStedvelger.h"
+#include "Fra_ImageEnSingleImage.h"
+#include "Fra_MediaGruppeEnhet_Enkel.h"
+#include "OXA_SearchDialog.h"
 #include "V_Arkiv_Dokument.h"
 #include "V_Topark_Dokument.h"
 #include "db/DataSet.h"
@@ -13,7 +17,15 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DataNavigator.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QTreeView>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -95,6 +107,10 @@ class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
   db::Session* session() { return demos.back()->session.get(); }
   QString value(const QString& sql) { return stored(sql.arg(base)); }
   void save(TfrmFysiskDokument* v) {
+    // A dialog closed offscreen leaves no window active; the user is back in the viewer's window.
+    QWidget* window = v->window();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     v->Form()->memMerknad->setFocus();
     pressKey(Qt::Key_S, Qt::ControlModifier);
   }
@@ -302,7 +318,19 @@ TEST_P(ArchiveDocumentViewerTest, TheViewerShowsADemoDocumentWithEveryTextWhole)
   waitUntil([] { return false; }, 200);
   EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
   EXPECT_TRUE(hosts.back()->grab().save(
+      QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_dokument.png").arg(QLatin1String(twin.packageFile)))));
+  // The pages with the first one shown in the page frame.
+  f->pgcDokument->setCurrentWidget(f->tabKopier);
+  v->EnkeltBilde()->findChild<QAction*>(QStringLiteral("actNeste"))->trigger();
+  EXPECT_GT(v->EnkeltBilde()->CurrentMediaFile(), 0);
+  waitUntil([] { return false; }, 200);
+  EXPECT_TRUE(hosts.back()->grab().save(
       QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(twin.packageFile)))));
+  // The photographs of the document.
+  f->pgcDokument->setCurrentWidget(f->tabMediagrupper);
+  waitUntil([] { return false; }, 200);
+  EXPECT_TRUE(hosts.back()->grab().save(
+      QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_mediagrupper.png").arg(QLatin1String(twin.packageFile)))));
   f->pgcDokument->setCurrentWidget(f->tabSaker);
   waitUntil([] { return false; }, 100);
   EXPECT_TRUE(hosts.back()->grab().save(
@@ -349,6 +377,396 @@ TEST_P(ArchiveDocumentViewerTest, APersonFoundByATypedNameWithAQuoteBecomesASend
   EXPECT_EQ(value(QStringLiteral("select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
                                  "where logisk_dokument = %1")),
             QStringLiteral("1,8"));
+}
+
+}  // namespace
+
+namespace {
+
+// The page frame on "Kopier" shows the page the list steps to: blank first, then each page by its
+// own previous and next, and blank again for a document without pages.
+TEST_P(ArchiveDocumentViewerTest, ThePageFrameShowsThePagesItStepsThrough) {
+  TfrmFysiskDokument* v = open({QStringLiteral("1003"), QString::number(base)});
+  auto* f = v->Form();
+  TframeImageEnSingleImage* frame = v->EnkeltBilde();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->parentWidget(), f->pnlEnkeltBilde);
+  f->pgcDokument->setCurrentWidget(f->tabKopier);
+  EXPECT_EQ(frame->CurrentMediaFile(), 0);
+  QAction* neste = frame->findChild<QAction*>(QStringLiteral("actNeste"));
+  QAction* forrige = frame->findChild<QAction*>(QStringLiteral("actForrige"));
+  ASSERT_NE(neste, nullptr);
+  ASSERT_NE(forrige, nullptr);
+  const auto page = [](int nr) {
+    return stored(QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = 1003 and sidenummer = %1").arg(nr)).toLongLong();
+  };
+  neste->trigger();
+  EXPECT_EQ(frame->CurrentMediaFile(), page(1));
+  neste->trigger();
+  EXPECT_EQ(frame->CurrentMediaFile(), page(2));
+  // Past the last page the frame keeps the page it shows.
+  neste->trigger();
+  EXPECT_EQ(frame->CurrentMediaFile(), page(2));
+  forrige->trigger();
+  EXPECT_EQ(frame->CurrentMediaFile(), page(1));
+  EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join(u'\n').toStdString();
+
+  // A document without pages: the frame is blank and stays so.
+  f->memMerknad->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  ASSERT_EQ(f->edtDoknr->text(), QString::number(base));
+  f->pgcDokument->setCurrentWidget(f->tabKopier);
+  EXPECT_EQ(frame->CurrentMediaFile(), 0);
+  neste->trigger();
+  EXPECT_EQ(frame->CurrentMediaFile(), 0);
+}
+
+// The media groups of the document follow the document shown; a number without a document
+// shows none.
+TEST_P(ArchiveDocumentViewerTest, TheMediaGroupsFollowTheDocument) {
+  TfrmFysiskDokument* v = open({QStringLiteral("1003"), QString::number(base), QString::number(base + 50)});
+  auto* f = v->Form();
+  TfraMediaGruppeEnhet_Enkel* groups = v->MediaGrupper();
+  ASSERT_NE(groups, nullptr);
+  EXPECT_EQ(groups->parentWidget(), f->pnlMediaGruppe);
+  f->pgcDokument->setCurrentWidget(f->tabMediagrupper);
+  EXPECT_EQ(groups->ShownKey(), QStringLiteral("1003"));
+  EXPECT_TRUE(groups->ListingError().isEmpty()) << groups->ListingError().toStdString();
+  const int linked = stored(QStringLiteral("select count(*) from oxa_felles.mediagruppe_eksterntobjekt "
+                                           "where tabell_id = %1 and rad_id = 1003")
+                                .arg(groups->LinkTableID()))
+                         .toInt();
+  groups->Photographs()->fetchAll();
+  EXPECT_EQ(groups->Photographs()->recordCount(), linked);
+  EXPECT_FALSE(groups->HasPendingChanges());
+  f->memMerknad->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(groups->ShownKey(), QString::number(base));
+  EXPECT_EQ(groups->Photographs()->recordCount(), 0);
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_TRUE(groups->ShownKey().isEmpty());
+  // Saving the document goes through the frame without anything of its own to save.
+  questions.asked.clear();
+  EXPECT_FALSE(session()->inTransaction());
+}
+
+// "Vis stedvelger" opens the picker for the municipality of the document's folder; the place
+// added waits for "Lagre" with the rest of the document.
+TEST_P(ArchiveDocumentViewerTest, ThePlacePickerAddsAPlaceToTheCaseThatIsSavedWithTheDocument) {
+  TfrmFysiskDokument* v = open({QString::number(base)});
+  auto* f = v->Form();
+  f->pgcDokument->setCurrentWidget(f->tabSaker);
+  ASSERT_TRUE(f->btnVisStedvelger->isEnabled());
+  const QString kommune = stored(QStringLiteral("select a.id_kommune from dokarkiv.mappe m join dokarkiv.admsted1 a "
+                                                "on a.id_sted = m.id_admsted1 where m.id = 1"));
+  QString title;
+  bool limited = false;
+  QVariant added;
+  int listed = -1;
+  SetDialogResponder([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      questions.asked << box->text();
+      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
+      return;
+    }
+    title = dialog.windowTitle();
+    auto* picker = qobject_cast<TfrmToparkStedVelger*>(&dialog);
+    if (!picker) {
+      dialog.reject();
+      return;
+    }
+    dialog.resize(700, 420);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    limited = dialog.findChild<QCheckBox*>(QStringLiteral("chkBegrensTilKommune"))->isChecked();
+    picker->Steder()->fetchAll();
+    listed = picker->Steder()->recordCount();
+    // A place other than the one the case has, from the end of the list, clicked and added.
+    auto* grid = dialog.findChild<widgets::DataGrid*>(QStringLiteral("gridSteder"));
+    QTreeView* view = grid->view();
+    for (int row = view->model()->rowCount() - 1; row >= 0; --row) {
+      view->scrollTo(view->model()->index(row, 0));
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+      added = picker->Steder()->fieldByName(QStringLiteral("ID_STED")).value();
+      if (added.toInt() != 101) break;
+    }
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnLeggTil")), Qt::LeftButton);
+    dialog.reject();
+  });
+  QTest::mouseClick(f->btnVisStedvelger, Qt::LeftButton);
+  EXPECT_EQ(title, QStringLiteral("Stedvelger"));
+  EXPECT_TRUE(limited);
+  EXPECT_EQ(listed, stored(QStringLiteral("select count(*) from dokarkiv.admsted1 where id_kommune = %1").arg(kommune)).toInt());
+  ASSERT_TRUE(added.isValid());
+  const QString places = QStringLiteral("select string_agg(id_sted::text, ',' order by id_sted) from dokarkiv.sted_for_sak_i_dokument "
+                                        "where sak_i_dokument_id = %1");
+  EXPECT_EQ(value(places), QStringLiteral("101")) << "nothing stored before Lagre";
+  questions.install();
+  save(v);
+  const QStringList expected = QStringList{QStringLiteral("101"), added.toString()};
+  QStringList sorted = expected;
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+  EXPECT_EQ(value(places), sorted.join(u',')) << questions.asked.join(u'\n').toStdString();
+  EXPECT_FALSE(session()->inTransaction());
+}
+
+// "Ny Person" in the person search makes the person, puts it into the new sender row and closes
+// the search; the sender is saved with the document. Cancelling the new person keeps the search.
+TEST_P(ArchiveDocumentViewerTest, ANewPersonFromThePersonSearchBecomesASender) {
+  TfrmFysiskDokument* v = open({QString::number(base)});
+  auto* f = v->Form();
+  const QString navn = QStringLiteral("Ny avsendar %1").arg(base);
+  adminExec(QStringLiteral("delete from dokarkiv.juridisk_person where navn = '%1'").arg(navn));
+  int searches = 0;
+  int personDialogs = 0;
+  bool cancelFirst = true;
+  SetDialogResponder([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      questions.asked << box->text();
+      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
+      return;
+    }
+    if (dialog.windowTitle() == QStringLiteral("Ny person")) {
+      ++personDialogs;
+      auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("edtNavn"));
+      EXPECT_EQ(edit->text(), navn);
+      if (cancelFirst) {
+        cancelFirst = false;
+        dialog.reject();
+        return;
+      }
+      dialog.accept();
+      return;
+    }
+    ++searches;
+    auto* text = dialog.findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    text->setText(navn);
+    QPushButton* ny = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("Ny Person")) ny = b;
+    ASSERT_NE(ny, nullptr);
+    ASSERT_TRUE(ny->isEnabled());
+    // Cancelled: the search stays; the second time the person is made.
+    ny->click();
+    EXPECT_EQ(dialog.result(), 0);
+    ny->click();
+  });
+  f->navAvsender->button(widgets::DataNavigator::Insert)->click();
+  EXPECT_EQ(searches, 1);
+  EXPECT_EQ(personDialogs, 2);
+  const QString id = stored(QStringLiteral("select id from dokarkiv.juridisk_person where navn = '%1'").arg(navn));
+  ASSERT_FALSE(id.isEmpty()) << questions.asked.join(u'\n').toStdString();
+  db::DataSet* avsender = v->DataSetByName(QStringLiteral("dsetAvsender"));
+  EXPECT_EQ(avsender->state(), db::DataSetState::Insert);
+  EXPECT_EQ(avsender->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asString(), id);
+  EXPECT_EQ(avsender->fieldByName(QStringLiteral("NAVN")).asString(), navn);
+  questions.install();
+  save(v);
+  EXPECT_EQ(value(QStringLiteral("select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
+                                 "where logisk_dokument = %1")),
+            QStringLiteral("1,") + id);
+  adminExec(QStringLiteral("delete from dokarkiv.avsender where juridisk_person_id = %1; delete from dokarkiv.juridisk_person where id = %1").arg(id));
+}
+
+// "Alle sider" saves the pages of the document in the chosen versions as one TIFF file; a file
+// dialog cancelled writes nothing.
+TEST_P(ArchiveDocumentViewerTest, AllPagesAreSavedAsOneTiffFile) {
+  TfrmFysiskDokument* v = open({QStringLiteral("1003")});
+  auto* f = v->Form();
+  f->pgcDokument->setCurrentWidget(f->tabKopier);
+  ASSERT_TRUE(f->actLagreAlleSider->isEnabled());
+  ASSERT_TRUE(f->actSkrivUtAlleSider->isEnabled());
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("sider"));
+  QStringList filters;
+  bool cancel = true;
+  SetDialogResponder([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      questions.asked << box->text();
+      dialog.reject();
+      return;
+    }
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    ASSERT_NE(files, nullptr);
+    filters = files->nameFilters();
+    if (cancel) {
+      dialog.reject();
+      return;
+    }
+    files->selectFile(file);
+    static_cast<QDialog*>(files)->accept();
+  });
+  QTest::mouseClick(f->btnLagreAlleSider, Qt::LeftButton);
+  EXPECT_EQ(filters, QStringList{QStringLiteral("TIFF Bitmap (TIF) (*.tif)")});
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+  cancel = false;
+  QTest::mouseClick(f->btnLagreAlleSider, Qt::LeftButton);
+  QFile written(file + QStringLiteral(".tif"));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << QDir(dir.path()).entryList().join(u',').toStdString() << " "
+                                                 << questions.asked.join(u'\n').toStdString();
+  const QByteArray head = written.read(4);
+  EXPECT_TRUE(head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4));
+}
+
+// The files-to-server windows are the second viewer's; the first offers neither.
+TEST_P(ArchiveDocumentViewerTest, TheFilesToServerWindowsAreOfferedByTheSecondViewerOnly) {
+  TfrmFysiskDokument* v = open({QString::number(base)});
+  auto* f = v->Form();
+  EXPECT_EQ(f->actFilerTilServer->isVisible(), !twin.tittel);
+  EXPECT_EQ(f->actMangeTilServer->isVisible(), !twin.tittel);
+  if (twin.tittel) return;
+  ASSERT_TRUE(f->actFilerTilServer->isEnabled());
+  f->actFilerTilServer->trigger();
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()).contains(QStringLiteral("FilerTilServer"))) window = w;
+  ASSERT_NE(window, nullptr) << questions.asked.join(u'\n').toStdString();
+  window->close();
+  // The window for many files is modal: it opens and is closed.
+  QString many;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      many = QString::fromLatin1(modal->metaObject()->className());
+      if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+      else modal->close();
+    }
+  });
+  f->actMangeTilServer->trigger();
+  EXPECT_TRUE(many.contains(QStringLiteral("FilerTilServer"))) << many.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A new logical document with everything registered on it (a sender found by the person search,
+// two journal numbers, a case with a theme and a place from the place picker) is saved with one
+// "Lagre": a save the server refuses for the theme stores none of it, and the window keeps it all
+// to correct; the corrected save stores it all together.
+TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogetherOrNotAtAll) {
+  // The site's database refuses a theme of its own choosing (a rule the client cannot know).
+  adminExec(QStringLiteral(
+      "do $$ begin perform pg_advisory_xact_lock(hashtext('test_arkivvisning_avvis_tema')); "
+      "create or replace function dokarkiv.test_avvis_tema() returns trigger language plpgsql as $f$ begin "
+      "if new.beskrivelse = 'AVVIS' then raise exception 'Temaet er avvist'; end if; return new; end $f$; "
+      "begin create trigger test_avvis_tema before insert or update on dokarkiv.tema_for_sak_i_dokument for each row "
+      "execute function dokarkiv.test_avvis_tema(); exception when duplicate_object then null; end; end $$"));
+  const int doknr = base + 1;
+  TfrmFysiskDokument* v = open({QString::number(doknr)});
+  auto* f = v->Form();
+  const QString logiske = QStringLiteral("select count(*) from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1").arg(doknr);
+  ASSERT_EQ(stored(logiske), QStringLiteral("1"));
+
+  // The logical document: a date and a type.
+  f->navLogisk->button(widgets::DataNavigator::Insert)->click();
+  db::DataSet* logisk = v->DataSetByName(QStringLiteral("dsetLogiskDokument"));
+  ASSERT_EQ(logisk->state(), db::DataSetState::Insert);
+  logisk->fieldByName(QStringLiteral("DATO")).setValue(QDateTime(QDate(1907, 5, 6), QTime(0, 0)));
+  pick(f->cboDokumentType, f->cboDokumentType->itemText(f->cboDokumentType->findData(2)));
+  typeOver(f->memMerknad, QStringLiteral("Ny med alt"));
+
+  // A sender found by a typed name in the person search.
+  SetDialogResponder([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      questions.asked << box->text();
+      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
+      return;
+    }
+    auto* picker = qobject_cast<TfrmToparkStedVelger*>(&dialog);
+    if (picker) {
+      // The first place of the document's municipality other than the one of the test's case.
+      picker->Steder()->fetchAll();
+      QTreeView* view = dialog.findChild<widgets::DataGrid*>(QStringLiteral("gridSteder"))->view();
+      dialog.resize(700, 420);
+      dialog.show();
+      for (int row = 0; row < view->model()->rowCount(); ++row) {
+        view->scrollTo(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        if (picker->Steder()->fieldByName(QStringLiteral("ID_STED")).asInteger() != 101) break;
+      }
+      QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnLeggTil")), Qt::LeftButton);
+      dialog.reject();
+      return;
+    }
+    auto* text = dialog.findChild<QLineEdit*>();
+    if (!text) {
+      dialog.reject();
+      return;
+    }
+    text->setText(QStringLiteral("o'neill"));
+    for (QAction* a : dialog.actions())
+      if (a->shortcut() == QKeySequence(Qt::Key_F5)) a->trigger();
+    dialog.done(1);
+  });
+  f->navAvsender->button(widgets::DataNavigator::Insert)->click();
+  ASSERT_EQ(v->DataSetByName(QStringLiteral("dsetAvsender"))->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(), 8)
+      << questions.asked.join(u'\n').toStdString();
+
+  // Two journal numbers.
+  db::DataSet* journal = v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"));
+  for (const QString& nr : {QStringLiteral("J-%1-a"), QStringLiteral("J-%1-b")}) {
+    f->navJournalnr->button(widgets::DataNavigator::Insert)->click();
+    ASSERT_EQ(journal->state(), db::DataSetState::Insert) << questions.asked.join(u'\n').toStdString();
+    journal->fieldByName(QStringLiteral("JOURNALNR")).setValue(nr.arg(doknr));
+    // Posted into the window's transaction, as the list's own post button does, before the next.
+    f->navJournalnr->button(widgets::DataNavigator::Post)->click();
+  }
+  EXPECT_EQ(journal->recordCount(), 2) << "both numbers are listed: " << questions.asked.join(u'\n').toStdString();
+
+  // A case with a theme and a place.
+  f->pgcDokument->setCurrentWidget(f->tabSaker);
+  f->navSak->button(widgets::DataNavigator::Insert)->click();
+  db::DataSet* sak = v->DataSetByName(QStringLiteral("dsetSakIDokument"));
+  ASSERT_EQ(sak->state(), db::DataSetState::Insert) << questions.asked.join(u'\n').toStdString();
+  pick(f->cboSak, f->cboSak->itemText(f->cboSak->findData(2)));
+  f->navTema->button(widgets::DataNavigator::Insert)->click();
+  db::DataSet* tema = v->DataSetByName(QStringLiteral("dsetTemaForSakIDokument"));
+  ASSERT_EQ(tema->state(), db::DataSetState::Insert) << questions.asked.join(u'\n').toStdString();
+  tema->fieldByName(QStringLiteral("BESKRIVELSE")).setValue(QStringLiteral("AVVIS"));
+  QTest::mouseClick(f->btnVisStedvelger, Qt::LeftButton);
+  db::DataSet* sted = v->DataSetByName(QStringLiteral("dsetStedForSakIDokument"));
+  ASSERT_EQ(sted->recordCount(), 1) << questions.asked.join(u'\n').toStdString();
+  const QString place = sted->fieldByName(QStringLiteral("ID_STED")).asString();
+  // Nothing is stored before "Lagre".
+  EXPECT_EQ(stored(logiske), QStringLiteral("1"));
+
+  // The refused theme: the error is shown and nothing of the new document is stored.
+  questions.install();
+  questions.asked.clear();
+  save(v);
+  EXPECT_TRUE(questions.asked.join(u'\n').contains(QStringLiteral("Temaet er avvist"))) << questions.asked.join(u'\n').toStdString();
+  EXPECT_EQ(stored(logiske), QStringLiteral("1"));
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where journalnr like 'J-%1-%%'").arg(doknr)),
+            QStringLiteral("0"));
+  EXPECT_EQ(tema->state(), db::DataSetState::Insert);
+  EXPECT_EQ(tema->fieldByName(QStringLiteral("BESKRIVELSE")).asString(), QStringLiteral("AVVIS"));
+
+  // Corrected and saved: everything together.
+  tema->fieldByName(QStringLiteral("BESKRIVELSE")).setValue(QStringLiteral("Skogbruk"));
+  questions.asked.clear();
+  save(v);
+  EXPECT_FALSE(session()->inTransaction()) << questions.asked.join(u'\n').toStdString();
+  EXPECT_EQ(stored(logiske), QStringLiteral("2"));
+  const QString id = stored(QStringLiteral("select id from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1 and merknad = 'Ny med alt'")
+                                .arg(doknr));
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(stored(QStringLiteral("select dato || ' ' || id_dokumenttype from dokarkiv.logisk_dokument where id = %1").arg(id)),
+            QStringLiteral("1907-05-06 2"));
+  EXPECT_EQ(stored(QStringLiteral("select string_agg(juridisk_person_id::text, ',') from dokarkiv.avsender where logisk_dokument = %1").arg(id)),
+            QStringLiteral("8"));
+  EXPECT_EQ(stored(QStringLiteral("select string_agg(journalnr, ',' order by journalnr) from dokarkiv.journalnr_for_dokument "
+                                  "where logisk_dokument_id = %1")
+                       .arg(id)),
+            QStringLiteral("J-%1-a,J-%1-b").arg(doknr))
+      << stored(QStringLiteral("select string_agg(journalnr || ':' || logisk_dokument_id, ',') from dokarkiv.journalnr_for_dokument "
+                               "where journalnr like 'J-%1-%%'").arg(doknr)).toStdString() << " id " << id.toStdString();
+  const QString sakId = stored(QStringLiteral("select sak_i_dokument_id from dokarkiv.sak_i_dokument where logisk_dokument_id = %1 and sak_id = 2").arg(id));
+  ASSERT_FALSE(sakId.isEmpty());
+  EXPECT_EQ(stored(QStringLiteral("select string_agg(beskrivelse, ',') from dokarkiv.tema_for_sak_i_dokument where sak_i_dokument_id = %1").arg(sakId)),
+            QStringLiteral("Skogbruk"));
+  EXPECT_EQ(stored(QStringLiteral("select string_agg(id_sted::text, ',') from dokarkiv.sted_for_sak_i_dokument where sak_i_dokument_id = %1").arg(sakId)),
+            place);
 }
 
 }  // namespace

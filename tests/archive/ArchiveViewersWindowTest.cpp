@@ -11,7 +11,9 @@
 #include "V_Arkiv_Dokument.h"
 #include "ui_TOXAV_ToparkSak.h"
 #include "ui_TfrmFysiskDokument.h"
+#include "OXA_MetaData_Operations_Imp.h"
 
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 
 using namespace oxa;
@@ -33,6 +35,8 @@ class ArchiveViewersWindowTest : public BrowseWindowTest {
                   .arg(base)
                   .arg(base + 1));
     userSession_ = userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_ARKIV"));
+    // The operations of the model, as the program starts them before any model is read.
+    InitOXA_MetaData_Operations();
     registrar = std::make_unique<TOXA_DOAMetaController>();
     registrar->ApplicationID = 3;
     registrar->Session = userSession_.get();
@@ -56,6 +60,7 @@ class ArchiveViewersWindowTest : public BrowseWindowTest {
   void TearDown() override {
     for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
     registrar.reset();
+    FinalizeOXA_MetaData_Operations();
     userSession_.reset();
     SetDialogResponder({});
     BrowseWindowTest::TearDown();
@@ -136,6 +141,42 @@ TEST_F(ArchiveViewersWindowTest, ACaseIsEditedAndSavedInTheSearchWindow) {
   hendelse->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_TRUE(waitUntil([&] { return caseViewer->GetCurrentKey() == QString::number(base + 1); }, 5000));
+}
+
+// The archive's two operations on its documents are in the pop-up menu of the rows once the
+// archive's viewer has connected, and the count runs on the rows marked.
+TEST_F(ArchiveViewersWindowTest, TheArchiveOperationsAreInThePopupMenuOfTheDocuments) {
+  TOxaMetaData_Table* table = registrar->GetMetaData()->FindTableByID(501);
+  ASSERT_NE(table, nullptr);
+  TfrmObjektRedigering* first = searchWindow(table, {QString::number(base)});
+  ASSERT_NE(first, nullptr);
+  showFirstRow(first);
+  ASSERT_NE(documentViewer, nullptr) << messages.join(u'\n').toStdString();
+  ASSERT_TRUE(waitUntil([&] { return documentViewer->Form()->edtDoknr->text() == QString::number(base); }, 5000));
+
+  TfrmObjektRedigering* w = searchWindow(table, {QString::number(base), QString::number(base + 1)});
+  ASSERT_NE(w, nullptr);
+  auto* menu = w->findChild<QMenu*>(QStringLiteral("popmOperationsOnRows"));
+  ASSERT_NE(menu, nullptr);
+  QStringList entries;
+  QAction* tell = nullptr;
+  for (QAction* a : menu->actions()) {
+    entries << a->text();
+    if (a->text() == QStringLiteral("Tell fysiske dokumenter og sider  (Markerte rader)")) tell = a;
+  }
+  EXPECT_TRUE(entries.contains(QStringLiteral("Vis dokumenter for samme sak"))) << entries.join(u'|').toStdString();
+  ASSERT_NE(tell, nullptr) << entries.join(u'|').toStdString();
+
+  // Both rows marked, the count chosen: two documents without pages.
+  QTreeView* view = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+  for (int row = 0; row < 2; ++row)
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, row ? Qt::ControlModifier : Qt::KeyboardModifiers{},
+                      view->visualRect(view->model()->index(row, 0)).center());
+  messages.clear();
+  questions.asked.clear();
+  tell->trigger();
+  const QString told = (messages + questions.asked).join(u'\n');
+  EXPECT_TRUE(told.contains(QStringLiteral("Antall unike fysiske dokumenter: 2"))) << told.toStdString();
 }
 
 }  // namespace

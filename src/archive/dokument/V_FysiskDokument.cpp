@@ -3,6 +3,14 @@
 #include "ui_TfrmFysiskDokument.h"
 
 #include "ErrorRoutine.h"
+#include "F_FilerTilServer.h"
+#include "F_MultipleFilerTilServer.h"
+#include "F_ToparkPerson.h"
+#include "Fra_ImageEnSingleImage.h"
+#include "Fra_MediaGruppeEnhet_Enkel.h"
+#include "L1misc.h"
+#include "U_Topark_MultiPageSave.h"
+#include "U_Topark_Operasjoner.h"
 #include "Exception.h"
 #include "L1DebugWindow.h"
 #include "L1basis.h"
@@ -23,6 +31,7 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QSettings>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -46,6 +55,20 @@ bool editing(const db::DataSet* ds) {
   return ds && ds->active() && (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert);
 }
 
+// The single-image frame's previous and next step through the document's page list, not through
+// the host's documents.
+class TSideBrowser final : public IOXAObjectViewerBrowser {
+ public:
+  explicit TSideBrowser(TfrmFysiskDokument* viewer) : m_viewer(viewer) {}
+  bool NextObject(bool) override { return m_viewer && m_viewer->NextPage(); }
+  bool PreviousObject(bool) override { return m_viewer && m_viewer->PreviousPage(); }
+  void BrowseObjects(const QStringList&) override {}
+  std::shared_ptr<IOxaDBServices> GetDBServices() override { return m_viewer ? m_viewer->GetDBServices() : nullptr; }
+
+ private:
+  QPointer<TfrmFysiskDokument> m_viewer;
+};
+
 }  // namespace
 
 TfrmFysiskDokument::TfrmFysiskDokument(QWidget* parent, const QString& designName, const TFysiskDokumentVariant& variant)
@@ -63,6 +86,18 @@ TfrmFysiskDokument::TfrmFysiskDokument(QWidget* parent, const QString& designNam
   client->setContentsMargins(0, 0, 0, 0);
   client->addWidget(ui->pnlBody);
   form->hide();
+  // The page shown on "Kopier".
+  m_enkeltBilde = new TframeImageEnSingleImage(ui->pnlEnkeltBilde);
+  ui->pnlEnkeltBilde->layout()->addWidget(m_enkeltBilde);
+  connect(this, &TfrmFysiskDokument::sideVist, this, [this](const QString& mediafilId) {
+    // Before the viewer is connected the frame has no session: nothing to show yet.
+    if (!m_enkeltBilde->GetDBServices()) return;
+    try {
+      m_enkeltBilde->ViewObject(mediafilId, nullptr);
+    } catch (const std::exception& e) {
+      ReportError(e);
+    }
+  });
   for (QAction* a : {ui->actNyFysisk, ui->actSlettFysisk, ui->actLagre, ui->actAngre, ui->actOppfrisk}) addAction(a);
   setUpDataSets();
   setUpForm();
@@ -321,22 +356,23 @@ void TfrmFysiskDokument::setUpForm() {
       SaveChanges();
     });
   });
+  // The files-to-server windows, for one document and for many, are the second viewer's.
   ui->actFilerTilServer->setVisible(m_variant.FilerTilServer);
-  ui->actMangeTilServer->setVisible(false);
-  // The files-to-server windows, the save and print of all pages and the place picker come from
-  // the archive's windows; until they are placed their actions do nothing.
-  for (QAction* a : {ui->actFilerTilServer, ui->actMangeTilServer, ui->actLagreAlleSider, ui->actSkrivUtAlleSider})
-    a->setEnabled(false);
-  ui->btnVisStedvelger->setEnabled(false);
+  ui->actMangeTilServer->setVisible(m_variant.FilerTilServer);
+  connect(ui->actFilerTilServer, &QAction::triggered, this,
+          [this] { run([this] { ShowFilerTilServer(GetDBServices(), MetaTable()); }); });
+  connect(ui->actMangeTilServer, &QAction::triggered, this,
+          [this] { run([this] { ShowMultipleFilerTilServer(GetDBServices(), MetaTable()); }); });
+  connect(ui->actLagreAlleSider, &QAction::triggered, this, [this] { run([this] { lagreAlleSider(); }); });
+  connect(ui->actSkrivUtAlleSider, &QAction::triggered, this, [this] { run([this] { skrivUtAlleSider(); }); });
+  connect(ui->btnVisStedvelger, &QPushButton::clicked, this, [this] { run([this] { visStedvelger(); }); });
   ui->btnLagreAlleSider->setDefaultAction(ui->actLagreAlleSider);
   ui->btnSkrivUtAlleSider->setDefaultAction(ui->actSkrivUtAlleSider);
 
   connect(ui->btnSokAvsender, &QToolButton::clicked, this, [this] { run([this] { PersonSok(true, false); }); });
   connect(ui->btnSokMottaker, &QToolButton::clicked, this, [this] { run([this] { PersonSok(false, false); }); });
 
-  ui->cboVersjon->addItem(QStringLiteral("Default versjon av sidene"), 1);
-  ui->cboVersjon->addItem(QStringLiteral("Alle versjoner av sidene"), 0);
-  ui->cboVersjon->addItem(QStringLiteral("Alle sort-hvitt versjoner"), 2);
+  for (const auto& [tekst, filter] : ToparkVersjonsfiltre()) ui->cboVersjon->addItem(tekst, filter);
   ui->cboVersjon->setCurrentIndex(0);
 
   connect(ui->pgcDokument, &QTabWidget::currentChanged, this, [this](int) {
@@ -547,17 +583,25 @@ void TfrmFysiskDokument::ConnectToDatabase() {
   for (QWidget* w : m_restricted) w->setVisible(restricted);
   // The pages hang on the archive's document table, whichever of the archive's tables the viewer
   // was opened for.
-  m_pageTableId = MetaTable() ? MetaTable()->TABELL_ID() : 0;
+  m_pageTable = MetaTable();
   if (MetaTable())
     if (TOxaMetaData_Table* documents = MetaTable()->GetMetaData()->FindTableByName(QStringLiteral("FYSISK_DOKUMENT"),
                                                                                   QStringLiteral("DOKARKIV")))
-      m_pageTableId = documents->TABELL_ID();
+      m_pageTable = documents;
+  m_pageTableId = m_pageTable ? m_pageTable->TABELL_ID() : 0;
   for (const char* name : {"dsetPerson", "qryDokumentType", "dsetHendelse", "dsetArkivType", "dsetOppbevaringssted", "dsetSaker"}) {
     db::DataSet* ds = DataSetByName(QString::fromLatin1(name));
     ds->open();
     ds->fetchAll();
   }
   fillLookups();
+  // The archive's operations on the viewer's table, for the search window's menu of its rows (the
+  // packages attach them by name as well, for windows opened before any viewer).
+  if (MetaTable() && MetaTable()->GetMetaData() && MetaTable()->GetMetaData()->GetOperationSystem())
+    RegisterToparkOperations(MetaTable()->GetMetaData()->GetOperationSystem().get(), MetaTable());
+  // The page frame and the media groups work on the window's session, as the viewer does.
+  m_enkeltBilde->Init(services, std::make_shared<TSideBrowser>(this));
+  if (!m_mediagrupper) m_mediagrupper = LagMediaGruppeEnhetForMediakort(ui->pnlMediaGruppe, services, MetaTable(), this);
   ui->pgcDokument->setCurrentWidget(ui->tabDokument);
   m_connected = true;
 }
@@ -574,6 +618,8 @@ void TfrmFysiskDokument::afterScrollFysisk() {
     }
   }
   ui->edtSider->setText(m_pageCount);
+  // The media groups follow the document (a number without a document shows none).
+  if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(doknr > 0 ? QString::number(doknr) : QString());
   updateActions();
 }
 
@@ -669,6 +715,7 @@ void TfrmFysiskDokument::SaveChanges() {
     else
       ds->post();
   }
+  if (m_mediagrupper) m_mediagrupper->PostEdits();
   services->Commit();
   afterScrollFysisk();
   updateActions();
@@ -681,13 +728,15 @@ void TfrmFysiskDokument::discardAll() {
     if (editing(*it)) (*it)->cancel();
   services->CancelPendingEdits(this);
   services->Rollback();
+  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
   // What was posted and rolled back is read again.
   if (m_requestedDoknr > 0) ViewObject(QString::number(m_requestedDoknr), nullptr);
 }
 
 void TfrmFysiskDokument::AskSaveIfModified() {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
-  if (!services || !services->HasPendingChanges(this, true)) return;
+  if (!services) return;
+  if (!services->HasPendingChanges(this, true) && !(m_mediagrupper && m_mediagrupper->HasPendingChanges())) return;
   if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
     SaveChanges();
     return;
@@ -697,11 +746,17 @@ void TfrmFysiskDokument::AskSaveIfModified() {
     if (editing(*it)) (*it)->cancel();
   services->CancelPendingEdits(this);
   services->Rollback();
+  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
 }
 
 void TfrmFysiskDokument::ParentWindowClosing(TCloseAction& action) {
   action = TCloseAction::caFree;
   TframeObjektMedMediaObjekter::ParentWindowClosing(action);
+  // The page frame lets go of its view only when the window really goes.
+  if (action != TCloseAction::caNone) {
+    TCloseAction frameAction = action;
+    m_enkeltBilde->ParentWindowClosing(frameAction);
+  }
 }
 
 void TfrmFysiskDokument::refreshDocument() {
@@ -729,6 +784,28 @@ bool TfrmFysiskDokument::LeggTilSted(int idSted) {
   sted->refresh();
   updateActions();
   return true;
+}
+
+void TfrmFysiskDokument::visStedvelger() {
+  VisStedVelger(KommuneIDForDokument(), GetDBServices(), this, this);
+}
+
+void TfrmFysiskDokument::lagreAlleSider() {
+  if (CurrentDoknr() <= 0) throw Exception(QStringLiteral("Ingen dokument å lagre sidene fra."));
+  QFileDialog dialog(this, QStringLiteral("Lagre alle sider"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({ToparkTiffFilter()});
+  dialog.setDefaultSuffix(QStringLiteral("tif"));
+  if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  // The pages saved are those the page list shows: of the archive's document table.
+  LagreAlleSider(GetDBServices(), m_pageTable, int(CurrentDoknr()), VersionFilter(), dialog.selectedFiles().constFirst(), this);
+}
+
+void TfrmFysiskDokument::skrivUtAlleSider() {
+  if (CurrentDoknr() <= 0) throw Exception(QStringLiteral("Ingen dokument å skrive ut sidene fra."));
+  SkrivUtAlleSider(GetDBServices(), m_pageTable, int(CurrentDoknr()), VersionFilter(), nullptr, this);
 }
 
 int TfrmFysiskDokument::KommuneIDForDokument() {
@@ -762,17 +839,40 @@ void TfrmFysiskDokument::PersonSok(bool avsender, bool ny) {
     sql = QStringLiteral("select navn, adresse, id from juridisk_person where upper(navn) like :navn order by navn");
     binds.insert(QStringLiteral("navn"), QString(QStringLiteral("%") + searchText.toUpper() + QStringLiteral("%")));
   };
-  // "Ny Person" opens the archive's new-person dialog once it is placed here.
+  // "Ny Person" makes the person in a dialog of its own; the new person goes into the row and the
+  // search closes without taking a row of its result. Cancelling the new person keeps the search.
   TOxaSearchDialogCustomButton* nyPerson = dialog.AddCustomButton();
   nyPerson->SetCaption(QStringLiteral("Ny Person"));
-  nyPerson->SetEnabled(false);
+  QVariant nyId;
+  QString nyNavn;
+  dialog.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton* button,
+                                   TOxaSearchDialogAction& action) {
+    if (button != nyPerson) return;
+    QString navn = sender->SearchText();
+    try {
+      const int id = VisToparkPerson(GetDBServices(), navn, this);
+      if (id < 0) return;
+      nyId = id;
+      nyNavn = navn;
+      action = daCancel;
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+      ReportError(e);
+    }
+  };
   dialog.AutoSearch = true;
-  if (!dialog.Execute()) {
+  QVariant id;
+  QVariant navn;
+  if (dialog.Execute()) {
+    id = dialog.GetKeyValue(QStringLiteral("ID"));
+    navn = dialog.GetKeyValue(QStringLiteral("NAVN"));
+  } else if (nyId.isValid()) {
+    id = nyId;
+    navn = nyNavn;
+  } else {
     m_personTarget = nullptr;
     return;
   }
-  const QVariant id = dialog.GetKeyValue(QStringLiteral("ID"));
-  const QVariant navn = dialog.GetKeyValue(QStringLiteral("NAVN"));
   try {
     if (target->state() == DataSetState::Browse) {
       if (ny || target->isEmpty()) target->append();
@@ -802,6 +902,10 @@ void TfrmFysiskDokument::updateActions() {
   db::DataSet* f = DataSetByName(QStringLiteral("dsetFysiskDokument"));
   const bool open = f && f->active();
   ui->actSlettFysisk->setEnabled(open && !f->isEmpty());
+  const bool dokument = open && !f->isEmpty();
+  ui->actLagreAlleSider->setEnabled(dokument);
+  ui->actSkrivUtAlleSider->setEnabled(dokument);
+  ui->btnVisStedvelger->setEnabled(dokument);
   for (widgets::DataNavigator* nav : findChildren<widgets::DataNavigator*>()) nav->updateButtons();
 }
 

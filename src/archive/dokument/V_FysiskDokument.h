@@ -11,10 +11,12 @@
 // in the window's transaction, so that a second "Lagre" saves them with the corrected row and
 // "Angre" (or "Nei" when leaving) drops them all.
 //
-// The frames of the page viewer and of the media groups, the place picker, the new-person dialog,
-// the save and print of all pages and the files-to-server windows are not part of this viewer; it
-// keeps a place for each (pnlEnkeltBilde, pnlMediaGruppe and the actions of its form).
+// The page viewer (the single-image frame in pnlEnkeltBilde, stepping through the page list) and
+// the media groups of the document (pnlMediaGruppe) are frames of their own that the viewer makes
+// and feeds; the place picker, the new-person dialog, the save and print of all pages and the
+// files-to-server windows are the archive's windows, opened from the viewer's buttons and actions.
 
+#include "F_ToparkStedvelger.h"
 #include "Fra_ObjektMedMediaObjekter.h"
 
 #include <QtCore/QPointer>
@@ -39,6 +41,8 @@ namespace oxa {
 class TTopark;
 class TOxaFieldLinks;
 class TOxaSearchDialog;
+class TframeImageEnSingleImage;
+class TfraMediaGruppeEnhet_Enkel;
 
 // What the twins differ in.
 struct TFysiskDokumentVariant {
@@ -66,7 +70,7 @@ struct TFysiskDokumentVariant {
 // user's settings), OXA_ARKIV unless set.
 QString ArkivRedaktorRolle();
 
-class TfrmFysiskDokument : public TframeObjektMedMediaObjekter {
+class TfrmFysiskDokument : public TframeObjektMedMediaObjekter, public IStedVelgerKlient {
   Q_OBJECT
  public:
   TfrmFysiskDokument(QWidget* parent, const QString& designName, const TFysiskDokumentVariant& variant);
@@ -91,7 +95,7 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter {
 
   // The place picker's client: adds the place to the current case of the logical document (saving
   // a new case's parents first). False when there is no case to add it to.
-  bool LeggTilSted(int idSted);
+  bool LeggTilSted(int idSted) override;
   // The municipality of the document's folder (its farm's), -1 when it has none.
   int KommuneIDForDokument();
 
@@ -112,6 +116,10 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter {
   db::DataSet* DataSetByName(const QString& name) const;
   TTopark* Topark() const { return m_topark.get(); }
   Ui::TfrmFysiskDokument* Form() const { return ui.get(); }
+  // The frames the viewer holds: the page shown on "Kopier", the media groups on "Mediagrupper"
+  // (made when the viewer connects; null before).
+  TframeImageEnSingleImage* EnkeltBilde() const { return m_enkeltBilde; }
+  TfraMediaGruppeEnhet_Enkel* MediaGrupper() const { return m_mediagrupper; }
 
  Q_SIGNALS:
   // A page to show in the single-image frame: its media-file id, "0" to blank the frame.
@@ -140,7 +148,13 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter {
   void updateActions();
   bool mayEditRestricted();
 
+  void visStedvelger();
+  void lagreAlleSider();
+  void skrivUtAlleSider();
+
   std::unique_ptr<Ui::TfrmFysiskDokument> ui;
+  TframeImageEnSingleImage* m_enkeltBilde = nullptr;
+  TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
   TFysiskDokumentVariant m_variant;
   std::unique_ptr<TTopark> m_topark;
   std::vector<db::DataSet*> m_saveOrder;
@@ -153,6 +167,8 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter {
   QString m_shownPage;
   bool m_pageShown = false;
   bool m_connected = false;
+  // The table the pages hang on (the archive's document table), and its id.
+  TOxaMetaData_Table* m_pageTable = nullptr;
   int m_pageTableId = 0;
 };
 
