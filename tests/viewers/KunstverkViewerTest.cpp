@@ -6,6 +6,7 @@
 // another session.
 #include "SystemViewersTestSupport.h"
 
+#include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_MiniBilde.h"
 #include "OXAV_HistKunstSku_Verk.h"
 #include "OXAV_Kunstsamling_Verk.h"
@@ -16,7 +17,9 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableView>
+#include <QtWidgets/QToolBar>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -356,12 +359,82 @@ TEST_P(KunstverkViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" 0"));
 }
 
+// The photographs of a work on the "Fotografier" page, from the media-group frame: listed, and a
+// link removed there waits for Ctrl+S, or is dropped by "Nei" when the user leaves the work.
+TEST_P(KunstverkViewerTest, ThePhotographsPageListsThemAndAnUnlinkWaitsForTheSave) {
+  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediakort_tabell_id, mediakort_id, tittel) "
+                           "select %1, -%2 * 10 - n, '%3 foto ' || n from generate_series(0, 1) n")
+                .arg(c.tableID)
+                .arg(keys.at(0), marker));
+  const QStringList units = stored(QStringLiteral("select string_agg(mediagruppe_enhet_id::text, ',' order by 1) from "
+                                                  "oxa_felles.mediagruppe_enhet where tittel like '%1 foto %%'")
+                                       .arg(marker))
+                                .split(u',');
+  ASSERT_EQ(units.size(), 2);
+  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
+                           "relasjon_id, er_default) values (%1, %3, %4, 1, '1'), (%2, %3, %4, 1, '0')")
+                .arg(units.at(0), units.at(1))
+                .arg(c.tableID)
+                .arg(keys.at(0)));
+  const QString links = QStringLiteral("select count(*) from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
+                                       "and rad_id = %2")
+                            .arg(c.tableID)
+                            .arg(keys.at(0));
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
+  ASSERT_NE(frame, nullptr);
+  auto* pages = child<QTabWidget>(viewer, "pgcSider");
+  pages->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
+  ASSERT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->ListingError(), QString());
+  EXPECT_EQ(frame->ShownKey(), keys.at(0));
+  EXPECT_EQ(frame->Photographs()->recordCount(), 2);
+  auto unlink = [&] {
+    QAction* action = frame->ActionFjernKobling();
+    for (auto* bar : frame->findChildren<QToolBar*>())
+      if (QWidget* button = bar->widgetForAction(action)) {
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        buttons = {QMessageBox::Yes};
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    FAIL() << "no Fjern Kobling button";
+  };
+  unlink();
+  EXPECT_EQ(frame->Photographs()->recordCount(), 1);
+  EXPECT_EQ(stored(links), QStringLiteral("2")) << "not committed yet";
+  EXPECT_EQ(asked.size(), 1) << asked.join(u'\n').toStdString();
+  child<QPlainTextEdit>(viewer, "memTittel")->setFocus();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(stored(links), QStringLiteral("1"));
+  EXPECT_FALSE(inTransaction());
+
+  unlink();
+  EXPECT_EQ(frame->Photographs()->recordCount(), 0);
+  buttons = {QMessageBox::No};
+  child<QPlainTextEdit>(viewer, "memTittel")->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(frame->ShownKey(), keys.at(1));
+  EXPECT_EQ(asked.last(), QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"));
+  EXPECT_FALSE(inTransaction());
+  EXPECT_EQ(stored(links), QStringLiteral("1")) << "the declined unlink is not committed";
+  adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where mediagruppe_enhet_id in (%1); "
+                           "delete from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id in (%1)")
+                .arg(units.join(u',')));
+}
+
 TEST_P(KunstverkViewerTest, TheViewerShowsADemoWorkWithEveryTextWhole) {
   TOxavKunstverk* viewer = open(artRegistrarSession(), {QStringLiteral("2")});
   EXPECT_FALSE(child<QPlainTextEdit>(viewer, "memTittel")->toPlainText().isEmpty());
   // The work's photograph is its thumbnail.
   EXPECT_TRUE(waitUntil([&] { return !viewer->MiniBilde()->ShowsMissingPicture(); }, 5000));
   EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
+  // The screenshot shows the "Fotografier" page with the work's photograph.
+  child<QTabWidget>(viewer, "pgcSider")->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
+  auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->ListingError(), QString());
+  EXPECT_GE(frame->Photographs()->recordCount(), 1);
   EXPECT_TRUE(hosts.back()->grab().save(
       QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.packageFile)))));
 }

@@ -1,5 +1,7 @@
 #include "Fra_Verk_kunsthistorie.h"
 
+#include "Fra_MediaGruppeEnhet_Enkel.h"
+
 #include "ui_TframeVerkKunsthistorie.h"
 
 #include "ErrorRoutine.h"
@@ -352,7 +354,9 @@ void TframeVerkKunsthistorie::ConnectToDatabase() {
     UpdateActions();
     return;
   }
-  // The media-group frame goes into pnlMediaGruppe, for a media-card table of this viewer.
+  // The work's photographs, for this viewer's table as a media-card table.
+  if (!m_mediagrupper)
+    m_mediagrupper = LagMediaGruppeEnhetForMediakort(ui->pnlMediaGruppe, GetDBServices(), MetaTable(), this);
   fillPickList(ui->cboAarhundre, QStringLiteral("AARHUNDRE"), QStringLiteral("AARHUNDRE"));
   fillPickList(ui->cboLandskode, QStringLiteral("LANDSKODE"), QStringLiteral("LANDSKODE"));
   fillPickList(ui->cboTeknikkKode, QStringLiteral("TEKNIKK_KODE"), QStringLiteral("TEKNIKK_KODE"));
@@ -386,6 +390,7 @@ void TframeVerkKunsthistorie::PostAndCommit() {
   const auto services = GetDBServices();
   OXA_ASSERT(services != nullptr);
   RunWithRefusalInWords([&] {
+    if (m_mediagrupper) m_mediagrupper->PostEdits();
     services->PostPendingEdits(this);
     services->Commit();
   });
@@ -434,6 +439,7 @@ void TframeVerkKunsthistorie::ViewObject(const QString& key, std::shared_ptr<IOX
     unit = dsetOriginalKilde->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).value();
   ShowMediagruppeThumbnail(unit.isNull() ? 0 : unit.toLongLong());
   loadControls();
+  if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(HasWork() ? QString::number(GetCurrentVerksident()) : QString());
   UpdateActions();
 }
 
