@@ -55,7 +55,14 @@ TframeVerkKunsthistorie::TframeVerkKunsthistorie(QWidget* parent)
   connect(ui->acNyttVerk, &QAction::triggered, this, [this] { runCommand([this] { NyttVerk(); }); });
   connect(ui->acNyeVerk, &QAction::triggered, this, [this] { runCommand([this] { NyeVerk(); }); });
   connect(ui->acLagre, &QAction::triggered, this, [this] { runCommand([this] { PostAndCommit(); }); });
-  connect(ui->acRefresh, &QAction::triggered, this, [this] { runCommand([this] { RefreshObject(); }); });
+  // Showing the same work again asks nothing by itself (the photographs' frame does so after a link
+  // changed); "Oppfrisk" asks first.
+  connect(ui->acRefresh, &QAction::triggered, this, [this] {
+    runCommand([this] {
+      AskSaveIfModified();
+      RefreshObject();
+    });
+  });
   connect(ui->acSlettVerk, &QAction::triggered, this, [this] { runCommand([this] { SlettVerk(); }); });
   setContextMenuPolicy(Qt::ActionsContextMenu);
   ui->memGrunnfagsilluInfo->installEventFilter(this);
@@ -330,7 +337,9 @@ void TframeVerkKunsthistorie::UpdateActions() {
   bool pending = false;
   if (const auto services = GetDBServices(); services && m_connected) {
     try {
-      pending = services->HasPendingChanges(this, false);
+      // The window's open transaction too (a photograph unlinked in the frame): the same pending
+      // as the save question's.
+      pending = services->HasPendingChanges(this, true);
     } catch (const std::exception&) {
       pending = false;
     }
@@ -406,10 +415,16 @@ void TframeVerkKunsthistorie::ViewObject(const QString& key, std::shared_ptr<IOX
     loadControls();
     return;
   }
-  if (!IsNewWork) AskSaveIfModified();
   bool isNumber = false;
   const qint64 requested = key.isEmpty() ? 0 : key.toLongLong(&isNumber);
   if (!key.isEmpty() && !isNumber) throw Exception(QStringLiteral("'%1' er ikke et gyldig verksident").arg(key));
+  if (HasWork() && requested != 0 && requested == GetCurrentVerksident()) {
+    // The same work again (a photograph unlinked or added in the frame): what was typed stays
+    // pending with it.
+    GetDBServices()->PostPendingEdits(this);
+  } else if (!IsNewWork) {
+    AskSaveIfModified();
+  }
   dsetOriginalKilde->close();
   dsetOriginalKilde->setVariable(QStringLiteral("RAD_ID_BESKRIVELSE"), requested);
   dsetOriginalKilde->open();

@@ -473,7 +473,9 @@ void TOxavKunstverk::UpdateActions() {
   bool pending = false;
   if (const auto services = GetDBServices()) {
     try {
-      pending = services->HasPendingChanges(this, false);
+      // The window's open transaction too (a photograph unlinked in the frame): the same pending
+      // as the save question's.
+      pending = services->HasPendingChanges(this, true);
     } catch (const std::exception&) {
       pending = false;
     }
