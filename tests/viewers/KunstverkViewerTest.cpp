@@ -8,18 +8,25 @@
 
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_MiniBilde.h"
+#include "OXA_CaptureOne.h"
+#include "OXA_Logging.h"
 #include "OXAV_HistKunstSku_Verk.h"
 #include "OXAV_Kunstsamling_Verk.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -423,20 +430,154 @@ TEST_P(KunstverkViewerTest, ThePhotographsPageListsThemAndAnUnlinkWaitsForTheSav
                 .arg(units.join(u',')));
 }
 
+// The automatic upload switched on from the "Fotografier" page of a work: Ctrl+click opens the
+// settings and leaves it off, a click switches it on, and a developed picture that arrives is filed
+// on the work the viewer shows, on a session of its own, and listed in the frame.
+TEST_P(KunstverkViewerTest, TheAutomaticUploadSwitchedOnInTheFrameFilesADevelopedPictureOnTheShownWork) {
+  QTemporaryDir dir;
+  for (const char* sub : {"raw", "fremkalt", "overfort"}) ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
+  const auto sub = [&](const char* name) { return QDir(dir.path()).filePath(QString::fromLatin1(name)); };
+  // The photographer's stored set-up for this viewer: photo cards, the "Avbilder" relation.
+  const QString viewerId = QString::fromLatin1(c.packageFile) == QStringLiteral("OXAKunstsamling")
+                               ? QStringLiteral("TOxavKunstsamlingVerk")
+                               : QStringLiteral("TOxav_HistKunstSku_Verk");
+  const QString setupKey = QStringLiteral("usr = 'REGISTRATOR' and tabell_id = %1 and viewer_id = '%2'").arg(c.tableID).arg(viewerId);
+  adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1; "
+                           "insert into oxa_metadata.autoopplasting_oppsett (usr, tabell_id, viewer_id, raw_ekstensjon, "
+                           "raw_mappe, fremkalte_mappe, overfoerte_mappe, mediakort_tabell_id, relasjon_id, process_string) "
+                           "values ('REGISTRATOR', %2, '%3', 'CR2', '%4', '%5', '%6', 105, 1, "
+                           "'<IMAGE type=\"Digital_Foto\" rec_process=\"1\" default=\"1\">\r\n</IMAGE>')")
+                .arg(setupKey)
+                .arg(c.tableID)
+                .arg(viewerId, sub("raw"), sub("fremkalt"), sub("overfort")));
+  // The photographer of the art collection; the program's whole model holds the photo cards.
+  demos.push_back(std::make_unique<ViewerDemo>(userSession(QStringLiteral("registrator"),
+                                                           QStringLiteral("OXA_BRUKER, OXA_KUNST, OXA_FOTO")),
+                                               -1));
+  demos.back()->services->SetCurrentSchema(QString::fromLatin1(c.schema).toUpper());
+  hosts.push_back(showHost(c.frameClass, *demos.back(), c.tableID, keys, QSize(900, 760)));
+  auto* viewer = static_cast<TOxavKunstverk*>(hosts.back()->viewer());
+  child<QTabWidget>(viewer, "pgcSider")->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
+  auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->AutoOpplasting(), nullptr);
+  EXPECT_EQ(frame->AutoOpplasting()->GetFremkalteMappe(), sub("fremkalt")) << "the stored set-up of this viewer";
+  QCheckBox* box = frame->AutoopplastingBox();
+  ASSERT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(frame->AutoStatus()->isVisible());
+
+  // Ctrl+click: the settings, and the upload stays off.
+  QStringList dialogs;
+  const auto questions = answers.hook;
+  answers.hook = [&, questions](QDialog& dialog) {
+    if (dialog.windowTitle() != QStringLiteral("Innstillinger")) return questions(dialog);
+    dialogs << dialog.windowTitle();
+    dialog.reject();
+    return true;
+  };
+  QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(dialogs, QStringList{QStringLiteral("Innstillinger")});
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(frame->AutoopplastingPaa());
+
+  // A click switches it on: the status and the log are there, the folder is watched.
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_TRUE(box->isChecked());
+  ASSERT_TRUE(frame->AutoopplastingPaa());
+  ASSERT_NE(frame->KatalogLytter(), nullptr) << frame->AutoStatus()->toolTip().toStdString();
+  EXPECT_TRUE(frame->AutoStatus()->isVisible());
+  EXPECT_TRUE(frame->ActionLogg()->isVisible());
+  EXPECT_TRUE(frame->ActionInstillinger()->isVisible());
+
+  // The developing program leaves a raw file and its developed TIFF.
+  const QString stem = uniqueName(QStringLiteral("IMG"));
+  QImage image(120, 90, QImage::Format_RGB32);
+  image.fill(QColor(40, 90, 160));
+  QByteArray tiff;
+  {
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "TIFF"));
+  }
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  write(sub("raw") + u'/' + stem + QStringLiteral(".CR2"), "RAW " + stem.toUtf8());
+  const QString developed = sub("fremkalt") + u'/' + stem + QStringLiteral(".tif");
+  write(developed + QStringLiteral(".part"), tiff);
+  ASSERT_TRUE(QFile::rename(developed + QStringLiteral(".part"), developed));
+  const QString filed = QStringLiteral("select coalesce(string_agg(o.tabell_id || ':' || o.rad_id, ','), '') "
+                                       "from oxa_felles.media_fil f "
+                                       "join oxa_felles.mediagruppe_enhet e on e.mediakort_tabell_id = f.mediakort_tabell_id "
+                                       " and e.mediakort_id = f.mediakort_id "
+                                       "join oxa_felles.mediagruppe_eksterntobjekt o on o.mediagruppe_enhet_id = e.mediagruppe_enhet_id "
+                                       "where f.orig_filnamn = '%1'")
+                            .arg(developed);
+  ASSERT_TRUE(waitUntil([&] { return !stored(filed).isEmpty(); }, 60000)) << [&] {
+    QStringList lines;
+    frame->AutoOpplasting()->GetLogging()->GetLines(lines);
+    return lines.join(u'\n').toStdString();
+  }();
+  EXPECT_EQ(stored(filed), QStringLiteral("%1:%2").arg(c.tableID).arg(keys.at(0)));
+  EXPECT_TRUE(QFileInfo::exists(sub("overfort") + u'/' + stem + QStringLiteral(".tif")));
+  EXPECT_FALSE(QFileInfo::exists(developed));
+  // The frame lists it, and says where it went; the viewer's own session holds nothing.
+  ASSERT_TRUE(waitUntil([&] { return frame->Photographs()->recordCount() == 1; }, 10000));
+  EXPECT_EQ(frame->ShownKey(), keys.at(0));
+  EXPECT_TRUE(frame->AutoStatus()->toolTip().contains(QStringLiteral("til objekt ") + keys.at(0)))
+      << frame->AutoStatus()->toolTip().toStdString();
+  EXPECT_FALSE(inTransaction());
+  viewer->UpdateActions();
+  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+
+  // Switched off, the folder is no longer watched.
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_FALSE(frame->AutoopplastingPaa());
+  EXPECT_EQ(frame->KatalogLytter(), nullptr);
+  EXPECT_FALSE(frame->AutoStatus()->isVisible());
+  hosts.back()->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_autoopplasting.png").arg(QLatin1String(c.packageFile))));
+
+  adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1").arg(setupKey));
+  adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id = %2")
+                .arg(c.tableID)
+                .arg(keys.at(0)));
+}
+
+// Without a stored set-up the upload cannot run: the status says what is missing.
+TEST_P(KunstverkViewerTest, TheAutomaticUploadWithoutASetUpSaysWhatIsMissing) {
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  child<QTabWidget>(viewer, "pgcSider")->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
+  auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
+  ASSERT_NE(frame, nullptr);
+  QTest::mouseClick(frame->AutoopplastingBox(), Qt::LeftButton);
+  EXPECT_TRUE(frame->AutoopplastingPaa());
+  EXPECT_EQ(frame->KatalogLytter(), nullptr);
+  EXPECT_TRUE(frame->AutoStatus()->isVisible());
+  EXPECT_EQ(frame->AutoStatus()->toolTip(),
+            QStringLiteral("Både fremkallings, overføring og raw-sti må settes før man kan auto-opplaste bilder"));
+  EXPECT_FALSE(inTransaction());
+}
+
 TEST_P(KunstverkViewerTest, TheViewerShowsADemoWorkWithEveryTextWhole) {
   TOxavKunstverk* viewer = open(artRegistrarSession(), {QStringLiteral("2")});
   EXPECT_FALSE(child<QPlainTextEdit>(viewer, "memTittel")->toPlainText().isEmpty());
   // The work's photograph is its thumbnail.
   EXPECT_TRUE(waitUntil([&] { return !viewer->MiniBilde()->ShowsMissingPicture(); }, 5000));
   EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
-  // The screenshot shows the "Fotografier" page with the work's photograph.
+  EXPECT_TRUE(hosts.back()->grab().save(
+      QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.packageFile)))));
+  // The "Fotografier" page with the work's photograph in the media-group frame.
   child<QTabWidget>(viewer, "pgcSider")->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
   auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->ListingError(), QString());
   EXPECT_GE(frame->Photographs()->recordCount(), 1);
+  EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
   EXPECT_TRUE(hosts.back()->grab().save(
-      QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.packageFile)))));
+      QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_fotografier.png").arg(QLatin1String(c.packageFile)))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Collections, KunstverkViewerTest, ::testing::Values(0, 1),
