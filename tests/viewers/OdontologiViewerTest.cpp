@@ -411,7 +411,8 @@ TEST_F(OdontologiViewerTest, ThePhotoPageListsThePhotographsAndAnUnlinkWaitsForT
   child<QLineEdit>(viewer, "edtBetegnelse")->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(viewer->GetCurrentKey(), keys.at(1));
-  EXPECT_TRUE(answers.seen.contains(QStringLiteral("Objektet er endret. Vil du lagre endringer?")))
+  // The question, under its title, as the answers note it.
+  EXPECT_EQ(answers.seen.last(), QStringLiteral("Objekt er endret: Objektet er endret. Vil du lagre endringer?"))
       << answers.seen.join(u'\n').toStdString();
   EXPECT_FALSE(demo->session->inTransaction());
   EXPECT_EQ(stored(links), QStringLiteral("1")) << "the declined unlink is not committed";
@@ -429,12 +430,15 @@ TEST_F(OdontologiViewerTest, TheViewerShowsADemoObjectWithEveryTextWhole) {
   EXPECT_GE(viewer->OracleDataSetAksesjon->recordCount(), 1);
   EXPECT_EQ(cutTexts(host.get()), QStringList{});
   child<QTabWidget>(viewer, "pgcHendelser")->setCurrentIndex(2);
-  // The screenshot shows the "Foto" page with the demo object's photograph.
+  waitUntil([] { return false; }, 300);
+  EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXAOdontologi.png"))));
+  // The "Foto" page with the demo object's photograph in the media-group frame.
   showPhotoPage(viewer);
   EXPECT_EQ(viewer->MediaGrupper()->ListingError(), QString());
   EXPECT_FALSE(listed(viewer->MediaGrupper()).isEmpty());
+  EXPECT_EQ(cutTexts(host.get()), QStringList{});
   waitUntil([] { return false; }, 300);
-  EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXAOdontologi.png"))));
+  EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXAOdontologi_foto.png"))));
 }
 
 }  // namespace
