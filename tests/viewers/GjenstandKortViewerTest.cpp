@@ -424,13 +424,17 @@ TEST_P(GjenstandKortViewerTest, TheViewerShowsADemoObjectWithEveryTextWhole) {
   EXPECT_TRUE(viewer->MiniBilde() != nullptr);
   EXPECT_EQ(cutTexts(host.get()), QStringList{});
   if (c.tableID == 2202) return;
-  // The screenshot shows the "Foto" tab with the demo object's photograph.
+  EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.name)))));
+  // The "Foto" tab with the demo object's photograph in the media-group frame.
   showPhotoTab(viewer);
   ASSERT_NE(viewer->MediaGrupper(), nullptr);
   EXPECT_EQ(viewer->MediaGrupper()->ListingError(), QString());
   EXPECT_FALSE(listed(viewer->MediaGrupper()).isEmpty()) << "the demo object's photograph";
+  EXPECT_EQ(cutTexts(host.get()), QStringList{});
+  // The stamp pictures are drawn by the time the screenshot is taken.
   waitUntil([] { return false; }, 300);
-  EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.name)))));
+  EXPECT_TRUE(
+      host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_foto.png").arg(QLatin1String(c.name)))));
   // The registration groups are on the first tab; the other tabs are whole too.
   auto* tabs = child<QTabWidget>(viewer, "pgcGjenstand");
   for (int i = 1; i < 5; ++i) {
