@@ -245,6 +245,8 @@ TfraMediaGruppeEnhet_Enkel::TfraMediaGruppeEnhet_Enkel(QWidget* parent)
       m_autoOppsett->GetLogging()->ShowLog();
     });
   });
+  // A tool button drops the dots of an action's text; the caption keeps them.
+  ui->acLogg->setIconText(ui->acLogg->text());
   // The actions work wherever the focus is in the frame, the grids included.
   for (QAction* a : {ui->acLagre, ui->acNyttFoto, ui->acFjernKobling, ui->acSlettFoto, ui->acSettDefaultFoto,
                      ui->acVisMediafil})
