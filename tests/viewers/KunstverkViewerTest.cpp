@@ -430,9 +430,10 @@ TEST_P(KunstverkViewerTest, ThePhotographsPageListsThemAndAnUnlinkWaitsForTheSav
                 .arg(units.join(u',')));
 }
 
-// The automatic upload switched on from the "Fotografier" page of a work: Ctrl+click opens the
-// settings and leaves it off, a click switches it on, and a developed picture that arrives is filed
-// on the work the viewer shows, on a session of its own, and listed in the frame.
+// The automatic upload switched on from the "Fotografier" page of a work: without a stored set-up
+// the status says what is missing; with one, Ctrl+click opens the settings and leaves it off, a
+// click switches it on, and a developed picture that arrives is filed on the work the viewer shows,
+// on a session of its own, and listed in the frame.
 TEST_P(KunstverkViewerTest, TheAutomaticUploadSwitchedOnInTheFrameFilesADevelopedPictureOnTheShownWork) {
   QTemporaryDir dir;
   for (const char* sub : {"raw", "fremkalt", "overfort"}) ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
@@ -442,12 +443,28 @@ TEST_P(KunstverkViewerTest, TheAutomaticUploadSwitchedOnInTheFrameFilesADevelope
                                ? QStringLiteral("TOxavKunstsamlingVerk")
                                : QStringLiteral("TOxav_HistKunstSku_Verk");
   const QString setupKey = QStringLiteral("usr = 'REGISTRATOR' and tabell_id = %1 and viewer_id = '%2'").arg(c.tableID).arg(viewerId);
-  adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1; "
-                           "insert into oxa_metadata.autoopplasting_oppsett (usr, tabell_id, viewer_id, raw_ekstensjon, "
+
+  // Without a stored set-up the upload cannot run: switched on, the status says what is missing.
+  adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1").arg(setupKey));
+  {
+    TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+    child<QTabWidget>(viewer, "pgcSider")->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
+    auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
+    ASSERT_NE(frame, nullptr);
+    QTest::mouseClick(frame->AutoopplastingBox(), Qt::LeftButton);
+    EXPECT_TRUE(frame->AutoopplastingPaa());
+    EXPECT_EQ(frame->KatalogLytter(), nullptr);
+    EXPECT_TRUE(frame->AutoStatus()->isVisible());
+    EXPECT_EQ(frame->AutoStatus()->toolTip(),
+              QStringLiteral("Både fremkallings, overføring og raw-sti må settes før man kan auto-opplaste bilder"));
+    EXPECT_FALSE(inTransaction());
+    hosts.back().reset();
+  }
+
+  adminExec(QStringLiteral("insert into oxa_metadata.autoopplasting_oppsett (usr, tabell_id, viewer_id, raw_ekstensjon, "
                            "raw_mappe, fremkalte_mappe, overfoerte_mappe, mediakort_tabell_id, relasjon_id, process_string) "
-                           "values ('REGISTRATOR', %2, '%3', 'CR2', '%4', '%5', '%6', 105, 1, "
+                           "values ('REGISTRATOR', %1, '%2', 'CR2', '%3', '%4', '%5', 105, 1, "
                            "'<IMAGE type=\"Digital_Foto\" rec_process=\"1\" default=\"1\">\r\n</IMAGE>')")
-                .arg(setupKey)
                 .arg(c.tableID)
                 .arg(viewerId, sub("raw"), sub("fremkalt"), sub("overfort")));
   // The photographer of the art collection; the program's whole model holds the photo cards.
@@ -532,33 +549,37 @@ TEST_P(KunstverkViewerTest, TheAutomaticUploadSwitchedOnInTheFrameFilesADevelope
   EXPECT_FALSE(inTransaction());
   viewer->UpdateActions();
   EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+  const auto shown = [&] {
+    QList<bool> visible;
+    for (QAction* a : {frame->ActionInstillinger(), frame->ActionFremkallingsprogram(), frame->ActionLogg()})
+      visible << a->isVisible();
+    return visible;
+  };
+  EXPECT_EQ(shown(), (QList<bool>{true, true, true}));
+  // The tool bars lay their buttons out when the events get to them; none goes into an overflow menu.
+  const auto buttonOf = [&](QAction* action) -> QWidget* {
+    for (auto* bar : frame->findChildren<QToolBar*>())
+      if (QWidget* button = bar->widgetForAction(action)) return button;
+    return nullptr;
+  };
+  EXPECT_TRUE(waitUntil([&] { return buttonOf(frame->ActionInstillinger())->isVisible(); }, 5000));
+  EXPECT_TRUE(buttonOf(frame->ActionFremkallingsprogram())->isVisible());
+  EXPECT_TRUE(buttonOf(frame->ActionLogg())->isVisible());
+  EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
+  EXPECT_TRUE(hosts.back()->grab().save(
+      QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_autoopplasting.png").arg(QLatin1String(c.packageFile)))));
 
-  // Switched off, the folder is no longer watched.
+  // Switched off, the folder is no longer watched and its buttons go.
   QTest::mouseClick(box, Qt::LeftButton);
   EXPECT_FALSE(frame->AutoopplastingPaa());
   EXPECT_EQ(frame->KatalogLytter(), nullptr);
   EXPECT_FALSE(frame->AutoStatus()->isVisible());
-  hosts.back()->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_autoopplasting.png").arg(QLatin1String(c.packageFile))));
+  EXPECT_EQ(shown(), (QList<bool>{false, false, false}));
 
   adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1").arg(setupKey));
   adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id = %2")
                 .arg(c.tableID)
                 .arg(keys.at(0)));
-}
-
-// Without a stored set-up the upload cannot run: the status says what is missing.
-TEST_P(KunstverkViewerTest, TheAutomaticUploadWithoutASetUpSaysWhatIsMissing) {
-  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
-  child<QTabWidget>(viewer, "pgcSider")->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
-  auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
-  ASSERT_NE(frame, nullptr);
-  QTest::mouseClick(frame->AutoopplastingBox(), Qt::LeftButton);
-  EXPECT_TRUE(frame->AutoopplastingPaa());
-  EXPECT_EQ(frame->KatalogLytter(), nullptr);
-  EXPECT_TRUE(frame->AutoStatus()->isVisible());
-  EXPECT_EQ(frame->AutoStatus()->toolTip(),
-            QStringLiteral("Både fremkallings, overføring og raw-sti må settes før man kan auto-opplaste bilder"));
-  EXPECT_FALSE(inTransaction());
 }
 
 TEST_P(KunstverkViewerTest, TheViewerShowsADemoWorkWithEveryTextWhole) {
