@@ -6,6 +6,7 @@
 // bys_gjenstand reads and numbers from that table.
 #include "SamlingerTestSupport.h"
 
+#include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "OXAV_Bygdesamlingen_Gjenstand.h"
 #include "OXAV_Kirkesamlingen_Gjenstand.h"
 #include "V_EnkelEtnografi_Gjenstand.h"
@@ -18,7 +19,9 @@
 #include <QtGui/QAction>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDateEdit>
+#include <QtTest/QTest>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolBar>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -95,6 +98,34 @@ class GjenstandKortViewerTest : public ::testing::TestWithParam<int> {
     viewer->UpdateActions();
     ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
     action->trigger();
+  }
+  // The "Foto" tab in front, as the user clicks it.
+  void showPhotoTab(TOXAV_GjenstandKort* viewer) {
+    auto* tabs = child<QTabWidget>(viewer, "pgcGjenstand");
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->tabText(i) == QStringLiteral("Foto")) tabs->setCurrentIndex(i);
+    ASSERT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("Foto"));
+  }
+  // The photographs the frame lists, by unit id.
+  static QList<qint64> listed(TfraMediaGruppeEnhet_Enkel* frame) {
+    QList<qint64> ids;
+    db::DataSet* ds = frame->Photographs();
+    if (!ds || !ds->active()) return ids;
+    for (int r = 0; r < ds->recordCount(); ++r)
+      ids << ds->valueAt(r, ds->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).index()).toLongLong();
+    return ids;
+  }
+  // The user clicks the action's button on the frame's tool bar.
+  static void clickFrameAction(TfraMediaGruppeEnhet_Enkel* frame, QAction* action) {
+    for (auto* bar : frame->findChildren<QToolBar*>()) {
+      if (QWidget* button = bar->widgetForAction(action)) {
+        ASSERT_TRUE(button->isVisible()) << action->text().toStdString();
+        ASSERT_TRUE(button->isEnabled()) << action->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    }
+    FAIL() << "no button for " << action->text().toStdString();
   }
   QString currentKey(TOXAV_GjenstandKort* viewer) {
     QString id;
@@ -248,6 +279,80 @@ TEST_P(GjenstandKortViewerTest, AnUnlinkedPhotographIsPendingForTheQuestionLagre
                 .arg(keys.at(0)));
 }
 
+// The "Foto" tab lists the object's photographs; a link removed there waits with the card's
+// edits: Ctrl+S commits it, "Nei" when leaving the object drops it.
+TEST_P(GjenstandKortViewerTest, ThePhotoTabListsThePhotographsAndAnUnlinkWaitsForTheCardsSave) {
+  // Two photographs of the test's own on the first object, one on the second.
+  const QString units = QStringLiteral("select string_agg(mediagruppe_enhet_id::text, ',' order by mediagruppe_enhet_id) "
+                                       "from oxa_felles.mediagruppe_enhet where tittel like '%1%%'").arg(marker);
+  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediakort_tabell_id, mediakort_id, tittel) "
+                           "select %1, -gjenstand_id * 10 - n, '%2 ' || n from %3, generate_series(0, 1) n "
+                           "where gjenstand_id = %4")
+                .arg(c.tableID)
+                .arg(marker, full(), keys.at(0)));
+  const QStringList unitIDs = stored(units).split(u',');
+  ASSERT_EQ(unitIDs.size(), 2);
+  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
+                           "relasjon_id, er_default) values (%1, %3, %4, 1, '1'), (%2, %3, %4, 1, '0'), "
+                           "(%2, %3, %5, 1, '1')")
+                .arg(unitIDs.at(0), unitIDs.at(1))
+                .arg(c.tableID)
+                .arg(keys.at(0), keys.at(1)));
+  const QString links = QStringLiteral("select coalesce(string_agg(mediagruppe_enhet_id::text, ',' order by 1), '') "
+                                       "from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id = %2")
+                            .arg(c.tableID);
+  TOXAV_GjenstandKort* viewer = open(keys);
+  TfraMediaGruppeEnhet_Enkel* frame = viewer->MediaGrupper();
+  ASSERT_NE(frame, nullptr);
+  showPhotoTab(viewer);
+  EXPECT_EQ(frame->ListingError(), QString());
+  EXPECT_EQ(frame->ShownKey(), keys.at(0));
+  EXPECT_EQ(listed(frame), (QList<qint64>{unitIDs.at(0).toLongLong(), unitIDs.at(1).toLongLong()}));
+
+  // "Fjern Kobling" on the current photograph: gone from the list, pending, not committed.
+  const qint64 unlinked = frame->Photographs()->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).asInteger();
+  buttons = {QMessageBox::Yes};
+  clickFrameAction(frame, frame->ActionFjernKobling());
+  ASSERT_EQ(answers.seen.size(), 1);
+  EXPECT_EQ(answers.seen.at(0),
+            QStringLiteral("Er du sikker på at du ønsker å fjerne dette fotografiet fra dette arkivkortet?"));
+  EXPECT_FALSE(listed(frame).contains(unlinked));
+  EXPECT_EQ(listed(frame).size(), 1);
+  EXPECT_EQ(stored(links.arg(keys.at(0))), unitIDs.join(u',')) << "another session still sees both";
+  EXPECT_EQ(answers.seen.size(), 1) << "showing the same object again asks nothing";
+  viewer->UpdateActions();
+  EXPECT_TRUE(viewer->actLagre->isEnabled());
+
+  // Ctrl+S in the card saves it.
+  child<QLineEdit>(viewer, "edtGjenstandsnavn")->setFocus();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  const QString kept = unitIDs.at(unlinked == unitIDs.at(0).toLongLong() ? 1 : 0);
+  EXPECT_EQ(stored(links.arg(keys.at(0))), kept);
+  EXPECT_FALSE(demo->session->inTransaction());
+  EXPECT_FALSE(frame->HasPendingChanges());
+
+  // Another unlink, and "Nei" on leaving the object: nothing of it is committed.
+  buttons = {QMessageBox::Yes};
+  clickFrameAction(frame, frame->ActionFjernKobling());
+  EXPECT_EQ(listed(frame), QList<qint64>{});
+  buttons = {QMessageBox::No};
+  child<QLineEdit>(viewer, "edtGjenstandsnavn")->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(currentKey(viewer), keys.at(1));
+  EXPECT_EQ(answers.seen.size(), 3) << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(answers.seen.last(), QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"));
+  EXPECT_FALSE(demo->session->inTransaction());
+  EXPECT_EQ(stored(links.arg(keys.at(0))), kept);
+  EXPECT_EQ(frame->ShownKey(), keys.at(1));
+  EXPECT_EQ(listed(frame), QList<qint64>{unitIDs.at(1).toLongLong()});
+  // Back at the first object its remaining photograph is listed again.
+  pressKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(listed(frame), QList<qint64>{kept.toLongLong()});
+  adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where mediagruppe_enhet_id in (%1); "
+                           "delete from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id in (%1)")
+                .arg(unitIDs.join(u',')));
+}
+
 TEST_P(GjenstandKortViewerTest, AnObjectLockedByAnotherUserIsToldAndStaysAsItWas) {
   TOXAV_GjenstandKort* viewer = open(keys);
   auto other = collectionSession(QLatin1String(c.role), QLatin1String(c.schema));
@@ -319,8 +424,17 @@ TEST_P(GjenstandKortViewerTest, TheViewerShowsADemoObjectWithEveryTextWhole) {
   EXPECT_TRUE(viewer->MiniBilde() != nullptr);
   EXPECT_EQ(cutTexts(host.get()), QStringList{});
   if (c.tableID == 2202) return;
-  waitUntil([] { return false; }, 300);
   EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.name)))));
+  // The "Foto" tab with the demo object's photograph in the media-group frame.
+  showPhotoTab(viewer);
+  ASSERT_NE(viewer->MediaGrupper(), nullptr);
+  EXPECT_EQ(viewer->MediaGrupper()->ListingError(), QString());
+  EXPECT_FALSE(listed(viewer->MediaGrupper()).isEmpty()) << "the demo object's photograph";
+  EXPECT_EQ(cutTexts(host.get()), QStringList{});
+  // The stamp pictures are drawn by the time the screenshot is taken.
+  waitUntil([] { return false; }, 300);
+  EXPECT_TRUE(
+      host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_foto.png").arg(QLatin1String(c.name)))));
   // The registration groups are on the first tab; the other tabs are whole too.
   auto* tabs = child<QTabWidget>(viewer, "pgcGjenstand");
   for (int i = 1; i < 5; ++i) {

@@ -6,14 +6,21 @@
 // another session.
 #include "SystemViewersTestSupport.h"
 
+#include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_MiniBilde.h"
+#include "OXA_CaptureOne.h"
+#include "OXA_Logging.h"
 #include "OXAV_HistKunstSku_Verk.h"
 #include "OXAV_Kunstsamling_Verk.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "widgets/DataNavigator.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
@@ -406,6 +413,222 @@ TEST_P(KunstverkViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" 0"));
 }
 
+// The photographs of a work on the "Fotografier" page, from the media-group frame: listed, and a
+// link removed there waits for Ctrl+S, or is dropped by "Nei" when the user leaves the work.
+TEST_P(KunstverkViewerTest, ThePhotographsPageListsThemAndAnUnlinkWaitsForTheSave) {
+  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediakort_tabell_id, mediakort_id, tittel) "
+                           "select %1, -%2 * 10 - n, '%3 foto ' || n from generate_series(0, 1) n")
+                .arg(c.tableID)
+                .arg(keys.at(0), marker));
+  const QStringList units = stored(QStringLiteral("select string_agg(mediagruppe_enhet_id::text, ',' order by 1) from "
+                                                  "oxa_felles.mediagruppe_enhet where tittel like '%1 foto %%'")
+                                       .arg(marker))
+                                .split(u',');
+  ASSERT_EQ(units.size(), 2);
+  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
+                           "relasjon_id, er_default) values (%1, %3, %4, 1, '1'), (%2, %3, %4, 1, '0')")
+                .arg(units.at(0), units.at(1))
+                .arg(c.tableID)
+                .arg(keys.at(0)));
+  const QString links = QStringLiteral("select count(*) from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
+                                       "and rad_id = %2")
+                            .arg(c.tableID)
+                            .arg(keys.at(0));
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
+  ASSERT_NE(frame, nullptr);
+  auto* pages = child<QTabWidget>(viewer, "pgcSider");
+  pages->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
+  ASSERT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->ListingError(), QString());
+  EXPECT_EQ(frame->ShownKey(), keys.at(0));
+  EXPECT_EQ(frame->Photographs()->recordCount(), 2);
+  auto unlink = [&] {
+    QAction* action = frame->ActionFjernKobling();
+    for (auto* bar : frame->findChildren<QToolBar*>())
+      if (QWidget* button = bar->widgetForAction(action)) {
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        buttons = {QMessageBox::Yes};
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    FAIL() << "no Fjern Kobling button";
+  };
+  unlink();
+  EXPECT_EQ(frame->Photographs()->recordCount(), 1);
+  EXPECT_EQ(stored(links), QStringLiteral("2")) << "not committed yet";
+  EXPECT_EQ(asked.size(), 1) << asked.join(u'\n').toStdString();
+  child<QPlainTextEdit>(viewer, "memTittel")->setFocus();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(stored(links), QStringLiteral("1"));
+  EXPECT_FALSE(inTransaction());
+
+  unlink();
+  EXPECT_EQ(frame->Photographs()->recordCount(), 0);
+  buttons = {QMessageBox::No};
+  child<QPlainTextEdit>(viewer, "memTittel")->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(frame->ShownKey(), keys.at(1));
+  EXPECT_EQ(asked.last(), QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"));
+  EXPECT_FALSE(inTransaction());
+  EXPECT_EQ(stored(links), QStringLiteral("1")) << "the declined unlink is not committed";
+  adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where mediagruppe_enhet_id in (%1); "
+                           "delete from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id in (%1)")
+                .arg(units.join(u',')));
+}
+
+// The automatic upload switched on from the "Fotografier" page of a work: without a stored set-up
+// the status says what is missing; with one, Ctrl+click opens the settings and leaves it off, a
+// click switches it on, and a developed picture that arrives is filed on the work the viewer shows,
+// on a session of its own, and listed in the frame.
+TEST_P(KunstverkViewerTest, TheAutomaticUploadSwitchedOnInTheFrameFilesADevelopedPictureOnTheShownWork) {
+  QTemporaryDir dir;
+  for (const char* sub : {"raw", "fremkalt", "overfort"}) ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
+  const auto sub = [&](const char* name) { return QDir(dir.path()).filePath(QString::fromLatin1(name)); };
+  // The photographer's stored set-up for this viewer: photo cards, the "Avbilder" relation.
+  const QString viewerId = QString::fromLatin1(c.packageFile) == QStringLiteral("OXAKunstsamling")
+                               ? QStringLiteral("TOxavKunstsamlingVerk")
+                               : QStringLiteral("TOxav_HistKunstSku_Verk");
+  const QString setupKey = QStringLiteral("usr = 'REGISTRATOR' and tabell_id = %1 and viewer_id = '%2'").arg(c.tableID).arg(viewerId);
+
+  // Without a stored set-up the upload cannot run: switched on, the status says what is missing.
+  adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1").arg(setupKey));
+  {
+    TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+    child<QTabWidget>(viewer, "pgcSider")->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
+    auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
+    ASSERT_NE(frame, nullptr);
+    QTest::mouseClick(frame->AutoopplastingBox(), Qt::LeftButton);
+    EXPECT_TRUE(frame->AutoopplastingPaa());
+    EXPECT_EQ(frame->KatalogLytter(), nullptr);
+    EXPECT_TRUE(frame->AutoStatus()->isVisible());
+    EXPECT_EQ(frame->AutoStatus()->toolTip(),
+              QStringLiteral("Både fremkallings, overføring og raw-sti må settes før man kan auto-opplaste bilder"));
+    EXPECT_FALSE(inTransaction());
+    hosts.back().reset();
+  }
+
+  adminExec(QStringLiteral("insert into oxa_metadata.autoopplasting_oppsett (usr, tabell_id, viewer_id, raw_ekstensjon, "
+                           "raw_mappe, fremkalte_mappe, overfoerte_mappe, mediakort_tabell_id, relasjon_id, process_string) "
+                           "values ('REGISTRATOR', %1, '%2', 'CR2', '%3', '%4', '%5', 105, 1, "
+                           "'<IMAGE type=\"Digital_Foto\" rec_process=\"1\" default=\"1\">\r\n</IMAGE>')")
+                .arg(c.tableID)
+                .arg(viewerId, sub("raw"), sub("fremkalt"), sub("overfort")));
+  // The photographer of the art collection; the program's whole model holds the photo cards.
+  demos.push_back(std::make_unique<ViewerDemo>(userSession(QStringLiteral("registrator"),
+                                                           QStringLiteral("OXA_BRUKER, OXA_KUNST, OXA_FOTO")),
+                                               -1));
+  demos.back()->services->SetCurrentSchema(QString::fromLatin1(c.schema).toUpper());
+  hosts.push_back(showHost(c.frameClass, *demos.back(), c.tableID, keys, QSize(900, 760)));
+  auto* viewer = static_cast<TOxavKunstverk*>(hosts.back()->viewer());
+  child<QTabWidget>(viewer, "pgcSider")->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
+  auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->AutoOpplasting(), nullptr);
+  EXPECT_EQ(frame->AutoOpplasting()->GetFremkalteMappe(), sub("fremkalt")) << "the stored set-up of this viewer";
+  QCheckBox* box = frame->AutoopplastingBox();
+  ASSERT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(frame->AutoStatus()->isVisible());
+
+  // Ctrl+click: the settings, and the upload stays off.
+  QStringList dialogs;
+  const auto questions = answers.hook;
+  answers.hook = [&, questions](QDialog& dialog) {
+    if (dialog.windowTitle() != QStringLiteral("Innstillinger")) return questions(dialog);
+    dialogs << dialog.windowTitle();
+    dialog.reject();
+    return true;
+  };
+  QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(dialogs, QStringList{QStringLiteral("Innstillinger")});
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(frame->AutoopplastingPaa());
+
+  // A click switches it on: the status and the log are there, the folder is watched.
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_TRUE(box->isChecked());
+  ASSERT_TRUE(frame->AutoopplastingPaa());
+  ASSERT_NE(frame->KatalogLytter(), nullptr) << frame->AutoStatus()->toolTip().toStdString();
+  EXPECT_TRUE(frame->AutoStatus()->isVisible());
+  EXPECT_TRUE(frame->ActionLogg()->isVisible());
+  EXPECT_TRUE(frame->ActionInstillinger()->isVisible());
+
+  // The developing program leaves a raw file and its developed TIFF.
+  const QString stem = uniqueName(QStringLiteral("IMG"));
+  QImage image(120, 90, QImage::Format_RGB32);
+  image.fill(QColor(40, 90, 160));
+  QByteArray tiff;
+  {
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "TIFF"));
+  }
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  write(sub("raw") + u'/' + stem + QStringLiteral(".CR2"), "RAW " + stem.toUtf8());
+  const QString developed = sub("fremkalt") + u'/' + stem + QStringLiteral(".tif");
+  write(developed + QStringLiteral(".part"), tiff);
+  ASSERT_TRUE(QFile::rename(developed + QStringLiteral(".part"), developed));
+  const QString filed = QStringLiteral("select coalesce(string_agg(o.tabell_id || ':' || o.rad_id, ','), '') "
+                                       "from oxa_felles.media_fil f "
+                                       "join oxa_felles.mediagruppe_enhet e on e.mediakort_tabell_id = f.mediakort_tabell_id "
+                                       " and e.mediakort_id = f.mediakort_id "
+                                       "join oxa_felles.mediagruppe_eksterntobjekt o on o.mediagruppe_enhet_id = e.mediagruppe_enhet_id "
+                                       "where f.orig_filnamn = '%1'")
+                            .arg(developed);
+  ASSERT_TRUE(waitUntil([&] { return !stored(filed).isEmpty(); }, 60000)) << [&] {
+    QStringList lines;
+    frame->AutoOpplasting()->GetLogging()->GetLines(lines);
+    return lines.join(u'\n').toStdString();
+  }();
+  EXPECT_EQ(stored(filed), QStringLiteral("%1:%2").arg(c.tableID).arg(keys.at(0)));
+  EXPECT_TRUE(QFileInfo::exists(sub("overfort") + u'/' + stem + QStringLiteral(".tif")));
+  EXPECT_FALSE(QFileInfo::exists(developed));
+  // The frame lists it, and says where it went; the viewer's own session holds nothing.
+  ASSERT_TRUE(waitUntil([&] { return frame->Photographs()->recordCount() == 1; }, 10000));
+  EXPECT_EQ(frame->ShownKey(), keys.at(0));
+  EXPECT_TRUE(frame->AutoStatus()->toolTip().contains(QStringLiteral("til objekt ") + keys.at(0)))
+      << frame->AutoStatus()->toolTip().toStdString();
+  EXPECT_FALSE(inTransaction());
+  viewer->UpdateActions();
+  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+  const auto shown = [&] {
+    QList<bool> visible;
+    for (QAction* a : {frame->ActionInstillinger(), frame->ActionFremkallingsprogram(), frame->ActionLogg()})
+      visible << a->isVisible();
+    return visible;
+  };
+  EXPECT_EQ(shown(), (QList<bool>{true, true, true}));
+  // The tool bars lay their buttons out when the events get to them; none goes into an overflow menu.
+  const auto buttonOf = [&](QAction* action) -> QWidget* {
+    for (auto* bar : frame->findChildren<QToolBar*>())
+      if (QWidget* button = bar->widgetForAction(action)) return button;
+    return nullptr;
+  };
+  EXPECT_TRUE(waitUntil([&] { return buttonOf(frame->ActionInstillinger())->isVisible(); }, 5000));
+  EXPECT_TRUE(buttonOf(frame->ActionFremkallingsprogram())->isVisible());
+  EXPECT_TRUE(buttonOf(frame->ActionLogg())->isVisible());
+  EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
+  EXPECT_TRUE(hosts.back()->grab().save(
+      QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_autoopplasting.png").arg(QLatin1String(c.packageFile)))));
+
+  // Switched off, the folder is no longer watched and its buttons go.
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_FALSE(frame->AutoopplastingPaa());
+  EXPECT_EQ(frame->KatalogLytter(), nullptr);
+  EXPECT_FALSE(frame->AutoStatus()->isVisible());
+  EXPECT_EQ(shown(), (QList<bool>{false, false, false}));
+
+  adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1").arg(setupKey));
+  adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id = %2")
+                .arg(c.tableID)
+                .arg(keys.at(0)));
+}
+
 TEST_P(KunstverkViewerTest, TheViewerShowsADemoWorkWithEveryTextWhole) {
   TOxavKunstverk* viewer = open(artRegistrarSession(), {QStringLiteral("2")});
   EXPECT_FALSE(child<QPlainTextEdit>(viewer, "memTittel")->toPlainText().isEmpty());
@@ -414,6 +637,15 @@ TEST_P(KunstverkViewerTest, TheViewerShowsADemoWorkWithEveryTextWhole) {
   EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
   EXPECT_TRUE(hosts.back()->grab().save(
       QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.packageFile)))));
+  // The "Fotografier" page with the work's photograph in the media-group frame.
+  child<QTabWidget>(viewer, "pgcSider")->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
+  auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->ListingError(), QString());
+  EXPECT_GE(frame->Photographs()->recordCount(), 1);
+  EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
+  EXPECT_TRUE(hosts.back()->grab().save(
+      QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_fotografier.png").arg(QLatin1String(c.packageFile)))));
 }
 
 TEST_P(KunstverkViewerTest, AnArtistIsPickedWithTheTypedTextBoundAndSavedWithCtrlS) {

@@ -5,6 +5,7 @@
 // failure paths of a refused save, another user's lock and a second connect.
 #include "SamlingerTestSupport.h"
 
+#include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "OXAV_FrameOXAOdontologiViewer.h"
 #include "OXA_MetaData_Imp.h"
 #include "db/DataSet.h"
@@ -14,6 +15,7 @@
 #include <QtCore/QDir>
 #include <QtGui/QAction>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 
 using namespace oxa;
@@ -97,6 +99,33 @@ class OdontologiViewerTest : public ::testing::Test {
     viewer->UpdateActions();
     ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
     action->trigger();
+  }
+
+  // The photographs the media-group frame lists, by unit id.
+  static QList<qint64> listed(TfraMediaGruppeEnhet_Enkel* frame) {
+    QList<qint64> ids;
+    db::DataSet* ds = frame->Photographs();
+    if (!ds || !ds->active()) return ids;
+    for (int r = 0; r < ds->recordCount(); ++r)
+      ids << ds->valueAt(r, ds->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).index()).toLongLong();
+    return ids;
+  }
+  // The "Foto" page in front, and a click on the frame's tool-bar button of the action.
+  static void showPhotoPage(TOXAOdontologiViewer* viewer) {
+    for (auto* tabs : viewer->findChildren<QTabWidget*>())
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("Foto")) tabs->setCurrentIndex(i);
+    ASSERT_TRUE(viewer->MediaGrupper() != nullptr && viewer->MediaGrupper()->isVisible());
+  }
+  static void clickFrameAction(TfraMediaGruppeEnhet_Enkel* frame, QAction* action) {
+    for (auto* bar : frame->findChildren<QToolBar*>()) {
+      if (QWidget* button = bar->widgetForAction(action)) {
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << action->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    }
+    FAIL() << "no button for " << action->text().toStdString();
   }
 
   QString marker;
@@ -338,6 +367,63 @@ TEST_F(OdontologiViewerTest, ASecondConnectAndAKeyZeroAreRefusedWithAMessage) {
   EXPECT_TRUE(told.contains(QStringLiteral("nøkkelen 0"))) << told.toStdString();
 }
 
+// The "Foto" page lists the object's photographs; a link removed there waits for the viewer's
+// save: Ctrl+S commits it, "Forkast" when leaving the object drops it.
+TEST_F(OdontologiViewerTest, ThePhotoPageListsThePhotographsAndAnUnlinkWaitsForTheSave) {
+  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediakort_tabell_id, mediakort_id, tittel) "
+                           "select %1, -objekt_id * 10 - n, '%2 ' || n from odonto.objekt, generate_series(0, 1) n "
+                           "where objekt_id = %3")
+                .arg(kObjektTable)
+                .arg(marker, keys.at(0)));
+  const QStringList units = stored(QStringLiteral("select string_agg(mediagruppe_enhet_id::text, ',' order by 1) from "
+                                                  "oxa_felles.mediagruppe_enhet where tittel like '%1 %%'")
+                                       .arg(marker))
+                                .split(u',');
+  ASSERT_EQ(units.size(), 2);
+  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
+                           "relasjon_id, er_default) values (%1, %3, %4, 1, '1'), (%2, %3, %4, 1, '0')")
+                .arg(units.at(0), units.at(1))
+                .arg(kObjektTable)
+                .arg(keys.at(0)));
+  const QString links = QStringLiteral("select count(*) from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
+                                       "and rad_id = %2")
+                            .arg(kObjektTable)
+                            .arg(keys.at(0));
+  TOXAOdontologiViewer* viewer = open(keys);
+  showPhotoPage(viewer);
+  TfraMediaGruppeEnhet_Enkel* frame = viewer->MediaGrupper();
+  EXPECT_EQ(frame->ListingError(), QString());
+  EXPECT_EQ(listed(frame), (QList<qint64>{units.at(0).toLongLong(), units.at(1).toLongLong()}));
+
+  buttons = {QMessageBox::Yes};
+  clickFrameAction(frame, frame->ActionFjernKobling());
+  EXPECT_EQ(listed(frame).size(), 1);
+  EXPECT_EQ(stored(links), QStringLiteral("2")) << "not committed yet";
+  child<QLineEdit>(viewer, "edtBetegnelse")->setFocus();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(stored(links), QStringLiteral("1"));
+  EXPECT_FALSE(demo->session->inTransaction());
+
+  buttons = {QMessageBox::Yes};
+  clickFrameAction(frame, frame->ActionFjernKobling());
+  EXPECT_EQ(listed(frame), QList<qint64>{});
+  answers.press = {QStringLiteral("&Forkast")};
+  child<QLineEdit>(viewer, "edtBetegnelse")->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(viewer->GetCurrentKey(), keys.at(1));
+  // The question, under its title, as the answers note it.
+  EXPECT_EQ(answers.seen.last(), QStringLiteral("Objekt er endret: Objektet er endret. Vil du lagre endringer?"))
+      << answers.seen.join(u'\n').toStdString();
+  EXPECT_FALSE(demo->session->inTransaction());
+  EXPECT_EQ(stored(links), QStringLiteral("1")) << "the declined unlink is not committed";
+  EXPECT_EQ(listed(frame), QList<qint64>{});
+  pressKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(listed(frame).size(), 1);
+  adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where mediagruppe_enhet_id in (%1); "
+                           "delete from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id in (%1)")
+                .arg(units.join(u',')));
+}
+
 TEST_F(OdontologiViewerTest, TheViewerShowsADemoObjectWithEveryTextWhole) {
   TOXAOdontologiViewer* viewer = open({QStringLiteral("1"), QStringLiteral("2")});
   EXPECT_FALSE(child<QLineEdit>(viewer, "edtBetegnelse")->text().isEmpty());
@@ -346,6 +432,13 @@ TEST_F(OdontologiViewerTest, TheViewerShowsADemoObjectWithEveryTextWhole) {
   child<QTabWidget>(viewer, "pgcHendelser")->setCurrentIndex(2);
   waitUntil([] { return false; }, 300);
   EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXAOdontologi.png"))));
+  // The "Foto" page with the demo object's photograph in the media-group frame.
+  showPhotoPage(viewer);
+  EXPECT_EQ(viewer->MediaGrupper()->ListingError(), QString());
+  EXPECT_FALSE(listed(viewer->MediaGrupper()).isEmpty());
+  EXPECT_EQ(cutTexts(host.get()), QStringList{});
+  waitUntil([] { return false; }, 300);
+  EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXAOdontologi_foto.png"))));
 }
 
 }  // namespace

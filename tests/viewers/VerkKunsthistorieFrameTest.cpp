@@ -4,8 +4,10 @@
 // table of another person universe refused in words.
 #include "SystemViewersTestSupport.h"
 
+#include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_Verk_kunsthistorie.h"
 #include "db/DataSet.h"
+#include "widgets/DataGrid.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QTextCursor>
@@ -15,7 +17,10 @@
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableView>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QTreeView>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -179,6 +184,101 @@ TEST_F(VerkKunsthistorieFrameTest, ATableOfAnotherPersonUniverseIsRefusedInWords
   frame->GetCurrentObjectID(id);
   EXPECT_TRUE(id.isEmpty());
   EXPECT_FALSE(frame->ActionSlettVerk()->isEnabled());
+}
+
+// A link changed in the "Fotografier" frame (a photograph unlinked, or made the default one) waits
+// with the card: Ctrl+S in the card commits it, "Nei" when the user leaves the card commits nothing.
+TEST_F(VerkKunsthistorieFrameTest, ALinkChangedInThePhotographsFrameIsSavedByCtrlSAndDroppedByNei) {
+  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediakort_tabell_id, mediakort_id, tittel) "
+                           "select %1, -%2 * 10 - n, '%3 foto ' || n from generate_series(0, 1) n")
+                .arg(kWorkTable)
+                .arg(keys.at(0), marker));
+  const QStringList units = stored(QStringLiteral("select string_agg(mediagruppe_enhet_id::text, ',' order by 1) from "
+                                                  "oxa_felles.mediagruppe_enhet where tittel like '%1 foto %%'")
+                                       .arg(marker))
+                                .split(u',');
+  ASSERT_EQ(units.size(), 2);
+  const QString links = QStringLiteral("select coalesce(string_agg(mediagruppe_enhet_id || ':' || er_default, ',' "
+                                       "order by mediagruppe_enhet_id), '') from oxa_felles.mediagruppe_eksterntobjekt "
+                                       "where tabell_id = %1 and rad_id = %2")
+                            .arg(kWorkTable)
+                            .arg(keys.at(0));
+  const QString asLinked = units.at(0) + QStringLiteral(":1,") + units.at(1) + QStringLiteral(":0");
+  struct Case {
+    const char* name;
+    QAction* (TfraMediaGruppeEnhet_Enkel::*action)() const;
+    bool save;
+    QString stored;
+  };
+  const Case cases[] = {
+      {"unlink, Ctrl+S", &TfraMediaGruppeEnhet_Enkel::ActionFjernKobling, true, units.at(0) + QStringLiteral(":1")},
+      {"unlink, Nei", &TfraMediaGruppeEnhet_Enkel::ActionFjernKobling, false, asLinked},
+      {"default, Ctrl+S", &TfraMediaGruppeEnhet_Enkel::ActionSettDefaultFoto, true,
+       units.at(0) + QStringLiteral(":0,") + units.at(1) + QStringLiteral(":1")},
+      {"default, Nei", &TfraMediaGruppeEnhet_Enkel::ActionSettDefaultFoto, false, asLinked},
+  };
+  QList<QMessageBox::StandardButton> buttons;
+  QStringList asked;
+  answers.hook = [&](QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (!box || box->icon() != QMessageBox::Question || buttons.isEmpty()) return false;
+    asked << box->text();
+    box->button(buttons.takeFirst())->click();
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id = %2; "
+                             "insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
+                             "relasjon_id, er_default) values (%3, %1, %2, 1, '1'), (%4, %1, %2, 1, '0')")
+                  .arg(kWorkTable)
+                  .arg(keys.at(0), units.at(0), units.at(1)));
+    TframeVerkKunsthistorie* viewer = open(keys);
+    child<QTabWidget>(viewer, "pgcSider")->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
+    auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->ListingError(), QString());
+    ASSERT_EQ(frame->Photographs()->recordCount(), 2);
+    // The second photograph, clicked in the list.
+    QTreeView* list = frame->PhotographGrid()->view();
+    const QModelIndex second = list->model()->index(1, 4);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+    ASSERT_EQ(frame->Photographs()->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).asString(), units.at(1));
+    QAction* action = (frame->*c.action)();
+    buttons = {QMessageBox::Yes};
+    QWidget* button = nullptr;
+    for (auto* bar : frame->findChildren<QToolBar*>())
+      if (!button) button = bar->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(stored(links), asLinked) << "not committed yet";
+    EXPECT_TRUE(demos.back()->session->inTransaction());
+    viewer->UpdateActions();
+    EXPECT_TRUE(viewer->ActionLagre()->isEnabled()) << "the card's Lagre counts the link";
+    child<QPlainTextEdit>(viewer, "memTittel")->setFocus();
+    asked.clear();
+    if (c.save) {
+      pressKey(Qt::Key_S, Qt::ControlModifier);
+      EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+    } else {
+      buttons = {QMessageBox::No};
+      pressKey(Qt::Key_Right, Qt::AltModifier);
+      EXPECT_EQ(asked, QStringList{QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?")});
+      EXPECT_EQ(frame->ShownKey(), keys.at(1));
+    }
+    EXPECT_FALSE(demos.back()->session->inTransaction());
+    EXPECT_EQ(stored(links), c.stored);
+    // Nothing declined comes back with a later save.
+    child<QPlainTextEdit>(viewer, "memTittel")->setFocus();
+    pressKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(stored(links), c.stored);
+    hosts.back().reset();
+  }
+  adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where mediagruppe_enhet_id in (%1); "
+                           "delete from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id in (%1)")
+                .arg(units.join(u',')));
 }
 
 TEST_F(VerkKunsthistorieFrameTest, TheFrameShowsADemoCardWithEveryTextWhole) {

@@ -1,5 +1,7 @@
 #include "Fra_Verk_kunsthistorie.h"
 
+#include "Fra_MediaGruppeEnhet_Enkel.h"
+
 #include "ui_TframeVerkKunsthistorie.h"
 
 #include "ErrorRoutine.h"
@@ -53,7 +55,14 @@ TframeVerkKunsthistorie::TframeVerkKunsthistorie(QWidget* parent)
   connect(ui->acNyttVerk, &QAction::triggered, this, [this] { runCommand([this] { NyttVerk(); }); });
   connect(ui->acNyeVerk, &QAction::triggered, this, [this] { runCommand([this] { NyeVerk(); }); });
   connect(ui->acLagre, &QAction::triggered, this, [this] { runCommand([this] { PostAndCommit(); }); });
-  connect(ui->acRefresh, &QAction::triggered, this, [this] { runCommand([this] { RefreshObject(); }); });
+  // Showing the same work again asks nothing by itself (the photographs' frame does so after a link
+  // changed); "Oppfrisk" asks first.
+  connect(ui->acRefresh, &QAction::triggered, this, [this] {
+    runCommand([this] {
+      AskSaveIfModified();
+      RefreshObject();
+    });
+  });
   connect(ui->acSlettVerk, &QAction::triggered, this, [this] { runCommand([this] { SlettVerk(); }); });
   setContextMenuPolicy(Qt::ActionsContextMenu);
   ui->memGrunnfagsilluInfo->installEventFilter(this);
@@ -328,7 +337,9 @@ void TframeVerkKunsthistorie::UpdateActions() {
   bool pending = false;
   if (const auto services = GetDBServices(); services && m_connected) {
     try {
-      pending = services->HasPendingChanges(this, false);
+      // The window's open transaction too (a photograph unlinked in the frame): the same pending
+      // as the save question's.
+      pending = services->HasPendingChanges(this, true);
     } catch (const std::exception&) {
       pending = false;
     }
@@ -352,7 +363,9 @@ void TframeVerkKunsthistorie::ConnectToDatabase() {
     UpdateActions();
     return;
   }
-  // The media-group frame goes into pnlMediaGruppe, for a media-card table of this viewer.
+  // The work's photographs, for this viewer's table as a media-card table.
+  if (!m_mediagrupper)
+    m_mediagrupper = LagMediaGruppeEnhetForMediakort(ui->pnlMediaGruppe, GetDBServices(), MetaTable(), this);
   fillPickList(ui->cboAarhundre, QStringLiteral("AARHUNDRE"), QStringLiteral("AARHUNDRE"));
   fillPickList(ui->cboLandskode, QStringLiteral("LANDSKODE"), QStringLiteral("LANDSKODE"));
   fillPickList(ui->cboTeknikkKode, QStringLiteral("TEKNIKK_KODE"), QStringLiteral("TEKNIKK_KODE"));
@@ -386,6 +399,7 @@ void TframeVerkKunsthistorie::PostAndCommit() {
   const auto services = GetDBServices();
   OXA_ASSERT(services != nullptr);
   RunWithRefusalInWords([&] {
+    if (m_mediagrupper) m_mediagrupper->PostEdits();
     services->PostPendingEdits(this);
     services->Commit();
   });
@@ -401,10 +415,16 @@ void TframeVerkKunsthistorie::ViewObject(const QString& key, std::shared_ptr<IOX
     loadControls();
     return;
   }
-  if (!IsNewWork) AskSaveIfModified();
   bool isNumber = false;
   const qint64 requested = key.isEmpty() ? 0 : key.toLongLong(&isNumber);
   if (!key.isEmpty() && !isNumber) throw Exception(QStringLiteral("'%1' er ikke et gyldig verksident").arg(key));
+  if (HasWork() && requested != 0 && requested == GetCurrentVerksident()) {
+    // The same work again (a photograph unlinked or added in the frame): what was typed stays
+    // pending with it.
+    GetDBServices()->PostPendingEdits(this);
+  } else if (!IsNewWork) {
+    AskSaveIfModified();
+  }
   dsetOriginalKilde->close();
   dsetOriginalKilde->setVariable(QStringLiteral("RAD_ID_BESKRIVELSE"), requested);
   dsetOriginalKilde->open();
@@ -434,6 +454,7 @@ void TframeVerkKunsthistorie::ViewObject(const QString& key, std::shared_ptr<IOX
     unit = dsetOriginalKilde->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).value();
   ShowMediagruppeThumbnail(unit.isNull() ? 0 : unit.toLongLong());
   loadControls();
+  if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(HasWork() ? QString::number(GetCurrentVerksident()) : QString());
   UpdateActions();
 }
 

@@ -32,6 +32,7 @@ namespace kunsthistorie {
 class TKunsthistorie;
 }
 class TOxaFieldLinks;
+class TfraMediaGruppeEnhet_Enkel;
 
 class TframeVerkKunsthistorie : public TframeObjektMedMediaObjekter {
   Q_OBJECT
@@ -84,6 +85,8 @@ class TframeVerkKunsthistorie : public TframeObjektMedMediaObjekter {
   kunsthistorie::TKunsthistorie* Package();
 
   std::unique_ptr<Ui::TframeVerkKunsthistorie> ui;
+  // The work's photographs (made once the table passed its check).
+  TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
   QString m_schema;
   bool m_connected = false;
   kunsthistorie::TKunsthistorie* m_package = nullptr;

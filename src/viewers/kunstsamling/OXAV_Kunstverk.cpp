@@ -1,5 +1,7 @@
 #include "OXAV_Kunstverk.h"
 
+#include "Fra_MediaGruppeEnhet_Enkel.h"
+
 #include "ui_TOxavKunstverk.h"
 
 #include "ErrorRoutine.h"
@@ -112,7 +114,12 @@ TOxavKunstverk::TOxavKunstverk(QWidget* parent, const QString& designName, Varia
     ui->acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
   connect(ui->acNyttVerk, &QAction::triggered, this, [this] { runCommand([this] { NyttVerk(); }); });
   connect(ui->acLagre, &QAction::triggered, this, [this] { runCommand([this] { PostAndCommit(); }); });
-  connect(ui->acRefresh, &QAction::triggered, this, [this] { runCommand([this] { RefreshObject(); }); });
+  connect(ui->acRefresh, &QAction::triggered, this, [this] {
+    runCommand([this] {
+      AskSaveIfModified();
+      RefreshObject();
+    });
+  });
   connect(ui->acSlettVerk, &QAction::triggered, this, [this] { runCommand([this] { SlettVerk(); }); });
   connect(ui->acKopierFraOppsett, &QAction::triggered, this, [this] { runCommand([this] { KopierFraOppsett(); }); });
   connect(ui->acRedigerKopieringsoppsett, &QAction::triggered, this, [this] {
@@ -649,7 +656,9 @@ void TOxavKunstverk::UpdateActions() {
   bool pending = false;
   if (const auto services = GetDBServices()) {
     try {
-      pending = services->HasPendingChanges(this, false);
+      // The window's open transaction too (a photograph unlinked in the frame): the same pending
+      // as the save question's.
+      pending = services->HasPendingChanges(this, true);
     } catch (const std::exception&) {
       pending = false;
     }
@@ -664,7 +673,9 @@ void TOxavKunstverk::ConnectToDatabase() {
   OXA_ASSERT(MetaTable() != nullptr);
   TframeObjektMedMediaObjekter::ConnectToDatabase();
   dsetOriginalKilde->setVariable(QStringLiteral("TABELL_ID_BESKRIVELSE"), MetaTable()->TABELL_ID());
-  // The media-group frame goes into pnlMediaGruppe, for a collection-object table of this viewer.
+  // The work's photographs, for this viewer's table as a collection-object table.
+  if (!m_mediagrupper)
+    m_mediagrupper = LagMediaGruppeEnhetForSamlingsobjekt(ui->pnlMediaGruppe, GetDBServices(), MetaTable(), this);
   limitMemoLengths();
   setupCopySetup();
   UpdateActions();
@@ -734,6 +745,7 @@ void TOxavKunstverk::PostAndCommit() {
   const auto services = GetDBServices();
   OXA_ASSERT(services != nullptr);
   RunWithRefusalInWords([&] {
+    if (m_mediagrupper) m_mediagrupper->PostEdits();
     services->PostPendingEdits(this);
     services->Commit();
   });
@@ -745,15 +757,22 @@ void TOxavKunstverk::CancelAndRollback() {
   OXA_ASSERT(services != nullptr);
   services->CancelPendingEdits(this);
   services->Rollback();
+  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
 }
 
 void TOxavKunstverk::SaveChanges() { PostAndCommit(); }
 
 void TOxavKunstverk::ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) {
-  if (!IsNewWork) AskSaveIfModified();
   bool isNumber = false;
   const qint64 requested = key.isEmpty() ? 0 : key.toLongLong(&isNumber);
   if (!key.isEmpty() && !isNumber) throw Exception(QStringLiteral("'%1' er ikke et gyldig verksident").arg(key));
+  if (HasWork() && requested != 0 && requested == GetCurrentVerksident()) {
+    // The same work again (a photograph unlinked or added in the frame): what was typed stays
+    // pending with it.
+    GetDBServices()->PostPendingEdits(this);
+  } else if (!IsNewWork) {
+    AskSaveIfModified();
+  }
   // The rows of the work the user leaves are what "Lim inn" pastes next.
   if (CopySetup && HasWork()) {
     const qint64 current = GetCurrentVerksident();
@@ -779,6 +798,7 @@ void TOxavKunstverk::ViewObject(const QString& key, std::shared_ptr<IOXAObjectVi
     unit = dsetOriginalKilde->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).value();
   ShowMediagruppeThumbnail(unit.isNull() ? 0 : unit.toLongLong());
   loadControls();
+  if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(HasWork() ? QString::number(GetCurrentVerksident()) : QString());
   UpdateActions();
 }
 

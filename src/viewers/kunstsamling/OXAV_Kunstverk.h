@@ -38,6 +38,7 @@ namespace kunstsamling {
 class TKunsthistorie;
 }
 class TOxaFieldLinks;
+class TfraMediaGruppeEnhet_Enkel;
 
 class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   Q_OBJECT
@@ -109,6 +110,8 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   void ReturnToArtistGrid();
 
   std::unique_ptr<Ui::TOxavKunstverk> ui;
+  // The work's photographs on the "Fotografier" page (made at the connection).
+  TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
   Variant m_variant;
   QString m_schema;
   kunstsamling::TKunsthistorie* Package();

@@ -5,12 +5,16 @@
 #include "ErrorRoutine.h"
 #include "Exception.h"
 #include "F_BildeInnlegging.h"
+#include "F_CaptureOneProperties.h"
 #include "F_ImageViewer.h"
 #include "L1DebugWindow.h"
 #include "L1PackageCall.h"
 #include "L1misc.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_Basis.h"
+#include "OXA_CaptureOne.h"
+#include "OXA_Logging.h"
+#include "OXA_LoggingGUI.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
@@ -22,6 +26,8 @@
 #include "widgets/DataGrid.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QMimeData>
 #include <QtGui/QDrag>
 #include <QtGui/QGuiApplication>
@@ -30,6 +36,8 @@
 #include <QtWidgets/QFileDialog>
 #include <QtGui/QImageReader>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -161,6 +169,35 @@ class TfraMediaGruppeEnhet_Enkel::Links {
   db::DataSet* m_analog;
 };
 
+// The listener refreshes the host after a file went to the object it shows. It does so from a timer;
+// while the user answers a question of the host (a nested event loop), the refresh waits.
+class TfraMediaGruppeEnhet_Enkel::VertForLytter final : public IOxaPhotoUploading_ExternalObjectViewer {
+ public:
+  explicit VertForLytter(TfraMediaGruppeEnhet_Enkel* frame) : m_frame(frame) {}
+  void RefreshObject() override { planlegg(); }
+  bool HasCurrentObject() override { return m_frame->m_vert->HasCurrentObject(); }
+  void GetCurrentObjectID(QString& id) override { m_frame->m_vert->GetCurrentObjectID(id); }
+  void SaveChanges() override { m_frame->m_vert->SaveChanges(); }
+
+ private:
+  void planlegg() {
+    QPointer<TfraMediaGruppeEnhet_Enkel> frame(m_frame);
+    QTimer::singleShot(QApplication::activeModalWidget() ? 250 : 0, m_frame, [this, frame] {
+      if (!frame) return;
+      if (QApplication::activeModalWidget()) {
+        planlegg();
+        return;
+      }
+      try {
+        m_frame->m_vert->RefreshObject();
+      } catch (const std::exception& e) {
+        ReportError(e);
+      }
+    });
+  }
+  TfraMediaGruppeEnhet_Enkel* m_frame;
+};
+
 TfraMediaGruppeEnhet_Enkel::TfraMediaGruppeEnhet_Enkel(QWidget* parent)
     : TOxaObjectViewerFrame(parent, QStringLiteral("fraMediaGruppeEnhet_Enkel")),
       ui(std::make_unique<Ui::TfraMediaGruppeEnhet_Enkel>()) {
@@ -194,6 +231,22 @@ TfraMediaGruppeEnhet_Enkel::TfraMediaGruppeEnhet_Enkel(QWidget* parent)
       if (m_objektPersoner) m_objektPersoner->Remove();
     });
   });
+  connect(ui->chkAutoopplasting, &QCheckBox::clicked, this, [this](bool on) { run([this, on] { autoopplastingKlikket(on); }); });
+  connect(ui->acInstillinger, &QAction::triggered, this, [this] { run([this] { instillinger(); }); });
+  connect(ui->acFremkallingsprogram, &QAction::triggered, this, [this] {
+    run([this] {
+      OXA_ASSERT(m_autoOppsett != nullptr);
+      m_autoOppsett->StartFremkallingsprogram();
+    });
+  });
+  connect(ui->acLogg, &QAction::triggered, this, [this] {
+    run([this] {
+      OXA_ASSERT(m_autoOppsett != nullptr);
+      m_autoOppsett->GetLogging()->ShowLog();
+    });
+  });
+  // A tool button drops the dots of an action's text; the caption keeps them.
+  ui->acLogg->setIconText(ui->acLogg->text());
   // The actions work wherever the focus is in the frame, the grids included.
   for (QAction* a : {ui->acLagre, ui->acNyttFoto, ui->acFjernKobling, ui->acSlettFoto, ui->acSettDefaultFoto,
                      ui->acVisMediafil})
@@ -207,7 +260,10 @@ TfraMediaGruppeEnhet_Enkel::TfraMediaGruppeEnhet_Enkel(QWidget* parent)
   updateActions();
 }
 
-TfraMediaGruppeEnhet_Enkel::~TfraMediaGruppeEnhet_Enkel() = default;
+TfraMediaGruppeEnhet_Enkel::~TfraMediaGruppeEnhet_Enkel() {
+  // The listener goes before the host it reports to.
+  m_lytter.reset();
+}
 
 void TfraMediaGruppeEnhet_Enkel::makeDataSets() {
   dsetOriginalKilde = LagMediagruppeDataSet(this, QStringLiteral("dsetOriginalKilde"), QString::fromLatin1(kPhotographsSql));
@@ -390,8 +446,20 @@ void TfraMediaGruppeEnhet_Enkel::init(std::shared_ptr<IOxaDBServices> services, 
                           false, 0);
   ui->cmbOpptaksenhet->addItems(items);
 
-  // The automatic upload starts switched off.
-  ui->chkAutoopplasting->setChecked(false);
+  // The automatic upload's set-up of this host, read as stored; the upload starts switched off.
+  InitOXA_CaptureOneGUI();
+  InitOXA_LoggingGUI();
+  m_autoOppsett = CreateMediaAutoOpplasting(m_services, vertensViewerId(), mediakortTabell, samlingsobjektTabell);
+  try {
+    m_autoOppsett->Hent();
+  } catch (const std::exception& e) {
+    // The photographs are shown all the same; the upload says why it cannot run.
+    m_autoFeil = QStringLiteral("Oppsettet for automatisk opplasting kunne ikke leses: ") + MediagruppeFeiltekst(e);
+    DebugWindow().Print(m_autoFeil);
+    m_autoOppsett->GetLogging()->LogWarning(m_autoFeil);
+  }
+  if (mediakortTabell && !samlingsobjektTabell) OXA_ASSERT(m_autoOppsett->GetMediakortTabell() != nullptr);
+  settAutoopplasting(false);
   m_initialised = true;
   updateActions();
 }
@@ -416,6 +484,11 @@ QAction* TfraMediaGruppeEnhet_Enkel::ActionSettDefaultFoto() const { return ui->
 QAction* TfraMediaGruppeEnhet_Enkel::ActionFjernKobling() const { return ui->acFjernKobling; }
 QAction* TfraMediaGruppeEnhet_Enkel::ActionSlettFoto() const { return ui->acSlettFoto; }
 QAction* TfraMediaGruppeEnhet_Enkel::ActionVisMediafil() const { return ui->acVisMediafil; }
+QCheckBox* TfraMediaGruppeEnhet_Enkel::AutoopplastingBox() const { return ui->chkAutoopplasting; }
+QToolButton* TfraMediaGruppeEnhet_Enkel::AutoStatus() const { return ui->btnAutoStatus; }
+QAction* TfraMediaGruppeEnhet_Enkel::ActionInstillinger() const { return ui->acInstillinger; }
+QAction* TfraMediaGruppeEnhet_Enkel::ActionFremkallingsprogram() const { return ui->acFremkallingsprogram; }
+QAction* TfraMediaGruppeEnhet_Enkel::ActionLogg() const { return ui->acLogg; }
 
 // ---- Showing an object -------------------------------------------------------------------------
 
@@ -466,6 +539,12 @@ void TfraMediaGruppeEnhet_Enkel::ViewObject(const QString& key, std::shared_ptr<
   if (!dsetOpptak_Mediaobjekt->active()) dsetOpptak_Mediaobjekt->open();
   m_links->loadChecks();
   showAnalogTab();
+  // Files that arrived while no object was shown belong to this one. Looked at once the host has
+  // finished showing it: a transfer refreshes the host.
+  if (m_lytter)
+    QTimer::singleShot(0, this, [this] {
+      if (m_lytter) m_lytter->CheckDevelopedFiles();
+    });
 }
 
 void TfraMediaGruppeEnhet_Enkel::openDetailsOnce() {
@@ -672,6 +751,78 @@ void TfraMediaGruppeEnhet_Enkel::visMediafil() {
   const db::Field& id = dsetOpptak_Mediaobjekt->fieldByName(QStringLiteral("MEDIAFIL_ID"));
   if (id.isNull()) return;
   TfrmImageViewer::VisMediafil(m_services, id.asInteger());
+}
+
+// ---- The automatic upload ------------------------------------------------------------------------
+
+QString TfraMediaGruppeEnhet_Enkel::vertensViewerId() const {
+  OXA_ASSERT(m_vert != nullptr);
+  QString name;
+  if (auto* viewer = dynamic_cast<IOXAObjectViewer*>(m_vert); viewer && viewer->GetControl())
+    name = QString::fromLatin1(viewer->GetControl()->metaObject()->className());
+  else if (auto* object = dynamic_cast<QObject*>(m_vert))
+    name = QString::fromLatin1(object->metaObject()->className());
+  else
+    name = QString::fromLatin1(typeid(*m_vert).name());
+  const qsizetype colons = name.lastIndexOf(QStringLiteral("::"));
+  return colons >= 0 ? name.mid(colons + 2) : name;
+}
+
+void TfraMediaGruppeEnhet_Enkel::autoopplastingKlikket(bool on) {
+  if (on && QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier)) {
+    // Ctrl+click: the settings, and the upload stays off.
+    {
+      const QSignalBlocker block(ui->chkAutoopplasting);
+      ui->chkAutoopplasting->setChecked(false);
+    }
+    OXA_ASSERT(m_autoOppsett != nullptr);
+    m_autoOppsett->RedigerOppsett(window());
+    return;
+  }
+  settAutoopplasting(on);
+}
+
+void TfraMediaGruppeEnhet_Enkel::settAutoopplasting(bool on) {
+  m_autoPaa = on;
+  {
+    const QSignalBlocker block(ui->chkAutoopplasting);
+    ui->chkAutoopplasting->setChecked(on);
+  }
+  for (QAction* a : {ui->acInstillinger, ui->acFremkallingsprogram, ui->acLogg}) a->setVisible(on);
+  ui->tbLogg->setVisible(on);
+  ui->btnAutoStatus->setVisible(on);
+  m_lytter.reset();
+  if (!on) return;
+  QString melding = m_autoFeil;
+  const bool klar = m_autoFeil.isEmpty() && m_autoOppsett->KanAutoOpplaste(melding);
+  if (!klar) {
+    ui->btnAutoStatus->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    ui->btnAutoStatus->setToolTip(melding);
+    return;
+  }
+  ui->btnAutoStatus->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+  ui->btnAutoStatus->setToolTip(QString());
+  if (!m_vertForLytter) m_vertForLytter = std::make_unique<VertForLytter>(this);
+  m_lytter = m_autoOppsett->LagKatalogLytter(m_vertForLytter.get(), false, &mediaServer());
+  auto* signaler = qobject_cast<TOxaAutoOpplastingSignaler*>(m_lytter->Signaler());
+  OXA_ASSERT(signaler != nullptr);
+  // The photographer sees which object each file went to, without opening the log.
+  connect(signaler, &TOxaAutoOpplastingSignaler::Overfort, this, [this](const QString& fil, const QString& objektId) {
+    ui->btnAutoStatus->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    ui->btnAutoStatus->setToolTip(QStringLiteral("Sist overført: %1 til objekt %2").arg(fil, objektId));
+  });
+  connect(signaler, &TOxaAutoOpplastingSignaler::Feilet, this, [this](const QString& fil, const QString& feil) {
+    ui->btnAutoStatus->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    ui->btnAutoStatus->setToolTip(QStringLiteral("Ikke overført: %1: %2").arg(fil, feil));
+  });
+  m_lytter->CheckDevelopedFiles();
+}
+
+void TfraMediaGruppeEnhet_Enkel::instillinger() {
+  OXA_ASSERT(m_autoOppsett != nullptr);
+  if (!m_autoOppsett->RedigerOppsett(window())) return;
+  // The listener took the old settings over: a new one with the new.
+  settAutoopplasting(m_autoPaa);
 }
 
 QString TfraMediaGruppeEnhet_Enkel::VelgBildefil() {

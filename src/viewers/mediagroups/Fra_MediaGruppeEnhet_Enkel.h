@@ -53,9 +53,16 @@
 // The host's schema must name the shared media tables as the frame does (felles__person,
 // felles__opptak, ...): oxa_felles.lag_felles_mediagrupper(schema, role) makes those views.
 //
-// The automatic upload (check box "Autoopplasting", "Instillinger", "Fremkallingsprog.", the
-// status button and "Logg...") is in the form, but not yet connected: it needs the automatic
-// upload's set-up and listener.
+// The automatic upload of developed pictures (check box "Autoopplasting"): the frame holds the
+// set-up of its host viewer (stored per user, table and viewer id, the viewer id being the class
+// name of the host's control) and, while the box is checked and the set-up can run, a listener on
+// the developed folder. Each developed file goes to the object the host showed when the file
+// appeared, on a session of the listener's own, committed per file: nothing the host holds pending
+// is committed by it. "Instillinger" edits the set-up (stored with the window's next commit) and
+// starts the listener again; "Fremkallingsprog." starts the developing program; the status button
+// says whether the upload runs (its hint says why not, or where the last file went); "Logg..."
+// shows the upload log. Ctrl+click on the unchecked box opens the settings instead of switching on.
+// A host that shows another object lets the listener note new files for that object at once.
 
 #include "Fra_ObjectViewer.h"
 #include "MediaGruppeFelles.h"
@@ -66,7 +73,9 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QMimeData;
+class QToolButton;
 
 namespace Ui {
 class TfraMediaGruppeEnhet_Enkel;
@@ -82,6 +91,8 @@ class DataGrid;
 }
 
 class IOxaDBServices;
+class IOxaMediaAutoOpplasting;
+class IOxaPhotoDevelopDirectoryListener;
 class IOxaPhotoUploading_ExternalObjectViewer;
 class TMediaServer;
 class TOxaMetaData_Table;
@@ -141,6 +152,17 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
   QAction* ActionSlettFoto() const;
   QAction* ActionVisMediafil() const;
 
+  // The automatic upload: its set-up (made at set-up), whether it is switched on, and the listener
+  // that watches the developed folder while it runs (null when off or not ready).
+  std::shared_ptr<IOxaMediaAutoOpplasting> AutoOpplasting() const { return m_autoOppsett; }
+  bool AutoopplastingPaa() const { return m_autoPaa; }
+  std::shared_ptr<IOxaPhotoDevelopDirectoryListener> KatalogLytter() const { return m_lytter; }
+  QCheckBox* AutoopplastingBox() const;
+  QToolButton* AutoStatus() const;
+  QAction* ActionInstillinger() const;
+  QAction* ActionFremkallingsprogram() const;
+  QAction* ActionLogg() const;
+
   // What a drag of the marked photographs carries: the table-objects drag object of
   // OXA_FELLES.MEDIAGRUPPE_ENHET with their ids becomes the current drag object, and the answer is
   // its data (which the caller owns); null with no photograph marked.
@@ -173,6 +195,13 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
   void settDefaultFoto();
   void visMediafil();
 
+  // The class name of the host's control, without its namespace: the set-up's viewer id.
+  QString vertensViewerId() const;
+  void autoopplastingKlikket(bool on);
+  // Switches the automatic upload on or off; on makes a listener when the set-up can run.
+  void settAutoopplasting(bool on);
+  void instillinger();
+
   std::unique_ptr<Ui::TfraMediaGruppeEnhet_Enkel> ui;
   std::shared_ptr<IOxaDBServices> m_services;
   IOxaPhotoUploading_ExternalObjectViewer* m_vert = nullptr;
@@ -202,6 +231,16 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
   // The persons of the recording and of the version, picked through the search dialog.
   TOxaPersonGridDatasetAndSearchDialogController* m_opptakPersoner = nullptr;
   TOxaPersonGridDatasetAndSearchDialogController* m_objektPersoner = nullptr;
+
+  std::shared_ptr<IOxaMediaAutoOpplasting> m_autoOppsett;
+  // The host as the listener sees it: its refresh waits for the event loop and for any question
+  // the user is answering.
+  class VertForLytter;
+  std::unique_ptr<VertForLytter> m_vertForLytter;
+  std::shared_ptr<IOxaPhotoDevelopDirectoryListener> m_lytter;
+  // Why the stored set-up could not be read; the upload does not run then.
+  QString m_autoFeil;
+  bool m_autoPaa = false;
 };
 
 // Makes the frame in the panel (owned by it and filling it) and sets it up for a host that shows

@@ -2,6 +2,7 @@
 
 #include "ErrorRoutine.h"
 #include "Exception.h"
+#include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_MiniBilde.h"
 #include "L1misc.h"
 #include "OXA_DBControls.h"
@@ -268,6 +269,8 @@ void TOXAOdontologiViewer::ConnectToDatabase() {
   OXA_ASSERT(services != nullptr);
   m_connectedOnce = true;
   m_miniBilde = LagMiniBilde(ui->pnlThumbnail, services, MetaTable(), this);
+  // The objects are the cards of their photographs.
+  m_mediagrupper = LagMediaGruppeEnhetForMediakort(ui->pnlMediaGruppe, services, MetaTable(), this);
   SetActionTexts();
   OracleDataSet->open();
   dsetAksesjonsType->open();
@@ -296,7 +299,19 @@ void TOXAOdontologiViewer::ShowCurrentObject() {
     if (OracleDataSet->active()) ds->open();
   }
   m_links->load();
+  if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(CurrentKey());
   UpdateActions();
+}
+
+bool TOXAOdontologiViewer::Commit() {
+  if (m_mediagrupper) m_mediagrupper->PostEdits();
+  return TOxaBasicEditViewer::Commit();
+}
+
+bool TOXAOdontologiViewer::Rollback() {
+  const bool rolledBack = TOxaBasicEditViewer::Rollback();
+  if (rolledBack && m_mediagrupper) m_mediagrupper->DiscardEdits();
+  return rolledBack;
 }
 
 void TOXAOdontologiViewer::ClearObject(bool newObject) {

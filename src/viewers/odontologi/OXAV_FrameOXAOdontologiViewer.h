@@ -27,6 +27,7 @@ namespace oxa {
 class TOdontologi;
 class TOxaFieldLinks;
 class TfraMiniBilde;
+class TfraMediaGruppeEnhet_Enkel;
 
 class TOXAOdontologiViewer : public TOxaBasicEditViewer, public IOxaPhotoUploading_ExternalObjectViewer {
   Q_OBJECT
@@ -54,6 +55,12 @@ class TOXAOdontologiViewer : public TOxaBasicEditViewer, public IOxaPhotoUploadi
   db::DataSet* OracleDataSetOutline = nullptr;
   db::DataSet* dsetAksesjonsType = nullptr;
   TfraMiniBilde* MiniBilde() const { return m_miniBilde; }
+  // The object's photographs on the "Foto" page (null before the connection).
+  TfraMediaGruppeEnhet_Enkel* MediaGrupper() const { return m_mediagrupper; }
+  // The photographs' edits go with the viewer's: posted before the commit, dropped after the
+  // rollback (the list then shows what the server holds).
+  bool Commit() override;
+  bool Rollback() override;
   // The wrapper of the package, made on first use.
   TOdontologi* Package();
 
@@ -90,6 +97,7 @@ class TOXAOdontologiViewer : public TOxaBasicEditViewer, public IOxaPhotoUploadi
 
   TOdontologi* m_package = nullptr;
   TfraMiniBilde* m_miniBilde = nullptr;
+  TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
   TOxaFieldLinks* m_links = nullptr;
   bool m_connectedOnce = false;
 };

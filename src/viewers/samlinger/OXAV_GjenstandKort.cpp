@@ -2,6 +2,7 @@
 
 #include "ErrorRoutine.h"
 #include "Exception.h"
+#include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_MiniBilde.h"
 #include "L1misc.h"
 #include "OXA_BasisDialogs.h"
@@ -79,7 +80,14 @@ TOXAV_GjenstandKort::TOXAV_GjenstandKort(QWidget* parent, const QString& designN
   connect(actNy, &QAction::triggered, this, [this] { runCommand([this] { newObject(); }); });
   connect(actLagre, &QAction::triggered, this, [this] { runCommand([this] { SaveChanges(); }); });
   connect(actAngre, &QAction::triggered, this, [this] { runCommand([this] { undo(); }); });
-  connect(actOppfrisk, &QAction::triggered, this, [this] { runCommand([this] { RefreshObject(); }); });
+  // Showing the same object again asks nothing by itself (the photographs' frame does so after a
+  // link changed); "Oppfrisk" asks first.
+  connect(actOppfrisk, &QAction::triggered, this, [this] {
+    runCommand([this] {
+      AskSaveIfModified();
+      RefreshObject();
+    });
+  });
   connect(actUtskrift, &QAction::triggered, this, [this] { runCommand([this] { printPage(); }); });
   // The actions follow the session, whatever changed it (a typed edit, a photograph unlinked);
   // the question asked is the session's own state, no round trip.
@@ -159,17 +167,56 @@ void TOXAV_GjenstandKort::ConnectToDatabase() {
     m_html->SetTableID(MetaTable() ? MetaTable()->TABELL_ID() : 0);
     m_html->SetMetaController(m_metaController);
   }
+  if (!m_mediagrupper && m_form) {
+    if (auto* panel = m_form->findChild<QWidget*>(QStringLiteral("pnlMediaGruppe"))) {
+      // New photographs become photo cards when the model has them; without, "Nytt Foto" says so.
+      TOxaMetaData_Table* mediakortTabell =
+          MetaTable() ? MetaTable()->GetMetaData()->FindTableByName(QStringLiteral("FOTOKORT"), QStringLiteral("FOTO"))
+                      : nullptr;
+      m_mediagrupper = LagMediaGruppeEnhetForSamlingsobjekt(panel, services, MetaTable(), this, mediakortTabell);
+    }
+  }
   UpdateActions();
 }
 
+void TOXAV_GjenstandKort::AskSaveIfModified() {
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  if (!services) return;
+  const bool pending =
+      services->HasPendingChanges(this, true) || (m_mediagrupper && m_mediagrupper->HasPendingChanges());
+  if (!pending) return;
+  if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
+    SaveChanges();
+    return;
+  }
+  // Declined: nothing of it may be committed later by another action.
+  services->CancelPendingEdits(this);
+  services->Rollback();
+  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
+}
+
 void TOXAV_GjenstandKort::ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) {
-  AskSaveIfModified();
+  if (!m_shown || key != m_shownKey) {
+    AskSaveIfModified();
+  } else if (const std::shared_ptr<IOxaDBServices> services = GetDBServices()) {
+    // The same object again (a photograph unlinked or added): what was typed stays pending.
+    services->PostPendingEdits(this);
+  }
+  m_shown = true;
+  m_shownKey = key;
   dsetGjenstand->close();
   dsetGjenstand->setVariable(QStringLiteral("GJENSTAND_ID"), key.isEmpty() ? QVariant() : QVariant(key.toLongLong()));
   dsetGjenstand->open();
   if (m_html && !key.isEmpty()) m_html->SetObjectKey(key);
   if (MiniBilde()) MiniBilde()->ShowFromField(dsetGjenstand, QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
+  if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(shownObjectKey());
   UpdateActions();
+}
+
+QString TOXAV_GjenstandKort::shownObjectKey() const {
+  if (!dsetGjenstand->active() || dsetGjenstand->isEmpty()) return {};
+  const db::Field& key = dsetGjenstand->fieldByName(QStringLiteral("GJENSTAND_ID"));
+  return key.isNull() ? QString() : key.asString();
 }
 
 void TOXAV_GjenstandKort::GetCurrentObjectID(QString& id) {
@@ -191,6 +238,7 @@ bool TOXAV_GjenstandKort::HasCurrentObject() {
 void TOXAV_GjenstandKort::SaveChanges() {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
   OXA_ASSERT(services != nullptr);
+  if (m_mediagrupper) m_mediagrupper->PostEdits();
   services->PostPendingEdits(this);
   services->Commit();
   UpdateActions();
@@ -202,6 +250,7 @@ void TOXAV_GjenstandKort::undo() {
   // The same pending as the save question's: the viewer's edits and the window's transaction.
   services->CancelPendingEdits(this);
   services->Rollback();
+  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
   // A new row that was dropped leaves nothing to show; a changed one shows as stored.
   if (dsetGjenstand->active() && !dsetGjenstand->isEmpty()) dsetGjenstand->refreshRecord();
   if (MiniBilde()) MiniBilde()->ShowFromField(dsetGjenstand, QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
@@ -232,7 +281,7 @@ void TOXAV_GjenstandKort::UpdateActions() {
   bool pending = false;
   if (services) {
     try {
-      pending = services->HasPendingChanges(this, true);
+      pending = services->HasPendingChanges(this, true) || (m_mediagrupper && m_mediagrupper->HasPendingChanges());
     } catch (const std::exception&) {
       // The session cannot tell (its connection is gone): an edit on the card is still the
       // user's, and "Lagre" says what became of it.

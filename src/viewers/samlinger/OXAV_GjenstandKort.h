@@ -9,6 +9,10 @@
 // and commits; "Angre" and a "Nei" to the save question discard it, the window's open
 // transaction included (a photograph unlinked meanwhile), so that nothing declined is committed
 // later by another action. Pending means the same for the question, "Lagre" and "Angre".
+//
+// The "Foto" tab lists the object's photographs (the media-group frame in the form's
+// pnlMediaGruppe): what is changed there waits with the card's edits and goes with its "Lagre",
+// "Angre" and save question.
 
 #include "Fra_ObjektMedMediaObjekter.h"
 
@@ -26,6 +30,7 @@ namespace oxa {
 
 class TOxaFieldLinks;
 class TOxaObjectViewHTML;
+class TfraMediaGruppeEnhet_Enkel;
 
 class TOXAV_GjenstandKort : public TframeObjektMedMediaObjekter {
   Q_OBJECT
@@ -54,6 +59,8 @@ class TOXAV_GjenstandKort : public TframeObjektMedMediaObjekter {
   QAction* actUtskrift = nullptr;
   // Enables "Lagre" and "Angre" as the session stands now.
   void UpdateActions();
+  // The object's photographs (null until the viewer is connected, or with no place in the form).
+  TfraMediaGruppeEnhet_Enkel* MediaGrupper() const { return m_mediagrupper; }
 
  protected:
   // The form is made by the descendant and handed over once (SetUpCard); the table and sequence
@@ -67,6 +74,8 @@ class TOXAV_GjenstandKort : public TframeObjektMedMediaObjekter {
 
   void InitForTable(TOXA_MetaController* metaController, int tableID) override;
   void ConnectToDatabase() override;
+  // The base's question, with the photographs' edits counted and discarded on "Nei".
+  void AskSaveIfModified() override;
 
  private:
   void newObject();
@@ -74,6 +83,8 @@ class TOXAV_GjenstandKort : public TframeObjektMedMediaObjekter {
   void printPage();
   void runCommand(const std::function<void()>& command);
   QString sql() const;
+  // GJENSTAND_ID of the row shown, empty without one.
+  QString shownObjectKey() const;
 
   QString m_table;
   QString m_sequence;
@@ -82,6 +93,10 @@ class TOXAV_GjenstandKort : public TframeObjektMedMediaObjekter {
   TOxaObjectViewHTML* m_html = nullptr;
   QLineEdit* m_museumsnr = nullptr;
   TOXA_MetaController* m_metaController = nullptr;
+  TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
+  // The key shown last: showing it again (after a photograph was unlinked) asks nothing.
+  QString m_shownKey;
+  bool m_shown = false;
 };
 
 }  // namespace oxa
