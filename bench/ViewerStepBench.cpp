@@ -152,6 +152,20 @@ std::string prepareDatabase(const ViewerStepCase& c) {
     // A file copy: the demo is some hundred megabytes, which the log-based copy would write twice.
     exec(admin, QStringLiteral("create database %1 template %2 strategy file_copy")
                     .arg(QString::fromStdString(copy), QString::fromStdString(demo)));
+    // The copy takes the demo's tables but not its settings (the search path among them).
+    const QByteArray from = QByteArray::fromStdString(demo), to = QByteArray::fromStdString(copy);
+    const char* names[] = {from.constData(), to.constData()};
+    PGresult* settings = PQexecParams(
+        admin,
+        "select format('alter database %I set %s to %s', $2::text, split_part(c, '=', 1), substr(c, strpos(c, '=') + 1)) "
+        "from (select unnest(setconfig) c from pg_db_role_setting "
+        "where setrole = 0 and setdatabase = (select oid from pg_database where datname = $1)) s",
+        2, nullptr, names, nullptr, nullptr, 0);
+    QStringList alter;
+    for (int i = 0; PQresultStatus(settings) == PGRES_TUPLES_OK && i < PQntuples(settings); ++i)
+      alter << QString::fromUtf8(PQgetvalue(settings, i, 0));
+    PQclear(settings);
+    for (const QString& statement : alter) exec(admin, statement);
   } catch (...) {
     PQfinish(admin);
     throw;
@@ -177,7 +191,7 @@ std::string prepareDatabase(const ViewerStepCase& c) {
       }
       PQclear(r);
     }
-    if (!c.afterCopies.isEmpty()) exec(f, c.afterCopies.arg(copies));
+    if (!c.afterCopies.isEmpty()) exec(f, c.afterCopies);
     exec(f, QStringLiteral("commit"));
     exec(f, QStringLiteral("analyze"));
   } catch (...) {
@@ -406,11 +420,11 @@ int runViewerStepBench(int argc, char** argv, const ViewerStepCase& c) {
     const std::string sent = sendStatements();
     check(sent.empty(), QStringLiteral("the baseline's statements failed: ") + QString::fromStdString(sent));
 
-    benchmark::RegisterBenchmark("StepViewer", StepViewer)->UseManualTime()->Iterations(1)->Repetitions(6);
-    benchmark::RegisterBenchmark("SendStatementsLibpq", SendStatementsLibpq)->UseManualTime()->Iterations(1)->Repetitions(6);
+    benchmark::RegisterBenchmark("StepViewer", StepViewer)->UseManualTime()->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("SendStatementsLibpq", SendStatementsLibpq)->UseManualTime()->Iterations(1)->Repetitions(3);
     runRegistered(argc, argv, true);
-    const double viewer = nanosPerIteration("StepViewer/iterations:1/repeats:6/manual_time");
-    const double libpq = nanosPerIteration("SendStatementsLibpq/iterations:1/repeats:6/manual_time");
+    const double viewer = nanosPerIteration("StepViewer/iterations:1/repeats:3/manual_time");
+    const double libpq = nanosPerIteration("SendStatementsLibpq/iterations:1/repeats:3/manual_time");
     if (viewer <= 0 || libpq <= 0) throw Failure("a side of the comparison did not finish");
     std::fprintf(stderr,
                  "%s: 200 objects stepped through in the viewer: %.1f ms (%.2f ms each); the %zu statements of its "

@@ -40,7 +40,7 @@ struct ViewerStepCase {
   QString keysSql;
   // In dependency order; copied in one transaction (deferred keys are checked at its end).
   QList<CopiedTable> copies;
-  // Run after the copies, in the same transaction; %1 is the number of copies made.
+  // Run after the copies, in the same transaction.
   QString afterCopies;
 };
 
