@@ -8,7 +8,7 @@ PACKAGES=(
   libpq-dev postgresql-15 postgresql-15-orafce postgresql-plpython3-15 python3-pil
   libxlsxwriter-dev libtiff-dev libopenjp2-7-dev zlib1g-dev libssl-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libtiff-tools
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick libvips-tools
 )
 
 missing=()

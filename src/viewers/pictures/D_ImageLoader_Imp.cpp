@@ -77,9 +77,11 @@ bool HentMediafilTilStream(const std::shared_ptr<IOxaDBServices>& services, qint
   return ReadLobFromQuery(&query, QStringLiteral("MEDIAFIL_ID"), mediaFileID, QStringLiteral("CONTENT"),
                           [stream](QIODevice& lob) {
                             // The whole content becomes the stream's, as a memory stream loads
-                            // from another.
+                            // from another. Bytes the query holds in memory already are shared,
+                            // not copied: a picture is tens of megabytes.
                             if (stream->isOpen()) stream->close();
-                            stream->setData(lob.readAll());
+                            auto* held = qobject_cast<QBuffer*>(&lob);
+                            stream->setData(held && held->pos() == 0 ? held->data() : lob.readAll());
                             stream->open(QIODevice::ReadWrite);
                             stream->seek(0);
                           });
