@@ -38,8 +38,7 @@ const QString kService = QStringLiteral("oxa_pakker");
 // explorer path of a demo table whose viewer is the package's and the viewer class that shows that
 // table's objects. A package without a table is only checked as registered: the media groups'
 // full frame is the viewer of the photographs' table, which the demo's model places in no
-// category, so that the program neither lists it nor connects its viewer. A package without
-// viewer classes here is not built.
+// category, so that the program neither lists it nor connects its viewer.
 struct Package {
   const char* file;
   QStringList viewers;
@@ -54,7 +53,7 @@ const std::vector<Package>& packages() {
       {"OXASystemSakPackage.so", {"TOXAV_SystemSak"}, "Datakilder/System/Systemsaker", "TOXAV_SystemSak"},
       {"OXAFelles_Mediagrupper.so", {"TfraMediaGruppeEnhet_Enkel", "TfraMediaGruppeEnhet"}, "", ""},
       {"OXAWEKINFO.so", {"TframeWEKInfoFotoKort"}, "Datakilder/Fotoarkivet/Fotokort", "TframeWEKInfoFotoKort"},
-      {"OXAFotoark1.so", {}, "", ""},
+      {"OXAFotoark1.so", {"TOXAVFotoark1"}, "Datakilder/Fotoarkivet/Fotoark/Fotoark", "TOXAVFotoark1"},
       {"OXAKirkesamlingen.so", {"TOXAV_Kirkesamlingen_Gjenstand"}, "Datakilder/Kirkesamlingen/Gjenstander",
        "TOXAV_Kirkesamlingen_Gjenstand"},
       {"OXABygdesamlingen.so", {"TOXAV_Bygdesamlingen_Gjenstand"}, "Datakilder/Bygdesamlingen/Gjenstander",
