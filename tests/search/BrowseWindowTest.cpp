@@ -389,6 +389,16 @@ TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(lastViewer), -1);
   EXPECT_EQ(lastViewer->parentWidget(), w->findChild<QWidget*>(QStringLiteral("pnlViewer")));
   EXPECT_GE(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->height(), 50);
+  // A window made smaller squeezes the viewer; made large again, the viewer gets its height back.
+  QWidget* rightSide = w->findChild<QWidget*>(QStringLiteral("pnlRightSide"));
+  QWidget* panel = w->findChild<QWidget*>(QStringLiteral("pnlViewer"));
+  w->resize(900, 330);
+  ASSERT_TRUE(waitUntil([&] { return rightSide->height() < right; }));
+  EXPECT_EQ(panel->maximumHeight(), std::max(std::min(300 + 32, rightSide->height() - 50), 50));
+  EXPECT_LT(panel->maximumHeight(), 300 + 32);
+  w->resize(900, 700);
+  ASSERT_TRUE(waitUntil([&] { return rightSide->height() == right; }));
+  EXPECT_EQ(panel->maximumHeight(), std::max(std::min(300 + 32, right - 50), 50));
   w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 0);
   EXPECT_GE(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(lastViewer), 1);

@@ -512,6 +512,7 @@ void TfrmObjektRedigering::BuildForm() {
   pnlViewer->layout()->setContentsMargins(0, 0, 0, 0);
   Splitter3->addWidget(pnlViewer);
   Splitter1->addWidget(pnlRightSide);
+  pnlRightSide->installEventFilter(this);
   Splitter1->setSizes({209, 510});
   Splitter1->setStretchFactor(1, 1);
 
@@ -818,12 +819,20 @@ void TfrmObjektRedigering::SetVisningsmodus(int mode) {
   } else {
     const int index = PageControl2->indexOf(control);
     if (index >= 0) PageControl2->removeTab(index);
-    int height = m_viewerHeight + 32;
-    if (height >= pnlRightSide->height() - 50) height = pnlRightSide->height() - 50;
-    pnlViewer->setFixedHeight(std::max(height, 50));
+    FitViewerPanel();
     pnlViewer->layout()->addWidget(control);
     control->show();
   }
+}
+
+// The viewer under the grid gets its own height (at least what its fields need) while the window
+// has room for it and the grid gives way; measured again whenever the window's size changes, or a
+// window opened small and then enlarged keeps its viewer squeezed.
+void TfrmObjektRedigering::FitViewerPanel() {
+  if (m_displayMode != 1 || !m_viewerControl) return;
+  int height = std::max(m_viewerHeight, m_viewerControl->minimumSizeHint().height()) + 32;
+  if (height >= pnlRightSide->height() - 50) height = pnlRightSide->height() - 50;
+  pnlViewer->setFixedHeight(std::max(height, 50));
 }
 
 // ---- Moving and sizing --------------------------------------------------------------------------------
@@ -850,6 +859,7 @@ bool TfrmObjektRedigering::event(QEvent* event) {
 }
 
 bool TfrmObjektRedigering::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pnlRightSide && event->type() == QEvent::Resize) FitViewerPanel();
   if (watched == m_watchedFrame && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
       m_watchedFrame->isVisible())
     SizeMoveSeen();

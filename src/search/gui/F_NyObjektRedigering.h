@@ -294,6 +294,7 @@ class TfrmObjektRedigering : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void FitViewerPanel();
 
  private:
   // The parts of the window. Others find them by their object names.
