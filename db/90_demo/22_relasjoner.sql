@@ -15,12 +15,14 @@ select oxa_felles.lag_felles_mediagruppe_enhet(s, r)
   from (values ('eks', 'oxa_eks'), ('foto', 'oxa_foto'), ('kunst', 'oxa_kunst'), ('arkiv', 'oxa_arkiv')) v(s, r);
 
 -- The photographs as a table of the model, so that they can be dragged from a search window and
--- dropped on an object. Its id is above the collections' own; its icons are the photo cards'.
+-- dropped on an object, and opened from the explorer under the photo collection (whose category
+-- holds photographs and photo cards) to be searched and shown in their own viewer. Its id is
+-- above the collections' own; its icons are the photo cards'.
 insert into oxa_metadata.skjema__tabell
   (tabell_id, navn, display_navn, tabell_type, primaer_nokkel_felt, normalisering, kategori_id, skjema, sekvens,
    sorteringsnr, objektviser_flapp_tittel, beskrivelse_kort, primaer_soeke_felt, bruk_init_oppsett, ikon_lite,
    ikon_stort)
-select 1001, 'OXA_FELLES.MEDIAGRUPPE_ENHET', 'Fotografi', 1, 'MEDIAGRUPPE_ENHET_ID', 0, null, 'OXA_FELLES', null, 90,
+select 1001, 'OXA_FELLES.MEDIAGRUPPE_ENHET', 'Fotografi', 1, 'MEDIAGRUPPE_ENHET_ID', 0, 1, 'OXA_FELLES', null, 90,
        'Fotografi', 'Fotografi som kan koplast til objekt', 'TITTEL', 0, k.ikon_lite, k.ikon_stort
   from oxa_metadata.skjema__tabell k
  where k.tabell_id = 105;

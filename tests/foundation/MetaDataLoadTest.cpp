@@ -187,7 +187,11 @@ TEST_F(MetaDataLoadTest, CategoriesOfEveryApplicationFormATree) {
   for (int i = 0; i < register_->TableCount(); ++i) registers << register_->GetTable(i)->DISPLAY_NAVN();
   EXPECT_EQ(registers, (QStringList{"Kunstnar", "Kunstteknikk", "Plassering"}));
   EXPECT_TRUE(art->HasTables());
-  EXPECT_FALSE(model->CategoryByID(1, QString())->HasTables()) << "the photo tables are not in this application";
+  // Of the photo collection's tables only the photographs, which every collection links to its objects.
+  TOxaMetaData_TableCategory* photo = model->CategoryByID(1, QString());
+  ASSERT_EQ(photo->TableCount(), 1);
+  EXPECT_EQ(photo->GetTable(0)->TABELL_ID(), 1001);
+  EXPECT_FALSE(model->CategoryByID(11, QString())->HasTables()) << "the photo registers are not in this application";
 }
 
 TEST_F(MetaDataLoadTest, GraphicSymbolsAreTheStoredBitmaps) {

@@ -32,6 +32,10 @@ DialogResponder g_responder;
 MessagePresenter g_presenter;
 bool g_cursorPushed = false;
 
+// The application when it has a screen. A tool on a plain QCoreApplication has no cursor to set,
+// and qGuiApp would then name an object that is not a QGuiApplication.
+QGuiApplication* guiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+
 }  // namespace
 
 void InitL1basis() {
@@ -103,7 +107,7 @@ bool IsGuiThread() {
 // ---- The screen cursor ------------------------------------------------------------------------
 
 void SetScreenCursorHourglass() {
-  if (!qGuiApp) return;
+  if (!guiApplication()) return;
   if (g_cursorPushed) {
     QGuiApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
   } else {
@@ -113,7 +117,7 @@ void SetScreenCursorHourglass() {
 }
 
 void SetScreenCursorDefault() {
-  if (!qGuiApp || !g_cursorPushed) return;
+  if (!guiApplication() || !g_cursorPushed) return;
   QGuiApplication::restoreOverrideCursor();
   g_cursorPushed = false;
 }

@@ -250,7 +250,9 @@ void SetAsyncInputStateSource(AsyncInputStateSource source) { g_inputSource = st
 
 AsyncInputState GetAsyncInputState() {
   if (g_inputSource) return g_inputSource();
-  if (!qGuiApp) return {};
+  // A tool on a plain QCoreApplication has no keyboard or mouse to ask (qGuiApp would name an
+  // object that is not a QGuiApplication).
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
   // The platform's own idea of the keys now, not the state of the last event handled.
   return {QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons()};
 }
