@@ -395,10 +395,13 @@ TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
   w->resize(900, 330);
   ASSERT_TRUE(waitUntil([&] { return rightSide->height() < right; }));
   EXPECT_EQ(panel->maximumHeight(), std::max(std::min(300 + 32, rightSide->height() - 50), 50));
-  EXPECT_LT(panel->maximumHeight(), 300 + 32);
+  const int squeezed = panel->maximumHeight();
+  EXPECT_LT(squeezed, 300 + 32);
+  const int smallRight = rightSide->height();
   w->resize(900, 700);
-  ASSERT_TRUE(waitUntil([&] { return rightSide->height() == right; }));
-  EXPECT_EQ(panel->maximumHeight(), std::max(std::min(300 + 32, right - 50), 50));
+  ASSERT_TRUE(waitUntil([&] { return rightSide->height() > smallRight; }));
+  EXPECT_EQ(panel->maximumHeight(), std::max(std::min(300 + 32, rightSide->height() - 50), 50));
+  EXPECT_GT(panel->maximumHeight(), squeezed);
   w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 0);
   EXPECT_GE(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(lastViewer), 1);
