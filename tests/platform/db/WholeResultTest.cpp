@@ -121,6 +121,58 @@ TEST_F(WholeResultTest, WhateverFollowsASmallResultFindsTheSessionReady) {
   EXPECT_EQ(idsRead(*ds), QStringLiteral("1,2,3,4,5,6,7"));
 }
 
+// Read again, a small result is a read the session's connection has prepared: the server parses
+// it once and executes it by name at every opening, as it does for a plain client's statements.
+TEST_F(WholeResultTest, SmallResultReadAgainIsExecutedByName) {
+  auto ds = upTo();
+  for (int n = 1; n <= 6; ++n) {
+    openUpTo(*ds, n);
+    ASSERT_EQ(ds->recordCount(), n);
+    ASSERT_TRUE(ds->allFetched());
+  }
+  EXPECT_EQ(idsRead(*ds), QStringLiteral("1,2,3,4,5,6"));
+  const QString mine = QStringLiteral("from pg_prepared_statements where statement like '%%from %1 where id <= $1%'").arg(table);
+  EXPECT_EQ(selectInt(*session, QStringLiteral("select count(*) ") + mine), 1);
+  EXPECT_GE(selectInt(*session, QStringLiteral("select coalesce(sum(generic_plans + custom_plans), 0) ") + mine), 4);
+  EXPECT_FALSE(session->transactionBlockOpen());
+  EXPECT_EQ(sessionsIn("idle in transaction"), 0);
+}
+
+// Statements that the prepared read cannot take as they stand read whole again all the same,
+// with their rows in order and no transaction left open.
+TEST_F(WholeResultTest, SmallResultsOfEveryFormReadAgain) {
+  struct Case {
+    const char* what;
+    QString sql;
+  };
+  const Case cases[] = {
+      {"a semicolon at the end", QStringLiteral("select id, name from %1 where id <= :n order by id;").arg(table)},
+      {"a comment at the end", QStringLiteral("select id, name from %1 where id <= :n order by id -- first").arg(table)},
+      {"a sequence's value per row",
+       QStringLiteral("select id, name, nextval('%1') as num from %2 where id <= :n order by id").arg(sequence, table)},
+      {"columns of the same name", QStringLiteral("select id, name, id as id from %1 where id <= :n order by id").arg(table)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataSet ds(session.get());
+    ds.setSql(c.sql);
+    ds.setReadBuffer(10);
+    for (int n = 3; n <= 5; ++n) {
+      openUpTo(ds, n);
+      ASSERT_EQ(ds.recordCount(), n);
+      EXPECT_TRUE(ds.allFetched());
+      QStringList expected;
+      for (int i = 1; i <= n; ++i) expected << QString::number(i);
+      EXPECT_EQ(idsRead(ds), expected.join(u','));
+      EXPECT_EQ(ds.fieldByName(QStringLiteral("name")).asString(), QStringLiteral("name %1").arg(n));
+      EXPECT_FALSE(session->transactionBlockOpen());
+      EXPECT_EQ(sessionsIn("idle in transaction"), 0);
+    }
+  }
+  // Each row of the three openings took one number, none more.
+  EXPECT_EQ(selectInt(*session, QStringLiteral("select last_value from %1").arg(sequence)), 1000 + 3 + 4 + 5 - 1);
+}
+
 TEST_F(WholeResultTest, ResultGrownPastItsFirstRowsReadsOnFromTheSameMoment) {
   auto ds = upTo();
   openUpTo(*ds, 5);

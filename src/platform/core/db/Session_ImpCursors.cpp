@@ -435,14 +435,20 @@ int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& par
 // (no change is pending there), in a read-only transaction that ends before the rows are handed
 // back: the session is idle again at once, and no second server process is woken for it. One
 // that has more rows after all is handed on to a reading connection (see moveToReader).
+//
+// It is read as a plain query limited to the first fetch, not through a cursor: a cursor's
+// declaration is parsed and planned afresh every time, where the plain query is prepared on the
+// connection like every read it sends again (see sendPipeline), and a data set opened once per
+// record (a viewer stepping on) would spend most of its time planning. The limit keeps the
+// promise of a cursor that no more than the first fetch is read; a result that fills it is read
+// once more through a cursor, in the same snapshot, so that the rest is read on demand exactly
+// as it would have been.
 Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int* failedAt) {
   *failedAt = -1;
   ReadingOnSession reading(s.m_readingOnSession);
-  const QByteArray declare = "DECLARE " + c.name + " NO SCROLL CURSOR FOR " + c.sql;
   // Repeatable read: the transaction's snapshot is the cursor's, so that it can be handed on.
   const std::vector<Command> cmds{{"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"},
-                                  {declare, &c.params},
-                                  {fetchStatement(c.name, firstRows)}};
+                                  {limitedRead(c.sql, firstRows), &c.params}};
   Pipeline out;
   {
     BusyScope busy(s.m_busy);
@@ -451,10 +457,56 @@ Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int*
   if (out.lost) s.raiseConnectionError();
   if (out.failedAt >= 0) {
     if (s.transactionOpen()) PQclear(PQexec(s.m_conn, "ROLLBACK"));
+    const QString state = out.errorState();
+    // A statement that wants to write (whether as it starts or as it reads its rows is known
+    // only from the cursor), or one that the enclosing query does not take (a trailing
+    // semicolon), is read through a cursor as before.
+    if (out.failedAt == 1 && (state == u"25006" || state == u"42601"))
+      return readDeclared(s, c, firstRows, false, failedAt);
     *failedAt = out.failedAt;
     s.raiseFrom(s.m_conn, out.error.get());
   }
-  Result rows = std::move(out.results[2]);
+  Result rows = std::move(out.results[1]);
+  if (firstRows > 0 && rows.rowCount() >= firstRows) {
+    // More rows than it used to have: a cursor takes over in the same transaction.
+    return readDeclared(s, c, firstRows, true, failedAt);
+  }
+  if (!sendReadEnd(s.m_conn)) s.raiseConnectionError();
+  return rows;
+}
+
+// The query limited to the first fetch, as a query of its own that keeps the result's columns,
+// their names and the tables they come from. The line breaks keep a comment at the end of the
+// text from taking in what follows.
+QByteArray Session::Cursor::limitedRead(const QByteArray& sql, int firstRows) {
+  if (firstRows <= 0) return sql;
+  return "select * from (\n" + sql + "\n) oxa_first limit " + QByteArray::number(firstRows);
+}
+
+// The result read through a cursor on the session's own connection, in the read-only transaction
+// begun already or in one of its own: its first rows, and the rest handed on to a reading
+// connection when there may be more. failedAt tells which step failed (0 the transaction, 1 the
+// declaration, 2 the reading).
+Result Session::Cursor::readDeclared(Session& s, Cursor& c, int firstRows, bool begun, int* failedAt) {
+  *failedAt = -1;
+  const QByteArray declare = "DECLARE " + c.name + " NO SCROLL CURSOR FOR " + c.sql;
+  std::vector<Command> cmds;
+  if (!begun) cmds.push_back({"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"});
+  cmds.push_back({declare, &c.params});
+  cmds.push_back({fetchStatement(c.name, firstRows)});
+  const int shift = begun ? 1 : 0;  // the steps are counted as with the transaction's start
+  Pipeline out;
+  {
+    BusyScope busy(s.m_busy);
+    out = s.runPipeline(s.m_conn, cmds);
+  }
+  if (out.lost) s.raiseConnectionError();
+  if (out.failedAt >= 0) {
+    if (s.transactionOpen()) PQclear(PQexec(s.m_conn, "ROLLBACK"));
+    *failedAt = out.failedAt + shift;
+    s.raiseFrom(s.m_conn, out.error.get());
+  }
+  Result rows = std::move(out.results[cmds.size() - 1]);
   if (firstRows > 0 && rows.rowCount() >= firstRows) moveToReader(s, c, rows.rowCount());
   if (!sendReadEnd(s.m_conn)) s.raiseConnectionError();
   return rows;
