@@ -261,13 +261,14 @@ TEST_F(ToparkDialogerTest, ANewPersonWithoutNameIsRefusedAndCancelIsTheSilentAbo
   EXPECT_EQ(adminValue(QStringLiteral("select er_institutt from dokarkiv.juridisk_person where id = %1").arg(id)),
             QStringLiteral("1"));
 
-  const QString before = adminValue(QStringLiteral("select count(*) from dokarkiv.juridisk_person"));
   navn = marker + QStringLiteral(" Avbrutt");
   EXPECT_THROW(newPerson(demo, navn, [&](TfrmToparkPerson* d) {
     EXPECT_EQ(d->ui->edtNavn->text(), marker + QStringLiteral(" Avbrutt"));
     QTest::mouseClick(d->ui->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
   }), EAbort);
-  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from dokarkiv.juridisk_person")), before);
+  // Counted by this case's own name: the binary's other cases add persons side by side.
+  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from dokarkiv.juridisk_person where navn like '%1%%'").arg(marker + QStringLiteral(" Avbrutt"))),
+            QStringLiteral("0"));
   EXPECT_EQ(navn, marker + QStringLiteral(" Avbrutt"));
 }
 

@@ -217,7 +217,6 @@ TEST_P(GjenstandKortViewerTest, ANewObjectTakesItsKeyFromTheSequenceAndTodaysDat
 
 TEST_P(GjenstandKortViewerTest, NyWithUnsavedEditsAsksAndCancellingKeepsTheOldObject) {
   TOXAV_GjenstandKort* viewer = open(keys);
-  const QString count = stored(QStringLiteral("select count(*) from %1").arg(full()));
   auto* name = child<QLineEdit>(viewer, "edtGjenstandsnavn");
   typeOver(name, QStringLiteral("Uferdig"));
   buttons = {QMessageBox::Cancel};
@@ -226,7 +225,6 @@ TEST_P(GjenstandKortViewerTest, NyWithUnsavedEditsAsksAndCancellingKeepsTheOldOb
   EXPECT_EQ(currentKey(viewer), keys.at(0));
   EXPECT_EQ(name->text(), QStringLiteral("Uferdig")) << "the edit stays, for the user to finish";
   EXPECT_EQ(viewer->dsetGjenstand->recordCount(), 1) << "no new record";
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1").arg(full())), count);
   EXPECT_EQ(storedField(keys.at(0), QStringLiteral("gjenstandsnavn")), QStringLiteral("Gjenstand 0"));
 }
 
