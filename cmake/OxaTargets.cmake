@@ -1,5 +1,9 @@
-# Precompiled header with the Qt and standard headers nearly every file uses. Each target builds
-# its own, because targets differ in Qt modules and so in definitions.
+# Precompiled header with the Qt and standard headers nearly every file uses. GCC's precompiled
+# header is some 150 MB, so one per target filled gigabytes; the targets share one per kind of code
+# generation instead (sanitized or not). GCC takes a header only where every macro defined when it
+# was made is defined alike, so the host defines just what all targets share, and Qt's include
+# folders without the modules' *_LIB macros; a target's own extra macros are fine, as the headers
+# do not look at them, and -Winvalid-pch with -Werror stops the build should one ever do.
 set(OXA_PCH_HEADERS
   <QtCore/QString>
   <QtCore/QStringList>
@@ -13,8 +17,33 @@ set(OXA_PCH_HEADERS
   <stdexcept>
 )
 
+set(_oxa_pch_source ${PROJECT_BINARY_DIR}/oxa_pch_host.cpp)
+file(CONFIGURE OUTPUT ${_oxa_pch_source} CONTENT "// Only carries the shared precompiled header.\n")
+
+function(oxa_add_pch_host host)
+  add_library(${host} OBJECT ${_oxa_pch_source})
+  target_include_directories(${host} SYSTEM PRIVATE
+    $<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${host} PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
+  target_compile_options(${host} PRIVATE ${ARGN})
+  set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_precompile_headers(${host} PRIVATE ${OXA_PCH_HEADERS})
+endfunction()
+
+oxa_add_pch_host(oxa_pch_plain)
+if(OXA_SANITIZE)
+  oxa_add_pch_host(oxa_pch_sanitized ${OXA_SANITIZE_FLAGS})
+endif()
+
+# oxa_use_pch(target): the shared header of the kind the target's folder compiles.
 function(oxa_use_pch target)
-  target_precompile_headers(${target} PRIVATE ${OXA_PCH_HEADERS})
+  get_directory_property(_options COMPILE_OPTIONS)
+  list(GET OXA_SANITIZE_FLAGS 0 _sanitize)
+  if(OXA_SANITIZE AND _sanitize IN_LIST _options)
+    target_precompile_headers(${target} REUSE_FROM oxa_pch_sanitized)
+  else()
+    target_precompile_headers(${target} REUSE_FROM oxa_pch_plain)
+  endif()
 endfunction()
 
 include(GenerateExportHeader)
