@@ -31,7 +31,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 
 using namespace oxa;
@@ -94,10 +96,10 @@ class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
     SetDialogResponder({});
     removeDocuments(base, base + 99);
   }
-  TfrmFysiskDokument* open(const QStringList& keys) {
+  TfrmFysiskDokument* open(const QStringList& keys, QSize size = QSize(1100, 820)) {
     demos.push_back(std::make_unique<ViewerDemo>(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_ARKIV")),
                                                  kArchiveApplication));
-    hosts.push_back(showHost(twin.frameClass, *demos.back(), twin.tableID, keys, QSize(1100, 820)));
+    hosts.push_back(showHost(twin.frameClass, *demos.back(), twin.tableID, keys, size));
     auto* v = dynamic_cast<TfrmFysiskDokument*>(hosts.back()->viewer());
     EXPECT_NE(v, nullptr);
     opened = questions.asked;
@@ -337,6 +339,36 @@ TEST_P(ArchiveDocumentViewerTest, TheViewerShowsADemoDocumentWithEveryTextWhole)
       QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_saker.png").arg(QLatin1String(twin.packageFile)))));
 }
 
+// Under the result grid of a narrow search window the viewer gets less room than its form wants:
+// the tabs' fields scroll into view instead of being cut off at the window's edge.
+TEST_P(ArchiveDocumentViewerTest, InANarrowWindowEveryFieldScrollsIntoViewInsteadOfBeingCutOff) {
+  // The header above the tabs (thumbnail, number, folder, storage place) needs some 560 pixels.
+  const QSize narrow(600, 420);
+  TfrmFysiskDokument* v = open({QString::number(base)}, narrow);
+  auto* f = v->Form();
+  EXPECT_LE(hosts.back()->width(), narrow.width()) << "the form forces the window wider";
+  for (QWidget* tab : {f->tabDokument, f->tabSaker}) {
+    f->pgcDokument->setCurrentWidget(tab);
+    auto* area = tab->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr) << tab->objectName().toStdString();
+    int fields = 0;
+    for (QWidget* field : area->widget()->findChildren<QWidget*>()) {
+      // The form's own controls, not the parts Qt builds inside them.
+      const QString name = field->objectName();
+      if (!field->isVisibleTo(area->widget()) || field->focusPolicy() == Qt::NoFocus || name.isEmpty() || name.startsWith(u"qt_")) continue;
+      ++fields;
+      area->ensureWidgetVisible(field, 0, 0);
+      const QRect shown(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+      EXPECT_TRUE(area->viewport()->rect().intersects(shown)) << field->objectName().toStdString();
+      EXPECT_LE(shown.left(), area->viewport()->width()) << field->objectName().toStdString();
+    }
+    EXPECT_GT(fields, 3) << tab->objectName().toStdString();
+    area->ensureVisible(0, 0);
+    EXPECT_TRUE(hosts.back()->grab().save(QDir(artifactDir()).filePath(
+        QStringLiteral("viewer_%1_narrow_%2.png").arg(QLatin1String(twin.packageFile), tab->objectName()))));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Twins, ArchiveDocumentViewerTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(twins().at(size_t(info.param)).name); });
 
@@ -393,21 +425,28 @@ TEST_P(ArchiveDocumentViewerTest, ThePageFrameShowsThePagesItStepsThrough) {
   EXPECT_EQ(frame->parentWidget(), f->pnlEnkeltBilde);
   f->pgcDokument->setCurrentWidget(f->tabKopier);
   EXPECT_EQ(frame->CurrentMediaFile(), 0);
-  QAction* neste = frame->findChild<QAction*>(QStringLiteral("actNeste"));
-  QAction* forrige = frame->findChild<QAction*>(QStringLiteral("actForrige"));
-  ASSERT_NE(neste, nullptr);
-  ASSERT_NE(forrige, nullptr);
+  // The frame's own buttons, shown in its tool bar at the window's size (not in its overflow menu).
+  auto* bar = frame->findChild<QToolBar*>(QStringLiteral("tbVerktoy"));
+  ASSERT_NE(bar, nullptr);
+  QWidget* nesteKnapp = bar->widgetForAction(frame->findChild<QAction*>(QStringLiteral("actNeste")));
+  QWidget* forrigeKnapp = bar->widgetForAction(frame->findChild<QAction*>(QStringLiteral("actForrige")));
+  ASSERT_NE(nesteKnapp, nullptr);
+  ASSERT_NE(forrigeKnapp, nullptr);
+  ASSERT_TRUE(nesteKnapp->isVisible());
+  ASSERT_TRUE(forrigeKnapp->isVisible());
+  EXPECT_TRUE(bar->rect().contains(nesteKnapp->geometry()));
+  const auto click = [](QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); };
   const auto page = [](int nr) {
     return stored(QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = 1003 and sidenummer = %1").arg(nr)).toLongLong();
   };
-  neste->trigger();
+  click(nesteKnapp);
   EXPECT_EQ(frame->CurrentMediaFile(), page(1));
-  neste->trigger();
+  click(nesteKnapp);
   EXPECT_EQ(frame->CurrentMediaFile(), page(2));
   // Past the last page the frame keeps the page it shows.
-  neste->trigger();
+  click(nesteKnapp);
   EXPECT_EQ(frame->CurrentMediaFile(), page(2));
-  forrige->trigger();
+  click(forrigeKnapp);
   EXPECT_EQ(frame->CurrentMediaFile(), page(1));
   EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join(u'\n').toStdString();
 
@@ -417,7 +456,7 @@ TEST_P(ArchiveDocumentViewerTest, ThePageFrameShowsThePagesItStepsThrough) {
   ASSERT_EQ(f->edtDoknr->text(), QString::number(base));
   f->pgcDokument->setCurrentWidget(f->tabKopier);
   EXPECT_EQ(frame->CurrentMediaFile(), 0);
-  neste->trigger();
+  click(nesteKnapp);
   EXPECT_EQ(frame->CurrentMediaFile(), 0);
 }
 

@@ -36,9 +36,8 @@ const QString kService = QStringLiteral("oxa_pakker");
 
 // A package the program knows: its file, the viewer classes it registers (in its order), the
 // explorer path of a demo table whose viewer is the package's and the viewer class that shows that
-// table's objects. A package without a table is only checked as registered: the media groups'
-// full frame is the viewer of the photographs' table, which the demo's model places in no
-// category, so that the program neither lists it nor connects its viewer.
+// table's objects. The media groups' full frame shows the photographs' own table. A package
+// without a table is only checked as registered; one without viewer classes here is not built.
 struct Package {
   const char* file;
   QStringList viewers;
@@ -51,7 +50,8 @@ const std::vector<Package>& packages() {
       {"OXAFellesViewer.so", {"TOxaViewHTML"}, "Datakilder/Eksempel/Ting", "TOxaViewHTML"},
       {"OXATranslationPackage.so", {"TOXATranslationViewer"}, "Datakilder/System/Tekster", "TOXATranslationViewer"},
       {"OXASystemSakPackage.so", {"TOXAV_SystemSak"}, "Datakilder/System/Systemsaker", "TOXAV_SystemSak"},
-      {"OXAFelles_Mediagrupper.so", {"TfraMediaGruppeEnhet_Enkel", "TfraMediaGruppeEnhet"}, "", ""},
+      {"OXAFelles_Mediagrupper.so", {"TfraMediaGruppeEnhet_Enkel", "TfraMediaGruppeEnhet"},
+       "Datakilder/Fotosamlinga/Fotografi", "TfraMediaGruppeEnhet"},
       {"OXAWEKINFO.so", {"TframeWEKInfoFotoKort"}, "Datakilder/Fotoarkivet/Fotokort", "TframeWEKInfoFotoKort"},
       {"OXAFotoark1.so", {"TOXAVFotoark1"}, "Datakilder/Fotoarkivet/Fotoark/Fotoark", "TOXAVFotoark1"},
       {"OXAKirkesamlingen.so", {"TOXAV_Kirkesamlingen_Gjenstand"}, "Datakilder/Kirkesamlingen/Gjenstander",
