@@ -241,8 +241,9 @@ void TfrmFysiskDokument::setUpDataSets() {
     ds.fieldByName(QStringLiteral("ER_VEDLEGG")).setValue(QStringLiteral("0"));
     if (m_variant.TittelOgKopi) ds.fieldByName(QStringLiteral("ER_KOPI")).setValue(QStringLiteral("0"));
   };
+  // Opening ends on the first record as a move does, with the details read: the page count and
+  // the media groups are read then, once, not also as the open begins.
   fysisk->hooks().afterScroll = [this](db::DataSet&) { afterScrollFysisk(); };
-  fysisk->hooks().afterOpen = [this](db::DataSet&) { afterScrollFysisk(); };
 
   // Each row goes to the package through its operation, its new parents first.
   TTopark* t = m_topark.get();
@@ -650,16 +651,27 @@ void TfrmFysiskDokument::ViewObject(const QString& key, std::shared_ptr<IOXAObje
   auto wait = TL1WaitCursor::CreateProcess();
   db::DataSet* f = DataSetByName(QStringLiteral("dsetFysiskDokument"));
   db::DataSet* s = DataSetByName(QStringLiteral("dsetSideKopi"));
-  f->close();
-  s->close();
-  m_requestedDoknr = doknr;
-  f->setVariable(QStringLiteral("doknr"), doknr);
-  s->setVariable(QStringLiteral("doknr"), doknr);
-  s->setVariable(QStringLiteral("tabell_id"), m_pageTableId);
-  f->open();
-  // The details follow their masters from here on.
-  for (db::DataSet* ds : m_saveOrder)
-    if (!ds->active()) ds->open();
+  // The fields show the document once it is read, not emptied and filled for each data set.
+  for (const auto& links : m_links) links->hold();
+  const auto release = [this] {
+    for (const auto& links : m_links) links->release();
+  };
+  try {
+    f->close();
+    s->close();
+    m_requestedDoknr = doknr;
+    f->setVariable(QStringLiteral("doknr"), doknr);
+    s->setVariable(QStringLiteral("doknr"), doknr);
+    s->setVariable(QStringLiteral("tabell_id"), m_pageTableId);
+    f->open();
+    // The details follow their masters from here on.
+    for (db::DataSet* ds : m_saveOrder)
+      if (!ds->active()) ds->open();
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
   if (f->isEmpty()) {
     // A number without a document shows nothing, and nothing can be attached to it.
     ui->edtDoknr->setText(QString());

@@ -106,15 +106,21 @@ void TOxaFieldLinks::show(const Link& link) {
   if (!control) return;
   const bool has = m_ds && m_ds->active() && !m_ds->isEmpty();
   db::Field* field = has ? m_ds->findField(link.field) : nullptr;
-  const QVariant value = field ? field->value() : QVariant();
-  const QString text = field && !field->isNull() ? field->asString() : QString();
+  const bool null = !field || field->isNull();
   m_loading = true;
+  if (auto* date = qobject_cast<QDateEdit*>(control)) {
+    // Setting a date parses the text it shows again, even when the date is the same.
+    const QDate shown = null ? kNoDate : field->asDate().date();
+    if (date->date() != shown) date->setDate(shown);
+    m_loading = false;
+    control->setEnabled(field != nullptr);
+    return;
+  }
+  const QString text = null ? QString() : field->asString();
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     if (edit->text() != text) edit->setText(text);
   } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
     if (memo->toPlainText() != text) memo->setPlainText(text);
-  } else if (auto* date = qobject_cast<QDateEdit*>(control)) {
-    date->setDate(field && !field->isNull() ? field->asDate().date() : kNoDate);
   } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
     if (combo->currentText() != text) combo->setCurrentText(text);
   } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
@@ -125,7 +131,19 @@ void TOxaFieldLinks::show(const Link& link) {
 }
 
 void TOxaFieldLinks::load() {
+  if (m_held > 0) {
+    m_stale = true;
+    return;
+  }
+  m_stale = false;
   for (const Link& link : m_links) show(link);
+}
+
+void TOxaFieldLinks::hold() { ++m_held; }
+
+void TOxaFieldLinks::release() {
+  if (m_held == 0 || --m_held > 0 || !m_stale) return;
+  load();
 }
 
 bool TOxaFieldLinks::write(const QString& field, const QVariant& value) {

@@ -53,6 +53,12 @@ class TOxaFieldLinks : public QObject {
   // Shows the values of the data set's current record (nothing when it is closed or empty) and
   // enables the controls only then.
   void load();
+  // While held, the controls keep what they show, and what the data set did meanwhile is shown
+  // once, at the last release: a viewer reading its data sets anew for the next record would
+  // otherwise have every control emptied, disabled, filled and enabled again for each data set
+  // it closes and opens. Holds nest.
+  void hold();
+  void release();
 
   db::DataSet* dataSet() const { return m_ds; }
 
@@ -68,6 +74,8 @@ class TOxaFieldLinks : public QObject {
   bool write(const QString& field, const QVariant& value);
 
   QPointer<db::DataSet> m_ds;
+  int m_held = 0;
+  bool m_stale = false;  // the data set changed while held
   std::vector<Link> m_links;
   bool m_loading = false;
 };

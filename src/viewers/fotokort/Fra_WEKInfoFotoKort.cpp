@@ -97,7 +97,9 @@ TframeWEKInfoFotoKort::TframeWEKInfoFotoKort(QWidget* parent)
   // "Lagre" follows what is pending as the user types and picks.
   for (db::DataSet* ds : {dsetKort, dsetKlassifikasjon, dsetKlassifikasjonsPersonForFoto, dsetStedForKlassifikasjon,
                           dsetTemaForKlassifikasjon, dsetSjangerForKlassifikasjon})
-    connect(ds, &db::DataSet::stateChanged, this, [this] { UpdateActions(); });
+    connect(ds, &db::DataSet::stateChanged, this, [this] {
+      if (!m_viser) UpdateActions();
+    });
 
   connect(ui->acNyttVerk, &QAction::triggered, this, [this] { run([this] { nyttKort(); }); });
   connect(ui->acNyeVerk, &QAction::triggered, this, [this] { run([this] { nyeKort(); }); });
@@ -453,6 +455,30 @@ void TframeWEKInfoFotoKort::AskSaveIfModified() {
 }
 
 void TframeWEKInfoFotoKort::visKort(const QString& key, bool spoersmaal) {
+  if (m_viser) {
+    lesKort(key, spoersmaal);
+    return;
+  }
+  // The controls and the actions follow what was shown, once, also when showing failed half-way.
+  m_viser = true;
+  m_kortLinks->hold();
+  m_klassLinks->hold();
+  const auto ferdig = [this] {
+    m_viser = false;
+    m_kortLinks->release();
+    m_klassLinks->release();
+    UpdateActions();
+  };
+  try {
+    lesKort(key, spoersmaal);
+  } catch (...) {
+    ferdig();
+    throw;
+  }
+  ferdig();
+}
+
+void TframeWEKInfoFotoKort::lesKort(const QString& key, bool spoersmaal) {
   OXA_ASSERT(GetDBServices() != nullptr);
   if (spoersmaal) AskSaveIfModified();
   bool ok = false;
@@ -489,7 +515,6 @@ void TframeWEKInfoFotoKort::visKort(const QString& key, bool spoersmaal) {
       aapneKlassifikasjon();
       lastKontroller();
       if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(key);
-      UpdateActions();
     };
     if (klassifikasjonLaget) {
       visUtenKlassifikasjon();
@@ -517,7 +542,6 @@ void TframeWEKInfoFotoKort::visKort(const QString& key, bool spoersmaal) {
   ShowMediagruppeThumbnail(enhet);
   lastKontroller();
   if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(key);
-  UpdateActions();
 }
 
 void TframeWEKInfoFotoKort::aapneKlassifikasjon() {

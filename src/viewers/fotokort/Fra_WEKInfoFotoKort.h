@@ -110,6 +110,7 @@ class TframeWEKInfoFotoKort : public TframeObjektMedMediaObjekter {
   void lagDatasett();
   void lesInnstillinger();
   void visKort(const QString& key, bool spoersmaal);
+  void lesKort(const QString& key, bool spoersmaal);
   void aapneKlassifikasjon();
   void lastKontroller();
   void run(const std::function<void()>& command);
@@ -141,6 +142,8 @@ class TframeWEKInfoFotoKort : public TframeObjektMedMediaObjekter {
   qint64 m_sistLesteKortID = 0;
   bool m_nyttKort = false;
   bool m_laster = false;
+  // A card is being read: its data sets change state a dozen times, the actions follow once.
+  bool m_viser = false;
 
   db::DataSet* dsetKort = nullptr;
   db::DataSet* dsetKlassifikasjon = nullptr;

@@ -167,7 +167,10 @@ db::DataSet* TOxavKunstverk::makeDataSet(const QString& name, const QString& sql
   ds->setCommitOnPost(false);
   ds->setReadOnly(!editable);
   // "Lagre" is there the moment something is typed, not only at the next check.
-  if (editable) connect(ds, &db::DataSet::stateChanged, this, [this] { UpdateActions(); });
+  if (editable)
+    connect(ds, &db::DataSet::stateChanged, this, [this] {
+      if (!m_reading) UpdateActions();
+    });
   return ds;
 }
 
@@ -763,6 +766,30 @@ void TOxavKunstverk::CancelAndRollback() {
 void TOxavKunstverk::SaveChanges() { PostAndCommit(); }
 
 void TOxavKunstverk::ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) {
+  if (m_reading) {
+    readWork(key);
+    return;
+  }
+  // The controls and the actions follow what was read, once, also when reading failed half-way.
+  m_reading = true;
+  m_verkLinks->hold();
+  m_klassLinks->hold();
+  const auto done = [this] {
+    m_reading = false;
+    m_verkLinks->release();
+    m_klassLinks->release();
+    UpdateActions();
+  };
+  try {
+    readWork(key);
+  } catch (...) {
+    done();
+    throw;
+  }
+  done();
+}
+
+void TOxavKunstverk::readWork(const QString& key) {
   bool isNumber = false;
   const qint64 requested = key.isEmpty() ? 0 : key.toLongLong(&isNumber);
   if (!key.isEmpty() && !isNumber) throw Exception(QStringLiteral("'%1' er ikke et gyldig verksident").arg(key));
@@ -799,7 +826,6 @@ void TOxavKunstverk::ViewObject(const QString& key, std::shared_ptr<IOXAObjectVi
   ShowMediagruppeThumbnail(unit.isNull() ? 0 : unit.toLongLong());
   loadControls();
   if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(HasWork() ? QString::number(GetCurrentVerksident()) : QString());
-  UpdateActions();
 }
 
 void TOxavKunstverk::NyttVerk() {

@@ -100,6 +100,7 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
                   const QString& field);
   void loadLookups();
   void loadControls();
+  void readWork(const QString& key);
   void setUpGrid(QTableView* view, db::DataSet* dataSet, const QStringList& hidden);
   void runCommand(const std::function<void()>& command);
   void setupCopySetup();
@@ -132,6 +133,8 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   std::vector<db::DataSet*> m_lookupSets;
   std::vector<std::pair<QPlainTextEdit*, QString>> m_memoFields;
   bool m_loading = false;
+  // A work is being read: its data sets change state many times, the actions follow once.
+  bool m_reading = false;
 };
 
 }  // namespace oxa

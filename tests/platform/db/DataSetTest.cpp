@@ -128,6 +128,8 @@ TEST_F(DataSetOpenTest, NavigatesByPositionBookmarkAndKey) {
       {QStringLiteral("NAME"), {QStringLiteral("NAME 7")}, DataSet::CaseInsensitive, true, 7},
       {QStringLiteral("NAME"), {QStringLiteral("NAME 8")}, {}, false, 7},
       {QStringLiteral("name;amount"), {QStringLiteral("name 8"), 12.0}, {}, true, 8},
+      {QStringLiteral(" name , amount ;"), {QStringLiteral("name 6"), 9.0}, {}, true, 6},
+      {QStringLiteral("name;;amount"), {QStringLiteral("name 5"), 7.5}, {}, true, 5},
       {QStringLiteral("name"), {QStringLiteral("name 4")}, DataSet::PartialKey, true, 4},
       {QStringLiteral("id"), {QStringLiteral("x")}, {}, false, 4},
   };

@@ -36,6 +36,36 @@ class QueryTest : public ::testing::Test {
   std::unique_ptr<Session> session;
 };
 
+// Dates and time stamps read as local times to the second, the same each time they are read
+// again (as a grid and a form read them over and over), whatever came between.
+TEST_F(QueryTest, DatesReadTheSameEachTime) {
+  struct Case {
+    const char* sql;
+    QDateTime expected;
+  };
+  const Case cases[] = {
+      {"date '2001-01-31'", QDateTime(QDate(2001, 1, 31), QTime(0, 0))},
+      {"timestamp '2001-01-31 13:45:10'", QDateTime(QDate(2001, 1, 31), QTime(13, 45, 10))},
+      {"timestamp '2001-01-31 13:45:10.75'", QDateTime(QDate(2001, 1, 31), QTime(13, 45, 10))},
+      {"date '1899-12-30'", QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+      {"timestamp '2024-03-31 02:30:00'", QDateTime(QDate(2024, 3, 31), QTime(2, 30))},
+  };
+  QStringList columns;
+  for (const Case& c : cases) columns << QString::fromLatin1(c.sql);
+  Query q(session.get());
+  q.setSql(QStringLiteral("select %1 from generate_series(1, 3)").arg(columns.join(QStringLiteral(", "))));
+  q.execute();
+  for (int round = 0; round < 3; ++round, q.next()) {
+    ASSERT_FALSE(q.eof());
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+      SCOPED_TRACE(cases[i].sql);
+      EXPECT_EQ(q.fieldType(i), DataType::Date);
+      EXPECT_EQ(q.fieldAsDate(i), cases[i].expected);
+      EXPECT_EQ(q.fieldAsDate(i).timeSpec(), Qt::LocalTime);
+    }
+  }
+}
+
 // Values that must stay data whatever they look like.
 TEST_F(QueryTest, AwkwardTextsRoundTripUnchanged) {
   const QStringList values = {

@@ -8,7 +8,6 @@
 #include <libpq-fe.h>
 
 #include <QtCore/QLocale>
-#include <QtCore/QRegularExpression>
 
 #include <algorithm>
 
@@ -41,10 +40,14 @@ QString normalisedName(QString name) {
 }
 
 QStringList splitNames(const QString& names) {
+  // Read for every lookup value a grid shows, so no pattern is compiled for it.
   QStringList out;
-  for (const QString& part : names.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
-    const QString t = part.trimmed();
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= names.size(); ++i) {
+    if (i < names.size() && names[i] != u';' && names[i] != u',') continue;
+    const QString t = names.mid(start, i - start).trimmed();
     if (!t.isEmpty()) out << t;
+    start = i + 1;
   }
   return out;
 }

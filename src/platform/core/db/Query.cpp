@@ -44,6 +44,23 @@ QString normalisedName(QString name) {
   if (name.startsWith(u':')) name.remove(0, 1);
   return name.toUpper();
 }
+
+// A date or time stamp in the server's text, to the second, in local time. Making a local time
+// asks the C library, which looks the zone file up on disk each time, and a form and its grids
+// read the same few dates again and again as they are shown: the last ones made are kept, for
+// each thread, as data sets are read on worker threads too.
+QDateTime dateFromText(const char* text, int length) {
+  const int n = qMin(length, 19);  // neither fractions of a second nor a zone offset are kept
+  thread_local QHash<QByteArray, QDateTime> made;
+  const auto it = made.constFind(QByteArray::fromRawData(text, n));
+  if (it != made.constEnd()) return *it;
+  const QString s = QString::fromLatin1(text, n);
+  QDateTime d = QDateTime::fromString(s, Qt::ISODate);
+  if (!d.isValid()) d = QDateTime(QDate::fromString(s.left(10), Qt::ISODate), QTime(0, 0));
+  if (made.size() >= 512) made.clear();
+  made.insert(QByteArray(text, n), d);
+  return d;
+}
 }  // namespace
 
 DataType dataTypeForOid(unsigned int oid) {
@@ -64,12 +81,7 @@ QVariant valueFromText(const char* text, int length, DataType type) {
     case DataType::Integer: return QVariant(QByteArray::fromRawData(text, length).toLongLong());
     case DataType::Float: return QVariant(QByteArray::fromRawData(text, length).toDouble());
     case DataType::Boolean: return QVariant(length > 0 && text[0] == 't');
-    case DataType::Date: {
-      const QString s = QString::fromLatin1(text, length);
-      QDateTime d = QDateTime::fromString(s.left(19), Qt::ISODate);
-      if (!d.isValid()) d = QDateTime(QDate::fromString(s.left(10), Qt::ISODate), QTime(0, 0));
-      return QVariant(d);
-    }
+    case DataType::Date: return QVariant(dateFromText(text, length));
     case DataType::Blob: {
       size_t n = 0;
       unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &n);
