@@ -44,6 +44,11 @@ struct Run {
   int tabellId = 0;
   oxa::TDokumentSiderData sider;
   int nextDokNr = 0;
+  // The baseline's connection, kept for the run as the program keeps its session.
+  PGconn* conn = nullptr;
+  ~Run() {
+    if (conn) PQfinish(conn);
+  }
 };
 Run* g_run = nullptr;
 
@@ -69,6 +74,85 @@ bool onCluster(const std::string& sql) {
   return good;
 }
 
+int pagesOf(int dokNr) {
+  return g_run->services->SelectInteger(
+      QStringLiteral("select count(*) from dokarkiv.dokument_side where doknr = %1").arg(dokNr), 0);
+}
+
+void uploadOurs(int dokNr) {
+  oxa::TToparkFilerTilServer sender(g_run->services, g_run->tabellId);
+  sender.OrigFilnavn = QStringLiteral("%1.tif").arg(dokNr);
+  sender.SendTilServer(dokNr, kMappe, oxa::TToparkDokumentValg::NyttDokument, g_run->sider);
+}
+
+// The same calls as the sender makes, in one transaction; false when any failed.
+bool uploadLibpq(PGconn* c, int dokNr) {
+  const QByteArray tabell = QByteArray::number(g_run->tabellId);
+  const QByteArray mappe = QByteArray::number(kMappe);
+  const QByteArray prosessBw = oxa::TToparkProsess::StandardSortHvitt().toUtf8();
+  const QByteArray prosessAnnen = oxa::TToparkProsess::StandardAnnen().toUtf8();
+  const QByteArray nr = QByteArray::number(dokNr);
+  const QByteArray orig = nr + ".tif";
+  PGresult* begin = PQexec(c, "begin");
+  bool good = ok(begin);
+  PQclear(begin);
+  {
+    const char* v[] = {nr.constData(), mappe.constData()};
+    PGresult* p = PQexecParams(c,
+                               "call topark.new_fysisk_dokument(v_doknr => $1, v_antallsider => null, v_id_mappe => $2, "
+                               "v_id_scanningsperson => null, v_registrert => null, v_scanningsdato => null, "
+                               "v_tilgangssatus => null, v_id_oppbevaringssted => null)",
+                               2, nullptr, v, nullptr, nullptr, 0);
+    good = good && ok(p);
+    PQclear(p);
+    const char* w[] = {nr.constData()};
+    p = PQexecParams(c, "call topark.new_empty_logisk_dokument(v_fysisk_dokument_nr => $1)", 1, nullptr, w, nullptr,
+                     nullptr, 0);
+    good = good && ok(p);
+    PQclear(p);
+  }
+  for (int i = 0; good && i < g_run->sider.Count(); ++i) {
+    const oxa::TDokumentSideData& side = *g_run->sider.Item(i);
+    QFile f(side.FilNavn);
+    if (!f.open(QIODevice::ReadOnly)) {
+      good = false;
+      break;
+    }
+    const QByteArray bytes = f.readAll();
+    const char* pv[] = {tabell.constData()};
+    PGresult* p = PQexecParams(c, "select * from media_server.get_dest_path(format_id => null, tabell_id => $1)", 1,
+                               nullptr, pv, nullptr, nullptr, 0);
+    good = ok(p);
+    const QByteArray path = good ? QByteArray(PQgetvalue(p, 0, 0)) : QByteArray();
+    PQclear(p);
+    const char* wv[] = {bytes.constData(), path.constData()};
+    const int wl[] = {int(bytes.size()), 0};
+    const int wf[] = {1, 0};
+    p = PQexecParams(c, "call media_server.write_to_file($1, $2)", 2, nullptr, wv, wl, wf, 0);
+    good = good && ok(p);
+    PQclear(p);
+    const QByteArray& prosess = side.ErSortHvitt ? prosessBw : prosessAnnen;
+    const char* lv[] = {path.constData(), tabell.constData(), nr.constData(), prosess.constData(), orig.constData()};
+    p = PQexecParams(c,
+                     "select * from media_server.load_image_til_mediakort(v_tmp_location => $1, "
+                     "v_mediakort_tabell_id => $2, v_mediakort_id => $3, v_relasjon_id => null, "
+                     "v_prosess_string => $4, v_orig_filename => $5)",
+                     5, nullptr, lv, nullptr, nullptr, 0);
+    good = good && ok(p);
+    const QByteArray mediafil = good ? QByteArray(PQgetvalue(p, 0, PQfnumber(p, "v_mediafil_id"))) : QByteArray();
+    PQclear(p);
+    const QByteArray sideNr = QByteArray::number(side.SideNr);
+    const char* sv[] = {mediafil.constData(), sideNr.constData()};
+    p = PQexecParams(c, "call topark.set_sidenummer(v_mediafil_id => $1, v_sidenummer => $2)", 2, nullptr, sv, nullptr,
+                     nullptr, 0);
+    good = good && ok(p);
+    PQclear(p);
+  }
+  PGresult* end = PQexec(c, good ? "commit" : "rollback");
+  PQclear(end);
+  return good;
+}
+
 void prepare() {
   Run& r = *g_run;
   oxa::InitL1basis();
@@ -90,20 +174,19 @@ void prepare() {
   for (int i = 0; i < r.sider.Count(); ++i) bytes += QFile(r.sider.Item(i)->FilNavn).size();
   std::fprintf(stderr, "%d pages, %lld bytes\n", r.sider.Count(), static_cast<long long>(bytes));
   if (r.sider.Count() != kPages) throw oxa::Exception(QStringLiteral("the scan did not split into its pages"));
-}
-
-int pagesOf(int dokNr) {
-  return g_run->services->SelectInteger(
-      QStringLiteral("select count(*) from dokarkiv.dokument_side where doknr = %1").arg(dokNr), 0);
+  r.conn = PQconnectdb(oxa::bench::connInfo().c_str());
+  if (PQstatus(r.conn) != CONNECTION_OK) throw oxa::Exception(QStringLiteral("no connection for the baseline"));
+  // One upload of each, not measured: both connections have read the routines and the tables
+  // once before the rounds that count, as a program that has run a while has.
+  uploadOurs(r.nextDokNr++);
+  if (!uploadLibpq(r.conn, r.nextDokNr++)) throw oxa::Exception(QStringLiteral("the baseline's upload failed"));
 }
 
 void UploadArchive(benchmark::State& state) {
   for (auto _ : state) {
     const int dokNr = g_run->nextDokNr++;
-    oxa::TToparkFilerTilServer sender(g_run->services, g_run->tabellId);
-    sender.OrigFilnavn = QStringLiteral("%1.tif").arg(dokNr);
     const auto start = Clock::now();
-    sender.SendTilServer(dokNr, kMappe, oxa::TToparkDokumentValg::NyttDokument, g_run->sider);
+    uploadOurs(dokNr);
     const auto end = Clock::now();
     const int stored = pagesOf(dokNr);
     g_run->services->Commit();
@@ -116,88 +199,19 @@ void UploadArchive(benchmark::State& state) {
 }
 
 void UploadLibpq(benchmark::State& state) {
-  PGconn* c = PQconnectdb(oxa::bench::connInfo().c_str());
-  if (PQstatus(c) != CONNECTION_OK) {
-    state.SkipWithError("no connection");
-    PQfinish(c);
-    return;
-  }
-  const QByteArray tabell = QByteArray::number(g_run->tabellId);
-  const QByteArray mappe = QByteArray::number(kMappe);
-  const QByteArray prosessBw = oxa::TToparkProsess::StandardSortHvitt().toUtf8();
-  const QByteArray prosessAnnen = oxa::TToparkProsess::StandardAnnen().toUtf8();
   for (auto _ : state) {
     const int dokNr = g_run->nextDokNr++;
-    const QByteArray nr = QByteArray::number(dokNr);
-    const QByteArray orig = nr + ".tif";
     const auto start = Clock::now();
-    PGresult* begin = PQexec(c, "begin");
-    bool good = ok(begin);
-    PQclear(begin);
-    {
-      const char* v[] = {nr.constData(), mappe.constData()};
-      PGresult* p = PQexecParams(c,
-                                 "call topark.new_fysisk_dokument(v_doknr => $1, v_antallsider => null, v_id_mappe => $2, "
-                                 "v_id_scanningsperson => null, v_registrert => null, v_scanningsdato => null, "
-                                 "v_tilgangssatus => null, v_id_oppbevaringssted => null)",
-                                 2, nullptr, v, nullptr, nullptr, 0);
-      good = good && ok(p);
-      PQclear(p);
-      const char* w[] = {nr.constData()};
-      p = PQexecParams(c, "call topark.new_empty_logisk_dokument(v_fysisk_dokument_nr => $1)", 1,
-                       nullptr, w, nullptr, nullptr, 0);
-      good = good && ok(p);
-      PQclear(p);
-    }
-    for (int i = 0; good && i < g_run->sider.Count(); ++i) {
-      const oxa::TDokumentSideData& side = *g_run->sider.Item(i);
-      QFile f(side.FilNavn);
-      if (!f.open(QIODevice::ReadOnly)) {
-        good = false;
-        break;
-      }
-      const QByteArray bytes = f.readAll();
-      const char* pv[] = {tabell.constData()};
-      PGresult* p = PQexecParams(c, "select * from media_server.get_dest_path(format_id => null, tabell_id => $1)",
-                                 1, nullptr, pv, nullptr, nullptr, 0);
-      good = ok(p);
-      const QByteArray path = good ? QByteArray(PQgetvalue(p, 0, 0)) : QByteArray();
-      PQclear(p);
-      const char* wv[] = {bytes.constData(), path.constData()};
-      const int wl[] = {int(bytes.size()), 0};
-      const int wf[] = {1, 0};
-      p = PQexecParams(c, "call media_server.write_to_file($1, $2)", 2, nullptr, wv, wl, wf, 0);
-      good = good && ok(p);
-      PQclear(p);
-      const QByteArray& prosess = side.ErSortHvitt ? prosessBw : prosessAnnen;
-      const char* lv[] = {path.constData(), tabell.constData(), nr.constData(), prosess.constData(), orig.constData()};
-      p = PQexecParams(c,
-                       "select * from media_server.load_image_til_mediakort(v_tmp_location => $1, "
-                       "v_mediakort_tabell_id => $2, v_mediakort_id => $3, v_relasjon_id => null, "
-                       "v_prosess_string => $4, v_orig_filename => $5)",
-                       5, nullptr, lv, nullptr, nullptr, 0);
-      good = good && ok(p);
-      const QByteArray mediafil = good ? QByteArray(PQgetvalue(p, 0, PQfnumber(p, "v_mediafil_id"))) : QByteArray();
-      PQclear(p);
-      const QByteArray sideNr = QByteArray::number(side.SideNr);
-      const char* sv[] = {mediafil.constData(), sideNr.constData()};
-      p = PQexecParams(c, "call topark.set_sidenummer(v_mediafil_id => $1, v_sidenummer => $2)",
-                       2, nullptr, sv, nullptr, nullptr, 0);
-      good = good && ok(p);
-      PQclear(p);
-    }
-    PGresult* end = PQexec(c, good ? "commit" : "rollback");
-    PQclear(end);
-    const auto stop = Clock::now();
-    if (!good || pagesOf(dokNr) != kPages) {
-      g_run->services->Commit();
-      state.SkipWithError("not every page went in");
-      break;
-    }
+    const bool good = uploadLibpq(g_run->conn, dokNr);
+    const auto end = Clock::now();
+    const int stored = pagesOf(dokNr);
     g_run->services->Commit();
-    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    if (!good || stored != kPages) {
+      state.SkipWithError("not every page went in");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
-  PQfinish(c);
 }
 
 }  // namespace
