@@ -9,7 +9,18 @@
 
 #include <tiffio.h>
 
+#include <QtCore/QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdarg>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace oxa {
@@ -46,14 +57,112 @@ QString TToparkProsess::StandardAnnen() {
 
 namespace {
 
-// One TIFF file, with libtiff's complaints about it kept for the message instead of printed.
+// A page file being written, through a buffer of its own. libtiff writes each strip with a seek
+// and a write of its own, and a scan has its pages in strips of a few rows: without the buffer a
+// page of some megabytes costs a couple of hundred calls to the system.
+class PageSink {
+ public:
+  // The buffer is the thread's own, kept from one page to the next: a fresh megabyte for every page
+  // would be mapped, faulted in and unmapped again each time.
+  explicit PageSink(const QString& path) : m_file(path), m_buffer(threadBuffer()) { m_buffer.clear(); }
+  ~PageSink() { m_buffer.clear(); }
+  PageSink(const PageSink&) = delete;
+  PageSink& operator=(const PageSink&) = delete;
+  bool open() { return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered); }
+  QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
+  bool failed() const { return !m_error.isEmpty(); }
+
+  // libtiff's procedures for a file of its own.
+  static tmsize_t read(thandle_t h, void* data, tmsize_t n) {
+    auto* self = static_cast<PageSink*>(h);
+    if (!self->flush() || !self->m_file.seek(self->m_pos)) return -1;
+    const qint64 got = self->m_file.read(static_cast<char*>(data), n);
+    if (got > 0) self->m_pos += got;
+    return tmsize_t(got);
+  }
+  static tmsize_t write(thandle_t h, void* data, tmsize_t n) {
+    auto* self = static_cast<PageSink*>(h);
+    return self->put(static_cast<const char*>(data), n) ? n : -1;
+  }
+  static toff_t seek(thandle_t h, toff_t offset, int whence) {
+    auto* self = static_cast<PageSink*>(h);
+    qint64 pos = qint64(offset);
+    if (whence == SEEK_CUR) pos += self->m_pos;
+    else if (whence == SEEK_END) pos += self->m_end;
+    if (pos < 0) return toff_t(-1);
+    self->m_pos = pos;
+    return toff_t(pos);
+  }
+  static int close(thandle_t h) { return static_cast<PageSink*>(h)->flush() ? 0 : -1; }
+  static toff_t size(thandle_t h) { return toff_t(static_cast<PageSink*>(h)->m_end); }
+  static int map(thandle_t, void**, toff_t*) { return 0; }
+  static void unmap(thandle_t, void*, toff_t) {}
+
+ private:
+  static constexpr qint64 kBuffer = 256 << 10;
+
+  static std::vector<char>& threadBuffer() {
+    thread_local std::vector<char> buffer;
+    buffer.reserve(size_t(kBuffer));
+    return buffer;
+  }
+
+  bool put(const char* data, qint64 n) {
+    // What follows what is buffered is added to it; anything else (the header's link to the
+    // directory, written last) sends the buffer first.
+    if (!m_buffer.empty() && (m_pos != m_bufferAt + qint64(m_buffer.size()) || qint64(m_buffer.size()) + n > kBuffer) &&
+        !flush())
+      return false;
+    if (n >= kBuffer) {
+      if (!m_file.seek(m_pos) || m_file.write(data, n) != n) return fail();
+    } else {
+      if (m_buffer.empty()) m_bufferAt = m_pos;
+      m_buffer.insert(m_buffer.end(), data, data + n);
+    }
+    m_pos += n;
+    m_end = std::max(m_end, m_pos);
+    return true;
+  }
+  bool flush() {
+    if (m_buffer.empty()) return !failed();
+    const qint64 n = qint64(m_buffer.size());
+    const bool ok = m_file.seek(m_bufferAt) && m_file.write(m_buffer.data(), n) == n;
+    m_buffer.clear();
+    return ok ? !failed() : fail();
+  }
+  bool fail() {
+    if (m_error.isEmpty()) m_error = m_file.errorString();
+    return false;
+  }
+
+  QFile m_file;
+  std::vector<char>& m_buffer;
+  qint64 m_bufferAt = 0;  // where the buffer's first byte goes in the file
+  qint64 m_pos = 0;       // where libtiff stands
+  qint64 m_end = 0;       // the file's length, with what is buffered
+  QString m_error;
+};
+
+// One TIFF file, with libtiff's complaints about it kept for the message instead of printed. A
+// file opened to be written ("w") goes through a PageSink and is whole only after finish().
 class TiffFile {
  public:
   TiffFile(const QString& path, const char* mode) : m_path(path) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffFile::error, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffFile::warning, this);
-    m_tiff = TIFFOpenExt(QFile::encodeName(path).constData(), mode, options);
+    const QByteArray name = QFile::encodeName(path);
+    if (std::strchr(mode, 'w')) {
+      m_sink = std::make_unique<PageSink>(path);
+      if (m_sink->open())
+        m_tiff = TIFFClientOpenExt(name.constData(), mode, m_sink.get(), &PageSink::read, &PageSink::write,
+                                   &PageSink::seek, &PageSink::close, &PageSink::size, &PageSink::map,
+                                   &PageSink::unmap, options);
+      else
+        m_error = m_sink->errorString();
+    } else {
+      m_tiff = TIFFOpenExt(name.constData(), mode, options);
+    }
     TIFFOpenOptionsFree(options);
     if (!m_tiff) fail(QStringLiteral("Kan ikke åpne TIFF-fila"));
   }
@@ -70,6 +179,16 @@ class TiffFile {
   void check(int ok, const char* what) const {
     if (!ok) fail(QString::fromUtf8(what));
   }
+  // A written file closed, and what is left of it in the buffer on the disk; raises when it is not.
+  void finish() {
+    TIFF* t = m_tiff;
+    m_tiff = nullptr;
+    TIFFClose(t);
+    if (m_sink && m_sink->failed()) {
+      m_error = m_sink->errorString();
+      fail(QStringLiteral("Kan ikke skrive"));
+    }
+  }
 
  private:
   static int error(TIFF*, void* self, const char*, const char* fmt, va_list ap) {
@@ -81,6 +200,7 @@ class TiffFile {
   static int warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
   QString m_path;
   QString m_error;
+  std::unique_ptr<PageSink> m_sink;
   TIFF* m_tiff = nullptr;
 };
 
@@ -162,9 +282,12 @@ void copyPlainPage(const TiffFile& in, const QString& path) {
   for (uint32_t i = 0; i < strips; ++i) {
     const tmsize_t n = TIFFReadEncodedStrip(src, i, strip.data(), tmsize_t(strip.size()));
     in.check(n >= 0, "Kan ikke lese side i");
-    out.check(TIFFWriteEncodedStrip(dst, i, strip.data(), n) >= 0, "Kan ikke skrive");
+    // Uncompressed, in the byte and bit order the page was decoded to: the decoded strip is the
+    // strip as it lies in the page file, and goes there as it is, without libtiff's copy of it.
+    out.check(TIFFWriteRawStrip(dst, i, strip.data(), n) >= 0, "Kan ikke skrive");
   }
   out.check(TIFFWriteDirectory(dst), "Kan ikke skrive");
+  out.finish();
 }
 
 Page readPage(const TiffFile& in) {
@@ -277,29 +400,120 @@ void writePage(const Page& p, const QString& path) {
     out.check(TIFFWriteScanline(tif, row.data(), y, 0) >= 0, "Kan ikke skrive");
   }
   out.check(TIFFWriteDirectory(tif), "Kan ikke skrive");
+  out.finish();
 }
+
+}  // namespace
+
+namespace {
+
+// One page of the scan into its file (and its black-and-white copy), the scan standing on it.
+std::vector<std::unique_ptr<TDokumentSideData>> splitPage(const TiffFile& in, int dokNr, int sideNr,
+                                                          bool extraSortHvitt, const QString& baseFolder) {
+  std::vector<std::unique_ptr<TDokumentSideData>> out;
+  const bool bw = tag<uint16_t>(in.get(), TIFFTAG_BITSPERSAMPLE, 1) == 1 &&
+                  tag<uint16_t>(in.get(), TIFFTAG_SAMPLESPERPIXEL, 1) == 1;
+  const QString path = ToparkSideFilnavn(baseFolder, dokNr, sideNr, bw);
+  if (isPlain(in.get())) copyPlainPage(in, path);
+  else writePage(readPage(in), path);
+  out.push_back(std::make_unique<TDokumentSideData>(sideNr, path, bw));
+  if (extraSortHvitt && !bw) {
+    const QString bwPath = ToparkSideFilnavn(baseFolder, dokNr, sideNr, true);
+    writePage(sortHvitt(in), bwPath);
+    out.push_back(std::make_unique<TDokumentSideData>(sideNr, bwPath, true));
+  }
+  return out;
+}
+
+// The pages as they come done, each with what it made or why it failed.
+struct SplitPages {
+  struct Side {
+    bool done = false;
+    std::exception_ptr error;
+    std::vector<std::unique_ptr<TDokumentSideData>> sider;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Side> sider;
+  std::atomic<int> next{0};
+  std::atomic<bool> stop{false};
+};
+
+// The few threads that split pages, stopped and joined however the split ends.
+class SplitWorkers {
+ public:
+  SplitWorkers(SplitPages& pages, int count) : m_pages(pages) { m_threads.reserve(size_t(count)); }
+  ~SplitWorkers() {
+    m_pages.stop = true;
+    for (std::thread& t : m_threads) t.join();
+  }
+  SplitWorkers(const SplitWorkers&) = delete;
+  SplitWorkers& operator=(const SplitWorkers&) = delete;
+  template <typename F>
+  void start(F&& work) {
+    m_threads.emplace_back(std::forward<F>(work));
+  }
+
+ private:
+  SplitPages& m_pages;
+  std::vector<std::thread> m_threads;
+};
 
 }  // namespace
 
 int SplitMultiPageTiff(const QString& fileName, bool extraSortHvitt, const QString& baseFolder, TDokumentSiderData* sider,
                        const std::function<void(int done, int total)>& progress) {
   const int dokNr = DokNrFraFilnavn(fileName);
-  TiffFile in(fileName, "r");
-  const int count = int(TIFFNumberOfDirectories(in.get()));
-  for (int i = 0; i < count; ++i) {
-    in.check(i == 0 || TIFFReadDirectory(in.get()), "Kan ikke finne siden i");
-    const bool bw = tag<uint16_t>(in.get(), TIFFTAG_BITSPERSAMPLE, 1) == 1 &&
-                    tag<uint16_t>(in.get(), TIFFTAG_SAMPLESPERPIXEL, 1) == 1;
-    const QString path = ToparkSideFilnavn(baseFolder, dokNr, i + 1, bw);
-    if (isPlain(in.get())) copyPlainPage(in, path);
-    else writePage(readPage(in), path);
-    if (sider) sider->Add(std::make_unique<TDokumentSideData>(i + 1, path, bw));
-    if (extraSortHvitt && !bw) {
-      const QString bwPath = ToparkSideFilnavn(baseFolder, dokNr, i + 1, true);
-      writePage(sortHvitt(in), bwPath);
-      if (sider) sider->Add(std::make_unique<TDokumentSideData>(i + 1, bwPath, true));
+  int count = 0;
+  {
+    TiffFile in(fileName, "r");
+    count = int(TIFFNumberOfDirectories(in.get()));
+  }
+  if (count <= 0) return dokNr;
+
+  // The pages are independent of each other and each is decoded whole (a scan compresses its
+  // pages, the page files are not): a few threads take a page each in turn, every one with the
+  // scan opened on its own. The pages are listed and told in their order here, on the caller's
+  // thread, where progress may stop the split; a page that fails stops it with its failure, after
+  // the pages before it.
+  SplitPages pages;
+  pages.sider.resize(size_t(count));
+  const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
+  {
+    SplitWorkers workers(pages, std::min(threads, count));
+    for (int t = 0; t < std::min(threads, count); ++t) {
+      workers.start([&pages, &fileName, dokNr, count, extraSortHvitt, &baseFolder] {
+        std::optional<TiffFile> in;
+        for (int i = pages.next++; i < count && !pages.stop; i = pages.next++) {
+          SplitPages::Side side;
+          try {
+            if (!in) in.emplace(fileName, "r");
+            in->check(TIFFSetDirectory(in->get(), tdir_t(i)), "Kan ikke finne siden i");
+            side.sider = splitPage(*in, dokNr, i + 1, extraSortHvitt, baseFolder);
+          } catch (...) {
+            side.error = std::current_exception();
+          }
+          side.done = true;
+          {
+            std::lock_guard lock(pages.mutex);
+            pages.sider[size_t(i)] = std::move(side);
+          }
+          pages.changed.notify_all();
+        }
+      });
     }
-    if (progress) progress(i + 1, count);
+    for (int i = 0; i < count; ++i) {
+      SplitPages::Side side;
+      {
+        std::unique_lock lock(pages.mutex);
+        pages.changed.wait(lock, [&] { return pages.sider[size_t(i)].done; });
+        side = std::move(pages.sider[size_t(i)]);
+      }
+      if (side.error) std::rethrow_exception(side.error);
+      if (sider)
+        for (auto& s : side.sider) sider->Add(std::move(s));
+      if (progress) progress(i + 1, count);
+    }
   }
   return dokNr;
 }

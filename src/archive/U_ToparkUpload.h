@@ -38,7 +38,10 @@ QString ToparkSideFilnavn(const QString& baseFolder, int dokNr, int sideNr, bool
 // there already overwritten) and adds each page to the list when one is given. With extra
 // black-and-white copies, every page that is not black and white is also written as one (the
 // threshold 150), under the same page number. Answers the document number. progress gets the
-// pages done and their count after each page; it may raise to stop the split.
+// pages done and their count after each page, in order, on the caller's thread; it may raise to
+// stop the split. The pages are split on a few threads: when the split raises, files of pages
+// after the last one listed may have been written too: split into a folder of the caller's own,
+// removed whole afterwards.
 int SplitMultiPageTiff(const QString& fileName, bool extraSortHvitt, const QString& baseFolder,
                        TDokumentSiderData* sider, const std::function<void(int done, int total)>& progress = {});
 

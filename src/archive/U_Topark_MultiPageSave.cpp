@@ -121,6 +121,8 @@ void TToparkMultiPageJob::run() {
                           "else getbfile(mf.bilde) end content from oxa_felles.media_fil mf "
                           "where mediafil_id = :mediafil_id"));
   q.declareVariable(QStringLiteral("mediafil_id"), db::DataType::Integer);
+  // A page's bytes in binary: as text they come twice their size, and are unescaped again here.
+  q.setBinaryResults(true);
   Begynn(int(medBilde.size()));
   for (int i = 0; i < medBilde.size(); ++i) {
     checkCancelled();

@@ -161,3 +161,63 @@ TEST(ToparkSplit, AFileThatIsNoTiffIsRefused) {
   f.close();
   EXPECT_THROW(SplitMultiPageTiff(scan, false, dir.filePath(QStringLiteral("t")), nullptr), Exception);
 }
+
+namespace {
+
+// Overwrites the compressed data of one page's first strip with bytes no decoder takes.
+void spoilPage(const QString& scan, int page) {
+  TIFF* tif = TIFFOpen(QFile::encodeName(scan).constData(), "r");
+  ASSERT_NE(tif, nullptr);
+  ASSERT_TRUE(TIFFSetDirectory(tif, tdir_t(page)));
+  const uint64_t offset = TIFFGetStrileOffset(tif, 0), bytes = TIFFGetStrileByteCount(tif, 0);
+  TIFFClose(tif);
+  ASSERT_GT(bytes, 0u);
+  QFile f(scan);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.seek(qint64(offset)));
+  f.write(QByteArray(qsizetype(bytes), '\xff'));
+}
+
+}  // namespace
+
+// A page that cannot be read stops the split with its failure: the pages before it are listed and
+// told, none after it.
+TEST(ToparkSplit, APageThatCannotBeReadStopsTheSplitAfterThePagesBeforeIt) {
+  QTemporaryDir dir;
+  const QString scan = dir.filePath(QStringLiteral("310.tif"));
+  const std::vector<FixturePage> pages = mixedPages(12, 200, 150);
+  writeScan(scan, pages);
+  // Page 6 is grey, compressed with LZW.
+  ASSERT_EQ(pages[5].kind, PageKind::Grey);
+  spoilPage(scan, 5);
+  const QString base = dir.filePath(QStringLiteral("t"));
+  TDokumentSiderData sider;
+  std::vector<int> progress;
+  try {
+    SplitMultiPageTiff(scan, false, base, &sider, [&](int done, int) { progress.push_back(done); });
+    ADD_FAILURE() << "the spoilt page was taken";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Kan ikke lese side i"))) << e.message().toStdString();
+  }
+  EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5}));
+  ASSERT_EQ(sider.Count(), 5);
+  checkPages(scan, base, 310, std::vector<FixturePage>(pages.begin(), pages.begin() + 5), sider);
+}
+
+// Progress that raises (the user's stop) ends the split at once with that exception, told of no
+// page after it.
+TEST(ToparkSplit, AStopFromProgressEndsTheSplit) {
+  QTemporaryDir dir;
+  const QString scan = dir.filePath(QStringLiteral("311.tif"));
+  writeScan(scan, mixedPages(16, 120, 90));
+  TDokumentSiderData sider;
+  std::vector<int> progress;
+  EXPECT_THROW(SplitMultiPageTiff(scan, false, dir.filePath(QStringLiteral("t")), &sider,
+                                  [&](int done, int) {
+                                    progress.push_back(done);
+                                    if (done == 2) RaiseAbort();
+                                  }),
+               EAbort);
+  EXPECT_EQ(progress, (std::vector<int>{1, 2}));
+  EXPECT_EQ(sider.Count(), 2);
+}
