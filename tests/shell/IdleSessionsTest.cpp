@@ -33,7 +33,6 @@
 #include <QtWidgets/QTableWidget>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <unistd.h>
 
 namespace oxa::test {
@@ -272,21 +271,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace oxa::test
-
-// The program makes its own application object: no other may exist before it.
-int main(int argc, char** argv) {
-  auto setDefault = [](const char* name, const char* value) {
-    if (qEnvironmentVariableIsEmpty(name)) qputenv(name, value);
-  };
-  setDefault("QT_QPA_PLATFORM", "offscreen");
-  setDefault("PGHOST", OXA_TEST_PGHOST);
-  setDefault("PGPORT", OXA_TEST_PGPORT);
-  setDefault("PGUSER", "postgres");
-  setDefault("OXA_TEST_ARTIFACTS", OXA_TEST_ARTIFACTS);
-  if (argc > 0 && qEnvironmentVariableIsEmpty("OXA_TEST_DATABASE")) {
-    const char* slash = std::strrchr(argv[0], '/');
-    qputenv("OXA_TEST_DATABASE", slash ? slash + 1 : argv[0]);
-  }
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
