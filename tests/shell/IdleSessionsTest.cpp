@@ -11,6 +11,7 @@
 // its server sessions are told from those of other test cases by the ports of this process's own
 // sockets.
 #include "DbTestSupport.h"
+#include "ProgramHome.h"
 #include "F_NyObjektRedigering.h"
 #include "L1basis.h"
 #include "OXA_ProgramModules.h"
@@ -143,26 +144,10 @@ const QStringList kTwoCollections = {QStringLiteral("--open"), QStringLiteral("D
 class IdleSessionsTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(home.isValid());
-    QDir(home.path()).mkpath(QStringLiteral("config"));
-    const Case& c = GetParam();
-    // As the run command sets it up: a service naming the database, and the password in the
-    // user's password file (the demo's passwords are the users' names).
-    write(QStringLiteral("pg_service.conf"), QStringLiteral("[%1]\nhost=127.0.0.1\nport=%2\ndbname=%3\n")
-                                                 .arg(kService, qEnvironmentVariable("PGPORT"), databaseName()));
-    write(QStringLiteral("pgpass"), QStringLiteral("*:*:%1:%2:%2\n").arg(databaseName(), QString::fromLatin1(c.user)));
-    QFile::setPermissions(home.filePath(QStringLiteral("pgpass")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("PGSERVICEFILE", home.filePath(QStringLiteral("pg_service.conf")).toLocal8Bit());
-    qputenv("PGPASSFILE", home.filePath(QStringLiteral("pgpass")).toLocal8Bit());
+    // As the run command sets it up, for the case's user.
+    home.make(kService, QString::fromLatin1(GetParam().user));
   }
-  void write(const QString& name, const QString& text) {
-    QFile f(home.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
-  }
-  QTemporaryDir home;
+  ProgramHome home;
 };
 
 // The search window whose caption names the table.

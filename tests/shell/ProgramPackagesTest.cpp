@@ -8,6 +8,7 @@
 // The program runs in this process, which lies beside the program, so that the package folder is
 // the program's own and the test can look at the windows and the package list.
 #include "DbTestSupport.h"
+#include "ProgramHome.h"
 #include "F_NyObjektRedigering.h"
 #include "OXAF_UViewerDefinitions.h"
 #include "OXAF_UViewerDefinitions_Imp.h"
@@ -122,25 +123,10 @@ class ErrorOutput {
 class ProgramPackagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(home.isValid());
-    QDir(home.path()).mkpath(QStringLiteral("config"));
-    // As the run command sets it up: a service naming the database, and the password in the
-    // user's password file (the demo's passwords are the users' names).
-    write(QStringLiteral("pg_service.conf"), QStringLiteral("[%1]\nhost=127.0.0.1\nport=%2\ndbname=%3\n")
-                                                 .arg(kService, qEnvironmentVariable("PGPORT"), databaseName()));
-    write(QStringLiteral("pgpass"), QStringLiteral("*:*:%1:registrator:registrator\n").arg(databaseName()));
-    QFile::setPermissions(home.filePath(QStringLiteral("pgpass")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("PGSERVICEFILE", home.filePath(QStringLiteral("pg_service.conf")).toLocal8Bit());
-    qputenv("PGPASSFILE", home.filePath(QStringLiteral("pgpass")).toLocal8Bit());
+    // As the run command sets it up, for the registrar.
+    home.make(kService, QStringLiteral("registrator"));
   }
-  void write(const QString& name, const QString& text) {
-    QFile f(home.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
-  }
-  QTemporaryDir home;
+  ProgramHome home;
 };
 
 // Every package the program knows is listed above, in the order the program registers them.

@@ -17,7 +17,8 @@ add_dependencies(shell_viewer_tests oxa_test_viewer_package)
 # the packages named built into it, is then its own.
 function(oxa_add_program_test target source)
   cmake_parse_arguments(ARG "" "" "PACKAGES" ${ARGN})
-  oxa_add_test(${target} ${source} PROGRAM_MAIN LIBS oxa_shell Qt6::Test)
+  oxa_add_test(${target} ${source} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ProgramHome.h PROGRAM_MAIN
+    LIBS oxa_shell Qt6::Test)
   oxa_export_for_packages(${target})
   add_dependencies(${target} ${ARG_PACKAGES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/src/shell)

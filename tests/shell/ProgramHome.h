@@ -1,0 +1,42 @@
+#pragma once
+// The home of a user who starts the program as the run command does, for the program run in the
+// test's own process: a service naming the test database over the loopback address, the user's
+// password in the password file (the demo's passwords are the users' names), and a folder of its
+// own for the program's settings. The process's environment points at it.
+
+#include "DbTestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace oxa::test {
+
+class ProgramHome {
+ public:
+  // The home of the user, whose logon names the service.
+  void make(const QString& service, const QString& user) {
+    ASSERT_TRUE(m_home.isValid());
+    QDir(m_home.path()).mkpath(QStringLiteral("config"));
+    write(QStringLiteral("pg_service.conf"), QStringLiteral("[%1]\nhost=127.0.0.1\nport=%2\ndbname=%3\n")
+                                                 .arg(service, qEnvironmentVariable("PGPORT"), databaseName()));
+    write(QStringLiteral("pgpass"), QStringLiteral("*:*:%1:%2:%2\n").arg(databaseName(), user));
+    QFile::setPermissions(m_home.filePath(QStringLiteral("pgpass")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    qputenv("HOME", m_home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("PGSERVICEFILE", m_home.filePath(QStringLiteral("pg_service.conf")).toLocal8Bit());
+    qputenv("PGPASSFILE", m_home.filePath(QStringLiteral("pgpass")).toLocal8Bit());
+  }
+
+ private:
+  void write(const QString& name, const QString& text) {
+    QFile f(m_home.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+  }
+
+  QTemporaryDir m_home;
+};
+
+}  // namespace oxa::test
