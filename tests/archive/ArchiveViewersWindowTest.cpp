@@ -3,8 +3,7 @@
 // into the viewer the table's connection names, edited and saved there, and the next row shown
 // with Alt+Right, the database checked after each step.
 #include "ArchiveTestSupport.h"
-#include "BrowseWindowFixture.h"
-#include "SystemViewersTestSupport.h"
+#include "ViewersWindowFixture.h"
 
 #include "OXAV_FrameOXAToparkSak.h"
 #include "OXA_MetaData_Imp.h"
@@ -21,10 +20,10 @@ using namespace oxa::test;
 
 namespace {
 
-class ArchiveViewersWindowTest : public BrowseWindowTest {
+class ArchiveViewersWindowTest : public ViewersWindowTest {
  protected:
   void SetUp() override {
-    BrowseWindowTest::SetUp();
+    ViewersWindowTest::SetUp();
     base = ownBase();
     removeDocuments(base, base + 99);
     adminExec(QStringLiteral("delete from dokarkiv.sak where id between %1 and %2").arg(base).arg(base + 99));
@@ -34,77 +33,48 @@ class ArchiveViewersWindowTest : public BrowseWindowTest {
                              "insert into dokarkiv.sak (id, id_hendelse) values (%1, 1), (%2, 2)")
                   .arg(base)
                   .arg(base + 1));
-    userSession_ = userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_ARKIV"));
     // The operations of the model, as the program starts them before any model is read.
     InitOXA_MetaData_Operations();
-    registrar = std::make_unique<TOXA_DOAMetaController>();
-    registrar->ApplicationID = 3;
-    registrar->Session = userSession_.get();
-    registrar->GenericOperationsPackage = new TOxaOraclePackage(registrar.get());
-    gui = new TOXAStandardGUIController(registrar.get());
-    gui->MetaController = registrar.get();
     // The viewers the tables' connections name, made as their packages make them.
-    gui->OnCreateViewer = [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
-      if (table->TABELL_ID() == 550) {
-        caseViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_ToparkSak>(nullptr, registrar.get(), table->TABELL_ID());
-        viewer = caseViewer;
-        return;
-      }
-      documentViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_Arkiv_Dokument>(nullptr, registrar.get(), table->TABELL_ID());
-      viewer = documentViewer;
-    };
-    registrar->GUIController = gui;
-    registrar->SetActive(true);
+    startUser(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_ARKIV")), 3,
+              [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
+                if (table->TABELL_ID() == 550) {
+                  caseViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_ToparkSak>(nullptr, user.get(), table->TABELL_ID());
+                  viewer = caseViewer;
+                  return;
+                }
+                documentViewer =
+                    TOxaObjectViewerFrame::CreateForTable<TOXAV_Arkiv_Dokument>(nullptr, user.get(), table->TABELL_ID());
+                viewer = documentViewer;
+              });
     questions.install();
   }
   void TearDown() override {
+    // The model goes before the operations it was read with.
     for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
-    registrar.reset();
+    user.reset();
     FinalizeOXA_MetaData_Operations();
-    userSession_.reset();
     SetDialogResponder({});
-    BrowseWindowTest::TearDown();
+    ViewersWindowTest::TearDown();
     removeDocuments(base, base + 99);
     adminExec(QStringLiteral("delete from dokarkiv.sak where id between %1 and %2").arg(base).arg(base + 99));
   }
   TfrmObjektRedigering* searchWindow(TOxaMetaData_Table* table, const QStringList& found) {
-    registrar->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
-    EXPECT_FALSE(TfrmObjektRedigering::OpenWindows().isEmpty());
-    if (TfrmObjektRedigering::OpenWindows().isEmpty()) return nullptr;
-    TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();
-    w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
-    tickAllColumns(w);
-    w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->setCurrentIndex(1);
-    w->resize(1200, 900);
-    w->show();
-    w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-    w->SearchByKeys(found, false);
-    EXPECT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000)) << messages.join(u'\n').toStdString();
-    return w;
-  }
-  static void showFirstRow(TfrmObjektRedigering* w) {
-    QAbstractItemView* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
-    const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    return ViewersWindowTest::searchWindow(table, found, QSize(1200, 900));
   }
 
   int base = 0;
   Questions questions;
-  std::unique_ptr<db::Session> userSession_;
-  std::unique_ptr<TOXA_DOAMetaController> registrar;
-  TOXAStandardGUIController* gui = nullptr;
   QPointer<TOXAV_ToparkSak> caseViewer;
   QPointer<TOXAV_Arkiv_Dokument> documentViewer;
 };
 
 TEST_F(ArchiveViewersWindowTest, ADocumentIsEditedSavedAndBrowsedInTheSearchWindow) {
-  TOxaMetaData_Table* table = registrar->GetMetaData()->FindTableByID(501);
+  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(501);
   ASSERT_NE(table, nullptr);
   TfrmObjektRedigering* w = searchWindow(table, {QString::number(base), QString::number(base + 1)});
   ASSERT_NE(w, nullptr);
-  showFirstRow(w);
+  showRow(w);
   ASSERT_NE(documentViewer, nullptr) << messages.join(u'\n').toStdString();
   auto* f = documentViewer->Form();
   ASSERT_TRUE(waitUntil([&] { return f->edtDoknr->text() == QString::number(base); }, 5000)) << f->edtDoknr->text().toStdString();
@@ -122,11 +92,11 @@ TEST_F(ArchiveViewersWindowTest, ADocumentIsEditedSavedAndBrowsedInTheSearchWind
 }
 
 TEST_F(ArchiveViewersWindowTest, ACaseIsEditedAndSavedInTheSearchWindow) {
-  TOxaMetaData_Table* table = registrar->GetMetaData()->FindTableByID(550);
+  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(550);
   ASSERT_NE(table, nullptr);
   TfrmObjektRedigering* w = searchWindow(table, {QString::number(base), QString::number(base + 1)});
   ASSERT_NE(w, nullptr);
-  showFirstRow(w);
+  showRow(w);
   ASSERT_NE(caseViewer, nullptr) << messages.join(u'\n').toStdString();
   ASSERT_TRUE(waitUntil([&] { return caseViewer->GetCurrentKey() == QString::number(base); }, 5000));
   QComboBox* hendelse = caseViewer->ui->cboHendelse;
@@ -146,11 +116,11 @@ TEST_F(ArchiveViewersWindowTest, ACaseIsEditedAndSavedInTheSearchWindow) {
 // The archive's two operations on its documents are in the pop-up menu of the rows once the
 // archive's viewer has connected, and the count runs on the rows marked.
 TEST_F(ArchiveViewersWindowTest, TheArchiveOperationsAreInThePopupMenuOfTheDocuments) {
-  TOxaMetaData_Table* table = registrar->GetMetaData()->FindTableByID(501);
+  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(501);
   ASSERT_NE(table, nullptr);
   TfrmObjektRedigering* first = searchWindow(table, {QString::number(base)});
   ASSERT_NE(first, nullptr);
-  showFirstRow(first);
+  showRow(first);
   ASSERT_NE(documentViewer, nullptr) << messages.join(u'\n').toStdString();
   ASSERT_TRUE(waitUntil([&] { return documentViewer->Form()->edtDoknr->text() == QString::number(base); }, 5000));
 

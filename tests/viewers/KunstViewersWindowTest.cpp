@@ -2,8 +2,7 @@
 // window, as a registrar has them: the table opened through the meta controller as the explorer
 // opens it, its rows searched, a row double-clicked into the viewer, the object edited and saved
 // there, and the next row shown with Alt+Right, the database checked after each step.
-#include "BrowseWindowFixture.h"
-#include "SystemViewersTestSupport.h"
+#include "ViewersWindowFixture.h"
 
 #include "OXAV_KunsthistoriePerson.h"
 #include "OXAV_Kunstsamling_Verk.h"
@@ -17,10 +16,10 @@ using namespace oxa::test;
 
 namespace {
 
-class KunstViewersWindowTest : public BrowseWindowTest {
+class KunstViewersWindowTest : public ViewersWindowTest {
  protected:
   void SetUp() override {
-    BrowseWindowTest::SetUp();
+    ViewersWindowTest::SetUp();
     marker = uniqueName(QStringLiteral("Vindusverk"));
     for (int i = 0; i < 2; ++i)
       adminExec(QStringLiteral("do $$ declare id numeric; begin call kunsthistorie.new_empty_arkivkort(id, null, 'kunstsamling'); "
@@ -32,57 +31,28 @@ class KunstViewersWindowTest : public BrowseWindowTest {
                                  "kunstsamling.verk_klassifikasjon where tittel like '%1 %%'")
                       .arg(marker))
                .split(u',');
-    registrar = userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST"));
-    art = std::make_unique<TOXA_DOAMetaController>();
-    art->ApplicationID = -1;
-    art->Session = registrar.get();
-    art->GenericOperationsPackage = new TOxaOraclePackage(art.get());
-    artGui = new TOXAStandardGUIController(art.get());
-    artGui->MetaController = art.get();
-    artGui->OnCreateViewer = [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
-      if (table->TABELL_ID() == 3203) {
-        personViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_KunsthistoriePerson>(nullptr, art.get(), table->TABELL_ID());
-        viewer = personViewer;
-        return;
-      }
-      workViewer = TOxaObjectViewerFrame::CreateForTable<TOxavKunstsamlingVerk>(nullptr, art.get(), table->TABELL_ID());
-      viewer = workViewer;
-    };
-    art->GUIController = artGui;
-    art->SetActive(true);
+    startUser(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST")), -1,
+              [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
+                if (table->TABELL_ID() == 3203) {
+                  personViewer =
+                      TOxaObjectViewerFrame::CreateForTable<TOXAV_KunsthistoriePerson>(nullptr, user.get(), table->TABELL_ID());
+                  viewer = personViewer;
+                  return;
+                }
+                workViewer = TOxaObjectViewerFrame::CreateForTable<TOxavKunstsamlingVerk>(nullptr, user.get(), table->TABELL_ID());
+                viewer = workViewer;
+              });
     answers.install();
   }
   void TearDown() override {
-    for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
-    art.reset();
-    registrar.reset();
-    BrowseWindowTest::TearDown();
+    ViewersWindowTest::TearDown();
     adminExec(QStringLiteral("update kunstsamling.verk set siste_klassifikasjon = null where verksident in (%1);"
                              "delete from kunstsamling.verk where verksident in (%1)")
                   .arg(keys.join(u',')));
     adminExec(QStringLiteral("delete from oxa_hist_kunst.person where navn like '%1%%'").arg(marker));
   }
   TfrmObjektRedigering* searchWindow(TOxaMetaData_Table* table, const QStringList& found) {
-    art->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
-    EXPECT_FALSE(TfrmObjektRedigering::OpenWindows().isEmpty());
-    if (TfrmObjektRedigering::OpenWindows().isEmpty()) return nullptr;
-    TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();
-    w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
-    tickAllColumns(w);
-    w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->setCurrentIndex(1);
-    w->resize(1100, 860);
-    w->show();
-    w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-    w->SearchByKeys(found, false);
-    EXPECT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000)) << messages.join(u'\n').toStdString();
-    return w;
-  }
-  static void showFirstRow(TfrmObjektRedigering* w) {
-    QAbstractItemView* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
-    const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    return ViewersWindowTest::searchWindow(table, found, QSize(1100, 860));
   }
   QString storedTitle(const QString& key) {
     return stored(QStringLiteral("select tittel from kunstsamling.verk_klassifikasjon where verksident = %1").arg(key));
@@ -91,19 +61,16 @@ class KunstViewersWindowTest : public BrowseWindowTest {
   QString marker;
   QStringList keys;
   DialogAnswers answers;
-  std::unique_ptr<db::Session> registrar;
-  std::unique_ptr<TOXA_DOAMetaController> art;
-  TOXAStandardGUIController* artGui = nullptr;
   QPointer<TOxavKunstsamlingVerk> workViewer;
   QPointer<TOXAV_KunsthistoriePerson> personViewer;
 };
 
 TEST_F(KunstViewersWindowTest, AWorkIsEditedSavedAndBrowsedInTheSearchWindow) {
-  TOxaMetaData_Table* table = art->GetMetaData()->FindTableByID(3001);
+  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(3001);
   ASSERT_NE(table, nullptr);
   TfrmObjektRedigering* w = searchWindow(table, keys);
   ASSERT_NE(w, nullptr);
-  showFirstRow(w);
+  showRow(w);
   ASSERT_NE(workViewer, nullptr) << messages.join(u'\n').toStdString();
   auto* title = child<QPlainTextEdit>(workViewer, "memTittel");
   ASSERT_TRUE(waitUntil([&] { return title->toPlainText() == marker + QStringLiteral(" 0"); }, 5000))
@@ -112,7 +79,7 @@ TEST_F(KunstViewersWindowTest, AWorkIsEditedSavedAndBrowsedInTheSearchWindow) {
   typeOver(title, marker + QStringLiteral(" i vinduet"));
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(storedTitle(keys.at(0)), marker + QStringLiteral(" i vinduet"));
-  EXPECT_FALSE(registrar->inTransaction()) << "the window's session holds nothing more";
+  EXPECT_FALSE(userSession_->inTransaction()) << "the window's session holds nothing more";
 
   title->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
@@ -127,11 +94,11 @@ TEST_F(KunstViewersWindowTest, AWorkIsEditedSavedAndBrowsedInTheSearchWindow) {
 TEST_F(KunstViewersWindowTest, APersonIsEditedAndSavedInTheSearchWindow) {
   adminExec(QStringLiteral("insert into oxa_hist_kunst.person (navn, periode, nasjonalitet_id) values ('%1 p', 'Barokk', 2)").arg(marker));
   const QString key = stored(QStringLiteral("select person_id from oxa_hist_kunst.person where navn = '%1 p'").arg(marker));
-  TOxaMetaData_Table* table = art->GetMetaData()->FindTableByID(3203);
+  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(3203);
   ASSERT_NE(table, nullptr);
   TfrmObjektRedigering* w = searchWindow(table, {key});
   ASSERT_NE(w, nullptr);
-  showFirstRow(w);
+  showRow(w);
   ASSERT_NE(personViewer, nullptr) << messages.join(u'\n').toStdString();
   ASSERT_TRUE(waitUntil([&] { return personViewer->GetCurrentKey() == key; }, 5000));
   auto* period = child<QLineEdit>(personViewer, "edtPeriode");

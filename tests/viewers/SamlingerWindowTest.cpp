@@ -2,8 +2,8 @@
 // opened through the meta controller as the explorer opens it, its rows searched, a row
 // double-clicked into the collection's viewer, a field edited and saved there with Ctrl+S, and the
 // next and previous rows shown with Alt+Right and Alt+Left, the database checked after each step.
-#include "BrowseWindowFixture.h"
 #include "SamlingerTestSupport.h"
+#include "ViewersWindowFixture.h"
 
 #include "OXAV_Bygdesamlingen_Gjenstand.h"
 #include "OXAV_FrameOXAOdontologiViewer.h"
@@ -47,10 +47,10 @@ std::vector<WindowCase> windowCases() {
   };
 }
 
-class SamlingerWindowTest : public BrowseWindowTest, public ::testing::WithParamInterface<int> {
+class SamlingerWindowTest : public ViewersWindowTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
-    BrowseWindowTest::SetUp();
+    ViewersWindowTest::SetUp();
     c = windowCases().at(size_t(GetParam()));
     marker = uniqueName(QStringLiteral("Vindu")).left(28);
     const QString number = QLatin1String(c.application == 20 ? "museumsnummer" : "museumsnr");
@@ -62,26 +62,15 @@ class SamlingerWindowTest : public BrowseWindowTest, public ::testing::WithParam
                       .arg(QLatin1String(c.key), full(), number, marker))
                .split(u',');
     ASSERT_EQ(keys.size(), 2);
-    userSession_ = collectionSession(QLatin1String(c.role), QLatin1String(c.schema));
-    registrar = std::make_unique<TOXA_DOAMetaController>();
-    registrar->ApplicationID = c.application;
-    registrar->Session = userSession_.get();
-    registrar->GenericOperationsPackage = new TOxaOraclePackage(registrar.get());
-    registrarGui = new TOXAStandardGUIController(registrar.get());
-    registrarGui->MetaController = registrar.get();
-    registrarGui->OnCreateViewer = [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& made) {
-      viewer = c.frameClass.CreateForTable(nullptr, registrar.get(), table->TABELL_ID());
-      made = viewer;
-    };
-    registrar->GUIController = registrarGui;
-    registrar->SetActive(true);
+    startUser(collectionSession(QLatin1String(c.role), QLatin1String(c.schema)), c.application,
+              [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& made) {
+                viewer = c.frameClass.CreateForTable(nullptr, user.get(), table->TABELL_ID());
+                made = viewer;
+              });
     answers.install();
   }
   void TearDown() override {
-    for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
-    registrar.reset();
-    userSession_.reset();
-    BrowseWindowTest::TearDown();
+    ViewersWindowTest::TearDown();
     adminExec(QStringLiteral("delete from %1 where %2 in (%3)").arg(full(), QLatin1String(c.key), keys.join(u',')));
   }
   QString full() const { return QStringLiteral("%1.%2").arg(QLatin1String(c.schema), QLatin1String(c.table)); }
@@ -100,34 +89,19 @@ class SamlingerWindowTest : public BrowseWindowTest, public ::testing::WithParam
   QString marker;
   QStringList keys;
   DialogAnswers answers;
-  std::unique_ptr<db::Session> userSession_;
-  std::unique_ptr<TOXA_DOAMetaController> registrar;
-  TOXAStandardGUIController* registrarGui = nullptr;
   QPointer<TOxaObjectViewerFrame> viewer;
 };
 
 TEST_P(SamlingerWindowTest, AnObjectIsFoundEditedSavedAndBrowsedInTheSearchWindow) {
-  TOxaMetaData_Table* table = registrar->GetMetaData()->FindTableByName(QString::fromLatin1(c.table).toUpper(),
-                                                                        QString::fromLatin1(c.schema).toUpper());
+  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByName(QString::fromLatin1(c.table).toUpper(),
+                                                                   QString::fromLatin1(c.schema).toUpper());
   ASSERT_NE(table, nullptr);
-  registrar->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
-  ASSERT_FALSE(TfrmObjektRedigering::OpenWindows().isEmpty());
-  TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();
-  w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
-  tickAllColumns(w);
-  w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->setCurrentIndex(1);
-  w->resize(1200, 860);
-  w->show();
-  w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-  w->SearchByKeys(keys, false);
-  ASSERT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000)) << messages.join(u'\n').toStdString();
+  TfrmObjektRedigering* w = searchWindow(table, keys, QSize(1200, 860));
+  ASSERT_NE(w, nullptr);
+  ASSERT_FALSE(HasFailure()) << "the window is active and the search ended";
 
   // The first row, double-clicked, shows in the collection's viewer.
-  QAbstractItemView* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
-  const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
-  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  showRow(w);
   ASSERT_TRUE(waitUntil([&] { return shownKey() == keys.at(0); }, 5000)) << shownKey().toStdString();
   auto* edit = child<QLineEdit>(viewer, c.control);
   ASSERT_NE(edit, nullptr);

@@ -2,8 +2,7 @@
 // through the meta controller as the explorer opens it, its rows searched, a row double-clicked
 // into the viewer, the object edited and saved there, discarded, and the next row shown with
 // Alt+Right, the database checked after each step.
-#include "BrowseWindowFixture.h"
-#include "SystemViewersTestSupport.h"
+#include "ViewersWindowFixture.h"
 
 #include "OXAV_FrameOXATranslationViewer.h"
 #include "OXAV_SystemSak.h"
@@ -17,10 +16,10 @@ using namespace oxa::test;
 
 namespace {
 
-class SystemViewersWindowTest : public BrowseWindowTest {
+class SystemViewersWindowTest : public ViewersWindowTest {
  protected:
   void SetUp() override {
-    BrowseWindowTest::SetUp();
+    ViewersWindowTest::SetUp();
     marker = uniqueName(QStringLiteral("Vindussak"));
     adminExec(QStringLiteral("insert into oxa_system.systemsak (beskrivelse) select '%1 ' || n from generate_series(0, 1) n")
                   .arg(marker));
@@ -30,31 +29,20 @@ class SystemViewersWindowTest : public BrowseWindowTest {
                .split(u',');
     // The administrator's own session and model of the system's tables; the window's viewer is
     // the case viewer, as the table's viewer connection names it.
-    userSession_ = administratorSession();
-    admin = std::make_unique<TOXA_DOAMetaController>();
-    admin->ApplicationID = kSystemApplication;
-    admin->Session = userSession_.get();
-    admin->GenericOperationsPackage = new TOxaOraclePackage(admin.get());
-    adminGui = new TOXAStandardGUIController(admin.get());
-    adminGui->MetaController = admin.get();
-    adminGui->OnCreateViewer = [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
-      if (table->TABELL_ID() == kStringsTable) {
-        textViewer = TOxaObjectViewerFrame::CreateForTable<TOXATranslationViewer>(nullptr, admin.get(), table->TABELL_ID());
-        viewer = textViewer;
-        return;
-      }
-      caseViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_SystemSak>(nullptr, admin.get(), table->TABELL_ID());
-      viewer = caseViewer;
-    };
-    admin->GUIController = adminGui;
-    admin->SetActive(true);
+    startUser(administratorSession(), kSystemApplication,
+              [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
+                if (table->TABELL_ID() == kStringsTable) {
+                  textViewer = TOxaObjectViewerFrame::CreateForTable<TOXATranslationViewer>(nullptr, user.get(), table->TABELL_ID());
+                  viewer = textViewer;
+                  return;
+                }
+                caseViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_SystemSak>(nullptr, user.get(), table->TABELL_ID());
+                viewer = caseViewer;
+              });
     answers.install();
   }
   void TearDown() override {
-    for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
-    admin.reset();
-    userSession_.reset();
-    BrowseWindowTest::TearDown();
+    ViewersWindowTest::TearDown();
     adminExec(QStringLiteral("delete from oxa_system.systemsak where beskrivelse like '%1%%'").arg(marker));
     adminExec(QStringLiteral("delete from oxa_translation.strings where id like '%1%%'").arg(marker.toUpper()));
   }
@@ -65,45 +53,22 @@ class SystemViewersWindowTest : public BrowseWindowTest {
   QString marker;
   QStringList keys;
   DialogAnswers answers;
-  std::unique_ptr<db::Session> userSession_;
-  std::unique_ptr<TOXA_DOAMetaController> admin;
-  TOXAStandardGUIController* adminGui = nullptr;
   QPointer<TOXAV_SystemSak> caseViewer;
   QPointer<TOXATranslationViewer> textViewer;
 
   // The table's search window, shown and active, with the rows of the keys found.
   TfrmObjektRedigering* searchWindow(TOxaMetaData_Table* table, const QStringList& found) {
-    admin->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
-    EXPECT_FALSE(TfrmObjektRedigering::OpenWindows().isEmpty());
-    if (TfrmObjektRedigering::OpenWindows().isEmpty()) return nullptr;
-    TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();
-    w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
-    tickAllColumns(w);
-    w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->setCurrentIndex(1);
-    w->resize(1000, 760);
-    w->show();
-    w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-    w->SearchByKeys(found, false);
-    EXPECT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000)) << messages.join(u'\n').toStdString();
-    return w;
-  }
-  // A double-click on the first row shows its object in the window's viewer.
-  static void showFirstRow(TfrmObjektRedigering* w) {
-    QAbstractItemView* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
-    const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    return ViewersWindowTest::searchWindow(table, found, QSize(1000, 760));
   }
 };
 
 TEST_F(SystemViewersWindowTest, ACaseIsEditedSavedDiscardedAndBrowsedInTheSearchWindow) {
-  TOxaMetaData_Table* table = admin->GetMetaData()->FindTableByName(QStringLiteral("SYSTEMSAK"), QStringLiteral("OXA_SYSTEM"));
+  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByName(QStringLiteral("SYSTEMSAK"), QStringLiteral("OXA_SYSTEM"));
   ASSERT_NE(table, nullptr);
   TfrmObjektRedigering* w = searchWindow(table, keys);
   ASSERT_NE(w, nullptr);
   // The first row, double-clicked, shows in the case viewer.
-  showFirstRow(w);
+  showRow(w);
   ASSERT_NE(caseViewer, nullptr) << messages.join(u'\n').toStdString();
   ASSERT_TRUE(waitUntil([&] { return caseViewer->GetCurrentKey() == keys.at(0); }, 5000)) << caseViewer->GetCurrentKey().toStdString();
   auto* description = child<QPlainTextEdit>(caseViewer, "memBeskrivelse");
@@ -144,11 +109,11 @@ TEST_F(SystemViewersWindowTest, AStringIsEditedAndSavedInTheSearchWindowAndTheNe
                              "insert into oxa_translation.translations (id, lang_code, string) values ('%1_%2', 'NOR', 'Tekst %2')")
                   .arg(prefix)
                   .arg(i));
-  TOxaMetaData_Table* table = admin->GetMetaData()->FindTableByID(kStringsTable);
+  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(kStringsTable);
   ASSERT_NE(table, nullptr);
   TfrmObjektRedigering* w = searchWindow(table, {prefix + QStringLiteral("_0"), prefix + QStringLiteral("_1")});
   ASSERT_NE(w, nullptr);
-  showFirstRow(w);
+  showRow(w);
   ASSERT_NE(textViewer, nullptr) << messages.join(u'\n').toStdString();
   ASSERT_TRUE(waitUntil([&] { return textViewer->GetCurrentKey() == prefix + QStringLiteral("_0"); }, 5000))
       << textViewer->GetCurrentKey().toStdString();

@@ -1,0 +1,73 @@
+#pragma once
+// The viewers of an application in the search-and-browse window, as a user has them: the user's
+// own session and model of the application, whose search windows make their viewers as the
+// tables' packages do; a table's window opened through the meta controller as the explorer opens
+// it, its rows searched, and a row double-clicked into the viewer.
+
+#include "BrowseWindowFixture.h"
+#include "SystemViewersTestSupport.h"
+
+#include <QtWidgets/QComboBox>
+
+namespace oxa::test {
+
+class ViewersWindowTest : public BrowseWindowTest {
+ protected:
+  // The user's model of the application on the session; a search window's viewer is what
+  // makeViewer makes for its table.
+  void startUser(std::unique_ptr<db::Session> session, int applicationID, TCreateViewerEvent makeViewer) {
+    userSession_ = std::move(session);
+    user = std::make_unique<TOXA_DOAMetaController>();
+    user->ApplicationID = applicationID;
+    user->Session = userSession_.get();
+    user->GenericOperationsPackage = new TOxaOraclePackage(user.get());
+    userGui = new TOXAStandardGUIController(user.get());
+    userGui->MetaController = user.get();
+    userGui->OnCreateViewer = std::move(makeViewer);
+    user->GUIController = userGui;
+    user->SetActive(true);
+  }
+  // The windows go before the model that made them, and the model before its session.
+  void TearDown() override {
+    for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
+    user.reset();
+    userSession_.reset();
+    BrowseWindowTest::TearDown();
+  }
+
+  // The table's search window, shown at the size and active, with the rows of the keys found in
+  // the order of their keys; what the dialogs said (said) tells why when the search does not end.
+  TfrmObjektRedigering* searchWindow(TOxaMetaData_Table* table, const QStringList& found, QSize size,
+                                     const QStringList& said) {
+    user->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
+    EXPECT_FALSE(TfrmObjektRedigering::OpenWindows().isEmpty());
+    if (TfrmObjektRedigering::OpenWindows().isEmpty()) return nullptr;
+    TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();
+    w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
+    tickAllColumns(w);
+    w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->setCurrentIndex(1);
+    w->resize(size);
+    w->show();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    w->SearchByKeys(found, false);
+    EXPECT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000)) << said.join(u'\n').toStdString();
+    return w;
+  }
+  TfrmObjektRedigering* searchWindow(TOxaMetaData_Table* table, const QStringList& found, QSize size) {
+    return searchWindow(table, found, size, messages);
+  }
+  // A double-click on the row shows its object in the window's viewer.
+  static void showRow(TfrmObjektRedigering* w, int row = 0) {
+    QAbstractItemView* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+    const QPoint cell = grid->visualRect(grid->model()->index(row, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  }
+
+  std::unique_ptr<db::Session> userSession_;
+  std::unique_ptr<TOXA_DOAMetaController> user;
+  TOXAStandardGUIController* userGui = nullptr;
+};
+
+}  // namespace oxa::test
