@@ -5,8 +5,7 @@
 // and deleted (F5, behind its question), objects picked, made and dropped, places picked, the
 // report written to a file, and the failures (a lock held by another user, a save the server
 // refuses, a lost connection). The database is read by another session after each step.
-#include "BrowseWindowFixture.h"
-#include "SystemViewersTestSupport.h"
+#include "PhotoArchiveViewerFixture.h"
 
 #include "F_StedVelger.h"
 #include "Fra_Fotoark1.h"
@@ -43,14 +42,14 @@ using namespace oxa::test;
 
 namespace {
 
-constexpr int kFotoarkivet = 40;
 const QString kSaveQuestion = QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?");
 const QString kDeleteQuestion = QStringLiteral("Er du sikker på at du ønsker å slette dette fotokortet?");
 
-class FotoarkViewerTest : public BrowseWindowTest {
+class FotoarkViewerTest : public PhotoArchiveViewerTest<TOXAVFotoark1> {
  protected:
+  FotoarkViewerTest() : PhotoArchiveViewerTest("FOTOARK", "OXA_FOTOARK") {}
   void SetUp() override {
-    BrowseWindowTest::SetUp();
+    ViewersWindowTest::SetUp();
     marker = uniqueName(QStringLiteral("Fotoark"));
     adminExec(QStringLiteral("insert into oxa_fotoark.fotoark (tittel, filmnr) "
                              "select '%1 ' || n, 'F-' || n from generate_series(0, 2) n")
@@ -67,48 +66,17 @@ class FotoarkViewerTest : public BrowseWindowTest {
                                     "from oxa_fotoark.gjenstand where museumsnr like '%%%1%%'")
                          .arg(marker))
                   .split(u',');
-    userSession_ = userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_FOTO"));
-    user = std::make_unique<TOXA_DOAMetaController>();
-    user->ApplicationID = kFotoarkivet;
-    user->Session = userSession_.get();
-    user->GenericOperationsPackage = new TOxaOraclePackage(user.get());
-    userGui = new TOXAStandardGUIController(user.get());
-    userGui->MetaController = user.get();
-    userGui->OnCreateViewer = [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
-      sheetViewer = TOxaObjectViewerFrame::CreateForTable<TOXAVFotoark1>(nullptr, user.get(), table->TABELL_ID());
-      viewer = sheetViewer;
-    };
-    user->GUIController = userGui;
-    user->SetActive(true);
-    // The questions' standard buttons by their meaning, whatever language the buttons speak.
-    answers.hook = [this](QDialog& dialog) { return pressStandard(dialog); };
-    answers.install();
+    startRegistrar();
     SetFotoarkRapportfilAapner([this](const QString& fil) { opened << fil; });
   }
   void TearDown() override {
     SetFotoarkRapportfilAapner({});
-    for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
-    user.reset();
-    userSession_.reset();
-    BrowseWindowTest::TearDown();
+    ViewersWindowTest::TearDown();
     adminExec(QStringLiteral("delete from oxa_fotoark.fotoark where tittel like '%1%%' or filmnr = '%1'").arg(marker));
     adminExec(QStringLiteral("delete from oxa_fotoark.gjenstand_paa_foto where gjenstand_id in "
                              "(select gjenstand_id from oxa_fotoark.gjenstand where museumsnr like '%%%1%%')")
                   .arg(marker));
     adminExec(QStringLiteral("delete from oxa_fotoark.gjenstand where museumsnr like '%%%1%%'").arg(marker));
-  }
-  bool pressStandard(QDialog& dialog) {
-    auto* box = qobject_cast<QMessageBox*>(&dialog);
-    if (!box || answers.press.isEmpty()) return false;
-    const QString next = answers.press.first();
-    const QMessageBox::StandardButton which = next == QLatin1String("&Yes")  ? QMessageBox::Yes
-                                              : next == QLatin1String("&No") ? QMessageBox::No
-                                                                             : QMessageBox::NoButton;
-    if (which == QMessageBox::NoButton || !box->button(which)) return false;
-    answers.seen << box->text();
-    answers.press.removeFirst();
-    box->button(which)->click();
-    return true;
   }
   QString storedSheet(const QString& key, const QString& column) {
     return stored(QStringLiteral("select %1 from oxa_fotoark.fotoark where fotoark_id = %2").arg(column, key));
@@ -119,61 +87,6 @@ class FotoarkViewerTest : public BrowseWindowTest {
                       .arg(table, column, key));
   }
 
-  TOXAVFotoark1* openViewer(const QStringList& found) {
-    TOxaMetaData_Table* table = user->GetMetaData()->FindTableByName(QStringLiteral("FOTOARK"), QStringLiteral("OXA_FOTOARK"));
-    EXPECT_NE(table, nullptr);
-    if (!table) return nullptr;
-    user->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
-    EXPECT_FALSE(TfrmObjektRedigering::OpenWindows().isEmpty());
-    if (TfrmObjektRedigering::OpenWindows().isEmpty()) return nullptr;
-    window = TfrmObjektRedigering::OpenWindows().last();
-    window->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
-    tickAllColumns(window);
-    window->resize(1200, 1000);
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    window->SearchByKeys(found, false);
-    EXPECT_TRUE(waitUntil([&] { return searchDone(window) && window->KeyField(); }, 20000))
-        << answers.seen.join(u'\n').toStdString();
-    QAbstractItemView* grid = window->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
-    const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    EXPECT_NE(sheetViewer, nullptr) << answers.seen.join(u'\n').toStdString();
-    if (!sheetViewer) return nullptr;
-    EXPECT_TRUE(waitUntil([&] { return shownKey() == found.at(0); }, 10000)) << shownKey().toStdString();
-    return sheetViewer;
-  }
-  QString shownKey() {
-    if (!sheetViewer) return {};
-    QString key;
-    sheetViewer->GetCurrentObjectID(key);
-    return key;
-  }
-  void focusTitle() {
-    sheetViewer->window()->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(sheetViewer->window()));
-    child<QLineEdit>(sheetViewer, "edtTittel")->setFocus();
-  }
-  void step(Qt::Key key, const QString& expected) {
-    focusTitle();
-    pressKey(key, Qt::AltModifier);
-    EXPECT_TRUE(waitUntil([&] { return shownKey() == expected; }, 5000))
-        << shownKey().toStdString() << "\n" << answers.seen.join(u'\n').toStdString();
-  }
-  void clickTool(QAction* action) {
-    auto* bar = child<QToolBar>(sheetViewer, "tbKnapperad");
-    ASSERT_NE(bar, nullptr);
-    QWidget* button = bar->widgetForAction(action);
-    ASSERT_NE(button, nullptr) << action->text().toStdString();
-    ASSERT_TRUE(button->isEnabled()) << action->text().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
-  void save() {
-    focusTitle();
-    pressKey(Qt::Key_S, Qt::ControlModifier);
-  }
   // What a search window's drag of marked rows carries; the drag object becomes the current one.
   static std::unique_ptr<QMimeData> rowsDrag(TOxaMetaData_Table* source, const QStringList& ids) {
     auto* object = new TOxaTableObjectsDragObject(nullptr, source);
@@ -194,26 +107,18 @@ class FotoarkViewerTest : public BrowseWindowTest {
     QCoreApplication::processEvents();
     return drop.isAccepted();
   }
-  QWidget* objectsGrid() { return child<oxa::widgets::DataGrid>(sheetViewer, "grdGjenstander")->view()->viewport(); }
+  QWidget* objectsGrid() { return child<oxa::widgets::DataGrid>(shownViewer, "grdGjenstander")->view()->viewport(); }
   void showTab(const char* pages, const char* tab) {
-    auto* faner = child<QTabWidget>(sheetViewer, pages);
-    QWidget* side = child<QWidget>(sheetViewer, tab);
+    auto* faner = child<QTabWidget>(shownViewer, pages);
+    QWidget* side = child<QWidget>(shownViewer, tab);
     const int index = faner->indexOf(side);
     ASSERT_GE(index, 0) << tab;
     QTest::mouseClick(faner->tabBar(), Qt::LeftButton, {}, faner->tabBar()->tabRect(index).center());
     ASSERT_EQ(faner->currentIndex(), index);
   }
 
-  QString marker;
-  QStringList keys;
   QStringList objects;
   QStringList opened;
-  DialogAnswers answers;
-  std::unique_ptr<db::Session> userSession_;
-  std::unique_ptr<TOXA_DOAMetaController> user;
-  TOXAStandardGUIController* userGui = nullptr;
-  QPointer<TOXAVFotoark1> sheetViewer;
-  TfrmObjektRedigering* window = nullptr;
 };
 
 TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {

@@ -5,8 +5,7 @@
 // through the copy set-up, a card made and deleted, and the failures (a lock held by another user,
 // a save the server refuses, a lost connection). The database is read by another session after
 // each step.
-#include "BrowseWindowFixture.h"
-#include "SystemViewersTestSupport.h"
+#include "PhotoArchiveViewerFixture.h"
 
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_WEKInfoFotoKort.h"
@@ -32,13 +31,13 @@ using namespace oxa::test;
 
 namespace {
 
-constexpr int kFotoarkivet = 40;
 const QString kSaveQuestion = QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?");
 
-class WEKInfoFotoKortTest : public BrowseWindowTest {
+class WEKInfoFotoKortTest : public PhotoArchiveViewerTest<TframeWEKInfoFotoKort> {
  protected:
+  WEKInfoFotoKortTest() : PhotoArchiveViewerTest("FOTO_KORT", "OXA_WEK") {}
   void SetUp() override {
-    BrowseWindowTest::SetUp();
+    ViewersWindowTest::SetUp();
     marker = uniqueName(QStringLiteral("Fotokort"));
     // Three cards of the test's own, without classification: showing gives them one.
     adminExec(QStringLiteral("insert into oxa_wek.foto_kort (tittel, tilvekstnr) "
@@ -48,40 +47,10 @@ class WEKInfoFotoKortTest : public BrowseWindowTest {
                                  "from oxa_wek.foto_kort where tittel like '%1 %%'")
                       .arg(marker))
                .split(u',');
-    userSession_ = userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_FOTO"));
-    user = std::make_unique<TOXA_DOAMetaController>();
-    user->ApplicationID = kFotoarkivet;
-    user->Session = userSession_.get();
-    user->GenericOperationsPackage = new TOxaOraclePackage(user.get());
-    userGui = new TOXAStandardGUIController(user.get());
-    userGui->MetaController = user.get();
-    userGui->OnCreateViewer = [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
-      cardViewer = TOxaObjectViewerFrame::CreateForTable<TframeWEKInfoFotoKort>(nullptr, user.get(), table->TABELL_ID());
-      viewer = cardViewer;
-    };
-    user->GUIController = userGui;
-    user->SetActive(true);
-    // The questions' standard buttons by their meaning, whatever language the buttons speak.
-    answers.hook = [this](QDialog& dialog) {
-      auto* box = qobject_cast<QMessageBox*>(&dialog);
-      if (!box || answers.press.isEmpty()) return false;
-      const QString next = answers.press.first();
-      const QMessageBox::StandardButton which = next == QLatin1String("&Yes")  ? QMessageBox::Yes
-                                                : next == QLatin1String("&No") ? QMessageBox::No
-                                                                               : QMessageBox::NoButton;
-      if (which == QMessageBox::NoButton || !box->button(which)) return false;
-      answers.seen << box->text();
-      answers.press.removeFirst();
-      box->button(which)->click();
-      return true;
-    };
-    answers.install();
+    startRegistrar();
   }
   void TearDown() override {
-    for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
-    user.reset();
-    userSession_.reset();
-    BrowseWindowTest::TearDown();
+    ViewersWindowTest::TearDown();
     adminExec(QStringLiteral("update oxa_wek.foto_kort set siste_klassifikasjon = null where tittel like '%1%%'").arg(marker));
     adminExec(QStringLiteral("delete from oxa_wek.foto_klassifikasjon where foto_kort_id in "
                              "(select foto_kort_id from oxa_wek.foto_kort where tittel like '%1%%')")
@@ -105,71 +74,6 @@ class WEKInfoFotoKortTest : public BrowseWindowTest {
                       .arg(table, column, key));
   }
 
-  // The card table's search window, shown and active, with the rows of the keys found, and the
-  // first row double-clicked into the viewer.
-  TframeWEKInfoFotoKort* openViewer(const QStringList& found) {
-    TOxaMetaData_Table* table = user->GetMetaData()->FindTableByName(QStringLiteral("FOTO_KORT"), QStringLiteral("OXA_WEK"));
-    EXPECT_NE(table, nullptr);
-    if (!table) return nullptr;
-    user->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
-    EXPECT_FALSE(TfrmObjektRedigering::OpenWindows().isEmpty());
-    if (TfrmObjektRedigering::OpenWindows().isEmpty()) return nullptr;
-    window = TfrmObjektRedigering::OpenWindows().last();
-    window->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
-    tickAllColumns(window);
-    window->resize(1200, 1000);
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    window->SearchByKeys(found, false);
-    EXPECT_TRUE(waitUntil([&] { return searchDone(window) && window->KeyField(); }, 20000))
-        << answers.seen.join(u'\n').toStdString();
-    QAbstractItemView* grid = window->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
-    const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    EXPECT_NE(cardViewer, nullptr) << answers.seen.join(u'\n').toStdString();
-    if (!cardViewer) return nullptr;
-    EXPECT_TRUE(waitUntil([&] { return shownKey() == found.at(0); }, 10000)) << shownKey().toStdString();
-    return cardViewer;
-  }
-  QString shownKey() {
-    if (!cardViewer) return {};
-    QString key;
-    cardViewer->GetCurrentObjectID(key);
-    return key;
-  }
-  void step(Qt::Key key, const QString& expected) {
-    child<QLineEdit>(cardViewer, "edtTittel")->setFocus();
-    pressKey(key, Qt::AltModifier);
-    EXPECT_TRUE(waitUntil([&] { return shownKey() == expected; }, 5000))
-        << shownKey().toStdString() << "\n" << answers.seen.join(u'\n').toStdString();
-  }
-  // A click on the action's button in the viewer's tool bar "Knapperad".
-  void clickTool(QAction* action) {
-    auto* bar = child<QToolBar>(cardViewer, "tbKnapperad");
-    ASSERT_NE(bar, nullptr);
-    QWidget* button = bar->widgetForAction(action);
-    ASSERT_NE(button, nullptr) << action->text().toStdString();
-    ASSERT_TRUE(button->isEnabled()) << action->text().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
-  void save() {
-    // Back in the window, as after a dialog the user closed.
-    cardViewer->window()->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(cardViewer->window()));
-    child<QLineEdit>(cardViewer, "edtTittel")->setFocus();
-    pressKey(Qt::Key_S, Qt::ControlModifier);
-  }
-
-  QString marker;
-  QStringList keys;
-  DialogAnswers answers;
-  std::unique_ptr<db::Session> userSession_;
-  std::unique_ptr<TOXA_DOAMetaController> user;
-  TOXAStandardGUIController* userGui = nullptr;
-  QPointer<TframeWEKInfoFotoKort> cardViewer;
-  TfrmObjektRedigering* window = nullptr;
 };
 
 TEST_F(WEKInfoFotoKortTest, ACardIsClassifiedOnceEditedSavedDiscardedAndBrowsed) {
@@ -414,10 +318,7 @@ TEST_F(WEKInfoFotoKortTest, ACardThePackageDoesNotClassifyIsToldOnceAndShown) {
   EXPECT_EQ(viewer->Klassifikasjon()->recordCount(), 0);
   EXPECT_FALSE(child<QPushButton>(viewer, "btnLeggTilTema")->isEnabled());
   // The next card, double-clicked in the rows, gets its own as usual.
-  QAbstractItemView* grid = window->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
-  const QPoint cell = grid->visualRect(grid->model()->index(1, 0)).center();
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
-  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  showRow(window, 1);
   EXPECT_TRUE(waitUntil([&] { return shownKey() == keys.at(1); }, 5000)) << answers.seen.join(u'\n').toStdString();
   EXPECT_FALSE(storedCard(keys.at(1), QStringLiteral("siste_klassifikasjon")).isEmpty());
 }

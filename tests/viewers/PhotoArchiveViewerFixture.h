@@ -1,0 +1,110 @@
+#pragma once
+// A viewer of the photo archive in the search-and-browse window, as a registrar has it: the
+// table's window with the test's own rows, the first double-clicked into the viewer, and the
+// user's keys in the viewer's title, its tool bar "Knapperad" and its questions.
+
+#include "ViewersWindowFixture.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QToolBar>
+
+namespace oxa::test {
+
+template <class Viewer>
+class PhotoArchiveViewerTest : public ViewersWindowTest {
+ protected:
+  static constexpr int kFotoarkivet = 40;
+
+  // The viewer shows the rows of the table of the schema.
+  PhotoArchiveViewerTest(const char* table, const char* schema)
+      : m_table(QString::fromLatin1(table)), m_schema(QString::fromLatin1(schema)) {}
+
+  // A registrar of the photo archive, whose windows show the viewer; the questions' standard
+  // buttons are pressed by their meaning, whatever language the buttons speak.
+  void startRegistrar() {
+    startUser(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_FOTO")), kFotoarkivet,
+              [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& made) {
+                shownViewer = TOxaObjectViewerFrame::CreateForTable<Viewer>(nullptr, user.get(), table->TABELL_ID());
+                made = shownViewer;
+              });
+    answers.hook = [this](QDialog& dialog) { return pressStandard(dialog); };
+    answers.install();
+  }
+  // Presses the standard button the next answer names ("&Yes" or "&No") in a question; false when
+  // the dialog is none or the answer names no such button.
+  bool pressStandard(QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (!box || answers.press.isEmpty()) return false;
+    const QString next = answers.press.first();
+    const QMessageBox::StandardButton which = next == QLatin1String("&Yes")  ? QMessageBox::Yes
+                                              : next == QLatin1String("&No") ? QMessageBox::No
+                                                                             : QMessageBox::NoButton;
+    if (which == QMessageBox::NoButton || !box->button(which)) return false;
+    answers.seen << box->text();
+    answers.press.removeFirst();
+    box->button(which)->click();
+    return true;
+  }
+
+  // The table's search window, shown and active, with the rows of the keys found, and the first
+  // row double-clicked into the viewer, which shows it.
+  Viewer* openViewer(const QStringList& found) {
+    TOxaMetaData_Table* table = user->GetMetaData()->FindTableByName(m_table, m_schema);
+    EXPECT_NE(table, nullptr);
+    if (!table) return nullptr;
+    window = searchWindow(table, found, QSize(1200, 1000), answers.seen);
+    if (!window) return nullptr;
+    showRow(window);
+    EXPECT_NE(shownViewer, nullptr) << answers.seen.join(u'\n').toStdString();
+    if (!shownViewer) return nullptr;
+    EXPECT_TRUE(waitUntil([&] { return shownKey() == found.at(0); }, 10000)) << shownKey().toStdString();
+    return shownViewer;
+  }
+  QString shownKey() {
+    if (!shownViewer) return {};
+    QString key;
+    shownViewer->GetCurrentObjectID(key);
+    return key;
+  }
+  // The focus in the title, the window in front again, as after a dialog the user closed.
+  void focusTitle() {
+    shownViewer->window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(shownViewer->window()));
+    child<QLineEdit>(shownViewer, "edtTittel")->setFocus();
+  }
+  // Alt and the key in the title: the row of the expected key shows.
+  void step(Qt::Key key, const QString& expected) {
+    focusTitle();
+    pressKey(key, Qt::AltModifier);
+    EXPECT_TRUE(waitUntil([&] { return shownKey() == expected; }, 5000))
+        << shownKey().toStdString() << "\n" << answers.seen.join(u'\n').toStdString();
+  }
+  // A click on the action's button in the viewer's tool bar "Knapperad".
+  void clickTool(QAction* action) {
+    auto* bar = child<QToolBar>(shownViewer, "tbKnapperad");
+    ASSERT_NE(bar, nullptr);
+    QWidget* button = bar->widgetForAction(action);
+    ASSERT_NE(button, nullptr) << action->text().toStdString();
+    ASSERT_TRUE(button->isEnabled()) << action->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // Ctrl+S in the title.
+  void save() {
+    focusTitle();
+    pressKey(Qt::Key_S, Qt::ControlModifier);
+  }
+
+  QString marker;
+  QStringList keys;
+  DialogAnswers answers;
+  QPointer<Viewer> shownViewer;
+  TfrmObjektRedigering* window = nullptr;
+
+ private:
+  QString m_table;
+  QString m_schema;
+};
+
+}  // namespace oxa::test
