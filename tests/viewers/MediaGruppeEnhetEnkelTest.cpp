@@ -2,7 +2,7 @@
 // viewer of the demo's things, on its window's session, with photographs, versions, recordings and
 // persons of the test's own. Each step is checked against what the window's session and another
 // session see.
-#include "ViewerTestSupport.h"
+#include "MediaGroupTestSupport.h"
 
 #include "DbTestSupport.h"
 #include "Fra_MediaGruppeEnhet_Enkel.h"
@@ -127,139 +127,26 @@ const QString kUnlinkQuestion =
 const QString kDeleteQuestion =
     QStringLiteral("Er du HELT sikker på at du ønsker å slette dette fotografiet fra databasen?");
 
-class MediaGruppeEnhetEnkelTest : public ::testing::Test {
+class MediaGruppeEnhetEnkelTest : public MediaGroupTest {
  protected:
-  void SetUp() override {
-    base = 700000 + int(QCoreApplication::applicationPid() % 1000) * 100;
-    cleanUp();
-    for (int i = 0; i < 3; ++i)
-      adminExec(QStringLiteral("insert into eks.ting (ting_id, tittel) values (%1, 'Fotografert ting %2')")
-                    .arg(base + i)
-                    .arg(i));
-    // Four photographs; the first has two versions with recordings, persons and analog data.
-    const QList<QColor> colours = {Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkMagenta};
-    for (int i = 0; i < 4; ++i)
-      adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediagruppe_enhet_id, mediakort_tabell_id, "
-                               "mediakort_id, tittel, filmnr_negativnr, sidenr, frimerkebilde) values "
-                               "(%1, 105, %1, 'Testfoto %2', 'N-%2', 1, compat.ordimage_from(decode('%3', 'hex')))")
-                    .arg(unit(i))
-                    .arg(i)
-                    .arg(QString::fromLatin1(captionedPng(colours[i], QStringLiteral("Foto %1").arg(i)).toHex())));
-    adminExec(QStringLiteral(
-                  "insert into oxa_felles.media_objekt (media_objekt_id, mediagruppe_enhets_id, media_objekt_type, "
-                  "tilstand, tittel) values (%1, %2, 1, 'Ripete', 'Negativet'), (%3, %2, 2, 'God', 'Skanningen');"
-                  "insert into oxa_felles.opptak (opptaks_id, opptaksmaal_id, opptaksmetode_id, opptaksdato, "
-                  "opptaksenhet, enhetsinnstillinger, programvare) values "
-                  "(%1, %1, 1, date '1931-05-17', 'Boksekamera', 'Blender 11', null), "
-                  "(%3, %3, 2, date '2020-02-03', 'Filmskanner', '2400 ppi', 'Skanneprogram');"
-                  "insert into oxa_felles.opptak_person (opptaks_id, person_id, personrolle_id) values "
-                  "(%1, 1, 1), (%3, 3, 2);"
-                  "insert into oxa_felles.objekt_person (media_objekt_id, person_id, personrolle_id) values (%1, 6, 11);"
-                  "insert into oxa_felles.analog_foto (analog_foto_id, farge, positiv, reflekskopi, filmformat, "
-                  "basemateriale, bildeform) values (%1, '0', '0', '1', '6x9 cm', 'Glass', 'Liggende');")
-                  .arg(version(0))
-                  .arg(unit(0))
-                  .arg(version(1)));
-    // The first thing has three photographs (the first its default), the second shares one of them.
-    adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, "
-                             "rad_id, relasjon_id, er_default) values "
-                             "(%1, 12, %4, 1, '1'), (%2, 12, %4, 2, '0'), (%3, 12, %4, 3, '0'), (%2, 12, %5, 1, '1')")
-                  .arg(unit(0))
-                  .arg(unit(1))
-                  .arg(unit(2))
-                  .arg(base)
-                  .arg(base + 1));
-    ReleaseMediagruppeRoller();
-    SetDialogResponder([this](QDialog& dialog) { respond(dialog); });
-    SetMessagePresenter([this](TL1MessageKind, const QString&, const QString& text) { messages << text; });
-    demo = std::make_unique<ViewerDemo>();
-    demo->services->SetCurrentSchema(QStringLiteral("EKS"));
-  }
-  void TearDown() override {
-    SetDialogResponder({});
-    SetMessagePresenter({});
-    TOxaDragControlObject::ClearCurrent();
-    hosts.clear();
-    demo.reset();
-    ReleaseMediagruppeRoller();
-    cleanUp();
-  }
-  void cleanUp() {
-    adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = 12 and rad_id between "
-                             "%1 and %2; delete from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id between "
-                             "%1 and %2; delete from eks.ting where ting_id between %1 and %2")
-                  .arg(base)
-                  .arg(base + 99));
-  }
-  qint64 unit(int i) const { return base + 10 + i; }
-  qint64 version(int i) const { return base + 20 + i; }
-  QString thing(int i) const { return QString::number(base + i); }
-
-  void respond(QDialog& dialog) {
-    if (other && other(dialog)) return;
-    QString text = dialog.windowTitle();
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text = box->text();
-    seen << text;
-    if (answers.isEmpty()) {
-      ADD_FAILURE() << "no answer for " << text.toStdString();
-      dialog.reject();
-      return;
-    }
-    const QMessageBox::StandardButton which = answers.takeFirst();
-    auto* box = qobject_cast<QMessageBox*>(&dialog);
-    ASSERT_NE(box, nullptr) << text.toStdString();
-    ASSERT_NE(box->button(which), nullptr) << text.toStdString();
-    box->button(which)->click();
+  MediaGruppeEnhetEnkelTest() : MediaGroupTest({700000, "Fotografert ting", "Testfoto", "N", Qt::darkMagenta}) {}
+  // The first photograph's negative has analog data.
+  void addRows() override {
+    adminExec(QStringLiteral("insert into oxa_felles.analog_foto (analog_foto_id, farge, positiv, reflekskopi, filmformat, "
+                             "basemateriale, bildeform) values (%1, '0', '0', '1', '6x9 cm', 'Glass', 'Liggende')")
+                  .arg(version(0)));
   }
 
   ViewerHost* openHost(const QStringList& keys) {
-    hosts.push_back(std::make_unique<ViewerHost>(
+    return MediaGroupTest::openHost(
         TOxaObjectViewerFrame::FrameClass<ThingPhotographsViewer>(QStringLiteral("TThingPhotographsViewer")),
-        demo->controller.get(), demo->thingsTableID, demo->services, keys));
-    ViewerHost* host = hosts.back().get();
-    host->pages()->setCurrentIndex(1);
-    host->resize(900, 820);
-    host->show();
-    host->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(host));
-    return host;
+        demo->thingsTableID, keys);
   }
   static ThingPhotographsViewer* viewerOf(ViewerHost* host) {
     return static_cast<ThingPhotographsViewer*>(host->viewer());
   }
   static TfraMediaGruppeEnhet_Enkel* frameOf(ViewerHost* host) { return viewerOf(host)->photographs; }
 
-  // The user clicks the action's button on the frame's tool bar.
-  static void click(TfraMediaGruppeEnhet_Enkel* frame, QAction* action) {
-    for (auto* bar : frame->findChildren<QToolBar*>()) {
-      if (QWidget* button = bar->widgetForAction(action)) {
-        ASSERT_TRUE(button->isVisible()) << action->text().toStdString();
-        ASSERT_TRUE(button->isEnabled()) << action->text().toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        return;
-      }
-    }
-    FAIL() << "no button for " << action->text().toStdString();
-  }
-  // The user clicks the photograph's row (its title cell) in the list.
-  static void clickPhotograph(TfraMediaGruppeEnhet_Enkel* frame, qint64 unitID) {
-    widgets::DataGrid* grid = frame->PhotographGrid();
-    const QList<int> rows = grid->recordsInViewOrder(true);
-    const int titleColumn = grid->findColumnByField(QStringLiteral("TITTEL"));
-    for (int view = 0; view < rows.size(); ++view) {
-      if (grid->cellValue(grid->findColumnByField(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")), rows[view]).toLongLong() !=
-          unitID)
-        continue;
-      const QModelIndex index = grid->viewModel()->index(view, titleColumn);
-      grid->view()->scrollTo(index);
-      const QRect cell = grid->view()->visualRect(index);
-      QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-      ASSERT_EQ(frame->Photographs()->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).asInteger(), unitID);
-      return;
-    }
-    FAIL() << "photograph " << unitID << " is not listed";
-  }
   static void typeInHost(ViewerHost* host, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     host->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(host));
@@ -268,15 +155,6 @@ class MediaGruppeEnhetEnkelTest : public ::testing::Test {
     QTest::keyClick(viewer->title, key, modifiers);
   }
 
-  // The photographs listed, by id, in the list's order.
-  static QList<qint64> listed(TfraMediaGruppeEnhet_Enkel* frame) {
-    QList<qint64> ids;
-    db::DataSet* ds = frame->Photographs();
-    if (!ds->active()) return ids;
-    for (int r = 0; r < ds->recordCount(); ++r)
-      ids << ds->valueAt(r, ds->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).index()).toLongLong();
-    return ids;
-  }
   // The links of the thing as a session sees them: "unit:role:default", by unit.
   QStringList linksOn(db::Session* session, int i) {
     db::Query q(session);
@@ -296,15 +174,6 @@ class MediaGruppeEnhetEnkelTest : public ::testing::Test {
   QString link(int u, int role, bool isDefault) const {
     return QStringLiteral("%1:%2:%3").arg(unit(u)).arg(role).arg(isDefault ? 1 : 0);
   }
-
-  int base = 0;
-  // Answers the dialogs that are no questions; true when it took the dialog.
-  std::function<bool(QDialog&)> other;
-  QList<QMessageBox::StandardButton> answers;
-  QStringList seen;
-  QStringList messages;
-  std::unique_ptr<ViewerDemo> demo;
-  std::vector<std::unique_ptr<ViewerHost>> hosts;
 };
 
 TEST_F(MediaGruppeEnhetEnkelTest, ListsTheThingsPhotographsWithVersionsRecordingAndAnalogDataAndStepsThroughThings) {

@@ -2,7 +2,7 @@
 // that hands the frame its "Nytt Foto" and its way of taking a link away, and one photograph, in
 // the frame registered as the viewer of the photographs' table. Photographs, versions, recordings
 // and files are the test's own; each step is checked against what another session sees.
-#include "ViewerTestSupport.h"
+#include "MediaGroupTestSupport.h"
 
 #include "DbTestSupport.h"
 #include "Fra_MediaGruppeEnhet.h"
@@ -97,105 +97,19 @@ const QString kSaveQuestion = QStringLiteral("Ønsker du å lagre endringene du 
 const QString kDeleteQuestion =
     QStringLiteral("Er du HELT sikker på at du ønsker å slette dette fotografiet fra databasen?");
 
-class MediaGruppeEnhetTest : public ::testing::Test {
+class MediaGruppeEnhetTest : public MediaGroupTest {
  protected:
-  void SetUp() override {
-    base = 800000 + int(QCoreApplication::applicationPid() % 1000) * 100;
-    cleanUp();
-    for (int i = 0; i < 3; ++i)
-      adminExec(QStringLiteral("insert into eks.ting (ting_id, tittel) values (%1, 'Ting med foto %2')")
-                    .arg(base + i)
-                    .arg(i));
-    const QList<QColor> colours = {Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkCyan};
-    for (int i = 0; i < 4; ++i)
-      adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediagruppe_enhet_id, mediakort_tabell_id, "
-                               "mediakort_id, tittel, filmnr_negativnr, sidenr, frimerkebilde) values "
-                               "(%1, 105, %1, 'Fullfoto %2', 'F-%2', 1, compat.ordimage_from(decode('%3', 'hex')))")
-                    .arg(unit(i))
-                    .arg(i)
-                    .arg(QString::fromLatin1(captionedPng(colours[i], QStringLiteral("Foto %1").arg(i)).toHex())));
-    // The first photograph: a negative and a scan of it, each with its recording; the scan has a file.
-    adminExec(QStringLiteral(
-                  "insert into oxa_felles.media_objekt (media_objekt_id, mediagruppe_enhets_id, media_objekt_type, "
-                  "tilstand, tittel) values (%1, %2, 1, 'Ripete', 'Negativet'), (%3, %2, 2, 'God', 'Skanningen');"
-                  "insert into oxa_felles.opptak (opptaks_id, opptaksmaal_id, opptaksmetode_id, opptaksdato, "
-                  "opptaksenhet, enhetsinnstillinger, programvare) values "
-                  "(%1, %1, 1, date '1931-05-17', 'Boksekamera', 'Blender 11', null), "
-                  "(%3, %3, 2, date '2020-02-03', 'Filmskanner', '2400 ppi', 'Skanneprogram');"
-                  "insert into oxa_felles.opptak_person (opptaks_id, person_id, personrolle_id) values "
-                  "(%1, 1, 1), (%3, 3, 2);"
-                  "insert into oxa_felles.objekt_person (media_objekt_id, person_id, personrolle_id) values (%1, 6, 11);"
-                  "insert into oxa_felles.media_fil (mediafil_id, mediakort_tabell_id, mediakort_id, media_objekt_id, "
-                  "bilde) values (%4, 105, %2, %3, compat.ordimage_from(decode('%5', 'hex')))")
-                  .arg(version(0))
+  MediaGruppeEnhetTest() : MediaGroupTest({800000, "Ting med foto", "Fullfoto", "F", Qt::darkCyan}) {}
+  // The scan of the first photograph has a file.
+  void addRows() override {
+    adminExec(QStringLiteral("insert into oxa_felles.media_fil (mediafil_id, mediakort_tabell_id, mediakort_id, media_objekt_id, "
+                             "bilde) values (%1, 105, %2, %3, compat.ordimage_from(decode('%4', 'hex')))")
+                  .arg(file(0))
                   .arg(unit(0))
                   .arg(version(1))
-                  .arg(file(0))
                   .arg(QString::fromLatin1(captionedPng(Qt::darkYellow, QStringLiteral("Skann")).toHex())));
-    // The first thing has three photographs (the first its default), the second shares one.
-    adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, "
-                             "rad_id, relasjon_id, er_default) values "
-                             "(%1, 12, %4, 1, '1'), (%2, 12, %4, 2, '0'), (%3, 12, %4, 3, '0'), (%2, 12, %5, 1, '1')")
-                  .arg(unit(0))
-                  .arg(unit(1))
-                  .arg(unit(2))
-                  .arg(base)
-                  .arg(base + 1));
-    ReleaseMediagruppeRoller();
-    SetDialogResponder([this](QDialog& dialog) { respond(dialog); });
-    SetMessagePresenter([this](TL1MessageKind, const QString&, const QString& text) { messages << text; });
-    demo = std::make_unique<ViewerDemo>();
-    demo->services->SetCurrentSchema(QStringLiteral("EKS"));
-  }
-  void TearDown() override {
-    SetDialogResponder({});
-    SetMessagePresenter({});
-    hosts.clear();
-    demo.reset();
-    ReleaseMediagruppeRoller();
-    cleanUp();
-  }
-  void cleanUp() {
-    adminExec(QStringLiteral("delete from oxa_felles.media_fil where mediafil_id between %1 and %2; "
-                             "delete from oxa_felles.mediagruppe_eksterntobjekt where rad_id between %1 and %2 or "
-                             "mediagruppe_enhet_id between %1 and %2; delete from oxa_felles.mediagruppe_enhet where "
-                             "mediagruppe_enhet_id between %1 and %2; delete from eks.ting where ting_id between %1 "
-                             "and %2")
-                  .arg(base)
-                  .arg(base + 99));
-  }
-  qint64 unit(int i) const { return base + 10 + i; }
-  qint64 version(int i) const { return base + 20 + i; }
-  qint64 file(int i) const { return base + 30 + i; }
-  QString thing(int i) const { return QString::number(base + i); }
-
-  void respond(QDialog& dialog) {
-    QString text = dialog.windowTitle();
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text = box->text();
-    seen << text;
-    if (answers.isEmpty()) {
-      ADD_FAILURE() << "no answer for " << text.toStdString();
-      dialog.reject();
-      return;
-    }
-    const QMessageBox::StandardButton which = answers.takeFirst();
-    auto* box = qobject_cast<QMessageBox*>(&dialog);
-    ASSERT_NE(box, nullptr) << text.toStdString();
-    ASSERT_NE(box->button(which), nullptr) << text.toStdString();
-    box->button(which)->click();
   }
 
-  ViewerHost* openHost(const TOxaObjectViewerFrameClass& frameClass, int tableID, const QStringList& keys) {
-    hosts.push_back(
-        std::make_unique<ViewerHost>(frameClass, demo->controller.get(), tableID, demo->services, keys));
-    ViewerHost* host = hosts.back().get();
-    host->pages()->setCurrentIndex(1);
-    host->resize(900, 820);
-    host->show();
-    host->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(host));
-    return host;
-  }
   ViewerHost* openThings(const QStringList& keys) {
     return openHost(TOxaObjectViewerFrame::FrameClass<ThingViewer>(QStringLiteral("TThingViewer")),
                     demo->thingsTableID, keys);
@@ -209,40 +123,10 @@ class MediaGruppeEnhetTest : public ::testing::Test {
   }
   static ThingViewer* thingViewer(ViewerHost* host) { return static_cast<ThingViewer*>(host->viewer()); }
 
-  // The user clicks the action's button on the frame's tool bar.
-  static void click(TfraMediaGruppeEnhet* frame, QAction* action) {
-    for (auto* bar : frame->findChildren<QToolBar*>()) {
-      if (QWidget* button = bar->widgetForAction(action)) {
-        ASSERT_TRUE(button->isVisible()) << action->text().toStdString();
-        ASSERT_TRUE(button->isEnabled()) << action->text().toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        return;
-      }
-    }
-    FAIL() << "no button for " << action->text().toStdString();
-  }
   static bool buttonShown(TfraMediaGruppeEnhet* frame, QAction* action) {
     for (auto* bar : frame->findChildren<QToolBar*>())
       if (QWidget* button = bar->widgetForAction(action)) return button->isVisible();
     return false;
-  }
-  static void clickPhotograph(TfraMediaGruppeEnhet* frame, qint64 unitID) {
-    widgets::DataGrid* grid = frame->PhotographGrid();
-    const QList<int> rows = grid->recordsInViewOrder(true);
-    const int titleColumn = grid->findColumnByField(QStringLiteral("TITTEL"));
-    for (int view = 0; view < rows.size(); ++view) {
-      if (grid->cellValue(grid->findColumnByField(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")), rows[view]).toLongLong() !=
-          unitID)
-        continue;
-      const QModelIndex index = grid->viewModel()->index(view, titleColumn);
-      grid->view()->scrollTo(index);
-      const QRect cell = grid->view()->visualRect(index);
-      QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-      ASSERT_EQ(frame->Photographs()->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).asInteger(), unitID);
-      return;
-    }
-    FAIL() << "photograph " << unitID << " is not listed";
   }
   // The user types into a field of the frame.
   static void typeInto(TfraMediaGruppeEnhet* frame, const char* name, const QString& text) {
@@ -251,14 +135,6 @@ class MediaGruppeEnhetTest : public ::testing::Test {
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
-  }
-  static QList<qint64> listed(TfraMediaGruppeEnhet* frame) {
-    QList<qint64> ids;
-    db::DataSet* ds = frame->Photographs();
-    if (!ds->active()) return ids;
-    for (int r = 0; r < ds->recordCount(); ++r)
-      ids << ds->valueAt(r, ds->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).index()).toLongLong();
-    return ids;
   }
   static QStringList column(db::DataSet* ds, const char* field) {
     QStringList values;
@@ -285,13 +161,6 @@ class MediaGruppeEnhetTest : public ::testing::Test {
                                     "oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id = %1")
                          .arg(unit(i)));
   }
-
-  int base = 0;
-  QList<QMessageBox::StandardButton> answers;
-  QStringList seen;
-  QStringList messages;
-  std::unique_ptr<ViewerDemo> demo;
-  std::vector<std::unique_ptr<ViewerHost>> hosts;
 };
 
 TEST_F(MediaGruppeEnhetTest, ListsAThingsPhotographsWithRecordingsAndFilesAndSavesAnEditedTitle) {

@@ -1,7 +1,7 @@
 // The base of viewers of objects with pictures and its thumbnail, against the demo database: a
 // viewer of things on its window's session, photographs (media-group units) of the test's own
 // dropped on the thumbnail, and what another session sees after each step.
-#include "ViewerTestSupport.h"
+#include "MediaGroupTestSupport.h"
 
 #include "DbTestSupport.h"
 #include "Exception.h"
@@ -94,11 +94,10 @@ QByteArray pngOf(const QColor& colour, const QString& caption) {
   return bytes;
 }
 
-class ObjektMedMediaObjekterTest : public ::testing::Test {
+class ObjektMedMediaObjekterTest : public PhotographsTest {
  protected:
   void SetUp() override {
-    base = 800000 + int(QCoreApplication::applicationPid() % 1000) * 100;
-    cleanUp();
+    takeIDs(800000);
     for (int i = 0; i < 3; ++i)
       adminExec(QStringLiteral("insert into eks.ting (ting_id, tittel) values (%1, 'Fototing %2')").arg(base + i).arg(i));
     // Six photographs of our own; the last has no stamp picture.
@@ -111,43 +110,18 @@ class ObjektMedMediaObjekterTest : public ::testing::Test {
                     .arg(i < 5 ? QStringLiteral("compat.ordimage_from(decode('%1', 'hex'))")
                                      .arg(QString::fromLatin1(pngOf(colours[i], QStringLiteral("Foto %1").arg(i)).toHex()))
                                : QStringLiteral("null")));
-    ReleaseMediagruppeRoller();
-    SetDialogResponder([this](QDialog& dialog) { respond(dialog); });
-    SetMessagePresenter([this](TL1MessageKind, const QString&, const QString& text) { messages << text; });
-    demo = std::make_unique<ViewerDemo>();
-    demo->services->SetCurrentSchema(QStringLiteral("EKS"));
+    startDemo();
   }
-  void TearDown() override {
-    SetDialogResponder({});
-    SetMessagePresenter({});
-    TOxaDragControlObject::ClearCurrent();
-    hosts.clear();
-    demo.reset();
-    ReleaseMediagruppeRoller();
-    cleanUp();
-  }
-  void cleanUp() {
+  void cleanUp() override {
     adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where rad_id between %1 and %2; "
                              "delete from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id between %1 and %2; "
                              "delete from eks.ting where ting_id between %1 and %2")
                   .arg(base)
                   .arg(base + 99));
   }
-  qint64 unit(int i) const { return base + 10 + i; }
-  QString thing(int i) const { return QString::number(base + i); }
-
-  // The dialogs come one after another; each takes the next answer, and what it said is noted.
-  void respond(QDialog& dialog) {
-    QString text = dialog.windowTitle();
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text = box->text();
-    seen << text;
-    if (answers.isEmpty()) {
-      ADD_FAILURE() << "no answer for " << text.toStdString();
-      dialog.reject();
-      return;
-    }
-    answers.takeFirst()(dialog);
-  }
+  // The next answer, whatever it does with the dialog.
+  bool answersLeft() const override { return !answers.isEmpty(); }
+  void answerNext(QDialog& dialog, const QString&) override { answers.takeFirst()(dialog); }
   static std::function<void(QDialog&)> button(QMessageBox::StandardButton which) {
     return [which](QDialog& dialog) {
       auto* box = qobject_cast<QMessageBox*>(&dialog);
@@ -241,12 +215,7 @@ class ObjektMedMediaObjekterTest : public ::testing::Test {
     return links;
   }
 
-  int base = 0;
   QList<std::function<void(QDialog&)>> answers;
-  QStringList seen;
-  QStringList messages;
-  std::unique_ptr<ViewerDemo> demo;
-  std::vector<std::unique_ptr<ViewerHost>> hosts;
 };
 
 const QString kThreeQuestion = QStringLiteral("Er du sikker på at du ønsker å koble de 3 fotografiene til dette kortet?");
