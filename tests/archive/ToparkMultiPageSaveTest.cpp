@@ -173,6 +173,36 @@ TEST_F(ToparkMultiPageSaveTest, AFailureAtPageSevenLeavesTheChosenFileAsItWas) {
   EXPECT_EQ(infoOf(path).pages, 12);
 }
 
+// The pages are read on the window's session: a change the window has not committed yet is still
+// there, uncommitted, after a save that ran whole and after one that failed half way.
+TEST_F(ToparkMultiPageSaveTest, TheWindowsUncommittedChangeOutlivesTheSave) {
+  db::Session& s = *demo.session;
+  const QString table = uniqueName(QStringLiteral("vindu_endring"));
+  auto rows = [&] {
+    db::Query q(&s);
+    q.setSql(QStringLiteral("select count(*) from pg_temp.%1").arg(table));
+    q.execute();
+    return int(q.fieldAsInteger(0));
+  };
+  db::Query change(&s);
+  change.setSql(QStringLiteral("create temporary table %1 (n integer)").arg(table));
+  change.execute();
+  change.setSql(QStringLiteral("insert into pg_temp.%1 values (1)").arg(table));
+  change.execute();
+  ASSERT_TRUE(s.inTransaction());
+
+  ASSERT_TRUE(save(kTwelve, vfDefaultVersjon, dir.filePath(QStringLiteral("hel.tif")))) << told.join(u'\n').toStdString();
+  EXPECT_TRUE(s.inTransaction());
+  EXPECT_EQ(rows(), 1);
+
+  EXPECT_FALSE(save(kTwelve, vfDefaultVersjon, dir.filePath(QStringLiteral("halv.tif")), [](int index, const TToparkSide&) {
+    if (index == 6) throw Exception(QStringLiteral("Disken er full"));
+  }));
+  EXPECT_TRUE(s.inTransaction());
+  EXPECT_EQ(rows(), 1);
+  s.rollback();
+}
+
 TEST_F(ToparkMultiPageSaveTest, ADocumentWithoutPagesWritesNothingAndSaysSo) {
   const QString path = dir.filePath(QStringLiteral("tom.tif"));
   EXPECT_FALSE(save(kNoPages, vfDefaultVersjon, path));
