@@ -32,6 +32,10 @@ create table oxa_felles.media_fil (
   format_id           integer references oxa_felles.media_format,
   relasjon_id         integer,
   bilde               compat.ordimage,
+  -- The picture's file format beside it: the picture is one value with its bytes, so asking it
+  -- for its format reads the whole picture, and a list of a document's pages by format would
+  -- read every page.
+  bilde_filformat     varchar(20) generated always as ((bilde).fileformat) stored,
   orig_filnamn        varchar(4000),
   prosess_string      varchar(4000),
   registrert_av       varchar(128) not null default upper(session_user),

@@ -41,7 +41,7 @@ begin
   end if;
   return query
   with filer as (
-    select f.mediafil_id, s.sidenummer, s.fremvisning, coalesce((f.bilde).fileformat, '') as filformat,
+    select f.mediafil_id, s.sidenummer, s.fremvisning, coalesce(f.bilde_filformat, '') as filformat,
            case when p_filter = 2 then dokarkiv.bilde_innholdsformat((f.bilde).content) end as innhold,
            row_number() over (partition by s.sidenummer order by s.fremvisning desc, f.mediafil_id) as nr
       from oxa_felles.media_fil f

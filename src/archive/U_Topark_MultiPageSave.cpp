@@ -84,9 +84,11 @@ TToparkMultiPageJob::TToparkMultiPageJob(const std::shared_ptr<IOxaDBServices>& 
   OXA_ASSERT(tabellId > 0);
   if (filter != vfAlleVersjoner && filter != vfDefaultVersjon && filter != vfSortHvitt)
     RaiseAssertion(QStringLiteral("Ukjent versjonsfilter"), __FILE__, __LINE__);
-  // A session of its own: the job reads while the window goes on with its own.
-  m_services = services->CloneConnection();
-  OXA_ASSERT(m_services != nullptr);
+  // The window's own session: the session serialises the job's statements with the window's,
+  // and the job only reads, so the window's transaction, if it has one, stays as it was. A session
+  // of the job's own would cost a logon for every save, and a server process that has not read
+  // the pages yet, which the server is slow to give them to the first time.
+  m_services = services;
 }
 
 TToparkMultiPageJob::~TToparkMultiPageJob() { stopWork(); }

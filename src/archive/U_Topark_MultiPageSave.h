@@ -3,7 +3,7 @@
 // version of each page that a version filter chooses. The pages are read from the media schema in
 // page order and each is decoded by what its bytes are (a TIFF scan, a JPEG display copy).
 //
-// The work is a job (OXA_Job.h) on a session of its own, off the GUI thread, with progress and a
+// The work is a job (OXA_Job.h) on the caller's session, off the GUI thread, with progress and a
 // stop. A file is written under a temporary name beside the chosen one and takes that name only
 // when it is whole: a failure or a stop leaves no file, and a file that was there stays as it was.
 // A document without pages (in the chosen versions) writes and prints nothing and says so.
@@ -70,7 +70,7 @@ class TToparkMultiPageJob : public TOxaJob {
   std::function<void(int index, const TToparkSide& side)> EtterSide;
 
  protected:
-  // A session of its own is cloned from the services here, on the caller's thread.
+  // The pages are read on the services' session, from the job's thread.
   TToparkMultiPageJob(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr, int filter,
                       QObject* parent);
   void run() override;

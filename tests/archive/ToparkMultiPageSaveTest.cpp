@@ -8,6 +8,7 @@
 #include "OXA_Basis.h"
 #include "TiffFixtures.h"
 #include "U_Topark_MultiPageSave.h"
+#include "db/Query.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -17,6 +18,8 @@
 #include <QtPrintSupport/QPrinter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <tiffio.h>
 
@@ -170,6 +173,36 @@ TEST_F(ToparkMultiPageSaveTest, AFailureAtPageSevenLeavesTheChosenFileAsItWas) {
   EXPECT_EQ(infoOf(path).pages, 12);
 }
 
+// The pages are read on the window's session: a change the window has not committed yet is still
+// there, uncommitted, after a save that ran whole and after one that failed half way.
+TEST_F(ToparkMultiPageSaveTest, TheWindowsUncommittedChangeOutlivesTheSave) {
+  db::Session& s = *demo.session;
+  const QString table = uniqueName(QStringLiteral("vindu_endring"));
+  auto rows = [&] {
+    db::Query q(&s);
+    q.setSql(QStringLiteral("select count(*) from pg_temp.%1").arg(table));
+    q.execute();
+    return int(q.fieldAsInteger(0));
+  };
+  db::Query change(&s);
+  change.setSql(QStringLiteral("create temporary table %1 (n integer)").arg(table));
+  change.execute();
+  change.setSql(QStringLiteral("insert into pg_temp.%1 values (1)").arg(table));
+  change.execute();
+  ASSERT_TRUE(s.inTransaction());
+
+  ASSERT_TRUE(save(kTwelve, vfDefaultVersjon, dir.filePath(QStringLiteral("hel.tif")))) << told.join(u'\n').toStdString();
+  EXPECT_TRUE(s.inTransaction());
+  EXPECT_EQ(rows(), 1);
+
+  EXPECT_FALSE(save(kTwelve, vfDefaultVersjon, dir.filePath(QStringLiteral("halv.tif")), [](int index, const TToparkSide&) {
+    if (index == 6) throw Exception(QStringLiteral("Disken er full"));
+  }));
+  EXPECT_TRUE(s.inTransaction());
+  EXPECT_EQ(rows(), 1);
+  s.rollback();
+}
+
 TEST_F(ToparkMultiPageSaveTest, ADocumentWithoutPagesWritesNothingAndSaysSo) {
   const QString path = dir.filePath(QStringLiteral("tom.tif"));
   EXPECT_FALSE(save(kNoPages, vfDefaultVersjon, path));
@@ -187,6 +220,81 @@ TEST_F(ToparkMultiPageSaveTest, ADocumentWithoutPagesWritesNothingAndSaysSo) {
   EXPECT_FALSE(QFile::exists(pdf));
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told.at(0).contains(QStringLiteral("har ingen sider å skrive ut"))) << told.at(0).toStdString();
+}
+
+// The list of a document's page versions names each version's file format as its picture has it
+// now, and sorts a page's versions by it: a display copy whose JPEG is replaced by a TIFF is listed
+// as TIFF, after the scan. In a transaction that is rolled back, by every filter, both ways.
+TEST_F(ToparkMultiPageSaveTest, ThePageListNamesEachVersionByThePictureItHasNow) {
+  auto s = newSession();
+  auto value = [&](const QString& sql, const QVariantMap& binds = {}) {
+    db::Query q(s.get());
+    q.setSql(sql);
+    for (auto it = binds.begin(); it != binds.end(); ++it) {
+      q.declareVariable(it.key(), db::DataType::Integer);
+      q.setVariable(it.key(), it.value());
+    }
+    q.execute();
+    return q.eof() || q.fieldIsNull(0) ? QString() : q.fieldAsString(0);
+  };
+  const QVariantMap doc{{QStringLiteral("tabell"), tableId}, {QStringLiteral("doknr"), kTwelve}};
+  const QString firstPage = QStringLiteral(
+      "select string_agg(f.mediafil_id::text, ',' order by f.mediafil_id) from oxa_felles.media_fil f "
+      "join dokarkiv.dokument_side s on s.mediafil_id = f.mediafil_id "
+      "where f.mediakort_tabell_id = :tabell and f.mediakort_id = :doknr and s.sidenummer = 1 and (f.bilde).fileformat ");
+  const QStringList tiffs = value(firstPage + QStringLiteral("= 'TIFF'"), doc).split(u',');
+  const QString copy = value(firstPage + QStringLiteral("= 'JFIF'"), doc);
+  ASSERT_EQ(tiffs.size(), 2);
+  ASSERT_FALSE(copy.isEmpty());
+  // The first page as each filter lists it: its versions with their formats, in order.
+  auto listed = [&](int filter, bool ascending) {
+    return value(QStringLiteral("select string_agg(d.bildeid || ':' || d.format, ',' order by n) "
+                                "from dokarkiv.dokument_sider(:tabell, :doknr, :filter, %1) "
+                                "with ordinality d(bildeid, sidenr, format, innholdsformat, n) where d.sidenr = 1")
+                     .arg(ascending ? QStringLiteral("true") : QStringLiteral("false")),
+                 {{QStringLiteral("tabell"), tableId}, {QStringLiteral("doknr"), kTwelve}, {QStringLiteral("filter"), filter}});
+  };
+  EXPECT_EQ(listed(vfAlleVersjoner, true), QStringLiteral("%1:JFIF,%2:TIFF,%3:TIFF").arg(copy, tiffs[0], tiffs[1]));
+
+  db::Query replace(s.get());
+  replace.setSql(QStringLiteral("update oxa_felles.media_fil set bilde = (select bilde from oxa_felles.media_fil "
+                                "where mediafil_id = :scan) where mediafil_id = :copy"));
+  replace.declareVariable(QStringLiteral("scan"), db::DataType::Integer);
+  replace.declareVariable(QStringLiteral("copy"), db::DataType::Integer);
+  replace.setVariable(QStringLiteral("scan"), tiffs[0].toInt());
+  replace.setVariable(QStringLiteral("copy"), copy.toInt());
+  replace.execute();
+
+  QStringList nowTiff = QStringList(tiffs) << copy;
+  std::sort(nowTiff.begin(), nowTiff.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+  struct Case {
+    int filter;
+    QString firstPage;  // empty: not checked
+    int versions;
+  };
+  const Case cases[] = {
+      {vfAlleVersjoner, nowTiff.join(QStringLiteral(":TIFF,")) + QStringLiteral(":TIFF"), 36},
+      {vfDefaultVersjon, copy + QStringLiteral(":TIFF"), 12},
+      {vfSortHvitt, QString(), 12},
+  };
+  for (const Case& c : cases) {
+    for (const bool ascending : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "filter " << c.filter << (ascending ? " stigende" : " synkende"));
+      if (!c.firstPage.isEmpty()) {
+        EXPECT_EQ(listed(c.filter, ascending), c.firstPage);
+      }
+      // Every version listed carries its picture's format.
+      const QString counts = value(
+          QStringLiteral("select count(*) || ' ' || count(*) filter (where d.format is distinct from coalesce((f.bilde).fileformat, '')) "
+                         "from dokarkiv.dokument_sider(:tabell, :doknr, :filter, %1) d "
+                         "join oxa_felles.media_fil f on f.mediafil_id = d.bildeid")
+              .arg(ascending ? QStringLiteral("true") : QStringLiteral("false")),
+          {{QStringLiteral("tabell"), tableId}, {QStringLiteral("doknr"), kTwelve}, {QStringLiteral("filter"), c.filter}});
+      EXPECT_EQ(counts, QStringLiteral("%1 0").arg(c.versions));
+    }
+  }
+  s->rollback();
+  EXPECT_EQ(listed(vfAlleVersjoner, true), QStringLiteral("%1:JFIF,%2:TIFF,%3:TIFF").arg(copy, tiffs[0], tiffs[1]));
 }
 
 TEST_F(ToparkMultiPageSaveTest, AnUnknownFilterIsRefused) {
