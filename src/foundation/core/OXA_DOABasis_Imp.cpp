@@ -122,7 +122,10 @@ void TOXADOADBServices::ExecuteSQLInBackground(const QByteArray& sql, const QByt
 }
 
 bool TOXADOADBServices::hasPendingChangesIn(QObject* owner, bool* stop) {
-  if (auto* ds = qobject_cast<DataSet*>(owner); ds && ds->session() == m_session) {
+  // A viewer asks at every step, and most of what it holds are widgets, which no data set is: the
+  // cheap flag spares them the walk through their class's ancestry.
+  DataSet* ds = owner->isWidgetType() ? nullptr : qobject_cast<DataSet*>(owner);
+  if (ds && ds->session() == m_session) {
     if (ds->cachedUpdates()) {
       if (ds->updatesPending()) return true;
     } else {

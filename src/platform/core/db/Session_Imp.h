@@ -88,7 +88,7 @@ struct Session::Cursor {
 
   // Reading on the session's own connection (see below).
   static Result readOnSession(Session& s, Cursor& c, int firstRows, int* failedAt);
-  static Result readDeclared(Session& s, Cursor& c, int firstRows, bool begun, int* failedAt);
+  static Result readDeclared(Session& s, Cursor& c, int firstRows, int* failedAt);
   static QByteArray limitedRead(const QByteArray& sql, int firstRows);
   static void moveToReader(Session& s, Cursor& c, qint64 skip);
 };

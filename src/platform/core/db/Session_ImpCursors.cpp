@@ -432,23 +432,27 @@ int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& par
 }
 
 // A result expected to come whole with its first rows is read on the session's own connection
-// (no change is pending there), in a read-only transaction that ends before the rows are handed
-// back: the session is idle again at once, and no second server process is woken for it. One
-// that has more rows after all is handed on to a reading connection (see moveToReader).
+// (no change is pending there), in a read-only transaction that ends in the same round trip: the
+// session is idle again at once, and no second server process is woken for it. One that has more
+// rows after all is read once more through a cursor, in a transaction of its own whose rest goes
+// to a reading connection (see moveToReader).
 //
 // It is read as a plain query limited to the first fetch, not through a cursor: a cursor's
 // declaration is parsed and planned afresh every time, where the plain query is prepared on the
 // connection like every read it sends again (see sendPipeline), and a data set opened once per
 // record (a viewer stepping on) would spend most of its time planning. The limit keeps the
 // promise of a cursor that no more than the first fetch is read; a result that fills it is read
-// once more through a cursor, in the same snapshot, so that the rest is read on demand exactly
-// as it would have been.
+// once more through a cursor, so that the rest is read on demand exactly as it would have been.
+// That read sees the server as it is then: what was read first is thrown away, not mixed in.
 Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int* failedAt) {
   *failedAt = -1;
   ReadingOnSession reading(s.m_readingOnSession);
   // Repeatable read: the transaction's snapshot is the cursor's, so that it can be handed on.
+  // The end goes with the read: a result that fills the first fetch is rare (a statement is read
+  // here only when it came whole before), and one round trip serves all the others.
   const std::vector<Command> cmds{{"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"},
-                                  {limitedRead(c.sql, firstRows), &c.params}};
+                                  {limitedRead(c.sql, firstRows), &c.params},
+                                  {"COMMIT"}};
   Pipeline out;
   {
     BusyScope busy(s.m_busy);
@@ -462,16 +466,15 @@ Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int*
     // only from the cursor), or one that the enclosing query does not take (a trailing
     // semicolon), is read through a cursor as before.
     if (out.failedAt == 1 && (state == u"25006" || state == u"42601"))
-      return readDeclared(s, c, firstRows, false, failedAt);
+      return readDeclared(s, c, firstRows, failedAt);
     *failedAt = out.failedAt;
     s.raiseFrom(s.m_conn, out.error.get());
   }
   Result rows = std::move(out.results[1]);
   if (firstRows > 0 && rows.rowCount() >= firstRows) {
-    // More rows than it used to have: a cursor takes over in the same transaction.
-    return readDeclared(s, c, firstRows, true, failedAt);
+    // More rows than it used to have: read again through a cursor, in a transaction of its own.
+    return readDeclared(s, c, firstRows, failedAt);
   }
-  if (!sendReadEnd(s.m_conn)) s.raiseConnectionError();
   return rows;
 }
 
@@ -483,18 +486,15 @@ QByteArray Session::Cursor::limitedRead(const QByteArray& sql, int firstRows) {
   return "select * from (\n" + sql + "\n) oxa_first limit " + QByteArray::number(firstRows);
 }
 
-// The result read through a cursor on the session's own connection, in the read-only transaction
-// begun already or in one of its own: its first rows, and the rest handed on to a reading
-// connection when there may be more. failedAt tells which step failed (0 the transaction, 1 the
-// declaration, 2 the reading).
-Result Session::Cursor::readDeclared(Session& s, Cursor& c, int firstRows, bool begun, int* failedAt) {
+// The result read through a cursor on the session's own connection, in a read-only transaction
+// of its own: its first rows, and the rest handed on to a reading connection when there may be
+// more. failedAt tells which step failed (0 the transaction, 1 the declaration, 2 the reading).
+Result Session::Cursor::readDeclared(Session& s, Cursor& c, int firstRows, int* failedAt) {
   *failedAt = -1;
   const QByteArray declare = "DECLARE " + c.name + " NO SCROLL CURSOR FOR " + c.sql;
-  std::vector<Command> cmds;
-  if (!begun) cmds.push_back({"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"});
-  cmds.push_back({declare, &c.params});
-  cmds.push_back({fetchStatement(c.name, firstRows)});
-  const int shift = begun ? 1 : 0;  // the steps are counted as with the transaction's start
+  const std::vector<Command> cmds{{"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"},
+                                  {declare, &c.params},
+                                  {fetchStatement(c.name, firstRows)}};
   Pipeline out;
   {
     BusyScope busy(s.m_busy);
@@ -503,7 +503,7 @@ Result Session::Cursor::readDeclared(Session& s, Cursor& c, int firstRows, bool 
   if (out.lost) s.raiseConnectionError();
   if (out.failedAt >= 0) {
     if (s.transactionOpen()) PQclear(PQexec(s.m_conn, "ROLLBACK"));
-    *failedAt = out.failedAt + shift;
+    *failedAt = out.failedAt;
     s.raiseFrom(s.m_conn, out.error.get());
   }
   Result rows = std::move(out.results[cmds.size() - 1]);
