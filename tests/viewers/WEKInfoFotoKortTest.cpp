@@ -11,6 +11,7 @@
 #include "Fra_WEKInfoFotoKort.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
+#include "db/DbError.h"
 #include "db/Query.h"
 
 #include <QtCore/QDir>
@@ -313,7 +314,7 @@ TEST_F(WEKInfoFotoKortTest, ACardThePackageDoesNotClassifyIsToldOnceAndShown) {
         s->executeRaw("set lock_timeout = '200ms'");
         s->executeRaw(ddl.toUtf8());
         return;
-      } catch (const db::DbError& e) {
+      } catch (const oxa::db::DbError& e) {
         if (attempt >= 300 || e.sqlState() != QLatin1String("55P03")) throw;
       }
     }
