@@ -11,6 +11,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/SqlBinds.h"
+#include "widgets/PanelCacheStyle.h"
 
 #include <libpq-fe.h>
 
@@ -272,6 +273,8 @@ void watchDataSets() {
 
 void setUp(const ViewerStepCase& c) {
   Run& r = *g_run;
+  // The look the program starts with.
+  widgets::UsePanelCache();
   InitL1basis();
   InitOXA_Basis();
   SetMetaDataNoticeSink([](const QString&) {});

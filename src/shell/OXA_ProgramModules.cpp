@@ -39,6 +39,7 @@
 #include "Oxa_StandardBrowseImplementation.h"
 #include "db/AccessTexts.h"
 #include "db/Session.h"
+#include "widgets/PanelCacheStyle.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -277,6 +278,7 @@ bool InstallQtTranslations() {
 
 int RunProgram(int argc, char** argv) {
   QApplication application(argc, argv);
+  widgets::UsePanelCache();
   InstallQtTranslations();
   QCoreApplication::setOrganizationName(QStringLiteral("OXA"));
   QCoreApplication::setApplicationName(QStringLiteral("OXA"));

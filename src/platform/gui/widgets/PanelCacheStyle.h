@@ -1,0 +1,21 @@
+#pragma once
+// Line edits' panels drawn once for each look and size, and copied after that.
+//
+// A viewer shows its record in some dozens of line edits, and a step to the next record repaints
+// every one whose text changed. The style draws an edit's panel as an antialiased rounded outline
+// over a fill, which costs the painting thread several times what the edit's text costs. The panel
+// depends only on the edit's size, state, palette and direction: drawn once into a picture, it is
+// copied from then on, and looks as the style draws it.
+
+class QStyle;
+
+namespace oxa::widgets {
+
+// A style over base (which it takes) that draws line edits' panels from its pictures.
+QStyle* NewPanelCacheStyle(QStyle* base);
+
+// The application's style from now on draws line edits' panels from pictures; once is enough.
+// Before the first window is made: a change of the application's style polishes every widget again.
+void UsePanelCache();
+
+}  // namespace oxa::widgets

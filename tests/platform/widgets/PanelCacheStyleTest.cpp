@@ -1,0 +1,139 @@
+// Line edits whose panels come from pictures look as the style draws them, and follow every change
+// of size, state and palette.
+#include "DbTestSupport.h"
+#include "widgets/PanelCacheStyle.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QStyleOption>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace oxa::widgets;
+using oxa::test::differingPixels;
+
+namespace {
+
+// The application's style, counting the panels it is asked to draw.
+class CountingStyle final : public QProxyStyle {
+ public:
+  CountingStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_PanelLineEdit) ++panels;
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+  mutable int panels = 0;
+};
+
+struct Look {
+  const char* name;
+  QSize size;
+  QString text;
+  bool enabled = true;
+  bool readOnly = false;
+  bool frame = true;
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+};
+
+QImage paint(const Look& look, QStyle* style) {
+  QLineEdit edit;
+  if (style) edit.setStyle(style);
+  edit.resize(look.size);
+  edit.setText(look.text);
+  edit.setEnabled(look.enabled);
+  edit.setReadOnly(look.readOnly);
+  edit.setFrame(look.frame);
+  edit.setLayoutDirection(look.direction);
+  return edit.grab().toImage();
+}
+
+TEST(PanelCacheStyleTest, AnEditLooksAsTheStyleDrawsItTheFirstTimeAndAfter) {
+  const Look looks[] = {
+      {"with text", {220, 24}, QStringLiteral("Fotograf ukjent")},
+      {"empty and small", {40, 20}, {}},
+      {"disabled", {220, 24}, QStringLiteral("1942"), false},
+      {"read-only", {220, 24}, QStringLiteral("Oslo"), true, true},
+      {"without a frame", {220, 24}, QStringLiteral("Bergen"), true, false, false},
+      {"right to left", {220, 24}, QStringLiteral("Tromsø"), true, false, true, Qt::RightToLeft},
+      {"tall", {300, 90}, QStringLiteral("x")},
+  };
+  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(QStyleFactory::create(QApplication::style()->name())));
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.name);
+    const QImage drawn = paint(look, nullptr);
+    EXPECT_EQ(differingPixels(drawn, paint(look, cached.get())), 0) << "first paint";
+    EXPECT_EQ(differingPixels(drawn, paint(look, cached.get())), 0) << "from the picture";
+  }
+}
+
+TEST(PanelCacheStyleTest, AFocusedPanelIsNotTheUnfocusedOnesPicture) {
+  QStyle* plain = QApplication::style();
+  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(QStyleFactory::create(plain->name())));
+  QLineEdit edit;
+  edit.resize(200, 24);
+  QStyleOptionFrame option;
+  option.initFrom(&edit);
+  option.rect = QRect(5, 3, 200, 24);
+  option.lineWidth = 1;
+  const auto draw = [&](QStyle* style, bool focus) {
+    QImage image(210, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QStyleOptionFrame o = option;
+    o.state.setFlag(QStyle::State_HasFocus, focus);
+    QPainter p(&image);
+    style->drawPrimitive(QStyle::PE_PanelLineEdit, &o, &p, nullptr);
+    return image;
+  };
+  for (bool focus : {false, true, false, true}) {
+    SCOPED_TRACE(focus ? "focused" : "not focused");
+    EXPECT_EQ(differingPixels(draw(plain, focus), draw(cached.get(), focus)), 0);
+  }
+  EXPECT_NE(differingPixels(draw(plain, false), draw(plain, true)), 0) << "the style shows focus on the panel";
+}
+
+TEST(PanelCacheStyleTest, ThePanelIsDrawnAgainWhenTheEditsSizeOrPaletteChanges) {
+  auto* counting = new CountingStyle;
+  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(counting));
+  QLineEdit edit, plain;
+  edit.setStyle(cached.get());
+  for (QLineEdit* e : {&edit, &plain}) {
+    e->resize(180, 24);
+    e->setText(QStringLiteral("Nordland"));
+  }
+  edit.grab();
+  edit.grab();
+  EXPECT_EQ(counting->panels, 1) << "the second paint copies the picture";
+
+  for (QLineEdit* e : {&edit, &plain}) e->resize(260, 24);
+  EXPECT_EQ(differingPixels(plain.grab().toImage(), edit.grab().toImage()), 0) << "resized";
+  EXPECT_EQ(counting->panels, 2);
+
+  for (QLineEdit* e : {&edit, &plain}) {
+    QPalette palette = e->palette();
+    palette.setColor(QPalette::Base, QColor(255, 250, 200));
+    e->setPalette(palette);
+  }
+  EXPECT_EQ(differingPixels(plain.grab().toImage(), edit.grab().toImage()), 0) << "another base colour";
+  EXPECT_EQ(counting->panels, 3);
+}
+
+TEST(PanelCacheStyleTest, TheApplicationsStyleIsWrappedOnceAndKeepsItsPalette) {
+  const QPalette before = QApplication::palette();
+  const QString name = QApplication::style()->name();
+  UsePanelCache();
+  QStyle* wrapped = QApplication::style();
+  UsePanelCache();
+  EXPECT_EQ(QApplication::style(), wrapped);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Base), before.color(QPalette::Base));
+  const Look look{"after", {220, 24}, QStringLiteral("Bodø")};
+  std::unique_ptr<QStyle> plain(QStyleFactory::create(name));
+  EXPECT_EQ(differingPixels(paint(look, plain.get()), paint(look, nullptr)), 0);
+}
+
+}  // namespace
