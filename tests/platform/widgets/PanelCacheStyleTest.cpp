@@ -6,6 +6,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
@@ -121,6 +122,36 @@ TEST(PanelCacheStyleTest, ThePanelIsDrawnAgainWhenTheEditsSizeOrPaletteChanges) 
   }
   EXPECT_EQ(differingPixels(plain.grab().toImage(), edit.grab().toImage()), 0) << "another base colour";
   EXPECT_EQ(counting->panels, 3);
+}
+
+TEST(PanelCacheStyleTest, AGroupBoxLooksAsTheStyleDrawsIt) {
+  const struct {
+    const char* name;
+    QString title;
+    bool checkable, flat;
+    QSize size;
+  } boxes[] = {
+      {"titled", QStringLiteral("Datering"), false, false, {300, 120}},
+      {"untitled", {}, false, false, {300, 120}},
+      {"checkable, untitled", {}, true, false, {200, 80}},
+      {"checkable, titled", QStringLiteral("Registrert"), true, false, {200, 80}},
+      {"flat", QStringLiteral("Sted"), false, true, {260, 60}},
+      {"small", QStringLiteral("x"), false, false, {20, 20}},
+  };
+  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(QStyleFactory::create(QApplication::style()->name())));
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.name);
+    QImage images[2];
+    for (int c = 0; c < 2; ++c) {
+      QGroupBox box(b.title);
+      if (c) box.setStyle(cached.get());
+      box.setCheckable(b.checkable);
+      box.setFlat(b.flat);
+      box.resize(b.size);
+      images[c] = box.grab().toImage();
+    }
+    EXPECT_EQ(differingPixels(images[0], images[1]), 0);
+  }
 }
 
 TEST(PanelCacheStyleTest, TheApplicationsStyleIsWrappedOnceAndKeepsItsPalette) {

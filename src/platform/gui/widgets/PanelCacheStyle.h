@@ -5,16 +5,18 @@
 // every one whose text changed. The style draws an edit's panel as an antialiased rounded outline
 // over a fill, which costs the painting thread several times what the edit's text costs. The panel
 // depends only on the edit's size, state, palette and direction: drawn once into a picture, it is
-// copied from then on, and looks as the style draws it.
+// copied from then on, and looks as the style draws it. A group box's frame, which the fusion style
+// draws from a picture it reads anew each time, is drawn from a picture read once.
 
 class QStyle;
 
 namespace oxa::widgets {
 
-// A style over base (which it takes) that draws line edits' panels from its pictures.
+// A style over base (which it takes) that draws line edits' panels and group boxes' frames from its
+// pictures.
 QStyle* NewPanelCacheStyle(QStyle* base);
 
-// The application's style from now on draws line edits' panels from pictures; once is enough.
+// The application's style from now on draws those from pictures; once is enough.
 // Before the first window is made: a change of the application's style polishes every widget again.
 void UsePanelCache();
 
