@@ -226,6 +226,9 @@ class DataSet : public QObject {
 
   // Opening and closing.
   void open();
+  // Opens each inactive data set of the list as open() would, one after the other; the reads of
+  // those on one session share a round trip where they can (see Session::readTogether).
+  static void openTogether(const QList<DataSet*>& dataSets);
   void close();
   void setActive(bool on) { on ? open() : close(); }
   bool active() const;

@@ -354,6 +354,8 @@ struct DataSetImp {
     void applyMasterValues(const QVariantList& values);
     // Opens again when the master moved to a row of other values.
     void follow();
+    // Whether follow() would open again.
+    bool wouldReopen() const;
     void refreshDetails();
     // A new record takes the master's values in the fields named like the variables.
     void setDetailDefaults();
@@ -422,6 +424,9 @@ struct DataSetImp {
   // Opening: runs a prepared job on this thread and takes its rows in.
   void openNow(bool quiet);
   void install(OpenJob& job, bool quiet);
+  // Prepares, runs and installs the opens of several data sets (each prepared as open() does,
+  // hooks called), the reads on one session together where they can be.
+  static void openAll(const std::vector<DataSetImp*>& sets, bool quiet);
   void clearRows();
   int fetchMore(int rows);
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 
 namespace oxa::db {
 
@@ -152,6 +153,96 @@ void DataSet::open() {
   auto job = d->cursor.prepare();
   DataSetImp::Cursor::run(d->session, *job);
   d->install(*job, false);
+}
+
+void DataSet::openTogether(const QList<DataSet*>& dataSets) {
+  std::vector<DataSetImp*> sets;
+  for (DataSet* ds : dataSets)
+    if (ds && !ds->active() && std::find(sets.begin(), sets.end(), ds->d.get()) == sets.end()) sets.push_back(ds->d.get());
+  // A detail reads with its master's values: it waits for a master of the list to be open.
+  while (!sets.empty()) {
+    std::vector<DataSetImp*> ready, later;
+    for (DataSetImp* s : sets) {
+      bool waits = false;
+      for (DataSet* m = s->link.master.data(); m && !waits; m = m->master())
+        waits = std::find(sets.begin(), sets.end(), m->d.get()) != sets.end();
+      (waits ? later : ready).push_back(s);
+    }
+    if (ready.size() == 1) {
+      ready.front()->ds.open();
+    } else {
+      for (DataSetImp* s : ready) s->checkNotOpening();
+      for (DataSetImp* s : ready)
+        if (s->hooks.beforeOpen) s->hooks.beforeOpen(s->ds);
+      DataSetImp::openAll(ready, false);
+    }
+    sets = std::move(later);
+  }
+}
+
+void DataSetImp::openAll(const std::vector<DataSetImp*>& sets, bool quiet) {
+  std::vector<std::shared_ptr<OpenJob>> jobs;
+  jobs.reserve(sets.size());
+  // Those before one that fails open as they would have, one after the other; its error is raised.
+  const auto openEarlier = [&](size_t count, bool run) {
+    for (size_t i = 0; i < count; ++i) {
+      if (run) Cursor::run(sets[i]->session, *jobs[i]);
+      sets[i]->cursor.close();
+      sets[i]->install(*jobs[i], quiet);
+    }
+  };
+  for (size_t i = 0; i < sets.size(); ++i) {
+    try {
+      jobs.push_back(sets[i]->cursor.prepare());
+    } catch (...) {
+      const std::exception_ptr failure = std::current_exception();
+      openEarlier(i, true);
+      std::rethrow_exception(failure);
+    }
+  }
+
+  // The reads of each session together; those that could not be, and the rest, one by one.
+  std::vector<bool> read(sets.size(), false);
+  for (size_t i = 0; i < sets.size(); ++i) {
+    Session* session = sets[i]->session;
+    if (read[i] || !jobs[i]->onDemand || !session) continue;
+    std::vector<size_t> group;
+    std::vector<Session::Read> reads;
+    for (size_t j = i; j < sets.size(); ++j)
+      if (!read[j] && jobs[j]->onDemand && sets[j]->session == session) {
+        group.push_back(j);
+        reads.push_back({jobs[j]->text, jobs[j]->params, jobs[j]->firstFetch});
+      }
+    std::vector<Result> results;
+    if (group.size() < 2 || !session->readTogether(reads, &results)) continue;
+    for (size_t k = 0; k < group.size(); ++k) {
+      OpenJob& job = *jobs[group[k]];
+      job.first = std::move(results[k]);
+      job.cursor = 0;
+      job.allFetched = true;
+      read[group[k]] = true;
+    }
+  }
+  for (size_t i = 0; i < sets.size(); ++i) {
+    if (read[i]) continue;
+    try {
+      Cursor::run(sets[i]->session, *jobs[i]);
+    } catch (...) {
+      const std::exception_ptr failure = std::current_exception();
+      openEarlier(i, false);
+      std::rethrow_exception(failure);
+    }
+  }
+  for (size_t i = 0; i < sets.size(); ++i) {
+    try {
+      sets[i]->cursor.close();
+      sets[i]->install(*jobs[i], quiet);
+    } catch (...) {
+      for (size_t j = i + 1; j < sets.size(); ++j)
+        if (jobs[j]->cursor && sets[j]->session) sets[j]->session->closeCursor(jobs[j]->cursor);
+      throw;
+    }
+  }
 }
 
 void DataSetImp::openNow(bool quiet) {

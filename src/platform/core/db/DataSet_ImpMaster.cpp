@@ -77,6 +77,11 @@ void DataSetImp::MasterLink::applyMasterValues(const QVariantList& values) {
   followedOnce = true;
 }
 
+bool DataSetImp::MasterLink::wouldReopen() const {
+  if (!master || s.background.opening || !s.active()) return false;
+  return !followedOnce || masterValues() != lastMasterValues;
+}
+
 void DataSetImp::MasterLink::follow() {
   if (!master || s.background.opening) return;
   const QVariantList values = masterValues();
@@ -93,7 +98,24 @@ void DataSetImp::MasterLink::follow() {
 }
 
 void DataSetImp::MasterLink::refreshDetails() {
-  for (DataSet* detail : details()) detail->d->link.follow();
+  // The details that open again for the master's new row read together.
+  std::vector<DataSetImp*> reopen;
+  for (DataSet* detail : details()) {
+    if (detail->d->link.wouldReopen()) {
+      reopen.push_back(detail->d.get());
+    } else {
+      detail->d->link.follow();
+    }
+  }
+  if (reopen.size() == 1) {
+    reopen.front()->link.follow();
+    return;
+  }
+  for (DataSetImp* detail : reopen) {
+    if (detail->editing()) detail->ds.cancel();
+    if (detail->hooks.beforeOpen) detail->hooks.beforeOpen(detail->ds);
+  }
+  openAll(reopen, false);
 }
 
 void DataSetImp::MasterLink::setDetailDefaults() {

@@ -236,6 +236,19 @@ class Session : public QObject {
   // never write, not even through a routine it calls.
   int openCursor(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows,
                  bool readOnly, Result* first);
+  // Several reads, each as openCursor would read it (all its rows when firstRows <= 0), in one
+  // round trip and one read-only transaction: a viewer showing a record reads some of them at a
+  // time, and each read of its own costs a round trip. It is done when no transaction is open and
+  // each statement came whole with its first rows the time before, as such reads are read on the
+  // session's own connection anyway. False, with nothing read and the session as it was, when
+  // that cannot be, or one read failed or has more rows than its first fetch now: each is then to
+  // be opened on its own, which tells its error.
+  struct Read {
+    QByteArray sql;
+    std::vector<BoundValue> params;
+    int firstRows = 0;
+  };
+  bool readTogether(const std::vector<Read>& reads, std::vector<Result>* results);
   // The next rows of a cursor (all when rows <= 0). The cursor is closed, and exhausted set, when
   // they are its last. A cursor whose reading connection the server ended (or that was closed)
   // raises DbError with the code ResultLost.

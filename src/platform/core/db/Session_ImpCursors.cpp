@@ -641,6 +641,42 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
   return id;
 }
 
+bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* results) {
+  results->clear();
+  if (reads.empty()) return true;
+  std::lock_guard lock(m_mutex);
+  if (m_busy || m_ahead || !isConnected() || transactionOpen()) return false;
+  for (const Read& r : reads)
+    if (r.firstRows > 0 && m_fewRows.count(r.sql) == 0) return false;
+  if (!m_closeLater.empty()) closeCursorsLeft();
+  ReadingOnSession reading(m_readingOnSession);
+  std::vector<QByteArray> texts;
+  texts.reserve(reads.size());
+  std::vector<Command> cmds;
+  cmds.reserve(reads.size() + 2);
+  cmds.push_back({"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"});
+  for (const Read& r : reads) {
+    texts.push_back(Cursor::limitedRead(r.sql, r.firstRows));
+    cmds.push_back({texts.back(), &r.params});
+  }
+  cmds.push_back({"COMMIT"});
+  Pipeline out;
+  {
+    BusyScope busy(m_busy);
+    out = runPipeline(m_conn, cmds);
+  }
+  if (out.lost) raiseConnectionError();
+  if (out.failedAt >= 0) {
+    if (transactionOpen()) PQclear(PQexec(m_conn, "ROLLBACK"));
+    return false;
+  }
+  for (size_t i = 0; i < reads.size(); ++i)
+    if (reads[i].firstRows > 0 && out.results[i + 1].rowCount() >= reads[i].firstRows) return false;
+  results->reserve(reads.size());
+  for (size_t i = 0; i < reads.size(); ++i) results->push_back(std::move(out.results[i + 1]));
+  return true;
+}
+
 Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
