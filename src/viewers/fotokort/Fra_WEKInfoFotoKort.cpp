@@ -502,10 +502,9 @@ void TframeWEKInfoFotoKort::lesKort(const QString& key, bool spoersmaal) {
   for (;;) {
     dsetOriginalKilde->close();
     dsetOriginalKilde->setVariable(QStringLiteral("RAD_ID_BESKRIVELSE"), nr);
-    dsetOriginalKilde->open();
     dsetKort->close();
     dsetKort->setVariable(QStringLiteral("foto_kort_id"), nr);
-    dsetKort->open();
+    db::DataSet::openTogether({dsetOriginalKilde, dsetKort});
     const bool utenKlassifikasjon =
         !key.isEmpty() && !dsetKort->isEmpty() && dsetKort->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).isNull();
     if (!utenKlassifikasjon) break;
@@ -550,12 +549,13 @@ void TframeWEKInfoFotoKort::aapneKlassifikasjon() {
   dsetKlassifikasjon->close();
   dsetKlassifikasjon->setVariable(QStringLiteral("klassifikasjons_id"), klass.isNull() ? QVariant(qint64(0)) : klass);
   dsetKlassifikasjon->open();
-  for (db::DataSet* ds : {dsetSjangerForKlassifikasjon, dsetTemaForKlassifikasjon, dsetKlassifikasjonsPersonForFoto,
-                          dsetStedForKlassifikasjon}) {
+  const QList<db::DataSet*> details{dsetSjangerForKlassifikasjon, dsetTemaForKlassifikasjon,
+                                    dsetKlassifikasjonsPersonForFoto, dsetStedForKlassifikasjon};
+  for (db::DataSet* ds : details) {
     ds->close();
     ds->setVariable(QStringLiteral("klassifikasjons_id"), klassifikasjonsID());
-    ds->open();
   }
+  db::DataSet::openTogether(details);
 }
 
 void TframeWEKInfoFotoKort::SaveChanges() {

@@ -810,16 +810,14 @@ void TOxavKunstverk::readWork(const QString& key) {
   }
   dsetOriginalKilde->close();
   dsetOriginalKilde->setVariable(QStringLiteral("RAD_ID_BESKRIVELSE"), requested);
-  dsetOriginalKilde->open();
   dsetVerk->close();
   dsetVerk->setVariable(QStringLiteral("verksident"), requested);
-  dsetVerk->open();
+  db::DataSet::openTogether({dsetOriginalKilde, dsetVerk});
   for (db::DataSet* ds : m_lookupSets)
     if (!ds->active()) ds->open();
   loadLookups();
   // Opened with the work: the details follow their masters from now on.
-  for (db::DataSet* ds : {dsetKlassifikasjon, dsetKlassifikasjonsPersonForFoto, dsetKlassIkonografi, dsetKlassMateriale})
-    if (!ds->active()) ds->open();
+  db::DataSet::openTogether({dsetKlassifikasjon, dsetKlassifikasjonsPersonForFoto, dsetKlassIkonografi, dsetKlassMateriale});
   QVariant unit = HasWork() ? dsetVerk->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).value() : QVariant();
   if (unit.isNull() && !dsetOriginalKilde->isEmpty())
     unit = dsetOriginalKilde->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).value();
