@@ -23,6 +23,7 @@
 #include "widgets/DataSetModel.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QSet>
 #include <QtGui/QKeyEvent>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -417,10 +418,12 @@ void TOxavKunstverk::setupPersonPick() {
     });
   });
   const auto place = [this, name, delegate] {
-    for (int col = 0; col < ui->grdKunstnere->model()->columnCount(); ++col)
-      if (ui->grdKunstnere->itemDelegateForColumn(col) == delegate) ui->grdKunstnere->setItemDelegateForColumn(col, nullptr);
     const int col = name();
-    if (col >= 0) ui->grdKunstnere->setItemDelegateForColumn(col, delegate);
+    for (int c = 0; c < ui->grdKunstnere->model()->columnCount(); ++c)
+      if (c != col && ui->grdKunstnere->itemDelegateForColumn(c) == delegate)
+        ui->grdKunstnere->setItemDelegateForColumn(c, nullptr);
+    if (col >= 0 && ui->grdKunstnere->itemDelegateForColumn(col) != delegate)
+      ui->grdKunstnere->setItemDelegateForColumn(col, delegate);
   };
   connect(ui->grdKunstnere->model(), &QAbstractItemModel::modelReset, this, place);
   connect(ui->grdKunstnere->model(), &QAbstractItemModel::headerDataChanged, this, place);
@@ -571,11 +574,12 @@ void TOxavKunstverk::setUpGrid(QTableView* view, db::DataSet* dataSet, const QSt
         {"SPESIFISERING", "Spesifisering"}};
     for (const auto& [name, caption] : captions)
       if (db::Field* f = dataSet->findField(QLatin1String(name))) f->setDisplayLabel(QString::fromUtf8(caption));
-    for (int col = 0; col < model->columnCount(); ++col) view->setColumnHidden(col, false);
-    for (const QString& name : hidden) {
-      const int col = model->columnOfField(name);
-      if (col >= 0) view->setColumnHidden(col, true);
-    }
+    // Only what changes is set: each change lays the header out again.
+    QSet<int> hide;
+    for (const QString& name : hidden)
+      if (const int col = model->columnOfField(name); col >= 0) hide.insert(col);
+    for (int col = 0; col < model->columnCount(); ++col)
+      if (view->isColumnHidden(col) != hide.contains(col)) view->setColumnHidden(col, hide.contains(col));
   };
   connect(model, &QAbstractItemModel::modelReset, view, columns);
   connect(model, &QAbstractItemModel::headerDataChanged, view, columns);
@@ -584,6 +588,7 @@ void TOxavKunstverk::setUpGrid(QTableView* view, db::DataSet* dataSet, const QSt
 void TOxavKunstverk::bindLookup(QComboBox* combo, db::DataSet* lookup, const QString& keyField, const QString& textField,
                                 const QString& field) {
   m_lookups.push_back({combo, lookup, keyField, textField, field});
+  connect(lookup, &db::DataSet::reset, this, [this, index = m_lookups.size() - 1] { m_lookups[index].filled = false; });
   connect(combo, &QComboBox::activated, this, [this, combo, field](int index) {
     if (m_loading) return;
     const QVariant id = combo->itemData(index);
@@ -607,7 +612,8 @@ void TOxavKunstverk::bindLookup(QComboBox* combo, db::DataSet* lookup, const QSt
 }
 
 void TOxavKunstverk::loadLookups() {
-  for (const Lookup& l : m_lookups) {
+  for (Lookup& l : m_lookups) {
+    if (l.filled) continue;
     const QSignalBlocker block(l.combo);
     l.combo->clear();
     if (!l.lookup->active()) continue;
@@ -615,6 +621,7 @@ void TOxavKunstverk::loadLookups() {
     const int key = l.lookup->fieldByName(l.keyField).index();
     const int text = l.lookup->fieldByName(l.textField).index();
     for (int r = 0; r < l.lookup->recordCount(); ++r) l.combo->addItem(l.lookup->textAt(r, text), l.lookup->valueAt(r, key));
+    l.filled = true;
   }
 }
 

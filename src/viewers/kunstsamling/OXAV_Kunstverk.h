@@ -128,6 +128,8 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
     QString keyField;
     QString textField;
     QString field;
+    // The list holds the lookup's rows; it is filled again once the lookup is read again.
+    bool filled = false;
   };
   std::vector<Lookup> m_lookups;
   std::vector<db::DataSet*> m_lookupSets;
