@@ -264,7 +264,10 @@ void watchDataSets() {
   for (db::DataSet* ds : r.viewer->findChildren<db::DataSet*>()) {
     if (r.watched.contains(ds)) continue;
     r.watched.insert(ds);
-    QObject::connect(ds, &db::DataSet::reset, ds, [ds] {
+    // A reset without a read (a detail of a master without a row) sends nothing.
+    QObject::connect(ds, &db::DataSet::reset, ds, [ds, reads = ds->readCount()]() mutable {
+      if (ds->readCount() == reads) return;
+      reads = ds->readCount();
       if (g_run->noting && ds->active()) g_run->noting->push_back(statementOf(*ds));
     });
     QObject::connect(ds, &QObject::destroyed, [ds] { g_run->watched.remove(ds); });

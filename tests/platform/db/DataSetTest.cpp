@@ -251,10 +251,23 @@ TEST_F(DataSetOpenTest, DetailFollowsItsMaster) {
   EXPECT_EQ(details.state(), DataSetState::Browse);
   EXPECT_EQ(selectInt(*other, QStringLiteral("select count(*) from %1 where master_id = 3 and text = 'new'").arg(detail)), 1);
 
-  // A closed master leaves its details empty.
+  // A closed master leaves its details empty, and they learn it without a read; opened again, it
+  // takes them to its first row.
+  const quint64 reads = details.readCount();
   master->close();
   EXPECT_TRUE(details.active());
   EXPECT_EQ(details.recordCount(), 0);
+  EXPECT_EQ(details.readCount(), reads);
+  master->open();
+  EXPECT_EQ(details.readCount(), reads + 1);
+  EXPECT_EQ(texts(), QStringList{QStringLiteral("m1.1")});
+  // So does a master without rows.
+  master->close();
+  master->setSql(QStringLiteral("select * from %1 where id < 0").arg(table));
+  master->open();
+  EXPECT_EQ(details.recordCount(), 0);
+  EXPECT_EQ(details.readCount(), reads + 1);
+  EXPECT_EQ(details.state(), DataSetState::Browse);
 
   // Details are listed below their masters, each once.
   DataSet grandChild(session.get());

@@ -248,6 +248,9 @@ class DataSet : public QObject {
   int fetchMore(int rows);  // 0: all; returns the number of rows fetched
   void fetchAll() { fetchMore(0); }
   bool allFetched() const;
+  // How many times the data set has read its statement from the server (each open, refresh or
+  // follow of its master that read it).
+  quint64 readCount() const;
   // The result lost its cursor before it was fully read (left untouched too long, or its reading
   // connection was ended): the rows fetched are all there is until it is opened again.
   bool incomplete() const;

@@ -351,6 +351,8 @@ struct DataSetImp {
     void detach();
     QList<DataSet*> details() const;
     QVariantList masterValues() const;
+    // The master has a current row to follow.
+    bool masterHasRow() const;
     void applyMasterValues(const QVariantList& values);
     // Opens again when the master moved to a row of other values.
     void follow();
@@ -424,6 +426,8 @@ struct DataSetImp {
   // Opening: runs a prepared job on this thread and takes its rows in.
   void openNow(bool quiet);
   void install(OpenJob& job, bool quiet);
+  // Shows no rows, as a read for a master without a current row would, without reading.
+  void showNoRows();
   // Prepares, runs and installs the opens of several data sets (each prepared as open() does,
   // hooks called), the reads on one session together where they can be.
   static void openAll(const std::vector<DataSetImp*>& sets, bool quiet);
@@ -473,6 +477,7 @@ struct DataSetImp {
   DataSetState state = DataSetState::Inactive;
   int disabled = 0;
   bool pendingNotify = false;
+  quint64 reads = 0;
 
   Fields fields{*this};
   Rows rows{*this};

@@ -24,6 +24,7 @@ void DataSet::setIdleResultTimeout(int ms) { g_idleResultTimeout = ms; }
 int DataSet::idleResultTimeout() { return g_idleResultTimeout; }
 
 bool DataSet::allFetched() const { return d->cursor.allFetched; }
+quint64 DataSet::readCount() const { return d->reads; }
 bool DataSet::incomplete() const { return d->cursor.incomplete; }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,6 +254,7 @@ void DataSetImp::openNow(bool quiet) {
 }
 
 void DataSetImp::install(OpenJob& job, bool quiet) {
+  ++reads;
   clearRows();
   if (fields.setup(job.first)) writer.forgetTable();
   cursor.takeOver(job);
@@ -265,6 +267,22 @@ void DataSetImp::install(OpenJob& job, bool quiet) {
   notifyReset();
   if (!disabled) Q_EMIT ds.stateChanged(state);
   if (!quiet && hooks.afterOpen) hooks.afterOpen(ds);
+  scrolled();
+}
+
+void DataSetImp::showNoRows() {
+  cursor.close();
+  clearRows();
+  cursor.allFetched = true;
+  cursor.incomplete = false;
+  nav.cur = -1;
+  nav.bof = true;
+  nav.eof = true;
+  state = DataSetState::Browse;
+  lookups.invalidate();
+  notifyReset();
+  if (!disabled) Q_EMIT ds.stateChanged(state);
+  if (hooks.afterOpen) hooks.afterOpen(ds);
   scrolled();
 }
 

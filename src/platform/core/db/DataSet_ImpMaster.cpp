@@ -50,6 +50,11 @@ QList<DataSet*> DataSetImp::MasterLink::details() const {
   return out;
 }
 
+bool DataSetImp::MasterLink::masterHasRow() const {
+  const DataSet* m = master.data();
+  return m && m->active() && m->recNo() >= 0;
+}
+
 QVariantList DataSetImp::MasterLink::masterValues() const {
   QVariantList out;
   DataSet* m = master.data();
@@ -94,6 +99,13 @@ void DataSetImp::MasterLink::follow() {
   // details in between.
   if (s.editing()) s.ds.cancel();
   if (s.hooks.beforeOpen) s.hooks.beforeOpen(s.ds);
+  if (!masterHasRow()) {
+    // Without a master row there is nothing to follow: no rows, and no read to learn it. A viewer
+    // closes its master before it reads the next record, and every detail would read in between.
+    applyMasterValues(values);
+    s.showNoRows();
+    return;
+  }
   s.openNow(false);
 }
 
@@ -101,7 +113,7 @@ void DataSetImp::MasterLink::refreshDetails() {
   // The details that open again for the master's new row read together.
   std::vector<DataSetImp*> reopen;
   for (DataSet* detail : details()) {
-    if (detail->d->link.wouldReopen()) {
+    if (detail->d->link.wouldReopen() && detail->d->link.masterHasRow()) {
       reopen.push_back(detail->d.get());
     } else {
       detail->d->link.follow();
