@@ -113,8 +113,10 @@ TEST_F(RestarterTest, WaitsForTheOldProgramToEnd) {
   // Until the restarter sleeps between its looks at the old program: it has read the restart file
   // and not put the new files in place.
   const QString wchan = QStringLiteral("/proc/%1/wchan").arg(restarter.processId());
-  for (int i = 0; i < 4000 && !readFile(wchan).contains("nanosleep"); ++i) QThread::msleep(5);
-  ASSERT_TRUE(readFile(wchan).contains("nanosleep")) << "the restarter does not wait";
+  // Seen once is enough: it wakes between its sleeps to look, and a second look may fall there.
+  bool sleeping = false;
+  for (int i = 0; i < 4000 && !(sleeping = readFile(wchan).contains("nanosleep")); ++i) QThread::msleep(5);
+  ASSERT_TRUE(sleeping) << "the restarter does not wait";
   EXPECT_EQ(readFile(m_program.filePath(QStringLiteral("oxa.so"))), "old");  // still waiting
   old.closeWriteChannel();
   old.waitForFinished();
