@@ -428,6 +428,8 @@ struct DataSetImp {
   void install(OpenJob& job, bool quiet);
   // Shows no rows, as a read for a master without a current row would, without reading.
   void showNoRows();
+  // Browses the rows now held from the first, and tells so.
+  void showRows(bool quiet);
   // Prepares, runs and installs the opens of several data sets (each prepared as open() does,
   // hooks called), the reads on one session together where they can be.
   static void openAll(const std::vector<DataSetImp*>& sets, bool quiet);

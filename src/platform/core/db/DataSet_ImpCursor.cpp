@@ -259,6 +259,18 @@ void DataSetImp::install(OpenJob& job, bool quiet) {
   if (fields.setup(job.first)) writer.forgetTable();
   cursor.takeOver(job);
   rows.append(std::move(job.first));
+  showRows(quiet);
+}
+
+void DataSetImp::showNoRows() {
+  cursor.close();
+  clearRows();
+  cursor.allFetched = true;
+  cursor.incomplete = false;
+  showRows(false);
+}
+
+void DataSetImp::showRows(bool quiet) {
   nav.cur = rows.empty() ? -1 : 0;
   nav.bof = true;
   nav.eof = rows.empty();
@@ -267,22 +279,6 @@ void DataSetImp::install(OpenJob& job, bool quiet) {
   notifyReset();
   if (!disabled) Q_EMIT ds.stateChanged(state);
   if (!quiet && hooks.afterOpen) hooks.afterOpen(ds);
-  scrolled();
-}
-
-void DataSetImp::showNoRows() {
-  cursor.close();
-  clearRows();
-  cursor.allFetched = true;
-  cursor.incomplete = false;
-  nav.cur = -1;
-  nav.bof = true;
-  nav.eof = true;
-  state = DataSetState::Browse;
-  lookups.invalidate();
-  notifyReset();
-  if (!disabled) Q_EMIT ds.stateChanged(state);
-  if (hooks.afterOpen) hooks.afterOpen(ds);
   scrolled();
 }
 
