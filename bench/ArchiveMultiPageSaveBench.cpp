@@ -11,10 +11,9 @@
 // pages cost to fetch from the server is in both. Both connections have read the pages once
 // before the rounds that count. The fetch alone (the list and the pages' bytes) is printed beside
 // it.
+#include "BenchServices.h"
 #include "BenchSupport.h"
 
-#include "L1basis.h"
-#include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "U_Topark_MultiPageSave.h"
 #include "db/Query.h"
@@ -170,10 +169,7 @@ bool saveLibpq(PGconn* c, const QString& path) {
 
 void prepare() {
   Run& r = *g_run;
-  oxa::InitL1basis();
-  oxa::InitOXA_Basis();
-  r.session = oxa::bench::newSession();
-  r.services = oxa::CreateDBServices(r.session.get(), false);
+  oxa::bench::startWithServices(r.session, r.services);
   r.services->SetCurrentSchema(QStringLiteral("DOKARKIV"));
   r.tabellId = r.services->SelectInteger(QStringLiteral("select dokarkiv.dokument_tabell_id()"), 0);
   // The page files as the program would save them, one by one, for tiffcp.

@@ -9,10 +9,9 @@
 //
 // Both work in a copy of the demo database made for the run and dropped after it, so that the
 // documents they make leave the demo as it was.
+#include "BenchServices.h"
 #include "BenchSupport.h"
 
-#include "L1basis.h"
-#include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "TiffFixtures.h"
 #include "U_ToparkUpload.h"
@@ -155,10 +154,7 @@ bool uploadLibpq(PGconn* c, int dokNr) {
 
 void prepare() {
   Run& r = *g_run;
-  oxa::InitL1basis();
-  oxa::InitOXA_Basis();
-  r.session = oxa::bench::newSession();
-  r.services = oxa::CreateDBServices(r.session.get(), false);
+  oxa::bench::startWithServices(r.session, r.services);
   r.services->SetCurrentSchema(QStringLiteral("DOKARKIV"));
   r.tabellId = r.services->SelectInteger(QStringLiteral("select dokarkiv.dokument_tabell_id()"), 0);
   r.nextDokNr = r.services->SelectInteger(QStringLiteral("select coalesce(max(doknr), 0) + 1000 from dokarkiv.fysisk_dokument"), 0);

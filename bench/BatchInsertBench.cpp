@@ -6,10 +6,9 @@
 // on a new card, and the commit. Each round's cards are deleted afterwards. The peak memory of the
 // program during a run of ours is measured too: it must stay under three files' size above what it
 // was before the run, whatever the number of files.
+#include "BenchServices.h"
 #include "BenchSupport.h"
 
-#include "L1basis.h"
-#include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "U_BildeInnleggingKjoring_Imp.h"
 
@@ -42,10 +41,7 @@ Run* g_run = nullptr;
 
 void prepare() {
   Run& r = *g_run;
-  oxa::InitL1basis();
-  oxa::InitOXA_Basis();
-  r.session = oxa::bench::newSession();
-  r.services = oxa::CreateDBServices(r.session.get(), false);
+  oxa::bench::startWithServices(r.session, r.services);
   // Noise at the highest quality: about 2 MB a picture, which no step can compress.
   const int side = 1000;
   for (int i = 0; i < kFiles; ++i) {

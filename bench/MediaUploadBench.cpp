@@ -5,10 +5,9 @@
 //
 // The baseline is psql sending the same bytes to the same server with \lo_import, in a
 // transaction that is rolled back, as one run of the psql program.
+#include "BenchServices.h"
 #include "BenchSupport.h"
 
-#include "L1basis.h"
-#include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_PhotoUploading_Imp.h"
 
@@ -37,10 +36,7 @@ Run* g_run = nullptr;
 
 void prepare() {
   Run& r = *g_run;
-  oxa::InitL1basis();
-  oxa::InitOXA_Basis();
-  r.session = oxa::bench::newSession();
-  r.services = oxa::CreateDBServices(r.session.get(), false);
+  oxa::bench::startWithServices(r.session, r.services);
   // A photograph as a camera or scanner gives it: a JPEG of noise at the highest quality, which
   // no step can compress, of about 20 MB.
   const int side = 3250;

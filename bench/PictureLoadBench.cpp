@@ -5,12 +5,12 @@
 // The baseline is a plain libpq client fetching the same bytes with the same statement (the
 // bytes in binary form, the quickest way libpq offers) and decoding them with QImageReader, in
 // the same run.
+#include "BenchServices.h"
 #include "BenchSupport.h"
 
 #include "D_ImageLoader.h"
 #include "F_MediumBildeViser.h"
-#include "L1basis.h"
-#include "OXA_Basis.h"
+#include "Exception.h"
 #include "OXA_DOABasis.h"
 #include "db/Query.h"
 #include "widgets/PictureView.h"
@@ -42,10 +42,7 @@ const char* const kSql = "select mediafil_ID, getcontent(mf.bilde) content from 
 
 void prepare() {
   Run& r = *g_run;
-  oxa::InitL1basis();
-  oxa::InitOXA_Basis();
-  r.session = oxa::bench::newSession();
-  r.services = oxa::CreateDBServices(r.session.get(), false);
+  oxa::bench::startWithServices(r.session, r.services);
   oxa::db::Query q(r.session.get());
   q.setSql(QStringLiteral("select mediafil_id, getcontentlength(bilde) from oxa_felles.media_fil "
                           "where mediakort_tabell_id = 105 and mediakort_id = 22 order by mediafil_id limit 1"));
