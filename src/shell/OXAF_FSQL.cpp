@@ -2,21 +2,21 @@
 
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
+#include "widgets/DataGrid.h"
+#include "db/DataSet.h"
 #include "db/DbError.h"
 #include "db/Session.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
-#include <QtWidgets/QHeaderView>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStatusBar>
-#include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
-
-#include <libpq-fe.h>
 
 namespace oxa {
 
@@ -39,6 +39,8 @@ TOXAFormSQL::TOXAFormSQL(IOxaDBServices& services, QWidget* parent) : QWidget(pa
   resize(769, 609);
   m_services = services.CloneConnection();
   OXA_ASSERT(dynamic_cast<IOxaOracleDOADBServices*>(m_services.get()) != nullptr);
+  // Queries run on a worker while the window stays usable.
+  Session()->setThreadSafe(true);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -58,14 +60,23 @@ TOXAFormSQL::TOXAFormSQL(IOxaDBServices& services, QWidget* parent) : QWidget(pa
   bar->addSeparator();
   ActionClear = bar->addAction(QStringLiteral("Tøm spørring"));
   ActionClear->setObjectName(QStringLiteral("ActionClear"));
+  bar->addSeparator();
+  ActionStop = bar->addAction(QStringLiteral("Stopp"));
+  ActionStop->setObjectName(QStringLiteral("ActionStop"));
+  ActionStop->setToolTip(QStringLiteral("Avbryt spørringen som kjører"));
+  ActionStop->setEnabled(false);
   layout->addWidget(bar);
   auto* splitter = new QSplitter(Qt::Vertical, this);
   Memo = new QPlainTextEdit(splitter);
   Memo->setObjectName(QStringLiteral("Memo"));
   Memo->setFrameShape(QFrame::Box);
-  Grid = new QTableWidget(splitter);
+  Data = new db::DataSet(Session(), this);
+  Data->setObjectName(QStringLiteral("Data"));
+  Data->setReadOnly(true);
+  Grid = new widgets::DataGrid(splitter);
   Grid->setObjectName(QStringLiteral("Grid"));
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Grid->setMultiSelect(false);
+  Grid->setDataSet(Data);
   splitter->addWidget(Memo);
   splitter->addWidget(Grid);
   splitter->setSizes({181, 400});
@@ -95,10 +106,30 @@ TOXAFormSQL::TOXAFormSQL(IOxaDBServices& services, QWidget* parent) : QWidget(pa
     UpdateActions();
   });
   connect(ActionClear, &QAction::triggered, Memo, &QPlainTextEdit::clear);
+  // A cancel that reaches the server before the query does is lost: it is sent again until the
+  // query has ended.
+  m_stopping = new QTimer(this);
+  m_stopping->setInterval(100);
+  const auto stop = [this] {
+    if (!Data->isOpeningInBackground()) {
+      m_stopping->stop();
+      return;
+    }
+    Session()->breakExecution();
+  };
+  connect(m_stopping, &QTimer::timeout, this, stop);
+  connect(ActionStop, &QAction::triggered, this, [this, stop] {
+    m_stopping->start();
+    stop();
+  });
   UpdateActions();
 }
 
 TOXAFormSQL::~TOXAFormSQL() {
+  // The rows go before the session they are read on; a query still running is cancelled.
+  Grid->setDataSet(nullptr);
+  delete Data;
+  Data = nullptr;
   // What was not saved goes with the window.
   if (db::Session* s = Session())
     RunHandled([s] {
@@ -132,26 +163,8 @@ bool TOXAFormSQL::HasWriteAccess() {
              s->logonUsername());
 }
 
-namespace {
-void fillGrid(QTableWidget* grid, const db::Result& r) {
-  grid->clear();
-  PGresult* res = r.get();
-  const int columns = res ? PQnfields(res) : 0;
-  const int rows = res ? PQntuples(res) : 0;
-  grid->setColumnCount(columns);
-  grid->setRowCount(rows);
-  QStringList headers;
-  for (int c = 0; c < columns; ++c) headers << QString::fromUtf8(PQfname(res, c)).toUpper();
-  grid->setHorizontalHeaderLabels(headers);
-  for (int row = 0; row < rows; ++row)
-    for (int c = 0; c < columns; ++c)
-      if (!PQgetisnull(res, row, c))
-        grid->setItem(row, c, new QTableWidgetItem(QString::fromUtf8(PQgetvalue(res, row, c), PQgetlength(res, row, c))));
-  grid->resizeColumnsToContents();
-}
-}  // namespace
-
 void TOXAFormSQL::Run() {
+  if (Data->isOpeningInBackground()) return;
   const QString text = Memo->toPlainText().trimmed();
   OutcomePanel->clear();
   ErrorPanel->clear();
@@ -163,20 +176,49 @@ void TOXAFormSQL::Run() {
       ShowMessage(kOnlyQueries);
       return;
     }
-    db::Session* s = Session();
-    // One statement per run for everyone: the extended protocol refuses a text of several.
-    db::Result r = writer ? s->execute(text.toUtf8()) : s->executeReadOnly(text.toUtf8());
+    // The rows of the last query let go of the server before anything else runs.
+    Data->close();
+    Grid->clearColumns();
     if (query) {
-      fillGrid(Grid, r);
-      OutcomePanel->setText(QStringLiteral("Spørring utført"));
-    } else {
-      Grid->clear();
-      Grid->setRowCount(0);
-      Grid->setColumnCount(0);
-      OutcomePanel->setText(QStringLiteral("%1 rader endret").arg(r.rowsProcessed()));
+      RunQuery(text, writer);
+      return;
     }
+    // One statement per run for everyone: the extended protocol refuses a text of several.
+    db::Result r = Session()->execute(text.toUtf8());
+    OutcomePanel->setText(QStringLiteral("%1 rader endret").arg(r.rowsProcessed()));
   } catch (const std::exception& e) {
     ErrorPanel->setText(QString::fromUtf8(e.what()));
+  }
+  UpdateActions();
+}
+
+void TOXAFormSQL::RunQuery(const QString& text, bool writer) {
+  // A user without write access reads in a read-only transaction, whatever the query calls.
+  Data->setStatementReadOnly(!writer);
+  Data->setSql(text);
+  ActionRun->setEnabled(false);
+  ActionStop->setEnabled(true);
+  QPointer<TOXAFormSQL> self(this);
+  try {
+    Data->openInBackground([self](db::DataSet&, const db::BackgroundOpenResult& result) {
+      if (self) self->QueryEnded(result.failed, result.message);
+    });
+  } catch (...) {
+    ActionRun->setEnabled(true);
+    ActionStop->setEnabled(false);
+    throw;
+  }
+}
+
+void TOXAFormSQL::QueryEnded(bool failed, const QString& message) {
+  m_stopping->stop();
+  ActionRun->setEnabled(true);
+  ActionStop->setEnabled(false);
+  if (failed) {
+    ErrorPanel->setText(message);
+  } else {
+    RunHandled([this] { Grid->createDefaultColumns(); });
+    OutcomePanel->setText(QStringLiteral("Spørring utført"));
   }
   UpdateActions();
 }

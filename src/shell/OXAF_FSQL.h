@@ -5,6 +5,10 @@
 // with kan_oppdatere = 1 in oxa_metadata.v_sql_vindu_tilgang) may only run queries ("SELECT ..."
 // or "WITH ..."), one statement per run, in a read-only transaction that is rolled back after it.
 // Closing the window rolls back what was not saved.
+//
+// A query's rows are read as the grid shows them, through a data set opened on a worker, so that a
+// result of millions of rows shows its first rows at once and holds only what was read; "Stopp"
+// cancels a query that is still running.
 
 #include <QtWidgets/QWidget>
 
@@ -13,12 +17,16 @@
 class QAction;
 class QLabel;
 class QPlainTextEdit;
-class QTableWidget;
+class QTimer;
 
 namespace oxa {
 
 namespace db {
+class DataSet;
 class Session;
+}
+namespace widgets {
+class DataGrid;
 }
 class IOxaDBServices;
 
@@ -36,20 +44,27 @@ class TOXAFormSQL : public QWidget {
   db::Session* Session() const;
 
   QPlainTextEdit* Memo = nullptr;
-  QTableWidget* Grid = nullptr;
+  widgets::DataGrid* Grid = nullptr;
+  // The query's rows, read on demand.
+  db::DataSet* Data = nullptr;
   QLabel* OutcomePanel = nullptr;
   QLabel* ErrorPanel = nullptr;
   QAction* ActionRun = nullptr;
   QAction* ActionCommit = nullptr;
   QAction* ActionRollback = nullptr;
   QAction* ActionClear = nullptr;
+  // Cancels the running query; enabled while one runs.
+  QAction* ActionStop = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void Run();
+  void RunQuery(const QString& text, bool writer);
+  void QueryEnded(bool failed, const QString& message);
   void UpdateActions();
+  QTimer* m_stopping = nullptr;
   std::shared_ptr<IOxaDBServices> m_services;
 };
 

@@ -1,5 +1,6 @@
 // The SQL window against the demo users: queries for everyone, one statement per run, a
-// read-only transaction for users without write access, and changes that stay only when saved.
+// read-only transaction for users without write access, changes that stay only when saved, and
+// large results read as they are shown, with "Stopp" for a query that runs long.
 #include "DbTestSupport.h"
 #include "L1basis.h"
 #include "OXAF_FSQL.h"
@@ -10,12 +11,17 @@
 #include "ServerTestSupport.h"
 #include "db/Session.h"
 
+#include "db/DataSet.h"
+#include "widgets/DataGrid.h"
+
+#include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <QtGui/QAction>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -63,10 +69,27 @@ class SQLWindowTest : public ::testing::Test {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   }
+  // Types the text and presses F5; a query is waited for until it has ended.
   void run(const QString& sql) {
     window->Memo->setFocus();
     window->Memo->setPlainText(sql);
     QTest::keyClick(window->Memo, Qt::Key_F5);
+    ASSERT_TRUE(oxa::test::waitUntil([&] { return window->ActionRun->isEnabled(); }, 60000));
+  }
+  int shownRows() const { return window->Grid->view()->model()->rowCount(); }
+  QString cell(int record, int column = 0) const { return window->Grid->cellText(column, record); }
+  // The process's resident memory now.
+  static long residentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong() * 1024L;
+    return -1;
+  }
+  void clickToolButton(QAction* action) {
+    QWidget* button = window->findChild<QToolBar*>()->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
   }
   // Each test has a table of its own: the tests of this program may run side by side.
   static int probeRows(const char* table = "sql_vindu_prove") {
@@ -95,9 +118,9 @@ TEST_F(SQLWindowTest, AReaderRunsOneQueryAtATimeAndWritesNothing) {
   run(QStringLiteral("with t as (select usr from oxa_metadata.v_sql_vindu_tilgang where kan_oppdatere = 0) select usr from t"));
   EXPECT_EQ(window->ErrorPanel->text(), QString());
   EXPECT_EQ(window->OutcomePanel->text(), QStringLiteral("Spørring utført"));
-  ASSERT_EQ(window->Grid->rowCount(), 1);
-  EXPECT_EQ(window->Grid->item(0, 0)->text(), QStringLiteral("REGISTRATOR"));
-  EXPECT_EQ(window->Grid->horizontalHeaderItem(0)->text(), QStringLiteral("USR"));
+  ASSERT_EQ(shownRows(), 1);
+  EXPECT_EQ(cell(0), QStringLiteral("REGISTRATOR"));
+  EXPECT_EQ(window->Grid->columnCaption(0), QStringLiteral("USR"));
 
   // A second statement in the same run is refused, and nothing of it runs.
   run(QStringLiteral("select 1; insert into public.sql_vindu_prove values (2)"));
@@ -117,7 +140,7 @@ TEST_F(SQLWindowTest, AReaderRunsOneQueryAtATimeAndWritesNothing) {
   EXPECT_FALSE(userSession->transactionBlockOpen() && window->Session()->inTransaction());
   // The window is usable afterwards.
   run(QStringLiteral("select 42 as svar"));
-  EXPECT_EQ(window->Grid->item(0, 0)->text(), QStringLiteral("42"));
+  EXPECT_EQ(cell(0), QStringLiteral("42"));
   EXPECT_FALSE(window->ActionCommit->isEnabled());
 }
 
@@ -141,6 +164,67 @@ TEST_F(SQLWindowTest, AWriterSavesOnlyWhatIsSaved) {
   window->close();
   ASSERT_TRUE(oxa::test::waitUntil([&] { return window.isNull(); }));
   EXPECT_EQ(probeRows("sql_vindu_lagra"), 1);
+}
+
+TEST_F(SQLWindowTest, AHugeResultShowsItsFirstRowsAtOnceAndHoldsOnlyWhatIsShown) {
+  open(oxa::test::registrator());
+  // The grid and its fonts are made by a first query, not counted below.
+  run(QStringLiteral("select 1 as n"));
+  ASSERT_EQ(cell(0), QStringLiteral("1"));
+  const long before = residentBytes();
+  ASSERT_GT(before, 0);
+
+  run(QStringLiteral("select g from generate_series(1,2000000) g"));
+  EXPECT_EQ(window->ErrorPanel->text(), QString());
+  EXPECT_EQ(window->OutcomePanel->text(), QStringLiteral("Spørring utført"));
+  ASSERT_GT(shownRows(), 0);
+  EXPECT_EQ(cell(0), QStringLiteral("1"));
+  EXPECT_EQ(window->Grid->columnCaption(0), QStringLiteral("G"));
+  EXPECT_FALSE(window->Data->allFetched());
+  EXPECT_LT(window->Data->recordCount(), 100000);
+  // Paging down reads more rows as they come into view.
+  const int first = window->Data->recordCount();
+  window->Grid->view()->setFocus();
+  for (int i = 0; i < 5; ++i) QTest::keyClick(window->Grid->view(), Qt::Key_PageDown);
+  QTest::keyClick(window->Grid->view(), Qt::Key_End);
+  EXPECT_TRUE(oxa::test::waitUntil([&] { return window->Data->recordCount() > first; }));
+  const long after = residentBytes();
+  EXPECT_LT(after - before, 50L * 1024 * 1024) << "before " << before << ", after " << after;
+  // Reading holds no transaction of the session.
+  EXPECT_FALSE(window->Session()->inTransaction());
+  EXPECT_FALSE(window->Session()->transactionBlockOpen());
+  EXPECT_FALSE(window->ActionCommit->isEnabled());
+  // The next run lets go of the rest of the result.
+  run(QStringLiteral("select 42 as svar"));
+  EXPECT_EQ(cell(0), QStringLiteral("42"));
+  EXPECT_EQ(shownRows(), 1);
+}
+
+TEST_F(SQLWindowTest, StoppLeavesALongQueryAndTheWindowUsable) {
+  open(oxa::test::registrator());
+  EXPECT_FALSE(window->ActionStop->isEnabled());
+  window->Memo->setFocus();
+  window->Memo->setPlainText(QStringLiteral("select pg_sleep(120) as lang"));
+  QTest::keyClick(window->Memo, Qt::Key_F5);
+  // The window answers while the query runs; only "Stopp" may run now.
+  const QString sleeping = QStringLiteral("datname = current_database() and pid <> pg_backend_pid()");
+  ASSERT_TRUE(oxa::test::waitUntilSleeping(sleeping));
+  EXPECT_TRUE(window->ActionStop->isEnabled());
+  EXPECT_FALSE(window->ActionRun->isEnabled());
+  clickToolButton(window->ActionStop);
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return window->ActionRun->isEnabled(); }, 30000));
+  EXPECT_FALSE(window->ActionStop->isEnabled());
+  EXPECT_FALSE(window->ErrorPanel->text().isEmpty());
+  EXPECT_NE(window->OutcomePanel->text(), QStringLiteral("Spørring utført"));
+  EXPECT_FALSE(window->Session()->transactionBlockOpen());
+  EXPECT_EQ(oxa::test::adminValue(QStringLiteral("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and ") +
+                                  sleeping)
+                .toInt(),
+            0);
+  // The window is usable afterwards.
+  run(QStringLiteral("select 42 as svar"));
+  EXPECT_EQ(window->ErrorPanel->text(), QString());
+  EXPECT_EQ(cell(0), QStringLiteral("42"));
 }
 
 }  // namespace
