@@ -318,11 +318,18 @@ int TOxaDBSelectionDirectoryObject::CreateSubCatalogue() {
 TOxaDBSelectionObject* TOxaDBSelectionDirectoryObject::CreateNewList(int tableID, const QStringList* ids) {
   EnsureContents();
   db::Session* session = GetSession();
-  const int id = TOxaListsPackage(session).NewList(m_id, tableID);
-  session->commit();
-  TOxaDBSelectionObject* list = ReadListObjects(this, listOfIdSQL(id));
-  if (list && ids) list->AddObjects(list->TableId(), *ids, nullptr);
-  return list;
+  // The list and its rows are one change: a failed add leaves no empty list behind.
+  int id = 0;
+  try {
+    TOxaListsPackage package(session);
+    id = package.NewList(m_id, tableID);
+    if (ids) package.InsertObjects(id, tableID, *ids);
+    session->commit();
+  } catch (...) {
+    if (session->transactionBlockOpen()) session->rollback();
+    throw;
+  }
+  return ReadListObjects(this, listOfIdSQL(id));
 }
 
 // ---- Drops on a catalogue ----------------------------------------------------------------------------
@@ -1269,15 +1276,33 @@ void TOxaDBReportObject::SetFolderId(int folderID) {
     return;
   }
   if (folderID == m_folderID) return;
-  TOXA_MetaController* controller = GetMetaController();
-  OXA_ASSERT(controller && controller->GetDBServices());
-  auto services = controller->GetDBServices();
-  const int rows = services->ExecuteSQLRowsProcessed(QStringLiteral("update rapporter__rapport set folder_id = ") +
-                                                     QString::number(folderID) + QStringLiteral(" where item_id = ") +
-                                                     QString::number(m_id));
-  if (rows != 1) throw Exception(QStringLiteral("Kan ikke flytte rapport"));
-  services->Commit();
+  changeRow(QStringLiteral("update rapporter__rapport set folder_id = :folder_id where item_id = :item_id"), folderID,
+            QStringLiteral("Kan ikke flytte rapport"));
   m_folderID = folderID;
+}
+
+void TOxaDBReportObject::changeRow(const QString& sql, int folderID, const QString& failure) {
+  auto* catalogue = dynamic_cast<TOxaDBSelectionDirectoryObject*>(Parent());
+  OXA_ASSERT(catalogue);
+  // On the list session, where every change commits alone: a commit of the main session would
+  // take along whatever else waits there.
+  db::Session* session = catalogue->GetSession();
+  try {
+    db::Query q(session);
+    q.setSql(sql);
+    q.declareVariable(QStringLiteral("item_id"), db::DataType::Integer);
+    q.setVariable(QStringLiteral("item_id"), m_id);
+    if (sql.contains(QStringLiteral(":folder_id"))) {
+      q.declareVariable(QStringLiteral("folder_id"), db::DataType::Integer);
+      q.setVariable(QStringLiteral("folder_id"), folderID);
+    }
+    q.execute();
+    if (q.rowsProcessed() != 1) throw Exception(failure);
+    session->commit();
+  } catch (...) {
+    if (session->transactionBlockOpen()) session->rollback();
+    throw;
+  }
 }
 
 void TOxaDBReportObject::ExecuteOperation(QObject*, TOxaDirectoryOperation* operation) {
@@ -1297,13 +1322,8 @@ void TOxaDBReportObject::OpenReport() {
 }
 
 bool TOxaDBReportObject::Delete() {
-  TOXA_MetaController* controller = GetMetaController();
-  OXA_ASSERT(controller && controller->GetDBServices());
-  auto services = controller->GetDBServices();
-  const int rows = services->ExecuteSQLRowsProcessed(QStringLiteral("delete from rapporter__rapport where item_id = ") +
-                                                     QString::number(m_id));
-  if (rows != 1) throw Exception(QStringLiteral("Kan ikke slette rapport"));
-  services->Commit();
+  changeRow(QStringLiteral("delete from rapporter__rapport where item_id = :item_id"), m_folderID,
+            QStringLiteral("Kan ikke slette rapport"));
   return true;
 }
 

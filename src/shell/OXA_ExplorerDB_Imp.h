@@ -356,6 +356,9 @@ class TOxaDBReportObject : public TOxaDirectoryContentObject {
   void OpenReport();
 
  private:
+  // Runs the delete or move of this report's row (binds :item_id and, when named, :folder_id) and
+  // commits it alone; one that does not touch exactly one row raises failure and leaves nothing.
+  void changeRow(const QString& sql, int folderID, const QString& failure);
   int m_id = 0;
   int m_folderID = 0;
   QString m_reportName;

@@ -323,6 +323,150 @@ TEST_F(ListsTest, ACatalogueIsMadeRenamedMovedAndDeleted) {
   EXPECT_EQ(count(QStringLiteral("select 1 from lister.lister__katalog where katalog_id = 0")), 1);
 }
 
+// A change waiting in the main session (the search windows') is no part of a report's move or
+// delete, and neither is committed with it; a move or delete that finds no row saves nothing.
+TEST_F(ListsTest, AReportIsMovedAndDeletedAloneAndAFailureLeavesNothing) {
+  TOxaDBSelectionDirectoryObject* home = catalogueOf(registrarRoot.get(), 10);
+  ASSERT_NE(home, nullptr);
+  home->EnsureSubDirectories();
+  const int a = home->CreateSubCatalogue();
+  const int b = home->CreateSubCatalogue();
+  madeCatalogues << QString::number(a) << QString::number(b);
+  const QString name = uniqueName(QStringLiteral("rapport"));
+  adminExec(QStringLiteral("insert into lister.rapporter__rapport (folder_id, item_name, skjema_navn, tabell_navn, usr, modus) "
+                           "values (%1, '%2', 'EKS', 'TING', 'REGISTRATOR', 1)").arg(a).arg(name));
+  const QString reportRow = QStringLiteral("select 1 from lister.rapporter__rapport where item_name = '%1'").arg(name);
+  TOxaDBSelectionDirectoryObject* first = selections(registrarRoot.get())->FindCatalogue(a);
+  TOxaDBSelectionDirectoryObject* second = selections(registrarRoot.get())->FindCatalogue(b);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(first->ContentCount(), 1);
+  auto* report = dynamic_cast<TOxaDBReportObject*>(first->Content(0));
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->Name(), name);
+  EXPECT_EQ(report->TableId(), ting->TABELL_ID());
+
+  // Without a reports implementation nothing opens or runs. (Each drag frees the one before.)
+  auto* drag = new TOxaTableObjectsDragObject(nullptr, ting);
+  *drag->GetObjectIDs() << QStringLiteral("1") << QStringLiteral("2");
+  TOxaDroppedObjects rows;
+  rows.DragObject = drag;
+  const auto failure = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      return QString::fromUtf8(e.what());
+    }
+    return QString();
+  };
+  const QString none = QStringLiteral("Rapporter er ikke tilgjengelig i denne versjonen");
+  EXPECT_EQ(failure([&] { report->OpenReport(); }), none);
+  EXPECT_EQ(failure([&] { report->DropObjects(nullptr, nullptr, rows); }), none);
+  // With one, rows of its table run it on their ids; rows of another table are refused.
+  struct Recorder : TOxaReportsImplementation {
+    QStringList calls;
+    void OpenReport(const QString& n, int folder, TOXA_MetaController*, TOxaMetaData_Table* t) override {
+      calls << QStringLiteral("open %1 %2 %3").arg(n).arg(folder).arg(t ? t->TABELL_ID() : -1);
+    }
+    void RunReport(const QString& n, int folder, TOXA_MetaController*, const QString& input, TOxaMetaData_Table* t) override {
+      calls << QStringLiteral("run %1 %2 %3 %4").arg(n).arg(folder).arg(input).arg(t ? t->TABELL_ID() : -1);
+    }
+  };
+  auto recorder = std::make_shared<Recorder>();
+  ReportsImplementation() = recorder;
+  EXPECT_TRUE(report->CanAcceptDrop(drag, {}));
+  TOxaDirectoryOperations printing;
+  report->BuildDropOperations(printing, rows, {});
+  ASSERT_EQ(printing.Count(), 2);
+  EXPECT_EQ(printing.Items(0)->Caption, QStringLiteral("Skriv til skjerm"));
+  EXPECT_EQ(printing.Items(1)->Caption, QStringLiteral("Skriv ..."));
+  EXPECT_EQ(printing.DefaultIndex(), -1);
+  report->DropObjects(nullptr, printing.Items(0), rows);
+  report->ExecuteOperation(nullptr, report->GetOperations().FindByName(OxaDirectoryOperationOpen));
+  ReportsImplementation().reset();
+  EXPECT_EQ(recorder->calls, (QStringList{QStringLiteral("run %1 %2 1,2 %3").arg(name).arg(a).arg(ting->TABELL_ID()),
+                                          QStringLiteral("open %1 %2 %3").arg(name).arg(a).arg(ting->TABELL_ID())}));
+  auto* owners = new TOxaTableObjectsDragObject(nullptr, controller->GetMetaData()->FindTableByName(QStringLiteral("EIER"), QStringLiteral("EKS")));
+  *owners->GetObjectIDs() << QStringLiteral("1");
+  EXPECT_FALSE(report->CanAcceptDrop(owners, {}));
+
+  // Something waits in the main session.
+  const QString pendingName = uniqueName(QStringLiteral("ventar"));
+  session->execute(QStringLiteral("update lister.lister__katalog set namn = '%1' where katalog_id = %2").arg(pendingName).arg(b).toUtf8());
+  ASSERT_TRUE(session->inTransaction());
+  const QString savedName = QStringLiteral("select namn from lister.lister__katalog where katalog_id = %1").arg(b);
+  ASSERT_NE(adminValue(savedName), pendingName);
+
+  // Moved to the other catalogue by a drop: the move is saved, the waiting change is not.
+  TOxaDroppedObjects dropped;
+  dropped.Nodes.push_back(report->GetInterface());
+  TOxaDirectoryOperations offered;
+  second->BuildDropOperations(offered, dropped, {});
+  TOxaDirectoryOperation* move = offered.FindByName(OxaDirectoryOperationMove);
+  ASSERT_NE(move, nullptr);
+  second->DropObjects(nullptr, move, dropped);
+  EXPECT_EQ(report->Parent(), second);
+  EXPECT_EQ(report->FolderId(), b);
+  EXPECT_EQ(count(reportRow + QStringLiteral(" and folder_id = %1").arg(b)), 1);
+  EXPECT_NE(adminValue(savedName), pendingName);
+  EXPECT_TRUE(session->inTransaction());
+  EXPECT_FALSE(registrar->transactionBlockOpen());
+
+  // A row gone under it: neither move nor delete reports success, and nothing is left open.
+  adminExec(QStringLiteral("update lister.rapporter__rapport set item_id = -item_id where item_name = '%1'").arg(name));
+  EXPECT_THROW(report->SetFolderId(a), std::exception);
+  EXPECT_EQ(report->FolderId(), b);
+  EXPECT_THROW(report->Delete(), std::exception);
+  EXPECT_FALSE(registrar->transactionBlockOpen());
+  adminExec(QStringLiteral("update lister.rapporter__rapport set item_id = -item_id where item_name = '%1'").arg(name));
+
+  // Deleted: gone for good, the waiting change still only waiting.
+  EXPECT_TRUE(report->Delete());
+  EXPECT_EQ(count(reportRow), 0);
+  EXPECT_NE(adminValue(savedName), pendingName);
+  EXPECT_TRUE(session->inTransaction());
+  session->rollback();
+}
+
+// Rows dropped on a catalogue become a new list with them, or, when they cannot be added, no list.
+TEST_F(ListsTest, RowsDroppedOnACatalogueMakeOneListOrNone) {
+  TOxaDBSelectionDirectoryObject* home = catalogueOf(registrarRoot.get(), 10);
+  ASSERT_NE(home, nullptr);
+  home->EnsureSubDirectories();
+  const int a = home->CreateSubCatalogue();
+  madeCatalogues << QString::number(a);
+  TOxaDBSelectionDirectoryObject* target = selections(registrarRoot.get())->FindCatalogue(a);
+  ASSERT_NE(target, nullptr);
+  const QString listsThere = QStringLiteral("select liste_id from lister.lister__liste where katalog_id = %1").arg(a);
+  const auto drop = [&](const QStringList& ids) {
+    auto* drag = new TOxaTableObjectsDragObject(nullptr, ting);
+    *drag->GetObjectIDs() << ids;
+    TOxaDroppedObjects dropped;
+    dropped.DragObject = drag;
+    TOxaDirectoryOperations offered;
+    target->BuildDropOperations(offered, dropped, {});
+    EXPECT_GE(offered.DefaultIndex(), 0);
+    if (offered.DefaultIndex() < 0) return;
+    EXPECT_EQ(offered.Items(offered.DefaultIndex())->Caption, QStringLiteral("Ny liste"));
+    struct Free {
+      QObject* o;
+      ~Free() { delete o; }
+    } free{drag};
+    target->DropObjects(nullptr, offered.Items(offered.DefaultIndex()), dropped);
+  };
+
+  EXPECT_THROW(drop({QStringLiteral("1"), QStringLiteral("ikkje-eit-tal")}), std::exception);
+  EXPECT_EQ(count(listsThere), 0) << "no empty list is left";
+  EXPECT_FALSE(registrar->transactionBlockOpen());
+
+  drop({QStringLiteral("1"), QStringLiteral("2")});
+  ASSERT_EQ(count(listsThere), 1);
+  const int id = adminValue(listsThere).toInt();
+  madeLists << QString::number(id);
+  EXPECT_EQ(members(id), (QStringList{"1", "2"}));
+  EXPECT_FALSE(registrar->transactionBlockOpen());
+}
+
 TEST_F(ListsTest, AListSharedWithAGroupIsSeenByTheOtherUserAndWritableOnlyAsItsRightsSay) {
   // The administrator keeps a list in "Arkivarbeid" and shares it with "Alle tilsette" to read.
   TOxaDBSelectionDirectoryObject* archive = catalogueOf(administratorRoot.get(), 32);
