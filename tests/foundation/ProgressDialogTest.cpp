@@ -1,12 +1,15 @@
 // The progress dialog of long loops: a loop that never gives the event loop a turn sees the
 // user's cancel (click, Esc, Enter, hot key) the next time it touches the dialog, and input for
-// other windows waits out the loop unheard.
+// other windows waits out the loop unheard, as do timers and the closing of other windows.
 #include "DbTestSupport.h"
 #include "OXA_ProgressDialog.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
@@ -126,6 +129,30 @@ TEST_F(ProgressDialogTest, InputForOtherWindowsIsDroppedWhileTheLoopRuns) {
   postKey(&other, Qt::Key_B, QStringLiteral("b"));
   QCoreApplication::processEvents();
   EXPECT_EQ(other.text(), QStringLiteral("b"));
+}
+
+TEST_F(ProgressDialogTest, TimersAndTheClosingOfOtherWindowsWaitForTheLoop) {
+  QLineEdit other;
+  other.show();
+  QCoreApplication::processEvents();
+  ASSERT_NE(other.windowHandle(), nullptr);
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start();
+  // The program asks the other window to close while the loop runs.
+  EXPECT_EQ(runLoop(2, [&] { QCoreApplication::postEvent(other.windowHandle(), new QCloseEvent); }), 50);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_TRUE(other.isVisible());
+  // The dialog's own cancel is still heard.
+  postKey(dialog.Window(), Qt::Key_Escape, QStringLiteral("\x1b"));
+  dialog.StepBy(1);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(ticks, 0);
+  // After the loop both happen.
+  dialog.SetVisible(false);
+  EXPECT_TRUE(oxa::test::waitUntil([&] { return ticks > 0 && !other.isVisible(); }));
 }
 
 TEST_F(ProgressDialogTest, WithoutCancelTheButtonIsGoneAndNothingIsLookedFor) {

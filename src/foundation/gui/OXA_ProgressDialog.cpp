@@ -4,6 +4,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QWindow>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QKeySequence>
 #include <QtGui/QScreen>
@@ -110,12 +111,24 @@ void TOxaProgressDialog::LayoutWindow() {
 void TOxaProgressDialog::Poll() {
   if (!m_window->isVisible() || !m_cancel->isVisible() || m_polling) return;
   m_polling = true;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Only the window's own events are for now: timers and the network wait for the loop to end,
+  // and the filter below keeps what comes for other windows.
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
   m_polling = false;
 }
 
 bool TOxaProgressDialog::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (m_polling && !InWindow(watched)) {
+    // A timer of another object fires again once the loop is over.
+    if (type == QEvent::Timer) return true;
+    if (type == QEvent::Close) {
+      // The program's own close of another window waits for the loop; the user's is dropped.
+      if (!event->spontaneous()) QCoreApplication::postEvent(watched, new QCloseEvent);
+      event->ignore();
+      return true;
+    }
+  }
   if (!isUserInput(type) || !m_window->isVisible()) return false;
   if (!InWindow(watched)) return m_polling;  // dropped while the loop runs
   // A key reaches the window's handle first and then the widget: it is looked at once, at the widget.

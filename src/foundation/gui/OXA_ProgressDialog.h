@@ -4,7 +4,8 @@
 // stay-on-top window. Every time the loop touches one of the dialog's properties (or steps it),
 // the dialog lets the events of its own window through: a click on the cancel button, or Esc,
 // Enter or the button's hot key in the window, raises OnCancel. Input meant for other windows is
-// dropped meanwhile, so they run no commands in the middle of the loop.
+// dropped meanwhile, so they run no commands in the middle of the loop; timers and the closing of
+// other windows wait until the loop is over.
 //
 // Use: set Caption, Message, Min and Max, then Visible; update Position or call StepBy in the
 // loop and stop when OnCancel has been raised; finally set Visible false.
