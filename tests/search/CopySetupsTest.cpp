@@ -127,8 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CopySetups, AnUnknownFieldIsReportedAndTheRestIsRead) {
   TOxaKopieringsoppsett setup(controller.get(), services);
-  setup.LesFraXML(QStringLiteral("<oppsett><tabell navn=\"FOTOKORT\" skjema=\"FOTO\"><felt navn=\"BORTE\"/></tabell></oppsett>"));
+  setup.LesFraXML(QStringLiteral("<oppsett><tabell navn=\"FOTOKORT\" skjema=\"FOTO\"><felt navn=\"AAR\"/>"
+                                 "<felt navn=\"BORTE\"/><felt navn=\"STED_ID\"/></tabell>"
+                                 "<tabell navn=\"FOTOKORT_EMNEORD\" skjema=\"FOTO\"/></oppsett>"));
   EXPECT_EQ(notices, QStringList{QStringLiteral("Fant ikke meta-felt: BORTE i metabasen. Dette for tabellen: FOTO.FOTOKORT")});
+  // The fields before and after it, and the table after it, are read all the same.
+  EXPECT_EQ(describe(setup.Tabeller()), QStringLiteral("FOTOKORT: AAR, STED_ID; FOTOKORT_EMNEORD: "));
 }
 
 TEST_F(CopySetups, AnyNameGivesWellFormedXml) {

@@ -66,6 +66,14 @@ class ListsTest : public BrowseWindowTest {
       if (auto* s = dynamic_cast<TOxaDBSelectionRootDirectoryObject*>(root->SubDirectory(i))) return s;
     return nullptr;
   }
+  // The searchable table's node somewhere below the directory, by the tables' categories.
+  static TOxaDBSearchSystemDirectoryContentObject* searchableTable(TOxaDirectoryObject* d, int tableID) {
+    for (int i = 0; i < d->ContentCount(); ++i)
+      if (auto* t = dynamic_cast<TOxaDBSearchSystemDirectoryContentObject*>(d->Content(i)); t && t->TableId() == tableID) return t;
+    for (int i = 0; i < d->SubDirectoryCount(); ++i)
+      if (auto* t = searchableTable(d->SubDirectory(i), tableID)) return t;
+    return nullptr;
+  }
   TOxaDBSelectionDirectoryObject* catalogueOf(TOxaDirectoryObject* root, int id) {
     TOxaDBSelectionRootDirectoryObject* s = selections(root);
     return s ? s->FindCatalogue(id) : nullptr;
@@ -662,14 +670,7 @@ TEST_F(ListsTest, TheSearchableTablesAppearUnderDatakilderAndOpenASearchWindow) 
   EXPECT_EQ(registrarRoot->SubDirectory(1)->Name(), QStringLiteral("Utvalg"));
   EXPECT_EQ(registrarRoot->SubDirectory(2)->Name(), QStringLiteral("Verktøy"));
   // The tables of the model, by category, somewhere under "Datakilder".
-  TOxaDBSearchSystemDirectoryContentObject* things = nullptr;
-  std::function<void(TOxaDirectoryObject*)> walk = [&](TOxaDirectoryObject* d) {
-    for (int i = 0; i < d->ContentCount(); ++i)
-      if (auto* t = dynamic_cast<TOxaDBSearchSystemDirectoryContentObject*>(d->Content(i)); t && t->TableId() == ting->TABELL_ID())
-        things = t;
-    for (int i = 0; i < d->SubDirectoryCount(); ++i) walk(d->SubDirectory(i));
-  };
-  walk(registrarRoot->SubDirectory(0));
+  TOxaDBSearchSystemDirectoryContentObject* things = searchableTable(registrarRoot->SubDirectory(0), ting->TABELL_ID());
   ASSERT_NE(things, nullptr);
   EXPECT_EQ(things->Name(), ting->DISPLAY_NAVN());
   EXPECT_EQ(things->GetValues().value(0), QStringLiteral("Datakilder"));
@@ -816,6 +817,53 @@ TEST_F(ListActionsTest, TheSaveFilterShowsListsOfItsTableAndKindAndCatalogueShor
     EXPECT_EQ(accept, c.shown) << c.node->Name().toStdString() << " kind " << int(c.kind);
   }
   EXPECT_EQ(filter.Caption, QStringLiteral("Søkeliste"));
+}
+
+TEST_F(ListActionsTest, TheDisplayFiltersShowTheObjectsOfTheirKind) {
+  TOxaDBSelectionDirectoryObject* work = catalogueOf(registrarRoot.get(), 11);
+  ASSERT_NE(work, nullptr);
+  TOxaDBSelectionObject* list = newList(work, ting->TABELL_ID());
+  TOxaDBSelectionObject* unknownList = newList(work, 0);
+  TOxaDBSelectionObject* toCatalogue = CreateCatalogueShortcut(work, 10);
+  TOxaDBSelectionObject* toForm = CreateSearchFormShortcut(work, ting->TABELL_ID());
+  TOxaDBSelectionObject* toList = CreateListShortcut(work, list->ListId());
+  madeLists << QString::number(toCatalogue->ListId()) << QString::number(toForm->ListId()) << QString::number(toList->ListId());
+  TOxaDBSearchSystemDirectoryContentObject* things = searchableTable(registrarRoot->SubDirectory(0), ting->TABELL_ID());
+  ASSERT_NE(things, nullptr);
+
+  TOxaDirectoryFilterDisplayAllObjects all;
+  TOxaDirectoryFilterDisplayKnownLists lists(controller.get());
+  TOxaDirectoryFilterDisplayAllSearchObjects searches(controller.get());
+  TOxaDirectoryFilterDisplayKnownObjects known(controller.get());
+  EXPECT_EQ(all.Caption, QStringLiteral("All objekter"));
+  EXPECT_EQ(lists.Caption, QStringLiteral("Kjente listetyper"));
+  EXPECT_EQ(searches.Caption, QStringLiteral("Kjente søkeskjema"));
+  EXPECT_EQ(known.Caption, QStringLiteral("Kjente objekter"));
+  struct Case {
+    const char* what;
+    TOxaDirectoryContentObject* node;
+    bool all, lists, searches, known;
+  } cases[] = {{"list", list, true, true, false, true},
+               {"list of no known table", unknownList, true, false, false, false},
+               {"catalogue shortcut", toCatalogue, true, true, true, true},
+               {"search-form shortcut", toForm, true, false, true, true},
+               {"list shortcut", toList, true, true, false, true},
+               {"searchable table", things, true, false, true, true},
+               {"catalogue", work, true, false, false, false}};
+  for (const Case& c : cases) {
+    const auto shows = [&](TOxaDirectoryFilter& filter) {
+      bool accept = false;
+      filter.Filter(nullptr, c.node, accept);
+      bool refuse = true;
+      filter.Filter(nullptr, c.node, refuse);
+      EXPECT_EQ(accept, refuse) << c.what << " in " << filter.Caption.toStdString();
+      return accept;
+    };
+    EXPECT_EQ(shows(all), c.all) << c.what;
+    EXPECT_EQ(shows(lists), c.lists) << c.what;
+    EXPECT_EQ(shows(searches), c.searches) << c.what;
+    EXPECT_EQ(shows(known), c.known) << c.what;
+  }
 }
 
 TEST_F(ListActionsTest, ACatalogueTakesDraggedExplorerObjectsAsItsRightsAllow) {
