@@ -14,6 +14,7 @@
 #include "OXA_GUIController.h"
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_MetaData_Operations_Imp.h"
+#include "OXA_ObjectLists_Imp.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_Reports_Imp.h"
 #include "Oxa_Actions.h"
@@ -284,6 +285,44 @@ TEST_F(ObjectCommandsTest, ProcedureNameThatIsNotAPlainNameIsRefused) {
             QStringList{"1"}) << "the table the name meant to drop is still there";
   own.reset();
   oxa::test::adminExec(QStringLiteral("drop table eks.%1").arg(victim));
+}
+
+// A run over the ids 7, 7, an empty id and 9 calls the procedure for 7 and for 9 and asks about 2
+// objects on 4 rows; a failure at a later object takes back what the run did before it.
+TEST_F(ObjectCommandsTest, ASingleObjectRunCallsEachIdOnceAndAFailureUndoesTheWholeRun) {
+  const QString table = oxa::test::uniqueName(QStringLiteral("enkelt")).toLower();
+  oxa::test::adminExec(QStringLiteral(
+      "create table eks.%1 (id text); grant select, insert on eks.%1 to public; "
+      "create procedure eks.%1_kall(object_id text) language sql as $$ insert into eks.%1 values (object_id) $$; "
+      "create procedure eks.%1_feil(object_id text) language plpgsql as $$ begin "
+      "insert into eks.%1 values (object_id || 'b'); "
+      "if object_id = '9' then raise exception 'Objekt 9 kan ikkje merkast'; end if; end $$; "
+      "grant execute on procedure eks.%1_kall(text), eks.%1_feil(text) to public").arg(table));
+  auto* drag = new TOxaTableObjectsDragObject(nullptr, fotokort);
+  *drag->GetObjectIDs() << QStringLiteral("7") << QStringLiteral("7") << QString() << QStringLiteral("9");
+  const auto run = [&](const QString& procedure) {
+    TOxaOperationHandler_OracleSingleObject handler(controller->GetMetaData()->GetDBServices(), QStringLiteral("Merk"),
+                                                    QStringLiteral("eks.") + table + procedure);
+    handler.Execute(std::make_shared<TOxaOperationArguments>(
+        2, nullptr, std::make_shared<TOxaTableObjectIterator_DragObjectWrapper>(drag)));
+  };
+  const QString stored = QStringLiteral("select id from eks.%1 order by id").arg(table);
+
+  run(QStringLiteral("_kall"));
+  EXPECT_EQ(asked, QStringList{QStringLiteral("Operasjonen \"Merk\" ble utført på 2 objekter (4 rader).\r\n\r\n"
+                                              "Er du sikker på at du ønsker å lagre dette?")});
+  EXPECT_EQ(oxa::test::firstColumn(*session, stored), (QStringList{"7", "9"}));
+
+  asked.clear();
+  const QString error = oxa::test::errorOf([&] { run(QStringLiteral("_feil")); });
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Klarte ikke utføre operasjonen som kaller Oarcle prosedyren: eks.") + table))
+      << error.toStdString();
+  EXPECT_TRUE(error.contains(QStringLiteral("Objekt 9 kan ikkje merkast"))) << error.toStdString();
+  EXPECT_TRUE(asked.isEmpty()) << "nothing is asked about a run that failed";
+  EXPECT_EQ(oxa::test::firstColumn(*session, stored), (QStringList{"7", "9"})) << "7b went with the failure at 9";
+  delete drag;
+  oxa::test::adminExec(QStringLiteral("drop procedure eks.%1_kall(text); drop procedure eks.%1_feil(text); drop table eks.%1")
+                           .arg(table));
 }
 
 // A report service that records the objects it is given.
