@@ -78,6 +78,26 @@ class ListsTest : public BrowseWindowTest {
     TOxaDBSelectionRootDirectoryObject* s = selections(root);
     return s ? s->FindCatalogue(id) : nullptr;
   }
+  // Drops the node on the catalogue with "Flytt"; false when that is not offered.
+  static bool moveByDrop(TOxaDirectoryContentObject* node, TOxaDBSelectionDirectoryObject* target) {
+    TOxaDroppedObjects dropped;
+    dropped.Nodes.push_back(node->GetInterface());
+    TOxaDirectoryOperations offered;
+    target->BuildDropOperations(offered, dropped, {});
+    TOxaDirectoryOperation* move = offered.FindByName(OxaDirectoryOperationMove);
+    if (!move) return false;
+    target->DropObjects(nullptr, move, dropped);
+    return true;
+  }
+  // A new catalogue in the registrar's own, removed after the test.
+  TOxaDBSelectionDirectoryObject* newCatalogue() {
+    TOxaDBSelectionDirectoryObject* home = catalogueOf(registrarRoot.get(), 10);
+    if (!home) return nullptr;
+    home->EnsureSubDirectories();
+    const int id = home->CreateSubCatalogue();
+    madeCatalogues << QString::number(id);
+    return selections(registrarRoot.get())->FindCatalogue(id);
+  }
   // A new list of the table in the catalogue, named for this test.
   TOxaDBSelectionObject* newList(TOxaDBSelectionDirectoryObject* catalogue, int tableID) {
     TOxaDBSelectionObject* list = catalogue->CreateNewList(tableID, nullptr);
@@ -304,13 +324,7 @@ TEST_F(ListsTest, ACatalogueIsMadeRenamedMovedAndDeleted) {
   EXPECT_EQ(adminValue(QStringLiteral("select namn from lister.lister__katalog where katalog_id = %1").arg(a)), name);
 
   // Dragged onto the other: moved there (and a catalogue onto its own child offers a shortcut only).
-  TOxaDroppedObjects dropped;
-  dropped.Nodes.push_back(first->GetInterface());
-  TOxaDirectoryOperations offered;
-  second->BuildDropOperations(offered, dropped, {});
-  TOxaDirectoryOperation* move = offered.FindByName(OxaDirectoryOperationMove);
-  ASSERT_NE(move, nullptr);
-  second->DropObjects(nullptr, move, dropped);
+  ASSERT_TRUE(moveByDrop(first, second));
   EXPECT_EQ(adminValue(QStringLiteral("select forelder_id from lister.lister__katalog where katalog_id = %1").arg(a)),
             QString::number(b));
   EXPECT_EQ(first->Parent(), second);
@@ -334,20 +348,16 @@ TEST_F(ListsTest, ACatalogueIsMadeRenamedMovedAndDeleted) {
 // A change waiting in the main session (the search windows') is no part of a report's move or
 // delete, and neither is committed with it; a move or delete that finds no row saves nothing.
 TEST_F(ListsTest, AReportIsMovedAndDeletedAloneAndAFailureLeavesNothing) {
-  TOxaDBSelectionDirectoryObject* home = catalogueOf(registrarRoot.get(), 10);
-  ASSERT_NE(home, nullptr);
-  home->EnsureSubDirectories();
-  const int a = home->CreateSubCatalogue();
-  const int b = home->CreateSubCatalogue();
-  madeCatalogues << QString::number(a) << QString::number(b);
+  TOxaDBSelectionDirectoryObject* first = newCatalogue();
+  TOxaDBSelectionDirectoryObject* second = newCatalogue();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const int a = first->CatalogueId();
+  const int b = second->CatalogueId();
   const QString name = uniqueName(QStringLiteral("rapport"));
   adminExec(QStringLiteral("insert into lister.rapporter__rapport (folder_id, item_name, skjema_navn, tabell_navn, usr, modus) "
                            "values (%1, '%2', 'EKS', 'TING', 'REGISTRATOR', 1)").arg(a).arg(name));
   const QString reportRow = QStringLiteral("select 1 from lister.rapporter__rapport where item_name = '%1'").arg(name);
-  TOxaDBSelectionDirectoryObject* first = selections(registrarRoot.get())->FindCatalogue(a);
-  TOxaDBSelectionDirectoryObject* second = selections(registrarRoot.get())->FindCatalogue(b);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
   ASSERT_EQ(first->ContentCount(), 1);
   auto* report = dynamic_cast<TOxaDBReportObject*>(first->Content(0));
   ASSERT_NE(report, nullptr);
@@ -406,13 +416,7 @@ TEST_F(ListsTest, AReportIsMovedAndDeletedAloneAndAFailureLeavesNothing) {
   ASSERT_NE(adminValue(savedName), pendingName);
 
   // Moved to the other catalogue by a drop: the move is saved, the waiting change is not.
-  TOxaDroppedObjects dropped;
-  dropped.Nodes.push_back(report->GetInterface());
-  TOxaDirectoryOperations offered;
-  second->BuildDropOperations(offered, dropped, {});
-  TOxaDirectoryOperation* move = offered.FindByName(OxaDirectoryOperationMove);
-  ASSERT_NE(move, nullptr);
-  second->DropObjects(nullptr, move, dropped);
+  ASSERT_TRUE(moveByDrop(report, second));
   EXPECT_EQ(report->Parent(), second);
   EXPECT_EQ(report->FolderId(), b);
   EXPECT_EQ(count(reportRow + QStringLiteral(" and folder_id = %1").arg(b)), 1);
@@ -438,14 +442,10 @@ TEST_F(ListsTest, AReportIsMovedAndDeletedAloneAndAFailureLeavesNothing) {
 
 // Rows dropped on a catalogue become a new list with them, or, when they cannot be added, no list.
 TEST_F(ListsTest, RowsDroppedOnACatalogueMakeOneListOrNone) {
-  TOxaDBSelectionDirectoryObject* home = catalogueOf(registrarRoot.get(), 10);
-  ASSERT_NE(home, nullptr);
-  home->EnsureSubDirectories();
-  const int a = home->CreateSubCatalogue();
-  madeCatalogues << QString::number(a);
-  TOxaDBSelectionDirectoryObject* target = selections(registrarRoot.get())->FindCatalogue(a);
+  TOxaDBSelectionDirectoryObject* target = newCatalogue();
   ASSERT_NE(target, nullptr);
-  const QString listsThere = QStringLiteral("select liste_id from lister.lister__liste where katalog_id = %1").arg(a);
+  const QString listsThere =
+      QStringLiteral("select liste_id from lister.lister__liste where katalog_id = %1").arg(target->CatalogueId());
   const auto drop = [&](const QStringList& ids) {
     auto* drag = new TOxaTableObjectsDragObject(nullptr, ting);
     *drag->GetObjectIDs() << ids;
