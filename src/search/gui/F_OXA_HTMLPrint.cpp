@@ -8,12 +8,16 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 #include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QVBoxLayout>
 
 namespace oxa {
@@ -64,6 +68,19 @@ class PrinterSettings {
   QPageLayout m_saved;
 };
 
+// The text on the form with the pictures that came; the ones that did not are named to the user,
+// and the text is shown without them.
+void loadText(TfrmHTMLPrint* form, const QString& html) {
+  const QStringList failures = form->HTMLViewer1->FetchPictures(html);
+  form->HTMLViewer1->setHtml(html);
+  if (failures.isEmpty()) return;
+  QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                  failures.join(QStringLiteral("\r\n\r\n")), QMessageBox::Ok, QApplication::activeWindow());
+  box.setObjectName(QStringLiteral("HTMLPictureFailures"));
+  box.setTextFormat(Qt::PlainText);
+  ExecModalDialog(box);
+}
+
 void printDocument(QTextDocument* document, QPrinter* printer, int fromPage, int toPage) {
   printer->setPrintRange(QPrinter::PageRange);
   printer->setFromTo(qMax(1, fromPage), qMax(qMax(1, fromPage), toPage));
@@ -81,31 +98,68 @@ TOxaHTMLViewer::TOxaHTMLViewer(QWidget* parent) : QTextBrowser(parent) {
 
 QVariant TOxaHTMLViewer::loadResource(int type, const QUrl& name) {
   if (type != QTextDocument::ImageResource) return QTextBrowser::loadResource(type, name);
-  const QString scheme = name.scheme().toLower();
-  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};
-  if (!m_network) m_network = new QNetworkAccessManager(this);
-  QNetworkRequest request(name);
-  request.setRawHeader("Accept", "text/html, */*");
-  request.setTransferTimeout(kFetchTimeoutMs);
-  QNetworkReply* reply = m_network->get(request);
-  QEventLoop loop;
-  connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  // The transfer limit covers a server that stops answering; this one a connection that never
-  // comes about.
-  QTimer::singleShot(kFetchTimeoutMs + 1000, &loop, &QEventLoop::quit);
-  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  QVariant result;
-  if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
-    result = reply->readAll();
-  } else {
-    // The report is shown without the picture; the reason goes to the trace.
-    DebugWindow().Warning(QStringLiteral("Problemer med å hente ressursen: ") + name.toString() +
-                          QStringLiteral(" via HTTP\r\n\r\n") +
-                          (reply->isFinished() ? reply->errorString() : QStringLiteral("Tidsavbrudd")));
-    reply->abort();
+  const auto found = m_pictures.constFind(name);
+  if (found == m_pictures.constEnd()) return {};
+  return *found;
+}
+
+QStringList TOxaHTMLViewer::FetchPictures(const QString& html) {
+  m_pictures.clear();
+  // The pictures' addresses as the layout will ask for them: the HTML read by the same parser.
+  QList<QUrl> urls;
+  {
+    QTextDocument parsed;
+    parsed.setHtml(html);
+    for (QTextBlock block = parsed.begin(); block.isValid(); block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (!format.isImageFormat()) continue;
+        const QUrl url(format.toImageFormat().name());
+        const QString scheme = url.scheme().toLower();
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !urls.contains(url)) urls << url;
+      }
+    }
   }
-  reply->deleteLater();
-  return result;
+  if (urls.isEmpty()) return {};
+  if (!m_network) m_network = new QNetworkAccessManager(this);
+
+  QList<QNetworkReply*> replies;
+  int pending = 0;
+  QEventLoop loop;
+  for (const QUrl& url : urls) {
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "text/html, */*");
+    QNetworkReply* reply = m_network->get(request);
+    replies << reply;
+    if (reply->isFinished()) continue;
+    ++pending;
+    connect(reply, &QNetworkReply::finished, &loop, [&pending, &loop] {
+      if (--pending == 0) loop.quit();
+    });
+  }
+  // One limit for all of them: a server that never answers holds the text back this long at most.
+  if (pending > 0) {
+    QTimer::singleShot(m_fetchTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+
+  QStringList failures;
+  for (QNetworkReply* reply : replies) {
+    const QUrl url = reply->request().url();
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
+      m_pictures.insert(url, reply->readAll());
+    } else {
+      const QString message = QStringLiteral("Problemer med å hente ressursen: ") + url.toString() +
+                              QStringLiteral(" via HTTP\r\n\r\n") +
+                              (reply->isFinished() ? reply->errorString() : QStringLiteral("Tidsavbrudd"));
+      DebugWindow().Warning(message);
+      failures << message;
+    }
+    reply->disconnect(&loop);
+    reply->abort();
+    reply->deleteLater();
+  }
+  return failures;
 }
 
 TfrmHTMLPrint::TfrmHTMLPrint(QWidget* parent) : QWidget(parent), m_printer(std::make_unique<QPrinter>()) {
@@ -139,7 +193,7 @@ void HTMLPrint(const std::shared_ptr<IOxaHTMLPrintArgs>& args) {
   OXA_ASSERT(args);
   auto wait = TOxaWaitManager::CreateWait();
   TfrmHTMLPrint* form = TfrmHTMLPrint::Instance();
-  form->HTMLViewer1->setHtml(args->GetHTML());
+  loadText(form, args->GetHTML());
   PrinterSettings settings(form->Printer(), *args);
   printDocument(form->HTMLViewer1->document(), form->Printer(), args->GetFromPage(), args->GetToPage());
 }
@@ -147,7 +201,7 @@ void HTMLPrint(const std::shared_ptr<IOxaHTMLPrintArgs>& args) {
 void HTMLPrintPreview(const std::shared_ptr<IOxaHTMLPrintArgs>& args) {
   OXA_ASSERT(args);
   TfrmHTMLPrint* form = TfrmHTMLPrint::Instance();
-  form->HTMLViewer1->setHtml(args->GetHTML());
+  loadText(form, args->GetHTML());
   PrinterSettings settings(form->Printer(), *args);
   QPrintPreviewDialog preview(form->Printer());
   preview.setObjectName(QStringLiteral("HTMLPrintPreview"));

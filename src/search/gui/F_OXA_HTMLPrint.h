@@ -1,9 +1,14 @@
 #pragma once
 // Printing and previewing HTML: the caller fills the arguments (the HTML, the orientation, the top
 // margin and a page range) and asks for a preview or a printout. Both run on one hidden form with
-// an HTML view; pictures the HTML links to are fetched over http(s) only, with a time limit.
+// an HTML view; the pictures the HTML links to are fetched over http(s) only, all at once before
+// the layout, with one time limit for all of them.
 
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
 #include <QtGui/QPageLayout>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QWidget>
@@ -40,17 +45,25 @@ void HTMLPrint(const std::shared_ptr<IOxaHTMLPrintArgs>& args);
 // The printer both use (its orientation and margin are restored after each use).
 QPrinter* HTMLPrinter();
 
-// The HTML view of the print form: pictures come over http(s) only; other addresses give none.
+// The HTML view of the print form: pictures come over http(s) only, from what FetchPictures got;
+// other addresses give none. The layout never waits for the network.
 class TOxaHTMLViewer : public QTextBrowser {
   Q_OBJECT
  public:
   explicit TOxaHTMLViewer(QWidget* parent = nullptr);
   QVariant loadResource(int type, const QUrl& name) override;
-  // How long one picture may take.
+  // Fetches every http(s) picture the HTML links to, side by side, and keeps them for the layout;
+  // what does not come within the time limit is left out. Answers one Norwegian message per
+  // picture that failed, naming its address; empty when all came.
+  QStringList FetchPictures(const QString& html);
+  // How long all the pictures of one text may take together.
   static constexpr int kFetchTimeoutMs = 10000;
+  void SetFetchTimeout(int ms) { m_fetchTimeoutMs = ms; }
 
  private:
   QNetworkAccessManager* m_network = nullptr;
+  QHash<QUrl, QByteArray> m_pictures;
+  int m_fetchTimeoutMs = kFetchTimeoutMs;
 };
 
 // The hidden form: made on first use, forgotten when it goes.
