@@ -1,8 +1,8 @@
-// Server-side reports run as the program runs them: the report's statement with its placeholders
-// filled, then the stylesheet step, which must give XHTML.
+// Server-side reports run by the client's code: the report's statement with its placeholders
+// filled and run on the server, then the stylesheet step, which must give XHTML.
+#include "OXA_Reports_Imp.h"
 #include "ServerTestSupport.h"
 
-#include <QtCore/QRegularExpression>
 #include <QtXml/QDomDocument>
 #include <gtest/gtest.h>
 
@@ -13,27 +13,15 @@ namespace {
 
 const QString Xhtml = QStringLiteral("http://www.w3.org/1999/xhtml");
 
-// The report's XML for these objects, as the report action makes it.
+// The report's XML for these objects, made by the client's own code as the report action runs it.
 QString runReport(Session& s, const QString& report, int tableId, const QVariantList& ids) {
-  QString block = value(s, QStringLiteral("select implementasjon from oxa_metadata.rapport__rapport where rapportnavn='%1'")
-                               .arg(report))
-                      .toString();
-  const auto replace = [&](const char* name, const QString& by) {
-    block.replace(QRegularExpression(QStringLiteral("\\[%%1%\\]").arg(QString::fromLatin1(name)),
-                                     QRegularExpression::CaseInsensitiveOption),
-                  by);
-  };
-  replace("ObjektIDListe", QStringLiteral(":ObjektIDListe"));
-  replace("Resultatobjekt", QStringLiteral(":ResultatObjekt"));
-  replace("ObjektTypeID", QString::number(tableId));
-  Query q(&s);
-  q.setSql(block);
-  q.declareVariable(QStringLiteral("ObjektIDListe"), DataType::IntegerArray);
-  q.declareVariable(QStringLiteral("ResultatObjekt"), DataType::Clob);
-  q.setVariable(QStringLiteral("ObjektIDListe"), ids);
-  q.setVariable(QStringLiteral("ResultatObjekt"), QString());
-  q.execute();
-  return q.fieldAsString(QStringLiteral("RESULTATBUFFER"));
+  const QString implementation =
+      value(s, QStringLiteral("select implementasjon from oxa_metadata.rapport__rapport where rapportnavn = :n"),
+            {{QStringLiteral("n"), DataType::Text, report}})
+          .toString();
+  QStringList idTexts;
+  for (const QVariant& id : ids) idTexts << id.toString();
+  return oxa::RunReportStatement(&s, oxa::ReportStatement(implementation, tableId), idTexts);
 }
 
 QString transform(Session& s, const QString& xml, const QString& url) {
@@ -171,4 +159,26 @@ TEST(ReportTest, MarkupInObjectsStaysText) {
   EXPECT_TRUE(texts(page.documentElement(), QStringLiteral("td")).contains(title));
   EXPECT_EQ(page.documentElement().elementsByTagNameNS(Xhtml, QStringLiteral("script")).size(), 0);
   s->rollback();
+}
+
+// The placeholders are found in any letter case, each as often as it stands, and the statement
+// the client makes runs on the server.
+TEST(ReportTest, PlaceholdersInAnyLetterCaseAreFilled) {
+  auto s = registrator();
+  s->setRoles(QStringLiteral("OXA_FOTO"));
+  for (const QString& implementation :
+       {QStringLiteral("call oxa_rapport.objektliste([%objektidliste%], [%OBJEKTTYPEID%], [%resultatobjekt%])"),
+        QStringLiteral("call oxa_rapport.objektliste([%ObjektIdListe%], [%objekttypeid%], [%RESULTATOBJEKT%])"),
+        QStringLiteral("call oxa_rapport.objektliste([%ObjektIDListe%], [%ObjektTypeID%] + 0 * [%ObjektTypeID%], "
+                       "[%Resultatobjekt%])")}) {
+    SCOPED_TRACE(implementation.toStdString());
+    const QString statement = oxa::ReportStatement(implementation, 105);
+    EXPECT_FALSE(statement.contains(QStringLiteral("[%")));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(oxa::RunReportStatement(s.get(), statement, {QStringLiteral("3"), QStringLiteral("7")})));
+    const QDomNodeList objects = doc.documentElement().elementsByTagName(QStringLiteral("objekt"));
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_EQ(objects.at(0).toElement().attribute(QStringLiteral("id")), QStringLiteral("3"));
+    EXPECT_EQ(objects.at(1).toElement().attribute(QStringLiteral("id")), QStringLiteral("7"));
+  }
 }
