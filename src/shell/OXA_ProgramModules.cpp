@@ -46,6 +46,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QLibraryInfo>
 #include <QtCore/QTranslator>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtWidgets/QMainWindow>
@@ -205,6 +206,19 @@ QStringList OpenOptionPaths(const QStringList& arguments) {
   return paths;
 }
 
+void EndProgramForRestart() {
+  if (QThread::currentThread()->loopLevel() == 0) throw EOxaProgramEnd{0};
+  // Each modal window's own loop returns first, so that whoever opened it goes on normally.
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+  QTimer::singleShot(0, QCoreApplication::instance(), [] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->isVisible()) widget->close();
+    // A window that refused to close does not keep the program: the restarter is waiting.
+    QCoreApplication::exit(0);
+  });
+}
+
 void SetMainRoutine(TOxaMainRoutine routine) { g_mainRoutine = std::move(routine); }
 void SetMainWindowCheckHook(TOxaMainWindowCheckHook hook) { g_mainWindowCheckHook = std::move(hook); }
 bool HasMainRoutine() { return static_cast<bool>(g_mainRoutine); }
@@ -287,7 +301,7 @@ int RunProgram(int argc, char** argv) {
   g_mainWindowCheck = QCoreApplication::arguments().contains(kMainWindowCheckOption);
   if (g_startupCheck || g_mainWindowCheck) SetDialogResponder(answerDialogsUnattended);
   // A restart after an upgrade ends the program in order instead of leaving at once.
-  TOxaModuleVersionControl::SetRestartTerminator([](qint64) { throw EOxaProgramEnd{0}; });
+  TOxaModuleVersionControl::SetRestartTerminator([](qint64) { EndProgramForRestart(); });
 
   const std::vector<TOxaProgramModule>& modules = ProgramModules();
   size_t started = 0;

@@ -34,6 +34,12 @@ struct EOxaProgramEnd {
   int ExitCode = 0;
 };
 
+// Ends the program for a restart once the restarter runs. Before the message loop runs (an upgrade
+// at start-up) it throws EOxaProgramEnd. Inside the loop nothing may be thrown through Qt: the
+// modal windows close, then the windows, and the loop ends with exit code 0, so that the main
+// routine returns and the modules finalise in order while the restarter waits.
+void EndProgramForRestart();
+
 // The main routine: runs the program and answers its exit code. Registered by a module
 // initialisation; the last registration wins; an empty routine clears it.
 using TOxaMainRoutine = std::function<int()>;

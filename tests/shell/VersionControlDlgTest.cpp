@@ -5,6 +5,7 @@
 #include "L1basis.h"
 #include "OXA_Basis.h"
 #include "OXAF_FDynamicVersionControl.h"
+#include "OXA_ProgramModules.h"
 #include "VersionControlTestSupport.h"
 #include "db/Query.h"
 
@@ -14,12 +15,14 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableWidget>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -64,6 +67,10 @@ class VersionControlDlgTest : public ::testing::Test {
         d.reject();
         return;
       }
+      if (m_runWindow && qobject_cast<TVersionControlDlg*>(&d)) {
+        d.setResult(d.exec());
+        return;
+      }
       // The question before a row goes: answered as the test says.
       m_questions++;
       for (QPushButton* b : d.findChildren<QPushButton*>())
@@ -87,6 +94,7 @@ class VersionControlDlgTest : public ::testing::Test {
   QStringList m_messages;
   int m_questions = 0;
   QString m_answer = QStringLiteral("&Ja");
+  bool m_runWindow = false;
 };
 
 TEST_F(VersionControlDlgTest, StoresTheProgramFromItsButtonAndListsTheVersion) {
@@ -217,25 +225,59 @@ TEST_F(VersionControlDlgTest, AUserWithoutRightsIsToldSoAndTheWindowStaysUsable)
   EXPECT_TRUE(dlg.isVisible());
 }
 
-TEST_F(VersionControlDlgTest, SynchronisingRestartsTheProgramEvenWhenNothingWasOutOfDate) {
+// Synchronising restarts the program even when nothing was out of date, and the program ends the
+// way it does for a restart, through its own message loop, while the restarter waits for it.
+TEST_F(VersionControlDlgTest, SynchronisingRestartsAndEndsTheProgramThroughItsOwnMessageLoop) {
   TVersionControlDlg dlg(nullptr, &m_control);
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   pressRegisterApplication(dlg);
+  dlg.hide();
   m_messages.clear();
+  // The window runs modally as the main window runs it; message boxes are still answered.
+  m_runWindow = true;
   qint64 restarter = 0;
-  TOxaModuleVersionControl::SetRestartTerminator([&](qint64 pid) { restarter = pid; });
-  dlg.Pages()->setCurrentIndex(1);
-  QTest::mouseClick(dlg.SynchroniseButton(), Qt::LeftButton);
+  TOxaModuleVersionControl::SetRestartTerminator([&](qint64 pid) {
+    restarter = pid;
+    EndProgramForRestart();
+  });
+  bool returned = false;
+  bool accepted = true;
+  QTimer::singleShot(0, &dlg, [&] {
+    accepted = dlg.Execute();
+    returned = true;
+  });
+  // The user, once the window shows: the packages' page and its button.
+  QTimer user;
+  bool clicked = false;
+  QObject::connect(&user, &QTimer::timeout, &dlg, [&] {
+    if (clicked || !dlg.isVisible()) return;
+    clicked = true;
+    QTest::mouseClick(dlg.Pages()->tabBar(), Qt::LeftButton, {},
+                      dlg.Pages()->tabBar()->tabRect(1).center());
+    QTest::mouseClick(dlg.SynchroniseButton(), Qt::LeftButton);
+  });
+  user.start(10);
+  const int code = QApplication::exec();
+  user.stop();
   TOxaModuleVersionControl::SetRestartTerminator({});
-  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+  if (restarter > 0) ::kill(pid_t(restarter), SIGTERM);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(clicked);
   ASSERT_GT(restarter, 0);
-  // The restarter waits for this process to end; it is not needed further.
-  ::kill(pid_t(restarter), SIGTERM);
+  // The window's modal loop returned to its caller, and the window is gone from the screen.
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(accepted);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
   const QByteArray restartFile = readFile(m_control.GetRestartIniFile());
   EXPECT_TRUE(restartFile.contains(QFile::encodeName(m_stage.filePath(m_name)))) << restartFile.toStdString();
   EXPECT_TRUE(restartFile.contains(QByteArray("handle=" + QByteArray::number(QCoreApplication::applicationPid()))));
   EXPECT_EQ(readFile(m_stage.filePath(m_name)), readFile(QStringLiteral(OXA_TEST_PROBE_V2)));
+  // The message loop runs again for whatever comes next.
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  EXPECT_TRUE(waitUntil([&] { return ran; }, 5000));
 }
 
 TEST_F(VersionControlDlgTest, TheViewersPageShowsViewersWithTheirTablesAndSavesTheirPriority) {
