@@ -89,12 +89,17 @@ create table oxa_metadata.app__viewer_pakke (
   primary key (viewer_id, pakke_id)
 );
 
+-- A connection takes the viewer's packages and priority unless it names a package or a priority
+-- of its own (set-up scripts do, through app__tabell_viewer).
 create table oxa_metadata.app__viewer_tabell (
   viewer_id        varchar(100) not null references oxa_metadata.app__viewer on update cascade on delete cascade,
   tabell_id        integer not null,
   "ktrl#les_rolle" varchar(30),
-  primary key (viewer_id, tabell_id)
+  pakke_id         varchar(100),
+  prioritet        integer
 );
+create unique index app__viewer_tabell_uk
+  on oxa_metadata.app__viewer_tabell (viewer_id, tabell_id, (coalesce(pakke_id, '')));
 
 -- May the logon user see a version with this access role? The role is named as Oracle wrote
 -- it (upper case); an unknown role offers the version to nobody.

@@ -20,6 +20,7 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -101,6 +102,33 @@ void fillVersionGrid(QTableWidget* grid, db::Session* session, const QString& sq
   q.execute();
   fillGrid(grid, q, {QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"), QStringLiteral("LES_ROLLE")},
            {false, false, true}, QStringLiteral("PAKKE_ID"), QStringLiteral("VERSJON"));
+}
+
+// Asks for a text, or for one of the given items when there are any; empty when cancelled.
+// Answers the index of the chosen item in `chosen`.
+QString askValue(QWidget* parent, const QString& label, const QStringList& items = {}, int* chosen = nullptr) {
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(parent->windowTitle());
+  dialog.setLabelText(label);
+  if (!items.isEmpty()) {
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+  }
+  if (ExecModalDialog(dialog) != QDialog::Accepted) return {};
+  const QString value = dialog.textValue().trimmed();
+  if (chosen) *chosen = int(items.indexOf(value));
+  return value;
+}
+
+// Runs a statement whose variables are all text.
+void execText(db::Session* session, const QString& sql, const QList<QPair<QString, QString>>& binds) {
+  db::Query q(session);
+  q.setSql(sql);
+  for (const auto& [name, value] : binds) {
+    q.declareVariable(name, db::DataType::Text);
+    q.setVariable(name, value);
+  }
+  q.execute();
 }
 
 // The selected row's version, or one no row has.
@@ -430,7 +458,8 @@ void TVersionControlDlg::RoleEdited(QTableWidget* grid, int row, int column) {
 void TVersionControlDlg::DeleteRow(QTableWidget* grid) {
   const QString key = currentKey(grid);
   if (key.isEmpty()) return;
-  if (grid != m_appGrid && grid != m_packageVersions && grid != m_packages) {
+  if (grid != m_appGrid && grid != m_packageVersions && grid != m_packages && grid != m_viewers &&
+      grid != m_viewerTables && grid != m_tableViewers) {
     ShowMessage(QStringLiteral("Du kan ikke legge til eller fjerne rader"));
     return;
   }
@@ -460,6 +489,14 @@ void TVersionControlDlg::DeleteRow(QTableWidget* grid) {
            key, version);
       exec(QStringLiteral("delete from app__pakke_versjonar where pakke_id = :id and versjon = :versjon::bigint"), key,
            version);
+    } else if (grid == m_viewers) {
+      // The viewer with its connections to packages and tables.
+      exec(QStringLiteral("delete from app__viewer where viewer_id = :id"), key, {});
+    } else if (grid == m_viewerTables || grid == m_tableViewers) {
+      execText(m_session.get(),
+               QStringLiteral("delete from app__viewer_tabell where viewer_id = :id and tabell_id = :tabell_id::integer"),
+               {{QStringLiteral("id"), key},
+                {QStringLiteral("tabell_id"), grid == m_viewerTables ? version : currentKey(m_tables)}});
     } else {
       // A whole package: its viewers, requirement rows, versions and the package row.
       exec(QStringLiteral("delete from app__viewer where viewer_id in "
@@ -470,7 +507,7 @@ void TVersionControlDlg::DeleteRow(QTableWidget* grid) {
       exec(QStringLiteral("delete from app__pakke where pakke_id = :id"), key, {});
     }
   });
-  RunHandled([this] { Refresh(); });
+  RefreshKeepingPlace();
 }
 
 bool TVersionControlDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -484,12 +521,61 @@ bool TVersionControlDlg::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       if (key->key() == Qt::Key_Insert) {
-        ShowMessage(QStringLiteral("Du kan ikke legge til eller fjerne rader"));
+        AddRow(grid);
         return true;
       }
     }
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void TVersionControlDlg::AddRow(QTableWidget* grid) {
+  if (grid != m_viewers && grid != m_viewerTables && grid != m_tableViewers) {
+    ShowMessage(QStringLiteral("Du kan ikke legge til eller fjerne rader"));
+    return;
+  }
+  if (grid == m_viewers) {
+    const QString name = askValue(this, QStringLiteral("Framvisar"));
+    if (name.isEmpty()) return;
+    // The viewer's id takes its name.
+    RunHandled([&] {
+      execText(m_session.get(), QStringLiteral("insert into app__viewer (viewer_namn, prioritet) values (:viewer_namn, 1)"),
+               {{QStringLiteral("viewer_namn"), name.left(100)}});
+    });
+  } else {
+    // A connection between the selected viewer and a table, or the selected table and a viewer,
+    // chosen from what exists.
+    const bool forViewer = grid == m_viewerTables;
+    QTableWidget* master = forViewer ? m_viewers : m_tables;
+    QTableWidget* choices = forViewer ? m_tables : m_viewers;
+    const QString masterKey = currentKey(master);
+    if (masterKey.isEmpty() || choices->rowCount() == 0) return;
+    QStringList items;
+    for (int r = 0; r < choices->rowCount(); ++r)
+      items << (forViewer ? choices->item(r, 0)->text() + QStringLiteral(" - ") + choices->item(r, 1)->text()
+                          : choices->item(r, 0)->text());
+    int chosen = -1;
+    askValue(this, forViewer ? QStringLiteral("Tabell") : QStringLiteral("Framvisar"), items, &chosen);
+    if (chosen < 0) return;
+    const QString other = choices->item(chosen, 0)->data(kKeyRole).toString();
+    RunHandled([&] {
+      execText(m_session.get(),
+               QStringLiteral("insert into app__viewer_tabell (viewer_id, tabell_id) values (:viewer_id, :tabell_id::integer)"),
+               {{QStringLiteral("viewer_id"), forViewer ? masterKey : other},
+                {QStringLiteral("tabell_id"), forViewer ? other : masterKey}});
+    });
+  }
+  RefreshKeepingPlace();
+}
+
+void TVersionControlDlg::RefreshKeepingPlace() {
+  // The administrator stays at the viewer and the table where a row was added or deleted.
+  const QString viewer = currentKey(m_viewers);
+  const QString table = currentKey(m_tables);
+  RunHandled([this] { Refresh(); });
+  for (const auto& [g, key] : {std::pair{m_viewers, viewer}, std::pair{m_tables, table}})
+    for (int r = 0; r < g->rowCount(); ++r)
+      if (g->item(r, 0)->data(kKeyRole).toString() == key) g->setCurrentCell(r, 0);
 }
 
 void TVersionControlDlg::Save() { m_session->commit(); }

@@ -1,8 +1,9 @@
 #pragma once
 // The administrator's window onto the program and package versions stored in the database: it
 // stores the running program and package files as new, signed versions, deletes versions and
-// packages, sets the access role of each version, edits the viewers' priorities, chooses the
-// package folder, and forces an upgrade of every known module followed by a restart.
+// packages, sets the access role of each version, adds, deletes and prioritises viewers and connects them to tables (what the program reads at its next
+// start to choose a table's viewer), chooses the package folder, and forces an upgrade of every
+// known module followed by a restart.
 //
 // The window works on a session of its own, cloned from the version control's: its edits and
 // registrations are committed there when the administrator saves, never together with the main
@@ -79,6 +80,8 @@ class TVersionControlDlg : public QDialog {
   void FillTableViewers();
   void RoleEdited(QTableWidget* grid, int row, int column);
   void DeleteRow(QTableWidget* grid);
+  void AddRow(QTableWidget* grid);
+  void RefreshKeepingPlace();
   void Run(const std::function<void()>& step);
   bool PrepareSigning();
 

@@ -11,6 +11,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -33,6 +34,18 @@ QStringList column(QTableWidget* grid, int c) {
   QStringList values;
   for (int r = 0; r < grid->rowCount(); ++r) values << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
   return values;
+}
+
+// Types the text into the cell as a user does: F2, the text over what was there, Enter.
+void typeIntoCell(QTableWidget* grid, int row, int c, const QString& text) {
+  grid->setFocus();
+  grid->setCurrentCell(row, c);
+  QTest::keyClick(grid, Qt::Key_F2);
+  auto* editor = grid->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, text);
+  QTest::keyClick(editor, Qt::Key_Return);
 }
 
 QString selectText(const QString& sql) {
@@ -67,6 +80,13 @@ class VersionControlDlgTest : public ::testing::Test {
         d.reject();
         return;
       }
+      // A name typed, or an item picked, as the test says.
+      if (auto* input = qobject_cast<QInputDialog*>(&d)) {
+        m_asked << input->labelText();
+        input->setTextValue(m_input);
+        input->accept();
+        return;
+      }
       if (m_runWindow && qobject_cast<TVersionControlDlg*>(&d)) {
         d.setResult(d.exec());
         return;
@@ -94,6 +114,8 @@ class VersionControlDlgTest : public ::testing::Test {
   QStringList m_messages;
   int m_questions = 0;
   QString m_answer = QStringLiteral("&Ja");
+  QString m_input;
+  QStringList m_asked;
   bool m_runWindow = false;
 };
 
@@ -309,20 +331,106 @@ TEST_F(VersionControlDlgTest, TheViewersPageShowsViewersWithTheirTablesAndSavesT
 
   // The priority typed in the grid is stored when the window saves.
   QTableWidget* grid = dlg.ViewersGrid();
-  grid->setFocus();
-  grid->setCurrentCell(row, 1);
-  QTest::keyClick(grid, Qt::Key_F2);
-  auto* editor = grid->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->selectAll();
-  QTest::keyClicks(editor, QStringLiteral("5"));
-  QTest::keyClick(editor, Qt::Key_Return);
+  typeIntoCell(grid, row, 1, QStringLiteral("5"));
   EXPECT_TRUE(waitUntil([&] { return grid->item(row, 1)->text() == QStringLiteral("5"); }, 5000));
   QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
   EXPECT_EQ(selectText(QStringLiteral("select prioritet from oxa_metadata.app__viewer where viewer_id = '%1'").arg(viewer)),
             QStringLiteral("5"));
   ASSERT_TRUE(dlg.grab().save(artifactDir() + QStringLiteral("/version-control-dialog-viewers.png")));
+}
+
+// What the program reads at start-up to choose each table's viewer.
+QStringList connectionsOf(int table) {
+  auto s = newSession();
+  db::Query q(s.get());
+  q.setSql(QStringLiteral("select viewer_id || ' ' || pakke_id || ' ' || prioritet from oxa_metadata.app__tabell_viewer "
+                          "where tabell_id = %1 order by 1").arg(table));
+  q.execute();
+  QStringList rows;
+  for (; !q.eof(); q.next()) rows << q.fieldAsString(0);
+  return rows;
+}
+
+TEST_F(VersionControlDlgTest, TheViewersAndTablesTheAdministratorConnectsAreWhatTheProgramReads) {
+  const QString viewer = uniqueName(QStringLiteral("TOXAVPrøve"));
+  const QString added = uniqueName(QStringLiteral("TOXAVNy"));
+  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('%1', 3)").arg(viewer));
+  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer_pakke (viewer_id, pakke_id) values ('%1', 'OXAFOTOARK1.SO')")
+                .arg(viewer));
+  struct Cleanup {
+    QString viewer, added;
+    ~Cleanup() {
+      adminExec(QStringLiteral("delete from oxa_metadata.app__viewer where viewer_id in ('%1', '%2')").arg(viewer, added));
+    }
+  } cleanup{viewer, added};
+  const QString mine = viewer + QStringLiteral(" OXAFOTOARK1.SO ");
+  ASSERT_FALSE(connectionsOf(105).join(u'|').contains(viewer));
+
+  TVersionControlDlg dlg(nullptr, &m_control);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QTest::mouseClick(dlg.Pages()->tabBar(), Qt::LeftButton, {}, dlg.Pages()->tabBar()->tabRect(2).center());
+  QTableWidget* viewers = dlg.ViewersGrid();
+  const int row = int(column(viewers, 0).indexOf(viewer));
+  ASSERT_GE(row, 0);
+  QTest::mouseClick(viewers->viewport(), Qt::LeftButton, {}, viewers->visualItemRect(viewers->item(row, 0)).center());
+  ASSERT_EQ(viewers->currentRow(), row);
+
+  // The viewer's tables: Insert picks the photo cards, and saving stores the connection.
+  QTableWidget* tables = dlg.ViewerTablesGrid();
+  tables->setFocus();
+  QString photoCards;
+  for (int r = 0; r < dlg.TablesGrid()->rowCount(); ++r)
+    if (dlg.TablesGrid()->item(r, 0)->data(Qt::UserRole).toString() == QStringLiteral("105"))
+      photoCards = dlg.TablesGrid()->item(r, 0)->text() + QStringLiteral(" - ") + dlg.TablesGrid()->item(r, 1)->text();
+  ASSERT_FALSE(photoCards.isEmpty());
+  m_input = photoCards;
+  QTest::keyClick(tables, Qt::Key_Insert);
+  EXPECT_EQ(m_asked, QStringList{QStringLiteral("Tabell")});
+  ASSERT_EQ(tables->rowCount(), 1);
+  EXPECT_TRUE(tables->item(0, 0)->text().contains(QStringLiteral("FOTOKORT"))) << tables->item(0, 0)->text().toStdString();
+  EXPECT_TRUE(connectionsOf(105).filter(viewer).isEmpty());  // not before it is saved
+  QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
+  EXPECT_TRUE(connectionsOf(105).contains(mine + QStringLiteral("3"))) << connectionsOf(105).join(u'|').toStdString();
+
+  // The priority typed in the grid is the connection's at the next start.
+  typeIntoCell(viewers, int(column(viewers, 0).indexOf(viewer)), 1, QStringLiteral("0"));
+  QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
+  EXPECT_TRUE(connectionsOf(105).contains(mine + QStringLiteral("0"))) << connectionsOf(105).join(u'|').toStdString();
+
+  // Delete on the connection, confirmed, and saved: the table no longer has the viewer.
+  viewers->setCurrentCell(int(column(viewers, 0).indexOf(viewer)), 0);
+  tables->setFocus();
+  tables->setCurrentCell(0, 0);
+  QTest::keyClick(tables, Qt::Key_Delete);
+  EXPECT_EQ(tables->rowCount(), 0);
+  QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
+  EXPECT_TRUE(connectionsOf(105).filter(viewer).isEmpty());
+
+  // A new viewer by its name, then deleted again.
+  m_asked.clear();
+  m_input = added;
+  viewers->setFocus();
+  QTest::keyClick(viewers, Qt::Key_Insert);
+  EXPECT_EQ(m_asked, QStringList{QStringLiteral("Framvisar")});
+  const int addedRow = int(column(viewers, 0).indexOf(added));
+  ASSERT_GE(addedRow, 0);
+  QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
+  EXPECT_EQ(selectText(QStringLiteral("select viewer_id from oxa_metadata.app__viewer where viewer_namn = '%1'").arg(added)),
+            added);
+  viewers->setCurrentCell(addedRow, 0);
+  QTest::keyClick(viewers, Qt::Key_Delete);
+  EXPECT_FALSE(column(viewers, 0).contains(added));
+  QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
+  EXPECT_EQ(selectText(QStringLiteral("select count(*) from oxa_metadata.app__viewer where viewer_namn = '%1'").arg(added)),
+            QStringLiteral("0"));
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+  // Rows go only where they can: the versions refuse.
+  dlg.Pages()->setCurrentIndex(0);
+  dlg.ApplicationGrid()->setFocus();
+  QTest::keyClick(dlg.ApplicationGrid(), Qt::Key_Insert);
+  EXPECT_EQ(m_messages, QStringList{QStringLiteral("Du kan ikke legge til eller fjerne rader")});
 }
 
 TEST_F(VersionControlDlgTest, TheWindowNeedsTheVersionControl) {

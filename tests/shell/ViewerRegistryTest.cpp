@@ -108,7 +108,7 @@ class ViewerRegistryTest : public ::testing::Test {
   // Connects the table to a viewer for this test (removed again afterwards).
   void connectViewer(int tableID, const QString& viewer, const QString& package, int priority) {
     adminExec(QStringLiteral("insert into oxa_metadata.app__tabell_viewer (tabell_id, viewer_id, pakke_id, prioritet) "
-                             "values (%1, '%2', '%3', %4) on conflict (tabell_id, viewer_id, pakke_id) do update set prioritet = %4")
+                             "values (%1, '%2', '%3', %4)")
                   .arg(tableID)
                   .arg(viewer, package)
                   .arg(priority));
