@@ -509,6 +509,20 @@ void TOxaDBSelectionDirectoryObject::SynchronizeNavigator(bool newNavigator) {
 
 // ---- Root catalogue ------------------------------------------------------------------------------------
 
+namespace {
+
+// A catalogue the user has that cannot be reached from the root (its own parent, or a loop of
+// parents) is corrupt data: it is told, and left as it is for the administrator, instead of a new
+// one being made beside it at every start.
+Exception corruptCatalogue(const QString& name, int id) {
+  return Exception(QStringLiteral("Katalogen «%1» (katalog %2) henger ikke sammen med rotkatalogen i databasen og "
+                                  "kan ikke vises. Kontakt systemansvarlig.")
+                       .arg(name)
+                       .arg(id));
+}
+
+}  // namespace
+
 TOxaDBSelectionRootDirectoryObject::TOxaDBSelectionRootDirectoryObject() {
   SetLoading(true);
   SetCatalogueName(QStringLiteral("Utvalg"));
@@ -575,7 +589,9 @@ TOxaDBSelectionDirectoryObject* TOxaDBSelectionRootDirectoryObject::GetLastAcces
            kUser + QStringLiteral(" order by katalog_id"));
   q.execute();
   const int rows = q.rowCount();
-  TOxaDBSelectionDirectoryObject* found = rows > 0 ? FindCatalogue(int(q.fieldAsInteger(0))) : nullptr;
+  const int id = rows > 0 ? int(q.fieldAsInteger(0)) : 0;
+  TOxaDBSelectionDirectoryObject* found = rows > 0 ? FindCatalogue(id) : nullptr;
+  if (rows > 0 && !found) throw corruptCatalogue(QStringLiteral("Sist brukt"), id);
   if (!found) {
     TOxaDBSelectionDirectoryObject* navigator = GetNavigatorCatalogue();
     found = FindCatalogue(navigator->CreateSubCatalogue());
@@ -594,7 +610,9 @@ TOxaDBSelectionDirectoryObject* TOxaDBSelectionRootDirectoryObject::GetNavigator
            QStringLiteral(" order by katalog_id"));
   q.execute();
   const int rows = q.rowCount();
-  TOxaDBSelectionDirectoryObject* found = rows > 0 ? FindCatalogue(int(q.fieldAsInteger(0))) : nullptr;
+  const int id = rows > 0 ? int(q.fieldAsInteger(0)) : 0;
+  TOxaDBSelectionDirectoryObject* found = rows > 0 ? FindCatalogue(id) : nullptr;
+  if (rows > 0 && !found) throw corruptCatalogue(QStringLiteral("Navigator"), id);
   if (found) {
     found->SynchronizeNavigator(false);
   } else {

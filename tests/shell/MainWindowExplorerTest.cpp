@@ -460,4 +460,30 @@ TEST_F(MainWindowExplorerTest, ACatalogueShortcutWhoseCatalogueIsGoneIsToldAndTh
   oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(shortcutID));
 }
 
+TEST_F(MainWindowExplorerTest, ANavigatorCatalogueInALoopOfParentsIsToldAndLeftAsItIs) {
+  const QString count = QStringLiteral(
+      "select count(*) || ' ' || coalesce(max(katalog_id), 0) from lister.lister__katalog where usr = 'REGISTRATOR'");
+  const QString before = oxa::test::adminValue(count);
+  // The navigator below its own "Sist brukt", which lies below it: neither reaches the root.
+  oxa::test::adminExec(QStringLiteral("update lister.lister__katalog set forelder_id = 13 where katalog_id = 12"));
+  struct Restore {
+    ~Restore() { oxa::test::adminExec(QStringLiteral("update lister.lister__katalog set forelder_id = 10 where katalog_id = 12")); }
+  } restore;
+  messages.clear();
+  makeMain();
+  // Told once for the navigator and once for its "Sist brukt", and nothing made beside them.
+  ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("«Navigator» (katalog 12)"))) << messages[0].toStdString();
+  EXPECT_TRUE(messages[1].contains(QStringLiteral("«Sist brukt» (katalog 13)"))) << messages[1].toStdString();
+  EXPECT_EQ(oxa::test::adminValue(count), before);
+  EXPECT_EQ(oxa::test::adminValue(QStringLiteral("select forelder_id from lister.lister__katalog where katalog_id = 12")),
+            QStringLiteral("13"));
+  // The window goes on with what is sound: the tools.
+  TOxaDirectoryDCOutBar* bar = main->OutBar();
+  QStringList captions;
+  for (int i = 0; i < bar->GroupCount(); ++i) captions << bar->GroupCaption(i);
+  EXPECT_EQ(captions, QStringList{QStringLiteral("Verktøy")});
+  EXPECT_TRUE(main->isVisible());
+}
+
 }  // namespace
