@@ -135,6 +135,17 @@ RestartFile readRestartFile(const QString& path) {
   return r;
 }
 
+// Removes the new files meant for the targets given, which were not put in place. Only the
+// program's own temporary files in its folder go.
+void removeUnusedNewFiles(const RestartFile& r, const QString& appFolder, const QStringList& targets) {
+  for (const auto& [target, source] : r.rename) {
+    if (target == QStringLiteral("NUL") || !targets.contains(target)) continue;
+    if (!appFolder.isEmpty() && isInside(source, appFolder) && QFileInfo(source).fileName().startsWith(QStringLiteral(".oxa")) &&
+        isOwnRegularFile(source))
+      QFile::remove(source);
+  }
+}
+
 int run(int argc, char** argv) {
   const QString iniName = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
   if (iniName.isEmpty()) {
@@ -159,6 +170,11 @@ int run(int argc, char** argv) {
   }
 
   if (!waitForProgramEnd(r.handle)) {
+    // None of the new files is put in place: the program fetches them again when it offers the
+    // upgrade at its next start.
+    QStringList all;
+    for (const auto& [target, source] : r.rename) all << target;
+    removeUnusedNewFiles(r, appFolder, all);
     message(QMessageBox::Warning, QStringLiteral("Oppgraderinga vart avbroten. Programmet blir ikkje starta."));
     return 1;
   }
@@ -180,13 +196,8 @@ int run(int argc, char** argv) {
     }
   }
   // A new file that could not be put in place is of no more use: the program fetches it again
-  // when it offers the upgrade at its next start. Only the program's own temporary files go.
-  for (const auto& [target, source] : r.rename) {
-    if (target == QStringLiteral("NUL") || !failed.contains(target)) continue;
-    if (!appFolder.isEmpty() && isInside(source, appFolder) && QFileInfo(source).fileName().startsWith(QStringLiteral(".oxa")) &&
-        isOwnRegularFile(source))
-      QFile::remove(source);
-  }
+  // when it offers the upgrade at its next start.
+  removeUnusedNewFiles(r, appFolder, failed);
   if (!failed.isEmpty())
     message(QMessageBox::Warning, QStringLiteral("Desse filene kunne ikkje bytast ut. Programmet tilbyr "
                                                  "oppgraderinga på nytt ved neste start:\n") +

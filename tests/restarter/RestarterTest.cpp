@@ -162,6 +162,26 @@ TEST_F(RestarterTest, AFailedReplaceLeavesNoTemporaryFileBehind) {
   EXPECT_TRUE(waitStarted());
 }
 
+// The program does not end and nobody is there to say retry: the upgrade is given up, the old
+// files stay, the new one goes, and the program is not started.
+TEST_F(RestarterTest, AnUpgradeGivenUpLeavesNoTemporaryFileBehind) {
+  QProcess old;
+  old.start(QStringLiteral("cat"));  // runs until its input closes
+  ASSERT_TRUE(old.waitForStarted());
+  writeFile(ini(), "[rename]\n" + QFile::encodeName(m_program.filePath(QStringLiteral("oxa.so"))) + "=" +
+                       QFile::encodeName(m_program.filePath(QStringLiteral(".oxaNEW"))) + "\n" +
+                       restartSection(QString(), old.processId()));
+  const RestarterRun r = runRestarter({ini()});
+  old.closeWriteChannel();
+  old.waitForFinished();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.errors.contains(QStringLiteral("Oppgraderinga vart avbroten"))) << r.errors.toStdString();
+  EXPECT_EQ(readFile(m_program.filePath(QStringLiteral("oxa.so"))), "old");
+  const QStringList left = QDir(m_program.path()).entryList({QStringLiteral(".oxa*")}, QDir::Files | QDir::Hidden);
+  EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+  EXPECT_FALSE(QFileInfo::exists(started()));
+}
+
 TEST_F(RestarterTest, ARestartFileOthersCouldHaveWrittenIsNotUsed) {
   const QByteArray text = "[rename]\n" + QFile::encodeName(m_program.filePath(QStringLiteral("oxa.so"))) + "=" +
                           QFile::encodeName(m_program.filePath(QStringLiteral(".oxaNEW"))) + "\n" +
