@@ -23,6 +23,7 @@
 
 #include <csignal>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
 using namespace oxa;
@@ -280,6 +281,11 @@ TEST_F(VersionControlDlgTest, SynchronisingRestartsAndEndsTheProgramThroughItsOw
     QTest::mouseClick(dlg.SynchroniseButton(), Qt::LeftButton);
   });
   user.start(10);
+  // A window of the program that closes with the end of the run, as the main window does.
+  auto* window = new QWidget;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  QPointer<QWidget> windowLeft(window);
   const int code = QApplication::exec();
   user.stop();
   TOxaModuleVersionControl::SetRestartTerminator({});
@@ -291,6 +297,7 @@ TEST_F(VersionControlDlgTest, SynchronisingRestartsAndEndsTheProgramThroughItsOw
   EXPECT_TRUE(returned);
   EXPECT_FALSE(accepted);
   EXPECT_FALSE(dlg.isVisible());
+  EXPECT_TRUE(windowLeft.isNull()) << "closed and gone before the loop ended";
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
   const QByteArray restartFile = readFile(m_control.GetRestartIniFile());
   EXPECT_TRUE(restartFile.contains(QFile::encodeName(m_stage.filePath(m_name)))) << restartFile.toStdString();
