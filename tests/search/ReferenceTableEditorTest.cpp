@@ -378,7 +378,7 @@ TEST_F(ReferenceTableEditorTest, AChangeLostWithTheSessionIsNamedAndTheServersRo
 
 // ---- The object selector -------------------------------------------------------------------------------
 
-TEST_F(ReferenceTableEditorTest, TheSelectorAnswersTheMarkedKeysAndStartsEachRunAfresh) {
+TEST_F(ReferenceTableEditorTest, TheSelectorAnswersTheMarkedKeysAndAddsEachRunToTheEarlierOnes) {
   const QStringList keys = addWords({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
   auto selector = CreateObjectSelector(words, nullptr);
   ASSERT_EQ(selector->GetTable(), words);
@@ -406,17 +406,19 @@ TEST_F(ReferenceTableEditorTest, TheSelectorAnswersTheMarkedKeysAndStartsEachRun
   pick({word("1"), word("2"), word("3")}, "btnOK");
   ASSERT_TRUE(selector->Execute());
   ASSERT_NE(selector->GetSelectedIDs(), nullptr);
-  QStringList picked = *selector->GetSelectedIDs();
+  const QStringList first = *selector->GetSelectedIDs();
+  QStringList picked = first;
   picked.sort();
   EXPECT_EQ(picked, keys);
 
+  // A second round adds its key after those of the first, a key picked before included.
   pick({word("2")}, "btnOK");
   ASSERT_TRUE(selector->Execute());
-  EXPECT_EQ(*selector->GetSelectedIDs(), QStringList{keys[1]}) << "a second run starts empty";
+  EXPECT_EQ(*selector->GetSelectedIDs(), first + QStringList{keys[1]}) << "a second run appends";
 
   pick({word("3")}, "btnAvbryt");
   EXPECT_FALSE(selector->Execute());
-  EXPECT_EQ(*selector->GetSelectedIDs(), QStringList{keys[1]}) << "a cancelled run leaves the list";
+  EXPECT_EQ(*selector->GetSelectedIDs(), first + QStringList{keys[1]}) << "a cancelled run leaves the list";
 
   std::unique_ptr<QStringList> extracted = selector->ExtractSelectedIDs();
   ASSERT_NE(extracted, nullptr);

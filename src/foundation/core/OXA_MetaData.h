@@ -383,8 +383,8 @@ class IOXAObjectSelector {
   virtual QStringList* GetSelectedIDs() = 0;
   // The keys picked, now the caller's; the selector keeps none afterwards.
   virtual std::unique_ptr<QStringList> ExtractSelectedIDs() = 0;
-  // Runs the dialog; true when the user confirmed a choice, whose keys are then the selected ids
-  // (those of an earlier run are replaced). Anything else leaves the list as it was.
+  // Runs the dialog; true when the user confirmed a choice, whose keys are then appended to the
+  // selected ids (those of an earlier run stay). Anything else leaves the list as it was.
   virtual bool Execute() = 0;
 };
 

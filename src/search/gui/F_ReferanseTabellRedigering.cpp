@@ -703,10 +703,8 @@ bool TfrmReferanseTabellRedigering::SelectObjects(IOXAObjectSelector* selector) 
   if (ExecModalDialog(host) != QDialog::Accepted) return false;
   QStringList* selected = selector->GetSelectedIDs();
   OXA_ASSERT(selected);
-  QStringList keys;
-  OxaExpressGrid_AddIDsOfSelectedRecords(form->grid1, form->m_keyField, &keys);
-  // The keys of this choice, not added to an earlier one.
-  *selected = keys;
+  // The keys of this choice join those of earlier runs: a caller may pick in several rounds.
+  OxaExpressGrid_AddIDsOfSelectedRecords(form->grid1, form->m_keyField, selected);
   return true;
 }
 

@@ -50,8 +50,8 @@ class TfrmReferanseTabellRedigering : public QWidget {
   // A browsing window on the arguments' table, shown; it frees itself when closed.
   static TfrmReferanseTabellRedigering* CreateBrowseForm(TOXA_MetaController* controller,
                                                          const std::shared_ptr<IOxaBrowseTableArguments>& args);
-  // The picking dialog of the selector; true when the user confirmed a choice, whose keys then
-  // replace the selector's selected ids.
+  // The picking dialog of the selector; true when the user confirmed a choice, whose keys are then
+  // appended to the selector's selected ids.
   static bool SelectObjects(IOXAObjectSelector* selector);
 
   void InternVisDegMed(TOXA_MetaController* controller, TOxaMetaData_Table* table,
