@@ -7,6 +7,7 @@
 #include "F_BekreftOperasjon.h"
 #include "F_NyObjektRedigering.h"
 #include "F_OXA_HTMLPrint.h"
+#include "Fra_MetaTreeview.h"
 #include "L1basis.h"
 #include "OXA_DOAMetaController.h"
 #include "OXA_DOAMetaController_Layouts.h"
@@ -17,6 +18,8 @@
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_Reports_Imp.h"
+#include "OXA_Treeview_DXTreeList.h"
+#include "OXA_Treeview_Imp.h"
 #include "Oxa_Actions.h"
 #include "Oxa_StandardBrowseImplementation.h"
 #include "db/DataSet.h"
@@ -27,6 +30,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QDropEvent>
+#include <QtGui/QMouseEvent>
 #include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QApplication>
@@ -38,6 +42,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeView>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace oxa;
@@ -432,6 +437,76 @@ TEST_F(ObjectCommandsTest, RowsDraggedToAnotherWindowAreSearchedThere) {
   ASSERT_TRUE(waitUntil([&] { return !target->IsSearching(); }, 20000));
   EXPECT_EQ(keysShown(target), (QStringList{"4001", "4003"}));
   EXPECT_EQ(keysShown(source), (QStringList{"4001", "4002", "4003"})) << "a copy: the source keeps its rows";
+}
+
+// Nodes of a tree view dragged onto a search window: photographers of the photo collection's tree,
+// marked with clicks and dragged with the mouse.
+TEST_F(ObjectCommandsTest, TreeNodesDroppedOnATableWindowAreSearchedThereAndStaticNodesRefused) {
+  InitOXA_Treeview_Imp();
+  auto withTrees = makeController();  // a model with its trees
+  TOxaMetaData_Table* photographers = withTrees->GetMetaData()->FindTableByID(101);
+  ASSERT_NE(photographers, nullptr);
+  TfrmObjektRedigering* target = windowWithKeys(photographers, {"1"}, withTrees.get());
+
+  TfraMetaTreeview frame;
+  frame.resize(400, 600);
+  auto treeview = frame.CreateTreeview(withTrees->GetDBServices(), QStringLiteral("FOTO"));
+  treeview->SetMultiSelect(true);
+  treeview->SetRootNodeType(withTrees->GetMetaData()->GetTreeViewSystem()->FindNodeTypeByName(QStringLiteral("FOTO_ROT"), true));
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QCoreApplication::processEvents();
+  auto root = treeview->GetRootNode();
+  ASSERT_GE(root->ChildCount(), 3);
+  auto* dx = dynamic_cast<TOxaTreeview_DXTreeList*>(treeview.get());
+  ASSERT_NE(dx, nullptr);
+  QWidget* viewport = frame.dxTreeList1->viewport();
+  const auto centerOf = [&](const std::shared_ptr<IOxaTreeNode>& node) {
+    const QModelIndex index = dx->NativeNodeOf(node.get());
+    frame.dxTreeList1->scrollTo(index);
+    return frame.dxTreeList1->visualRect(index).center();
+  };
+  bool accepted = false;
+  TOxaTreeList::SetDragRunner([&](QWidget*, QMimeData* data) { accepted = dropOn(target, data); });
+  const auto dragFrom = [&](const std::shared_ptr<IOxaTreeNode>& node) {
+    accepted = false;
+    const QPoint start = centerOf(node);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 3; ++step) {
+      const QPoint p = start + QPoint(0, step * QApplication::startDragDistance());
+      QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, start);
+  };
+
+  // Two photographers: the window of their table searches exactly them.
+  auto first = root->GetChild(1);
+  auto second = root->GetChild(2);
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(first));
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centerOf(second));
+  dragFrom(second);
+  EXPECT_TRUE(accepted);
+  ASSERT_TRUE(waitUntil([&] { return !target->IsSearching(); }, 20000));
+  QStringList expected{first->GetID(), second->GetID()};
+  std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+  EXPECT_EQ(keysShown(target), expected);
+  target->window()->grab().save(oxa::test::artifactDir() + QStringLiteral("/tree-nodes-dropped-on-search-window.png"));
+
+  // A decade under a photographer stands for no object: the drag carries none and is refused.
+  frame.dxTreeList1->expand(dx->NativeNodeOf(first.get()));
+  ASSERT_TRUE(waitUntil([&] { return first->ChildCount() > 0; }, 20000));
+  auto decade = first->GetChild(0);
+  ASSERT_EQ(decade->GetTable(), nullptr);
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(first));
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centerOf(decade));
+  dragFrom(decade);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(keysShown(target), expected) << "the window keeps its rows";
+
+  TOxaTreeList::SetDragRunner(nullptr);
+  for (TfrmObjektRedigering* w : TfrmObjektRedigering::OpenWindows()) delete w;
+  FinalizeOXA_Treeview_Imp();
 }
 
 // Records what it is asked to do.

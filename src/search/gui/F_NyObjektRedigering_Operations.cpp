@@ -14,6 +14,7 @@
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_QuerySystem.h"
 #include "OXA_Reports_Imp.h"
+#include "OXA_Treeview_ImpDrag.h"
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
 
@@ -57,9 +58,12 @@ std::unique_ptr<TOxaStandardQueryDragObject>& queryDragObject() {
   return object;
 }
 
-// The table-objects drag object the data belongs to, or null.
+// The table-objects drag object the data belongs to, or null: rows of a search window, or nodes
+// of a tree view that stand for objects of one table.
 TOxaTableObjectsDragObject* draggedObjects(const QMimeData* data) {
-  if (!data || data->data(kRowsDragMime) != processStamp()) return nullptr;
+  if (!data) return nullptr;
+  if (data->data(kRowsDragMime) != processStamp() && !data->hasFormat(QString::fromLatin1(kOxaDragObjectMimeType)))
+    return nullptr;
   return dynamic_cast<TOxaTableObjectsDragObject*>(TOxaDragControlObject::Current());
 }
 
