@@ -4,9 +4,13 @@
 #include "EditorsFixture.h"
 
 #include "OXA_MetaData.h"
+#include "OXA_MetaData_ExpressGrid.h"
+#include "OXA_ObjectLists_Imp.h"
 #include "db/AccessTexts.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QMimeData>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
@@ -375,6 +379,45 @@ TEST_F(ReferenceTableEditorTest, AChangeLostWithTheSessionIsNamedAndTheServersRo
   EXPECT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
 }
 
+
+TEST_F(ReferenceTableEditorTest, MarkedRowsLeaveAsObjectsOfTheTableWhenDragged) {
+  const QStringList keys = addWords({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  editor->show();
+  TOxaMetaData_Table* from = nullptr;
+  QStringList carried;
+  bool ourData = false;
+  int drags = 0;
+  TfrmReferanseTabellRedigering::SetDragRunner([&](QWidget*, QMimeData* data) {
+    ++drags;
+    ourData = OxaIsOwnTableObjectsDragData(data);
+    if (auto* object = dynamic_cast<TOxaTableObjectsDragObject*>(TOxaDragControlObject::Current())) {
+      from = object->GetSourceTable();
+      carried = *object->GetObjectIDs();
+    }
+  });
+  clickRecord(editor, recordOf(editor, word("1")), false);
+  clickRecord(editor, recordOf(editor, word("3")), true);
+  // The button goes down on a marked row, and the mouse moves with it held.
+  QTreeView* view = editor->findChild<widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+  const QPoint start = view->visualRect(view->model()->index(recordOf(editor, word("3")), 0)).center();
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  for (int step = 1; step <= 3; ++step) {
+    const QPoint p = start + QPoint(step * QApplication::startDragDistance(), 0);
+    QMouseEvent move(QEvent::MouseMove, p, view->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+  }
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  TfrmReferanseTabellRedigering::SetDragRunner(nullptr);
+
+  EXPECT_EQ(drags, 1);
+  EXPECT_TRUE(ourData) << "the data other windows take table objects by";
+  EXPECT_EQ(from, words);
+  carried.sort();
+  EXPECT_EQ(carried, (QStringList{keys[0], keys[2]})) << "the marked rows, both still marked";
+}
 
 // ---- The object selector -------------------------------------------------------------------------------
 

@@ -32,12 +32,8 @@ namespace oxa {
 
 namespace {
 
-// What a drag of rows carries: the program's process, so that only our own drag object is taken.
-const QString kRowsDragMime = QStringLiteral("application/x-oxa-table-objects-drag");
 // A query: its root table's id, a line break, and its XML.
 const QString kQueryDragMime = QStringLiteral("application/x-oxa-query-drag");
-
-QByteArray processStamp() { return QByteArray::number(QCoreApplication::applicationPid()); }
 
 // Rows dragged from a search window's grid.
 class TOxaTableObjectsDragObject_FromBrowser final : public TOxaTableObjectsDragObject {
@@ -62,7 +58,7 @@ std::unique_ptr<TOxaStandardQueryDragObject>& queryDragObject() {
 // of a tree view that stand for objects of one table.
 TOxaTableObjectsDragObject* draggedObjects(const QMimeData* data) {
   if (!data) return nullptr;
-  if (data->data(kRowsDragMime) != processStamp() && !data->hasFormat(QString::fromLatin1(kOxaDragObjectMimeType)))
+  if (!OxaIsOwnTableObjectsDragData(data) && !data->hasFormat(QString::fromLatin1(kOxaDragObjectMimeType)))
     return nullptr;
   return dynamic_cast<TOxaTableObjectsDragObject*>(TOxaDragControlObject::Current());
 }
@@ -299,8 +295,7 @@ QMimeData* TfrmObjektRedigering::StartRowsDrag() {
   *object->GetObjectIDs() = SelectedKeys();
   // From a list that may change, Shift makes the drag a move.
   object->KeyboardModesAllowed = m_list && m_list->IsWritable();
-  auto* data = new QMimeData;
-  data->setData(kRowsDragMime, processStamp());
+  QMimeData* data = OxaNewTableObjectsDragData();
   data->setText(SelectedRowsAsText());
   return data;
 }

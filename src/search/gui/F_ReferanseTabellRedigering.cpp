@@ -14,6 +14,7 @@
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_QueryForm.h"
+#include "OXA_ObjectLists_Imp.h"
 #include "OXA_QuerySystem_Imp.h"
 #include "ErrorRoutine.h"
 #include "OXA_SearchTreeLayout.h"
@@ -25,7 +26,10 @@
 #include "widgets/DataNavigator.h"
 #include "widgets/PropertyGrid.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QTimer>
+#include <QtGui/QDrag>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QApplication>
@@ -70,6 +74,11 @@ void EnableTableRoles(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaD
   auto own = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
   OXA_ASSERT(own);
   EnableRolesForMetaTable(*CreateMetaDataConnection(own->GetSession()), table);
+}
+
+TfrmReferanseTabellRedigering::DragRunner& dragRunner() {
+  static TfrmReferanseTabellRedigering::DragRunner runner;
+  return runner;
 }
 
 // The dialog of the picking form: it closes only when the form lets it.
@@ -265,6 +274,9 @@ void TfrmReferanseTabellRedigering::BuildForm() {
   grid1->setMultiSelect(true);
   if (grid1->groupPanel()) grid1->groupPanel()->setHintText(QStringLiteral("Dra en eller flere kolonneoverskrifter hit for å gruppere"));
   rightLayout->addWidget(grid1, 1);
+  // The marked rows leave as table objects when the user drags them.
+  grid1->view()->setDragEnabled(true);
+  grid1->view()->viewport()->installEventFilter(this);
   pnlBottom = new QWidget(right);
   pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
   auto* bottomLayout = new QHBoxLayout(pnlBottom);
@@ -335,6 +347,55 @@ void TfrmReferanseTabellRedigering::BuildForm() {
 void TfrmReferanseTabellRedigering::RunCommand(const std::function<void()>& command) {
   RunHandled(command);
   UpdateSaveCommands();
+}
+
+// ---- Dragging ------------------------------------------------------------------------------------------
+
+void TfrmReferanseTabellRedigering::SetDragRunner(DragRunner runner) { dragRunner() = std::move(runner); }
+
+QMimeData* TfrmReferanseTabellRedigering::StartRowsDrag() {
+  TOxaMetaData_Table* table = MustGetTable();
+  auto* object = new TOxaTableObjectsDragObject(grid1, table);
+  OxaExpressGrid_AddIDsOfSelectedRecords(grid1, m_keyField, object->GetObjectIDs());
+  return OxaNewTableObjectsDragData();
+}
+
+bool TfrmReferanseTabellRedigering::eventFilter(QObject* watched, QEvent* event) {
+  if (!grid1 || watched != grid1->view()->viewport()) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      m_pressed = e->button() == Qt::LeftButton;
+      m_pressPos = e->position().toPoint();
+      break;
+    }
+    case QEvent::MouseButtonRelease:
+      m_pressed = false;
+      break;
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (!m_pressed || !(e->buttons() & Qt::LeftButton)) break;
+      if ((e->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) break;
+      m_pressed = false;
+      // Without a single-field key the rows have no ids to carry. The grid never runs a drag of
+      // its own.
+      if (m_keyField.isEmpty() || grid1->selectedRecords().isEmpty()) return true;
+      QMimeData* data = nullptr;
+      if (!RunHandled([&] { data = StartRowsDrag(); }) || !data) return true;
+      if (dragRunner()) {
+        dragRunner()(grid1->view()->viewport(), data);
+        delete data;
+        return true;
+      }
+      auto* drag = new QDrag(grid1->view()->viewport());
+      drag->setMimeData(data);
+      drag->exec(Qt::CopyAction, Qt::CopyAction);
+      return true;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // ---- Opening ---------------------------------------------------------------------------------------------

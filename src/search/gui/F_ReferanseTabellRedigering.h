@@ -14,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QMimeData;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
@@ -86,6 +87,13 @@ class TfrmReferanseTabellRedigering : public QWidget {
   // Asks about unsaved changes as the window closes; false keeps it open.
   bool CanClose();
 
+  // Runs the drags of rows out of the grid in place of the platform (scripted runs); empty: the
+  // platform's drag.
+  using DragRunner = std::function<void(QWidget* source, QMimeData* data)>;
+  static void SetDragRunner(DragRunner runner);
+  // The data of a drag of the marked rows; their objects are the program's current drag object.
+  QMimeData* StartRowsDrag();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -96,6 +104,7 @@ class TfrmReferanseTabellRedigering : public QWidget {
   void UpdateSaveCommands();
   void SearchFinished();
   void RunCommand(const std::function<void()>& command);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   // Components.
   db::DataSet* dataset1 = nullptr;
@@ -139,6 +148,8 @@ class TfrmReferanseTabellRedigering : public QWidget {
   QString m_keyField;
   bool m_picking = false;
   bool m_saveStateReported = false;  // the failure to learn what is pending was shown
+  QPoint m_pressPos;                 // where the left button went down on the rows
+  bool m_pressed = false;
 };
 
 // Start-up of the module: reference tables open in this editor, and the object selector picks in

@@ -8,6 +8,9 @@
 #include "OXA_QuerySystem_Imp.h"
 #include "db/DataSet.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMimeData>
+
 namespace oxa {
 
 using widgets::DataGrid;
@@ -44,6 +47,21 @@ int OxaExpressGrid_AddIDsOfSelectedRecords(DataGrid* grid, const QString& fieldN
     list->append(field.asString());
   }
   return int(records.size());
+}
+
+namespace {
+const QString kTableObjectsDragMime = QStringLiteral("application/x-oxa-table-objects-drag");
+QByteArray processStamp() { return QByteArray::number(QCoreApplication::applicationPid()); }
+}  // namespace
+
+QMimeData* OxaNewTableObjectsDragData() {
+  auto* data = new QMimeData;
+  data->setData(kTableObjectsDragMime, processStamp());
+  return data;
+}
+
+bool OxaIsOwnTableObjectsDragData(const QMimeData* data) {
+  return data && data->data(kTableObjectsDragMime) == processStamp();
 }
 
 std::shared_ptr<IOxaTableObjectIterator> OxaExpressGrid_GetSelectedObjects(DataGrid* grid, TOxaMetaData_Table* table,

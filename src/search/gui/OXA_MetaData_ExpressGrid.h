@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class QMimeData;
+
 namespace oxa {
 
 class IOXAMetaData;
@@ -31,6 +33,11 @@ int OxaExpressGrid_AddIDsOfSelectedRecords(widgets::DataGrid* grid, const QStrin
 std::shared_ptr<IOxaTableObjectIterator> OxaExpressGrid_GetSelectedObjects(widgets::DataGrid* grid,
                                                                            TOxaMetaData_Table* table,
                                                                            const QString& keyFieldName);
+
+// The data of a drag of table objects, whose drag object is the program's current one. It names
+// this process, so that a drag of another instance of the program is not taken for ours.
+QMimeData* OxaNewTableObjectsDragData();
+bool OxaIsOwnTableObjectsDragData(const QMimeData* data);
 
 // A new column for the field: a memo column for long text, a graphic column for a field with
 // picture settings (custom graphics, with the handler, unless its format is BMP), else plain.
