@@ -4,6 +4,7 @@
 
 #include "Oxa_Actions_Imp.h"
 #include "Oxa_ClipBrd.h"
+#include "OXA_Basis.h"
 #include "ZipReader.h"
 #include "db/DataSet.h"
 #include "widgets/D_L1ExpressGridExport.h"
@@ -12,6 +13,8 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
+#include <QtGui/QDropEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QMainWindow>
@@ -181,6 +184,92 @@ TEST_F(BrowseWindowCommandsTest, CtrlCInTheResultCopiesTheMarkedObjectsAndCtrlVA
   EXPECT_FALSE(enabledIn(other, paste));
   QTest::keyClick(gridOf(other)->view(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_TRUE(owners.calls.isEmpty());
+}
+
+// Pixels of the row's first cell that stand out from its background: the text as it is seen.
+int textPixels(TfrmObjektRedigering* w, int row) {
+  QTreeView* view = w->findChild<widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+  const QImage image = view->viewport()->grab().toImage();
+  const QRect cell = view->visualRect(view->model()->index(row, 0)).adjusted(3, 3, -3, -3);
+  const QColor background = image.pixelColor(cell.left(), cell.top());
+  int seen = 0;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+              std::abs(c.blue() - background.blue()) > 90)
+        ++seen;
+    }
+  return seen;
+}
+
+// Marked rows dragged with the mouse from one list window onto another: with Shift held the rows
+// look cut while the target would move them, and leave the source when dropped; a plain drag
+// copies, and the rows look as marked rows always do.
+TEST_F(BrowseWindowCommandsTest, RowsDraggedBetweenListsLookCutWhileMovedAndLeaveTheSourceList) {
+  struct Case {
+    const char* name;
+    Qt::KeyboardModifiers keys;
+    bool moves;
+  };
+  for (const Case& c : {Case{"Shift", Qt::ShiftModifier, true}, Case{"plain", Qt::NoModifier, false}}) {
+    SCOPED_TRACE(c.name);
+    MemoryList from(ting->TABELL_ID(), {"1", "2", "3"});
+    MemoryList to(ting->TABELL_ID(), {"4"});
+    TfrmObjektRedigering* source = listWindow(&from);
+    TfrmObjektRedigering* target = listWindow(&to);
+    source->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
+    target->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
+    ASSERT_EQ(resultKeys(source), (QStringList{"1", "2", "3"}));
+    clickRows(source, {0, 2});
+    QStringList marked;
+    OxaExpressGrid_AddIDsOfSelectedRecords(gridOf(source), source->KeyField()->fieldName(), &marked);
+    marked.sort();
+    const int before = textPixels(source, 0);
+    ASSERT_GT(before, 20) << "a marked row shows its text";
+
+    SetAsyncInputStateSource([&] { return AsyncInputState{c.keys, Qt::LeftButton}; });
+    int whileOver = -1;
+    TfrmObjektRedigering::SetDragRunner([&](QWidget*, QMimeData* data) {
+      QWidget* viewport = gridOf(target)->view()->viewport();
+      const QPoint at(10, 10);
+      QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, c.keys);
+      QApplication::sendEvent(viewport, &enter);
+      QDragMoveEvent move(at + QPoint(4, 4), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, c.keys);
+      QApplication::sendEvent(viewport, &move);
+      whileOver = textPixels(source, 0);
+      source->window()->grab().save(oxa::test::artifactDir() + QStringLiteral("/rows-dragged-%1.png").arg(QLatin1String(c.name)));
+      QDropEvent drop(QPointF(at + QPoint(4, 4)), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, c.keys);
+      QApplication::sendEvent(viewport, &drop);
+      return drop.isAccepted() ? (c.moves ? Qt::MoveAction : Qt::CopyAction) : Qt::IgnoreAction;
+    });
+    QTreeView* view = gridOf(source)->view();
+    const QPoint start = view->visualRect(view->model()->index(2, 0)).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 3; ++step) {
+      const QPoint p = start + QPoint(step * QApplication::startDragDistance(), 0);
+      QMouseEvent motion(QEvent::MouseMove, p, view->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+      QApplication::sendEvent(view->viewport(), &motion);
+    }
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    TfrmObjektRedigering::SetDragRunner(nullptr);
+    SetAsyncInputStateSource(nullptr);
+
+    EXPECT_EQ(to.calls, QStringList{QStringLiteral("%1:%2").arg(ting->TABELL_ID()).arg(marked.join(u','))});
+    EXPECT_EQ(resultKeys(target), (QStringList{"1", "3", "4"}));
+    if (c.moves) {
+      EXPECT_LT(whileOver, 5) << "the rows look cut while the target would move them";
+      EXPECT_EQ(resultKeys(source), QStringList{"2"}) << "moved: they left the source list";
+    } else {
+      EXPECT_GT(whileOver, 20) << "a copy: the rows look marked";
+      EXPECT_EQ(resultKeys(source), (QStringList{"1", "2", "3"}));
+      EXPECT_EQ(textPixels(source, 0), before) << "the rows look as before once the drag ends";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    delete source;
+    delete target;
+  }
 }
 
 TEST_F(BrowseWindowCommandsTest, TheEditMenusCopyAndCutWithTheFocusInTheGridTakeTheObjects) {

@@ -13,6 +13,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtGui/QPalette>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -245,6 +246,10 @@ class TfrmObjektRedigering : public QWidget {
   bool GridDragOver();
   void GridDragDrop(const QPoint& globalPos);
   void EndRowsDrag(bool dropped);
+  // Runs the drags that leave the window in place of the platform (scripted runs); answers what
+  // the drop did. Empty: the platform's drag.
+  using DragRunner = std::function<Qt::DropAction(QWidget* source, QMimeData* data)>;
+  static void SetDragRunner(DragRunner runner);
   bool QueryDragOver(const QMimeData* data);
   void QueryDragDrop(const QMimeData* data);
 
@@ -452,6 +457,7 @@ class TfrmObjektRedigering : public QWidget {
   // The objects of the last drop and the rows selected at it, for an operation chosen afterwards.
   std::shared_ptr<IOxaTableObjectIterator> m_dropObjects;
   std::shared_ptr<IOxaTableObjectIterator> m_dropTargets;
+  QPalette m_rowsPaletteBeforeDrag;  // the rows' look before a drag of them
   void SetupDragAndDrop();
 };
 

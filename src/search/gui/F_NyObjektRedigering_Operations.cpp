@@ -48,6 +48,11 @@ class TOxaTableObjectsDragObject_FromBrowser final : public TOxaTableObjectsDrag
   bool ObjectsAdded = false;
 };
 
+TfrmObjektRedigering::DragRunner& dragRunner() {
+  static TfrmObjektRedigering::DragRunner runner;
+  return runner;
+}
+
 // The query drag object of the program; each new query drag replaces the previous one.
 std::unique_ptr<TOxaStandardQueryDragObject>& queryDragObject() {
   static std::unique_ptr<TOxaStandardQueryDragObject> object;
@@ -61,6 +66,12 @@ TOxaTableObjectsDragObject* draggedObjects(const QMimeData* data) {
   if (!OxaIsOwnTableObjectsDragData(data) && !data->hasFormat(QString::fromLatin1(kOxaDragObjectMimeType)))
     return nullptr;
   return dynamic_cast<TOxaTableObjectsDragObject*>(TOxaDragControlObject::Current());
+}
+
+// Asks the current drag object of rows for the drag's look over this target: the source shows
+// its rows as cut while the target would move them.
+void showDragMode(const QMimeData* data, bool accepted, const QPoint& pos) {
+  if (TOxaTableObjectsDragObject* object = draggedObjects(data)) object->GetDragCursor(accepted, pos.x(), pos.y());
 }
 
 // Starts drags from the grid and the header, and takes drags that arrive, for one window.
@@ -94,14 +105,25 @@ class DragDropFilter final : public QObject {
           data = rows ? m_window->StartRowsDrag() : m_window->StartQueryDrag(static_cast<QWidget*>(watched));
         });
         if (!data) return true;
-        auto* drag = new QDrag(static_cast<QWidget*>(watched));
-        drag->setMimeData(data);
-        const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+        Qt::DropAction done = Qt::IgnoreAction;
+        if (dragRunner()) {
+          done = dragRunner()(static_cast<QWidget*>(watched), data);
+          delete data;
+        } else {
+          auto* drag = new QDrag(static_cast<QWidget*>(watched));
+          drag->setMimeData(data);
+          done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+        }
         if (rows) RunHandled([&] { m_window->EndRowsDrag(done != Qt::IgnoreAction); });
         return true;
       }
       case QEvent::DragLeave:
-        if (watched == viewport) m_grid->stopScrollingWhileDragging();
+        if (watched == viewport) {
+          m_grid->stopScrollingWhileDragging();
+          // Away from this grid the drag moves nothing.
+          if (auto* object = dynamic_cast<TOxaTableObjectsDragObject*>(TOxaDragControlObject::Current()))
+            RunHandled([&] { object->GetDragCursor(false, 0, 0); });
+        }
         break;
       case QEvent::DragEnter:
       case QEvent::DragMove: {
@@ -114,6 +136,7 @@ class DragDropFilter final : public QObject {
         // Near the edges the rows scroll while the drag is one this grid takes (only such a drag
         // is told when it moves on or leaves).
         if (watched == viewport) {
+          RunHandled([&] { showDragMode(e->mimeData(), accept, e->position().toPoint()); });
           if (accept)
             m_grid->scrollWhileDragging(e->position().toPoint());
           else
@@ -288,6 +311,8 @@ void TfrmObjektRedigering::SetupDragAndDrop() {
   Header1->installEventFilter(filter);
 }
 
+void TfrmObjektRedigering::SetDragRunner(DragRunner runner) { dragRunner() = std::move(runner); }
+
 QMimeData* TfrmObjektRedigering::StartRowsDrag() {
   if (!m_keyField)
     throw Exception(QStringLiteral("Tabellen må ha primærnøkkel bestående av nøyaktig ett felt for drag'n-drop"));
@@ -295,6 +320,21 @@ QMimeData* TfrmObjektRedigering::StartRowsDrag() {
   *object->GetObjectIDs() = SelectedKeys();
   // From a list that may change, Shift makes the drag a move.
   object->KeyboardModesAllowed = m_list && m_list->IsWritable();
+  // While a target would move the rows (Shift) they look cut: their text in the colour of the
+  // marking; otherwise they look as marked rows do.
+  QTreeView* view = grid1->view();
+  m_rowsPaletteBeforeDrag = view->palette();
+  object->OnModeChange = [view = QPointer<QTreeView>(view), before = m_rowsPaletteBeforeDrag](
+                             TOxaDragControlObject&, QObject*, int, int, int mode, bool& accept) {
+    if (view) {
+      QPalette palette = before;
+      if (mode == 2)
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+          palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Highlight));
+      view->setPalette(palette);
+    }
+    accept = true;
+  };
   QMimeData* data = OxaNewTableObjectsDragData();
   data->setText(SelectedRowsAsText());
   return data;
@@ -303,6 +343,8 @@ QMimeData* TfrmObjektRedigering::StartRowsDrag() {
 void TfrmObjektRedigering::EndRowsDrag(bool dropped) {
   auto* object = dynamic_cast<TOxaTableObjectsDragObject_FromBrowser*>(TOxaDragControlObject::Current());
   if (!object || object->SourceGrid != grid1) return;
+  object->OnModeChange = nullptr;
+  grid1->view()->setPalette(m_rowsPaletteBeforeDrag);
   if (!(m_list && m_list->IsWritable() && dropped && !object->DropRefused && object->ObjectsAdded &&
         TOxaDragControlObject::GetKeyboardDragMode() == 2))
     return;
