@@ -81,24 +81,13 @@ class DragDropFilter final : public QObject {
       : QObject(window), m_window(window), m_grid(grid), m_viewport(grid->view()->viewport()), m_queryPanel(queryPanel) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+      m_gesture.Track(event);
     QWidget* viewport = m_viewport;
     switch (event->type()) {
-      case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton) m_pressPos = e->position().toPoint();
-        m_pressed = e->button() == Qt::LeftButton;
-        break;
-      }
-      case QEvent::MouseButtonRelease:
-        m_pressed = false;
-        break;
       case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (!m_pressed || !(e->buttons() & Qt::LeftButton)) break;
-        if ((e->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) break;
-        m_pressed = false;
         // Rows leave only from the grid when rows are marked; the query from the header.
-        if (watched == viewport && m_grid->selectedRecords().isEmpty()) break;
+        if (!m_gesture.Track(event) || (watched == viewport && m_grid->selectedRecords().isEmpty())) break;
         QMimeData* data = nullptr;
         const bool rows = watched == viewport;
         RunHandled([&] {
@@ -175,8 +164,7 @@ class DragDropFilter final : public QObject {
   // being destroyed, when calling into it is no longer allowed.
   QWidget* m_viewport;
   QWidget* m_queryPanel;
-  QPoint m_pressPos;
-  bool m_pressed = false;
+  TOxaDragGesture m_gesture;
 };
 
 QMenu* windowMenu(TfrmObjektRedigering* window, const QString& name) {

@@ -361,41 +361,22 @@ QMimeData* TfrmReferanseTabellRedigering::StartRowsDrag() {
 }
 
 bool TfrmReferanseTabellRedigering::eventFilter(QObject* watched, QEvent* event) {
-  if (!grid1 || watched != grid1->view()->viewport()) return QWidget::eventFilter(watched, event);
-  switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-      auto* e = static_cast<QMouseEvent*>(event);
-      m_pressed = e->button() == Qt::LeftButton;
-      m_pressPos = e->position().toPoint();
-      break;
-    }
-    case QEvent::MouseButtonRelease:
-      m_pressed = false;
-      break;
-    case QEvent::MouseMove: {
-      auto* e = static_cast<QMouseEvent*>(event);
-      if (!m_pressed || !(e->buttons() & Qt::LeftButton)) break;
-      if ((e->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) break;
-      m_pressed = false;
-      // Without a single-field key the rows have no ids to carry. The grid never runs a drag of
-      // its own.
-      if (m_keyField.isEmpty() || grid1->selectedRecords().isEmpty()) return true;
-      QMimeData* data = nullptr;
-      if (!RunHandled([&] { data = StartRowsDrag(); }) || !data) return true;
-      if (dragRunner()) {
-        dragRunner()(grid1->view()->viewport(), data);
-        delete data;
-        return true;
-      }
-      auto* drag = new QDrag(grid1->view()->viewport());
-      drag->setMimeData(data);
-      drag->exec(Qt::CopyAction, Qt::CopyAction);
-      return true;
-    }
-    default:
-      break;
+  if (!grid1 || watched != grid1->view()->viewport() || !m_gesture.Track(event))
+    return QWidget::eventFilter(watched, event);
+  // Without a single-field key the rows have no ids to carry. The grid never runs a drag of its
+  // own.
+  if (m_keyField.isEmpty() || grid1->selectedRecords().isEmpty()) return true;
+  QMimeData* data = nullptr;
+  if (!RunHandled([&] { data = StartRowsDrag(); }) || !data) return true;
+  if (dragRunner()) {
+    dragRunner()(grid1->view()->viewport(), data);
+    delete data;
+    return true;
   }
-  return QWidget::eventFilter(watched, event);
+  auto* drag = new QDrag(grid1->view()->viewport());
+  drag->setMimeData(data);
+  drag->exec(Qt::CopyAction, Qt::CopyAction);
+  return true;
 }
 
 // ---- Opening ---------------------------------------------------------------------------------------------

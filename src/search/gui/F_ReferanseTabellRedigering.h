@@ -6,6 +6,7 @@
 // modally in picking mode, the same form is the dialog of the object selector.
 
 #include "OXA_MetaController.h"
+#include "OXA_MetaData_ExpressGrid.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
@@ -148,8 +149,7 @@ class TfrmReferanseTabellRedigering : public QWidget {
   QString m_keyField;
   bool m_picking = false;
   bool m_saveStateReported = false;  // the failure to learn what is pending was shown
-  QPoint m_pressPos;                 // where the left button went down on the rows
-  bool m_pressed = false;
+  TOxaDragGesture m_gesture;  // of the mouse on the rows
 };
 
 // Start-up of the module: reference tables open in this editor, and the object selector picks in

@@ -10,6 +10,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 
 namespace oxa {
 
@@ -62,6 +64,29 @@ QMimeData* OxaNewTableObjectsDragData() {
 
 bool OxaIsOwnTableObjectsDragData(const QMimeData* data) {
   return data && data->data(kTableObjectsDragMime) == processStamp();
+}
+
+bool TOxaDragGesture::Track(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      m_pressed = e->button() == Qt::LeftButton;
+      if (m_pressed) m_pressPos = e->position().toPoint();
+      return false;
+    }
+    case QEvent::MouseButtonRelease:
+      m_pressed = false;
+      return false;
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (!m_pressed || !(e->buttons() & Qt::LeftButton)) return false;
+      if ((e->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) return false;
+      m_pressed = false;
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 std::shared_ptr<IOxaTableObjectIterator> OxaExpressGrid_GetSelectedObjects(DataGrid* grid, TOxaMetaData_Table* table,

@@ -39,6 +39,17 @@ std::shared_ptr<IOxaTableObjectIterator> OxaExpressGrid_GetSelectedObjects(widge
 QMimeData* OxaNewTableObjectsDragData();
 bool OxaIsOwnTableObjectsDragData(const QMimeData* data);
 
+// Follows the mouse events of a widget rows or a query are dragged from: Track answers true for
+// the move, with the left button held, that has gone far enough from the press to begin a drag.
+class TOxaDragGesture {
+ public:
+  bool Track(QEvent* event);
+
+ private:
+  QPoint m_pressPos;
+  bool m_pressed = false;
+};
+
 // A new column for the field: a memo column for long text, a graphic column for a field with
 // picture settings (custom graphics, with the handler, unless its format is BMP), else plain.
 // Answers the column's index. The column is bound to no field yet.
