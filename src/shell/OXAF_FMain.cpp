@@ -7,6 +7,7 @@
 #include "OXAF_FSQL.h"
 #include "OXAF_FVersionInfo.h"
 #include "OXA_Basis.h"
+#include "OXA_Basis_ImpGUI.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_DOABasis.h"
 #include "OXA_Explorer_Imp.h"
@@ -165,7 +166,7 @@ void TFormMain::BuildActions() {
     addAction(a);
     return a;
   };
-  auto edit = [this](TOxaAction* a, const QString& name, const QString& text, const QKeySequence& key) {
+  auto edit = [this](auto* a, const QString& name, const QString& text, const QKeySequence& key) {
     a->setObjectName(name);
     a->setText(text);
     if (!key.isEmpty()) a->setShortcut(key);
@@ -224,6 +225,11 @@ void TFormMain::BuildActions() {
   ActionHelpOnHelp = make(QStringLiteral("HelpOnHelp"), QStringLiteral("Hjelp &for hjelp"));
   ActionVersionInfo = make(QStringLiteral("ActionVersionInfo"), QStringLiteral("&Om..."));
   ActionSQLWindow = make(QStringLiteral("ActionSQLWindow"), QStringLiteral("SQL-vindu"));
+  // The window's own keys for stepping a viewer: sideways, beside the viewer's Alt+Down and Alt+Up.
+  ActionNextObject = edit(new TOxaObjectViewerActionNextObject(this), QStringLiteral("ActionNextObject"),
+                          QStringLiteral("Neste objekt"), QKeySequence(Qt::ALT | Qt::Key_Right));
+  ActionPreviousObject = edit(new TOxaObjectViewerActionPreviousObject(this), QStringLiteral("ActionPreviousObject"),
+                              QStringLiteral("Forrige objekt"), QKeySequence(Qt::ALT | Qt::Key_Left));
 
   SetHint(ActionCopy, QStringLiteral("Kopier|Kopier"));
   SetHint(ActionCut, QStringLiteral("Klipp ut|Klipp ut"));

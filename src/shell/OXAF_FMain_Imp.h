@@ -140,6 +140,9 @@ class TFormMain : public QMainWindow {
   QAction* ActionHelpOnHelp = nullptr;
   QAction* ActionVersionInfo = nullptr;
   QAction* ActionSQLWindow = nullptr;
+  // Step the object viewer that holds the focus (Alt+Right, Alt+Left).
+  QAction* ActionNextObject = nullptr;
+  QAction* ActionPreviousObject = nullptr;
 
   QMenu* MenuFile = nullptr;
   QMenu* MenuEdit = nullptr;

@@ -2,6 +2,7 @@
 // layout kept per user, closing, and administration by role.
 #include "BrowseWindowFixture.h"
 #include "OXAF_FMain_Imp.h"
+#include "OXA_Basis_ImpGUI.h"
 #include "Oxa_DBregister.h"
 #include "ServerTestSupport.h"
 #include "OXA_DoaSessionMonitor.h"
@@ -220,6 +221,52 @@ TEST_F(MainWindowTest, ASearchFindsRowsAndTheFocusedObjectShowsInItsViewer) {
   ASSERT_FALSE(lastViewer->shown.isEmpty()) << messages.join(u'\n').toStdString();
   EXPECT_EQ(lastViewer->shown.last(), w->KeyField()->asString());
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), lastViewer);
+}
+
+TEST_F(MainWindowTest, AltRightAndAltLeftStepTheViewerThatHoldsTheFocus) {
+  withViewer = true;
+  makeMain();
+  openFromStartMenu(ting->DISPLAY_NAVN());
+  auto* w = qobject_cast<TfrmObjektRedigering*>(main->MdiArea()->subWindowList().value(0)->widget());
+  ASSERT_NE(w, nullptr);
+  TestViewer* viewer = lastViewer;
+  ASSERT_NE(viewer, nullptr);
+  w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
+  tickAllColumns(w);
+  w->SearchByKeys({QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}, true);
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
+  auto* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"));
+  const QList<int> order = grid->recordsInViewOrder(false);
+  ASSERT_EQ(order.size(), 3);
+  ASSERT_EQ(grid->focusedRecord(), order[0]);
+  // The user clicks into the viewer and steps with the window's keys.
+  viewer->setFocusPolicy(Qt::StrongFocus);
+  QTest::mouseClick(viewer, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == viewer; }));
+  struct Step {
+    Qt::Key key;
+    int record;  // index into the rows in view order after the key
+    bool beeps;
+  };
+  const Step steps[] = {{Qt::Key_Right, 1, false}, {Qt::Key_Right, 2, false}, {Qt::Key_Right, 2, true},
+                        {Qt::Key_Left, 1, false},  {Qt::Key_Left, 0, false},  {Qt::Key_Left, 0, true}};
+  int beeps = 0;
+  for (QAction* a : {main->ActionNextObject, main->ActionPreviousObject})
+    QObject::connect(static_cast<TOxaObjectViewerAction*>(a), &TOxaObjectViewerAction::beeped, [&] { ++beeps; });
+  for (const Step& step : steps) {
+    const int before = beeps;
+    QTest::keyClick(viewer, step.key, Qt::AltModifier);
+    EXPECT_EQ(grid->focusedRecord(), order[step.record]) << (step.key == Qt::Key_Right ? "Alt+Right" : "Alt+Left");
+    EXPECT_EQ(beeps - before, step.beeps ? 1 : 0) << "at the end of the rows the key beeps";
+  }
+  main->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("main_window_viewer_steps.png")));
+
+  // With the focus outside a viewer the keys do nothing to the rows.
+  grid->view()->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != viewer; }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(grid->focusedRecord(), order[0]);
+  EXPECT_FALSE(main->ActionNextObject->isEnabled());
 }
 
 TEST_F(MainWindowTest, ClosingAsksEveryChildAndKeepsTheLayoutCommitted) {
