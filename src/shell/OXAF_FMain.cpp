@@ -146,6 +146,8 @@ TFormMain::TFormMain(const TOxaMainWindowContext& context, QWidget* parent)
   ActionAdminSendBroadcastMessage->setEnabled(admin);
   AddApplicationMenuItems();
   InitializeNavigator();
+  // Only a user with a navigator catalogue has one to bring up to date.
+  ActionNavigatorPreferences->setEnabled(NavigatorCatalogue() != nullptr);
   BuildListDialogs();
   BuildListButtons();
   if (m_context.InitializeNavigator) m_context.InitializeNavigator(this);
@@ -253,7 +255,6 @@ void TFormMain::BuildActions() {
   OxaListActionOpenList->setEnabled(false);
   if (!m_context.DirectoryController) ActionSaveInList->setEnabled(false);
   ActionExplorer->setEnabled(m_context.DirectoryController != nullptr);
-  ActionNavigatorPreferences->setEnabled(false);
   // No user administration exists in this program; the item stays, disabled.
   ActionAdminUsers->setEnabled(false);
 
@@ -281,6 +282,7 @@ void TFormMain::BuildActions() {
   connect(ActionAdminModules, &QAction::triggered, this, [this] { ActionAdminModulesExecute(); });
   connect(ActionAdminSendBroadcastMessage, &QAction::triggered, this, [this] { ActionAdminSendBroadcastMessageExecute(); });
   connect(ActionVersionInfo, &QAction::triggered, this, [this] { ActionVersionInfoExecute(); });
+  connect(ActionNavigatorPreferences, &QAction::triggered, this, [this] { ActionNavigatorPreferencesExecute(); });
   connect(ActionHelpContents, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("innhold")); });
   connect(ActionHelpTopicSearch, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("emne")); });
   connect(ActionHelpOnHelp, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("hjelp")); });

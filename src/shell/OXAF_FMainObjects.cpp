@@ -293,6 +293,14 @@ void TFormMain::InitializeNavigator() {
   if (m_outBar->GroupCount() > 0) m_outBar->SetCurrentGroup(0);
 }
 
+void TFormMain::ActionNavigatorPreferencesExecute() {
+  // The shortcuts of the standard navigator changed since the user's navigator was, and those of
+  // groups the user has joined since; each one made is committed, so a failure keeps them.
+  Run([this] {
+    if (TOxaDBSelectionDirectoryObject* navigator = NavigatorCatalogue()) navigator->SynchronizeNavigator(false);
+  });
+}
+
 int TFormMain::AddNavigatorGroup(TOxaDirectoryObject* directory, bool hideDirectories, int index) {
   OXA_ASSERT(directory != nullptr);
   const bool append = index < 0 || index >= m_outBar->GroupCount();

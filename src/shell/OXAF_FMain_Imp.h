@@ -196,6 +196,7 @@ class TFormMain : public QMainWindow {
   void ActionReloadViewersExecute();
   void ActionResetMessagesExecute();
   void ActionVersionInfoExecute();
+  void ActionNavigatorPreferencesExecute();
   void ShowHelp(const QString& anchor);
 
   TOxaMainWindowContext m_context;

@@ -339,6 +339,42 @@ TEST_F(MainWindowExplorerTest, TheNavigatorShowsItsGroupsAndReopensWhatWasUsed) 
             QStringLiteral("#10"));
 }
 
+TEST_F(MainWindowExplorerTest, TheNavigatorCommandTakesNewStandardShortcutsOnlyOnce) {
+  // A standard shortcut the administrator adds after the registrar's navigator was last changed.
+  const QString inNavigator = QStringLiteral(
+      "select count(*) from lister.lister__liste where katalog_id = 12 and snarvegtype = 'SOKJESKJEMA' and tabell_id = 12");
+  auto cleanUp = [] {
+    oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where katalog_id in (12, 31) and "
+                                        "snarvegtype = 'SOKJESKJEMA' and tabell_id = 12"));
+  };
+  cleanUp();
+  makeMain();
+  ASSERT_TRUE(main->ActionNavigatorPreferences->isEnabled());
+  ASSERT_TRUE(main->MenuSettings->actions().contains(main->ActionNavigatorPreferences));
+  TOxaDirectoryDCOutBarVertListView* group = main->OutBar()->GroupList(0);
+  ASSERT_EQ(main->OutBar()->GroupCaption(0), QStringLiteral("Navigator"));
+  oxa::test::adminExec(QStringLiteral(
+      "insert into lister.lister__liste (katalog_id, namn, usr, gruppe_id, modus, tabell_id, snarvegtype, endra) "
+      "values (31, 'Søk i ting', 'ADMINISTRATOR', 3, 4, 12, 'SOKJESKJEMA', localtimestamp(0) + interval '1 day')"));
+  EXPECT_FALSE(group->ItemTexts().contains(QStringLiteral("Søk i ting")));
+
+  // The command of the settings menu brings it in; run again, it takes nothing twice.
+  for (int round = 0; round < 2; ++round) {
+    messages.clear();
+    main->ActionNavigatorPreferences->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(scalarInt(inNavigator), 1) << "round " << round;
+  }
+  ASSERT_TRUE(waitUntil([&] { return group->ItemTexts().count(QStringLiteral("Søk i ting")) == 1; }, 5000))
+      << group->ItemTexts().join(u',').toStdString();
+  // The user sees it in the group.
+  QListWidgetItem* item = group->List()->findItems(QStringLiteral("Søk i ting"), Qt::MatchExactly).value(0);
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return group->List()->viewport()->rect().intersects(group->List()->visualItemRect(item)); }, 5000));
+  shot(QStringLiteral("main_window_navigator_synchronised.png"));
+  cleanUp();
+}
+
 TEST_F(MainWindowExplorerTest, DroppedCataloguesBecomeGroupsOnceAndOtherObjectsNone) {
   makeMain();
   TOxaDirectoryDCOutBar* bar = main->OutBar();
