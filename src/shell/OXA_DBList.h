@@ -61,6 +61,11 @@ class IOxaDBListInternal : public IOxaDBList {
   // The item shows the list (name, table, comment) and keeps it alive.
   virtual void SetListItem(QTreeWidgetItem* item) = 0;
   virtual QTreeWidgetItem* GetListItem() = 0;
+  // The item of the catalogue the list lies in (its OxaCatalogueItemRole holds the catalogue id),
+  // or none. A new one moves the list into that catalogue through liste_katalog and commits,
+  // unless loading. The list does not own the item: whoever deletes it clears it here first.
+  virtual void SetParentNode(QTreeWidgetItem* node) = 0;
+  virtual QTreeWidgetItem* GetParentNode() = 0;
   virtual void RefreshListItem() = 0;
   virtual void SetWriteable(bool writeable) = 0;
   // Asks "Slett lista '%s'?"; on OK deletes the list and its item.
@@ -72,6 +77,9 @@ class IOxaDBListInternal : public IOxaDBList {
   virtual void ShowProperties() = 0;
 };
 using IOxaDBListInternalPtr = std::shared_ptr<IOxaDBListInternal>;
+
+// The item data of a list-view item that stands for a catalogue: the catalogue id.
+constexpr int OxaCatalogueItemRole = Qt::UserRole + 2;
 
 // A saved list on the session (the list session) with the controller (whose model names tables).
 IOxaDBListInternalPtr CreateDBList(db::Session* session, TOXA_MetaController* controller);

@@ -34,8 +34,6 @@ constexpr int kAllLists = -2;
 constexpr int kSeparator = -3;
 constexpr int kKnownTypes = -4;
 constexpr int kMultiType = 0;
-// Item data: what a list-view item stands for.
-constexpr int kCatalogueRole = Qt::UserRole + 2;
 
 // The form refuses to close with OK until a list is chosen.
 class OpenForm : public QDialog {
@@ -242,7 +240,7 @@ void TOxaDBListOpenDialog::FillListView() {
     q.execute();
     for (; !q.eof(); q.next()) {
       auto* item = new QTreeWidgetItem(m_view, {q.fieldAsString(1)});
-      item->setData(0, kCatalogueRole, int(q.fieldAsInteger(0)));
+      item->setData(0, OxaCatalogueItemRole, int(q.fieldAsInteger(0)));
       if (images && images->Count() > 0) item->setIcon(0, images->Icon(0));
     }
   } catch (const db::DbError& e) {
@@ -279,6 +277,7 @@ void TOxaDBListOpenDialog::FillListView() {
       list->SetComment(q.fieldAsString(QStringLiteral("KOMMENTAR")));
       list->SetWriteable(TOxaListsPackage(m_session).CallBoolean(QStringLiteral("liste_skrivbar"), {list->GetListID()}));
       list->SetListItem(new QTreeWidgetItem(m_view));
+      list->SetParentNode(nullptr);
       list->SetLoading(false);
     }
   } catch (const db::DbError& e) {
@@ -313,8 +312,8 @@ void TOxaDBListOpenDialog::ItemDoubleClicked(QTreeWidgetItem* item) {
     m_chosen = list;
     m_name->setText(list->GetName());
     m_form->accept();
-  } else if (item->data(0, kCatalogueRole).isValid()) {
-    SetDirId(item->data(0, kCatalogueRole).toInt());
+  } else if (item->data(0, OxaCatalogueItemRole).isValid()) {
+    SetDirId(item->data(0, OxaCatalogueItemRole).toInt());
   }
 }
 

@@ -274,6 +274,17 @@ void TOxaDBList::SetMode(int mode) {
   m_mode = mode;
 }
 
+void TOxaDBList::SetParentNode(QTreeWidgetItem* node) {
+  if (node == m_parentNode) return;
+  if (node) {
+    // Written first: a move the database refuses leaves the list where it was.
+    const int catalogueID = node->data(0, OxaCatalogueItemRole).toInt();
+    write(QStringLiteral("liste_katalog"), catalogueID);
+    m_directoryID = catalogueID;
+  }
+  m_parentNode = node;
+}
+
 void TOxaDBList::SetSession(db::Session* session) {
   m_session = session;
   m_package.Session = session;

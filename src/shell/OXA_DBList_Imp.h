@@ -79,6 +79,8 @@ class TOxaDBList final : public IOxaDBListInternal, public std::enable_shared_fr
   db::Session* GetSession() override { return m_session; }
   void SetListItem(QTreeWidgetItem* item) override;
   QTreeWidgetItem* GetListItem() override { return m_item; }
+  void SetParentNode(QTreeWidgetItem* node) override;
+  QTreeWidgetItem* GetParentNode() override { return m_parentNode; }
   void RefreshListItem() override;
   void SetWriteable(bool writeable) override { m_writeable = writeable; }
   void DeleteWithConfirmation() override;
@@ -106,6 +108,7 @@ class TOxaDBList final : public IOxaDBListInternal, public std::enable_shared_fr
   TOXA_MetaController* m_controller;
   TOxaListsPackage m_package;
   QTreeWidgetItem* m_item = nullptr;
+  QTreeWidgetItem* m_parentNode = nullptr;
   bool m_loading = false;
   bool m_writeable = false;
 };

@@ -964,6 +964,58 @@ TEST_F(ListActionsTest, ANameTypedInTheSaveAsDialogMakesThatListOfTheMarkedRows)
   EXPECT_EQ(members(made.toInt()), keys);
 }
 
+TEST_F(ListActionsTest, AListGivenTheItemOfAnotherCatalogueMovesThereUnlessLoading) {
+  IOxaDBListInternalPtr list = CreateDBList(registrar.get(), controller.get());
+  list->CreateNew(10, ting->TABELL_ID());
+  madeLists << QString::number(list->GetListID());
+  const QString where = QStringLiteral("select katalog_id from lister.lister__liste where liste_id = %1").arg(list->GetListID());
+  ASSERT_EQ(adminValue(where).toInt(), 10);
+  // The catalogues as the open dialog shows them: the registrar's own and the administrator's.
+  TOxaDBListOpenDialog dialog;
+  dialog.SetSession(registrar.get());
+  dialog.SetMetaController(controller.get());
+  auto catalogueItem = [&](int directoryID, int catalogueID) -> QTreeWidgetItem* {
+    dialog.SetDirId(directoryID);
+    for (int i = 0; i < dialog.ListView()->topLevelItemCount(); ++i)
+      if (dialog.ListView()->topLevelItem(i)->data(0, OxaCatalogueItemRole).toInt() == catalogueID)
+        return dialog.ListView()->topLevelItem(i);
+    return nullptr;
+  };
+  QTreeWidgetItem* work = catalogueItem(10, 11);
+  ASSERT_NE(work, nullptr);
+  EXPECT_EQ(ListOfItem(dialog.ListView()->topLevelItem(dialog.ListView()->topLevelItemCount() - 1))->GetParentNode(), nullptr)
+      << "the dialog's lists have no catalogue item";
+
+  struct Case {
+    const char* what;
+    bool loading;
+    int expectedRow;
+  };
+  for (const Case& c : {Case{"while loading nothing is written", true, 10}, Case{"moved and committed", false, 11}}) {
+    list->SetParentNode(nullptr);
+    list->SetLoading(c.loading);
+    list->SetParentNode(work);
+    list->SetLoading(false);
+    EXPECT_EQ(list->GetParentNode(), work) << c.what;
+    EXPECT_EQ(adminValue(where).toInt(), c.expectedRow) << c.what;
+    EXPECT_FALSE(registrar->inTransaction()) << c.what;
+  }
+  EXPECT_EQ(list->GetDirectoryId(), 11);
+
+  // A shared catalogue the registrar may read but not write to: refused, and the list stays where it was.
+  dialog.SetDirId(0);
+  QTreeWidgetItem* foreign = nullptr;
+  for (int i = 0; i < dialog.ListView()->topLevelItemCount(); ++i)
+    if (dialog.ListView()->topLevelItem(i)->data(0, OxaCatalogueItemRole).toInt() == 30) foreign = dialog.ListView()->topLevelItem(i);
+  ASSERT_NE(foreign, nullptr);
+  EXPECT_THROW(list->SetParentNode(foreign), std::exception);
+  registrar->rollback();
+  EXPECT_EQ(list->GetParentNode(), work);
+  EXPECT_EQ(list->GetDirectoryId(), 11);
+  EXPECT_EQ(adminValue(where).toInt(), 11);
+  list->SetParentNode(nullptr);
+}
+
 TEST_F(ListActionsTest, TheListOpenDialogPicksAListByClickOrByName) {
   TOxaDBListOpenDialog dialog;
   dialog.SetTitle(QStringLiteral("Åpne liste"));
