@@ -5,6 +5,7 @@
 #include "L1misc.h"
 #include "OXAF_FDynamicVersionControl.h"
 #include "OXAF_FSQL.h"
+#include "OXAF_FSplash.h"
 #include "OXAF_FVersionInfo.h"
 #include "OXA_Basis.h"
 #include "OXA_Basis_ImpGUI.h"
@@ -702,9 +703,9 @@ void TFormMain::ActionAdminSendBroadcastMessageExecute() {
 
 void TFormMain::ActionVersionInfoExecute() {
   Run([this] {
-    QPixmap picture(580, 350);
-    picture.fill(palette().color(QPalette::Window));
-    TFormVersionInfo window(picture, this);
+    TFormVersionInfo window(SplashPicture(), this);
+    // The program's title, as the main window's; the application's own name is its short name.
+    window.setWindowTitle(m_context.ApplicationTitle);
     ExecModalDialog(window);
   });
 }

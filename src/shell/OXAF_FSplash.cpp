@@ -65,13 +65,9 @@ TSplashScreen::TSplashScreen(QWidget* parent) : QWidget(parent, Qt::SplashScreen
   Image->setObjectName(QStringLiteral("Image"));
   Image->setGeometry(0, 0, kPictureWidth, kPictureHeight);
   Image->setAttribute(Qt::WA_TranslucentBackground);
-  QImage picture = splashPicture();
   QRegion shape(rect());
-  for (const QPoint& pixel : CornerPixels()) {
-    picture.setPixelColor(pixel, Qt::transparent);
-    shape -= QRegion(pixel.x(), pixel.y(), 1, 1);
-  }
-  Image->setPixmap(QPixmap::fromImage(picture));
+  for (const QPoint& pixel : CornerPixels()) shape -= QRegion(pixel.x(), pixel.y(), 1, 1);
+  Image->setPixmap(SplashPicture());
   // Screens without windows (offscreen runs) have no masks to set.
   if (QGuiApplication::platformName() != QStringLiteral("offscreen")) setMask(shape);
 
@@ -95,6 +91,12 @@ TSplashScreen::TSplashScreen(QWidget* parent) : QWidget(parent, Qt::SplashScreen
   LblVersion->adjustSize();
   // Right-aligned: the label ends where a label of its design width at 502 would.
   LblVersion->move(502 + 70 - LblVersion->width(), 32);
+}
+
+QPixmap SplashPicture() {
+  QImage picture = splashPicture();
+  for (const QPoint& pixel : TSplashScreen::CornerPixels()) picture.setPixelColor(pixel, Qt::transparent);
+  return QPixmap::fromImage(picture);
 }
 
 TSplashScreen* SplashScreen() { return g_splash; }

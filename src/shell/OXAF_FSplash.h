@@ -3,6 +3,7 @@
 // and its version. Made by the module's initialisation; the main routine frees it once the main
 // window is there (FreeSplashScreen), else the module's finalisation does.
 
+#include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
 class QLabel;
@@ -21,6 +22,10 @@ class TSplashScreen : public QWidget {
   // The pixels of the 580 x 350 picture left transparent to round its corners.
   static QList<QPoint> CornerPixels();
 };
+
+// The program's picture as the splash window shows it, its rounded corners transparent; the
+// version window shows it too, after the splash window has gone.
+QPixmap SplashPicture();
 
 // The splash window while it exists; null before its module started and once freed.
 TSplashScreen* SplashScreen();

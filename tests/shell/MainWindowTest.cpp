@@ -2,6 +2,7 @@
 // layout kept per user, closing, and administration by role.
 #include "BrowseWindowFixture.h"
 #include "OXAF_FMain_Imp.h"
+#include "OXAF_FVersionInfo.h"
 #include "OXA_Basis_ImpGUI.h"
 #include "Oxa_DBregister.h"
 #include "ServerTestSupport.h"
@@ -267,6 +268,30 @@ TEST_F(MainWindowTest, AltRightAndAltLeftStepTheViewerThatHoldsTheFocus) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(grid->focusedRecord(), order[0]);
   EXPECT_FALSE(main->ActionNextObject->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheAboutWindowShowsTheProgramsPictureUnderItsTitle) {
+  makeMain();
+  ASSERT_TRUE(main->MenuHelp->actions().contains(main->ActionVersionInfo));
+  QString title;
+  QImage picture;
+  SetDialogResponder([&](QDialog& d) {
+    if (auto* info = qobject_cast<TFormVersionInfo*>(&d)) {
+      title = info->windowTitle();
+      info->show();
+      picture = info->Image()->pixmap().toImage();
+      info->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("main_window_about.png")));
+    }
+    d.setResult(QDialog::Accepted);
+  });
+  main->ActionVersionInfo->trigger();
+  EXPECT_EQ(title, main->Context().ApplicationTitle);
+  ASSERT_FALSE(picture.isNull());
+  // The program's picture: its corner is see-through, its field dark, unlike the window.
+  EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+  const QColor field = picture.pixelColor(picture.width() / 2, 20);
+  EXPECT_EQ(field.alpha(), 255);
+  EXPECT_LT(field.lightness(), 100);
 }
 
 TEST_F(MainWindowTest, ClosingAsksEveryChildAndKeepsTheLayoutCommitted) {
