@@ -730,6 +730,7 @@ bool TFormMain::event(QEvent* event) {
     m_panels[0]->setText(static_cast<QStatusTipEvent*>(event)->tip());
     return true;
   }
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible()) m_sizeMove.Seen();
   return QMainWindow::event(event);
 }
 

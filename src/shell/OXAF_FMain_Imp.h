@@ -2,6 +2,7 @@
 // The main window's class (see OXAF_FMain.h for the contract).
 
 #include "OXAF_FMain.h"
+#include "OXA_MDIChildren.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
@@ -213,6 +214,8 @@ class TFormMain : public QMainWindow {
   int m_imageOffset = 0;
   QPointer<QWidget> m_helpWindow;
   bool m_closing = false;
+  // The shell's handlers hear when the user begins and ends moving or sizing the window.
+  TOxaSizeMoveWatcher m_sizeMove{this};
   bool m_navigatorShown = true;
   // The catalogues found at creation, held by handle: a refresh of the explorer may free them.
   std::shared_ptr<IOxaDirectoryContentObject> m_selectionRoot, m_navigatorCatalogue, m_recentCatalogue,

@@ -7,6 +7,7 @@
 #include "F_NyObjektRedigering.h"
 #include "Fra_ApplicationInfo.h"
 #include "Fra_ObjectViewer.h"
+#include "OXA_Application_Imp.h"
 #include "L1basis.h"
 #include "OXA_CursorsLoad.h"
 #include "OXA_DOABasis.h"
@@ -39,6 +40,26 @@
 namespace oxa::test {
 
 // A viewer that records what it is asked to show.
+// The shell's size-move handlers for as long as it lives: what they hear of the window, "inn" and
+// "ut" (with ", annet vindauge" for any other window).
+class SizeMoveListener {
+ public:
+  explicit SizeMoveListener(QWidget* window) {
+    SetApplication(m_application);
+    m_application->EventHandlers()->AddEnterSizeMoveHandler([this, window](QWidget* w) {
+      heard << (w == window ? QStringLiteral("inn") : QStringLiteral("inn, annet vindauge"));
+    });
+    m_application->EventHandlers()->AddExitSizeMoveHandler([this, window](QWidget* w) {
+      heard << (w == window ? QStringLiteral("ut") : QStringLiteral("ut, annet vindauge"));
+    });
+  }
+  ~SizeMoveListener() { SetApplication(nullptr); }
+  QStringList heard;
+
+ private:
+  std::shared_ptr<TOxaApplicationServices> m_application = std::make_shared<TOxaApplicationServices>();
+};
+
 class TestViewer : public QWidget, public IOXAObjectViewer, public IOxaObjectViewerActivation {
  public:
   TestViewer() { resize(300, 300); }

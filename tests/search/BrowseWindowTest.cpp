@@ -650,18 +650,8 @@ TEST_F(BrowseWindowTest, MovingAndSizingTellTheShellWhenARunBeginsAndEnds) {
   w->resize(w->width() + 10, w->height());
   QCoreApplication::processEvents();
 
-  auto application = std::make_shared<TOxaApplicationServices>();
-  SetApplication(application);
-  struct Unregister {
-    ~Unregister() { SetApplication(nullptr); }
-  } unregister;
-  QStringList heard;
-  application->EventHandlers()->AddEnterSizeMoveHandler([&](QWidget* window) {
-    heard << (window == w ? QStringLiteral("inn") : QStringLiteral("inn, annet vindauge"));
-  });
-  application->EventHandlers()->AddExitSizeMoveHandler([&](QWidget* window) {
-    heard << (window == w ? QStringLiteral("ut") : QStringLiteral("ut, annet vindauge"));
-  });
+  oxa::test::SizeMoveListener listener(w);
+  QStringList& heard = listener.heard;
   // Until the run above has ended: the window's timer for it no longer runs.
   ASSERT_TRUE(waitUntil([&] {
     const auto timers = w->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);

@@ -294,6 +294,26 @@ TEST_F(MainWindowTest, TheAboutWindowShowsTheProgramsPictureUnderItsTitle) {
   EXPECT_LT(field.lightness(), 100);
 }
 
+TEST_F(MainWindowTest, MovingAndSizingTheWindowTellTheShellWhenARunBeginsAndEnds) {
+  makeMain();
+  oxa::test::SizeMoveListener listener(main);
+  QStringList& heard = listener.heard;
+  // A first start fills the screen; the user brings the window to its normal size to drag it.
+  main->showNormal();
+  main->setGeometry(50, 50, 900, 600);
+  // The showing and sizing of the window were a run of their own; it ends first.
+  ASSERT_TRUE(waitUntil([&] { return !heard.isEmpty() && heard.last() == QStringLiteral("ut"); }));
+  ASSERT_TRUE(waitUntil([&] { return heard.isEmpty() || heard.last() == QStringLiteral("ut"); }));
+  heard.clear();
+  // The user drags the frame: a run of resizes and moves, begun once and ended after a pause.
+  main->resize(main->width() - 20, main->height() - 20);
+  main->move(main->x() + 5, main->y() + 5);
+  main->resize(main->width() - 20, main->height());
+  EXPECT_EQ(heard, QStringList{QStringLiteral("inn")}) << "one run, begun once";
+  ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }));
+  EXPECT_EQ(heard, (QStringList{QStringLiteral("inn"), QStringLiteral("ut")}));
+}
+
 TEST_F(MainWindowTest, ClosingAsksEveryChildAndKeepsTheLayoutCommitted) {
   withViewer = true;
   makeMain();

@@ -1,5 +1,10 @@
 #include "OXA_MDIChildren.h"
 
+#include "OXA_Application.h"
+#include "OXA_Basis.h"
+
+#include <QtCore/QTimer>
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiArea>
@@ -64,6 +69,25 @@ void FitMDIChild(QMdiSubWindow* sub) {
 QWidget* MDIChildWindow(QWidget* subWindowOrWindow) {
   if (auto* sub = qobject_cast<QMdiSubWindow*>(subWindowOrWindow)) return sub->widget();
   return subWindowOrWindow;
+}
+
+TOxaSizeMoveWatcher::~TOxaSizeMoveWatcher() { delete m_timer; }
+
+void TOxaSizeMoveWatcher::Seen() {
+  if (!m_timer) {
+    m_timer = new QTimer(m_window);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kPauseMs);
+    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
+      m_inSizeMove = false;
+      if (HasApplication()) RunHandled([this] { GetApplication()->GetEventHandlers()->NotifyExitSizeMove(m_window); });
+    });
+  }
+  if (!m_inSizeMove) {
+    m_inSizeMove = true;
+    if (HasApplication()) RunHandled([this] { GetApplication()->GetEventHandlers()->NotifyEnterSizeMove(m_window); });
+  }
+  m_timer->start();
 }
 
 }  // namespace oxa

@@ -6,6 +6,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QTimer;
 class QWidget;
 
 namespace oxa {
@@ -25,5 +26,28 @@ void FitMDIChild(QMdiSubWindow* sub);
 
 // The window a sub-window holds, or the window itself when it is not in an MDI area.
 QWidget* MDIChildWindow(QWidget* subWindowOrWindow);
+
+// Qt reports no begin and end of the user's dragging of a window's frame; a run of move and resize
+// events of the frame stands in for it, ended by a pause. The application's event handlers hear of
+// the run's begin and of its end, with the window; without an application nothing is told. The
+// main window and the search window hold one each.
+class TOxaSizeMoveWatcher {
+ public:
+  static constexpr int kPauseMs = 300;
+  explicit TOxaSizeMoveWatcher(QWidget* window) : m_window(window) {}
+  ~TOxaSizeMoveWatcher();
+  TOxaSizeMoveWatcher(const TOxaSizeMoveWatcher&) = delete;
+  TOxaSizeMoveWatcher& operator=(const TOxaSizeMoveWatcher&) = delete;
+
+  // A move or resize of the window's frame.
+  void Seen();
+  bool InSizeMove() const { return m_inSizeMove; }
+
+ private:
+  QWidget* m_window;
+  // A child of the window, so that a test waits for the run's end as for the window's timers.
+  QTimer* m_timer = nullptr;
+  bool m_inSizeMove = false;
+};
 
 }  // namespace oxa

@@ -837,8 +837,7 @@ void TfrmObjektRedigering::FitViewerPanel() {
 
 // ---- Moving and sizing --------------------------------------------------------------------------------
 
-// Qt reports no begin and end of the user's dragging of a frame; a run of move and resize events
-// stands in for it, ended by a pause.
+// The moves and resizes of the window, or of its frame in the MDI area, make the runs of sizing.
 bool TfrmObjektRedigering::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::ParentChange: {
@@ -850,7 +849,7 @@ bool TfrmObjektRedigering::event(QEvent* event) {
     }
     case QEvent::Move:
     case QEvent::Resize:
-      if (isWindow() && isVisible()) SizeMoveSeen();
+      if (isWindow() && isVisible()) m_sizeMove.Seen();
       break;
     default:
       break;
@@ -862,25 +861,8 @@ bool TfrmObjektRedigering::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pnlRightSide && event->type() == QEvent::Resize) FitViewerPanel();
   if (watched == m_watchedFrame && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
       m_watchedFrame->isVisible())
-    SizeMoveSeen();
+    m_sizeMove.Seen();
   return QWidget::eventFilter(watched, event);
-}
-
-void TfrmObjektRedigering::SizeMoveSeen() {
-  if (!m_sizeMoveTimer) {
-    m_sizeMoveTimer = new QTimer(this);
-    m_sizeMoveTimer->setSingleShot(true);
-    m_sizeMoveTimer->setInterval(300);
-    connect(m_sizeMoveTimer, &QTimer::timeout, this, [this] {
-      m_inSizeMove = false;
-      if (HasApplication()) RunCommand([this] { GetApplication()->GetEventHandlers()->NotifyExitSizeMove(this); });
-    });
-  }
-  if (!m_inSizeMove) {
-    m_inSizeMove = true;
-    if (HasApplication()) RunCommand([this] { GetApplication()->GetEventHandlers()->NotifyEnterSizeMove(this); });
-  }
-  m_sizeMoveTimer->start();
 }
 
 // ---- Closing ----------------------------------------------------------------------------------------

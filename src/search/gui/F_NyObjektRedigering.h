@@ -8,6 +8,7 @@
 // reports to a window that is gone.
 
 #include "OXA_Basis.h"
+#include "OXA_MDIChildren.h"
 #include "OXA_ObjectLists.h"
 
 #include <QtCore/QHash>
@@ -445,9 +446,7 @@ class TfrmObjektRedigering : public QWidget {
   bool m_revertingPage = false;
   // Moving and sizing: the shell hears when a run of move and resize events begins and, once they
   // have stopped for a moment, that it has ended.
-  void SizeMoveSeen();
-  QTimer* m_sizeMoveTimer = nullptr;
-  bool m_inSizeMove = false;
+  TOxaSizeMoveWatcher m_sizeMove{this};
   QPointer<QWidget> m_watchedFrame;
   // Set while the window waits for its stopped search to end before it goes.
   bool m_closingAfterSearch = false;
