@@ -127,6 +127,36 @@ TEST_F(TaskBarTest, MoreWindowsThanFitShowTheScrollBarThatPagesThroughThem) {
   main->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("task_bar_scrolling.png")));
 }
 
+TEST_F(TaskBarTest, DraggingTheLowerEdgeResizesTheBarInWholeRows) {
+  open(QStringLiteral("Ting"));
+  ASSERT_TRUE(buttons(1));
+  ASSERT_TRUE(waitUntil([&] { return bar->height() == TllTaskBar::kRowHeight + TllTaskBar::kGap; }));
+  // Near the lower edge the cursor is the size arrow; in the middle it is not.
+  const int x = bar->width() - 10;
+  QTest::mouseMove(bar, QPoint(x, bar->height() / 2));
+  EXPECT_NE(bar->cursor().shape(), Qt::SizeVerCursor);
+  QTest::mouseMove(bar, QPoint(x, bar->height() - 1));
+  EXPECT_EQ(bar->cursor().shape(), Qt::SizeVerCursor);
+  struct Drag {
+    int toY;
+    int rows;
+  };
+  // Down by two rows and a bit, up past the top: whole rows, at least one.
+  for (const Drag& d : {Drag{3 * TllTaskBar::kRowHeight + 5, 3}, Drag{-40, 1}}) {
+    const QPoint from(x, bar->height() - 1);
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, d.toY), bar->mapToGlobal(QPointF(x, d.toY)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(x, d.toY));
+    ASSERT_TRUE(waitUntil([&] { return bar->height() == d.rows * TllTaskBar::kRowHeight + TllTaskBar::kGap; }))
+        << "to " << d.toY << ": " << bar->height();
+    // The area below makes room for the bar.
+    ASSERT_TRUE(waitUntil([&] { return area->geometry().top() > bar->geometry().bottom(); }));
+    if (d.rows == 3) main->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("task_bar_three_rows.png")));
+  }
+}
+
 TEST(MenuMergeTest, ChildMenusGoInByGroupAndReplaceTheirGroup) {
   QMenuBar mainMenu;
   auto add = [](QMenuBar& bar, const char* title, int group) {

@@ -3,6 +3,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
@@ -64,6 +65,8 @@ TllTaskBar::TllTaskBar(QWidget* parent) : QWidget(parent) {
     LayoutButtons();
   });
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // The cursor turns into the size arrow near the free edge.
+  setMouseTracking(true);
   resize(m_minButtonWidth + kScrollBarSize + 6, kButtonHeight + 4);
 }
 
@@ -286,6 +289,48 @@ bool TllTaskBar::eventFilter(QObject* watched, QEvent* event) {
 void TllTaskBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   LayoutButtons();
+}
+
+bool TllTaskBar::NearFreeEdge(const QPoint& at) const {
+  return m_kind == lltbHorizontal && at.y() >= height() - kGap - 1 && at.y() <= height();
+}
+
+void TllTaskBar::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && NearFreeEdge(event->position().toPoint())) {
+    m_edgeDragging = true;
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void TllTaskBar::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (m_edgeDragging) {
+    // Whole rows, at least one: the height snaps to rows x 24 + 2.
+    const int rows = std::max(1, (at.y() - kGap + kRowHeight / 2) / kRowHeight);
+    const int height = rows * kRowHeight + kGap;
+    if (height != this->height()) {
+      setFixedHeight(height);
+      LayoutButtons();
+    }
+    event->accept();
+    return;
+  }
+  if (NearFreeEdge(at))
+    setCursor(Qt::SizeVerCursor);
+  else
+    unsetCursor();
+  QWidget::mouseMoveEvent(event);
+}
+
+void TllTaskBar::mouseReleaseEvent(QMouseEvent* event) {
+  if (m_edgeDragging && event->button() == Qt::LeftButton) {
+    m_edgeDragging = false;
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
 }
 
 QString TllTaskBar::CutCaption(const QFontMetrics& metrics, const QString& caption, int buttonWidth, int glyphWidth,

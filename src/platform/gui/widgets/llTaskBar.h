@@ -98,8 +98,14 @@ class TllTaskBar : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Dragging the free (lower) edge of a horizontal bar with the left button resizes it in whole
+  // rows; near that edge the cursor is the size arrow.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  bool NearFreeEdge(const QPoint& at) const;
   void ScheduleSynchronize();
   void ButtonClicked(TllTaskButton* button);
   void Watch(QMdiSubWindow* window);
@@ -113,6 +119,7 @@ class TllTaskBar : public QWidget {
   int m_current = -1;
   int m_firstShown = 0;
   int m_counter = 0;
+  bool m_edgeDragging = false;
   bool m_syncPending = false;
   TllTaskBarKind m_kind = lltbHorizontal;
   int m_minButtonWidth = 22;
