@@ -10,6 +10,7 @@
 #include "OXA_Basis.h"
 #include "OXA_Basis_ImpGUI.h"
 #include "OXA_BasisDialogs.h"
+#include "OXA_DBListOpenDialog.h"
 #include "OXA_DOABasis.h"
 #include "OXA_Explorer_Imp.h"
 #include "OXA_ExplorerDB_Imp.h"
@@ -188,6 +189,20 @@ void TFormMain::BuildActions() {
   } else {
     ActionSaveInList = make(QStringLiteral("ActionSaveInList"), QStringLiteral("Lagre i liste ..."));
   }
+  // Disabled until a search window with the focus takes it; the dialog needs the list session.
+  ActionOpenListDialog = new TOxaListOpenDialogAction(this);
+  ActionOpenListDialog->setObjectName(QStringLiteral("ActionOpenListDialog"));
+  ActionOpenListDialog->setText(QStringLiteral("Åpne &liste..."));
+  ActionOpenListDialog->setEnabled(false);
+  addAction(ActionOpenListDialog);
+  if (m_context.ListSession && m_context.MetaController) {
+    m_listOpenDialog = new TOxaDBListOpenDialog(this);
+    m_listOpenDialog->setObjectName(QStringLiteral("OxaDBListOpenDialog"));
+    m_listOpenDialog->SetSession(m_context.ListSession);
+    m_listOpenDialog->SetMetaController(m_context.MetaController);
+    m_listOpenDialog->SetTitle(QStringLiteral("Åpne liste"));
+    ActionOpenListDialog->SetDialog(m_listOpenDialog);
+  }
   ActionSetPassword = make(QStringLiteral("ActionSetPassword"), QStringLiteral("Endre &passord"));
   ActionExit = make(QStringLiteral("ActionExit"), QStringLiteral("&Avslutt"));
   ActionUndo = edit(new TOxaActionUndo(this), QStringLiteral("ActionUndo"), QStringLiteral("&Gjør om"), QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -304,6 +319,7 @@ void TFormMain::BuildMenus() {
   MenuFile->addAction(ActionExplorer);
   MenuFile->addSeparator();
   MenuFile->addAction(OxaListActionOpenList);
+  MenuFile->addAction(ActionOpenListDialog);
   MenuFile->addAction(ActionSaveInList);
   MenuFile->addSeparator();
   MenuFile->addAction(ActionSetPassword);

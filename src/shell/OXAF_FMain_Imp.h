@@ -30,6 +30,8 @@ class TOxaDirectoryObject;
 class TOxaDirectoryOperation;
 class TOxaDirectoryOpenDialog;
 class TOxaDirectorySaveDialog;
+class TOxaDBListOpenDialog;
+class TOxaListOpenDialogAction;
 class TOxaDirectoryFilter;
 class TOxaDirectoryDCOutBar;
 class TOxaDBSelectionRootDirectoryObject;
@@ -100,6 +102,7 @@ class TFormMain : public QMainWindow {
   QMenu* PMSavedLists() const { return m_pmSavedLists; }
   TOxaDirectoryOpenDialog* OpenDialog() const { return m_openDialog; }
   TOxaDirectorySaveDialog* SaveDialog() const { return m_saveDialog; }
+  TOxaDBListOpenDialog* ListOpenDialog() const { return m_listOpenDialog; }
   TOxaDBSelectionRootDirectoryObject* SelectionRoot() const;
   TOxaDBSelectionDirectoryObject* NavigatorCatalogue() const;
   TOxaDBSelectionDirectoryObject* RecentCatalogue() const;
@@ -109,6 +112,8 @@ class TFormMain : public QMainWindow {
   QAction* ActionExplorer = nullptr;
   QAction* OxaListActionOpenList = nullptr;
   QAction* ActionSaveInList = nullptr;
+  // The search window's list action, with the list-open dialog it holds.
+  TOxaListOpenDialogAction* ActionOpenListDialog = nullptr;
   QAction* ActionSetPassword = nullptr;
   QAction* ActionExit = nullptr;
   QAction* ActionUndo = nullptr;
@@ -225,6 +230,7 @@ class TFormMain : public QMainWindow {
   QMenu* m_pmOpenedLists = nullptr;
   QMenu* m_pmSavedLists = nullptr;
   TOxaDirectoryOpenDialog* m_openDialog = nullptr;
+  TOxaDBListOpenDialog* m_listOpenDialog = nullptr;
   TOxaDirectorySaveDialog* m_saveDialog = nullptr;
   std::vector<std::unique_ptr<TOxaDirectoryFilter>> m_filters;
 };

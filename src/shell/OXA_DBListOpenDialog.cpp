@@ -4,6 +4,7 @@
 #include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_DBList_Imp.h"
+#include "OXA_ExplorerDB.h"
 #include "OXA_GraphicSymbols.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
@@ -156,7 +157,19 @@ void TOxaDBListOpenDialog::SetSession(db::Session* session) {
   SetActive(session != nullptr);
 }
 
-void TOxaDBListOpenDialog::SetTableId(int) { SetActive(true); }
+void TOxaDBListOpenDialog::SetTableId(int tableID) {
+  // Told on every update of the action: refilling each time would throw away where the user is.
+  if (m_active && tableID == m_tableID) return;
+  m_tableID = tableID;
+  SetActive(true);
+  if (!m_active) return;
+  const int entry = m_type->findData(tableID);
+  if (entry >= 0) {
+    m_filling = true;
+    m_type->setCurrentIndex(entry);
+    m_filling = false;
+  }
+}
 
 void TOxaDBListOpenDialog::SetActive(bool active) {
   m_lookIn->clear();
@@ -332,6 +345,15 @@ bool TOxaDBListOpenDialog::MayClose() {
   }
   showError(QStringLiteral("Ukjend liste"));
   return false;
+}
+
+void TOxaListOpenDialogAction::SetListDialogTableId(int tableID) {
+  if (m_dialog) m_dialog->SetTableId(tableID);
+}
+
+void TOxaListOpenDialogAction::ExecuteTarget(QObject*) {
+  if (!m_dialog) return;
+  if (IOxaDBListInternalPtr list = m_dialog->Execute()) ShowListWindow(m_dialog->GetMetaController(), list);
 }
 
 IOxaDBListInternalPtr TOxaDBListOpenDialog::Execute() {

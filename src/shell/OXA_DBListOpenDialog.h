@@ -4,7 +4,9 @@
 // by clicking it or by typing its name. The chosen list is handed out as a saved list read on the
 // dialog's session (the list session).
 
+#include "OXA_Application.h"
 #include "OXA_DBList.h"
+#include "Oxa_Actions_Imp.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -39,8 +41,10 @@ class TOxaDBListOpenDialog : public QObject {
   void SetSession(db::Session* session);
   QString GetTitle() const;
   void SetTitle(const QString& title);
-  // The search window's table; activates the dialog again.
+  // The search window's table: activates the dialog again and narrows the lists to that table's.
+  // The same table again leaves the dialog as the user left it.
   void SetTableId(int tableID);
+  int GetTableId() const { return m_tableID; }
 
   // Shows the dialog modally on the catalogue (0, the top, when none was shown) and answers the
   // chosen list, or null when cancelled.
@@ -71,6 +75,7 @@ class TOxaDBListOpenDialog : public QObject {
 
   bool m_active = false;
   int m_dirID = 0;
+  int m_tableID = 0;
   bool m_dirShown = false;
   TOXA_MetaController* m_controller = nullptr;
   db::Session* m_session = nullptr;
@@ -85,6 +90,24 @@ class TOxaDBListOpenDialog : public QObject {
   QComboBox* m_type = nullptr;
   QPushButton* m_open = nullptr;
   QStatusBar* m_status = nullptr;
+};
+
+// The search window's list action: opens the list-open dialog on the lists of the window's table
+// and shows the chosen list in a search window of its own. It acts only while a search window
+// has the focus; that window tells it its table as it updates the action.
+class TOxaListOpenDialogAction : public TOxaAction, public IOxaListDialogAction {
+  Q_OBJECT
+ public:
+  explicit TOxaListOpenDialogAction(QObject* parent = nullptr) : TOxaAction(parent) {}
+
+  TOxaDBListOpenDialog* GetDialog() const { return m_dialog; }
+  void SetDialog(TOxaDBListOpenDialog* dialog) { m_dialog = dialog; }
+
+  void SetListDialogTableId(int tableID) override;
+  void ExecuteTarget(QObject* target) override;
+
+ private:
+  QPointer<TOxaDBListOpenDialog> m_dialog;
 };
 
 }  // namespace oxa

@@ -7,6 +7,7 @@
 #include "OXA_ObjectHTML.h"
 #include "OXAF_FMain_Imp.h"
 #include "OXAF_FSQL.h"
+#include "OXA_DBListOpenDialog.h"
 #include "OXA_ExplorerDBFilters.h"
 #include "OXA_ExplorerDB_Imp.h"
 #include "OXA_Explorer_ImpOutBar.h"
@@ -27,6 +28,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeWidget>
 
 using namespace oxa;
 using oxa::test::waitUntil;
@@ -466,6 +468,107 @@ TEST_F(MainWindowExplorerTest, TheSaveButtonSavesTheSelectedObjectsIntoANewListA
             1)
       << "and it is among the recently used";
   oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(id));
+}
+
+// The list action of the search window: the dialog offers the lists of the window's table, the
+// user goes down to a catalogue with double-clicks, picks a list and opens it.
+TEST_F(MainWindowExplorerTest, TheListActionOfASearchWindowOpensAListOfItsTableFromTheDialog) {
+  makeMain();
+  TfrmObjektRedigering* w = thingsWithKeys({"1"});
+  ASSERT_NE(w, nullptr);
+  QAbstractItemView* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+  grid->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == grid; }, 10000));
+  ASSERT_TRUE(main->MenuFile->actions().contains(main->ActionOpenListDialog));
+  ASSERT_TRUE(waitUntil([&] { return main->ActionOpenListDialog->isEnabled(); }, 5000))
+      << "the search window with the focus takes the action";
+  TOxaDBListOpenDialog* dialog = main->ListOpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  auto dClick = [&](const QString& name) {
+    QTreeWidget* view = dialog->ListView();
+    const QList<QTreeWidgetItem*> found = view->findItems(name, Qt::MatchExactly);
+    if (found.size() != 1) {
+      QStringList texts;
+      for (int i = 0; i < view->topLevelItemCount(); ++i) texts << view->topLevelItem(i)->text(0);
+      ADD_FAILURE() << "no " << name.toStdString() << " among " << texts.join(u',').toStdString() << " in "
+                    << dialog->LookIn()->currentText().toStdString();
+      return false;
+    }
+    const QPoint at = view->visualItemRect(found.first()).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    return true;
+  };
+  QSet<int> tablesShown;
+  int narrowedTo = -1;
+  bool picked = false;
+  // The user at the dialog: shown as it runs, so that the clicks land where a user's would.
+  SetDialogResponder([&](QDialog& d) {
+    if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+      messages << box->text();
+      return;
+    }
+    if (&d != dialog->Form()) return;
+    picked = true;
+    d.show();
+    QApplication::processEvents();
+    narrowedTo = dialog->TypeBox()->currentData().toInt();
+    if (!dClick(QStringLiteral("Registrator")) || !dClick(QStringLiteral("Arbeidslister"))) return d.hide();
+    QTreeWidget* view = dialog->ListView();
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+      if (auto list = ListOfItem(view->topLevelItem(i))) tablesShown << list->GetTableID();
+    const QList<QTreeWidgetItem*> found = view->findItems(QStringLiteral("Våpen til utstillinga"), Qt::MatchExactly);
+    if (found.size() != 1) return d.hide();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(found.first()).center());
+    d.grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("list-action-dialog.png")));
+    QTest::mouseClick(dialog->OpenButton(), Qt::LeftButton);
+  });
+  main->ActionOpenListDialog->trigger();
+  ASSERT_TRUE(picked) << "the dialog showed";
+  EXPECT_EQ(narrowedTo, ting->TABELL_ID()) << "the type box stands on the window's table";
+  EXPECT_EQ(tablesShown, QSet<int>{ting->TABELL_ID()}) << "only the lists of the things";
+  EXPECT_EQ(dialog->NameEdit()->text(), QStringLiteral("Våpen til utstillinga"));
+  ASSERT_EQ(searchWindows().size(), 2) << messages.join(u'\n').toStdString();
+  TfrmObjektRedigering* opened = nullptr;
+  for (TfrmObjektRedigering* s : searchWindows())
+    if (s != w) opened = s;
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->property(OxaShownListIDProperty).toInt(), 14);
+  EXPECT_EQ(opened->GetTable(), ting);
+  ASSERT_TRUE(waitUntil([&] { return searchDone(opened); }, 20000));
+  EXPECT_EQ(opened->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(),
+            scalarInt(QStringLiteral("select count(*) from lister.lister__listedata where liste_id = 14")));
+  shot(QStringLiteral("list-action-opened.png"));
+}
+
+// Cancelled, nothing opens; without a search window in front the action is not offered at all.
+TEST_F(MainWindowExplorerTest, TheListActionOpensNothingWhenCancelledAndNeedsASearchWindow) {
+  makeMain();
+  ASSERT_TRUE(waitUntil([&] { return !main->ActionOpenListDialog->isEnabled(); }, 5000));
+  bool shown = false;
+  SetDialogResponder([&](QDialog& d) {
+    if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+      messages << box->text();
+      return;
+    }
+    shown = &d == main->ListOpenDialog()->Form();
+    d.show();
+    for (QPushButton* button : d.findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("&Avbryt")) QTest::mouseClick(button, Qt::LeftButton);
+  });
+  main->ActionOpenListDialog->trigger();
+  EXPECT_FALSE(shown) << "no search window, no dialog";
+  TfrmObjektRedigering* w = thingsWithKeys({"1"});
+  ASSERT_NE(w, nullptr);
+  QAbstractItemView* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+  main->activateWindow();
+  grid->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == grid; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return main->ActionOpenListDialog->isEnabled(); }, 10000));
+  main->ActionOpenListDialog->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(searchWindows().size(), 1) << "cancelled: no window more";
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 TEST_F(MainWindowExplorerTest, ACatalogueShortcutWhoseCatalogueIsGoneIsToldAndTheWindowStaysUsable) {

@@ -103,6 +103,18 @@ std::shared_ptr<IOXAApplication> GetApplication();
 // Whether one is registered: windows that also run without the shell (in tests, say) ask first.
 bool HasApplication();
 
+// A list action that holds the list-open dialog. The search window with the focus tells it the
+// table it shows while it updates its actions, so that the dialog offers that table's lists.
+class IOxaListDialogAction {
+ public:
+  virtual ~IOxaListDialogAction() = default;
+  virtual void SetListDialogTableId(int tableID) = 0;
+};
+
+// Gives the list-open dialog held by the action the table id and makes the dialog active; answers
+// false, and does nothing, for an action that holds no such dialog.
+bool SetListDialogTableId(QObject* action, int tableID);
+
 // Registers the application object; the shell does so once its data module exists, and clears it
 // (nullptr) when the data module goes.
 void SetApplication(std::shared_ptr<IOXAApplication> application);

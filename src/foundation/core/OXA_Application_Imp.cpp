@@ -2,6 +2,8 @@
 
 #include "db/Session.h"
 
+#include <QtCore/QObject>
+
 #include <algorithm>
 
 namespace oxa {
@@ -50,6 +52,13 @@ std::shared_ptr<IOXAApplication> GetApplication() {
 bool HasApplication() { return g_application != nullptr; }
 
 void SetApplication(std::shared_ptr<IOXAApplication> application) { g_application = std::move(application); }
+
+bool SetListDialogTableId(QObject* action, int tableID) {
+  auto* holder = dynamic_cast<IOxaListDialogAction*>(action);
+  if (!holder) return false;
+  holder->SetListDialogTableId(tableID);
+  return true;
+}
 
 // ---- TOxaEventHandlers ------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "ErrorRoutine.h"
 #include "L1DebugWindow.h"
 #include "L1basis.h"
+#include "OXA_Application.h"
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_MetaData_Imp.h"
 #include "Oxa_Actions_Imp.h"
@@ -228,10 +229,16 @@ void TfrmObjektRedigering::SetupEditActionHandler() {
   handler->SetComponent(gridControl);
   handler->SetOnHandlesAction([gridControl](TOxaAction* action, QObject* target, bool& handles) {
     handles = target == gridControl &&
-              (gridEditCommandOf(action) || saveActionFace(action).Kind != TOxaListSaveActionFace::None);
+              (gridEditCommandOf(action) || saveActionFace(action).Kind != TOxaListSaveActionFace::None ||
+               dynamic_cast<IOxaListDialogAction*>(action));
   });
   // The action reaches the grid only while the focus is in it (the target is found from the focus).
   handler->SetOnUpdate([this](TOxaAction* action, QObject*) {
+    // The list action opens its own dialog; it needs only the table whose lists to offer.
+    if (SetListDialogTableId(action, m_tableID)) {
+      action->setEnabled(true);
+      return;
+    }
     const TOxaListSaveActionFace face = saveActionFace(action);
     if (face.Kind == TOxaListSaveActionFace::SaveAs) {
       if (face.HasDialog && face.NarrowToTable) face.NarrowToTable(m_tableID);
