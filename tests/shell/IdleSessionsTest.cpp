@@ -15,6 +15,7 @@
 #include "F_NyObjektRedigering.h"
 #include "L1basis.h"
 #include "OXA_ProgramModules.h"
+#include "widgets/DataGrid.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -30,8 +31,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTreeView>
 #include <QtPrintSupport/QPrintPreviewDialog>
-#include <QtWidgets/QTableWidget>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -191,16 +192,17 @@ void useSqlWindow(QMainWindow* main) {
   QPointer<QWidget> sql = main->findChild<QWidget*>(QStringLiteral("OXAFormSQL"));
   ASSERT_FALSE(sql.isNull()) << "the SQL window opened";
   auto* memo = sql->findChild<QPlainTextEdit*>(QStringLiteral("Memo"));
-  auto* grid = sql->findChild<QTableWidget*>(QStringLiteral("Grid"));
+  auto* grid = sql->findChild<oxa::widgets::DataGrid*>(QStringLiteral("Grid"));
+  const auto shownRows = [grid] { return grid->view()->model() ? grid->view()->model()->rowCount() : 0; };
   ASSERT_TRUE(memo && grid);
   memo->setFocus();
   // A query every user may run, on a table: its lock would show if a transaction stayed open.
   QTest::keyClicks(memo, QStringLiteral("select relname from pg_class where relname like 'pg\\_a%' order by 1 limit 5"));
   QTest::keyClick(memo, Qt::Key_F5);
   auto* error = sql->findChild<QLabel*>(QStringLiteral("ErrorPanel"));
-  ASSERT_TRUE(waitUntil([&] { return grid->rowCount() > 0; }))
+  ASSERT_TRUE(waitUntil([&] { return shownRows() > 0; }))
       << "the query's rows are shown: " << (error ? error->text().toStdString() : std::string());
-  EXPECT_EQ(grid->rowCount(), 5);
+  EXPECT_EQ(shownRows(), 5);
   auto* sub = qobject_cast<QMdiSubWindow*>(sql->parentWidget());
   if (sub)
     sub->close();
