@@ -134,6 +134,15 @@ TEST_F(ProgressDialogTest, InputForOtherWindowsIsDroppedWhileTheLoopRuns) {
 TEST_F(ProgressDialogTest, TimersAndTheClosingOfOtherWindowsWaitForTheLoop) {
   QLineEdit other;
   other.show();
+  // A window that a queued call of the program closes, as a window closes itself.
+  struct CountingEdit : QLineEdit {
+    int closes = 0;
+    void closeEvent(QCloseEvent* event) override {
+      ++closes;
+      QLineEdit::closeEvent(event);
+    }
+  } closedByCall;
+  closedByCall.show();
   QCoreApplication::processEvents();
   ASSERT_NE(other.windowHandle(), nullptr);
   int ticks = 0;
@@ -141,10 +150,16 @@ TEST_F(ProgressDialogTest, TimersAndTheClosingOfOtherWindowsWaitForTheLoop) {
   timer.setInterval(0);
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
   timer.start();
-  // The program asks the other window to close while the loop runs.
-  EXPECT_EQ(runLoop(2, [&] { QCoreApplication::postEvent(other.windowHandle(), new QCloseEvent); }), 50);
+  // The program asks the other windows to close while the loop runs.
+  EXPECT_EQ(runLoop(2,
+                    [&] {
+                      QCoreApplication::postEvent(other.windowHandle(), new QCloseEvent);
+                      QMetaObject::invokeMethod(&closedByCall, [&] { closedByCall.close(); }, Qt::QueuedConnection);
+                    }),
+            50);
   EXPECT_EQ(ticks, 0);
   EXPECT_TRUE(other.isVisible());
+  EXPECT_TRUE(closedByCall.isVisible());
   // The dialog's own cancel is still heard.
   postKey(dialog.Window(), Qt::Key_Escape, QStringLiteral("\x1b"));
   dialog.StepBy(1);
@@ -152,7 +167,10 @@ TEST_F(ProgressDialogTest, TimersAndTheClosingOfOtherWindowsWaitForTheLoop) {
   EXPECT_EQ(ticks, 0);
   // After the loop both happen.
   dialog.SetVisible(false);
-  EXPECT_TRUE(oxa::test::waitUntil([&] { return ticks > 0 && !other.isVisible(); }));
+  EXPECT_TRUE(oxa::test::waitUntil([&] { return ticks > 0 && !other.isVisible() && !closedByCall.isVisible(); }));
+  // Closed once, not once for its window handle and once for itself.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(closedByCall.closes, 1);
 }
 
 TEST_F(ProgressDialogTest, WithoutCancelTheButtonIsGoneAndNothingIsLookedFor) {

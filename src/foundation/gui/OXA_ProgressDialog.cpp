@@ -3,8 +3,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
 #include <QtGui/QWindow>
-#include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QKeySequence>
 #include <QtGui/QScreen>
@@ -13,6 +13,8 @@
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+
+#include <utility>
 
 namespace oxa {
 
@@ -79,6 +81,31 @@ TOxaProgressDialog::TOxaProgressDialog(QObject* owner) : QObject(owner), m_windo
 
 TOxaProgressDialog::~TOxaProgressDialog() {
   if (qApp) qApp->removeEventFilter(this);
+  CloseDeferred();
+}
+
+void TOxaProgressDialog::DeferClose(QObject* target) {
+  // The close of a top-level widget comes through its window handle and then the widget: both
+  // stand for the widget, which is closed once.
+  if (auto* handle = qobject_cast<QWindow*>(target))
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->windowHandle() == handle) target = w;
+  for (const QPointer<QObject>& pending : m_deferredCloses)
+    if (pending == target) return;
+  m_deferredCloses.emplace_back(target);
+}
+
+void TOxaProgressDialog::CloseDeferred() {
+  // From the event loop, once the loop that touched the dialog has let go.
+  for (const QPointer<QObject>& target : std::exchange(m_deferredCloses, {})) {
+    if (!target) continue;
+    QTimer::singleShot(0, target.data(), [target] {
+      if (auto* widget = qobject_cast<QWidget*>(target.data()))
+        widget->close();
+      else if (auto* window = qobject_cast<QWindow*>(target.data()))
+        window->close();
+    });
+  }
 }
 
 bool TOxaProgressDialog::InWindow(QObject* object) const {
@@ -123,8 +150,11 @@ bool TOxaProgressDialog::eventFilter(QObject* watched, QEvent* event) {
     // A timer of another object fires again once the loop is over.
     if (type == QEvent::Timer) return true;
     if (type == QEvent::Close) {
-      // The program's own close of another window waits for the loop; the user's is dropped.
-      if (!event->spontaneous()) QCoreApplication::postEvent(watched, new QCloseEvent);
+      // The close of another window waits for the loop, whoever asked for it: a close() of the
+      // program's comes through the window system as the user's does. It is done again by a
+      // call, since a close event posted anew would be lost: a widget is hidden by close(), not
+      // by its event.
+      DeferClose(watched);
       event->ignore();
       return true;
     }
@@ -232,6 +262,7 @@ void TOxaProgressDialog::SetVisible(bool value) {
   }
   m_window->setVisible(value);
   m_label->setVisible(value);
+  if (!value) CloseDeferred();
   if (value) m_window->repaint();
   if (!value)
     if (QWidget* grabber = QWidget::mouseGrabber(); grabber && InWindow(grabber)) grabber->releaseMouse();

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -73,12 +74,16 @@ class TOxaProgressDialog : public QObject {
   void LayoutWindow();
   bool InWindow(QObject* object) const;
   void CancelClicked();
+  // Closes, after the loop, the windows the program asked to close while it ran.
+  void DeferClose(QObject* target);
+  void CloseDeferred();
 
   std::unique_ptr<QWidget> m_window;
   QLabel* m_label = nullptr;
   QProgressBar* m_bar = nullptr;
   QPushButton* m_cancel = nullptr;
   bool m_polling = false;
+  std::vector<QPointer<QObject>> m_deferredCloses;
   bool m_smooth = true;
   int m_step = 10;
 };
