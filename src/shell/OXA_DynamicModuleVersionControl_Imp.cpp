@@ -802,6 +802,7 @@ QStringList TOxaModuleVersionControl::LoadedModuleFiles() const { return LoadedP
 void TOxaModuleVersionControl::SetRestartTerminator(std::function<void(qint64)> terminator) {
   g_terminator = std::move(terminator);
 }
+bool TOxaModuleVersionControl::HasRestartTerminator() { return bool(g_terminator); }
 
 void TOxaModuleVersionControl::RestartApplication(bool keepParameters, const TOxaRestartLogon& logon) {
   const QString failed = QStringLiteral("Klarer ikke å starte programmet på nytt");

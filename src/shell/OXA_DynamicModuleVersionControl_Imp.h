@@ -116,6 +116,7 @@ class TOxaModuleVersionControl : public QObject {
   // What ends the program once the restarter runs (it gets the restarter's process id); the
   // program exits with code 0 unless set.
   static void SetRestartTerminator(std::function<void(qint64)> terminator);
+  static bool HasRestartTerminator();
 
   // Adds a line to the restart file's "rename" section.
   void AddRenameLine(const QString& target, const QString& newFile);

@@ -299,9 +299,11 @@ int RunProgram(int argc, char** argv) {
   QGuiApplication::setApplicationDisplayName(QStringLiteral("OXA"));
   g_startupCheck = QCoreApplication::arguments().contains(kStartupCheckOption);
   g_mainWindowCheck = QCoreApplication::arguments().contains(kMainWindowCheckOption);
-  if (g_startupCheck || g_mainWindowCheck) SetDialogResponder(answerDialogsUnattended);
+  // Whoever runs the program in its own process and answers its dialogs keeps doing so.
+  if ((g_startupCheck || g_mainWindowCheck) && !GetDialogResponder()) SetDialogResponder(answerDialogsUnattended);
   // A restart after an upgrade ends the program in order instead of leaving at once.
-  TOxaModuleVersionControl::SetRestartTerminator([](qint64) { EndProgramForRestart(); });
+  if (!TOxaModuleVersionControl::HasRestartTerminator())
+    TOxaModuleVersionControl::SetRestartTerminator([](qint64) { EndProgramForRestart(); });
 
   const std::vector<TOxaProgramModule>& modules = ProgramModules();
   size_t started = 0;

@@ -20,7 +20,9 @@ function(oxa_add_program_test target source)
   oxa_add_test(${target} ${source} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ProgramHome.h PROGRAM_MAIN
     LIBS oxa_shell Qt6::Test)
   oxa_export_for_packages(${target})
-  add_dependencies(${target} ${ARG_PACKAGES})
+  if(ARG_PACKAGES)
+    add_dependencies(${target} ${ARG_PACKAGES})
+  endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/src/shell)
 endfunction()
 
@@ -39,3 +41,18 @@ oxa_add_program_test(shell_program_packages_tests ${CMAKE_CURRENT_LIST_DIR}/Prog
   oxa_topark_viewer_package oxa_toparksak_viewer_package oxa_museum_systemsak_viewer_package
   oxa_odontologi_viewer_package oxa_arkiv_viewer_package oxa_kunsthistorie_viewer_package
   oxa_kunsthistorieperson_viewer_package oxa_kunstsamling_viewer_package oxa_histkunstsku_viewer_package)
+
+# The start-up's upgrade: the test runs copies of itself as the program, which find a newer version
+# stored, signed with the key the program was built to trust (the build's demo pair, when no site
+# key is named).
+oxa_add_program_test(shell_upgrade_start_tests ${CMAKE_CURRENT_LIST_DIR}/UpgradeAtStartTest.cpp)
+target_sources(shell_upgrade_start_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/VersionControlTestSupport.cpp)
+add_dependencies(shell_upgrade_start_tests oxa_upgrade_probe_v2 oxa_restarter)
+set(_oxa_built_in_signing_key "")
+if(NOT OXA_UPGRADE_PUBLIC_KEY)
+  set(_oxa_built_in_signing_key "${CMAKE_BINARY_DIR}/demo-keys/upgrade-private.pem")
+endif()
+target_compile_definitions(shell_upgrade_start_tests PRIVATE
+  OXA_TEST_KEYS="${OXA_TEST_KEYS}"
+  OXA_TEST_PROBE_V2="$<TARGET_FILE:oxa_upgrade_probe_v2>"
+  OXA_TEST_BUILT_IN_SIGNING_KEY="${_oxa_built_in_signing_key}")
