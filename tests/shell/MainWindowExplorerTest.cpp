@@ -470,6 +470,80 @@ TEST_F(MainWindowExplorerTest, TheSaveButtonSavesTheSelectedObjectsIntoANewListA
   oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(id));
 }
 
+// Marked rows of a search window dragged with the mouse onto a catalogue in the explorer: the
+// catalogue's default for rows, "Ny liste", makes one list of them there.
+TEST_F(MainWindowExplorerTest, RowsDraggedOntoACatalogueInTheExplorerBecomeOneNewList) {
+  makeMain();
+  main->ActionExplorer->trigger();
+  TOxaDirectoryExplorer* e = explorer();
+  ASSERT_NE(e, nullptr);
+  e->ListViewer()->CurrentView()->setFocus();
+  openEntry(e, QStringLiteral("Utvalg"), true);
+  openEntry(e, QStringLiteral("Registrator"), false);
+  ASSERT_EQ(e->Directory()->GetName(), QStringLiteral("Registrator"));
+  TOxaDirectoryContentObject* work = nullptr;
+  for (int i = 0; i < e->Directory()->SubDirectoryCount(); ++i)
+    if (e->Directory()->SubDirectory(i)->GetName() == u"Arbeidslister") work = e->Directory()->SubDirectory(i);
+  ASSERT_NE(work, nullptr);
+  const QString listsThere = QStringLiteral("select count(*) from lister.lister__liste where katalog_id = 11");
+  const int before = scalarInt(listsThere);
+
+  TfrmObjektRedigering* w = thingsWithKeys({"1", "2", "3"});
+  ASSERT_NE(w, nullptr);
+  QTreeView* view = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+  view->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == view; }, 10000));
+  // The first and the last row marked with Ctrl and the mouse.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    view->visualRect(view->model()->index(2, 0)).center());
+  QStringList marked;
+  OxaExpressGrid_AddIDsOfSelectedRecords(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1")),
+                                         w->KeyField()->fieldName(), &marked);
+  marked.sort();
+  ASSERT_EQ(marked.size(), 2);
+
+  // The mouse carries the rows over the catalogue's entry and lets go there.
+  SetAsyncInputStateSource([] { return AsyncInputState{Qt::NoModifier, Qt::LeftButton}; });
+  bool dropped = false;
+  TfrmObjektRedigering::SetDragRunner([&](QWidget*, QMimeData* data) {
+    TOxaDirectoryContentListViewer* viewer = e->ListViewer();
+    QWidget* target = viewer->CurrentView()->viewport();
+    const QPoint at = target->mapFrom(viewer, viewer->ItemRect(work).center());
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) return Qt::IgnoreAction;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    dropped = drop.isAccepted();
+    return dropped ? Qt::CopyAction : Qt::IgnoreAction;
+  });
+  const QPoint start = view->visualRect(view->model()->index(2, 0)).center();
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  for (int step = 1; step <= 3; ++step) {
+    const QPoint p = start + QPoint(step * QApplication::startDragDistance(), 0);
+    QMouseEvent motion(QEvent::MouseMove, p, view->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &motion);
+  }
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  TfrmObjektRedigering::SetDragRunner(nullptr);
+  SetAsyncInputStateSource(nullptr);
+
+  EXPECT_TRUE(dropped) << messages.join(u'\n').toStdString();
+  ASSERT_EQ(scalarInt(listsThere), before + 1) << "one new list in the catalogue";
+  const int id = scalarInt(QStringLiteral("select max(liste_id) from lister.lister__liste where katalog_id = 11"));
+  const QString members = oxa::test::adminValue(
+      QStringLiteral("select string_agg(objekt_id::text, ',' order by objekt_id::text) from lister.lister__listedata "
+                     "where liste_id = %1").arg(id));
+  EXPECT_EQ(members, marked.join(u','));
+  EXPECT_FALSE(registrar->transactionBlockOpen()) << "nothing left open on the list session";
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(id));
+}
+
 // The list action of the search window: the dialog offers the lists of the window's table, the
 // user goes down to a catalogue with double-clicks, picks a list and opens it.
 TEST_F(MainWindowExplorerTest, TheListActionOfASearchWindowOpensAListOfItsTableFromTheDialog) {
