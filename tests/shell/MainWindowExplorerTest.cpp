@@ -11,6 +11,7 @@
 #include "OXA_ExplorerDBFilters.h"
 #include "OXA_ExplorerDB_Imp.h"
 #include "OXA_Explorer_ImpOutBar.h"
+#include "OXA_Explorer_ImpViewers.h"
 #include "OXA_Explorer_ImpWindow.h"
 #include "Oxa_DBregister.h"
 #include "ServerTestSupport.h"
@@ -542,6 +543,131 @@ TEST_F(MainWindowExplorerTest, RowsDraggedOntoACatalogueInTheExplorerBecomeOneNe
   EXPECT_FALSE(registrar->transactionBlockOpen()) << "nothing left open on the list session";
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(id));
+}
+
+// A report in the explorer, handled as a user handles it: dragged with the mouse onto another
+// catalogue it moves there once "Flytt" is picked; "Slett" in its context menu deletes it. A report
+// that another user deleted meanwhile is said to be so, and the explorer stays usable.
+TEST_F(MainWindowExplorerTest, AReportIsMovedByDraggingAndDeletedFromItsMenu) {
+  const QString name = oxa::test::uniqueName(QStringLiteral("rapport"));
+  const QString gone = oxa::test::uniqueName(QStringLiteral("rapport"));
+  for (const QString& n : {name, gone})
+    oxa::test::adminExec(QStringLiteral("insert into lister.rapporter__rapport (folder_id, item_name, skjema_navn, "
+                                        "tabell_navn, usr, modus) values (10, '%1', 'EKS', 'TING', 'REGISTRATOR', 1)")
+                             .arg(n));
+  const auto folderOf = [](const QString& n) {
+    return scalarInt(QStringLiteral("select coalesce(max(folder_id), -1) from lister.rapporter__rapport "
+                                    "where item_name = '%1'").arg(n));
+  };
+  makeMain();
+  main->ActionExplorer->trigger();
+  TOxaDirectoryExplorer* e = explorer();
+  ASSERT_NE(e, nullptr);
+  QAbstractItemView* view = e->ListViewer()->CurrentView();
+  view->setFocus();
+  openEntry(e, QStringLiteral("Utvalg"), true);
+  openEntry(e, QStringLiteral("Registrator"), false);
+  ASSERT_NE(e->Directory(), nullptr);
+  ASSERT_EQ(e->Directory()->GetName(), QStringLiteral("Registrator"));
+  const auto entry = [&](const QString& n) -> TOxaDirectoryContentObject* {
+    TOxaDirectoryObject* d = e->Directory();
+    for (int i = 0; i < d->SubDirectoryCount(); ++i)
+      if (d->SubDirectory(i)->GetName() == n) return d->SubDirectory(i);
+    for (int i = 0; i < d->ContentCount(); ++i)
+      if (d->Content(i)->GetName() == n) return d->Content(i);
+    return nullptr;
+  };
+  const auto at = [&](TOxaDirectoryContentObject* node) {
+    return view->viewport()->mapFrom(e->ListViewer(), e->ListViewer()->ItemRect(node).center());
+  };
+  TOxaDirectoryContentObject* report = entry(name);
+  TOxaDirectoryContentObject* work = entry(QStringLiteral("Arbeidslister"));
+  ASSERT_TRUE(report && work) << e->ListViewer()->ItemTexts().join(u',').toStdString();
+
+  // Dragged with the left button onto "Arbeidslister".
+  const QPoint target = at(work);
+  QString dragged;
+  SetExplorerDragRunner([&](QWidget*, QMimeData* data) {
+    dragged = QStringLiteral("started");
+    QWidget* v = view->viewport();
+    QDragEnterEvent enter(target, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &enter);
+    QDragMoveEvent move(target, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &move);
+    if (!move.isAccepted()) {
+      dragged = QStringLiteral("refused by the target");
+      return;
+    }
+    QDropEvent drop(QPointF(target), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &drop);
+    dragged = drop.isAccepted() ? QStringLiteral("dropped") : QStringLiteral("drop refused");
+  });
+  const QPoint start = at(report);
+  const auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent ev(type, QPointF(p), QPointF(view->viewport()->mapToGlobal(p)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &ev);
+  };
+  const int d = QApplication::startDragDistance();
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  for (int step : {1, d + 5, 2 * d + 10}) send(QEvent::MouseMove, start + QPoint(step, 0), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, start + QPoint(2 * d + 10, 0), Qt::LeftButton, Qt::NoButton);
+  SetExplorerDragRunner(nullptr);
+  EXPECT_EQ(dragged, QStringLiteral("dropped"));
+  // A report has no default there: the menu of what the catalogue offers pops up, and the user
+  // picks "Flytt".
+  QMenu* offered = e->ListViewer()->OperationsImp()->GetPopupMenu();
+  ASSERT_TRUE(offered->isVisible());
+  QAction* moveHere = nullptr;
+  for (QAction* a : offered->actions())
+    if (a->text() == u"Flytt") moveHere = a;
+  ASSERT_NE(moveHere, nullptr);
+  EXPECT_EQ(folderOf(name), 10) << "nothing moves before the choice";
+  QTest::mouseClick(offered, Qt::LeftButton, {}, offered->actionGeometry(moveHere).center());
+  EXPECT_FALSE(offered->isVisible());
+  EXPECT_EQ(folderOf(name), 11) << messages.join(u'\n').toStdString();
+  EXPECT_FALSE(registrar->transactionBlockOpen());
+
+  // A report is deleted from its context menu.
+  const auto deleteFromMenu = [&](TOxaDirectoryContentObject* node) {
+    QWidget* v = view->viewport();
+    const QPoint p = at(node);
+    QTimer::singleShot(0, v, [v, p] {
+      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(v->mapToGlobal(p)), Qt::RightButton,
+                          Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(v, &release);
+    });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(v->mapToGlobal(p)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &press);
+    QApplication::processEvents();
+    QMenu* menu = e->ListViewer()->OperationsImp()->GetPopupMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QAction* del = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == u"Slett") del = a;
+    ASSERT_NE(del, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(del).center());
+  };
+  // Still in "Registrator": the other report goes behind the user's back, and its delete is refused
+  // with the reason.
+  TOxaDirectoryContentObject* other = entry(gone);
+  ASSERT_NE(other, nullptr);
+  oxa::test::adminExec(QStringLiteral("delete from lister.rapporter__rapport where item_name = '%1'").arg(gone));
+  deleteFromMenu(other);
+  EXPECT_TRUE(messages.join(u'\n').contains(QStringLiteral("Kan ikke slette rapport"))) << messages.join(u'\n').toStdString();
+  EXPECT_FALSE(registrar->transactionBlockOpen());
+  messages.clear();
+
+  // The explorer goes on working: in "Arbeidslister" the moved report is deleted the same way.
+  openEntry(e, QStringLiteral("Arbeidslister"), false);
+  ASSERT_EQ(e->Directory()->GetName(), QStringLiteral("Arbeidslister"));
+  report = entry(name);
+  ASSERT_NE(report, nullptr) << e->ListViewer()->ItemTexts().join(u',').toStdString();
+  deleteFromMenu(report);
+  EXPECT_EQ(folderOf(name), -1) << "deleted: " << messages.join(u'\n').toStdString();
+  EXPECT_EQ(entry(name), nullptr) << "and gone from the explorer";
+  EXPECT_FALSE(registrar->transactionBlockOpen());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 // The list action of the search window: the dialog offers the lists of the window's table, the
