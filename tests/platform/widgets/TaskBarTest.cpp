@@ -5,6 +5,7 @@
 #include "DbTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -154,6 +155,216 @@ TEST_F(TaskBarTest, DraggingTheLowerEdgeResizesTheBarInWholeRows) {
     // The area below makes room for the bar.
     ASSERT_TRUE(waitUntil([&] { return area->geometry().top() > bar->geometry().bottom(); }));
     if (d.rows == 3) main->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("task_bar_three_rows.png")));
+  }
+}
+
+// A 4 x 4 tile of loud colours that no style paints, and a picture of one colour.
+QImage loudTile() {
+  QImage tile(4, 4, QImage::Format_RGB32);
+  const QRgb colours[] = {qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 128, 0), qRgb(0, 255, 0)};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) tile.setPixel(x, y, colours[(x + 2 * y) % 4]);
+  return tile;
+}
+
+QImage solid(int w, int h, QRgb colour) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+bool isBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; }
+
+// The bounding box of the picture's blue pixels in a grabbed image.
+QRect blueBox(const QImage& image) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (isBlue(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+QImage grabOf(QWidget* w, const QString& file) {
+  const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  image.save(QDir(oxa::test::artifactDir()).filePath(file));
+  return image;
+}
+
+TEST_F(TaskBarTest, TransparentButtonsShowTheTiledBackgroundOthersTheirOwnFace) {
+  const QImage tile = loudTile();
+  bar->SetBitmap(QPixmap::fromImage(tile));
+  open(QStringLiteral("A"));
+  open(QStringLiteral("B"));
+  open(QStringLiteral("C"));
+  ASSERT_TRUE(buttons(3));
+  struct Case {
+    const char* name;
+    bool transparent;
+    bool flat;
+  };
+  for (const Case& c : {Case{"transparent", true, false}, Case{"transparent_flat", true, true},
+                        Case{"opaque", false, false}, Case{"opaque_flat", false, true}}) {
+    SCOPED_TRACE(c.name);
+    bar->SetButtonTransparent(c.transparent);
+    bar->SetFlat(c.flat);
+    // Away from the buttons, so that none is drawn hovered.
+    QTest::mouseMove(area, QPoint(300, 300));
+    const QImage image = grabOf(bar, QStringLiteral("task_bar_buttons_%1.png").arg(QLatin1String(c.name)));
+    auto background = [&](int x, int y) { return image.pixel(x, y) == tile.pixel(x % 4, y % 4); };
+    // Between the bar's edge and the first button the tiled bitmap shows whatever the buttons are.
+    EXPECT_TRUE(background(0, 0));
+    EXPECT_TRUE(background(1, bar->height() - 1));
+    for (TllTaskButton* b : bar->Buttons()) {
+      const QRect g = b->geometry();
+      ASSERT_GT(g.width(), 40);
+      // A band of the face left of the centred text.
+      int shown = 0, total = 0;
+      for (int y = g.top() + 4; y <= g.bottom() - 4; ++y)
+        for (int x = g.left() + 4; x < g.left() + 14; ++x, ++total) shown += background(x, y) ? 1 : 0;
+      if (c.transparent) {
+        EXPECT_EQ(shown, total) << b->text().toStdString() << ": the face lets the bitmap through";
+        // The edges stay: always on a raised button, on a flat one only when it is down.
+        const bool edge = !c.flat || b->isChecked();
+        EXPECT_EQ(!background(g.left(), g.center().y()), edge) << b->text().toStdString();
+      } else {
+        EXPECT_EQ(shown, 0) << b->text().toStdString() << ": the button's own face";
+      }
+    }
+  }
+  // Transparent buttons still work as buttons.
+  bar->SetButtonTransparent(true);
+  QTest::mouseClick(bar->Buttons()[0], Qt::LeftButton);
+  EXPECT_EQ(area->activeSubWindow(), bar->Buttons()[0]->Window());
+  EXPECT_TRUE(bar->Buttons()[0]->isChecked());
+  main->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("task_bar_transparent_main.png")));
+}
+
+TEST_F(TaskBarTest, ThePictureTakesItsEndOfTheBarAndTheButtonsTheRest) {
+  using A = TllTaskBar::TllPictureAlign;
+  struct Case {
+    const char* name;
+    TllTaskBar::TllTaskBarKind kind;
+    A align;
+    int windows;
+  };
+  for (const Case& c : {Case{"right", TllTaskBar::lltbHorizontal, A::paRightBottom, 3},
+                        Case{"left", TllTaskBar::lltbHorizontal, A::paLeftTop, 3},
+                        Case{"right_scrolling", TllTaskBar::lltbHorizontal, A::paRightBottom, 40},
+                        Case{"vertical_top", TllTaskBar::lltbVertical, A::paLeftTop, 3},
+                        Case{"vertical_bottom_scrolling", TllTaskBar::lltbVertical, A::paRightBottom, 12}}) {
+    SCOPED_TRACE(c.name);
+    for (QMdiSubWindow* w : area->subWindowList()) delete w;
+    ASSERT_TRUE(buttons(0));
+    // A vertical bar stands on its own beside the area.
+    std::unique_ptr<TllTaskBar> own;
+    TllTaskBar* b = bar;
+    if (c.kind == TllTaskBar::lltbVertical) {
+      own = std::make_unique<TllTaskBar>();
+      b = own.get();
+      b->SetKind(c.kind);
+      b->SetMdiArea(area);
+      b->resize(170, 200);
+      b->show();
+    }
+    b->SetPicture(QPixmap::fromImage(solid(16, 16, qRgb(0, 0, 255))));
+    b->SetPictureAlign(c.align);
+    QList<QMdiSubWindow*> opened;
+    for (int i = 0; i < c.windows; ++i) opened << open(QStringLiteral("Vindauge %1").arg(i));
+    ASSERT_TRUE(waitUntil([&] { return b->Buttons().size() == c.windows; }));
+    QTest::mouseMove(area, QPoint(300, 300));
+    const QImage image = grabOf(b, QStringLiteral("task_bar_picture_%1.png").arg(QLatin1String(c.name)));
+    // Enlarged to fill its 22-pixel area at the chosen end, keeping its square shape.
+    const int w = b->width(), h = b->height();
+    const bool atStart = c.align == A::paLeftTop;
+    const QRect expected = c.kind == TllTaskBar::lltbHorizontal
+                               ? QRect(atStart ? 2 : w - 24, 2, 22, 22)
+                               : QRect((w - 22) / 2, atStart ? 2 : h - 24, 22, 22);
+    EXPECT_EQ(blueBox(image), expected);
+    bool anyShown = false;
+    for (TllTaskButton* button : b->Buttons()) {
+      if (!button->isVisible()) continue;
+      anyShown = true;
+      EXPECT_FALSE(button->geometry().intersects(expected)) << button->text().toStdString();
+      EXPECT_TRUE(b->rect().contains(button->geometry())) << button->text().toStdString();
+    }
+    ASSERT_TRUE(anyShown);
+    const bool scrolling = c.windows > 10;
+    EXPECT_EQ(b->ScrollBar()->isVisible(), scrolling);
+    if (scrolling) {
+      EXPECT_FALSE(b->ScrollBar()->geometry().intersects(expected));
+    }
+    // A click on a button beside the picture still activates its window.
+    TllTaskButton* first = b->Buttons()[0];
+    ASSERT_TRUE(first->isVisible());
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(area->activeSubWindow(), opened[0]);
+    b->SetPicture(QPixmap());
+  }
+}
+
+TEST_F(TaskBarTest, PictureOptionsDecideHowThePictureFillsItsArea) {
+  bar->SetColor(QColor(200, 200, 200));
+  struct Case {
+    const char* name;
+    QImage picture;
+    std::function<void(TllTaskBar*)> set;
+    QRect blue;  // within the 22 x 22 area
+    bool redShows;
+  };
+  // A blue square on red, red in the bottom-left corner: the see-through colour of a transparent
+  // picture without alpha.
+  QImage framed = solid(16, 16, qRgb(255, 0, 0));
+  {
+    QPainter p(&framed);
+    p.fillRect(4, 4, 8, 8, QColor(0, 0, 255));
+  }
+  const std::vector<Case> cases = {
+      {"maximized", solid(16, 16, qRgb(0, 0, 255)), [](TllTaskBar*) {}, QRect(0, 0, 22, 22), false},
+      {"bevel", solid(16, 16, qRgb(0, 0, 255)), [](TllTaskBar* b) { b->SetPictureBevel(true); }, QRect(1, 1, 20, 20),
+       false},
+      {"wide_ratio", solid(40, 10, qRgb(0, 0, 255)), [](TllTaskBar*) {}, QRect(0, 8, 22, 5), false},
+      {"wide_stretched", solid(40, 10, qRgb(0, 0, 255)), [](TllTaskBar* b) { b->SetPictureRatio(false); },
+       QRect(0, 0, 22, 22), false},
+      {"small_centred", solid(8, 8, qRgb(0, 0, 255)), [](TllTaskBar* b) { b->SetPictureMaximize(false); },
+       QRect(7, 7, 8, 8), false},
+      {"small_corner", solid(8, 8, qRgb(0, 0, 255)),
+       [](TllTaskBar* b) {
+         b->SetPictureMaximize(false);
+         b->SetPictureCentered(false);
+       },
+       QRect(0, 0, 8, 8), false},
+      {"opaque", framed, [](TllTaskBar* b) { b->SetPictureMaximize(false); }, QRect(7, 7, 8, 8), true},
+      {"transparent", framed,
+       [](TllTaskBar* b) {
+         b->SetPictureMaximize(false);
+         b->SetPictureTransparent(true);
+       },
+       QRect(7, 7, 8, 8), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bar->SetPictureBevel(false);
+    bar->SetPictureRatio(true);
+    bar->SetPictureMaximize(true);
+    bar->SetPictureCentered(true);
+    bar->SetPictureTransparent(false);
+    c.set(bar);
+    bar->SetPicture(QPixmap::fromImage(c.picture));
+    const QImage image = grabOf(bar, QStringLiteral("task_bar_picture_option_%1.png").arg(QLatin1String(c.name)));
+    const QRect area = bar->PictureArea();
+    ASSERT_EQ(area, QRect(bar->width() - 24, 2, 22, 22));
+    EXPECT_EQ(blueBox(image), c.blue.translated(area.topLeft()));
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) red += image.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+    EXPECT_EQ(red > 0, c.redShows) << red;
+    // Where the picture is not, the bar's colour shows; a bevel darkens the area's top-left edge.
+    const QRgb corner = image.pixel(area.topLeft());
+    if (c.name == std::string("bevel")) {
+      EXPECT_EQ(corner, bar->palette().color(QPalette::Dark).rgb());
+    } else if (!c.blue.contains(0, 0) && !c.redShows) {
+      EXPECT_EQ(corner, qRgb(200, 200, 200));
+    }
   }
 }
 

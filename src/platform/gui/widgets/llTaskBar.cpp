@@ -4,12 +4,16 @@
 #include <QtCore/QTimer>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionToolButton>
+#include <QtWidgets/QStylePainter>
+#include <QtWidgets/qdrawutil.h>
 
 #include <algorithm>
 
@@ -30,7 +34,33 @@ TllTaskButton::TllTaskButton(TllTaskBar* bar, QMdiSubWindow* window) : QToolButt
   setIconSize(QSize(kGlyph, kGlyph));
   setFixedHeight(TllTaskBar::kButtonHeight);
   setFocusPolicy(Qt::NoFocus);
+  m_transparent = bar->ButtonTransparent();
   setVisible(false);
+}
+
+void TllTaskButton::SetTransparent(bool transparent) {
+  m_transparent = transparent;
+  update();
+}
+
+void TllTaskButton::paintEvent(QPaintEvent*) {
+  QStylePainter p(this);
+  QStyleOptionToolButton opt;
+  initStyleOption(&opt);
+  if (!m_transparent) {
+    // A face of its own, also where the style draws none (a flat button the mouse is not over).
+    p.fillRect(rect(), palette().brush(QPalette::Button));
+    p.drawComplexControl(QStyle::CC_ToolButton, opt);
+    return;
+  }
+  // The style's panels fill the face, so a transparent button draws its edges itself: sunken when
+  // down, raised unless it is flat and the mouse is elsewhere.
+  const bool down = opt.state & (QStyle::State_Sunken | QStyle::State_On);
+  if (down || !autoRaise() || (opt.state & QStyle::State_MouseOver))
+    qDrawShadePanel(&p, rect(), palette(), down, 1, nullptr);
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, this);
+  opt.rect = rect().adjusted(frame, frame, -frame, -frame);
+  p.drawControl(QStyle::CE_ToolButtonLabel, opt);
 }
 
 void TllTaskButton::SetFullCaption(const QString& caption) {
@@ -73,11 +103,15 @@ TllTaskBar::TllTaskBar(QWidget* parent) : QWidget(parent) {
 TllTaskBar::~TllTaskBar() { SetMdiArea(nullptr); }
 
 QSize TllTaskBar::sizeHint() const {
-  if (m_kind == lltbHorizontal) return {m_minButtonWidth + kScrollBarSize + 6, kRowHeight + kGap};
-  return {m_maxButtonWidth + kScrollBarSize + 6, kRowHeight + kGap};
+  if (m_kind == lltbHorizontal) return minimumSizeHint();
+  return {m_maxButtonWidth + kScrollBarSize + 6, kRowHeight + kGap + PictureRoom()};
 }
 
-QSize TllTaskBar::minimumSizeHint() const { return {m_minButtonWidth + kScrollBarSize + 6, kRowHeight + kGap}; }
+QSize TllTaskBar::minimumSizeHint() const {
+  // The picture's area comes on top of the room for one button beside the scroll bar.
+  if (m_kind == lltbHorizontal) return {m_minButtonWidth + kScrollBarSize + 6 + PictureRoom(), kRowHeight + kGap};
+  return {m_minButtonWidth + kScrollBarSize + 6, kRowHeight + kGap + PictureRoom()};
+}
 
 void TllTaskBar::SetMdiArea(QMdiArea* area) {
   if (m_area == area) return;
@@ -109,6 +143,8 @@ void TllTaskBar::SetKind(TllTaskBarKind kind) {
                 kind == lltbHorizontal ? QSizePolicy::Fixed : QSizePolicy::Expanding);
   updateGeometry();
   LayoutButtons();
+  // The picture changes ends with the bar's direction.
+  update();
 }
 
 void TllTaskBar::SetMinButtonWidth(int width) {
@@ -127,6 +163,11 @@ void TllTaskBar::SetMaxButtonWidth(int width) {
 void TllTaskBar::SetFlat(bool flat) {
   m_flat = flat;
   for (TllTaskButton* b : m_buttons) b->setAutoRaise(flat);
+}
+
+void TllTaskBar::SetButtonTransparent(bool transparent) {
+  m_buttonTransparent = transparent;
+  for (TllTaskButton* b : m_buttons) b->SetTransparent(transparent);
 }
 
 void TllTaskBar::SetHideMinimizedMDI(bool hide) {
@@ -157,6 +198,100 @@ void TllTaskBar::SetSynchronizeIcon(bool on) {
   if (on)
     for (TllTaskButton* b : m_buttons)
       if (b->Window()) b->setIcon(b->Window()->windowIcon());
+}
+
+void TllTaskBar::SetBitmap(const QPixmap& bitmap) {
+  m_bitmap = bitmap;
+  update();
+}
+
+void TllTaskBar::SetPicture(const QPixmap& picture) {
+  m_picture = picture;
+  PreparePicture();
+  PictureChanged();
+}
+
+void TllTaskBar::SetPictureWidth(int width) {
+  if (width < 1) return;
+  m_pictureWidth = width;
+  PictureChanged();
+}
+
+void TllTaskBar::SetPictureAlign(TllPictureAlign align) {
+  m_pictureAlign = align;
+  PictureChanged();
+}
+
+void TllTaskBar::SetPictureCentered(bool on) {
+  m_pictureCentered = on;
+  update();
+}
+
+void TllTaskBar::SetPictureRatio(bool on) {
+  m_pictureRatio = on;
+  update();
+}
+
+void TllTaskBar::SetPictureMaximize(bool on) {
+  m_pictureMaximize = on;
+  update();
+}
+
+void TllTaskBar::SetPictureBevel(bool on) {
+  m_pictureBevel = on;
+  update();
+}
+
+void TllTaskBar::SetPictureTransparent(bool on) {
+  m_pictureTransparent = on;
+  PreparePicture();
+  update();
+}
+
+QColor TllTaskBar::Color() const { return m_color.isValid() ? m_color : palette().color(QPalette::Button); }
+
+void TllTaskBar::SetColor(const QColor& color) {
+  m_color = color;
+  update();
+}
+
+void TllTaskBar::PictureChanged() {
+  updateGeometry();
+  LayoutButtons();
+  update();
+}
+
+void TllTaskBar::PreparePicture() {
+  m_drawnPicture = m_picture;
+  if (m_picture.isNull() || !m_pictureTransparent || m_picture.hasAlphaChannel()) return;
+  const QImage image = m_picture.toImage();
+  m_drawnPicture.setMask(m_picture.createMaskFromColor(image.pixelColor(0, image.height() - 1), Qt::MaskInColor));
+}
+
+int TllTaskBar::PictureRoom() const { return m_picture.isNull() ? 0 : m_pictureWidth + kGap; }
+
+QRect TllTaskBar::PictureArea() const {
+  if (m_picture.isNull()) return {};
+  const bool atStart = m_pictureAlign == paLeftTop;
+  if (m_kind == lltbHorizontal)
+    return {atStart ? kGap : width() - kGap - m_pictureWidth, kGap, m_pictureWidth, height() - 2 * kGap};
+  return {kGap, atStart ? kGap : height() - kGap - m_pictureWidth, width() - 2 * kGap, m_pictureWidth};
+}
+
+QRect TllTaskBar::PictureRect() const {
+  QRect area = PictureArea();
+  if (area.isEmpty()) return {};
+  if (m_pictureBevel) area.adjust(1, 1, -1, -1);
+  QSize size = m_picture.deviceIndependentSize().toSize();
+  const bool larger = size.width() > area.width() || size.height() > area.height();
+  if (m_pictureRatio) {
+    if (m_pictureMaximize || larger) size.scale(area.size(), Qt::KeepAspectRatio);
+  } else {
+    size = m_pictureMaximize ? area.size() : size.boundedTo(area.size());
+  }
+  if (!m_pictureCentered) return {area.topLeft(), size};
+  return {area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2,
+          size.width(), size.height()};
 }
 
 TllTaskButton* TllTaskBar::ButtonOf(QMdiSubWindow* window) const {
@@ -291,6 +426,18 @@ void TllTaskBar::resizeEvent(QResizeEvent* event) {
   LayoutButtons();
 }
 
+void TllTaskBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Color());
+  if (!m_bitmap.isNull()) p.drawTiledPixmap(rect(), m_bitmap);
+  const QRect area = PictureArea();
+  if (area.isEmpty()) return;
+  if (m_pictureBevel) qDrawShadePanel(&p, area, palette(), true, 1, nullptr);
+  p.setClipRect(m_pictureBevel ? area.adjusted(1, 1, -1, -1) : area);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawPixmap(PictureRect(), m_drawnPicture);
+}
+
 bool TllTaskBar::NearFreeEdge(const QPoint& at) const {
   return m_kind == lltbHorizontal && at.y() >= height() - kGap - 1 && at.y() <= height();
 }
@@ -352,9 +499,17 @@ QString TllTaskBar::CutCaption(const QFontMetrics& metrics, const QString& capti
 void TllTaskBar::LayoutButtons() {
   QList<TllTaskButton*> shown = m_buttons;
   const int n = int(shown.size());
-  const int rows = std::max(1, (height() - kGap) / kRowHeight);
+  // The buttons and the scroll bar share what the picture leaves of the bar.
+  QRect free = rect();
+  const int room = PictureRoom();
+  const bool pictureFirst = m_pictureAlign == paLeftTop;
+  if (m_kind == lltbHorizontal)
+    free.adjust(pictureFirst ? room : 0, 0, pictureFirst ? 0 : -room, 0);
+  else
+    free.adjust(0, pictureFirst ? room : 0, 0, pictureFirst ? 0 : -room);
+  const int rows = std::max(1, (free.height() - kGap) / kRowHeight);
   if (m_kind == lltbHorizontal) {
-    int space = width() - kGap;
+    int space = free.width() - kGap;
     int perRow = n == 0 ? 1 : (n + rows - 1) / rows;
     int buttonWidth = n == 0 ? m_maxButtonWidth : space / perRow - kGap;
     bool scroll = false;
@@ -374,7 +529,7 @@ void TllTaskBar::LayoutButtons() {
     m_scrollBar->setValue(m_firstShown);
     m_scrollBar->blockSignals(false);
     m_scrollBar->setVisible(scroll);
-    if (scroll) m_scrollBar->setGeometry(width() - kScrollBarSize - 1, 1, kScrollBarSize, height() - 2);
+    if (scroll) m_scrollBar->setGeometry(free.right() - kScrollBarSize, 1, kScrollBarSize, height() - 2);
     const int first = scroll ? m_firstShown * page : 0;
     for (int i = 0; i < n; ++i) {
       TllTaskButton* b = shown[i];
@@ -385,7 +540,8 @@ void TllTaskBar::LayoutButtons() {
       }
       const int row = pos / perRow;
       const int col = pos % perRow;
-      b->setGeometry(kGap + col * (buttonWidth + kGap), kGap + row * kRowHeight, buttonWidth, kButtonHeight);
+      b->setGeometry(free.left() + kGap + col * (buttonWidth + kGap), kGap + row * kRowHeight, buttonWidth,
+                     kButtonHeight);
       b->show();
     }
   } else {
@@ -398,7 +554,8 @@ void TllTaskBar::LayoutButtons() {
     m_scrollBar->setValue(m_firstShown);
     m_scrollBar->blockSignals(false);
     m_scrollBar->setVisible(scroll);
-    if (scroll) m_scrollBar->setGeometry(width() - kScrollBarSize - 1, 1, kScrollBarSize, height() - 2);
+    if (scroll)
+      m_scrollBar->setGeometry(width() - kScrollBarSize - 1, free.top() + 1, kScrollBarSize, free.height() - 2);
     const int first = scroll ? m_firstShown * rows : 0;
     for (int i = 0; i < n; ++i) {
       TllTaskButton* b = shown[i];
@@ -407,7 +564,7 @@ void TllTaskBar::LayoutButtons() {
         b->hide();
         continue;
       }
-      b->setGeometry(kGap, kGap + pos * kRowHeight, buttonWidth, kButtonHeight);
+      b->setGeometry(kGap, free.top() + kGap + pos * kRowHeight, buttonWidth, kButtonHeight);
       b->show();
     }
   }
