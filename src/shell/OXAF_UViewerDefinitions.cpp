@@ -139,7 +139,9 @@ TOxaLoadablePackage::~TOxaLoadablePackage() {
   // frames it made may still be shown, and their code must stay where it is.
   if (m_unregister) {
     try {
-      m_unregister();
+      // A viewer of the package still shown keeps it; the package's own end checks it again.
+      if (!m_unregister())
+        DebugWindow().Print(QStringLiteral("Pakken [%1] er framleis i bruk av ein framvisar").arg(m_name));
     } catch (const std::exception& e) {
       DebugWindow().Warning(QStringLiteral("Kan ikke avinstallere pakke [%1]: %2").arg(m_name, QString::fromUtf8(e.what())));
     }

@@ -344,5 +344,19 @@ TEST_F(ViewerRegistryTest, IdleHandlersTellTheApplicationWhetherTheyAreDone) {
   EXPECT_TRUE(module->ApplicationIdle());
 }
 
+// Run by PackageEndTest in a process of its own, which then ends: with the viewer of the test
+// package still shown (OXA_PACKAGE_END=open), or closed first.
+QWidget* g_viewerLeftOpen = nullptr;
+
+TEST_F(ViewerRegistryTest, DISABLED_EndsWithAViewerOfThePackage) {
+  connectViewer(302, QStringLiteral("TOxaTestViewerA"), kPackage, -1);
+  module->LoadTableViewerConnections();
+  ASSERT_EQ(viewerClass(viewerFor(302)), QStringLiteral("TOxaTestViewerA"));
+  if (qEnvironmentVariable("OXA_PACKAGE_END") == QStringLiteral("open"))
+    g_viewerLeftOpen = made.back().release();
+  else
+    made.clear();
+}
+
 }  // namespace
 }  // namespace oxa::test

@@ -60,10 +60,12 @@ class IOXADynamicLoadPackageEx : public IOXADynamicLoadPackage {
   virtual int AddOperationHandler(const QString& operationName, std::shared_ptr<IOxaOperationHandler> handler) = 0;
   // Gives each handler to the operations of its name in the program's model, in list order.
   virtual void RegisterOperationHandlers(IOXAApplication* host) = 0;
-  // True when nothing but the package library holds the package object and no handler is held
-  // elsewhere.
+  // True when nothing but the package library holds the package object (the program's package list
+  // and every viewer frame the package made and that still lives hold it too) and no handler is
+  // held elsewhere.
   virtual bool CanUnload() = 0;
-  // Fails its assertion when the package object is held by anything but the package library.
+  // Fails its assertion when the package object is held by anything but the package library; the
+  // library's finalisation reports that failure instead of throwing it.
   virtual void CheckReferenceCount() = 0;
 };
 

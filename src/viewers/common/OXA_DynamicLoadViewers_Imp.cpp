@@ -4,9 +4,26 @@
 #include "OXA_Application.h"
 #include "OXA_MetaData.h"
 
-#include <typeinfo>
+#include <QtCore/QObject>
+
+#include <cstdio>
 
 namespace oxa {
+
+namespace {
+
+// Held by each viewer frame a package made, as the frame's child: the package object stays while
+// a frame of it is shown, and CanUnload and the check at the package's end count the frames.
+class TOxaPackageReference final : public QObject {
+ public:
+  TOxaPackageReference(QObject* frame, std::shared_ptr<TOxaDynamicLoadPackage> package)
+      : QObject(frame), m_package(std::move(package)) {}
+
+ private:
+  std::shared_ptr<TOxaDynamicLoadPackage> m_package;
+};
+
+}  // namespace
 
 TOxaDynamicLoadPackage::~TOxaDynamicLoadPackage() {
   QString names;
@@ -31,6 +48,8 @@ void TOxaDynamicLoadPackage::CreateViewer(const QString& viewerName, const std::
   // module, say) leaves it to the host that docks it.
   QWidget* parent = qobject_cast<QWidget*>(data->GetOwner());
   TOxaObjectViewerFrame* frame = m_classes[index].CreateForTable(parent, data->GetMetaController(), data->GetTableId());
+  if (frame)
+    if (auto self = weak_from_this().lock()) new TOxaPackageReference(frame, std::move(self));
   viewer = frame;
 }
 
@@ -79,6 +98,27 @@ void TOxaDynamicLoadPackage::CheckReferenceCount() {
                        .arg(QStringLiteral("TOxaDynamicLoadPackage"))
                        .arg(count),
                    __FILE__, __LINE__);
+}
+
+void FinalizeDynamicLoadPackage(std::shared_ptr<TOxaDynamicLoadPackage>& package) noexcept {
+  if (!package) return;
+  // This runs as the package library ends, at the end of the program too: a reference still held
+  // is a programming error to be seen in the trace and on the error output, but nothing may be
+  // thrown from here.
+  try {
+    try {
+      package->CheckReferenceCount();
+    } catch (const Exception& e) {
+      QString names;
+      package->GetViewerNames(names);
+      const QString text = e.message() + QStringLiteral(" [") + names + QStringLiteral("]");
+      DebugWindow().Warning(text);
+      std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+    package.reset();
+  } catch (...) {
+    package.reset();
+  }
 }
 
 }  // namespace oxa

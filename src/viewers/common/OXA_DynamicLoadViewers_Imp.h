@@ -40,6 +40,11 @@ class TOxaDynamicLoadPackage final : public IOXADynamicLoadPackageEx,
   QList<std::pair<QString, std::shared_ptr<IOxaOperationHandler>>> m_handlers;
 };
 
+// The end of a package library's package object (the package library's finalisation, at its
+// unloading or the program's end): CheckReferenceCount, whose failure is written to the trace and
+// the error output (never thrown), then the library's reference is let go of.
+void FinalizeDynamicLoadPackage(std::shared_ptr<TOxaDynamicLoadPackage>& package) noexcept;
+
 // What a package gets to build a viewer.
 class TOxaLoadablePackageViewerData final : public IOXAPackageViewerData {
  public:

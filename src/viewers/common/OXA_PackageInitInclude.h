@@ -20,6 +20,9 @@ class TOxaPackageInclude {
  public:
   using SetUpRoutine = void (*)(IOXADynamicLoadPackageEx& package);
   constexpr explicit TOxaPackageInclude(SetUpRoutine setUp) : m_setUp(setUp) {}
+  // The library's finalisation: a package object still held by a viewer or the program is
+  // reported, not thrown.
+  ~TOxaPackageInclude() { Finalize(); }
 
   void Register(IOXAApplication* host, std::shared_ptr<IOXADynamicLoadPackage>* package) {
     if (!host) RaiseAssertion(QStringLiteral("RegisterPackage uten vert (OXA_PackageInitInclude)"), __FILE__, __LINE__);
@@ -37,13 +40,17 @@ class TOxaPackageInclude {
   bool UnRegister() {
     if (!m_package) return true;
     if (!m_package->CanUnload()) return false;
-    m_package->CheckReferenceCount();
     m_package.reset();
     m_host = nullptr;
     return true;
   }
 
   IOXAApplication* Host() const { return m_host; }
+
+  void Finalize() noexcept {
+    FinalizeDynamicLoadPackage(m_package);
+    m_host = nullptr;
+  }
 
  private:
   SetUpRoutine m_setUp;
