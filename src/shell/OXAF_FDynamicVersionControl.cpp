@@ -7,7 +7,10 @@
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_DynamicModuleVersionControl_Imp.h"
+#include "OXA_Application.h"
+#include "OXA_DynamicLoadViewers.h"
 #include "OXA_FileUtils.h"
+#include "OXAF_UViewerDefinitions.h"
 #include "db/Query.h"
 #include "db/DbError.h"
 #include "db/Session.h"
@@ -613,18 +616,62 @@ void TVersionControlDlg::RegisterApplication() {
 void TVersionControlDlg::RegisterPackages() {
   const QStringList files = m_chooseFiles(m_bplDirectory->text());
   if (files.isEmpty() || !PrepareSigning()) return;
+  bool stored = false;
   const bool ok = RunHandled([&] {
     const auto wait = TOxaWaitManager::CreateWait();
     try {
-      for (const QString& file : files) m_registrar->RegisterPackageFile(file);
+      for (const QString& file : files) {
+        // A package whose viewers cannot be read or written is shown why and leaves nothing of
+        // itself, its version neither; the other files go on.
+        m_session->savepoint(QStringLiteral("oxa_pakkeregistrering"));
+        const TOxaLoadableModule* module = m_registrar->RegisterPackageFile(file);
+        if (!RunHandled([&] { RegisterPackageViewers(file, module->Name.toUpper()); })) {
+          m_session->rollbackToSavepoint(QStringLiteral("oxa_pakkeregistrering"));
+          continue;
+        }
+        m_session->releaseSavepoint(QStringLiteral("oxa_pakkeregistrering"));
+        stored = true;
+      }
       m_session->commit();
     } catch (...) {
       m_session->rollback();
       throw;
     }
   });
-  if (ok) ShowMessage(QStringLiteral("Registrering av moduler er utført"));
+  if (ok && stored) ShowMessage(QStringLiteral("Registrering av moduler er utført"));
   RunHandled([this] { Refresh(); });
+}
+
+void TVersionControlDlg::RegisterPackageViewers(const QString& file, const QString& packageId) {
+  try {
+    const std::shared_ptr<IOXAApplication> host = HasApplication() ? GetApplication() : nullptr;
+    const QString names = ReadPackageViewerNames(file, host.get());
+    if (names.isEmpty()) return;
+    for (const QString& listed : names.split(u',')) {
+      const QString name = listed.trimmed();
+      if (name.isEmpty()) continue;
+      // One statement per viewer, so that a viewer registered before keeps its row and nothing
+      // of this name is written.
+      try {
+        execText(m_session.get(),
+                 QStringLiteral("with pakke as (update app__pakke set reg_prosedyre = :reg_prosedyre, "
+                                "katalog = :katalog where pakke_id = :pakke_id), "
+                                "viewer as (insert into app__viewer (viewer_namn, prioritet) "
+                                "values (:viewer_namn, 1) returning viewer_id) "
+                                "insert into app__viewer_pakke (viewer_id, pakke_id) "
+                                "select viewer_id, :pakke_id from viewer"),
+                 {{QStringLiteral("reg_prosedyre"), QString::fromLatin1(OxaRegisterPackageEntry)},
+                  {QStringLiteral("katalog"), QStringLiteral("{app}")},
+                  {QStringLiteral("pakke_id"), packageId},
+                  {QStringLiteral("viewer_namn"), name}});
+      } catch (const db::DbError& e) {
+        if (e.code() != db::ErrorCode::UniqueViolation) throw;
+      }
+    }
+  } catch (const Exception& e) {
+    throw Exception(QStringLiteral("Kan ikke registrere framvisarane i pakken [%1]: %2")
+                        .arg(QFileInfo(file).fileName(), e.message()));
+  }
 }
 
 void TVersionControlDlg::Synchronise() {

@@ -1,9 +1,10 @@
 #pragma once
 // The administrator's window onto the program and package versions stored in the database: it
-// stores the running program and package files as new, signed versions, deletes versions and
-// packages, sets the access role of each version, adds, deletes and prioritises viewers and connects them to tables (what the program reads at its next
-// start to choose a table's viewer), chooses the package folder, and forces an upgrade of every
-// known module followed by a restart.
+// stores the running program and package files as new, signed versions (a package file with the
+// viewer classes it registers), deletes versions and packages, sets the access role of each
+// version, adds, deletes and prioritises viewers and connects them to tables (what the program
+// reads at its next start to choose a table's viewer), chooses the package folder, and forces an
+// upgrade of every known module followed by a restart.
 //
 // The window works on a session of its own, cloned from the version control's: its edits and
 // registrations are committed there when the administrator saves, never together with the main
@@ -69,6 +70,9 @@ class TVersionControlDlg : public QDialog {
  private:
   void RegisterApplication();
   void RegisterPackages();
+  // Stores the viewer classes the package file registers (its RegisterPackage) as viewers of the
+  // package, each in a statement of its own; a viewer stored before is kept as it is.
+  void RegisterPackageViewers(const QString& file, const QString& packageId);
   void Synchronise();
   void Save();
   void ChooseBplDirectory();

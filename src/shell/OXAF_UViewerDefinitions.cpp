@@ -114,6 +114,25 @@ void RegisterStaticPackages() {
   }
 }
 
+QString ReadPackageViewerNames(const QString& filePath, IOXAApplication* host) {
+  QLibrary library(QFileInfo(filePath).absoluteFilePath());
+  if (!library.load()) return {};
+  auto reg = reinterpret_cast<TOxaRegisterPackageProc>(library.resolve(OxaRegisterPackageEntry));
+  if (!reg) return {};
+  if (!host) throw Exception(QStringLiteral("Kan ikke lese framvisarane i pakken [%1] uten programmets applikasjonsobjekt")
+                                 .arg(QFileInfo(filePath).fileName()));
+  QString names;
+  {
+    std::shared_ptr<IOXADynamicLoadPackage> package;
+    reg(host, &package);
+    if (package) package->GetViewerNames(names);
+  }
+  // Nothing but the package's own library holds the package object now, unless the program's
+  // package list does.
+  if (auto unreg = reinterpret_cast<TOxaUnRegisterPackageProc>(library.resolve(OxaUnRegisterPackageEntry))) unreg();
+  return names;
+}
+
 // ---- TOxaLoadablePackage -----------------------------------------------------------------------------
 
 std::unique_ptr<TOxaLoadablePackage> TOxaLoadablePackage::CreateStatic(std::shared_ptr<IOXADynamicLoadPackage> package,

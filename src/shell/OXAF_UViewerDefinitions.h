@@ -33,6 +33,12 @@ const QStringList& OxaKnownPackageFiles();
 // again when the viewer connections are read anew after the packages were let go.
 void RegisterStaticPackages();
 
+// The viewer class names of a package file, joined by ", " as the package answers them: the file
+// is loaded, its RegisterPackage is given the host and the package object it answers is let go of
+// again (UnRegisterPackage). Empty when the file is no library or exports no RegisterPackage. The
+// library stays loaded for the rest of the run, as every package the program loads does.
+QString ReadPackageViewerNames(const QString& filePath, IOXAApplication* host);
+
 // Where a package that cannot be used is reported (named by the database but missing, outside the
 // package folder, failing to load). Each package is reported once per run. Without a sink the
 // report goes to the trace and the program's error output.

@@ -1,7 +1,17 @@
 // A viewer package for the tests: two viewer classes that record the objects they are asked to
-// show (in the property "viewedKeys"), so a test sees which one the program chose.
+// show (in the property "viewedKeys"), so a test sees which one the program chose. It is built
+// again under other file names with other names for its classes (OXA_TEST_VIEWER_A and _B), for
+// tests whose viewers no other test may name.
 #include "Fra_ObjectViewer.h"
 #include "OXA_PackageInitInclude.h"
+#include "OXA_VersionStamp.h"
+
+#ifndef OXA_TEST_VIEWER_A
+#define OXA_TEST_VIEWER_A "TOxaTestViewerA"
+#define OXA_TEST_VIEWER_B "TOxaTestViewerB"
+#endif
+
+OXA_VERSION_STAMP(1, 0, 0, 0, "ProductName=OXA prøvepakke\n")
 
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -24,8 +34,8 @@ class TOxaTestViewerB : public TOxaTestViewerA {
 };
 
 static void setUpTestPackage(oxa::IOXADynamicLoadPackageEx& package) {
-  package.AddViewerClass(oxa::TOxaObjectViewerFrame::FrameClass<TOxaTestViewerA>(QStringLiteral("TOxaTestViewerA")));
-  package.AddViewerClass(oxa::TOxaObjectViewerFrame::FrameClass<TOxaTestViewerB>(QStringLiteral("TOxaTestViewerB")));
+  package.AddViewerClass(oxa::TOxaObjectViewerFrame::FrameClass<TOxaTestViewerA>(QString::fromUtf8(OXA_TEST_VIEWER_A)));
+  package.AddViewerClass(oxa::TOxaObjectViewerFrame::FrameClass<TOxaTestViewerB>(QString::fromUtf8(OXA_TEST_VIEWER_B)));
 }
 
 OXA_VIEWER_PACKAGE(setUpTestPackage)

@@ -3,6 +3,9 @@
 // TOxaTestViewerA and TOxaTestViewerB.
 #include "DbTestSupport.h"
 #include "F_NyObjektRedigering.h"
+#include "OXAF_FDynamicVersionControl.h"
+#include "OXA_DynamicModuleVersionControl_Imp.h"
+#include "VersionControlTestSupport.h"
 #include "OXAF_DMain_Imp.h"
 #include "OXAF_UViewerDefinitions_Imp.h"
 #include "OXA_DOAMetaController.h"
@@ -18,6 +21,8 @@
 #include "widgets/DataGrid.h"
 
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -356,6 +361,84 @@ TEST_F(ViewerRegistryTest, DISABLED_EndsWithAViewerOfThePackage) {
     g_viewerLeftOpen = made.back().release();
   else
     made.clear();
+}
+
+// The administrator registers a package file in the version window: the file's version and the
+// viewer classes the package registers are stored in one transaction, a viewer stored before keeps
+// its row, and the program's next reading of the connections gives a table connected to the new
+// viewer that viewer from the package.
+class PackageRegistrationTest : public ViewerRegistryTest {
+ protected:
+  void SetUp() override {
+    ViewerRegistryTest::SetUp();
+    m_admin = newSession();
+    m_control.SetApplicationFile(QCoreApplication::applicationFilePath());
+    m_control.SetSession(m_admin.get());
+    useTestKeys(m_control);
+  }
+
+  // Chooses the file in the window's open dialog and clicks "Registrer pakker".
+  void registerFromWindow(const QString& file) {
+    TVersionControlDlg dlg(nullptr, &m_control);
+    dlg.SetFileChooser([&](const QString&) { return QStringList{QDir(OxaPackageDirectory()).filePath(file)}; });
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.Pages()->setCurrentIndex(1);
+    QTest::mouseClick(dlg.RegisterPackagesButton(), Qt::LeftButton);
+    // The window answers again after the error.
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.RegisterPackagesButton()->isEnabled());
+    dlg.reject();
+  }
+
+  std::unique_ptr<db::Session> m_admin;
+  TOxaModuleVersionControl m_control;
+};
+
+TEST_F(PackageRegistrationTest, TheRegisteredViewersAreThereAndGiveTheirTableTheViewerAtTheNextLoad) {
+  const QString package = QStringLiteral("OXAREGISTRERINGTEST.SO");
+  cleanup << QStringLiteral("delete from oxa_metadata.app__viewer where viewer_namn in ('TOxaRegistreringA', "
+                            "'TOxaRegistreringB')")
+          << QStringLiteral("delete from oxa_metadata.app__pakke where pakke_id = '%1'").arg(package);
+  // The second viewer was stored before, with a priority of its own.
+  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('TOxaRegistreringB', 7)"));
+
+  registerFromWindow(QStringLiteral("OXARegistreringTest.so"));
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Registrering av moduler er utført")});
+  EXPECT_EQ(adminValue(QStringLiteral("select reg_prosedyre || ' ' || katalog || ' ' || (select string_agg(versjon::text, ',') "
+                                      "from oxa_metadata.app__pakke_versjonar v where v.pakke_id = p.pakke_id) "
+                                      "from oxa_metadata.app__pakke p where pakke_id = '%1'").arg(package)),
+            QStringLiteral("RegisterPackage {app} %1").arg(qint64(1) << 48));
+  EXPECT_EQ(adminValue(QStringLiteral("select string_agg(v.viewer_id || ' ' || v.prioritet || ' ' || "
+                                      "coalesce(p.pakke_id, '-'), ', ' order by v.viewer_id) "
+                                      "from oxa_metadata.app__viewer v left join oxa_metadata.app__viewer_pakke p "
+                                      "on p.viewer_id = v.viewer_id where v.viewer_namn like 'TOxaRegistrering_'")),
+            QStringLiteral("TOxaRegistreringA 1 %1, TOxaRegistreringB 7 -").arg(package));
+
+  // The administrator connects a table to the new viewer; the program reads the connections anew.
+  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer_tabell (viewer_id, tabell_id) "
+                           "values ('TOxaRegistreringA', 205)"));
+  module->LoadTableViewerConnections();
+  IOXAObjectViewer* viewer = viewerFor(205);
+  EXPECT_EQ(viewerClass(viewer), QStringLiteral("TOxaTestViewerA"));
+  EXPECT_GE(OxaLoadablePackageList()->FindByName(package), 0);
+  EXPECT_EQ(reportsOf(package), 0) << reports.join(u'\n').toStdString();
+}
+
+TEST_F(PackageRegistrationTest, APackageWhoseViewersCannotBeStoredLeavesNothingAndSaysWhy) {
+  const QString package = QStringLiteral("OXAREGISTRERINGFEIL.SO");
+  cleanup << QStringLiteral("delete from oxa_metadata.app__viewer where viewer_namn like 'TOxaRegistreringFeil%'")
+          << QStringLiteral("delete from oxa_metadata.app__pakke where pakke_id = '%1'").arg(package);
+
+  registerFromWindow(QStringLiteral("OXARegistreringFeil.so"));
+  ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Kan ikke registrere framvisarane i pakken [OXARegistreringFeil.so]: ")))
+      << messages[0].toStdString();
+  EXPECT_EQ(adminValue(QStringLiteral("select (select count(*) from oxa_metadata.app__pakke where pakke_id = '%1') + "
+                                      "(select count(*) from oxa_metadata.app__pakke_versjonar where pakke_id = '%1') + "
+                                      "(select count(*) from oxa_metadata.app__viewer where viewer_namn like "
+                                      "'TOxaRegistreringFeil%')").arg(package)),
+            QStringLiteral("0"));
 }
 
 }  // namespace

@@ -7,10 +7,27 @@ target_compile_definitions(shell_startup_tests PRIVATE OXA_TEST_PROGRAM="$<TARGE
 # The package lies in the test program's folder, which is the package folder of that program.
 oxa_add_viewer_package(oxa_test_viewer_package FILE OXATestViewer.so FOLDER ${CMAKE_CURRENT_BINARY_DIR}
   ${CMAKE_CURRENT_LIST_DIR}/TestViewerPackage.cpp)
+# The same package under other names, with classes no other test names: one the administrator
+# registers in the version window, and one whose second class name is too long to be stored.
+oxa_add_viewer_package(oxa_registration_test_package FILE OXARegistreringTest.so FOLDER ${CMAKE_CURRENT_BINARY_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/TestViewerPackage.cpp)
+target_compile_definitions(oxa_registration_test_package PRIVATE
+  OXA_TEST_VIEWER_A="TOxaRegistreringA" OXA_TEST_VIEWER_B="TOxaRegistreringB")
+string(REPEAT "X" 101 _tooLong)
+oxa_add_viewer_package(oxa_registration_failing_package FILE OXARegistreringFeil.so FOLDER ${CMAKE_CURRENT_BINARY_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/TestViewerPackage.cpp)
+target_compile_definitions(oxa_registration_failing_package PRIVATE
+  OXA_TEST_VIEWER_A="TOxaRegistreringFeilA" OXA_TEST_VIEWER_B="TOxaRegistreringFeil${_tooLong}")
+
 oxa_add_test(shell_viewer_tests ${CMAKE_CURRENT_LIST_DIR}/ViewerRegistryTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PackageEndTest.cpp LIBS oxa_shell Qt6::Test)
+  ${CMAKE_CURRENT_LIST_DIR}/PackageEndTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VersionControlTestSupport.h ${CMAKE_CURRENT_LIST_DIR}/VersionControlTestSupport.cpp
+  LIBS oxa_shell Qt6::Test)
 oxa_export_for_packages(shell_viewer_tests)
-add_dependencies(shell_viewer_tests oxa_test_viewer_package)
+add_dependencies(shell_viewer_tests oxa_test_viewer_package oxa_registration_test_package
+  oxa_registration_failing_package)
+target_include_directories(shell_viewer_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(shell_viewer_tests PRIVATE OXA_TEST_KEYS="${OXA_TEST_KEYS}")
 
 # oxa_add_program_test(target source PACKAGES packages...): the program run in the test's own
 # process, through its own start-up, so that the test can act on its windows. Its own entry point:
