@@ -144,6 +144,49 @@ TEST_F(DataSetEditTest, FailedPostKeepsWhatWasTyped) {
   EXPECT_EQ(rowsInDatabase(), 50);
 }
 
+// What the server refuses in a record's values is told in the program's words, the field named
+// where the refusal tells which, with the server's message after them; the code stays, and the
+// record keeps what was typed.
+TEST_F(DataSetEditTest, ARefusedValueIsToldInTheProgramsWords) {
+  struct Case {
+    const char* name;
+    int id;             // the record's key after the edit
+    QVariant typed;     // into NAME
+    QString words;      // the message's first line
+    int code;
+  };
+  const Case cases[] = {
+      {"too long", 1, QString(41, u'x'), QStringLiteral("Verdien i feltet NAME er for lang: feltet har plass til 40 tegn."), 0},
+      {"missing", 1, QVariant(), QStringLiteral("Et felt som må ha en verdi, er tomt."), ErrorCode::NotNullViolation},
+      {"duplicate", 2, QStringLiteral("name 1"), QStringLiteral("Verdien finnes allerede i en annen post."),
+       ErrorCode::UniqueViolation},
+  };
+  auto ds = tableDataSet();
+  ds->open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ds->first();
+    ds->edit();
+    ds->fieldByName(QStringLiteral("ID")).setValue(c.id);
+    name(*ds).setValue(c.typed);
+    try {
+      ds->post();
+      ADD_FAILURE() << "the server took it";
+    } catch (const DbError& e) {
+      const QStringList lines = e.message().split(u'\n');
+      EXPECT_EQ(lines.value(0), c.words);
+      EXPECT_GT(lines.size(), 2) << "the server's message follows";
+      EXPECT_EQ(e.code(), c.code);
+      EXPECT_FALSE(e.sqlState().isEmpty());
+    }
+    EXPECT_EQ(ds->state(), DataSetState::Edit);
+    EXPECT_EQ(name(*ds).asString(), c.typed.toString()) << "what was typed stays";
+    ds->cancel();
+  }
+  EXPECT_EQ(nameInDatabase(1), QStringLiteral("name 1"));
+  EXPECT_EQ(rowsInDatabase(), 50);
+}
+
 // Another user's lock, change or deletion is reported in the system's language, and the edit does
 // not start.
 TEST_F(DataSetEditTest, AnotherUsersLockChangeOrDeletionStopsTheEdit) {

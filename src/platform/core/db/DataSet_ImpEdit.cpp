@@ -136,6 +136,43 @@ void DataSet::checkBrowseMode() {
   }
 }
 
+namespace {
+// The server's refusal of a record's values, in the words the program speaks, with the server's own
+// message after them for whoever looks into it; the state and code stay as the server gave them.
+// Other failures pass unchanged.
+[[noreturn]] void rethrowRefusal(const DbError& e, const DataSet& ds, int record) {
+  QString words;
+  const QString state = e.sqlState();
+  if (state == u"22001") {
+    words = QStringLiteral("En verdi er for lang for feltet den står i");
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+      const Field& f = *ds.field(i);
+      if (f.dataType() == DataType::Text && f.size() > 0 && ds.textAt(record, i).size() > f.size()) {
+        words = QStringLiteral("Verdien i feltet %1 er for lang: feltet har plass til %2 tegn")
+                    .arg(f.displayLabel())
+                    .arg(f.size());
+        break;
+      }
+    }
+  } else if (state == u"23502") {
+    words = QStringLiteral("Et felt som må ha en verdi, er tomt");
+  } else if (state == u"23505") {
+    words = QStringLiteral("Verdien finnes allerede i en annen post");
+  } else if (state == u"23503") {
+    words = QStringLiteral("Verdien viser til noe som ikke finnes");
+  } else if (state == u"23514") {
+    words = QStringLiteral("Verdien er ikke tillatt i feltet");
+  } else if (state == u"22003") {
+    words = QStringLiteral("Tallet er for stort for feltet");
+  } else if (state == u"22P02" || state == u"22007" || state == u"22008") {
+    words = QStringLiteral("Verdien passer ikke i feltet");
+  } else {
+    throw e;
+  }
+  throw DbError(words + QStringLiteral(".\n\n") + e.message(), e.sqlState(), e.code());
+}
+}  // namespace
+
 void DataSet::post() {
   d->checkActive();
   d->checkNotOpening();
@@ -170,23 +207,27 @@ void DataSet::post() {
     QVariantList fresh;
     bool haveFresh = false;
     bool committed = false;
-    if (inserting) {
-      std::vector<BoundValue> keys;
-      if (d->callApply(ApplyAction::Insert)) {
-        // The handler wrote the row; its key is what the record holds now.
-        keys = writer.keyAfterWrite(rec, rd, edit.values, std::vector<bool>(size_t(fieldCount()), true));
+    try {
+      if (inserting) {
+        std::vector<BoundValue> keys;
+        if (d->callApply(ApplyAction::Insert)) {
+          // The handler wrote the row; its key is what the record holds now.
+          keys = writer.keyAfterWrite(rec, rd, edit.values, std::vector<bool>(size_t(fieldCount()), true));
+        } else {
+          keys = writer.insert(edit.values, edit.assigned);
+        }
+        if (d->refreshAfterPost && !d->callApply(ApplyAction::Refresh)) haveFresh = writer.readBack(keys, &fresh);
+      } else if (!d->applyHandler && d->refreshAfterPost) {
+        haveFresh = writer.update(rec, rd, edit.values, edit.assigned, &fresh, d->commitOnPost ? &committed : nullptr);
       } else {
-        keys = writer.insert(edit.values, edit.assigned);
+        if (!d->callApply(ApplyAction::Update)) writer.update(rec, rd, edit.values, edit.assigned);
+        if (d->refreshAfterPost && !d->callApply(ApplyAction::Refresh))
+          haveFresh = writer.readBack(writer.keyAfterWrite(rec, rd, edit.values, edit.assigned), &fresh);
       }
-      if (d->refreshAfterPost && !d->callApply(ApplyAction::Refresh)) haveFresh = writer.readBack(keys, &fresh);
-    } else if (!d->applyHandler && d->refreshAfterPost) {
-      haveFresh = writer.update(rec, rd, edit.values, edit.assigned, &fresh, d->commitOnPost ? &committed : nullptr);
-    } else {
-      if (!d->callApply(ApplyAction::Update)) writer.update(rec, rd, edit.values, edit.assigned);
-      if (d->refreshAfterPost && !d->callApply(ApplyAction::Refresh))
-        haveFresh = writer.readBack(writer.keyAfterWrite(rec, rd, edit.values, edit.assigned), &fresh);
+      if (!committed) writer.commitIfAsked();
+    } catch (const DbError& e) {
+      rethrowRefusal(e, *this, r);
     }
-    if (!committed) writer.commitIfAsked();
     DataSetImp::Record& stored = rows.at(r);
     DataSetImp::RowData& sd = rows.dataFor(stored);
     sd.base = haveFresh ? fresh : data;
