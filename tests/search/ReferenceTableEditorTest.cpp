@@ -1,18 +1,21 @@
-// The reference-table editor on the subject words of the photo collection: rows edited, inserted
-// and deleted in the window's transaction, saved and undone, closing with unsaved changes, and
-// duplicates merged into one row; and the object selector that picks rows in it.
+// The reference-table editor on the subject words of the photo collection: rows edited (in the
+// grid and on the "Redigere" page), inserted and deleted in the window's transaction, saved and
+// undone, closing with unsaved changes, and duplicates merged into one row; and the object
+// selector that picks rows in it.
 #include "EditorsFixture.h"
 
 #include "OXA_MetaData.h"
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "db/AccessTexts.h"
+#include "widgets/DataInspector.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QMimeData>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeView>
 
@@ -104,6 +107,45 @@ class ReferenceTableEditorTest : public EditorsTest {
 
   static bool canSave(QObject* editor) { return part<QAction>(editor, "acLagre")->isEnabled(); }
 
+  // The window shown and active, so that its keys reach it.
+  static void activate(QWidget* editor) {
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+  }
+
+  // Clicks the tab of the "Redigere" page; answers the page's inspector.
+  static widgets::DataInspector* clickEditPage(QWidget* editor) {
+    auto* pages = part<QTabWidget>(editor, "PageControl1");
+    const int page = pages->indexOf(part<QWidget>(editor, "tshRedigere"));
+    EXPECT_EQ(pages->tabText(page), QStringLiteral("Redigere"));
+    QTabBar* tabs = pages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(page).center());
+    EXPECT_EQ(pages->currentIndex(), page);
+    return part<widgets::DataInspector>(editor, "dataInspector1");
+  }
+
+  // Clicks the value of the field on the "Redigere" page and types the text over what it holds
+  // (an empty text empties it); answers the open editor, which keeps the focus.
+  static QLineEdit* typeIntoPage(widgets::DataInspector* inspector, const char* field, const QString& text) {
+    QTreeView* view = inspector->view();
+    const QModelIndex index = view->model()->index(inspector->rowOfField(QString::fromLatin1(field)), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    QLineEdit* cell = nullptr;
+    for (QLineEdit* edit : view->viewport()->findChildren<QLineEdit*>())
+      if (edit->isVisible()) cell = edit;
+    EXPECT_NE(cell, nullptr) << "the value opens for typing";
+    if (!cell) return nullptr;
+    cell->selectAll();
+    if (text.isEmpty()) QTest::keyClick(cell, Qt::Key_Backspace);
+    else QTest::keyClicks(cell, text);
+    return cell;
+  }
+
+  static QString pageText(widgets::DataInspector* inspector, const char* field) {
+    return inspector->text(inspector->rowOfField(QString::fromLatin1(field)));
+  }
+
   TOxaMetaData_Table* words = nullptr;
   QString prefix;
 };
@@ -173,6 +215,100 @@ TEST_F(ReferenceTableEditorTest, ARefusedWriteIsShownAndNothingIsSaved) {
   trigger(editor, "acAngre");
   EXPECT_EQ(committedWords(), QStringList({word("a"), word("b")}));
   EXPECT_GE(recordOf(editor, word("b")), 0) << "the window works on";
+}
+
+// The "Redigere" page shows the grid's current row field by field; what is typed there is saved
+// with Ctrl+S as the grid's changes are, and shows in the grid.
+TEST_F(ReferenceTableEditorTest, TheEditPageEditsTheGridsCurrentRow) {
+  addWords({QStringLiteral("a"), QStringLiteral("b")});
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  activate(editor);
+  widgets::DataInspector* page = clickEditPage(editor);
+  ASSERT_NE(page, nullptr);
+  auto* grid = part<widgets::DataGrid>(editor, "grid1");
+  const int wordRow = page->rowOfField(QStringLiteral("EMNEORD"));
+  ASSERT_GE(wordRow, 0);
+  EXPECT_EQ(page->caption(wordRow), QStringLiteral("Emneord")) << "the label of the metadata";
+
+  clickRecord(editor, recordOf(editor, word("a")), false);
+  EXPECT_EQ(pageText(page, "EMNEORD"), word("a"));
+  EXPECT_FALSE(page->rowEditable(wordRow)) << "read-only until editing is allowed";
+
+  click(editor, "btnTillatRedigering");
+  EXPECT_TRUE(page->rowEditable(wordRow));
+  QLineEdit* cell = typeIntoPage(page, "EMNEORD", word("a2"));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(canSave(editor)) << "typing started the change";
+  EXPECT_EQ(committedWords(), QStringList({word("a"), word("b")}));
+  QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(committedWords(), QStringList({word("a2"), word("b")}));
+  EXPECT_FALSE(canSave(editor));
+  const int a = recordOf(editor, word("a2"));
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(grid->cellText(grid->findColumnByField(QStringLiteral("EMNEORD")), a), word("a2"));
+  EXPECT_EQ(pageText(page, "EMNEORD"), word("a2"));
+
+  // Another row in the grid shows on the page.
+  clickRecord(editor, recordOf(editor, word("b")), false);
+  EXPECT_EQ(pageText(page, "EMNEORD"), word("b"));
+  // And a change in the grid's cell shows there too.
+  typeWord(editor, recordOf(editor, word("b")), word("b2"));
+  EXPECT_EQ(pageText(page, "EMNEORD"), word("b2"));
+  trigger(editor, "acAngre");
+  clickRecord(editor, recordOf(editor, word("b")), false);
+  EXPECT_EQ(pageText(page, "EMNEORD"), word("b")) << "undone";
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  screenshot(editor, QStringLiteral("reference_table_editor_edit_page.png"));
+}
+
+// A value refused on the "Redigere" page is told in Norwegian, Ctrl+S saves nothing, and the page
+// keeps what was typed until it is mended or undone.
+TEST_F(ReferenceTableEditorTest, AValueRefusedOnTheEditPageIsToldAndNothingIsSaved) {
+  addWords({QStringLiteral("a"), QStringLiteral("b")});
+  TfrmReferanseTabellRedigering* editor = openWords();
+  ASSERT_NE(editor, nullptr);
+  activate(editor);
+  click(editor, "btnTillatRedigering");
+  widgets::DataInspector* page = clickEditPage(editor);
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    const char* name;
+    QString typed;
+    QString message;  // how the message begins
+  };
+  const Case cases[] = {
+      {"too long for the column", QString(61, u'x'),
+       QStringLiteral("Verdien i feltet Emneord er for lang: feltet har plass til 60 tegn.")},
+      {"another row's word", word("a"), QStringLiteral("Verdien finnes allerede i en annen post.")},
+      {"empty", QString(), QStringLiteral("Feltet Emneord må ha en verdi")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    clickRecord(editor, recordOf(editor, word("b")), false);
+    QLineEdit* cell = typeIntoPage(page, "EMNEORD", c.typed);
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[0].startsWith(c.message)) << messages[0].toStdString();
+    EXPECT_EQ(committedWords(), QStringList({word("a"), word("b")})) << "nothing saved";
+    EXPECT_EQ(pageText(page, "EMNEORD"), c.typed) << "what was typed stays";
+    EXPECT_TRUE(canSave(editor)) << "the change is still pending, not reported saved";
+
+    // The page works on: the change is undone, and the row shows what the server holds.
+    part<QToolButton>(editor, "btnAngre")->click();
+    EXPECT_EQ(pageText(page, "EMNEORD"), word("b"));
+    EXPECT_FALSE(canSave(editor));
+  }
+  // A good value after the refusals is saved.
+  clickRecord(editor, recordOf(editor, word("b")), false);
+  QLineEdit* cell = typeIntoPage(page, "EMNEORD", word("b3"));
+  ASSERT_NE(cell, nullptr);
+  messages.clear();
+  QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(committedWords(), QStringList({word("a"), word("b3")}));
 }
 
 TEST_F(ReferenceTableEditorTest, ClosingWithUnsavedChangesAsks) {

@@ -23,6 +23,7 @@
 #include "db/Query.h"
 #include "widgets/D_L1ExpressGridExport.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DataInspector.h"
 #include "widgets/DataNavigator.h"
 #include "widgets/PropertyGrid.h"
 
@@ -113,6 +114,7 @@ TfrmReferanseTabellRedigering::TfrmReferanseTabellRedigering(QWidget* owner) : Q
 
 TfrmReferanseTabellRedigering::~TfrmReferanseTabellRedigering() {
   grid1->setDataSet(nullptr);
+  dataInspector1->setDataSet(nullptr);
   DBNavigator1->setDataSet(nullptr);
   DBNavigator2->setDataSet(nullptr);
   // The data set goes before the services of its session; a search still running is broken and
@@ -232,6 +234,17 @@ void TfrmReferanseTabellRedigering::BuildForm() {
                                      "4. Trykk \"Slå sammen markerte til destinasjon\"."));
   mergeLayout->addWidget(steps, 1);
   PageControl1->addTab(tshNormalisering, QStringLiteral("Normalisering"));
+
+  // The current row field by field, on the same data set as the rows: the grid and the page show
+  // the same row and the same changes.
+  tshRedigere = new QWidget;
+  tshRedigere->setObjectName(QStringLiteral("tshRedigere"));
+  auto* editLayout = new QVBoxLayout(tshRedigere);
+  editLayout->setContentsMargins(2, 2, 2, 2);
+  dataInspector1 = new widgets::DataInspector(tshRedigere);
+  dataInspector1->setObjectName(QStringLiteral("dataInspector1"));
+  editLayout->addWidget(dataInspector1);
+  PageControl1->addTab(tshRedigere, QStringLiteral("Redigere"));
   splitter->addWidget(left);
 
   // Right: the commands over the rows, the rows, and the OK panel of the picking dialog.
@@ -257,8 +270,12 @@ void TfrmReferanseTabellRedigering::BuildForm() {
     navigator->setConfirmDelete(confirmDelete);
     topPanel->addWidget(navigator);
   }
-  topPanel->addWidget(ActionButton(right, acLagre));
-  topPanel->addWidget(ActionButton(right, acAngre));
+  QToolButton* btnLagre = ActionButton(right, acLagre);
+  btnLagre->setObjectName(QStringLiteral("btnLagre"));
+  topPanel->addWidget(btnLagre);
+  QToolButton* btnAngre = ActionButton(right, acAngre);
+  btnAngre->setObjectName(QStringLiteral("btnAngre"));
+  topPanel->addWidget(btnAngre);
   btnGroupMode = ToggleButton(right, QStringLiteral("btnGroupMode"), QStringLiteral("Sortering/gruppering"));
   btnTillatRedigering = ToggleButton(right, QStringLiteral("btnTillatRedigering"), QStringLiteral("Tillat redigering"));
   auto* btnAntall = new QToolButton(right);
@@ -326,6 +343,11 @@ void TfrmReferanseTabellRedigering::BuildForm() {
   });
   connect(grid1, &widgets::DataGrid::writeRefused, this,
           [this](const QString& message) { RunCommand([&] { throw Exception(message); }); });
+  // Told at once: a command would first take in the inspector's editor, which is what was refused.
+  connect(dataInspector1, &widgets::DataInspector::writeRefused, this, [this](const QString& message) {
+    RunHandled([&] { throw Exception(message); });
+    UpdateSaveCommands();
+  });
   auto update = [this] { UpdateSaveCommands(); };
   connect(dataset1, &db::DataSet::stateChanged, this, update);
   connect(dataset1, &db::DataSet::recordChanged, this, update);
@@ -345,7 +367,9 @@ void TfrmReferanseTabellRedigering::BuildForm() {
 }
 
 void TfrmReferanseTabellRedigering::RunCommand(const std::function<void()>& command) {
-  RunHandled(command);
+  // What is being typed on the "Redigere" page counts before any command; a value the data set
+  // refuses has been told, and the command does not run on it.
+  if (dataInspector1->postEditor()) RunHandled(command);
   UpdateSaveCommands();
 }
 
@@ -436,6 +460,7 @@ void TfrmReferanseTabellRedigering::InternVisDegMed(TOXA_MetaController* control
   ApplyRequiredFlags(dataset1, table);
   ApplyDisplayLabels(dataset1, table);
   grid1->setDataSet(dataset1);
+  dataInspector1->setDataSet(dataset1);
   grid1->clearColumns();
   ApplyFieldCaptionsAndWidths(grid1, table);
   DBNavigator1->setDataSet(dataset1);
@@ -539,6 +564,7 @@ void TfrmReferanseTabellRedigering::SearchFinished() {
   acStopp->setEnabled(false);
   if (dataset1->active()) {
     if (TOxaMetaData_Table* table = GetTable()) ApplyDisplayLabels(dataset1, table);
+    dataInspector1->refresh();
   }
   UpdateSaveCommands();
 }
@@ -575,6 +601,7 @@ void TfrmReferanseTabellRedigering::SetEditingAllowed(bool on) {
   }
   dataset1->setReadOnly(!on);
   grid1->setEditable(on);
+  dataInspector1->setEditable(on);
   DBNavigator1->updateButtons();
   DBNavigator2->updateButtons();
   if (m_picking) ApplySelectionStyle();
@@ -754,6 +781,7 @@ bool TfrmReferanseTabellRedigering::SelectObjects(IOXAObjectSelector* selector) 
 
 bool TfrmReferanseTabellRedigering::CanClose() {
   if (!dataset1 || !dataset1->active() || !m_services) return true;
+  if (!dataInspector1->postEditor()) return false;
   if (!RunHandled([this] { m_services->PostPendingEdits(this); })) return false;
   if (!m_services->HasPendingChanges(this, true)) return true;
   QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), QStringLiteral("Lagre endringer?"),

@@ -1,7 +1,8 @@
 #pragma once
 // The reference-table editor: all rows of one of the collection's small code tables (kinds,
-// techniques, keywords) in a grid, searched through a search form, edited, inserted, deleted and
-// counted in the window's own transaction (saved with "Lagre", undone with "Angre"), exported, and,
+// techniques, keywords) in a grid, searched through a search form, edited (in the grid, or the
+// current row field by field on the "Redigere" page), inserted, deleted and counted in the
+// window's own transaction (saved with "Lagre", undone with "Angre"), exported, and,
 // for tables flagged for it, duplicates merged into one destination row ("Normalisering"). Shown
 // modally in picking mode, the same form is the dialog of the object selector.
 
@@ -29,6 +30,7 @@ class DataSet;
 
 namespace oxa::widgets {
 class DataGrid;
+class DataInspector;
 class DataNavigator;
 class PropertyGrid;
 }  // namespace oxa::widgets
@@ -117,6 +119,8 @@ class TfrmReferanseTabellRedigering : public QWidget {
   widgets::PropertyGrid* searchInspector = nullptr;
   QToolButton* btnStopp = nullptr;
   QLineEdit* txtDestinasjon = nullptr;
+  QWidget* tshRedigere = nullptr;
+  widgets::DataInspector* dataInspector1 = nullptr;
   widgets::DataNavigator* DBNavigator1 = nullptr;
   widgets::DataNavigator* DBNavigator2 = nullptr;
   QToolButton* btnGroupMode = nullptr;
