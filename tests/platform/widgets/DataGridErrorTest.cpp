@@ -1,8 +1,7 @@
 // Errors met while the user works in the result grid reach the program's error routine instead of
 // being thrown through Qt's event loop, nothing is reported as saved that was not, and the grid
 // goes on working.
-#include "../db/DataSetTestSupport.h"
-#include "ErrorRoutine.h"
+#include "ReportedErrorsFixture.h"
 #include "widgets/DataGrid.h"
 #include "widgets/L1ExpressGrid.h"
 
@@ -18,13 +17,10 @@ using namespace oxa::widgets;
 
 namespace {
 
-class DataGridErrorTest : public DataSetTableTest {
+class DataGridErrorTest : public ReportedErrorsTableTest {
  protected:
   void SetUp() override {
-    DataSetTableTest::SetUp();
-    SetErrorRoutine([this](const std::exception& e) { reported << QString::fromUtf8(e.what()); });
-    ds = tableDataSet();
-    ds->open();
+    ReportedErrorsTableTest::SetUp();
     grid = std::make_unique<DataGrid>();
     grid->resize(700, 400);
     CreateColumnsForDataset(grid.get(), ds.get(), false);
@@ -36,16 +32,12 @@ class DataGridErrorTest : public DataSetTableTest {
     QApplication::processEvents();
   }
   void TearDown() override {
-    SetErrorRoutine({});
     grid.reset();
-    ds.reset();
-    DataSetTableTest::TearDown();
+    ReportedErrorsTableTest::TearDown();
   }
 
   int focusedViewRow() const { return grid->view()->currentIndex().row(); }
 
-  QStringList reported;
-  std::unique_ptr<db::DataSet> ds;
   std::unique_ptr<DataGrid> grid;
 };
 

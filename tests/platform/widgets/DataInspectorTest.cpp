@@ -1,8 +1,7 @@
 // The data inspector of a data set's current record: it follows the record, writes what is typed
 // through the data set, keeps read-only fields read-only, and hands a refused value to the
 // program's error routine with what was typed kept.
-#include "../db/DataSetTestSupport.h"
-#include "ErrorRoutine.h"
+#include "ReportedErrorsFixture.h"
 #include "widgets/DataInspector.h"
 
 #include <QtTest/QTest>
@@ -16,13 +15,10 @@ using namespace oxa::widgets;
 
 namespace {
 
-class DataInspectorTest : public DataSetTableTest {
+class DataInspectorTest : public ReportedErrorsTableTest {
  protected:
   void SetUp() override {
-    DataSetTableTest::SetUp();
-    SetErrorRoutine([this](const std::exception& e) { reported << QString::fromUtf8(e.what()); });
-    ds = tableDataSet();
-    ds->open();
+    ReportedErrorsTableTest::SetUp();
     inspector = std::make_unique<DataInspector>();
     inspector->resize(500, 400);
     inspector->setDataSet(ds.get());
@@ -31,10 +27,8 @@ class DataInspectorTest : public DataSetTableTest {
     QApplication::processEvents();
   }
   void TearDown() override {
-    SetErrorRoutine({});
     inspector.reset();
-    ds.reset();
-    DataSetTableTest::TearDown();
+    ReportedErrorsTableTest::TearDown();
   }
 
   int row(const char* field) const { return inspector->rowOfField(QString::fromLatin1(field)); }
@@ -61,8 +55,6 @@ class DataInspectorTest : public DataSetTableTest {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  QStringList reported;
-  std::unique_ptr<db::DataSet> ds;
   std::unique_ptr<DataInspector> inspector;
 };
 
