@@ -516,7 +516,7 @@ Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>&
   Pipeline out;
   out.results.resize(commands.size());
   // Sent right behind the end of a read still on its way, whose answer comes first.
-  const bool afterReadEnd = conn == m_conn && readEndOnItsWay(conn);
+  const bool afterReadEnd = readEndOnItsWay(conn);
   Statements* statements = conn == m_conn ? m_statements.get() : nullptr;
   const bool inTransaction = !afterReadEnd && PQtransactionStatus(conn) == PQTRANS_INTRANS;
   Sent sent;

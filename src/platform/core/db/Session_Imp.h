@@ -70,8 +70,8 @@ struct Session::Reader {
   PGcancel* cancel = nullptr;
   quint64 settingsVersion = 0;
   bool inUse = false;
-  // The end of its last transaction is on its way; the answer is read before the next use.
-  bool ending = false;
+  // The end of its last transaction may still be on its way (see sendReadEnd): the connection is
+  // then in pipeline mode, and its next round trip takes that answer first.
   // When no result used it any more; it is closed once it has been idle for the reader idle time.
   std::chrono::steady_clock::time_point idleSince = std::chrono::steady_clock::now();
 };
@@ -128,10 +128,10 @@ struct BusyScope {
   ~BusyScope() { flag = false; }
 };
 
-// The end of the read-only transaction of a result read on the session's own connection is sent
-// in pipeline mode without waiting for its answer, and the connection stays in pipeline mode until
-// its next round trip, which goes right behind the end and takes its answer first. False when the
-// connection is gone.
+// The end of the read-only transaction of a result read on the session's own connection, or on a
+// reading connection, is sent in pipeline mode without waiting for its answer, and the connection
+// stays in pipeline mode until its next round trip, which goes right behind the end and takes its
+// answer first. False when the connection is gone.
 bool sendReadEnd(PGconn* conn) noexcept;
 inline bool readEndOnItsWay(PGconn* conn) { return PQpipelineStatus(conn) != PQ_PIPELINE_OFF; }
 // Takes the answer to the end up to its sync point, leaving the connection in pipeline mode; false

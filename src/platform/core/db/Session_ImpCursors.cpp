@@ -27,17 +27,12 @@ static bool stillConnected(PGconn* conn) {
   return PQstatus(conn) == CONNECTION_OK;
 }
 
-// Reads the answer to the end of a reading connection's last transaction when it is still on its
-// way; false when the connection cannot be used again.
-static bool settled(PGconn* conn, bool* ending) {
-  if (!*ending) return true;
-  *ending = false;
-  bool good = true;
-  while (PGresult* res = PQgetResult(conn)) {
-    good = good && PQresultStatus(res) == PGRES_COMMAND_OK;
-    PQclear(res);
-  }
-  return good && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+// Waits for the answer to the end of a reading connection's last transaction when it is still on
+// its way, for a use that cannot go right behind it; false when the connection cannot be used
+// again.
+static bool settled(PGconn* conn) {
+  settleReadEnd(conn);
+  return PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
 }
 
 namespace {
@@ -126,7 +121,9 @@ Session::Reader& Session::takeReader() {
     Reader& r = *m_readers[i];
     if (r.inUse) {
       ++i;
-    } else if (!settled(r.conn, &r.ending) || !stillConnected(r.conn)) {
+    } else if (!stillConnected(r.conn)) {
+      // The end of its last transaction may still be on its way: the next round trip goes right
+      // behind it and takes its answer first (see runPipeline), instead of waiting for it here.
       dropReader(r);
     } else {
       found = &r;
@@ -277,7 +274,7 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly) {
   for (size_t i = 0; i < m_readers.size() && !found;) {
     Reader& r = *m_readers[i];
     if (r.inUse) ++i;
-    else if (!settled(r.conn, &r.ending) || !stillConnected(r.conn)) dropReader(r);
+    else if (!settled(r.conn) || !stillConnected(r.conn)) dropReader(r);
     else found = &r;
   }
   if (!found) {
@@ -758,12 +755,10 @@ Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
 void Session::finishCursor(Cursor& c) noexcept {
   if (c.reader) {
     // Its transaction ends with it. The end is sent without waiting for the answer: the server
-    // ends the transaction as soon as it reads it, and the answer is read before the connection's
-    // next use.
+    // ends the transaction as soon as it reads it, and the connection's next round trip goes
+    // right behind it and takes its answer first.
     Reader& r = *c.reader;
-    const char* end = PQtransactionStatus(r.conn) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT";
-    if (PQstatus(r.conn) == CONNECTION_OK && PQsendQuery(r.conn, end)) {
-      r.ending = true;
+    if (PQstatus(r.conn) == CONNECTION_OK && sendReadEnd(r.conn)) {
       releaseReader(r);
     } else {
       dropReader(r);
