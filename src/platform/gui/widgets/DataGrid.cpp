@@ -461,6 +461,34 @@ class HeaderDragStarter : public QObject {
   QPoint m_pressPos;
   int m_section = -1;
 };
+
+// The grid's view. A new result is laid out and painted whole when the view next paints; making its
+// first row current, with the view at its top left, needs neither a scroll nor a repaint of that
+// row, and asking for either lays the view out at once (row height and header), twice for each
+// result a viewer opens.
+class GridTreeView : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+  void reset() override {
+    m_repaintPending = true;
+    QTreeView::reset();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    m_repaintPending = false;
+    QTreeView::paintEvent(event);
+  }
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    if (m_repaintPending && !previous.isValid() && current.row() == 0 && !current.parent().isValid() &&
+        verticalScrollBar()->value() == 0 && horizontalScrollBar()->value() == 0)
+      return;
+    QTreeView::currentChanged(current, previous);
+  }
+
+ private:
+  bool m_repaintPending = false;
+};
 }  // namespace
 
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
@@ -476,7 +504,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
 
   m_groupPanel = new DataGridGroupPanel(this);
   m_groupPanel->setVisible(false);
-  m_view = new QTreeView(this);
+  m_view = new GridTreeView(this);
   PaintScrollBarsInBands(m_view);
   m_view->setModel(m_sortModel);
   m_view->setRootIsDecorated(false);
