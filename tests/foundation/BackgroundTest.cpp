@@ -80,14 +80,17 @@ TEST_F(BackgroundOpenTest, StoppedSearchShowsTheCancelMessageAndFails) {
   bool failed = false;
   QString message;
   int calls = 0;
+  const QString app = oxa::test::uniqueName(QStringLiteral("stopped"));
+  session->setModuleName(app);
   OpenDataSetInBackground(&ds, QStringLiteral("select pg_sleep(30) as x"), [&](TOXADataSetThread& t) {
     ++calls;
     failed = t.Failed();
     message = t.ErrorMessage();
   });
-  waitUntil([] { return false; }, 300);
+  // A stop reaches only a statement the server runs: its connections go by the session's name.
+  ASSERT_TRUE(oxa::test::waitUntilSleeping(QStringLiteral("application_name = '%1'").arg(app)));
   session->breakExecution();
-  ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
   EXPECT_TRUE(failed);
   EXPECT_FALSE(message.isEmpty());
   ASSERT_EQ(answerer.count(), 1);
@@ -119,7 +122,7 @@ TEST_F(BackgroundJobTest, JobReportsThroughThePipeAndEnds) {
   TOxaDOADBBackgroundThreadWindow* w = jobWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->windowTitle() == QStringLiteral("Aktiv - Eksempel") || w->windowTitle().endsWith(QStringLiteral("% - Eksempel")));
-  ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Ferdig - ")); }, 10000));
+  ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Ferdig - ")); }));
   ASSERT_TRUE(waitUntil([w] { return w->LogBox() && w->LogBox()->blockCount() >= 3; }));
   EXPECT_TRUE(waitUntil([w] { return w->ProgressBar()->value() == 100; })) << w->ProgressBar()->value();
   EXPECT_FALSE(w->StatusLabel()->text().isEmpty());
@@ -157,7 +160,7 @@ TEST_F(BackgroundJobTest, PipeMessagesMoveBarStatusAndLog) {
   EXPECT_FALSE(w->close()) << "no closing while the job runs";
   EXPECT_EQ(answerer.count(), 1);
   w->RequestStop();
-  ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Avbrutt - ")); }, 10000));
+  ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Avbrutt - ")); }));
   EXPECT_EQ(answerer.count(), 1) << "a stopped job shows no error";
 }
 
@@ -166,7 +169,7 @@ TEST_F(BackgroundJobTest, FailingJobShowsItsErrorOnce) {
   services->ExecuteSQLInBackground("select 1/0", "Feil", "");
   TOxaDOADBBackgroundThreadWindow* w = jobWindow();
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Feilet - ")); }, 10000));
+  ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Feilet - ")); }));
   EXPECT_TRUE(w->Failed());
   EXPECT_TRUE(w->StatusLabel()->text().contains(QStringLiteral("tilbakestilt")));
   ASSERT_EQ(answerer.count(), 1);
@@ -190,9 +193,9 @@ TEST_F(BackgroundJobTest, JobWhoseConnectionIsEndedSaysSoAndSavesNothing) {
     return int(services->SelectInteger(
         QStringLiteral("select coalesce(max(pid), 0) from pg_stat_activity where state = 'active' and query = '%1'").arg(sql), 0));
   };
-  ASSERT_TRUE(waitUntil([&] { return jobPid() != 0; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return jobPid() != 0; }));
   oxa::test::adminExec(QStringLiteral("select pg_terminate_backend(%1)").arg(jobPid()));
-  ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Feilet - ")); }, 10000));
+  ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Feilet - ")); }));
   ASSERT_EQ(answerer.count(), 1);
   EXPECT_TRUE(answerer.seen()[0].text.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << answerer.seen()[0].text.toStdString();
   EXPECT_TRUE(w->close());

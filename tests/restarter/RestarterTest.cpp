@@ -1,7 +1,7 @@
 // The restarter, run as the program runs it: a restart file in a private folder, new files next
 // to their targets in the program's folder, and the program started again with its parameters.
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -45,9 +45,11 @@ class RestarterTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_private.isValid() && m_program.isValid());
     ::chmod(QFile::encodeName(m_private.path()).constData(), 0700);
-    // The "program": writes its parameters, one a line, next to itself.
+    // The "program": writes its parameters, one a line, next to itself, and only then gives the
+    // file its name, so that a file under that name is whole (even without parameters).
     writeFile(m_program.filePath(QStringLiteral("prog")),
-              "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$0\")/started.txt\"\n",
+              "#!/bin/sh\nd=$(dirname \"$0\")\nfor a in \"$@\"; do echo \"$a\"; done > \"$d/started.tmp\"\n"
+              "mv \"$d/started.tmp\" \"$d/started.txt\"\n",
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeFile(m_program.filePath(QStringLiteral("oxa.so")), "old");
     writeFile(m_program.filePath(QStringLiteral(".oxaNEW")), "new");
@@ -56,11 +58,11 @@ class RestarterTest : public ::testing::Test {
   QString ini() const { return m_private.filePath(QStringLiteral("ini1234.tmp")); }
   QString prog() const { return m_program.filePath(QStringLiteral("prog")); }
   QString started() const { return m_program.filePath(QStringLiteral("started.txt")); }
+  // Whether the program has started and written its parameters, waiting for it as long as the
+  // tests wait for anything.
   bool waitStarted() const {
-    for (int i = 0; i < 200; ++i) {
-      if (readFile(started()).endsWith('\n') || (QFileInfo::exists(started()) && i > 20)) return true;
-      QThread::msleep(25);
-    }
+    const QDeadlineTimer limit(20000);
+    while (!QFileInfo::exists(started()) && !limit.hasExpired()) QThread::msleep(10);
     return QFileInfo::exists(started());
   }
   QByteArray restartSection(const QString& cmdline, qint64 handle = 0) const {

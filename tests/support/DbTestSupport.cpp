@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -67,12 +68,20 @@ bool terminateBackends(const QString& condition) {
   });
 }
 
-bool waitUntilSleeping(const QString& condition) {
+// Waits until a server process that both conditions on pg_stat_activity pick out shows.
+static bool waitUntilShown(const QString& waiting, const QString& condition) {
   return waitUntil([&] {
-    return adminValue(QStringLiteral("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and (") +
-                      condition + QStringLiteral(")"))
+    return adminValue(QStringLiteral("select count(*) from pg_stat_activity where %1 and (%2)").arg(waiting, condition))
                .toInt() > 0;
   });
+}
+
+bool waitUntilSleeping(const QString& condition) {
+  return waitUntilShown(QStringLiteral("wait_event = 'PgSleep'"), condition);
+}
+
+bool waitUntilLockWaiting(const QString& condition) {
+  return waitUntilShown(QStringLiteral("wait_event_type = 'Lock'"), condition);
 }
 
 bool terminateBackend(int pid) { return terminateBackends(QStringLiteral("pid = %1").arg(pid)); }
@@ -121,6 +130,12 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QThread::msleep(5);
   }
   return true;
+}
+
+bool waitForQueued() {
+  auto reached = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [reached] { *reached = true; });
+  return waitUntil([&] { return *reached; });
 }
 
 QString adminValue(const QString& sql) {

@@ -43,6 +43,8 @@ bool terminateBackend(int pid);
 // statement, as one that is to be cancelled must: a cancel sent before the statement has reached
 // the server stops nothing.
 bool waitUntilSleeping(const QString& condition);
+// Waits until a server process that a condition on pg_stat_activity picks out waits for a lock.
+bool waitUntilLockWaiting(const QString& condition);
 
 // A name unique to this process and call, for tables and rows a test makes.
 QString uniqueName(const QString& prefix);
@@ -62,4 +64,8 @@ namespace oxa::test {
 // Processes events until the condition holds or the time is up; answers the condition. (QTest's
 // QTRY_ macros report through QTest, which GoogleTest does not hear, so they must not be used.)
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
+// Lets what is queued by now run: the events posted and the zero-time timers started before the
+// call come before the one it starts. So a test sees that a queued step did not do something
+// without waiting a while for it.
+bool waitForQueued();
 }  // namespace oxa::test

@@ -2,7 +2,6 @@
 #include "DataSetTestSupport.h"
 #include "widgets/DataSetModel.h"
 
-#include <QtCore/QElapsedTimer>
 
 using namespace oxa::db;
 using namespace oxa::test;

@@ -5,8 +5,8 @@
 #include "db/DbError.h"
 #include "db/OpenAhead.h"
 
-#include <QtCore/QElapsedTimer>
-
+#include <functional>
+#include <future>
 #include <optional>
 
 namespace {
@@ -131,7 +131,7 @@ TEST_F(DataSetOpenAheadTest, ABackgroundOpenTakesTheResultWhenItsAnswerComes) {
   ds->openInBackground([&](DataSet&, const BackgroundOpenResult& r) { outcome = r; });
   EXPECT_TRUE(ds->isOpeningInBackground());
   holder.reset();  // its lock goes with it, and the server answers
-  ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
   // The statement that waited before the open answered it; it was not sent again.
   EXPECT_FALSE(outcome->failed) << outcome->message.toStdString();
   EXPECT_LT(ds->fieldByName(QStringLiteral("began")).asInteger(), waiting);
@@ -153,7 +153,7 @@ TEST_F(DataSetOpenAheadTest, SettingsChangedAfterTheStatementWentMakeTheOpenRunI
     if (inBackground) {
       std::optional<BackgroundOpenResult> outcome;
       ds->openInBackground([&](DataSet&, const BackgroundOpenResult& r) { outcome = r; });
-      ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10000));
+      ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
       ASSERT_FALSE(outcome->failed) << outcome->message.toStdString();
     } else {
       ds->open();
@@ -163,22 +163,36 @@ TEST_F(DataSetOpenAheadTest, SettingsChangedAfterTheStatementWentMakeTheOpenRunI
   }
 }
 
+// The statement waits for a lock the test holds all along: a cancel or log-off that waited for its
+// end instead of stopping it would never come back, and the server would still show it waiting.
 TEST_F(DataSetOpenAheadTest, CancellingOrLoggingOffStopsTheStatement) {
-  openDataSetAhead(session.get(), sleeper(), 25, true);
-  ASSERT_TRUE(waitUntil([&] { return sleeperRuns(); }, 10000));
-  QElapsedTimer t;
-  t.start();
-  cancelOpenAhead(session.get());
-  EXPECT_LT(t.elapsed(), 10000);
-  EXPECT_FALSE(sleeperRuns());
-  EXPECT_EQ(selectInt(*session, QStringLiteral("select count(*) from %1").arg(table)), 50);
-
-  openDataSetAhead(session.get(), sleeper(), 25, true);
-  ASSERT_TRUE(waitUntil([&] { return sleeperRuns(); }, 10000));
-  t.restart();
-  session->logOff();
-  EXPECT_LT(t.elapsed(), 10000);
-  EXPECT_FALSE(sleeperRuns());
+  const struct {
+    const char* name;
+    std::function<void(Session*)> stop;
+    bool servesOn;  // the session answers the next statement
+  } cases[] = {{"cancel", [](Session* s) { cancelOpenAhead(s); }, true},
+               {"log-off", [](Session* s) { s->logOff(); }, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto holder = lockHolder();
+    openDataSetAhead(session.get(), lockedSql(), 25, true);
+    ASSERT_TRUE(waitUntil([&] { return waitingFor(*holder) == 1; }));
+    // Should the call wait for the statement after all, the lock goes after a while, so that the
+    // test fails instead of hanging.
+    std::promise<void> stopped;
+    auto rescued = std::async(std::launch::async, [done = stopped.get_future(), pid = holder->sessionId()] {
+      if (done.wait_for(std::chrono::minutes(1)) == std::future_status::ready) return false;
+      terminateBackend(pid);
+      return true;
+    });
+    c.stop(session.get());
+    stopped.set_value();
+    EXPECT_FALSE(rescued.get()) << "the call waited for the statement's end";
+    EXPECT_EQ(waitingFor(*holder), 0) << "the statement still waits on the server";
+    if (c.servesOn) {
+      EXPECT_EQ(selectInt(*session, QStringLiteral("select count(*) from %1").arg(table)), 50);
+    }
+  }
 }
 
 TEST_F(DataSetOpenAheadTest, StopEndsABackgroundOpenThatWaitsForIt) {
@@ -187,9 +201,9 @@ TEST_F(DataSetOpenAheadTest, StopEndsABackgroundOpenThatWaitsForIt) {
   auto ds = dataSet(sql);
   std::optional<BackgroundOpenResult> outcome;
   ds->openInBackground([&](DataSet&, const BackgroundOpenResult& r) { outcome = r; });
-  ASSERT_TRUE(waitUntil([&] { return sleeperRuns(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return sleeperRuns(); }));
   session->breakExecution();
-  ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
   EXPECT_TRUE(outcome->failed);
   EXPECT_EQ(outcome->code, ErrorCode::Cancelled);
   EXPECT_FALSE(ds->active());

@@ -3,7 +3,6 @@
 #include "DataSetTestSupport.h"
 #include "db/DbError.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 
 #include <optional>
@@ -346,7 +345,7 @@ TEST_F(DataSetOpenTest, OpensOnAWorkerThreadOnePerSession) {
   // Stopping it from this thread: cancelled, which half a minute's sleep that ended would not be.
   ASSERT_TRUE(oxa::test::waitUntilSleeping(QStringLiteral("application_name = '%1'").arg(app)));
   session->breakExecution();
-  ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
   EXPECT_TRUE(outcome->failed);
   EXPECT_TRUE(outcome->databaseError);
   EXPECT_EQ(outcome->code, ErrorCode::Cancelled);

@@ -50,12 +50,16 @@ TEST(NotificationsTest, AlertArrivesOnlyAfterTheSenderCommits) {
   const QString payload = QStringLiteral("#12#34# æøå 'quoted'");
   sender->savepoint(QStringLiteral("before_alert"));  // the alert is sent inside a transaction
   run(*sender, QStringLiteral("select pg_notify('%1', :v)").arg(alert), payload);
-  oxa::test::waitUntil([] { return false; }, 500);
-  EXPECT_EQ(got.size(), 0u) << "an uncommitted alert must not arrive";
+  // An alert committed after it arrives: had the first gone out uncommitted, it would be there
+  // before this one.
+  oxa::test::adminExec(QStringLiteral("select pg_notify('%1', 'etter')").arg(alert));
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return got.size() >= 1; }));
+  EXPECT_EQ(got.size(), 1u) << "an uncommitted alert must not arrive";
+  EXPECT_EQ(got.items[0].second, QVariantList{QStringLiteral("etter")});
   sender->commit();
-  ASSERT_TRUE(oxa::test::waitUntil([&] { return got.size() == 1; }));
-  EXPECT_EQ(got.items[0].first, alert);
-  EXPECT_EQ(got.items[0].second, QVariantList{payload});
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return got.size() == 2; }));
+  EXPECT_EQ(got.items[1].first, alert);
+  EXPECT_EQ(got.items[1].second, QVariantList{payload});
   EXPECT_FALSE(got.onMainThread) << "delivered on the listener's thread as asked";
   listener.stop();
   EXPECT_FALSE(listener.isRunning());

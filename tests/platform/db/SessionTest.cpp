@@ -6,7 +6,6 @@
 #include <libpq-fe.h>
 
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -51,17 +50,10 @@ std::future<int> runAsync(std::function<void()> f) {
   });
 }
 
-// Waits until the server shows the session waiting on a lock.
-bool waitsOnLock(int pid) {
-  auto admin = newSession();
-  for (int i = 0; i < 100; ++i) {
-    const bool waiting =
-        selectInt(*admin, QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event_type = 'Lock'").arg(pid)) == 1;
-    admin->commit();  // the server shows other sessions as they were when the transaction began
-    if (waiting) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+// Whether the call on another thread has come back, waiting for it as long as a test waits for
+// anything: a call that should have been stopped, and was not, fails the test instead of hanging it.
+bool returns(const std::future<int>& result) {
+  return oxa::test::waitUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
 }
 
 TEST_F(SessionTest, FailedStatementRollsBackOnlyItself) {
@@ -306,7 +298,7 @@ TEST_F(SessionTest, CancelFromAnotherThreadFailsWithCode1013) {
   auto result = runAsync([&] { exec(*s, QStringLiteral("select pg_sleep(30)")); });
   ASSERT_TRUE(oxa::test::waitUntilSleeping(QStringLiteral("pid = %1").arg(s->sessionId())));
   s->breakExecution();
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_TRUE(returns(result));
   // Stopped, not waited for: half a minute's sleep that ended would have answered without error.
   EXPECT_EQ(result.get(), ErrorCode::Cancelled);
   // The cancelled statement took nothing else with it.
@@ -329,10 +321,11 @@ TEST_F(SessionTest, RowLockWaitCanBeCancelled) {
   }
 
   auto result = runAsync([&] { exec(*waiter, QStringLiteral("update %1 set name = 'waited' where id = 1").arg(table)); });
-  ASSERT_TRUE(waitsOnLock(waiter->sessionId()));
-  EXPECT_EQ(result.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  ASSERT_TRUE(oxa::test::waitUntilLockWaiting(QStringLiteral("pid = %1").arg(waiter->sessionId())));
+  // The server holds the statement, so the call has not come back.
+  EXPECT_NE(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   waiter->breakExecution();
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_TRUE(returns(result));
   EXPECT_EQ(result.get(), ErrorCode::Cancelled);
   holder->commit();
   EXPECT_EQ(selectInt(*waiter, QStringLiteral("select count(*) from %1 where name = 'held'").arg(table)), 1);
@@ -567,18 +560,28 @@ TEST_F(SessionTest, WaitHookRunsWhileTheMainThreadWaitsAndRefusesReentry) {
   auto s = newSession();
   int calls = 0;
   bool refused = false;
+  // The second call stops the statement: half a minute's sleep comes back early only if the hook
+  // ran during it, however slowly the test runs.
   Session::setWaitHook([&] {
-    if (calls++ == 0) {
+    if (++calls == 1) {
       try {
         exec(*s, QStringLiteral("select 1"));
       } catch (const DbError&) {
         refused = true;
       }
+    } else if (calls == 2) {
+      s->breakExecution();
     }
   });
-  exec(*s, QStringLiteral("select pg_sleep(0.5)"));
+  int code = 0;
+  try {
+    exec(*s, QStringLiteral("select pg_sleep(30)"));
+  } catch (const DbError& e) {
+    code = e.code();
+  }
   Session::setWaitHook({});
   EXPECT_GE(calls, 2);
+  EXPECT_EQ(code, ErrorCode::Cancelled) << "the statement was not stopped from within the wait";
   EXPECT_TRUE(refused) << "a statement from inside the wait must not enter the busy session";
   EXPECT_EQ(selectInt(*s, QStringLiteral("select 2")), 2);
 }

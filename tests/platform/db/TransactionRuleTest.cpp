@@ -6,7 +6,6 @@
 #include "db/DbError.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 
 #include <chrono>
@@ -209,7 +208,7 @@ TEST_F(TransactionRuleTest, UntouchedPartialResultLetsGoAndSaysItIsIncomplete) {
   QObject::connect(ds.get(), &DataSet::resultIncomplete, [&](const QString& m) { told = m; });
   ds->open();
   ASSERT_EQ(serverView(app).idleInTransaction, 1);
-  ASSERT_TRUE(waitUntil([&] { return ds->incomplete(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return ds->incomplete(); }));
   EXPECT_TRUE(told.contains(QStringLiteral("ufullstendig"))) << told.toStdString();
   EXPECT_EQ(ds->recordCount(), 10);
   EXPECT_TRUE(ds->allFetched());
@@ -271,7 +270,9 @@ TEST_F(IdleTimeoutTest, ReaderIsNeverEndedAndPartialResultKeepsItsRows) {
   QString told;
   QObject::connect(&ds, &DataSet::resultIncomplete, [&](const QString& m) { told = m; });
   ds.open();
-  ASSERT_EQ(idleInTransaction(), 1);
+  // Its transaction stays open from here until the server ends it; how soon the server's timeout
+  // comes after the open depends on the machine, so the test waits for the end alone.
+  ASSERT_FALSE(ds.allFetched());
   ASSERT_TRUE(waitUntil([&] { return idleInTransaction() == 0; }));  // the server ended it
   EXPECT_EQ(ds.fetchMore(10), 0);
   EXPECT_TRUE(ds.incomplete());
@@ -346,16 +347,18 @@ TEST_F(LostConnectionTest, EndedWithAPostedEditSavesNothing) {
 
 TEST_F(LostConnectionTest, EndedDuringASearch) {
   DataSet ds(session.get());
-  ds.setSql(QStringLiteral("select id, pg_sleep(0.2) from %1").arg(table));
+  // Its first row takes half a minute: the search still runs when the server ends it.
+  ds.setSql(QStringLiteral("select id, pg_sleep(case when id = 1 then 30 else 0 end) from %1").arg(table));
   BackgroundOpenResult outcome;
   bool done = false;
   ds.openInBackground([&](DataSet&, const BackgroundOpenResult& r) {
     outcome = r;
     done = true;
   });
-  ASSERT_TRUE(waitUntil([&] { return readerPid() != 0; }, 10000));
+  ASSERT_TRUE(oxa::test::waitUntilSleeping(
+      QStringLiteral("application_name = '%1' and pid <> %2").arg(app).arg(session->sessionId())));
   ASSERT_TRUE(oxa::test::terminateBackend(readerPid()));
-  ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return done; }));
   EXPECT_TRUE(outcome.failed);
   EXPECT_TRUE(outcome.databaseError);
   EXPECT_FALSE(outcome.message.isEmpty());

@@ -89,7 +89,7 @@ TEST_F(TaskBarTest, ClickingTheCurrentWindowsButtonMinimisesAndHidesItThenRestor
   // Shown as icons again when the bar no longer hides them.
   bar->SetHideMinimizedMDI(false);
   b->showMinimized();
-  waitUntil([] { return false; }, 50);
+  ASSERT_TRUE(oxa::test::waitForQueued());  // a hide queued by the minimise has come by now
   EXPECT_TRUE(b->isVisible());
 }
 
@@ -115,8 +115,7 @@ TEST_F(TaskBarTest, MoreWindowsThanFitShowTheScrollBarThatPagesThroughThem) {
   main->resize(300, 400);
   for (int i = 0; i < 12; ++i) open(QStringLiteral("Vindauge %1").arg(i));
   ASSERT_TRUE(buttons(12));
-  waitUntil([] { return false; }, 50);
-  EXPECT_TRUE(bar->ScrollBar()->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return bar->ScrollBar()->isVisible(); }));
   int shown = 0;
   for (TllTaskButton* b : bar->Buttons()) shown += b->isVisible() ? 1 : 0;
   EXPECT_GT(shown, 0);
