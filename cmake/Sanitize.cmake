@@ -8,19 +8,38 @@
 # every other layer stands on, are instrumented, with their tests. Every program links the
 # sanitizers' run-time all the same, so the instrumented libraries are checked wherever they run.
 # OXA_SANITIZE_LAYERS=ALL instruments everything.
+#
+# OXA_SANITIZE_THREAD builds with ThreadSanitizer instead (scripts/tsan.sh, a build folder of its
+# own): the worker threads of the database layer and the foundation (reading connections, listeners,
+# background opens and jobs) meet the main thread there, and a race shows only now and then, if at
+# all, in an ordinary run. The two cannot share one build: their run-times exclude each other.
 option(OXA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(OXA_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
 set(OXA_SANITIZE_LAYERS "platform;foundation" CACHE STRING
     "Layers whose code and tests the sanitized build instruments, or ALL")
-set(OXA_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+if(OXA_SANITIZE AND OXA_SANITIZE_THREAD)
+  message(FATAL_ERROR "OXA_SANITIZE and OXA_SANITIZE_THREAD need build folders of their own")
+endif()
+if(OXA_SANITIZE_THREAD)
+  set(OXA_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+else()
+  set(OXA_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+endif()
+# Whether the build instruments anything, with either kind.
+if(OXA_SANITIZE OR OXA_SANITIZE_THREAD)
+  set(OXA_SANITIZING ON)
+else()
+  set(OXA_SANITIZING OFF)
+endif()
 
-if(OXA_SANITIZE)
+if(OXA_SANITIZING)
   add_link_options(${OXA_SANITIZE_FLAGS})
 endif()
 
 # oxa_sanitize_layer(layer): instruments the targets this folder and the folders below it define,
 # when the layer is one the build instruments.
 macro(oxa_sanitize_layer layer)
-  if(OXA_SANITIZE AND ("${layer}" IN_LIST OXA_SANITIZE_LAYERS OR "ALL" IN_LIST OXA_SANITIZE_LAYERS))
+  if(OXA_SANITIZING AND ("${layer}" IN_LIST OXA_SANITIZE_LAYERS OR "ALL" IN_LIST OXA_SANITIZE_LAYERS))
     add_compile_options(${OXA_SANITIZE_FLAGS})
   endif()
 endmacro()
