@@ -139,8 +139,10 @@ void DataSet::checkBrowseMode() {
 namespace {
 // The server's refusal of a record's values, in the words the program speaks, with the server's own
 // message after them for whoever looks into it; the state and code stay as the server gave them.
-// Other failures pass unchanged.
+// Other failures pass unchanged, and so does a commit the server refused: what the user must hear
+// first then is that the changes were not saved.
 [[noreturn]] void rethrowRefusal(const DbError& e, const DataSet& ds, int record) {
+  if (e.transactionLost()) throw e;
   QString words;
   const QString state = e.sqlState();
   if (state == u"22001") {

@@ -27,6 +27,10 @@ class DbError : public oxa::Exception {
 
   const QString& sqlState() const { return m_sqlState; }
   int code() const { return m_code; }
+  // The server rolled the whole transaction back: the message says which changes were not saved,
+  // whatever statement the state names.
+  bool transactionLost() const { return m_transactionLost; }
+  void setTransactionLost() { m_transactionLost = true; }
 
   // The Oracle-style code for a SQLSTATE, 0 when none applies.
   static int codeForSqlState(const QString& sqlState);
@@ -34,6 +38,7 @@ class DbError : public oxa::Exception {
  private:
   QString m_sqlState;
   int m_code;
+  bool m_transactionLost = false;
 };
 
 }  // namespace oxa::db

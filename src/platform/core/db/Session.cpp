@@ -949,7 +949,9 @@ void Session::raiseTransactionLost(QString reason, QString sqlState) {
   Q_EMIT transactionEnded(false);
   QString text = QStringLiteral("Endringene ble ikke lagret: databasen rullet transaksjonen tilbake");
   if (!reason.isEmpty()) text += u'\n' + reason;
-  throw DbError(text, sqlState.isEmpty() ? QStringLiteral("40000") : sqlState);
+  DbError lost(text, sqlState.isEmpty() ? QStringLiteral("40000") : sqlState);
+  lost.setTransactionLost();
+  throw lost;
 }
 
 Session::Pipeline Session::runInStatementSavepoint(const std::vector<Command>& commands, bool releasedByCommands) {
