@@ -296,8 +296,11 @@ TEST_F(ReferenceTableEditorTest, AValueRefusedOnTheEditPageIsToldAndNothingIsSav
     EXPECT_EQ(pageText(page, "EMNEORD"), c.typed) << "what was typed stays";
     EXPECT_TRUE(canSave(editor)) << "the change is still pending, not reported saved";
 
-    // The page works on: the change is undone, and the row shows what the server holds.
+    // The page works on: the change is undone, and the row shows what the server holds. (The undo
+    // reads the table again, where other users' words may have come meanwhile: the row is picked
+    // again.)
     part<QToolButton>(editor, "btnAngre")->click();
+    clickRecord(editor, recordOf(editor, word("b")), false);
     EXPECT_EQ(pageText(page, "EMNEORD"), word("b"));
     EXPECT_FALSE(canSave(editor));
   }
