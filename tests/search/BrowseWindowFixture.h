@@ -35,9 +35,25 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QToolButton>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
 namespace oxa::test {
+
+// Presses the left button on the grid's view at `start` and moves the mouse away until the drag of
+// the marked rows begins, then lets go; a drag runner set by the test carries the drag meanwhile.
+inline void dragMarkedRowsWithTheMouse(QTreeView* view, QPoint start) {
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  for (int step = 1; step <= 3; ++step) {
+    const QPoint p = start + QPoint(step * QApplication::startDragDistance(), 0);
+    QMouseEvent motion(QEvent::MouseMove, p, view->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &motion);
+  }
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+}
 
 // A viewer that records what it is asked to show.
 // The shell's size-move handlers for as long as it lives: what they hear of the window, "inn" and

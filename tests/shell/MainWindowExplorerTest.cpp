@@ -522,14 +522,7 @@ TEST_F(MainWindowExplorerTest, RowsDraggedOntoACatalogueInTheExplorerBecomeOneNe
     return dropped ? Qt::CopyAction : Qt::IgnoreAction;
   });
   const QPoint start = view->visualRect(view->model()->index(2, 0)).center();
-  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
-  for (int step = 1; step <= 3; ++step) {
-    const QPoint p = start + QPoint(step * QApplication::startDragDistance(), 0);
-    QMouseEvent motion(QEvent::MouseMove, p, view->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
-                       Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &motion);
-  }
-  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  oxa::test::dragMarkedRowsWithTheMouse(view, start);
   TfrmObjektRedigering::SetDragRunner(nullptr);
   SetAsyncInputStateSource(nullptr);
 
