@@ -23,7 +23,11 @@ endif()
 if(OXA_SANITIZE_THREAD)
   set(OXA_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 else()
-  set(OXA_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # -O1 and line tables only: the sanitizers check the same accesses at -O1 as at -O2, and a
+  # report's stack still names file and line, while the optimiser and the full debug information
+  # are most of what an instrumented object costs to compile.
+  set(OXA_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+      -O1 -g1)
 endif()
 # Whether the build instruments anything, with either kind.
 if(OXA_SANITIZE OR OXA_SANITIZE_THREAD)
