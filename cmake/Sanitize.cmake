@@ -3,11 +3,13 @@
 # fails the test that meets it instead of passing by luck. The run command and the benchmarks stay
 # optimised builds without it.
 #
-# Instrumenting every layer doubles the build and slows every test, which a two-core machine cannot
-# afford within its time; by default only the database layer (platform) and the foundation, which
-# every other layer stands on, are instrumented, with their tests. Every program links the
-# sanitizers' run-time all the same, so the instrumented libraries are checked wherever they run.
-# OXA_SANITIZE_LAYERS=ALL instruments everything.
+# Every layer is instrumented, with its tests: the faults that matter meet the search windows, the
+# shell, the viewers and the archive as often as the database layer, and code that manages its own
+# memory (the tree list's node chunks) marks freed memory for the checker only where it is itself
+# compiled with it. What keeps such a build within a two-core machine's time is compiling it at
+# -O1 with line tables only (below). OXA_SANITIZE_LAYERS names fewer layers for a quicker local
+# build; every program links the sanitizers' run-time all the same, so the instrumented libraries
+# are checked wherever they run.
 #
 # OXA_SANITIZE_THREAD builds with ThreadSanitizer instead (scripts/tsan.sh, a build folder of its
 # own): the worker threads of the database layer and the foundation (reading connections, listeners,
@@ -15,7 +17,7 @@
 # all, in an ordinary run. The two cannot share one build: their run-times exclude each other.
 option(OXA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(OXA_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
-set(OXA_SANITIZE_LAYERS "platform;foundation" CACHE STRING
+set(OXA_SANITIZE_LAYERS "ALL" CACHE STRING
     "Layers whose code and tests the sanitized build instruments, or ALL")
 if(OXA_SANITIZE AND OXA_SANITIZE_THREAD)
   message(FATAL_ERROR "OXA_SANITIZE and OXA_SANITIZE_THREAD need build folders of their own")
