@@ -114,8 +114,9 @@ TEST_F(DataSetRowLockTest, AnEditRefusedForAnotherUsersChangeHoldsNoLock) {
 TEST_F(DataSetRowLockTest, CancellingKeepsTheLockWhileOtherWorkIsPending) {
   struct Case {
     const char* name;
-    // What the session does besides editing row 5 in `first`, before or after its lock.
-    std::function<void(DataSet& second)> before, after;
+    // What the session does besides editing row 5 in `first`, before or after its lock, given
+    // the data set `second`.
+    std::function<void(DataSet&)> before, after;
     int heldRow;          // a row that must stay locked after the cancel (0: none besides 5)
     QString savedName3;   // row 3's name in the database after the commit
   };
