@@ -9,7 +9,7 @@ PACKAGES=(
   libxlsxwriter-dev libtiff-dev libopenjp2-7-dev zlib1g-dev libssl-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libtiff-tools
   xvfb xauth xdotool imagemagick libvips-tools
-  clang-format-14
+  clang-format-14 clazy
 )
 
 missing=()
