@@ -21,6 +21,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QTextDocument>
+#include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QTest>
 #include <QtNetwork/QTcpSocket>
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <unistd.h>
 
@@ -389,8 +391,13 @@ TEST(ObjectHTML, WebPicturesArriveWithoutHoldingTheWindow) {
   panel.Browser()->setHtml(QStringLiteral("<p><img src=\"%1\"><img src=\"%2\"></p>").arg(good.toString(), bad.toString()));
   QCoreApplication::processEvents();
   ASSERT_TRUE(waitUntil([&] { return finished.size() >= 2; }));
-  // The good picture's arrival lays the page out again; the missing one is not asked for again.
-  QTest::qWait(300);
+  // The good picture's arrival lays the page out again; the missing one is not asked for again:
+  // once the page is drawn, every request is answered and no third has come.
+  panel.grab();
+  ASSERT_TRUE(waitUntil([&] {
+    const auto requests = panel.findChildren<QNetworkReply*>();
+    return std::all_of(requests.begin(), requests.end(), [](QNetworkReply* r) { return r->isFinished(); });
+  }));
   EXPECT_EQ(finished.size(), 2);
   EXPECT_TRUE(finished.contains({good, true}));
   EXPECT_TRUE(finished.contains({bad, false}));
