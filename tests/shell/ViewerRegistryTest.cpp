@@ -332,18 +332,21 @@ TEST_F(ViewerRegistryTest, TheChangeNoticeAlertReachesThePostOffice) {
 }
 
 TEST_F(ViewerRegistryTest, IdleHandlersTellTheApplicationWhetherTheyAreDone) {
+  // Only a running loop is idle: it ends when the handler is done.
+  QEventLoop loop;
   int calls = 0;
   const TOxaHandlerId keepGoing = module->AddIdleHandler([&](QObject*, bool& done) {
     ++calls;
     done = calls >= 3;
+    if (done) loop.quit();
   });
   const TOxaHandlerId finished = module->AddIdleHandler([](QObject*, bool&) {});
   EXPECT_FALSE(module->ApplicationIdle());
-  // The loop gives the handler that is not done another round without other events.
-  QEventLoop loop;
-  QTimer::singleShot(500, &loop, &QEventLoop::quit);
+  // The loop gives the handler that is not done another round without other events. (The limit
+  // only keeps a failing test from hanging.)
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
   loop.exec();
-  EXPECT_GE(calls, 3) << "asked again until it was done";
+  EXPECT_EQ(calls, 3) << "asked again until it was done";
   module->RemoveIdleHandler(keepGoing);
   module->RemoveIdleHandler(finished);
   EXPECT_TRUE(module->ApplicationIdle());
