@@ -15,6 +15,9 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using namespace oxa;
 using oxa::test::DialogAnswerer;
 
@@ -58,20 +61,28 @@ class BasicsDialogMemory : public ::testing::Test {
   QString group;
 };
 
-// Acts on the modal dialog as soon as it shows, polling for it for a few seconds.
-void whenModalShows(std::function<void(QWidget*)> act, int triesLeft = 500) {
-  QTimer::singleShot(10, [act, triesLeft] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      act(modal);
-    } else if (triesLeft > 0) {
-      whenModalShows(act, triesLeft - 1);
-    } else {
-      // Never seen as the modal one: end any dialog that shows, so the test fails instead of hanging.
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(0);
+// Acts on the next modal window from inside its own loop, once it shows: a key press or a click
+// there ends it as a user's would. A window that never shows is never acted on, and the test
+// finds nothing done.
+class ModalWatcher : public QObject {
+ public:
+  explicit ModalWatcher(std::function<void(QWidget*)> act) : QObject(qApp), m_act(std::move(act)) {
+    qApp->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && window && window->isWindow() && window->isModal() && m_act) {
+      QTimer::singleShot(0, window, [window, act = std::exchange(m_act, {})] { act(window); });
+      qApp->removeEventFilter(this);
     }
-  });
-}
+    return false;
+  }
+
+ private:
+  std::function<void(QWidget*)> m_act;
+};
+
+void whenModalShows(std::function<void(QWidget*)> act) { new ModalWatcher(std::move(act)); }
 
 TEST(BasicsDialogSignature, IsTheElementsJoinedByHash) {
   EXPECT_EQ(DialogSignature(QStringLiteral("A"), mtConfirmation, QStringLiteral("T"),
