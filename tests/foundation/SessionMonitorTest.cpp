@@ -43,11 +43,14 @@ class BlockingWatcher {
     m_thread = std::thread([this] {
       while (!m_done) {
         try {
+          // A running watcher holds the watchers' lock: the turn comes when it lets go. (Another
+          // test may take the turn first; then the call returns at once, and this one waits again.)
+          m_session->executeRaw("select pg_advisory_lock(hashtext('oxa_session_info.watch_blocking'))");
+          m_session->executeRaw("select pg_advisory_unlock(hashtext('oxa_session_info.watch_blocking'))");
           m_session->executeRaw("call oxa_session_info.watch_blocking('100 milliseconds', '60 seconds', '200 milliseconds')");
         } catch (const DbError&) {
           return;
         }
-        if (!m_done) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
     const bool watching = oxa::test::waitUntil(
