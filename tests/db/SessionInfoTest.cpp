@@ -166,14 +166,21 @@ TEST(SessionInfoTest, BroadcastReachesAListener) {
     run(*admin, QStringLiteral("call oxa_session_info.send_broadcast_message(:m)"),
         {{QStringLiteral("m"), DataType::Text, m}});
   }
-  waitUntil([] { return false; }, 300);
-  EXPECT_TRUE(got.all().empty()) << "delivered before the sender committed";
+  // Messages reach the listener in the order their senders commit: one sent later by another
+  // administrator and committed first comes first.
+  auto later = administrator();
+  run(*later, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_appl()"));
+  const QString first = QStringLiteral("Sendt seinare, lagra først");
+  run(*later, QStringLiteral("call oxa_session_info.send_broadcast_message(:m)"), {{QStringLiteral("m"), DataType::Text, first}});
+  later->commit();
+  ASSERT_TRUE(waitUntil([&] { return !got.all().empty(); }, 10000));
+  EXPECT_EQ(got.all().front().second, first) << "delivered before the sender committed";
   admin->commit();
-  ASSERT_TRUE(waitUntil([&] { return got.all().size() >= size_t(messages.size()); }, 10000));
-  ASSERT_EQ(got.all().size(), size_t(messages.size()));
+  ASSERT_TRUE(waitUntil([&] { return got.all().size() >= size_t(messages.size()) + 1; }, 10000));
+  ASSERT_EQ(got.all().size(), size_t(messages.size()) + 1);
   for (qsizetype i = 0; i < messages.size(); ++i) {
-    EXPECT_EQ(got.all()[i].first, broadcast);
-    EXPECT_EQ(got.all()[i].second, messages[i]);
+    EXPECT_EQ(got.all()[size_t(i) + 1].first, broadcast);
+    EXPECT_EQ(got.all()[size_t(i) + 1].second, messages[i]);
   }
   EXPECT_TRUE(admin->checkConnection());
   listener.stop();
