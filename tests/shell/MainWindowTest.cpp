@@ -157,7 +157,7 @@ TEST_F(MainWindowTest, ATableOpensASearchWindowAsAChildWhoseMenusMerge) {
   auto* w = qobject_cast<TfrmObjektRedigering*>(sub->widget());
   ASSERT_NE(w, nullptr) << "the search window is the MDI child";
   ASSERT_TRUE(waitUntil([&] { return main->MdiArea()->activeSubWindow() == sub; }));
-  waitUntil([] { return false; }, 50);
+  ASSERT_TRUE(oxa::test::waitForQueued());
   QStringList merged = visibleMenuTitles(main);
   // The window's menus go in after "V&is" (group 3) and before the menus of group 50.
   const int view = merged.indexOf(QStringLiteral("V&is"));
