@@ -23,6 +23,7 @@
 
 using namespace oxa;
 using oxa::test::BrowseWindowTest;
+using oxa::test::waitForQueued;
 using oxa::test::waitUntil;
 
 namespace {
@@ -260,7 +261,9 @@ TEST_F(BrowseWindowUseTest, TypingTheStartOfAValueInAColumnFindsTheRow) {
   EXPECT_EQ(grid->cellText(title, found), QStringLiteral("Sverd"));
   EXPECT_EQ(resultOf(w)->recNo(), found) << "the row found is the current object";
   EXPECT_EQ(grid->selectedRecords(), QList<int>{found});
-  // After a pause a new text is typed: the first title beginning with "sø".
+  // After a pause a new text is typed: the first title beginning with "sø". The pause is what is
+  // tried here: only keys further apart than the keyboard input interval start a new text, and
+  // nothing on the screen tells that the interval has passed, so the test pauses as a user does.
   QTest::qWait(QApplication::keyboardInputInterval() + 100);
   QTest::keyClicks(grid->view(), QStringLiteral("sø"));
   EXPECT_EQ(grid->cellText(title, grid->focusedRecord()), QStringLiteral("Sølvskei"));
@@ -318,18 +321,23 @@ TEST_F(BrowseWindowUseTest, ADragStartedOnMarkedRowsCarriesTheirObjectsAndScroll
   QDragMoveEvent rest(edge, Qt::CopyAction, &carriedData, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(rows->viewport(), &rest);
   EXPECT_TRUE(waitUntil([&] { return rows->verticalScrollBar()->value() > 1; }));
+  // The rows move a step at each tick of the grid's drag-scroll timer: while it stands, none comes.
+  auto* steps = gridOf(target)->findChild<QTimer*>(QStringLiteral("dragScrollTimer"));
+  ASSERT_NE(steps, nullptr);
   QDragMoveEvent away(rows->viewport()->rect().center(), Qt::CopyAction, &carriedData, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(rows->viewport(), &away);
   int stopped = rows->verticalScrollBar()->value();
-  QTest::qWait(300);
-  EXPECT_EQ(rows->verticalScrollBar()->value(), stopped) << "away from the edge the rows stay";
+  EXPECT_FALSE(steps->isActive()) << "away from the edge the rows stay";
+  ASSERT_TRUE(waitForQueued());
+  EXPECT_EQ(rows->verticalScrollBar()->value(), stopped);
   QApplication::sendEvent(rows->viewport(), &rest);
   EXPECT_TRUE(waitUntil([&] { return rows->verticalScrollBar()->value() > stopped; }));
   QDragLeaveEvent leave;
   QApplication::sendEvent(rows->viewport(), &leave);
   stopped = rows->verticalScrollBar()->value();
-  QTest::qWait(300);
-  EXPECT_EQ(rows->verticalScrollBar()->value(), stopped) << "leaving stops the scrolling";
+  EXPECT_FALSE(steps->isActive()) << "leaving stops the scrolling";
+  ASSERT_TRUE(waitForQueued());
+  EXPECT_EQ(rows->verticalScrollBar()->value(), stopped);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 

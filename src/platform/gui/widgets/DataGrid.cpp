@@ -933,6 +933,7 @@ void DataGrid::scrollWhileDragging(const QPoint& viewportPos) {
   }
   if (!m_dragScrollTimer) {
     m_dragScrollTimer = new QTimer(this);
+    m_dragScrollTimer->setObjectName(QStringLiteral("dragScrollTimer"));
     m_dragScrollTimer->setInterval(50);
     connect(m_dragScrollTimer, &QTimer::timeout, this, [this] {
       QScrollBar* bar = m_view->verticalScrollBar();
