@@ -12,9 +12,32 @@ using oxa::test::TestList;
 using oxa::test::TestViewer;
 using oxa::test::demoModel;
 using oxa::test::errorOf;
+using oxa::test::waitForQueued;
 using oxa::test::waitUntil;
 
 namespace {
+
+// A search the server cannot end on its own: it waits for a lock the test holds as long as this
+// lives. So a search that ends was stopped, not waited for.
+class HeldLock {
+ public:
+  HeldLock() { m_holder->executeRaw(QStringLiteral("select pg_advisory_lock(hashtext('%1'))").arg(m_name).toUtf8()); }
+  QString search() const {
+    return QStringLiteral("select t.ting_id from eks.ting t, pg_advisory_xact_lock(hashtext('%1'))").arg(m_name);
+  }
+  // How many server processes wait for the lock (a search reads on a connection of its own).
+  int waiting() const {
+    return oxa::test::adminValue(QStringLiteral("select count(*) from pg_locks w join pg_locks h using (locktype, classid, objid, "
+                                                "objsubid) where w.locktype = 'advisory' and not w.granted and h.granted and "
+                                                "h.pid = %1")
+                                     .arg(m_holder->sessionId()))
+        .toInt();
+  }
+
+ private:
+  const QString m_name = oxa::test::uniqueName(QStringLiteral("soek"));
+  std::unique_ptr<db::Session> m_holder = oxa::test::newSession();
+};
 
 // The photo collection's application (id 1) on the given session, with the standard GUI.
 void activatePhotoApplication(TOXA_DOAMetaController& photos, db::Session* session) {
@@ -160,44 +183,41 @@ TEST_F(BrowseWindowTest, StopBreaksALongSearchAndTheWindowStaysUsable) {
 }
 
 TEST_F(BrowseWindowTest, ClosingDuringASearchStopsItFirst) {
+  HeldLock lock;
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
   QPointer<TfrmObjektRedigering> guard(w);
-  QElapsedTimer clock;
-  clock.start();
-  w->SearchInSubquery(QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)"), false);
+  w->SearchInSubquery(lock.search(), false);
   ASSERT_TRUE(w->IsSearching());
   // At once, so that the stop may reach the server before the statement does.
   EXPECT_TRUE(w->close());
   EXPECT_FALSE(w->isVisible());
   EXPECT_TRUE(TfrmObjektRedigering::OpenWindows().isEmpty());
-  ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }, 10000)) << "the window frees itself";
-  EXPECT_LT(clock.elapsed(), 20000) << "the statement was stopped, not waited for";
-  waitUntil([] { return false; }, 300);  // a late completion would arrive now
+  ASSERT_TRUE(waitUntil([&] { return guard.isNull(); })) << "the window frees itself: the statement was stopped";
+  EXPECT_EQ(lock.waiting(), 0);
+  ASSERT_TRUE(waitForQueued());  // what the ended search left queued has come
   EXPECT_TRUE(messages.isEmpty()) << "no message about a search the user closed: " << messages.join(u'\n').toStdString();
 
-  // Closing a little later, while the statement runs on the server.
+  // Closing a little later, while the statement waits on the server.
   TfrmObjektRedigering* w2 = openThings();
   ASSERT_NE(w2, nullptr);
   QPointer<TfrmObjektRedigering> guard2(w2);
-  clock.restart();
-  w2->SearchInSubquery(QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)"), false);
-  waitUntil([] { return false; }, 300);
+  w2->SearchInSubquery(lock.search(), false);
+  ASSERT_TRUE(waitUntil([&] { return lock.waiting() == 1; }));
   EXPECT_TRUE(w2->close());
-  ASSERT_TRUE(waitUntil([&] { return guard2.isNull(); }, 10000));
-  EXPECT_LT(clock.elapsed(), 20000);
+  ASSERT_TRUE(waitUntil([&] { return guard2.isNull(); }));
+  EXPECT_EQ(lock.waiting(), 0);
 }
 
 TEST_F(BrowseWindowTest, DeletingAWindowDuringASearchDoesNotWaitForTheStatement) {
+  HeldLock lock;
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
-  w->SearchInSubquery(QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)"), false);
-  waitUntil([] { return false; }, 300);
-  QElapsedTimer clock;
-  clock.start();
-  delete w;  // as when the application goes
-  EXPECT_LT(clock.elapsed(), 20000);
-  waitUntil([] { return false; }, 300);
+  w->SearchInSubquery(lock.search(), false);
+  ASSERT_TRUE(waitUntil([&] { return lock.waiting() == 1; }));
+  delete w;  // as when the application goes; waiting for the statement would wait for ever
+  EXPECT_EQ(lock.waiting(), 0);
+  EXPECT_TRUE(waitForQueued());
   EXPECT_TRUE(TfrmObjektRedigering::OpenWindows().isEmpty());
 }
 
@@ -238,7 +258,8 @@ TEST_F(BrowseWindowTest, WindowsOnTheirOwnSessionsSearchAtTheSameTimeAndSharedOn
   EXPECT_EQ(sharing->GetDBServices(), first->GetDBServices());
   tickAllColumns(sharing);
 
-  const QString slow = QStringLiteral("select t.ting_id from eks.ting t, pg_sleep(30)");
+  HeldLock lock;
+  const QString slow = lock.search();
   first->SearchInSubquery(slow, false);
   second->SearchInSubquery(slow, false);
   EXPECT_TRUE(first->IsSearching());
@@ -247,7 +268,8 @@ TEST_F(BrowseWindowTest, WindowsOnTheirOwnSessionsSearchAtTheSameTimeAndSharedOn
   EXPECT_FALSE(sharing->IsSearching());
   EXPECT_EQ(messages, QStringList{QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk.")});
 
-  waitUntil([] { return false; }, 300);
+  // Stopped once both statements wait on the server.
+  ASSERT_TRUE(waitUntil([&] { return lock.waiting() == 2; }));
   first->TerminateQuery();
   second->TerminateQuery();
   ASSERT_TRUE(waitUntil([&] { return searchDone(first) && searchDone(second); }, 10000));
@@ -293,7 +315,7 @@ TEST_F(BrowseWindowTest, TheFocusedRowReachesTheViewerAfterTheDelayAndTheBrowser
   w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->setFocusedRecord(order[2]);
   EXPECT_TRUE(viewer->shown.isEmpty()) << "not before the delay";
   ASSERT_TRUE(waitUntil([&] { return !viewer->shown.isEmpty(); }));
-  waitUntil([] { return false; }, 250);
+  EXPECT_FALSE(w->findChild<QTimer*>(QStringLiteral("ChangeNodeTimer"))->isActive()) << "no other update is due";
   const int keyColumn = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("TING_ID"));
   ASSERT_GE(keyColumn, 0);
   EXPECT_EQ(viewer->shown, QStringList{w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(keyColumn, order[2])}) << "one update for quick moves";
@@ -379,7 +401,8 @@ TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
   w->resize(900, 700);
-  waitUntil([] { return false; }, 100);
+  ASSERT_TRUE(waitUntil([&] { return w->size() == QSize(900, 700); }));
+  ASSERT_TRUE(waitForQueued());  // the layout it asked for
   const int right = w->findChild<QWidget*>(QStringLiteral("pnlRightSide"))->height();
   ASSERT_GT(right, 100);
   w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->trigger();
