@@ -171,7 +171,7 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(main->MdiArea()->activeSubWindow(), sub);
   // A usable size: the search form's labels are whole, and the window keeps inside the area.
-  waitUntil([] { return false; }, 100);
+  ASSERT_TRUE(oxa::test::waitForQueued());
   EXPECT_GE(sub->width(), main->MdiArea()->viewport()->width() * 3 / 4 - 1);
   EXPECT_LE(sub->width(), main->MdiArea()->viewport()->width());
   EXPECT_EQ(oxa::test::cutTexts(w), QStringList{});
@@ -257,7 +257,7 @@ TEST_F(MainWindowExplorerTest, TheSearchWindowsHeaderKeepsEveryTextWholeAtAnyWid
   for (const Case& c : {Case{1200, true}, Case{760, true}, Case{420, false}}) {
     SCOPED_TRACE(c.width);
     sub->resize(c.width, 600);
-    waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(oxa::test::waitForQueued());  // the layout it asked for
     EXPECT_EQ(oxa::test::cutTexts(header), QStringList{});
     // Every button whole and inside the window's header; the rows one under the other.
     QSet<int> rows;
@@ -287,7 +287,7 @@ TEST_F(MainWindowExplorerTest, TheNavigatorShowsItsGroupsAndReopensWhatWasUsed) 
   bar->SetCurrentGroup(4);
   TOxaDirectoryDCOutBarVertListView* tools = bar->GroupList(4);
   ASSERT_TRUE(tools->ItemTexts().contains(QStringLiteral("SQL-vindu"))) << tools->ItemTexts().join(u',').toStdString();
-  waitUntil([] { return false; }, 300);
+  ASSERT_TRUE(oxa::test::waitForQueued());  // the page shown, its rows laid out
   QListWidget* list = tools->List();
   QListWidgetItem* sqlItem = list->findItems(QStringLiteral("SQL-vindu"), Qt::MatchExactly).value(0);
   ASSERT_NE(sqlItem, nullptr);
@@ -300,7 +300,7 @@ TEST_F(MainWindowExplorerTest, TheNavigatorShowsItsGroupsAndReopensWhatWasUsed) 
   // drop-down opens it again.
   bar->SetCurrentGroup(1);
   QListWidget* work = bar->GroupList(1)->List();
-  waitUntil([] { return false; }, 300);
+  ASSERT_TRUE(oxa::test::waitForQueued());  // the page shown, its rows laid out
   QListWidgetItem* weapons = work->findItems(QStringLiteral("Våpen til utstillinga"), Qt::MatchExactly).value(0);
   ASSERT_NE(weapons, nullptr) << bar->GroupList(1)->ItemTexts().join(u',').toStdString();
   QTest::mouseClick(work->viewport(), Qt::LeftButton, {}, work->visualItemRect(weapons).center());
