@@ -317,7 +317,7 @@ TEST_P(ArchiveDocumentViewerTest, TheViewerShowsADemoDocumentWithEveryTextWhole)
   auto* f = v->Form();
   EXPECT_GE(v->DataSetByName(QStringLiteral("dsetAvsender"))->recordCount(), 1);
   EXPECT_GE(v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"))->recordCount(), 2);
-  waitUntil([] { return false; }, 200);
+  ASSERT_TRUE(waitForQueued());
   EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
   EXPECT_TRUE(hosts.back()->grab().save(
       QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_dokument.png").arg(QLatin1String(twin.packageFile)))));
@@ -325,16 +325,16 @@ TEST_P(ArchiveDocumentViewerTest, TheViewerShowsADemoDocumentWithEveryTextWhole)
   f->pgcDokument->setCurrentWidget(f->tabKopier);
   v->EnkeltBilde()->findChild<QAction*>(QStringLiteral("actNeste"))->trigger();
   EXPECT_GT(v->EnkeltBilde()->CurrentMediaFile(), 0);
-  waitUntil([] { return false; }, 200);
+  ASSERT_TRUE(waitForQueued());
   EXPECT_TRUE(hosts.back()->grab().save(
       QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(twin.packageFile)))));
   // The photographs of the document.
   f->pgcDokument->setCurrentWidget(f->tabMediagrupper);
-  waitUntil([] { return false; }, 200);
+  ASSERT_TRUE(waitForQueued());
   EXPECT_TRUE(hosts.back()->grab().save(
       QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_mediagrupper.png").arg(QLatin1String(twin.packageFile)))));
   f->pgcDokument->setCurrentWidget(f->tabSaker);
-  waitUntil([] { return false; }, 100);
+  ASSERT_TRUE(waitForQueued());
   EXPECT_TRUE(hosts.back()->grab().save(
       QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_saker.png").arg(QLatin1String(twin.packageFile)))));
 }

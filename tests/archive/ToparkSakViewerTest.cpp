@@ -189,7 +189,7 @@ TEST_F(ToparkSakViewerTest, AnotherUsersLockAndALostConnectionLeaveNothingSaved)
 
 TEST_F(ToparkSakViewerTest, TheViewerShowsADemoCaseWithEveryTextWhole) {
   open({QStringLiteral("6")});
-  waitUntil([] { return false; }, 200);
+  ASSERT_TRUE(waitForQueued());
   EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
   EXPECT_TRUE(hosts.back()->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXATOPARK2.png"))));
 }
