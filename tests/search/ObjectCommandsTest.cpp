@@ -116,7 +116,7 @@ class ObjectCommandsTest : public ::testing::Test {
       asked << QStringLiteral("preview");
       previewHTML = TfrmHTMLPrint::Instance()->HTMLViewer1->toHtml();
       preview->show();
-      waitUntil([] { return false; }, 700);
+      EXPECT_TRUE(oxa::test::waitForQueued());  // the pages laid out
       preview->grab().save(oxa::test::artifactDir() + QStringLiteral("/report-print-preview.png"));
       preview->hide();
       d.setResult(QDialog::Accepted);

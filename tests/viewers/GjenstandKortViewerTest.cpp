@@ -429,8 +429,8 @@ TEST_P(GjenstandKortViewerTest, TheViewerShowsADemoObjectWithEveryTextWhole) {
   EXPECT_EQ(viewer->MediaGrupper()->ListingError(), QString());
   EXPECT_FALSE(listed(viewer->MediaGrupper()).isEmpty()) << "the demo object's photograph";
   EXPECT_EQ(cutTexts(host.get()), QStringList{});
-  // The stamp pictures are drawn by the time the screenshot is taken.
-  waitUntil([] { return false; }, 300);
+  // What showing the tab queued (the photographs' listing) is done before the screenshot.
+  ASSERT_TRUE(waitForQueued());
   EXPECT_TRUE(
       host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_foto.png").arg(QLatin1String(c.name)))));
   // The registration groups are on the first tab; the other tabs are whole too.

@@ -430,14 +430,14 @@ TEST_F(OdontologiViewerTest, TheViewerShowsADemoObjectWithEveryTextWhole) {
   EXPECT_GE(viewer->OracleDataSetAksesjon->recordCount(), 1);
   EXPECT_EQ(cutTexts(host.get()), QStringList{});
   child<QTabWidget>(viewer, "pgcHendelser")->setCurrentIndex(2);
-  waitUntil([] { return false; }, 300);
+  ASSERT_TRUE(waitForQueued());
   EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXAOdontologi.png"))));
   // The "Foto" page with the demo object's photograph in the media-group frame.
   showPhotoPage(viewer);
   EXPECT_EQ(viewer->MediaGrupper()->ListingError(), QString());
   EXPECT_FALSE(listed(viewer->MediaGrupper()).isEmpty());
   EXPECT_EQ(cutTexts(host.get()), QStringList{});
-  waitUntil([] { return false; }, 300);
+  ASSERT_TRUE(waitForQueued());
   EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXAOdontologi_foto.png"))));
 }
 

@@ -273,8 +273,8 @@ TEST_P(SystemSakViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
 
 TEST_P(SystemSakViewerTest, TheViewerShowsADemoCaseWithEveryTextWhole) {
   TOxaBasicEditViewer* viewer = open(administratorSession(), {QStringLiteral("4")});
-  waitUntil([] { return false; }, 200);
-  EXPECT_FALSE(memo(viewer, "memBeskrivelse")->toPlainText().isEmpty());
+  EXPECT_TRUE(waitUntil([&] { return !memo(viewer, "memBeskrivelse")->toPlainText().isEmpty(); }));
+  ASSERT_TRUE(waitForQueued());
   EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
   EXPECT_TRUE(hosts.back()->grab().save(
       QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(log.packageFile)))));

@@ -358,8 +358,8 @@ TEST_F(TranslationViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
 
 TEST_F(TranslationViewerTest, TheViewerShowsADemoStringWithEveryTextWhole) {
   open(administratorSession(), {QStringLiteral("MENY_FIL")});
-  waitUntil([] { return false; }, 200);
-  EXPECT_EQ(viewer->Translations->recordCount(), 4);
+  EXPECT_TRUE(waitUntil([&] { return viewer->Translations->recordCount() == 4; }));
+  ASSERT_TRUE(waitForQueued());
   EXPECT_EQ(cutTexts(host.get()), QStringList{});
   EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXATranslationPackage.png"))));
 }
