@@ -9,6 +9,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -583,6 +584,25 @@ TEST_F(SessionTest, WaitHookRunsWhileTheMainThreadWaitsAndRefusesReentry) {
   EXPECT_GE(calls, 2);
   EXPECT_EQ(code, ErrorCode::Cancelled) << "the statement was not stopped from within the wait";
   EXPECT_TRUE(refused) << "a statement from inside the wait must not enter the busy session";
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select 2")), 2);
+}
+
+// The wait hook is the main thread's: a statement waiting on another thread never calls it, and
+// the main thread may set it while that statement waits.
+TEST_F(SessionTest, AStatementOfAnotherThreadWaitsWithoutTheMainThreadsHook) {
+  auto s = newSession();
+  const std::thread::id mainThread = std::this_thread::get_id();
+  std::atomic<int> callsElsewhere{0};
+  auto result = runAsync([&] { exec(*s, QStringLiteral("select pg_sleep(30)")); });
+  ASSERT_TRUE(oxa::test::waitUntilSleeping(QStringLiteral("pid = %1").arg(s->sessionId())));
+  Session::setWaitHook([&] {
+    if (std::this_thread::get_id() != mainThread) ++callsElsewhere;
+  });
+  s->breakExecution();
+  ASSERT_TRUE(returns(result));
+  Session::setWaitHook({});
+  EXPECT_EQ(result.get(), ErrorCode::Cancelled);
+  EXPECT_EQ(callsElsewhere, 0);
   EXPECT_EQ(selectInt(*s, QStringLiteral("select 2")), 2);
 }
 

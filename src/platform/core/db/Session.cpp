@@ -305,9 +305,12 @@ void Session::ensureIdle() const {
 void Session::awaitResult(PGconn* conn) {
   // Rows read one by one are mostly there already.
   if (!PQisBusy(conn)) return;
-  const auto& hook = waitHook();
+  // Only the main thread calls the hook, and the main thread is the one that sets it: another
+  // thread does not look at the hook at all, since it may be changed meanwhile.
   QCoreApplication* app = QCoreApplication::instance();
-  if (!hook || !app || QThread::currentThread() != app->thread()) return;  // PQgetResult waits
+  if (!app || QThread::currentThread() != app->thread()) return;  // PQgetResult waits
+  const auto& hook = waitHook();
+  if (!hook) return;
   const int fd = PQsocket(conn);
   while (PQisBusy(conn)) {
     pollfd p{fd, POLLIN, 0};
