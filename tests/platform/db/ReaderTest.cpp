@@ -1,7 +1,8 @@
 // The reading connections of a session: one that no result has used for the reader idle time is
 // closed without anything running on the session, one in use never is, and a cursor closed while
-// a statement of the session is on its way is closed as soon as it has ended. And the session's
-// serial, by which registries know it, is never another session's.
+// a statement of the session is on its way is closed as soon as it has ended; a break of the
+// session reaches a result being read on one. And the session's serial, by which registries know
+// it, is never another session's.
 #include "DbTestSupport.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -166,6 +167,32 @@ TEST_F(ReaderTest, ACursorClosedWhileAnotherThreadsStatementRunsIsClosedOnceItEn
   sleeping.get();
   EXPECT_FALSE(session->resultsOpen());
   EXPECT_TRUE(waitUntil([&] { return state(reader) == u"idle"; })) << state(reader).toStdString();
+}
+
+// A result being read on a reading connection for another thread is stopped by the session's
+// break, as a statement on its own connection is, and the session reads on afterwards.
+TEST_F(ReaderTest, ABreakStopsAResultReadOnAReadingConnectionForAnotherThread) {
+  auto reading = std::async(std::launch::async, [&] {
+    Result first;
+    try {
+      session->openCursor("select case when g = 1 then pg_sleep(30) end, g from generate_series(1, 20) g", {}, 10,
+                          true, &first);
+      return 0;
+    } catch (const DbError& e) {
+      return e.code();
+    }
+  });
+  ASSERT_TRUE(oxa::test::waitUntilSleeping(
+      QStringLiteral("application_name = '%1' and pid <> %2").arg(module).arg(session->sessionId())));
+  session->breakExecution();
+  // Half a minute's sleep that ended would have answered without error.
+  ASSERT_TRUE(waitUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_EQ(reading.get(), ErrorCode::Cancelled);
+  EXPECT_FALSE(session->resultsOpen());
+  Result again;
+  const int cursor = openLarge(100, &again);
+  EXPECT_EQ(firstValue(again), 1);
+  session->closeCursor(cursor);
 }
 
 TEST(SessionSerialTest, ASessionMadeWhereAnotherWasHasASerialOfItsOwn) {

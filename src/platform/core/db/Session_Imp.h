@@ -69,7 +69,9 @@ struct Session::Reader {
   PGconn* conn = nullptr;
   PGcancel* cancel = nullptr;
   quint64 settingsVersion = 0;
-  bool inUse = false;
+  // Set and cleared under the session's mutex by the thread that reads, and looked at under the
+  // cancel mutex alone by a thread that breaks a running statement: hence atomic.
+  std::atomic<bool> inUse{false};
   // The end of its last transaction may still be on its way (see sendReadEnd): the connection is
   // then in pipeline mode, and its next round trip takes that answer first.
   // When no result used it any more; it is closed once it has been idle for the reader idle time.
