@@ -18,11 +18,37 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
 namespace oxa::test {
 
 namespace {
 
 int g_dbusThreadsAtStartUp = 0;
+
+// Runs work on the thread of the context object and waits until it has ended. The two threads
+// meet on a mutex of ours rather than through Qt's blocking queued call, whose semaphore lives
+// inside Qt where the thread checker cannot see it: what the work touched (the trace program's
+// members on the caller's stack) would be reported as racing with what the caller does next.
+void runOnThreadOf(QObject* context, const std::function<void()>& work) {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::unique_lock lock(mutex);
+  QMetaObject::invokeMethod(
+      context,
+      [&] {
+        // Taken once the caller waits: all it did before the call is seen here.
+        std::lock_guard held(mutex);
+        work();
+        done = true;
+        ended.notify_all();
+      },
+      Qt::QueuedConnection);
+  ended.wait(lock, [&] { return done; });
+}
 
 // Starts the modules in the program's order and keeps the user's settings out of the real home.
 class BasicsEnvironment : public ::testing::Environment {
@@ -133,30 +159,24 @@ void FakeTrace::record(const QString& what, const QString& text) {
 TraceProgram::TraceProgram(int version) {
   m_thread.start();
   m_anchor.moveToThread(&m_thread);
-  QMetaObject::invokeMethod(
-      &m_anchor,
-      [this, version] {
-        m_fake = new FakeTrace(version);
-        m_server = new QDBusServer(QStringLiteral("unix:tmpdir=%1").arg(QDir::tempPath()));
-        QObject::connect(m_server, &QDBusServer::newConnection, m_fake, [this](const QDBusConnection& c) {
-          QDBusConnection(c).registerObject(QString::fromLatin1(TL1DebugWindow::ObjectPath), m_fake,
-                                            QDBusConnection::ExportAllSlots);
-          m_connected = true;
-        });
-        m_address = m_server->address();
-      },
-      Qt::BlockingQueuedConnection);
+  runOnThreadOf(&m_anchor, [this, version] {
+    m_fake = new FakeTrace(version);
+    m_server = new QDBusServer(QStringLiteral("unix:tmpdir=%1").arg(QDir::tempPath()));
+    QObject::connect(m_server, &QDBusServer::newConnection, m_fake, [this](const QDBusConnection& c) {
+      QDBusConnection(c).registerObject(QString::fromLatin1(TL1DebugWindow::ObjectPath), m_fake,
+                                        QDBusConnection::ExportAllSlots);
+      m_connected = true;
+    });
+    m_address = m_server->address();
+  });
 }
 
 TraceProgram::~TraceProgram() {
   for (const QString& name : std::as_const(m_clientNames)) QDBusConnection::disconnectFromPeer(name);
-  QMetaObject::invokeMethod(
-      &m_anchor,
-      [this] {
-        delete m_server;
-        delete m_fake;
-      },
-      Qt::BlockingQueuedConnection);
+  runOnThreadOf(&m_anchor, [this] {
+    delete m_server;
+    delete m_fake;
+  });
   m_thread.quit();
   m_thread.wait();
 }
