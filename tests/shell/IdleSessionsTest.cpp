@@ -216,13 +216,6 @@ TEST_P(IdleSessionsTest, EverySessionOfTheProgramIsIdleBetweenTheUsersActions) {
   QStringList arguments = {QStringLiteral("oxa"), QStringLiteral("-u"),
                            QString::fromLatin1(c.user) + QStringLiteral("/@") + kService};
   arguments << c.arguments << QStringLiteral("--main-window-check");
-  std::vector<QByteArray> bytes;
-  for (const QString& a : arguments) bytes.push_back(a.toLocal8Bit());
-  std::vector<char*> argv;
-  for (QByteArray& b : bytes) argv.push_back(b.data());
-  argv.push_back(nullptr);
-  int argc = int(bytes.size());
-
   bool checked = false;
   SetMainWindowCheckHook([&](QMainWindow* main) {
     checked = true;
@@ -237,7 +230,7 @@ TEST_P(IdleSessionsTest, EverySessionOfTheProgramIsIdleBetweenTheUsersActions) {
       expectAllIdle("after the SQL window", 3);
     }
   });
-  const int exitCode = RunProgram(argc, argv.data());
+  const int exitCode = RunProgramWith(arguments);
   SetMainWindowCheckHook({});
   EXPECT_TRUE(checked) << "the main window showed what it was asked to";
   EXPECT_EQ(exitCode, 0);

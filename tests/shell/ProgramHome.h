@@ -2,16 +2,34 @@
 // The home of a user who starts the program as the run command does, for the program run in the
 // test's own process: a service naming the test database over the loopback address, the user's
 // password in the password file (the demo's passwords are the users' names), and a folder of its
-// own for the program's settings. The process's environment points at it.
+// own for the program's settings. The process's environment points at it. The program itself is
+// started from here with its command line as a list.
 
 #include "DbTestSupport.h"
+#include "OXA_ProgramModules.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace oxa::test {
+
+// Runs the program through its own start-up with the arguments (the first is the program's name),
+// as the run command starts it; answers its exit code.
+inline int RunProgramWith(const QStringList& arguments) {
+  std::vector<QByteArray> bytes;
+  for (const QString& a : arguments) bytes.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+  int argc = int(bytes.size());
+  return RunProgram(argc, argv.data());
+}
 
 class ProgramHome {
  public:

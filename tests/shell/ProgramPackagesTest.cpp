@@ -145,13 +145,6 @@ TEST_F(ProgramPackagesTest, EveryPackageIsLoadedFromThePackageFolderAndItsTableS
       ++tables;
     }
   arguments << QStringLiteral("--show-object") << QStringLiteral("--main-window-check");
-  std::vector<QByteArray> bytes;
-  for (const QString& a : arguments) bytes.push_back(a.toLocal8Bit());
-  std::vector<char*> argv;
-  for (QByteArray& b : bytes) argv.push_back(b.data());
-  argv.push_back(nullptr);
-  int argc = int(bytes.size());
-
   bool checked = false;
   SetMainWindowCheckHook([&](QMainWindow*) {
     checked = true;
@@ -214,7 +207,7 @@ TEST_F(ProgramPackagesTest, EveryPackageIsLoadedFromThePackageFolderAndItsTableS
   QString errors;
   {
     ErrorOutput output;
-    exitCode = RunProgram(argc, argv.data());
+    exitCode = RunProgramWith(arguments);
     errors = output.text();
   }
   SetMainWindowCheckHook({});
