@@ -11,6 +11,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -29,6 +30,12 @@ inline int RunProgramWith(const QStringList& arguments) {
   argv.push_back(nullptr);
   int argc = int(bytes.size());
   return RunProgram(argc, argv.data());
+}
+
+// The program's folder, its package folder, where the test lies beside the program: known before
+// the program makes its application object.
+inline QDir ProgramFolder() {
+  return QDir(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath());
 }
 
 class ProgramHome {

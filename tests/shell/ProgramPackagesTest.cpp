@@ -13,6 +13,7 @@
 #include "OXAF_UViewerDefinitions.h"
 #include "OXAF_UViewerDefinitions_Imp.h"
 #include "OXA_DynamicLoadViewers.h"
+#include "OXA_FileUtils.h"
 #include "OXA_ProgramModules.h"
 #include "db/DataSet.h"
 
@@ -134,6 +135,28 @@ TEST_F(ProgramPackagesTest, TheProgramKnowsTheNineteenPackages) {
   QStringList files;
   for (const Package& p : packages()) files << QString::fromLatin1(p.file);
   EXPECT_EQ(OxaKnownPackageFiles(), files);
+}
+
+// Every package file in the package folder carries a version stamp that is read from the file
+// without loading it: the project's version, and the file's own name as its description and names.
+// The module version control stores and compares packages by it.
+TEST_F(ProgramPackagesTest, EveryPackageFileCarriesAReadableVersionStamp) {
+  QStringList version = QStringLiteral(OXA_TEST_PROJECT_VERSION).split(u'.');
+  while (version.size() < 4) version << QStringLiteral("0");
+  const QDir folder = ProgramFolder();
+  for (const Package& p : packages()) {
+    if (!built(p)) continue;
+    const QString file = QString::fromLatin1(p.file);
+    SCOPED_TRACE(file.toStdString());
+    const QString path = folder.filePath(file);
+    ASSERT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(OXA_FileUtils::FormatFileVersion(OXA_FileUtils::GetFileVersion64(path)), version.join(u'.'));
+    QStringList strings;
+    OXA_FileUtils::GetFileVersionStrings(path, strings);
+    for (const char* key : {"FileDescription", "InternalName", "OriginalFileName"})
+      EXPECT_TRUE(strings.contains(QString::fromLatin1(key) + QStringLiteral(": ") + file))
+          << strings.join(u'|').toStdString();
+  }
 }
 
 TEST_F(ProgramPackagesTest, EveryPackageIsLoadedFromThePackageFolderAndItsTableShowsItsViewer) {

@@ -4,14 +4,11 @@
 // tests whose viewers no other test may name.
 #include "Fra_ObjectViewer.h"
 #include "OXA_PackageInitInclude.h"
-#include "OXA_VersionStamp.h"
 
 #ifndef OXA_TEST_VIEWER_A
 #define OXA_TEST_VIEWER_A "TOxaTestViewerA"
 #define OXA_TEST_VIEWER_B "TOxaTestViewerB"
 #endif
-
-OXA_VERSION_STAMP(1, 0, 0, 0, "ProductName=OXA prøvepakke\n")
 
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>

@@ -4,18 +4,19 @@ oxa_add_test(shell_startup_tests ${CMAKE_CURRENT_LIST_DIR}/StartupTest.cpp LIBS 
 add_dependencies(shell_startup_tests oxa oxa_felles_viewer_package)
 target_compile_definitions(shell_startup_tests PRIVATE OXA_TEST_PROGRAM="$<TARGET_FILE:oxa>")
 
-# The package lies in the test program's folder, which is the package folder of that program.
+# The package lies in the test program's folder, which is the package folder of that program. The
+# test packages keep a version of their own, apart from the program's.
 oxa_add_viewer_package(oxa_test_viewer_package FILE OXATestViewer.so FOLDER ${CMAKE_CURRENT_BINARY_DIR}
-  ${CMAKE_CURRENT_LIST_DIR}/TestViewerPackage.cpp)
+  VERSION 1.0.0.0 ${CMAKE_CURRENT_LIST_DIR}/TestViewerPackage.cpp)
 # The same package under other names, with classes no other test names: one the administrator
 # registers in the version window, and one whose second class name is too long to be stored.
 oxa_add_viewer_package(oxa_registration_test_package FILE OXARegistreringTest.so FOLDER ${CMAKE_CURRENT_BINARY_DIR}
-  ${CMAKE_CURRENT_LIST_DIR}/TestViewerPackage.cpp)
+  VERSION 1.0.0.0 ${CMAKE_CURRENT_LIST_DIR}/TestViewerPackage.cpp)
 target_compile_definitions(oxa_registration_test_package PRIVATE
   OXA_TEST_VIEWER_A="TOxaRegistreringA" OXA_TEST_VIEWER_B="TOxaRegistreringB")
 string(REPEAT "X" 101 _tooLong)
 oxa_add_viewer_package(oxa_registration_failing_package FILE OXARegistreringFeil.so FOLDER ${CMAKE_CURRENT_BINARY_DIR}
-  ${CMAKE_CURRENT_LIST_DIR}/TestViewerPackage.cpp)
+  VERSION 1.0.0.0 ${CMAKE_CURRENT_LIST_DIR}/TestViewerPackage.cpp)
 target_compile_definitions(oxa_registration_failing_package PRIVATE
   OXA_TEST_VIEWER_A="TOxaRegistreringFeilA" OXA_TEST_VIEWER_B="TOxaRegistreringFeil${_tooLong}")
 
@@ -59,6 +60,7 @@ oxa_add_program_test(shell_program_packages_tests ${CMAKE_CURRENT_LIST_DIR}/Prog
   oxa_topark_viewer_package oxa_toparksak_viewer_package oxa_museum_systemsak_viewer_package
   oxa_odontologi_viewer_package oxa_arkiv_viewer_package oxa_kunsthistorie_viewer_package
   oxa_kunsthistorieperson_viewer_package oxa_kunstsamling_viewer_package oxa_histkunstsku_viewer_package)
+target_compile_definitions(shell_program_packages_tests PRIVATE OXA_TEST_PROJECT_VERSION="${PROJECT_VERSION}")
 
 # The start-up's upgrade: the test runs copies of itself as the program, which find a newer version
 # stored, signed with the key the program was built to trust (the build's demo pair, when no site

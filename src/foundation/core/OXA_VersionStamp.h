@@ -1,7 +1,8 @@
 #pragma once
 // Every program and package file carries a version stamp that OXA_FileUtils reads from the file
 // without running it: the version dialog, the splash screen and the module version control use it.
-// Put the stamp once into one source file of each binary:
+// Put the stamp once into one source file of each binary (a viewer package gets its own from
+// oxa_add_viewer_package, which writes that source file):
 //
 //   OXA_VERSION_STAMP(2, 1, 0, 57,
 //                     "ProductName=OXA\n"

@@ -9,7 +9,8 @@
 //   OXA_VIEWER_PACKAGE(setUpPackage)
 //
 // and is built with oxa_add_viewer_package (cmake), which puts the library into the program's
-// package folder and links none of the program's own libraries.
+// package folder, links none of the program's own libraries and gives it its version stamp: a
+// package's sources carry none of their own.
 
 #include "OXA_Application.h"
 #include "OXA_DynamicLoadViewers_Imp.h"
