@@ -76,3 +76,10 @@ target_compile_definitions(shell_upgrade_start_tests PRIVATE
   OXA_TEST_KEYS="${OXA_TEST_KEYS}"
   OXA_TEST_PROBE_V2="$<TARGET_FILE:oxa_upgrade_probe_v2>"
   OXA_TEST_BUILT_IN_SIGNING_KEY="${_oxa_built_in_signing_key}")
+
+# The administrator stores a package the program ships from the program's package folder, signed
+# with the key the program was built to trust.
+oxa_add_program_test(shell_package_admin_tests ${CMAKE_CURRENT_LIST_DIR}/PackageAdministrationTest.cpp
+  PACKAGES oxa_felles_viewer_package)
+target_compile_definitions(shell_package_admin_tests PRIVATE
+  OXA_TEST_BUILT_IN_SIGNING_KEY="${_oxa_built_in_signing_key}")
