@@ -156,6 +156,28 @@ TEST(MediaServer, RollbackAfterARegistrationLeavesNoFileAndNoRow) {
   EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'").arg(marker)), u"0");
 }
 
+TEST(MediaServer, AFileThatCannotBeReadIsRefusedBeforeAnythingIsWritten) {
+  MediaDemo demo;
+  struct Case {
+    const char* what;
+    QString local;
+  };
+  const std::vector<Case> cases = {
+      {"a file that is not there", demo.dir.filePath(QStringLiteral("finst_ikkje.jpg"))},
+      {"a folder", demo.dir.path()},
+  };
+  TMediaServer server;
+  server.SetDBServices(demo.services);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = server.GET_DEST_PATH(1, 105).toString();
+    const QString error = errorOf([&] { UploadFileToServer(demo.services, c.local, path); });
+    EXPECT_TRUE(error.contains(c.local)) << error.toStdString();
+    EXPECT_FALSE(serverFileExists(path));
+    EXPECT_EQ(demo.services->SelectInteger(QStringLiteral("select 1"), 0), 1);
+  }
+}
+
 TEST(MediaServer, FilesOutsideTheMediaFolderAreRefused) {
   MediaDemo demo;
   TMediaServer server;

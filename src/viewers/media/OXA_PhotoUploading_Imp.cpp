@@ -7,6 +7,9 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStorageInfo>
+
+#include <limits>
 
 namespace oxa {
 
@@ -82,27 +85,57 @@ void GetMediagruppeRoller(const std::shared_ptr<IOxaDBServices>& services,
 
 void ReleaseMediagruppeRoller() { g_roller.reset(); }
 
-void WriteStreamToServerFile(const std::shared_ptr<IOxaDBServices>& services, QIODevice* stream,
-                             const QString& serverFileName) {
-  OXA_ASSERT(services != nullptr);
-  OXA_ASSERT(stream != nullptr);
+namespace {
+
+// The bytes written as a new file at the server path, in one statement; nothing is read back.
+void writeBytesToServerFile(const std::shared_ptr<IOxaDBServices>& services, const QByteArray& bytes,
+                            const QString& serverFileName) {
   db::Query query(sessionOf(services));
   OXA_ASSERT(query.session() != nullptr);
-  // The whole stream goes, from its start, in one statement; nothing is read back.
-  if (!stream->isSequential()) stream->seek(0);
   query.setSql(QStringLiteral("call media_server.write_to_file(:blob, :filename)"));
   query.declareVariable(QStringLiteral("blob"), db::DataType::Blob);
   query.declareVariable(QStringLiteral("filename"), db::DataType::Text);
   query.setVariable(QStringLiteral("filename"), serverFileName);
-  query.setVariableFromStream(QStringLiteral("blob"), *stream);
+  query.setVariable(QStringLiteral("blob"), bytes);
   query.execute();
+}
+
+// File systems of this machine's own disks and memory. A file elsewhere (a share of another
+// machine) is never mapped: when its server goes away while the pages are read, the program
+// would be stopped instead of hearing of a failed read.
+bool onLocalDisk(const QString& fileName) {
+  static const QByteArrayList local{"ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "tmpfs", "overlay", "zfs"};
+  const QStorageInfo volume(fileName);
+  return volume.isValid() && local.contains(volume.fileSystemType());
+}
+
+}  // namespace
+
+void WriteStreamToServerFile(const std::shared_ptr<IOxaDBServices>& services, QIODevice* stream,
+                             const QString& serverFileName) {
+  OXA_ASSERT(services != nullptr);
+  OXA_ASSERT(stream != nullptr);
+  // The whole stream goes, from its start.
+  if (!stream->isSequential()) stream->seek(0);
+  writeBytesToServerFile(services, stream->readAll(), serverFileName);
 }
 
 void UploadFileToServer(const std::shared_ptr<IOxaDBServices>& services, const QString& localFileName,
                         const QString& serverFileName) {
+  OXA_ASSERT(services != nullptr);
   QFile file(localFileName);
   if (!file.open(QIODevice::ReadOnly))
     throw Exception(QStringLiteral("Kan ikke åpne fila %1: %2").arg(localFileName, file.errorString()));
+  // A picture is sent straight from the file's pages: read into memory of its own first, a
+  // picture of many megabytes cost as long to copy as to send. The mapping goes as the file
+  // closes, after the statement.
+  const qint64 size = file.size();
+  if (size > 0 && size <= std::numeric_limits<qsizetype>::max() && onLocalDisk(localFileName))
+    if (const uchar* pages = file.map(0, size)) {
+      writeBytesToServerFile(services, QByteArray::fromRawData(reinterpret_cast<const char*>(pages), qsizetype(size)),
+                             serverFileName);
+      return;
+    }
   WriteStreamToServerFile(services, &file, serverFileName);
 }
 
