@@ -381,6 +381,37 @@ TEST_F(SessionTest, SettingsOutliveRollbackAndReachClones) {
   adminExec(QStringLiteral("drop schema %1 cascade").arg(schema));
 }
 
+// What a logon leaves the connection with, on a new logon and on a connection made again after
+// the server ended the old one: read-only outside a transaction, standard literals, the module
+// name, and the schema the session had.
+TEST_F(SessionTest, ALogonAndAReconnectGiveTheConnectionTheSessionsSettings) {
+  const QString schema = uniqueName(QStringLiteral("sch"));
+  adminExec(QStringLiteral("create schema %1; create table %1.only_here (x integer); insert into %1.only_here values (7)").arg(schema));
+  auto s = newSession();
+  s->setModuleName(QStringLiteral("oxa innlogging"));
+  s->logOff();
+  s->logOn();
+  const auto settings = [&] {
+    Query q(s.get());
+    q.setSql(QStringLiteral("select current_setting('default_transaction_read_only') || ' ' || "
+                            "current_setting('standard_conforming_strings') || ' ' || current_setting('application_name')"));
+    q.execute();
+    return q.fieldAsString(0);
+  };
+  EXPECT_EQ(settings(), QStringLiteral("on on oxa innlogging"));
+  EXPECT_THROW(exec(*s, QStringLiteral("select x from only_here")), DbError) << "a new logon starts from the database's path";
+
+  s->setCurrentSchema(schema);
+  ASSERT_TRUE(oxa::test::terminateBackend(s->sessionId()));
+  EXPECT_FALSE(s->checkConnection());
+  s->reconnect();
+  EXPECT_EQ(settings(), QStringLiteral("on on oxa innlogging"));
+  EXPECT_EQ(s->currentSchema(), schema.toUpper());
+  EXPECT_EQ(selectInt(*s, QStringLiteral("select x from only_here")), 7);
+  s.reset();
+  adminExec(QStringLiteral("drop schema %1 cascade").arg(schema));
+}
+
 TEST_F(SessionTest, AnUnknownSchemaIsRefusedAndChangesNothing) {
   auto s = newSession();
   s->setCurrentSchema(QStringLiteral("public"));

@@ -254,14 +254,17 @@ void Session::connectNow() {
   // server and runs again as the first change of a transaction. Literals the program writes
   // double their quotes and nothing else, which is safe only when a backslash is an ordinary
   // character, whatever a database or role says.
-  runBare("select set_config('default_transaction_read_only', 'on', false), "
-          "set_config('standard_conforming_strings', 'on', false)");
-  Result r = runBare("select current_setting('search_path'), "
+  // One round trip for all of it: every logon waits for it.
+  Result r = runBare("select set_config('default_transaction_read_only', 'on', false), "
+                     "set_config('standard_conforming_strings', 'on', false), current_setting('search_path'), "
                      "to_regprocedure('compat.set_roles(text)') is not null");
-  m_baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
-  m_hasRoleSupport = r.rowCount() > 0 && PQgetvalue(r.get(), 0, 1)[0] == 't';
+  m_baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 2)) : QByteArray();
+  m_hasRoleSupport = r.rowCount() > 0 && PQgetvalue(r.get(), 0, 3)[0] == 't';
   if (m_searchPath.isEmpty()) m_searchPath = m_baseSearchPath;
-  applySettings();
+  // The logon gave the connection the module name and the database's path already; only a
+  // session that had a schema or roles of its own before (connected again) has more to apply.
+  if (m_searchPath != m_baseSearchPath || !rolesBinds().empty()) applySettings();
+  else ++m_settingsVersion;
 }
 
 void Session::logOff() {
