@@ -43,6 +43,40 @@ TEST_F(DataSetOpenTest, FetchesOneReadBufferAtATimeAsItMoves) {
   EXPECT_EQ(ds->recordCount(), 0);
 }
 
+// Fetching everything reads every row left, in order, at once: a rest of one row, one that ends
+// exactly where a round trip of the reading connection does, one of several round trips, and one
+// read in the transaction of a change pending in the session. Nothing is left open after it.
+TEST_F(DataSetOpenTest, FetchingAllReadsEveryRowLeftInOrder) {
+  struct Case {
+    int rows;
+    bool changePending;
+  };
+  for (const Case c : {Case{26, false}, Case{25 + 16 * 2000, false}, Case{70001, false}, Case{5001, true}}) {
+    SCOPED_TRACE(c.rows);
+    if (c.changePending) session->executeChange(QStringLiteral("update %1 set name = 'endra' where id = 1").arg(table).toUtf8(), {});
+    DataSet ds(session.get());
+    ds.setSql(QStringLiteral("select g as id, 'rad ' || g as name from generate_series(1, %1) g order by g").arg(c.rows));
+    int inserted = 0;
+    QObject::connect(&ds, &DataSet::recordsInserted, [&](int first, int last) { inserted += last - first + 1; });
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 25);
+    ASSERT_FALSE(ds.allFetched());
+    ds.fetchAll();
+    EXPECT_TRUE(ds.allFetched());
+    EXPECT_FALSE(ds.incomplete());
+    EXPECT_EQ(ds.recordCount(), c.rows);
+    EXPECT_EQ(inserted, c.rows - 25);
+    int expected = 1;
+    for (; !ds.eof() && ds.fieldByName(QStringLiteral("id")).asInteger() == expected; ds.next()) ++expected;
+    EXPECT_EQ(expected, c.rows + 1) << "the rows in order, each once";
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("name")).asString(), QStringLiteral("rad %1").arg(c.rows));
+    ds.close();
+    EXPECT_FALSE(session->resultsOpen());
+    EXPECT_EQ(session->inTransaction(), c.changePending) << "the change stays pending, and only it";
+  }
+  EXPECT_EQ(selectText(*session, QStringLiteral("select name from %1 where id = 1").arg(table)), QStringLiteral("endra"));
+}
+
 TEST_F(DataSetOpenTest, FieldsDescribeTheColumns) {
   auto ds = tableDataSet();
   ds->open();

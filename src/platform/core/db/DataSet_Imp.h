@@ -19,6 +19,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -169,9 +170,14 @@ struct DataSetImp {
     // The next rows of the cursor; an empty result when they are all fetched. A result that lost
     // its cursor is marked incomplete.
     Result fetch(int rows);
+    // Every row left, in the parts they came in.
+    std::vector<Result> fetchRest();
     void close() noexcept;
     void restartIdleTimer();
     void markIncomplete(const QString& message);
+    // Runs a read of the cursor; false when its result was lost, which keeps the rows fetched and
+    // tells the result is incomplete.
+    bool fetched(const std::function<void()>& read);
 
     int cursor = 0;       // the session's cursor; 0 when none is open
     QByteArray openText;  // the statement and binds it was opened with

@@ -91,9 +91,29 @@ void DataSetImp::Cursor::takeOver(OpenJob& job) {
 Result DataSetImp::Cursor::fetch(int rows) {
   Result r;
   bool exhausted = false;
+  if (!fetched([&] { r = s.session->fetchCursor(cursor, rows, &exhausted); })) return {};
+  if (exhausted) {
+    cursor = 0;
+    allFetched = true;
+  }
+  restartIdleTimer();
+  return r;
+}
+
+std::vector<Result> DataSetImp::Cursor::fetchRest() {
+  std::vector<Result> parts;
+  if (!fetched([&] { parts = s.session->fetchCursorRest(cursor); })) return {};
+  cursor = 0;
+  allFetched = true;
+  restartIdleTimer();
+  return parts;
+}
+
+bool DataSetImp::Cursor::fetched(const std::function<void()>& read) {
   try {
     if (!cursor) throw DbError(QStringLiteral("Resultatet har ingen åpen markør"));
-    r = s.session->fetchCursor(cursor, rows, &exhausted);
+    read();
+    return true;
   } catch (const DbError& e) {
     // A cursor whose fetch failed cannot run again; keep what was fetched.
     cursor = 0;
@@ -101,16 +121,10 @@ Result DataSetImp::Cursor::fetch(int rows) {
     if (idleTimer) idleTimer->stop();
     if (e.code() == ErrorCode::ResultLost) {
       markIncomplete(e.message());
-      return {};
+      return false;
     }
     throw;
   }
-  if (exhausted) {
-    cursor = 0;
-    allFetched = true;
-  }
-  restartIdleTimer();
-  return r;
 }
 
 void DataSetImp::Cursor::close() noexcept {
@@ -329,12 +343,15 @@ int DataSetImp::fetchMore(int count) {
   checkActive();
   checkNotOpening();
   if (cursor.allFetched) return 0;
-  Result r = cursor.fetch(count);
-  const int got = r.rowCount();
+  std::vector<Result> parts;
+  if (count > 0) parts.push_back(cursor.fetch(count));
+  else parts = cursor.fetchRest();
+  int got = 0;
+  for (const Result& r : parts) got += r.rowCount();
   if (got > 0) {
     const int first = rows.count();
     if (!disabled) Q_EMIT ds.recordsAboutToBeInserted(first, first + got - 1);
-    rows.append(std::move(r));
+    for (Result& r : parts) rows.append(std::move(r));
     lookups.invalidate();
     if (!disabled) Q_EMIT ds.recordsInserted(first, first + got - 1);
     else pendingNotify = true;

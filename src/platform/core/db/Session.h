@@ -253,6 +253,9 @@ class Session : public QObject {
   // they are its last. A cursor whose reading connection the server ended (or that was closed)
   // raises DbError with the code ResultLost.
   Result fetchCursor(int cursor, int rows, bool* exhausted);
+  // All the rows a cursor has left, read now, in the parts they came in; the cursor is closed.
+  // Raises as fetchCursor does.
+  std::vector<Result> fetchCursorRest(int cursor);
   void closeCursor(int cursor) noexcept;
 
   // Runs a read as execute() does, handing its rows over as they arrive instead of after the

@@ -752,6 +752,66 @@ Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
   }
 }
 
+// On a reading connection the rest comes as parts of a few thousand rows, several asked for in
+// each round trip until one comes short: the server puts each answer to a FETCH in a store of its
+// own before it sends it, and one store of every row left outgrows its working memory and goes
+// through a temporary file, which cost it twice the work of reading the rows. In the session's
+// transaction the rest is fetched at once as before, behind its savepoint.
+std::vector<Result> Session::fetchCursorRest(int cursor) {
+  constexpr int kPartRows = 2000;
+  constexpr size_t kPartsARoundTrip = 16;
+  std::lock_guard lock(m_mutex);
+  std::vector<Result> parts;
+  {
+    auto it = m_cursors.find(cursor);
+    if (it == m_cursors.end() || !it->second->reader) {
+      bool exhausted = false;
+      parts.push_back(fetchCursor(cursor, 0, &exhausted));
+      return parts;
+    }
+  }
+  ensureConnected();
+  ensureIdle();
+  if (!m_closeLater.empty()) closeCursorsLeft();
+  auto it = m_cursors.find(cursor);
+  if (it == m_cursors.end()) raiseResultLost();
+  Cursor& c = *it->second;
+  try {
+    const std::vector<Command> cmds(kPartsARoundTrip, Command{fetchStatement(c.name, kPartRows)});
+    for (bool more = true; more;) {
+      Pipeline out;
+      {
+        BusyScope busy(m_busy);
+        out = runPipeline(c.reader->conn, cmds);
+      }
+      if (out.lost) {
+        dropReader(*c.reader);
+        m_cursors.erase(cursor);
+        raiseResultLost();
+      }
+      if (out.failedAt >= 0) raiseFrom(c.reader->conn, out.error.get());
+      for (Result& r : out.results) {
+        const int n = r.rowCount();
+        c.rows += n;
+        more = n == kPartRows;
+        // The columns are known from the first part even when no row is left.
+        if (n > 0 || parts.empty()) parts.push_back(std::move(r));
+        if (!more) break;
+      }
+    }
+  } catch (const DbError&) {
+    auto again = m_cursors.find(cursor);
+    if (again != m_cursors.end()) {
+      finishCursor(*again->second);
+      m_cursors.erase(again);
+    }
+    throw;
+  }
+  finishCursor(c);
+  m_cursors.erase(cursor);
+  return parts;
+}
+
 void Session::finishCursor(Cursor& c) noexcept {
   if (c.reader) {
     // Its transaction ends with it. The end is sent without waiting for the answer: the server
