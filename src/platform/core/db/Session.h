@@ -351,6 +351,7 @@ class Session : public QObject {
   void checkIdleReaders();
   void closeLater(int cursor);
   void closeCursorsLeft() noexcept;
+  Cursor& cursorToFetch(int cursor);
   static quint64 nextSerial();
   Result declareCursor(Cursor& c, int firstRows, qint64 skip, int* failedAt);
   void finishCursor(Cursor& c) noexcept;

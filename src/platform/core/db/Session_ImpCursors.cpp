@@ -674,15 +674,21 @@ bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* 
   return true;
 }
 
-Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
-  std::lock_guard lock(m_mutex);
+// The open cursor of the number, with the session ready to fetch from it.
+Session::Cursor& Session::cursorToFetch(int cursor) {
   ensureConnected();
   ensureIdle();
   if (!m_closeLater.empty()) closeCursorsLeft();
-  *exhausted = false;
   auto it = m_cursors.find(cursor);
   if (it == m_cursors.end()) raiseResultLost();
-  Cursor& c = *it->second;
+  return *it->second;
+}
+
+Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
+  std::lock_guard lock(m_mutex);
+  *exhausted = false;
+  Cursor& c = cursorToFetch(cursor);
+  auto it = m_cursors.find(cursor);
   try {
     const bool inSession = !c.reader;
     if (inSession && c.transactionNumber == ~quint64(0)) {
@@ -770,12 +776,7 @@ std::vector<Result> Session::fetchCursorRest(int cursor) {
       return parts;
     }
   }
-  ensureConnected();
-  ensureIdle();
-  if (!m_closeLater.empty()) closeCursorsLeft();
-  auto it = m_cursors.find(cursor);
-  if (it == m_cursors.end()) raiseResultLost();
-  Cursor& c = *it->second;
+  Cursor& c = cursorToFetch(cursor);
   try {
     const std::vector<Command> cmds(kPartsARoundTrip, Command{fetchStatement(c.name, kPartRows)});
     for (bool more = true; more;) {
