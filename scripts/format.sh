@@ -17,12 +17,12 @@ esac
 
 formatter=${OXA_CLANG_FORMAT:-clang-format-14}
 if ! command -v "$formatter" >/dev/null; then
-  echo "Fann ikkje $formatter (Debian-pakken clang-format-14; scripts/deps.sh installerer han)." >&2
+  echo "Fant ikke $formatter (Debian-pakken clang-format-14; scripts/deps.sh installerer den)." >&2
   exit 2
 fi
 version=$("$formatter" --version)
 if [[ $version != *"version 14."* ]]; then
-  echo "$formatter er ikkje versjon 14: $version" >&2
+  echo "$formatter er ikke versjon 14: $version" >&2
   exit 2
 fi
 
@@ -51,7 +51,7 @@ unformatted=$(cat "$work"/report.* | grep -oE '^[^:]+:[0-9]+:[0-9]+: warning: co
               cut -d: -f1 | sort -u || true)
 if [[ -n $unformatted ]]; then
   count=$(wc -l <<<"$unformatted")
-  echo "$count filer er ikkje formaterte etter .clang-format (rett dei med scripts/format.sh):"
+  echo "$count filer er ikke formatert etter .clang-format (rett dem med scripts/format.sh):"
   echo "$unformatted"
   exit 1
 fi

@@ -33,11 +33,11 @@ CHECKS=(
 )
 
 if ! command -v clazy-standalone >/dev/null; then
-  echo "Fann ikkje clazy-standalone (Debian-pakken clazy; scripts/deps.sh installerer han)." >&2
+  echo "Fant ikke clazy-standalone (Debian-pakken clazy; scripts/deps.sh installerer den)." >&2
   exit 2
 fi
 if [[ ! -f $build/compile_commands.json ]]; then
-  echo "Fann ikkje $build/compile_commands.json: bygg først (scripts/build.sh)." >&2
+  echo "Fant ikke $build/compile_commands.json: bygg først (scripts/build.sh)." >&2
   exit 2
 fi
 
