@@ -142,11 +142,12 @@ bool fetchLibpq(PGconn* c, const std::function<bool(int index, int count, const 
   const int count = good ? PQntuples(list) : 0;
   for (int i = 0; good && i < count; ++i) {
     const char* id[] = {PQgetvalue(list, i, 0)};
-    PGresult* page = PQexecParams(c,
-                                  "select case when coalesce(getsourcename(mf.bilde), '') = '' then getcontent(mf.bilde) "
-                                  "else getbfile(mf.bilde) end content from oxa_felles.media_fil mf "
-                                  "where mediafil_id = $1",
-                                  1, nullptr, id, nullptr, nullptr, 1);
+    PGresult* page =
+        PQexecParams(c,
+                     "select case when coalesce(getsourcename(mf.bilde), '') = '' then getcontent(mf.bilde) "
+                     "else getbfile(mf.bilde) end content from oxa_felles.media_fil mf "
+                     "where mediafil_id = $1",
+                     1, nullptr, id, nullptr, nullptr, 1);
     good = PQresultStatus(page) == PGRES_TUPLES_OK && PQntuples(page) == 1 &&
            onPage(i, count, PQgetvalue(page, 0, 0), PQgetlength(page, 0, 0));
     PQclear(page);
@@ -181,7 +182,8 @@ void prepare() {
   q.setVariable(QStringLiteral("doknr"), kDokNr);
   q.execute();
   for (; !q.eof(); q.next()) {
-    const QString path = r.dir.filePath(QStringLiteral("side_%1.tif").arg(q.fieldAsInteger(0), 2, 10, QLatin1Char('0')));
+    const QString path = r.dir.filePath(
+        QStringLiteral("side_%1.tif").arg(q.fieldAsInteger(0), 2, 10, QLatin1Char('0')));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) throw oxa::Exception(QStringLiteral("no page file"));
     f.write(q.fieldAsBytes(1));
@@ -283,8 +285,10 @@ int main(int argc, char** argv) {
   const double libpq = oxa::bench::nanosPerIteration("SaveLibpq/min_time:0.500/repeats:5/manual_time");
   const double fetch = oxa::bench::nanosPerIteration("FetchLibpq/min_time:0.500/repeats:5/manual_time");
   if (tiffcp <= 0 || ours <= 0 || libpq <= 0 || fetch <= 0) return 1;
-  std::fprintf(stderr, "save of 50 pages: archive %.1f ms, tiffcp %.1f ms, libpq and libtiff %.1f ms (its fetch alone %.1f ms)\n",
-               ours / 1e6, tiffcp / 1e6, libpq / 1e6, fetch / 1e6);
+  std::fprintf(
+      stderr,
+      "save of 50 pages: archive %.1f ms, tiffcp %.1f ms, libpq and libtiff %.1f ms (its fetch alone %.1f ms)\n",
+      ours / 1e6, tiffcp / 1e6, libpq / 1e6, fetch / 1e6);
   oxa::bench::printMeasure("archive.save_multipage_50", ours / tiffcp, "ratio", 1.2);
   oxa::bench::printMeasure("archive.save_multipage_50_vs_libpq", ours / libpq, "ratio", 1.2);
   run.services.reset();

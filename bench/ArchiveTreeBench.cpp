@@ -45,11 +45,13 @@ void lagMappe(oxa::db::Session& s) {
   q.setSql(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where id_mappe = %1").arg(kMappe));
   q.execute();
   if (q.fieldAsInteger(0) == kDokumenter) return;
-  q.setSql(QStringLiteral("insert into dokarkiv.mappe (id, navn) values (%1, 'Benkmappe') on conflict do nothing").arg(kMappe));
+  q.setSql(QStringLiteral("insert into dokarkiv.mappe (id, navn) values (%1, 'Benkmappe') on conflict do nothing")
+               .arg(kMappe));
   q.execute();
-  q.setSql(QStringLiteral("insert into dokarkiv.prosjekt (id, navn, mappe_id) values (%1, '%2', %1) on conflict do nothing")
-               .arg(kMappe)
-               .arg(kNavn));
+  q.setSql(
+      QStringLiteral("insert into dokarkiv.prosjekt (id, navn, mappe_id) values (%1, '%2', %1) on conflict do nothing")
+          .arg(kMappe)
+          .arg(kNavn));
   q.execute();
   q.setSql(QStringLiteral("insert into dokarkiv.fysisk_dokument (doknr, id_mappe) select 5000000 + n, %1 "
                           "from generate_series(1, %2) n on conflict do nothing")
@@ -89,7 +91,8 @@ void open() {
   g.tree = std::make_unique<TMappeTreWidget>();
   g.tree->resize(500, 800);
   g.tree->show();
-  g.felles = std::make_shared<TMappeTre_NodeKontroller_FellesImp>(g.services, TToparkArkiv{g.tabellId, QStringLiteral("DOKARKIV")},
+  g.felles = std::make_shared<TMappeTre_NodeKontroller_FellesImp>(g.services,
+                                                                  TToparkArkiv{g.tabellId, QStringLiteral("DOKARKIV")},
                                                                   g.tree.get());
   g.rot = std::make_unique<TMappeTre_NodeKontroller_VirtuellRot>(g.felles);
   g.rot->Refresh();
@@ -168,7 +171,8 @@ int main(int argc, char** argv) {
   const double psql = oxa::bench::nanosPerIteration("ExpandPsql/min_time:0.250/repeats:8/manual_time");
   const double tree = oxa::bench::nanosPerIteration("ExpandTree/min_time:0.250/repeats:8/manual_time");
   if (psql <= 0 || tree <= 0) return 1;
-  std::fprintf(stderr, "expanding a folder to its 10,000 documents in the archive's tree: %.3f ms, psql statement: %.3f ms\n",
+  std::fprintf(stderr,
+               "expanding a folder to its 10,000 documents in the archive's tree: %.3f ms, psql statement: %.3f ms\n",
                tree / 1e6, psql / 1e6);
   oxa::bench::printMeasure("archive.tree_expand_10000", tree / psql, "ratio", 1.5);
   return 0;

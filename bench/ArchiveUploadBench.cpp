@@ -97,11 +97,12 @@ bool uploadLibpq(PGconn* c, int dokNr) {
   PQclear(begin);
   {
     const char* v[] = {nr.constData(), mappe.constData()};
-    PGresult* p = PQexecParams(c,
-                               "call topark.new_fysisk_dokument(v_doknr => $1, v_antallsider => null, v_id_mappe => $2, "
-                               "v_id_scanningsperson => null, v_registrert => null, v_scanningsdato => null, "
-                               "v_tilgangssatus => null, v_id_oppbevaringssted => null)",
-                               2, nullptr, v, nullptr, nullptr, 0);
+    PGresult* p =
+        PQexecParams(c,
+                     "call topark.new_fysisk_dokument(v_doknr => $1, v_antallsider => null, v_id_mappe => $2, "
+                     "v_id_scanningsperson => null, v_registrert => null, v_scanningsdato => null, "
+                     "v_tilgangssatus => null, v_id_oppbevaringssted => null)",
+                     2, nullptr, v, nullptr, nullptr, 0);
     good = good && ok(p);
     PQclear(p);
     const char* w[] = {nr.constData()};
@@ -157,7 +158,9 @@ void prepare() {
   oxa::bench::startWithServices(r.session, r.services);
   r.services->SetCurrentSchema(QStringLiteral("DOKARKIV"));
   r.tabellId = r.services->SelectInteger(QStringLiteral("select dokarkiv.dokument_tabell_id()"), 0);
-  r.nextDokNr = r.services->SelectInteger(QStringLiteral("select coalesce(max(doknr), 0) + 1000 from dokarkiv.fysisk_dokument"), 0);
+  r.nextDokNr = r.services->SelectInteger(QStringLiteral(
+                                              "select coalesce(max(doknr), 0) + 1000 from dokarkiv.fysisk_dokument"),
+                                          0);
   r.services->Commit();
   // An A4 scan at 150 dpi, its pages black and white (fax) and grey (LZW) in turn.
   std::vector<oxa::test::FixturePage> pages;

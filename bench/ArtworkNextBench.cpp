@@ -13,15 +13,26 @@ int main(int argc, char** argv) {
   c.application = 30;
   c.schema = QStringLiteral("kunstsamling");
   c.table = QStringLiteral("verk");
-  c.frameClass = oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOxavKunstsamlingVerk>(QStringLiteral("TOxavKunstsamlingVerk"));
+  c.frameClass = oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOxavKunstsamlingVerk>(
+      QStringLiteral("TOxavKunstsamlingVerk"));
   c.keysSql = QStringLiteral("select verksident from kunstsamling.verk order by verksident");
   // The work's link to its latest classification is checked at commit.
   c.copies = {
-      {QStringLiteral("kunstsamling.verk"), QStringLiteral(R"({"verksident": 100000, "siste_klassifikasjon": 100000})"), {}},
-      {QStringLiteral("kunstsamling.verk_klassifikasjon"), QStringLiteral(R"({"klassifikasjons_ident": 100000, "verksident": 100000})"), {}},
-      {QStringLiteral("kunstsamling.verk_person"), QStringLiteral(R"({"verk_person_id": 100000, "verksident": 100000})"), {}},
-      {QStringLiteral("kunstsamling.klassifikasjon_ikonografi"), QStringLiteral(R"({"klass_ikonografi_id": 100000, "klassifikasjons_id": 100000})"), {}},
-      {QStringLiteral("kunstsamling.klassifikasjon_materiale"), QStringLiteral(R"({"klass_materiale_id": 100000, "klassifikasjons_id": 100000})"), {}},
+      {QStringLiteral("kunstsamling.verk"),
+       QStringLiteral(R"({"verksident": 100000, "siste_klassifikasjon": 100000})"),
+       {}},
+      {QStringLiteral("kunstsamling.verk_klassifikasjon"),
+       QStringLiteral(R"({"klassifikasjons_ident": 100000, "verksident": 100000})"),
+       {}},
+      {QStringLiteral("kunstsamling.verk_person"),
+       QStringLiteral(R"({"verk_person_id": 100000, "verksident": 100000})"),
+       {}},
+      {QStringLiteral("kunstsamling.klassifikasjon_ikonografi"),
+       QStringLiteral(R"({"klass_ikonografi_id": 100000, "klassifikasjons_id": 100000})"),
+       {}},
+      {QStringLiteral("kunstsamling.klassifikasjon_materiale"),
+       QStringLiteral(R"({"klass_materiale_id": 100000, "klassifikasjons_id": 100000})"),
+       {}},
   };
   return oxa::bench::runViewerStepBench(argc, argv, c);
 }

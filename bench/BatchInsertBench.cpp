@@ -69,11 +69,13 @@ long highWaterBytes() {
 // The cards of a round, and their files, are deleted so that every round starts alike.
 void cleanUp() {
   const QString folder = g_run->dir.path();
-  g_run->services->ExecuteSQL(QStringLiteral(
-      "delete from foto.fotokort where fotokort_id in (select mediakort_id from oxa_felles.media_fil "
-      "where mediakort_tabell_id = 105 and orig_filnamn like '%1/%')").arg(folder));
-  g_run->services->ExecuteSQL(QStringLiteral(
-      "delete from oxa_felles.media_fil where mediakort_tabell_id = 105 and orig_filnamn like '%1/%'").arg(folder));
+  g_run->services->ExecuteSQL(
+      QStringLiteral("delete from foto.fotokort where fotokort_id in (select mediakort_id from oxa_felles.media_fil "
+                     "where mediakort_tabell_id = 105 and orig_filnamn like '%1/%')")
+          .arg(folder));
+  g_run->services->ExecuteSQL(
+      QStringLiteral("delete from oxa_felles.media_fil where mediakort_tabell_id = 105 and orig_filnamn like '%1/%'")
+          .arg(folder));
   g_run->services->Commit();
 }
 
@@ -137,11 +139,12 @@ void BatchLibpq(benchmark::State& state) {
       PQclear(w);
       const char* loadValues[] = {path.constData(), relasjon.isEmpty() ? nullptr : relasjon.constData(),
                                   prosess.constData(), name.constData()};
-      PGresult* l = PQexecParams(c,
-                                 "select * from media_server.load_image_til_nytt_mediakort(v_tmp_location => $1, "
-                                 "v_mediakort_tabell_id => 105, v_init_mediakort => null, v_relasjon_id => $2::numeric, "
-                                 "v_prosess_string => $3, v_orig_filename => $4)",
-                                 4, nullptr, loadValues, nullptr, nullptr, 0);
+      PGresult* l =
+          PQexecParams(c,
+                       "select * from media_server.load_image_til_nytt_mediakort(v_tmp_location => $1, "
+                       "v_mediakort_tabell_id => 105, v_init_mediakort => null, v_relasjon_id => $2::numeric, "
+                       "v_prosess_string => $3, v_orig_filename => $4)",
+                       4, nullptr, loadValues, nullptr, nullptr, 0);
       const bool loaded = written && ok(l);
       PQclear(l);
       PQclear(PQexec(c, loaded ? "commit" : "rollback"));

@@ -17,11 +17,10 @@ class Collector : public ::benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (!r.error_occurred && r.iterations > 0)
-        g_times[r.benchmark_name()] = r.GetAdjustedRealTime() *
-                                      (r.time_unit == ::benchmark::kNanosecond    ? 1.0
-                                       : r.time_unit == ::benchmark::kMicrosecond ? 1e3
-                                       : r.time_unit == ::benchmark::kMillisecond ? 1e6
-                                                                                  : 1e9);
+        g_times[r.benchmark_name()] = r.GetAdjustedRealTime() * (r.time_unit == ::benchmark::kNanosecond    ? 1.0
+                                                                 : r.time_unit == ::benchmark::kMicrosecond ? 1e3
+                                                                 : r.time_unit == ::benchmark::kMillisecond ? 1e6
+                                                                                                            : 1e9);
     ConsoleReporter::ReportRuns(runs);
   }
 };

@@ -91,7 +91,8 @@ bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs = 
 }
 
 oxa::widgets::PropertyGridRow* rowOfRootField(oxa::TfrmObjektRedigering* w, const QString& fieldName) {
-  for (oxa::widgets::PropertyGridRow* row : w->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->rows()) {
+  for (oxa::widgets::PropertyGridRow* row :
+       w->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->rows()) {
     if (!oxa::OXA_InspectorRowHasNodeField(row)) continue;
     auto nodeField = oxa::OXA_GetInspectorRowNodeField(row);
     if (!nodeField || !nodeField->GetField() || !nodeField->GetTableNode()) continue;
@@ -124,9 +125,15 @@ QString search(Browse& b) {
   if (!processEventsUntil([&] { return !b.window->IsSearching(); }))
     return QStringLiteral("the search did not end in time");
   if (!b.messages.isEmpty()) return b.messages.join(QLatin1Char('\n'));
-  if (!b.window->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->active()) return QStringLiteral("the data set is not open");
+  if (!b.window->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->active())
+    return QStringLiteral("the data set is not open");
   // The grid may hear of the rows after the search has ended.
-  if (!processEventsUntil([&] { return b.window->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->viewModel()->rowCount() >= kRows; }, 5000))
+  if (!processEventsUntil(
+          [&] {
+            return b.window->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->viewModel()->rowCount() >=
+                   kRows;
+          },
+          5000))
     return QStringLiteral("fewer than 25 rows in the grid");
   return {};
 }

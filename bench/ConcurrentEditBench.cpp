@@ -48,14 +48,14 @@ constexpr const char* kCards = "foto.fotokort where fotokort_id between 1 and 20
 void keepWidths() {
   auto s = oxa::bench::newSession();
   s->executeRaw(QByteArray("drop table if exists bench_fotokort_breidde; "
-                           "create table bench_fotokort_breidde as select fotokort_id, breidde_cm from ") + kCards);
+                           "create table bench_fotokort_breidde as select fotokort_id, breidde_cm from ") +
+                kCards);
 }
 
 void restoreWidths() {
   auto s = oxa::bench::newSession();
-  s->executeRaw(
-      "update foto.fotokort f set breidde_cm = b.breidde_cm from bench_fotokort_breidde b "
-      "where f.fotokort_id = b.fotokort_id; drop table bench_fotokort_breidde");
+  s->executeRaw("update foto.fotokort f set breidde_cm = b.breidde_cm from bench_fotokort_breidde b "
+                "where f.fotokort_id = b.fotokort_id; drop table bench_fotokort_breidde");
 }
 
 double widthSum() {
@@ -182,8 +182,8 @@ void work(PlainUser& u, Clock::time_point end, Outcome& out) {
     if (good) {
       const std::string next = QByteArray::number(std::atof(seen.c_str()) + 1.0, 'f', 1).toStdString();
       const char* updateArgs[2] = {next.c_str(), id.c_str()};
-      PGresult* updated = PQexecParams(c, "update foto.fotokort set breidde_cm = $1 where fotokort_id = $2", 2,
-                                       nullptr, updateArgs, nullptr, nullptr, 0);
+      PGresult* updated = PQexecParams(c, "update foto.fotokort set breidde_cm = $1 where fotokort_id = $2", 2, nullptr,
+                                       updateArgs, nullptr, nullptr, 0);
       good = ok(updated) && std::atoi(PQcmdTuples(updated)) == 1;
       PQclear(updated);
     }

@@ -25,16 +25,15 @@ using Clock = std::chrono::steady_clock;
 
 void setUpTables() {
   auto s = oxa::bench::newSession();
-  s->executeRaw(
-      "drop table if exists bench_ds_rows; "
-      "create unlogged table bench_ds_rows as"
-      " select g as id, md5(g::text) as txt from generate_series(1, 1000000) g; "
-      "drop table if exists bench_ds_wide; "
-      "create unlogged table bench_ds_wide as"
-      " select g as id, 'Gjenstand nr ' || g as navn, md5(g::text) as beskrivelse,"
-      " date '2000-01-01' + (g % 3650) as dato, round((g * 1.37)::numeric, 2) as verdi"
-      " from generate_series(1, 100000) g; "
-      "analyze bench_ds_rows; analyze bench_ds_wide");
+  s->executeRaw("drop table if exists bench_ds_rows; "
+                "create unlogged table bench_ds_rows as"
+                " select g as id, md5(g::text) as txt from generate_series(1, 1000000) g; "
+                "drop table if exists bench_ds_wide; "
+                "create unlogged table bench_ds_wide as"
+                " select g as id, 'Gjenstand nr ' || g as navn, md5(g::text) as beskrivelse,"
+                " date '2000-01-01' + (g % 3650) as dato, round((g * 1.37)::numeric, 2) as verdi"
+                " from generate_series(1, 100000) g; "
+                "analyze bench_ds_rows; analyze bench_ds_wide");
 }
 
 void dropTables() {
@@ -196,6 +195,7 @@ int main(int argc, char** argv) {
                double(memory.libpqPeak) / 1e6, double(memory.textBytes) / 1e6);
   oxa::bench::printMeasure("dataset.open_first_25", open / psql, "ratio", 1.0);
   oxa::bench::printMeasure("dataset.fetch_all", fetch / libpq, "ratio", 1.3);
-  oxa::bench::printMeasure("dataset.fetch_all_memory", double(memory.dataSetPeak) / double(memory.textBytes), "ratio", 3);
+  oxa::bench::printMeasure("dataset.fetch_all_memory", double(memory.dataSetPeak) / double(memory.textBytes), "ratio",
+                           3);
   return 0;
 }

@@ -11,10 +11,9 @@ const char* kSql = "select id, navn from bench_statement where id = $1";
 
 void setUpTable() {
   auto s = oxa::bench::newSession();
-  s->executeRaw(
-      "drop table if exists bench_statement; "
-      "create table bench_statement (id integer primary key, navn varchar(40)); "
-      "insert into bench_statement select g, 'navn ' || g from generate_series(1, 1000) g");
+  s->executeRaw("drop table if exists bench_statement; "
+                "create table bench_statement (id integer primary key, navn varchar(40)); "
+                "insert into bench_statement select g, 'navn ' || g from generate_series(1, 1000) g");
 }
 
 void Layer(benchmark::State& state) {

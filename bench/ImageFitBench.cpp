@@ -90,8 +90,8 @@ void FitVips(benchmark::State& state) {
   const QString out = g_dir->filePath(QStringLiteral("vips.jpg"));
   for (auto _ : state) {
     const auto start = Clock::now();
-    const bool ok = runTool(g_vips, {g_file, QStringLiteral("-s"), QStringLiteral("1600x1000"),
-                                     QStringLiteral("-o"), out});
+    const bool ok = runTool(g_vips,
+                            {g_file, QStringLiteral("-s"), QStringLiteral("1600x1000"), QStringLiteral("-o"), out});
     const auto end = Clock::now();
     if (!ok) {
       state.SkipWithError("vipsthumbnail failed");
@@ -116,12 +116,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("FitOurs", FitOurs)->UseManualTime()->MinTime(1.0)->Repetitions(5);
   if (!g_convert.isEmpty())
     benchmark::RegisterBenchmark("FitConvert", FitConvert)->UseManualTime()->MinTime(1.0)->Repetitions(5);
-  else
-    std::fprintf(stderr, "ImageMagick's convert is not installed: left out\n");
+  else std::fprintf(stderr, "ImageMagick's convert is not installed: left out\n");
   if (!g_vips.isEmpty())
     benchmark::RegisterBenchmark("FitVips", FitVips)->UseManualTime()->MinTime(1.0)->Repetitions(5);
-  else
-    std::fprintf(stderr, "libvips' vipsthumbnail is not installed (libvips-tools): left out\n");
+  else std::fprintf(stderr, "libvips' vipsthumbnail is not installed (libvips-tools): left out\n");
   oxa::bench::runRegistered(argc, argv, true);
   const double ours = oxa::bench::nanosPerIteration("FitOurs/min_time:1.000/repeats:5/manual_time");
   if (ours <= 0) return 1;

@@ -87,7 +87,11 @@ QString open(Lists& l) {
   oxa::TfrmObjektRedigering* w = oxa::TfrmObjektRedigering::OpenWindows().last();
   if (!processEventsUntil([&] { return !w->IsSearching(); })) return QStringLiteral("the search did not end in time");
   if (!l.messages.isEmpty()) return l.messages.join(QLatin1Char('\n'));
-  if (!processEventsUntil([&] { return w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->viewModel()->rowCount() >= kRows; }, 5000))
+  if (!processEventsUntil(
+          [&] {
+            return w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->viewModel()->rowCount() >= kRows;
+          },
+          5000))
     return QStringLiteral("fewer than 25 rows in the grid");
   l.sql = w->LastSQL();
   return {};
@@ -290,7 +294,8 @@ int main(int argc, char** argv) {
   if (status) return status;
   const double psql = oxa::bench::nanosPerIteration("OpenListFirst25Psql/min_time:0.250/repeats:8/manual_time");
   const double window = oxa::bench::nanosPerIteration("OpenListFirst25Window/min_time:0.250/repeats:8/manual_time");
-  const double connecting = oxa::bench::nanosPerIteration("OpenListFirst25PsqlConnecting/min_time:0.250/repeats:4/manual_time");
+  const double connecting = oxa::bench::nanosPerIteration(
+      "OpenListFirst25PsqlConnecting/min_time:0.250/repeats:4/manual_time");
   if (psql <= 0 || window <= 0) return 1;
   std::fprintf(stderr,
                "static list of 100,000 photo cards to 25 rows in the grid: %.3f ms, psql statements: %.3f ms "

@@ -55,11 +55,11 @@ void prepare() {
 void UploadPsql(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
-    const int rc = QProcess::execute(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                                                              QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"),
-                                                              QString::fromStdString(oxa::bench::connInfo()),
-                                                              QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                                              QStringLiteral("-f"), g_run->script});
+    const int rc = QProcess::execute(QStringLiteral("psql"),
+                                     {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                      QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"),
+                                      QString::fromStdString(oxa::bench::connInfo()), QStringLiteral("-o"),
+                                      QStringLiteral("/dev/null"), QStringLiteral("-f"), g_run->script});
     const auto end = Clock::now();
     if (rc != 0) {
       state.SkipWithError("psql failed");
@@ -104,7 +104,8 @@ void logSteps() {
   const auto t3 = Clock::now();
   g_run->services->Rollback();
   auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-  std::fprintf(stderr, "steps: path %.1f ms, write %.1f ms, registration %.1f ms\n", ms(t0, t1), ms(t1, t2), ms(t2, t3));
+  std::fprintf(stderr, "steps: path %.1f ms, write %.1f ms, registration %.1f ms\n", ms(t0, t1), ms(t1, t2),
+               ms(t2, t3));
 }
 
 BENCHMARK(UploadPsql)->UseManualTime()->MinTime(5.0);

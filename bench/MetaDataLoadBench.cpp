@@ -45,9 +45,9 @@ QString pngHex(int size, QColor colour) {
 }
 
 const QString kCleanUp = QStringLiteral(
-    "delete from oxa_metadata.skjema__tabell where tabell_id between %1 and %2;"
-    "delete from oxa_metadata.skjema__tabell_kategori where kategori_id between %3 and %4;"
-    "delete from oxa_metadata.skjema__applikasjon where applikasjon_id = %5;")
+                             "delete from oxa_metadata.skjema__tabell where tabell_id between %1 and %2;"
+                             "delete from oxa_metadata.skjema__tabell_kategori where kategori_id between %3 and %4;"
+                             "delete from oxa_metadata.skjema__applikasjon where applikasjon_id = %5;")
                              .arg(kTableBase + 1)
                              .arg(kTableBase + kTables)
                              .arg(kCategoryBase + 1)
@@ -59,23 +59,22 @@ void setUpApplication() {
   QString sql = kCleanUp;
   sql += QStringLiteral("insert into oxa_metadata.skjema__applikasjon (applikasjon_id, navn) values (%1, 'Benk');")
              .arg(kApplication);
-  sql += QStringLiteral(
-             "insert into oxa_metadata.skjema__tabell_kategori (kategori_id, navn) "
-             "select %1 + g, 'Kategori ' || g from generate_series(1, 10) g;")
+  sql += QStringLiteral("insert into oxa_metadata.skjema__tabell_kategori (kategori_id, navn) "
+                        "select %1 + g, 'Kategori ' || g from generate_series(1, 10) g;")
              .arg(kCategoryBase);
-  sql += QStringLiteral(
-             "insert into oxa_metadata.skjema__tabell (tabell_id, navn, display_navn, tabell_type, primaer_nokkel_felt,"
-             " kategori_id, skjema, sekvens, sorteringsnr, beskrivelse_kort, primaer_soeke_felt, ikon_lite, ikon_stort) "
-             "select %1 + g, 'BENK.T' || lpad(g::text, 3, '0'), 'Tabell ' || g, 1 + mod(g, 2), 'ID', %2 + 1 + mod(g, 10),"
-             " 'BENK', 'BENK.T' || g || '_SEQ', mod(g, 7), 'Tabell nummer ' || g, 'C03', %3, %4 "
-             "from generate_series(1, %5) g;")
-             .arg(kTableBase)
-             .arg(kCategoryBase)
-             .arg(pngHex(16, QColor(0x30, 0x70, 0xc0)), pngHex(32, QColor(0x30, 0x70, 0xc0)))
-             .arg(kTables);
-  sql += QStringLiteral(
-             "insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id) "
-             "select %1, %2 + g from generate_series(1, %3) g;")
+  sql +=
+      QStringLiteral(
+          "insert into oxa_metadata.skjema__tabell (tabell_id, navn, display_navn, tabell_type, primaer_nokkel_felt,"
+          " kategori_id, skjema, sekvens, sorteringsnr, beskrivelse_kort, primaer_soeke_felt, ikon_lite, ikon_stort) "
+          "select %1 + g, 'BENK.T' || lpad(g::text, 3, '0'), 'Tabell ' || g, 1 + mod(g, 2), 'ID', %2 + 1 + mod(g, 10),"
+          " 'BENK', 'BENK.T' || g || '_SEQ', mod(g, 7), 'Tabell nummer ' || g, 'C03', %3, %4 "
+          "from generate_series(1, %5) g;")
+          .arg(kTableBase)
+          .arg(kCategoryBase)
+          .arg(pngHex(16, QColor(0x30, 0x70, 0xc0)), pngHex(32, QColor(0x30, 0x70, 0xc0)))
+          .arg(kTables);
+  sql += QStringLiteral("insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id) "
+                        "select %1, %2 + g from generate_series(1, %3) g;")
              .arg(kApplication)
              .arg(kTableBase)
              .arg(kTables);
@@ -90,15 +89,16 @@ void setUpApplication() {
              .arg(kTableBase)
              .arg(kTables)
              .arg(kFields);
-  sql += QStringLiteral(
-             "insert into oxa_metadata.skjema__fremmed_nokkel (nokkel_id, navn, display_navn, fra_tabell_id,"
-             " til_tabell_id, bruk_invers, felt_par) "
-             "select %1 + k, 'BENK_FK_' || lpad(k::text, 3, '0'), null, %1 + 1 + mod(k, %2), %1 + 1 + mod(k * 7 + 3, %2),"
-             " case when mod(k, 5) = 0 then '1' else '0' end, 'REF' || (1 + k / %2) || '#ID#' "
-             "from generate_series(0, %3 - 1) k;")
-             .arg(kTableBase)
-             .arg(kTables)
-             .arg(kForeignKeys);
+  sql +=
+      QStringLiteral(
+          "insert into oxa_metadata.skjema__fremmed_nokkel (nokkel_id, navn, display_navn, fra_tabell_id,"
+          " til_tabell_id, bruk_invers, felt_par) "
+          "select %1 + k, 'BENK_FK_' || lpad(k::text, 3, '0'), null, %1 + 1 + mod(k, %2), %1 + 1 + mod(k * 7 + 3, %2),"
+          " case when mod(k, 5) = 0 then '1' else '0' end, 'REF' || (1 + k / %2) || '#ID#' "
+          "from generate_series(0, %3 - 1) k;")
+          .arg(kTableBase)
+          .arg(kTables)
+          .arg(kForeignKeys);
   s->executeRaw(sql.toUtf8());
 }
 

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   c.application = 20;
   c.schema = QStringLiteral("odonto");
   c.table = QStringLiteral("objekt");
-  c.frameClass = oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOXAOdontologiViewer>(QStringLiteral("TOXAOdontologiViewer"));
+  c.frameClass = oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOXAOdontologiViewer>(
+      QStringLiteral("TOXAOdontologiViewer"));
   c.keysSql = QStringLiteral("select objekt_id from odonto.objekt order by objekt_id");
   return oxa::bench::runViewerStepBench(argc, argv, c);
 }

@@ -13,12 +13,17 @@ int main(int argc, char** argv) {
   c.application = 40;
   c.schema = QStringLiteral("oxa_wek");
   c.table = QStringLiteral("foto_kort");
-  c.frameClass = oxa::TOxaObjectViewerFrame::FrameClass<oxa::TframeWEKInfoFotoKort>(QStringLiteral("TframeWEKInfoFotoKort"));
+  c.frameClass = oxa::TOxaObjectViewerFrame::FrameClass<oxa::TframeWEKInfoFotoKort>(
+      QStringLiteral("TframeWEKInfoFotoKort"));
   c.keysSql = QStringLiteral("select foto_kort_id from oxa_wek.foto_kort order by foto_kort_id");
   // The card names its classification, which names the card: the link is set after both.
   c.copies = {
-      {QStringLiteral("oxa_wek.foto_kort"), QStringLiteral(R"({"foto_kort_id": 100000, "siste_klassifikasjon": null})"), {}},
-      {QStringLiteral("oxa_wek.foto_klassifikasjon"), QStringLiteral(R"({"klassifikasjons_id": 100000, "foto_kort_id": 100000})"), {}},
+      {QStringLiteral("oxa_wek.foto_kort"),
+       QStringLiteral(R"({"foto_kort_id": 100000, "siste_klassifikasjon": null})"),
+       {}},
+      {QStringLiteral("oxa_wek.foto_klassifikasjon"),
+       QStringLiteral(R"({"klassifikasjons_id": 100000, "foto_kort_id": 100000})"),
+       {}},
       {QStringLiteral("oxa_wek.klassifikasjon_person_rolle"), QStringLiteral(R"({"klassifikasjons_id": 100000})"), {}},
       {QStringLiteral("oxa_wek.klassifikasjon_sted"), QStringLiteral(R"({"klassifikasjons_id": 100000})"), {}},
       {QStringLiteral("oxa_wek.klassifikasjon_tema"), QStringLiteral(R"({"klassifikasjons_id": 100000})"), {}},

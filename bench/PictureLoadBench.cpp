@@ -38,7 +38,8 @@ struct Run {
 };
 Run* g_run = nullptr;
 
-const char* const kSql = "select mediafil_ID, getcontent(mf.bilde) content from oxa_felles.media_fil mf where mediafil_id=$1";
+const char* const kSql =
+    "select mediafil_ID, getcontent(mf.bilde) content from oxa_felles.media_fil mf where mediafil_id=$1";
 
 void prepare() {
   Run& r = *g_run;

@@ -22,17 +22,19 @@ constexpr int kBase = 990000;  // table ids kBase+1..kBase+5, fields kBase+10*t+
 
 void setUpApplication() {
   auto s = oxa::bench::newSession();
-  QString sql = QStringLiteral("delete from oxa_metadata.skjema__applikasjon where applikasjon_id = %1; "
-                               "delete from oxa_metadata.skjema__tabell where tabell_id between %2 and %3; "
-                               "insert into oxa_metadata.skjema__applikasjon (applikasjon_id, navn) values (%1, 'Benk');")
+  QString sql = QStringLiteral(
+                    "delete from oxa_metadata.skjema__applikasjon where applikasjon_id = %1; "
+                    "delete from oxa_metadata.skjema__tabell where tabell_id between %2 and %3; "
+                    "insert into oxa_metadata.skjema__applikasjon (applikasjon_id, navn) values (%1, 'Benk');")
                     .arg(kApp)
                     .arg(kBase + 1)
                     .arg(kBase + 5);
   for (int t = 1; t <= 5; ++t) {
     const int id = kBase + t;
-    sql += QStringLiteral("insert into oxa_metadata.skjema__tabell (tabell_id, navn, display_navn, tabell_type, "
-                          "primaer_nokkel_felt, skjema) values (%1, 'BENK.NIVAA%2', 'Nivå %2', 1, 'ID', 'BENK');"
-                          "insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id) values (%3, %1);")
+    sql += QStringLiteral(
+               "insert into oxa_metadata.skjema__tabell (tabell_id, navn, display_navn, tabell_type, "
+               "primaer_nokkel_felt, skjema) values (%1, 'BENK.NIVAA%2', 'Nivå %2', 1, 'ID', 'BENK');"
+               "insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id) values (%3, %1);")
                .arg(id)
                .arg(t)
                .arg(kApp);
@@ -47,8 +49,9 @@ void setUpApplication() {
                .arg(kBase * 10 + t * 10 + 4);
   }
   for (int t = 1; t < 5; ++t)
-    sql += QStringLiteral("insert into oxa_metadata.skjema__fremmed_nokkel (nokkel_id, navn, fra_tabell_id, til_tabell_id, "
-                          "felt_par) values (%1, 'BENK_%2', %3, %4, 'NESTE_ID#ID#');")
+    sql += QStringLiteral(
+               "insert into oxa_metadata.skjema__fremmed_nokkel (nokkel_id, navn, fra_tabell_id, til_tabell_id, "
+               "felt_par) values (%1, 'BENK_%2', %3, %4, 'NESTE_ID#ID#');")
                .arg(kBase + t)
                .arg(t)
                .arg(kBase + t)

@@ -83,7 +83,8 @@ class RecordingServices final : public oxa::TOXADOADBServices {
 class Recorder final : public oxa::IOxaMetaDataConnection {
  public:
   explicit Recorder(std::shared_ptr<oxa::IOxaMetaDataConnection> inner)
-      : m_inner(std::move(inner)), m_services(std::make_shared<RecordingServices>(m_inner->GetSession(), &statements)) {}
+      : m_inner(std::move(inner)),
+        m_services(std::make_shared<RecordingServices>(m_inner->GetSession(), &statements)) {}
   std::unique_ptr<oxa::IOxaMetaDataRows> OpenRows(const QString& sql) override {
     statements << sql;
     return m_inner->OpenRows(sql);
@@ -168,7 +169,8 @@ double timed(const QString& program, const QStringList& arguments, const QByteAr
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
   }
   if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    const QString message = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+    const QString message = program + QStringLiteral(" failed: ") +
+                            QString::fromLocal8Bit(process.readAllStandardError());
     state.SkipWithError(message.toStdString().c_str());
     return 0;
   }
@@ -188,10 +190,11 @@ void StartupAgainstPsql(benchmark::State& state) {
   g_oursSeconds = g_psqlSeconds = g_oursToEndSeconds = 0;
   g_rounds = 0;
   for (auto _ : state) {
-    const double baseline =
-        timed(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                     QStringLiteral("-f"), g_script, database + QStringLiteral(" user=") + kUser},
-              {}, state);
+    const double baseline = timed(psql,
+                                  {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                   QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-f"), g_script,
+                                   database + QStringLiteral(" user=") + kUser},
+                                  {}, state);
     const double ours = timed(QStringLiteral(OXA_BENCH_PROGRAM),
                               {QStringLiteral("-u"), kUser + u'@' + database, QStringLiteral("--startup-check")},
                               QByteArrayLiteral("oppstart: ferdig"), state);
@@ -217,9 +220,8 @@ int main(int argc, char** argv) {
     // The demo user's password, as the demo database was built with it.
     QFile pass(home.filePath(QStringLiteral("pgpass")));
     pass.open(QIODevice::WriteOnly);
-    pass.write(QStringLiteral("*:*:*:%1:%2\n")
-                   .arg(kUser, qEnvironmentVariable("OXA_REGISTRATOR_PASSWORD", kUser))
-                   .toUtf8());
+    pass.write(
+        QStringLiteral("*:*:*:%1:%2\n").arg(kUser, qEnvironmentVariable("OXA_REGISTRATOR_PASSWORD", kUser)).toUtf8());
     pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
   writeScript();

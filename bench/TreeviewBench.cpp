@@ -81,11 +81,13 @@ void open() {
   t.frame->resize(500, 800);
   t.treeview = t.frame->CreateTreeview(t.services, QStringLiteral("FOTO"));
   t.frame->show();
-  t.treeview->SetRootNodeType(t.model->GetTreeViewSystem()->FindNodeTypeByName(QStringLiteral("FOTOKORT_REGISTER"), true));
+  t.treeview->SetRootNodeType(
+      t.model->GetTreeViewSystem()->FindNodeTypeByName(QStringLiteral("FOTOKORT_REGISTER"), true));
   auto root = t.treeview->GetRootNode();
   if (root->ChildCount() == 0) throw Exception(QStringLiteral("the register has no blocks"));
   t.block = root->GetChild(0);
-  if (t.block->GetID() != QStringLiteral("1")) throw Exception(QStringLiteral("the first block is not the one of card 1"));
+  if (t.block->GetID() != QStringLiteral("1"))
+    throw Exception(QStringLiteral("the first block is not the one of card 1"));
 
   // The statement of an expansion, made as the tree makes it: the block's children query, which
   // answers under EXISTS, for each card, the has-children query of the card's one child type.
@@ -94,9 +96,11 @@ void open() {
   auto cardType = blockType->GetChildTypes()->GetItem(0);
   auto wordType = cardType->GetChildTypes()->GetItem(0);
   const QString children = ReplaceTreeviewPlaceholders(blockType->FindChildRelation(cardType.get())->GetChildrenQuery(),
-                                                       {{QStringLiteral("[%ParentID%]"), TreeviewSqlLiteral(t.block->GetID())}});
-  t.statements = {TreeviewChildrenWithAnswerSQL(children, cardType->FindChildRelation(wordType.get())->GetHasChildrenQuery())
-                      .toStdString()};
+                                                       {{QStringLiteral("[%ParentID%]"),
+                                                         TreeviewSqlLiteral(t.block->GetID())}});
+  t.statements = {
+      TreeviewChildrenWithAnswerSQL(children, cardType->FindChildRelation(wordType.get())->GetHasChildrenQuery())
+          .toStdString()};
 }
 
 void exec(PGconn* c, const std::string& sql, int* rows = nullptr) {

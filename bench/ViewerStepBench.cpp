@@ -244,16 +244,12 @@ Statement statementOf(db::DataSet& ds) {
     const int type = v.typeId();
     const bool text = type == QMetaType::QString || type == QMetaType::QByteArray;
     s.types.push_back(text ? 25 : 0);
-    if (null)
-      s.values.emplace_back();
-    else if (type == QMetaType::QDate)
-      s.values.push_back(v.toDate().toString(Qt::ISODate).toUtf8());
+    if (null) s.values.emplace_back();
+    else if (type == QMetaType::QDate) s.values.push_back(v.toDate().toString(Qt::ISODate).toUtf8());
     else if (type == QMetaType::QDateTime)
       s.values.push_back(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8());
-    else if (type == QMetaType::Bool)
-      s.values.push_back(v.toBool() ? "1" : "0");
-    else
-      s.values.push_back(v.toString().toUtf8());
+    else if (type == QMetaType::Bool) s.values.push_back(v.toBool() ? "1" : "0");
+    else s.values.push_back(v.toString().toUtf8());
   }
   return s;
 }
@@ -301,7 +297,8 @@ void setUp(const ViewerStepCase& c) {
   // As the search window does for its table.
   r.services->SetCurrentSchema(c.schema.toUpper());
   TOxaMetaData_Table* table = r.controller->GetMetaData()->FindTableByName(c.table.toUpper(), c.schema.toUpper());
-  check(table != nullptr, QStringLiteral("%1.%2 is not in the model of application %3").arg(c.schema, c.table).arg(c.application));
+  check(table != nullptr,
+        QStringLiteral("%1.%2 is not in the model of application %3").arg(c.schema, c.table).arg(c.application));
 
   r.host = std::make_unique<QWidget>();
   r.viewer = c.frameClass.CreateForTable(nullptr, r.controller.get(), table->TABELL_ID());
@@ -421,13 +418,17 @@ int runViewerStepBench(int argc, char** argv, const ViewerStepCase& c) {
     {
       const QByteArray path = run.searchPath.toUtf8();
       const char* values[] = {path.constData()};
-      PQclear(PQexecParams(run.conn, "select set_config('search_path', $1, false)", 1, nullptr, values, nullptr, nullptr, 0));
+      PQclear(PQexecParams(run.conn, "select set_config('search_path', $1, false)", 1, nullptr, values, nullptr,
+                           nullptr, 0));
     }
     const std::string sent = sendStatements();
     check(sent.empty(), QStringLiteral("the baseline's statements failed: ") + QString::fromStdString(sent));
 
     benchmark::RegisterBenchmark("StepViewer", StepViewer)->UseManualTime()->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("SendStatementsLibpq", SendStatementsLibpq)->UseManualTime()->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("SendStatementsLibpq", SendStatementsLibpq)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3);
     runRegistered(argc, argv, true);
     const double viewer = nanosPerIteration("StepViewer/iterations:1/repeats:3/manual_time");
     const double libpq = nanosPerIteration("SendStatementsLibpq/iterations:1/repeats:3/manual_time");
@@ -435,7 +436,8 @@ int runViewerStepBench(int argc, char** argv, const ViewerStepCase& c) {
     std::fprintf(stderr,
                  "%s: 200 objects stepped through in the viewer: %.1f ms (%.2f ms each); the %zu statements of its "
                  "data sets (%.1f a step) by libpq: %.1f ms\n",
-                 c.measure.c_str(), viewer / 1e6, viewer / 1e6 / kObjects, count, double(count) / kObjects, libpq / 1e6);
+                 c.measure.c_str(), viewer / 1e6, viewer / 1e6 / kObjects, count, double(count) / kObjects,
+                 libpq / 1e6);
     printMeasure(c.measure, viewer / libpq, "ratio", c.goal);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", c.measure.c_str(), e.what());

@@ -34,7 +34,8 @@ TfrmToparkStedVelger::TfrmToparkStedVelger(const std::shared_ptr<IOxaDBServices>
   m_dsetSted = readOnlyDataSet(this, QStringLiteral("dsetSted"),
                                QStringLiteral("select * from admsted1 where ID_Kommune=:ID_Kommune order by gnavn "));
   m_dsetSted->declareVariable(QStringLiteral("ID_KOMMUNE"), db::DataType::Integer);
-  m_dsetAlleSteder = readOnlyDataSet(this, QStringLiteral("dsetAlleSteder"), QStringLiteral("select * from admsted1 order by gnavn "));
+  m_dsetAlleSteder = readOnlyDataSet(this, QStringLiteral("dsetAlleSteder"),
+                                     QStringLiteral("select * from admsted1 order by gnavn "));
   m_services->AssignConnectionToAll(this);
 
   widgets::DataGrid* grid = ui->gridSteder;
@@ -75,7 +76,8 @@ void TfrmToparkStedVelger::begrensTilKommune(int kommuneId) {
   ui->chkBegrensTilKommune->setChecked(true);
   // The id is a number; no text of anyone's becomes SQL.
   ui->edtKommune->setText(
-      m_services->SelectString(QStringLiteral("SELECT NAVN FROM KOMMUNE WHERE ID=") + QString::number(kommuneId), QString()));
+      m_services->SelectString(QStringLiteral("SELECT NAVN FROM KOMMUNE WHERE ID=") + QString::number(kommuneId),
+                               QString()));
   m_dsetSted->setVariable(QStringLiteral("ID_KOMMUNE"), kommuneId);
   if (m_dsetSted->active()) m_dsetSted->refresh();
   else m_dsetSted->open();

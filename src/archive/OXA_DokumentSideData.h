@@ -14,8 +14,8 @@ class TDokumentSideData {
   TDokumentSideData() = default;
   TDokumentSideData(int sideNr, const QString& filNavn, bool erSortHvitt)
       : SideNr(sideNr), FilNavn(filNavn), ErSortHvitt(erSortHvitt) {}
-  int SideNr = 0;       // 1 for the first page
-  QString FilNavn;      // the page file's full path
+  int SideNr = 0;   // 1 for the first page
+  QString FilNavn;  // the page file's full path
   bool ErSortHvitt = false;
 };
 

@@ -12,7 +12,8 @@ std::shared_ptr<IOxaTableObjectIterator> TOxaSimpleQueryDBList::GetIterator() {
 }
 
 QString TOxaSimpleQueryDBList::GetObjectIDsSQLQuery() {
-  RaiseInternalError(QStringLiteral("Ikkje implementert"), QStringLiteral("TOxaSimpleQueryDBList.GetObjectIDsSQLQuery"));
+  RaiseInternalError(QStringLiteral("Ikkje implementert"),
+                     QStringLiteral("TOxaSimpleQueryDBList.GetObjectIDsSQLQuery"));
 }
 
 void TOxaSimpleQueryDBList::RemoveObjects(int, const QStringList&) {

@@ -61,8 +61,9 @@ void guarded(TTopark* topark, const std::function<void()>& work) {
 }
 
 void sameId(const QVariant& returned, const QVariant& row) {
-  OXA_ASSERT_MSG(!returned.isNull() && !row.isNull() && returned.toLongLong() == row.toLongLong(),
-                 QStringLiteral("Pakken svarte med id %1, men raden har id %2").arg(returned.toString(), row.toString()));
+  OXA_ASSERT_MSG(
+      !returned.isNull() && !row.isNull() && returned.toLongLong() == row.toLongLong(),
+      QStringLiteral("Pakken svarte med id %1, men raden har id %2").arg(returned.toString(), row.toString()));
 }
 
 }  // namespace
@@ -131,7 +132,8 @@ void ToparkApplyFysiskDokument(TTopark* t, db::DataSet& ds, char action, QString
       break;
     case Kind::Delete:
       ask(QStringLiteral("Er du sikker på at du ønsker å slette (fysisk) dokument med doknr=") + text(ds, "DOKNR") +
-          QStringLiteral("?\n\n(Dette vil slette alle dets eventulle logiske dokumenter samt innskannede kopier av disse)"));
+          QStringLiteral(
+              "?\n\n(Dette vil slette alle dets eventulle logiske dokumenter samt innskannede kopier av disse)"));
       guarded(t, [&] { t->RemoveFysiskDokumentC(cur(ds, "DOKNR")); });
       break;
     case Kind::None: break;
@@ -247,16 +249,24 @@ void applyPersonRole(const PersonRole& role, TTopark* t, db::DataSet& ds, char a
 }  // namespace
 
 void ToparkApplyAvsender(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
-  static const PersonRole role{"AVSENDER", "Oppdatere avsender?", "Ny avsender?",
-                               "Er du sikker på at du ønsker å slette denne avsenderen?", &TTopark::UpdateAvsender,
-                               &TTopark::NewAvsender, &TTopark::RemoveAvsender};
+  static const PersonRole role{"AVSENDER",
+                               "Oppdatere avsender?",
+                               "Ny avsender?",
+                               "Er du sikker på at du ønsker å slette denne avsenderen?",
+                               &TTopark::UpdateAvsender,
+                               &TTopark::NewAvsender,
+                               &TTopark::RemoveAvsender};
   applyPersonRole(role, t, ds, action, newRowId, applied);
 }
 
 void ToparkApplyMottaker(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
-  static const PersonRole role{"MOTTAKER", "Oppdatere mottaker?", "Ny mottaker?",
-                               "Er du sikker på at du ønsker å slette denne mottakeren?", &TTopark::UpdateMottaker,
-                               &TTopark::NewMottaker, &TTopark::RemoveMottaker};
+  static const PersonRole role{"MOTTAKER",
+                               "Oppdatere mottaker?",
+                               "Ny mottaker?",
+                               "Er du sikker på at du ønsker å slette denne mottakeren?",
+                               &TTopark::UpdateMottaker,
+                               &TTopark::NewMottaker,
+                               &TTopark::RemoveMottaker};
   applyPersonRole(role, t, ds, action, newRowId, applied);
 }
 
@@ -276,7 +286,8 @@ void ToparkApplySakIDokument(TTopark* t, db::DataSet& ds, char action, QString& 
         t->NewSakIDokument(id, cur(ds, "HENDELSE_ID"), cur(ds, "LOGISK_DOKUMENT_ID"), cur(ds, "SAK_ID"));
         // The row takes the id the package gave, so that the data set finds it again.
         ds.fieldByName(QStringLiteral("SAK_I_DOKUMENT_ID")).setValue(id);
-        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("SAK_I_DOKUMENT"), {QStringLiteral("SAK_I_DOKUMENT_ID")}, {id});
+        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("SAK_I_DOKUMENT"), {QStringLiteral("SAK_I_DOKUMENT_ID")},
+                                  {id});
       });
       break;
     case Kind::Delete:
@@ -403,9 +414,11 @@ void ToparkApplyGjenstandISakIDokument(TTopark* t, db::DataSet& ds, char action,
       ask(QStringLiteral("Ny gjenstand i sak dokument?"));
       guarded(t, [&] {
         QVariant id = cur(ds, "ID");
-        t->NewGjenstandISakIDokument(id, cur(ds, "MUSEUMSNR_FRA"), cur(ds, "MUSEUMSNR_TIL"), cur(ds, "SAK_I_DOKUMENT_ID"));
+        t->NewGjenstandISakIDokument(id, cur(ds, "MUSEUMSNR_FRA"), cur(ds, "MUSEUMSNR_TIL"),
+                                     cur(ds, "SAK_I_DOKUMENT_ID"));
         sameId(id, cur(ds, "ID"));
-        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("GJENSTAND_I_SAK_I_DOKUMENT"), {QStringLiteral("ID")}, {id});
+        newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("GJENSTAND_I_SAK_I_DOKUMENT"), {QStringLiteral("ID")},
+                                  {id});
       });
       break;
     case Kind::Delete:

@@ -42,12 +42,14 @@ QString ToparkBucket(int dokNr) { return QStringLiteral("%1").arg(dokNr / 250 * 
 
 QString ToparkSideFilnavn(const QString& baseFolder, int dokNr, int sideNr, bool erSortHvitt) {
   const QString kind = erSortHvitt ? QStringLiteral("bw") : QStringLiteral("gr");
-  return QDir(baseFolder).filePath(QStringLiteral("%1/%2/%2_%3_%4.tif").arg(ToparkBucket(dokNr), kind).arg(dokNr).arg(sideNr));
+  return QDir(baseFolder)
+      .filePath(QStringLiteral("%1/%2/%2_%3_%4.tif").arg(ToparkBucket(dokNr), kind).arg(dokNr).arg(sideNr));
 }
 
 QString TToparkProsess::StandardSortHvitt() {
-  return QStringLiteral(" <IMAGE type=\"Digital_kopi\" rec_process=\"1\" er_digital_master=\"1\" subpath=\"orig\" "
-                        "default=\"1\" hardware=\"\" settings=\"\" software=\"\" ignore_extra_processing=\"1\"></IMAGE>");
+  return QStringLiteral(
+      " <IMAGE type=\"Digital_kopi\" rec_process=\"1\" er_digital_master=\"1\" subpath=\"orig\" "
+      "default=\"1\" hardware=\"\" settings=\"\" software=\"\" ignore_extra_processing=\"1\"></IMAGE>");
 }
 
 QString TToparkProsess::StandardAnnen() {
@@ -156,10 +158,9 @@ class TiffFile {
       m_sink = std::make_unique<PageSink>(path);
       if (m_sink->open())
         m_tiff = TIFFClientOpenExt(name.constData(), mode, m_sink.get(), &PageSink::read, &PageSink::write,
-                                   &PageSink::seek, &PageSink::close, &PageSink::size, &PageSink::map,
-                                   &PageSink::unmap, options);
-      else
-        m_error = m_sink->errorString();
+                                   &PageSink::seek, &PageSink::close, &PageSink::size, &PageSink::map, &PageSink::unmap,
+                                   options);
+      else m_error = m_sink->errorString();
     } else {
       m_tiff = TIFFOpenExt(name.constData(), mode, options);
     }
@@ -214,9 +215,9 @@ T tag(TIFF* tif, ttag_t t, T fallback) {
 struct Page {
   uint32_t width = 0, height = 0;
   uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK;
-  std::vector<uint8_t> data;       // rows of rowBytes each
+  std::vector<uint8_t> data;  // rows of rowBytes each
   size_t rowBytes = 0;
-  std::vector<uint16_t> map[3];    // palette, when photometric is PHOTOMETRIC_PALETTE
+  std::vector<uint16_t> map[3];  // palette, when photometric is PHOTOMETRIC_PALETTE
   float xres = 0, yres = 0;
   uint16_t resUnit = RESUNIT_NONE;
 };
@@ -233,7 +234,8 @@ std::vector<uint32_t> readRgba(const TiffFile& in, uint32_t w, uint32_t h) {
 bool isPlain(TIFF* tif) {
   const uint16_t bits = tag<uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1);
   const uint16_t samples = tag<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  const uint16_t photometric = tag<uint16_t>(tif, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  const uint16_t photometric = tag<uint16_t>(tif, TIFFTAG_PHOTOMETRIC,
+                                             samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
   return !TIFFIsTiled(tif) && tag<uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_CONTIG &&
          samples == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
          (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
@@ -242,7 +244,8 @@ bool isPlain(TIFF* tif) {
 
 void makeFolderOf(const QString& path) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-    throw Exception(QStringLiteral("Kan ikke lage mappa %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+    throw Exception(
+        QStringLiteral("Kan ikke lage mappa %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
 }
 
 void copyPlainPage(const TiffFile& in, const QString& path) {
@@ -461,8 +464,8 @@ class SplitWorkers {
 
 }  // namespace
 
-int SplitMultiPageTiff(const QString& fileName, bool extraSortHvitt, const QString& baseFolder, TDokumentSiderData* sider,
-                       const std::function<void(int done, int total)>& progress) {
+int SplitMultiPageTiff(const QString& fileName, bool extraSortHvitt, const QString& baseFolder,
+                       TDokumentSiderData* sider, const std::function<void(int done, int total)>& progress) {
   const int dokNr = DokNrFraFilnavn(fileName);
   int count = 0;
   {

@@ -57,8 +57,8 @@ struct TToparkProsess {
 
 // What becomes of the document the pages are sent to.
 enum class TToparkDokumentValg {
-  NyttDokument,     // made, with its first empty logical document
-  ErstattSider,     // there already: its stored pages go before the new ones come
+  NyttDokument,  // made, with its first empty logical document
+  ErstattSider,  // there already: its stored pages go before the new ones come
 };
 
 // Sends split pages to the server on the services' session: creates or empties the document, loads

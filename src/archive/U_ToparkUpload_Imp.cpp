@@ -104,7 +104,8 @@ void TToparkFilerTilServer::LastOppDokumentKopi(const TDokumentSiderData& sider,
   }
 }
 
-void TToparkFilerTilServer::SendTilServer(int dokNr, int mappeId, TToparkDokumentValg valg, const TDokumentSiderData& sider) {
+void TToparkFilerTilServer::SendTilServer(int dokNr, int mappeId, TToparkDokumentValg valg,
+                                          const TDokumentSiderData& sider) {
   OXA_ASSERT(sider.Count() > 0);
   const QString n = QString::number(dokNr);
   if (valg == TToparkDokumentValg::ErstattSider) {
@@ -121,7 +122,8 @@ void TToparkFilerTilServer::SendTilServer(int dokNr, int mappeId, TToparkDokumen
     // A document half made (no first logical document) would be a document nobody can open: it
     // goes again, and the user hears why.
     try {
-      m_topark.NewFysiskDokument(dokNr, QVariant(), mappeId, QVariant(), QVariant(), QVariant(), QVariant(), QVariant());
+      m_topark.NewFysiskDokument(dokNr, QVariant(), mappeId, QVariant(), QVariant(), QVariant(), QVariant(),
+                                 QVariant());
       m_topark.NewEmptyLogiskDokument(dokNr);
     } catch (const EAbort&) {
       // Stopped by the user: undone, and no failure.

@@ -96,12 +96,14 @@ void TTopark::MoveFysiskDokument(const QVariant& V_DOKNR, const QVariant& V_ID_M
 
 void TTopark::NewArkivtypeISakIDokument(const QVariant& V_ARKIVTYPE_ID, const QVariant& V_SAK_I_DOKUMENT_ID,
                                         const QVariant& V_ANTALL) {
-  Run("NEW_ARKIVTYPE_I_SAK_I_DOKUMENT",
-      {{"V_ARKIVTYPE_ID", I, V_ARKIVTYPE_ID}, {"V_SAK_I_DOKUMENT_ID", N, V_SAK_I_DOKUMENT_ID}, {"V_ANTALL", I, V_ANTALL}});
+  Run("NEW_ARKIVTYPE_I_SAK_I_DOKUMENT", {{"V_ARKIVTYPE_ID", I, V_ARKIVTYPE_ID},
+                                         {"V_SAK_I_DOKUMENT_ID", N, V_SAK_I_DOKUMENT_ID},
+                                         {"V_ANTALL", I, V_ANTALL}});
 }
 
 void TTopark::NewAvsender(QVariant& V_JURIDISK_PERSON_ID, QVariant& V_LOGISK_DOKUMENT) {
-  Run("NEW_AVSENDER", {io("V_JURIDISK_PERSON_ID", N, V_JURIDISK_PERSON_ID), io("V_LOGISK_DOKUMENT", N, V_LOGISK_DOKUMENT)});
+  Run("NEW_AVSENDER",
+      {io("V_JURIDISK_PERSON_ID", N, V_JURIDISK_PERSON_ID), io("V_LOGISK_DOKUMENT", N, V_LOGISK_DOKUMENT)});
 }
 
 void TTopark::NewEmptyLogiskDokument(const QVariant& V_FYSISK_DOKUMENT_NR) {
@@ -118,13 +120,15 @@ void TTopark::NewFysiskDokument(const QVariant& V_DOKNR, const QVariant& V_ANTAL
 
 void TTopark::NewGjenstandISakIDokument(QVariant& V_ID, const QVariant& V_MUSEUMSNR_FRA,
                                         const QVariant& V_MUSEUMSNR_TIL, const QVariant& V_SAK_I_DOKUMENT_ID) {
-  Run("NEW_GJENSTAND_I_SAK_I_DOKUMENT",
-      {io("V_ID", N, V_ID), {"V_MUSEUMSNR_FRA", S, V_MUSEUMSNR_FRA}, {"V_MUSEUMSNR_TIL", S, V_MUSEUMSNR_TIL},
-       {"V_SAK_I_DOKUMENT_ID", N, V_SAK_I_DOKUMENT_ID}});
+  Run("NEW_GJENSTAND_I_SAK_I_DOKUMENT", {io("V_ID", N, V_ID),
+                                         {"V_MUSEUMSNR_FRA", S, V_MUSEUMSNR_FRA},
+                                         {"V_MUSEUMSNR_TIL", S, V_MUSEUMSNR_TIL},
+                                         {"V_SAK_I_DOKUMENT_ID", N, V_SAK_I_DOKUMENT_ID}});
 }
 
 void TTopark::NewJournalnrForDokument(const QVariant& V_LOGISK_DOKUMENT_ID, const QVariant& V_JOURNALNR) {
-  Run("NEW_JOURNALNR_FOR_DOKUMENT", {{"V_LOGISK_DOKUMENT_ID", N, V_LOGISK_DOKUMENT_ID}, {"V_JOURNALNR", S, V_JOURNALNR}});
+  Run("NEW_JOURNALNR_FOR_DOKUMENT",
+      {{"V_LOGISK_DOKUMENT_ID", N, V_LOGISK_DOKUMENT_ID}, {"V_JOURNALNR", S, V_JOURNALNR}});
 }
 
 void TTopark::NewJuridiskPerson(QVariant& V_ID, const QVariant& V_ADRESSE, const QVariant& V_ER_INSTITUTT,
@@ -159,8 +163,8 @@ void TTopark::NewLogiskDokumentA(QVariant& V_ID, const QVariant& V_DATO, const Q
                                  const QVariant& V_ID_REGISTRERINGSSIGNATUR, const QVariant& V_KORREKTURDATO,
                                  const QVariant& V_MERKNAD, const QVariant& V_REGISTRERINGSDATO,
                                  const QVariant& V_TILDATO, const QVariant& V_USIKKER, const QVariant& V_VEDLEGG,
-                                 const QVariant& V_SIDE_HENVISNING, const QVariant& V_KARTNR,
-                                 const QVariant& V_TITTEL, const QVariant& V_ER_KOPI) {
+                                 const QVariant& V_SIDE_HENVISNING, const QVariant& V_KARTNR, const QVariant& V_TITTEL,
+                                 const QVariant& V_ER_KOPI) {
   Run("NEW_LOGISK_DOKUMENT_A",
       std::vector<Arg>{io("V_ID", N, V_ID)} +
           logiskDokument(V_DATO, V_ER_VEDLEGG, V_FAGLIG_KORREKTURDATO, V_FRADATO, V_FYSISK_DOKUMENT_NR,
@@ -171,7 +175,8 @@ void TTopark::NewLogiskDokumentA(QVariant& V_ID, const QVariant& V_DATO, const Q
 }
 
 void TTopark::NewMottaker(QVariant& V_JURIDISK_PERSON_ID, QVariant& V_LOGISK_DOKUMENT) {
-  Run("NEW_MOTTAKER", {io("V_JURIDISK_PERSON_ID", N, V_JURIDISK_PERSON_ID), io("V_LOGISK_DOKUMENT", N, V_LOGISK_DOKUMENT)});
+  Run("NEW_MOTTAKER",
+      {io("V_JURIDISK_PERSON_ID", N, V_JURIDISK_PERSON_ID), io("V_LOGISK_DOKUMENT", N, V_LOGISK_DOKUMENT)});
 }
 
 void TTopark::NewSak(QVariant& V_ID, const QVariant& V_ID_HENDELSE) {
@@ -187,7 +192,8 @@ void TTopark::NewSakIDokument(QVariant& V_SAK_I_DOKUMENT_ID, const QVariant& V_H
 }
 
 void TTopark::NewStedForSakIDokument(QVariant& V_ID_STED, QVariant& V_SAK_I_DOKUMENT_ID) {
-  Run("NEW_STED_FOR_SAK_I_DOKUMENT", {io("V_ID_STED", I, V_ID_STED), io("V_SAK_I_DOKUMENT_ID", N, V_SAK_I_DOKUMENT_ID)});
+  Run("NEW_STED_FOR_SAK_I_DOKUMENT",
+      {io("V_ID_STED", I, V_ID_STED), io("V_SAK_I_DOKUMENT_ID", N, V_SAK_I_DOKUMENT_ID)});
 }
 
 void TTopark::NewTemaForSakIDokument(const QVariant& V_BESKRIVELSE, QVariant& V_SAK_I_DOKUMENT_ID) {
@@ -201,7 +207,8 @@ void TTopark::RemoveArkivtypeSakDokument(const QVariant& V_ARKIVTYPE_ID, const Q
 }
 
 void TTopark::RemoveAvsender(const QVariant& V_JURIDISK_PERSON_ID, const QVariant& V_LOGISK_DOKUMENT) {
-  Run("REMOVE_AVSENDER", {{"V_JURIDISK_PERSON_ID", N, V_JURIDISK_PERSON_ID}, {"V_LOGISK_DOKUMENT", N, V_LOGISK_DOKUMENT}});
+  Run("REMOVE_AVSENDER",
+      {{"V_JURIDISK_PERSON_ID", N, V_JURIDISK_PERSON_ID}, {"V_LOGISK_DOKUMENT", N, V_LOGISK_DOKUMENT}});
 }
 
 void TTopark::RemoveDokumentkopierForDok(const QVariant& V_DOKNR) {
@@ -227,7 +234,8 @@ void TTopark::RemoveJournalnrForDok(const QVariant& V_LOGISK_DOKUMENT_ID, const 
 void TTopark::RemoveLogiskDokumentC(const QVariant& V_ID) { Run("REMOVE_LOGISK_DOKUMENT_C", {{"V_ID", N, V_ID}}); }
 
 void TTopark::RemoveMottaker(const QVariant& V_JURIDISK_PERSON_ID, const QVariant& V_LOGISK_DOKUMENT) {
-  Run("REMOVE_MOTTAKER", {{"V_JURIDISK_PERSON_ID", N, V_JURIDISK_PERSON_ID}, {"V_LOGISK_DOKUMENT", N, V_LOGISK_DOKUMENT}});
+  Run("REMOVE_MOTTAKER",
+      {{"V_JURIDISK_PERSON_ID", N, V_JURIDISK_PERSON_ID}, {"V_LOGISK_DOKUMENT", N, V_LOGISK_DOKUMENT}});
 }
 
 void TTopark::RemoveSakIDokument(const QVariant& V_SAK_I_DOKUMENT_ID) {
@@ -253,8 +261,9 @@ void TTopark::MarvekSettDokfilnavn(const QVariant& I_DOKNR, const QVariant& I_DO
 
 void TTopark::UpdateArkivtypeSakDokument(const QVariant& V_ARKIVTYPE_ID, const QVariant& V_SAK_I_DOKUMENT_ID,
                                          const QVariant& V_ANTALL) {
-  Run("UPDATE_ARKIVTYPE_SAK_DOKUMENT",
-      {{"V_ARKIVTYPE_ID", I, V_ARKIVTYPE_ID}, {"V_SAK_I_DOKUMENT_ID", N, V_SAK_I_DOKUMENT_ID}, {"V_ANTALL", I, V_ANTALL}});
+  Run("UPDATE_ARKIVTYPE_SAK_DOKUMENT", {{"V_ARKIVTYPE_ID", I, V_ARKIVTYPE_ID},
+                                        {"V_SAK_I_DOKUMENT_ID", N, V_SAK_I_DOKUMENT_ID},
+                                        {"V_ANTALL", I, V_ANTALL}});
 }
 
 void TTopark::UpdateAvsender(const QVariant& V_JURIDISK_PERSON_ID, const QVariant& V_LOGISK_DOKUMENT,
@@ -338,8 +347,9 @@ void TTopark::UpdateSakIDokument(const QVariant& V_SAK_I_DOKUMENT_ID, const QVar
 
 void TTopark::UpdateStedForSakIDokument(const QVariant& V_ID_STED, const QVariant& V_SAK_I_DOKUMENT_ID,
                                         const QVariant& V_NEW_ID_STED) {
-  Run("UPDATE_STED_FOR_SAK_I_DOKUMENT",
-      {{"V_ID_STED", I, V_ID_STED}, {"V_SAK_I_DOKUMENT_ID", N, V_SAK_I_DOKUMENT_ID}, {"V_NEW_ID_STED", I, V_NEW_ID_STED}});
+  Run("UPDATE_STED_FOR_SAK_I_DOKUMENT", {{"V_ID_STED", I, V_ID_STED},
+                                         {"V_SAK_I_DOKUMENT_ID", N, V_SAK_I_DOKUMENT_ID},
+                                         {"V_NEW_ID_STED", I, V_NEW_ID_STED}});
 }
 
 void TTopark::UpdateTemaForSakIDokument(const QVariant& V_BESKRIVELSE, const QVariant& V_SAK_I_DOKUMENT_ID,

@@ -106,10 +106,9 @@ class TTopark {
                              const QVariant& V_FYSISK_DOKUMENT_NR, const QVariant& V_ID_DOKUMENTTYPE,
                              const QVariant& V_ID_FAGLIG_KORREKTURPERSON, const QVariant& V_ID_KORREKTURPERSON,
                              const QVariant& V_ID_REGISTRERINGSSIGNATUR, const QVariant& V_KORREKTURDATO,
-                             const QVariant& V_MERKNAD, const QVariant& V_REGISTRERINGSDATO,
-                             const QVariant& V_TILDATO, const QVariant& V_USIKKER, const QVariant& V_VEDLEGG,
-                             const QVariant& V_SIDE_HENVISNING, const QVariant& V_KARTNR, const QVariant& V_TITTEL,
-                             const QVariant& V_ER_KOPI);
+                             const QVariant& V_MERKNAD, const QVariant& V_REGISTRERINGSDATO, const QVariant& V_TILDATO,
+                             const QVariant& V_USIKKER, const QVariant& V_VEDLEGG, const QVariant& V_SIDE_HENVISNING,
+                             const QVariant& V_KARTNR, const QVariant& V_TITTEL, const QVariant& V_ER_KOPI);
   void UpdateMottaker(const QVariant& V_JURIDISK_PERSON_ID, const QVariant& V_LOGISK_DOKUMENT,
                       const QVariant& V_NEW_JURIDISK_PERSON_ID);
   void UpdateSakIDokument(const QVariant& V_SAK_I_DOKUMENT_ID, const QVariant& V_HENDELSE_ID,

@@ -59,7 +59,8 @@ QList<TToparkSide> ToparkSider(const std::shared_ptr<IOxaDBServices>& services, 
     RaiseAssertion(QStringLiteral("Ukjent versjonsfilter"), __FILE__, __LINE__);
   db::Query q(sessionOf(services));
   // The archive's schema is the session's current one.
-  q.setSql(QStringLiteral("select bildeid, sidenr, format from dokument_sider(:tabell_id, :doknr, :filter, :stigende)"));
+  q.setSql(
+      QStringLiteral("select bildeid, sidenr, format from dokument_sider(:tabell_id, :doknr, :filter, :stigende)"));
   q.declareVariable(QStringLiteral("tabell_id"), db::DataType::Integer);
   q.declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
   q.declareVariable(QStringLiteral("filter"), db::DataType::Integer);
@@ -167,7 +168,8 @@ struct TToparkMultiPageOperation_Save::Writer {
   QString error;
 
   explicit Writer(const QString& name)
-      : target(name), file(QFileInfo(name).absoluteDir().filePath(QStringLiteral(".%1-XXXXXX").arg(QFileInfo(name).fileName()))) {
+      : target(name),
+        file(QFileInfo(name).absoluteDir().filePath(QStringLiteral(".%1-XXXXXX").arg(QFileInfo(name).fileName()))) {
     file.setAutoRemove(true);
   }
   ~Writer() {
@@ -179,7 +181,9 @@ struct TToparkMultiPageOperation_Save::Writer {
                                                   error.isEmpty() ? QString() : QStringLiteral(": ") + error));
   }
 
-  static tmsize_t read(thandle_t h, void* buf, tmsize_t n) { return static_cast<Writer*>(h)->file.read(static_cast<char*>(buf), n); }
+  static tmsize_t read(thandle_t h, void* buf, tmsize_t n) {
+    return static_cast<Writer*>(h)->file.read(static_cast<char*>(buf), n);
+  }
   static tmsize_t write(thandle_t h, void* buf, tmsize_t n) {
     return static_cast<Writer*>(h)->file.write(static_cast<const char*>(buf), n);
   }
@@ -259,7 +263,8 @@ struct TToparkMultiPageOperation_Save::Writer {
     std::vector<uint8_t> strip(rowBytes * h);
     for (uint32_t y = 0; y < h; ++y)
       std::copy_n(image.constScanLine(int(y)), rowBytes, strip.begin() + ptrdiff_t(rowBytes * y));
-    if (TIFFWriteEncodedStrip(tiff, 0, strip.data(), tmsize_t(strip.size())) < 0) fail(QStringLiteral("Kan ikke skrive"));
+    if (TIFFWriteEncodedStrip(tiff, 0, strip.data(), tmsize_t(strip.size())) < 0)
+      fail(QStringLiteral("Kan ikke skrive"));
     if (!TIFFWriteDirectory(tiff)) fail(QStringLiteral("Kan ikke skrive"));
   }
 
@@ -310,7 +315,8 @@ void TToparkMultiPageOperation_Save::Avslutt() {
 }
 
 QString TToparkMultiPageOperation_Save::IngenSiderTekst() const {
-  return QStringLiteral("Dokument %1 har ingen sider å lagre i den valgte versjonen. Ingen fil er skrevet.").arg(DokNr());
+  return QStringLiteral("Dokument %1 har ingen sider å lagre i den valgte versjonen. Ingen fil er skrevet.")
+      .arg(DokNr());
 }
 
 // ---- Print ---------------------------------------------------------------------------------------

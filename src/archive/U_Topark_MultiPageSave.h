@@ -97,8 +97,8 @@ class TToparkMultiPageJob : public TOxaJob {
 class TToparkMultiPageOperation_Save final : public TToparkMultiPageJob {
   Q_OBJECT
  public:
-  TToparkMultiPageOperation_Save(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr,
-                                 int filter, const QString& fileName, QObject* parent = nullptr);
+  TToparkMultiPageOperation_Save(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr, int filter,
+                                 const QString& fileName, QObject* parent = nullptr);
   ~TToparkMultiPageOperation_Save() override;
   const QString& FileName() const { return m_fileName; }
 
@@ -119,8 +119,8 @@ class TToparkMultiPageOperation_Save final : public TToparkMultiPageJob {
 class TToparkMultiPageOperation_Print final : public TToparkMultiPageJob {
   Q_OBJECT
  public:
-  TToparkMultiPageOperation_Print(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr,
-                                  int filter, QPrinter* printer, QObject* parent = nullptr);
+  TToparkMultiPageOperation_Print(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr, int filter,
+                                  QPrinter* printer, QObject* parent = nullptr);
   ~TToparkMultiPageOperation_Print() override;
 
  protected:
@@ -144,7 +144,7 @@ bool LagreAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaDat
                     const QString& fileName, QWidget* parent = nullptr);
 // Prints all pages of the document in the filter's versions on the printer (the default printer
 // when none is given); true when printed.
-bool SkrivUtAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr,
-                      int filter, QPrinter* printer = nullptr, QWidget* parent = nullptr);
+bool SkrivUtAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr, int filter,
+                      QPrinter* printer = nullptr, QWidget* parent = nullptr);
 
 }  // namespace oxa

@@ -57,7 +57,8 @@ qint64 ToparkDokNr(const QString& id) {
 std::shared_ptr<IOxaDBServices> TToparkOperationBase::ServicesFor(IOxaOperationArguments& arguments) const {
   std::shared_ptr<IOxaDBServices> services = arguments.GetDBServices();
   if (!services) services = m_services;
-  OXA_ASSERT_MSG(services != nullptr, QStringLiteral("Operasjonen trenger databasetjenestene til vinduet som kjører den"));
+  OXA_ASSERT_MSG(services != nullptr,
+                 QStringLiteral("Operasjonen trenger databasetjenestene til vinduet som kjører den"));
   return services;
 }
 
@@ -90,12 +91,13 @@ void TOperation_VisDokumenterForSammeSak::Execute(std::shared_ptr<IOxaOperationA
     db::DataSet saker;
     services->AssignConnectionTo(&saker);
     saker.setReadOnly(true);
-    saker.setSql(QStringLiteral("SELECT DISTINCT SAK_I_DOKUMENT.SAK_ID, HENDELSE.BESKRIVELSE HENDELSE FROM ") + prefix +
-                 QStringLiteral("SAK_I_DOKUMENT JOIN ") + prefix +
-                 QStringLiteral("LOGISK_DOKUMENT ON LOGISK_DOKUMENT.ID=SAK_I_DOKUMENT.LOGISK_DOKUMENT_ID LEFT JOIN ") +
-                 prefix + QStringLiteral("SAK ON SAK_I_DOKUMENT.SAK_ID=SAK.ID LEFT JOIN ") + prefix +
-                 QStringLiteral("HENDELSE ON SAK.ID_HENDELSE = HENDELSE.ID WHERE LOGISK_DOKUMENT.FYSISK_DOKUMENT_NR=:doknr "
-                                "AND SAK_I_DOKUMENT.SAK_ID IS NOT NULL ORDER BY 1"));
+    saker.setSql(
+        QStringLiteral("SELECT DISTINCT SAK_I_DOKUMENT.SAK_ID, HENDELSE.BESKRIVELSE HENDELSE FROM ") + prefix +
+        QStringLiteral("SAK_I_DOKUMENT JOIN ") + prefix +
+        QStringLiteral("LOGISK_DOKUMENT ON LOGISK_DOKUMENT.ID=SAK_I_DOKUMENT.LOGISK_DOKUMENT_ID LEFT JOIN ") + prefix +
+        QStringLiteral("SAK ON SAK_I_DOKUMENT.SAK_ID=SAK.ID LEFT JOIN ") + prefix +
+        QStringLiteral("HENDELSE ON SAK.ID_HENDELSE = HENDELSE.ID WHERE LOGISK_DOKUMENT.FYSISK_DOKUMENT_NR=:doknr "
+                       "AND SAK_I_DOKUMENT.SAK_ID IS NOT NULL ORDER BY 1"));
     saker.declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
     saker.setVariable(QStringLiteral("doknr"), dokNr);
     saker.open();
@@ -127,11 +129,10 @@ void VisDokumenterForSak(qint64 sakId, const std::shared_ptr<IOxaDBServices>& se
   const QString s = table->SKJEMA();
   QString navn = QStringLiteral("Dokumenter vedrørende sak ") + QString::number(sakId);
   if (services) {
-    const QString beskrivelse =
-        services->SelectString(QStringLiteral("SELECT beskrivelse from ") + s + QStringLiteral(".hendelse, ") + s +
-                                   QStringLiteral(".sak where sak.ID_HENDELSE = hendelse.ID and sak.id=") +
-                                   QString::number(sakId),
-                               QString());
+    const QString beskrivelse = services->SelectString(
+        QStringLiteral("SELECT beskrivelse from ") + s + QStringLiteral(".hendelse, ") + s +
+            QStringLiteral(".sak where sak.ID_HENDELSE = hendelse.ID and sak.id=") + QString::number(sakId),
+        QString());
     if (!beskrivelse.isEmpty()) navn += QStringLiteral("  (") + beskrivelse + QLatin1Char(')');
   }
   auto liste = std::make_shared<TOxaSimpleQueryDBList>(table->TABELL_ID(), sql, navn);
@@ -222,7 +223,8 @@ void RegisterToparkOperations(IOxaOperationSystem* operationSystem, TOxaMetaData
 }
 
 QList<QPair<QString, std::shared_ptr<IOxaOperationHandler>>> ToparkOperasjonsHandlere() {
-  return {{QString::fromLatin1(kToparkVisDokumenterForSammeSak), std::make_shared<TOperation_VisDokumenterForSammeSak>()},
+  return {{QString::fromLatin1(kToparkVisDokumenterForSammeSak),
+           std::make_shared<TOperation_VisDokumenterForSammeSak>()},
           {QString::fromLatin1(kToparkTellFysiskeDokumenterOgSider),
            std::make_shared<TOperation_TellFysiskeDokumenterOgSider>()}};
 }

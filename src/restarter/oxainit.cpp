@@ -83,7 +83,8 @@ bool waitForProgramEnd(qint64 pid) {
       QThread::msleep(20);
     }
     if (message(QMessageBox::Warning,
-                QStringLiteral("Kan ikkje overskrive ei fil som skal oppgradrast. Lukk alle program og forsøk på nytt!"),
+                QStringLiteral(
+                    "Kan ikkje overskrive ei fil som skal oppgradrast. Lukk alle program og forsøk på nytt!"),
                 QMessageBox::Retry | QMessageBox::Cancel) != QMessageBox::Retry)
       return false;
   }
@@ -140,8 +141,8 @@ RestartFile readRestartFile(const QString& path) {
 void removeUnusedNewFiles(const RestartFile& r, const QString& appFolder, const QStringList& targets) {
   for (const auto& [target, source] : r.rename) {
     if (target == QStringLiteral("NUL") || !targets.contains(target)) continue;
-    if (!appFolder.isEmpty() && isInside(source, appFolder) && QFileInfo(source).fileName().startsWith(QStringLiteral(".oxa")) &&
-        isOwnRegularFile(source))
+    if (!appFolder.isEmpty() && isInside(source, appFolder) &&
+        QFileInfo(source).fileName().startsWith(QStringLiteral(".oxa")) && isOwnRegularFile(source))
       QFile::remove(source);
   }
 }
@@ -183,8 +184,8 @@ int run(int argc, char** argv) {
   for (const auto& [target, source] : r.rename) {
     try {
       // Only files in the program's own folder are touched.
-      if (appFolder.isEmpty() || !isInside(source, appFolder) || (target != QStringLiteral("NUL") &&
-                                                                   !isInside(target, appFolder))) {
+      if (appFolder.isEmpty() || !isInside(source, appFolder) ||
+          (target != QStringLiteral("NUL") && !isInside(target, appFolder))) {
         failed << target;
       } else if (target == QStringLiteral("NUL")) {
         if (isOwnRegularFile(source) && !QFile::remove(source)) failed << source;

@@ -150,15 +150,11 @@ bool dialogsCanBeShown() {
 // The language of the session by the user's language; empty for a language without one.
 QString sessionLanguage() {
   switch (QLocale().language()) {
-    case QLocale::English:
-      return QStringLiteral("ENGLISH");
+    case QLocale::English: return QStringLiteral("ENGLISH");
     case QLocale::NorwegianBokmal:
-    case QLocale::NorwegianNynorsk:
-      return QStringLiteral("NORWEGIAN");
-    case QLocale::Swedish:
-      return QStringLiteral("SWEDISH");
-    default:
-      return {};
+    case QLocale::NorwegianNynorsk: return QStringLiteral("NORWEGIAN");
+    case QLocale::Swedish: return QStringLiteral("SWEDISH");
+    default: return {};
   }
 }
 
@@ -218,7 +214,9 @@ TOXAFdmMain::TOXAFdmMain(QObject* owner) : QObject(owner) {
   GUIController->setObjectName(QStringLiteral("GUIController"));
   GUIController->MetaController = TheMetaController;
   GUIController->OnCreateViewer = [this](TOxaMetaData_Table* table, TObjectViewerState state,
-                                         IOXAObjectViewer*& viewer) { GUIControllerCreateViewer(table, state, viewer); };
+                                         IOXAObjectViewer*& viewer) {
+    GUIControllerCreateViewer(table, state, viewer);
+  };
   TheMetaController->GUIController = GUIController;
 
   OxaModuleVersionControl = new TOxaModuleVersionControl(this);
@@ -289,7 +287,8 @@ void TOXAFdmMain::Initialize(int defaultApplicationID) {
     enableRoles();
     listLogon.takeSettings();
 
-    const QString applicationSwitch = GetCommandLineSwitchValue(Arguments, QStringLiteral("a"), QStringLiteral("-/"), true);
+    const QString applicationSwitch = GetCommandLineSwitchValue(Arguments, QStringLiteral("a"), QStringLiteral("-/"),
+                                                                true);
     int applicationID = defaultApplicationID;
     if (!applicationSwitch.isEmpty()) {
       bool ok = false;
@@ -300,7 +299,8 @@ void TOXAFdmMain::Initialize(int defaultApplicationID) {
     TheMetaController->SetActive(true);
 
     DebugWindow().xBegin(QStringLiteral("Laster inn bilder i OXAF_DMain"));
-    for (TOxaImageListImages* images : {TheMetaController->GetSmallTableImages(), TheMetaController->GetLargeTableImages()}) {
+    for (TOxaImageListImages* images :
+         {TheMetaController->GetSmallTableImages(), TheMetaController->GetLargeTableImages()}) {
       if (!images) continue;
       images->SetOverlay(6, 0);
       images->SetOverlay(2, 1);
@@ -397,7 +397,8 @@ void TOXAFdmMain::checkVersion() {
     control.UpgradeOutdated();
     if (!control.RestartNeeded()) return;
     ShowDialogWithMemory(QStringLiteral("Omstart"), mtInformation,
-                         QStringLiteral("Applikasjonen startes automatisk på nytt for at oppgraderingen skal ta effekt."),
+                         QStringLiteral(
+                             "Applikasjonen startes automatisk på nytt for at oppgraderingen skal ta effekt."),
                          {}, {QStringLiteral("&OK")}, 0, 0, kHiddenMessagesKey);
     DebugWindow().xBegin(QStringLiteral("RestartApplication"));
     control.RestartApplication(true, TOxaRestartLogon{mainSession->logonUsername(), mainSession->logonPassword(),

@@ -31,8 +31,8 @@ void FinalizeOXAF_DMain();
 
 // Makes the explorer's root directory over the meta controller and the list session. Registered by
 // the module of the saved lists; without one the explorer keeps its empty root.
-using TOxaExplorerRootMaker = std::function<TOxaDirectoryObject*(TOXA_MetaController* metaController,
-                                                                 db::Session* listSession)>;
+using TOxaExplorerRootMaker =
+    std::function<TOxaDirectoryObject*(TOXA_MetaController* metaController, db::Session* listSession)>;
 void SetExplorerRootMaker(TOxaExplorerRootMaker maker);
 
 }  // namespace oxa

@@ -195,8 +195,8 @@ TVersionControlDlg::TVersionControlDlg(QWidget* owner, TOxaModuleVersionControl*
   packageLayout->addLayout(radioRow);
   m_packages = makeGrid({QStringLiteral("Pakke")});
   m_packageVersions = makeGrid({QStringLiteral("Pakke"), QStringLiteral("Versjon"), QStringLiteral("Tilgangsrolle")});
-  m_requiredPackages =
-      makeGrid({QStringLiteral("Basispakker"), QStringLiteral("Versjon"), QStringLiteral("Tilgangsrolle")});
+  m_requiredPackages = makeGrid(
+      {QStringLiteral("Basispakker"), QStringLiteral("Versjon"), QStringLiteral("Tilgangsrolle")});
   auto* split = new QHBoxLayout;
   split->addWidget(m_packages, 1);
   auto* right = new QVBoxLayout;
@@ -352,7 +352,8 @@ void TVersionControlDlg::FillTableViewers() {
                           "where t.tabell_id = :tabell_id::integer order by 2")
                .arg(QLatin1String(kRoleColumn)));
   q.declareVariable(QStringLiteral("tabell_id"), db::DataType::Text);
-  q.setVariable(QStringLiteral("tabell_id"), currentKey(m_tables).isEmpty() ? QStringLiteral("-1") : currentKey(m_tables));
+  q.setVariable(QStringLiteral("tabell_id"),
+                currentKey(m_tables).isEmpty() ? QStringLiteral("-1") : currentKey(m_tables));
   q.execute();
   fillGrid(m_tableViewers, q, {QStringLiteral("FRAMVISAR"), QStringLiteral("LES_ROLLE")}, {false, false},
            QStringLiteral("VIEWER_ID"), QString());
@@ -362,8 +363,9 @@ void TVersionControlDlg::FillTableViewers() {
 void TVersionControlDlg::RefreshPackages() {
   m_filling = true;
   db::Query q(m_session.get());
-  q.setSql(m_allPackages->isChecked() ? QStringLiteral("select distinct pakke_id from app__pakke order by pakke_id")
-                                      : QStringLiteral("select distinct pakke_id from app__viewer_pakke order by pakke_id"));
+  q.setSql(m_allPackages->isChecked()
+               ? QStringLiteral("select distinct pakke_id from app__pakke order by pakke_id")
+               : QStringLiteral("select distinct pakke_id from app__viewer_pakke order by pakke_id"));
   q.execute();
   fillGrid(m_packages, q, {QStringLiteral("PAKKE_ID")}, {false}, QStringLiteral("PAKKE_ID"), QString());
   m_filling = false;
@@ -375,11 +377,13 @@ void TVersionControlDlg::FillApplicationPackages() {
   if (m_filling) return;
   m_filling = true;
   fillVersionGrid(m_appPackages, m_session.get(),
-                  QStringLiteral("select t3.pakke_id, t3.versjon::text as versjon, t3.%1 as les_rolle "
-                                 "from app__pakke_versjonar t3 join app__app_pakke_ver_kpl t1 "
-                                 "on t1.pakke_id = t3.pakke_id and t1.pakke_versjon = t3.versjon "
-                                 "where t1.app_id = :app_id and t1.app_versjon = :versjon::bigint order by t3.pakke_id"),
-                  {{QStringLiteral("app_id"), currentKey(m_appGrid)}, {QStringLiteral("versjon"), versionOrNone(m_appGrid)}});
+                  QStringLiteral(
+                      "select t3.pakke_id, t3.versjon::text as versjon, t3.%1 as les_rolle "
+                      "from app__pakke_versjonar t3 join app__app_pakke_ver_kpl t1 "
+                      "on t1.pakke_id = t3.pakke_id and t1.pakke_versjon = t3.versjon "
+                      "where t1.app_id = :app_id and t1.app_versjon = :versjon::bigint order by t3.pakke_id"),
+                  {{QStringLiteral("app_id"), currentKey(m_appGrid)},
+                   {QStringLiteral("versjon"), versionOrNone(m_appGrid)}});
   m_filling = false;
 }
 
@@ -399,10 +403,11 @@ void TVersionControlDlg::FillRequiredPackages() {
   if (m_filling) return;
   m_filling = true;
   fillVersionGrid(m_requiredPackages, m_session.get(),
-                  QStringLiteral("select t1.pakke_id, t1.versjon::text as versjon, t1.%1 as les_rolle "
-                                 "from app__pakke_versjonar t1 join app__pakke_versjonar_kopling t2 "
-                                 "on t2.basis_pakke_id = t1.pakke_id and t2.basis_versjon = t1.versjon "
-                                 "where t2.pakke_id = :pakke_id and t2.versjon = :versjon::bigint order by t1.pakke_id"),
+                  QStringLiteral(
+                      "select t1.pakke_id, t1.versjon::text as versjon, t1.%1 as les_rolle "
+                      "from app__pakke_versjonar t1 join app__pakke_versjonar_kopling t2 "
+                      "on t2.basis_pakke_id = t1.pakke_id and t2.basis_versjon = t1.versjon "
+                      "where t2.pakke_id = :pakke_id and t2.versjon = :versjon::bigint order by t1.pakke_id"),
                   {{QStringLiteral("pakke_id"), currentKey(m_packageVersions)},
                    {QStringLiteral("versjon"), versionOrNone(m_packageVersions)}});
   m_filling = false;
@@ -436,13 +441,16 @@ void TVersionControlDlg::RoleEdited(QTableWidget* grid, int row, int column) {
       q.setSql(QStringLiteral("update app__viewer set prioritet = :verdi::integer where viewer_id = :id"));
     } else if (grid == m_viewerTables) {
       q.setSql(QStringLiteral("update app__viewer_tabell set %1 = :verdi where viewer_id = :id and "
-                              "tabell_id = :andre::integer").arg(QLatin1String(kRoleColumn)));
+                              "tabell_id = :andre::integer")
+                   .arg(QLatin1String(kRoleColumn)));
     } else if (grid == m_appGrid) {
       q.setSql(QStringLiteral("update app__app_versjonar set %1 = :verdi where app_id = :id and "
-                              "versjon = :andre::bigint").arg(QLatin1String(kRoleColumn)));
+                              "versjon = :andre::bigint")
+                   .arg(QLatin1String(kRoleColumn)));
     } else {
       q.setSql(QStringLiteral("update app__pakke_versjonar set %1 = :verdi where pakke_id = :id and "
-                              "versjon = :andre::bigint").arg(QLatin1String(kRoleColumn)));
+                              "versjon = :andre::bigint")
+                   .arg(QLatin1String(kRoleColumn)));
     }
     q.declareVariable(QStringLiteral("verdi"), db::DataType::Text);
     q.declareVariable(QStringLiteral("id"), db::DataType::Text);
@@ -455,7 +463,9 @@ void TVersionControlDlg::RoleEdited(QTableWidget* grid, int row, int column) {
     q.execute();
   });
   // The grid shows what is stored again; after the editor has closed, not while it commits.
-  if (!ok) QMetaObject::invokeMethod(this, [this] { RunHandled([this] { Refresh(); }); }, Qt::QueuedConnection);
+  if (!ok)
+    QMetaObject::invokeMethod(
+        this, [this] { RunHandled([this] { Refresh(); }); }, Qt::QueuedConnection);
 }
 
 void TVersionControlDlg::DeleteRow(QTableWidget* grid) {
@@ -488,7 +498,8 @@ void TVersionControlDlg::DeleteRow(QTableWidget* grid) {
       exec(QStringLiteral("delete from app__app_versjonar where app_id = :id and versjon = :versjon::bigint"), key,
            version);
     } else if (grid == m_packageVersions) {
-      exec(QStringLiteral("delete from app__pakke_versjonar_kopling where pakke_id = :id and versjon = :versjon::bigint"),
+      exec(QStringLiteral(
+               "delete from app__pakke_versjonar_kopling where pakke_id = :id and versjon = :versjon::bigint"),
            key, version);
       exec(QStringLiteral("delete from app__pakke_versjonar where pakke_id = :id and versjon = :versjon::bigint"), key,
            version);
@@ -497,7 +508,8 @@ void TVersionControlDlg::DeleteRow(QTableWidget* grid) {
       exec(QStringLiteral("delete from app__viewer where viewer_id = :id"), key, {});
     } else if (grid == m_viewerTables || grid == m_tableViewers) {
       execText(m_session.get(),
-               QStringLiteral("delete from app__viewer_tabell where viewer_id = :id and tabell_id = :tabell_id::integer"),
+               QStringLiteral(
+                   "delete from app__viewer_tabell where viewer_id = :id and tabell_id = :tabell_id::integer"),
                {{QStringLiteral("id"), key},
                 {QStringLiteral("tabell_id"), grid == m_viewerTables ? version : currentKey(m_tables)}});
     } else {
@@ -542,7 +554,8 @@ void TVersionControlDlg::AddRow(QTableWidget* grid) {
     if (name.isEmpty()) return;
     // The viewer's id takes its name.
     RunHandled([&] {
-      execText(m_session.get(), QStringLiteral("insert into app__viewer (viewer_namn, prioritet) values (:viewer_namn, 1)"),
+      execText(m_session.get(),
+               QStringLiteral("insert into app__viewer (viewer_namn, prioritet) values (:viewer_namn, 1)"),
                {{QStringLiteral("viewer_namn"), name.left(100)}});
     });
   } else {
@@ -563,7 +576,8 @@ void TVersionControlDlg::AddRow(QTableWidget* grid) {
     const QString other = choices->item(chosen, 0)->data(kKeyRole).toString();
     RunHandled([&] {
       execText(m_session.get(),
-               QStringLiteral("insert into app__viewer_tabell (viewer_id, tabell_id) values (:viewer_id, :tabell_id::integer)"),
+               QStringLiteral(
+                   "insert into app__viewer_tabell (viewer_id, tabell_id) values (:viewer_id, :tabell_id::integer)"),
                {{QStringLiteral("viewer_id"), forViewer ? masterKey : other},
                 {QStringLiteral("tabell_id"), forViewer ? other : masterKey}});
     });
@@ -587,9 +601,10 @@ bool TVersionControlDlg::PrepareSigning() {
   if (!m_registrar->SigningKeyFile().isEmpty()) return true;
   QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
   settings.beginGroup(settingsGroup());
-  const QString file = QFileDialog::getOpenFileName(
-      this, QStringLiteral("Privat nøkkel for signering av nye versjonar"),
-      settings.value(QStringLiteral("SigningKeyFile")).toString(), QStringLiteral("Nøklar (*.pem);;Alle filer (*)"));
+  const QString file = QFileDialog::getOpenFileName(this,
+                                                    QStringLiteral("Privat nøkkel for signering av nye versjonar"),
+                                                    settings.value(QStringLiteral("SigningKeyFile")).toString(),
+                                                    QStringLiteral("Nøklar (*.pem);;Alle filer (*)"));
   if (file.isEmpty()) return false;
   settings.setValue(QStringLiteral("SigningKeyFile"), file);
   m_registrar->SetSigningKeyFile(file);

@@ -123,8 +123,7 @@ void SetHint(QAction* action, const QString& text) {
 
 // ---- Creation ---------------------------------------------------------------------------------
 
-TFormMain::TFormMain(const TOxaMainWindowContext& context, QWidget* parent)
-    : QMainWindow(parent), m_context(context) {
+TFormMain::TFormMain(const TOxaMainWindowContext& context, QWidget* parent) : QMainWindow(parent), m_context(context) {
   OXA_ASSERT(m_context.MetaController != nullptr);
   setObjectName(QStringLiteral("FormMain"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -205,13 +204,20 @@ void TFormMain::BuildActions() {
   }
   ActionSetPassword = make(QStringLiteral("ActionSetPassword"), QStringLiteral("Endre &passord"));
   ActionExit = make(QStringLiteral("ActionExit"), QStringLiteral("&Avslutt"));
-  ActionUndo = edit(new TOxaActionUndo(this), QStringLiteral("ActionUndo"), QStringLiteral("&Gjør om"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-  ActionRedo = edit(new TOxaActionRedo(this), QStringLiteral("ActionRedo"), QStringLiteral("&Angre gjør om"), QKeySequence(Qt::CTRL | Qt::Key_Y));
-  ActionCut = edit(new TOxaActionCut(this), QStringLiteral("ActionCut"), QStringLiteral("Klipp &ut"), QKeySequence(Qt::CTRL | Qt::Key_X));
-  ActionCopy = edit(new TOxaActionCopy(this), QStringLiteral("ActionCopy"), QStringLiteral("&Kopier"), QKeySequence(Qt::CTRL | Qt::Key_C));
-  ActionPaste = edit(new TOxaActionPaste(this), QStringLiteral("ActionPaste"), QStringLiteral("&Lim inn"), QKeySequence(Qt::CTRL | Qt::Key_V));
-  ActionClear = edit(new TOxaActionClear(this), QStringLiteral("ActionClear"), QStringLiteral("&Slett"), QKeySequence(Qt::Key_Delete));
-  ActionSelectAll = edit(new TOxaActionSelectAll(this), QStringLiteral("ActionSelectAll"), QStringLiteral("&Velg alle"), QKeySequence(Qt::CTRL | Qt::Key_A));
+  ActionUndo = edit(new TOxaActionUndo(this), QStringLiteral("ActionUndo"), QStringLiteral("&Gjør om"),
+                    QKeySequence(Qt::CTRL | Qt::Key_Z));
+  ActionRedo = edit(new TOxaActionRedo(this), QStringLiteral("ActionRedo"), QStringLiteral("&Angre gjør om"),
+                    QKeySequence(Qt::CTRL | Qt::Key_Y));
+  ActionCut = edit(new TOxaActionCut(this), QStringLiteral("ActionCut"), QStringLiteral("Klipp &ut"),
+                   QKeySequence(Qt::CTRL | Qt::Key_X));
+  ActionCopy = edit(new TOxaActionCopy(this), QStringLiteral("ActionCopy"), QStringLiteral("&Kopier"),
+                    QKeySequence(Qt::CTRL | Qt::Key_C));
+  ActionPaste = edit(new TOxaActionPaste(this), QStringLiteral("ActionPaste"), QStringLiteral("&Lim inn"),
+                     QKeySequence(Qt::CTRL | Qt::Key_V));
+  ActionClear = edit(new TOxaActionClear(this), QStringLiteral("ActionClear"), QStringLiteral("&Slett"),
+                     QKeySequence(Qt::Key_Delete));
+  ActionSelectAll = edit(new TOxaActionSelectAll(this), QStringLiteral("ActionSelectAll"), QStringLiteral("&Velg alle"),
+                         QKeySequence(Qt::CTRL | Qt::Key_A));
   // Edit keys belong to the focused control first; the menu and the buttons still reach them.
   for (QAction* a : {ActionUndo, ActionRedo, ActionCut, ActionCopy, ActionPaste, ActionClear, ActionSelectAll})
     a->setShortcutContext(Qt::WidgetShortcut);
@@ -220,11 +226,14 @@ void TFormMain::BuildActions() {
   ActionViewWindowButtons = make(QStringLiteral("ActionViewWindowButtons"), QStringLiteral("Vis &vindusknapper"));
   ActionViewStatusBar = make(QStringLiteral("ActionViewStatusBar"), QStringLiteral("Vis &statusfelt"));
   for (QAction* a : {ActionViewNavigator, ActionViewToolButtons, ActionViewStatusBar}) a->setCheckable(true);
-  ActionNavigatorPreferences = make(QStringLiteral("ActionNavigatorPreferences"), QStringLiteral("ActionNavigatorPreferences"));
+  ActionNavigatorPreferences = make(QStringLiteral("ActionNavigatorPreferences"),
+                                    QStringLiteral("ActionNavigatorPreferences"));
   ActionAdminUsers = make(QStringLiteral("ActionAdminUsers"), QStringLiteral("&Brukere .."));
   ActionAdminModules = make(QStringLiteral("ActionAdminModules"), QStringLiteral("&Moduler .."));
-  ActionAdminSendBroadcastMessage = make(QStringLiteral("ActionAdminSendBroadcastMessage"), QStringLiteral("Send driftsmelding..."));
-  ActionDisplayDeveloperAid = make(QStringLiteral("ActionDisplayDeveloperAid"), QStringLiteral("ActionDisplayDeveloperAid"),
+  ActionAdminSendBroadcastMessage = make(QStringLiteral("ActionAdminSendBroadcastMessage"),
+                                         QStringLiteral("Send driftsmelding..."));
+  ActionDisplayDeveloperAid = make(QStringLiteral("ActionDisplayDeveloperAid"),
+                                   QStringLiteral("ActionDisplayDeveloperAid"),
                                    QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
   ActionReloadViewers = make(QStringLiteral("ActionReloadViewers"), QStringLiteral("ActionReloadViewers"),
                              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
@@ -276,9 +285,8 @@ void TFormMain::BuildActions() {
 
   connect(ActionExit, &QAction::triggered, this, &QWidget::close);
   connect(ActionExplorer, &QAction::triggered, this, [this] { Run([this] { NewExplorerWindow(); }); });
-  connect(ActionSetPassword, &QAction::triggered, this, [this] {
-    Run([this] { Services()->ShowChangePasswordDialog(); });
-  });
+  connect(ActionSetPassword, &QAction::triggered, this,
+          [this] { Run([this] { Services()->ShowChangePasswordDialog(); }); });
   connect(ActionViewNavigator, &QAction::triggered, this, [this] { SetNavigatorVisible(!NavigatorVisible()); });
   connect(ActionViewToolButtons, &QAction::triggered, this, [this] {
     const bool show = !ToolBarButtons->isVisible();
@@ -296,15 +304,15 @@ void TFormMain::BuildActions() {
   connect(ActionReloadViewers, &QAction::triggered, this, [this] { ActionReloadViewersExecute(); });
   connect(ActionResetMessages, &QAction::triggered, this, [this] { ActionResetMessagesExecute(); });
   connect(ActionAdminModules, &QAction::triggered, this, [this] { ActionAdminModulesExecute(); });
-  connect(ActionAdminSendBroadcastMessage, &QAction::triggered, this, [this] { ActionAdminSendBroadcastMessageExecute(); });
+  connect(ActionAdminSendBroadcastMessage, &QAction::triggered, this,
+          [this] { ActionAdminSendBroadcastMessageExecute(); });
   connect(ActionVersionInfo, &QAction::triggered, this, [this] { ActionVersionInfoExecute(); });
   connect(ActionNavigatorPreferences, &QAction::triggered, this, [this] { ActionNavigatorPreferencesExecute(); });
   connect(ActionHelpContents, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("innhold")); });
   connect(ActionHelpTopicSearch, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("emne")); });
   connect(ActionHelpOnHelp, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("hjelp")); });
-  connect(ActionSQLWindow, &QAction::triggered, this, [this] {
-    Run([this] { AddMDIChild(new TOXAFormSQL(*Services())); });
-  });
+  connect(ActionSQLWindow, &QAction::triggered, this,
+          [this] { Run([this] { AddMDIChild(new TOXAFormSQL(*Services())); }); });
 }
 
 void TFormMain::BuildMenus() {
@@ -600,9 +608,8 @@ TOxaDirectoryExplorer* TFormMain::NewExplorerWindow() {
   explorer->SetDirectoryController(m_context.DirectoryController);
   explorer->SetOptions(eoStatusBar | eoToolBar | eoTreeView | eoSingleWindowBrowsing | eoMenu);
   explorer->SetOnObjectOperation([this](QObject* sender, TOxaDirectoryContentObject* node,
-                                        TOxaDirectoryOperation* operation, bool& handled) {
-    OnObjectOperation(sender, node, operation, handled);
-  });
+                                        TOxaDirectoryOperation* operation,
+                                        bool& handled) { OnObjectOperation(sender, node, operation, handled); });
   explorer->Frame()->show();
   explorer->show();
   FitMDIChild(qobject_cast<QMdiSubWindow*>(explorer->Frame()));
@@ -656,10 +663,8 @@ void TFormMain::TileWindows(Qt::Orientation orientation) {
     QMdiSubWindow* w = shown[i];
     if (w->isMaximized()) w->showNormal();
     // Horizontally: the windows one above the other, each the full width; vertically: side by side.
-    if (orientation == Qt::Horizontal)
-      w->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
-    else
-      w->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+    if (orientation == Qt::Horizontal) w->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+    else w->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
   }
 }
 
@@ -704,7 +709,8 @@ void TFormMain::ActionAdminModulesExecute() {
 void TFormMain::ActionResetMessagesExecute() {
   const int answer = ShowDialogWithMemory(QStringLiteral("Vis meldinger"), mtConfirmation,
                                           QStringLiteral("Vil du vise alle tidlegere skjulte meldinger?"), {},
-                                          {QStringLiteral("&Vis meldinger"), QStringLiteral("&Avbryt")}, 0, 1, QString());
+                                          {QStringLiteral("&Vis meldinger"), QStringLiteral("&Avbryt")}, 0, 1,
+                                          QString());
   if (answer == 0) Run([] { ClearDialogMemory(kHiddenMessagesKey); });
 }
 
@@ -760,7 +766,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_outBar && event->type() == QEvent::Drop) {
     auto* e = static_cast<QDropEvent*>(event);
     QList<TOxaDirectoryContentObject*> dropped;
-    for (TOxaDirectoryContentObject* node : DraggedExplorerNodes(DropSourceOf(e->mimeData(), e->source()))) dropped << node;
+    for (TOxaDirectoryContentObject* node : DraggedExplorerNodes(DropSourceOf(e->mimeData(), e->source())))
+      dropped << node;
     RunHandled([&] { OxaDirectoryDCOutBarDragDrop(dropped); });
     e->acceptProposedAction();
     return true;
@@ -854,7 +861,8 @@ int MainRoutine(const TOxaMainWindowContext& context, const QString& caption) {
   if (auto services = window->Services())
     if (auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get()))
       doa->GetSession()->setModuleName(context.ApplicationTitle + QStringLiteral(" - Hovudsesjon"));
-  if (context.ListSession) context.ListSession->setModuleName(context.ApplicationTitle + QStringLiteral(" - Listesesjon"));
+  if (context.ListSession)
+    context.ListSession->setModuleName(context.ApplicationTitle + QStringLiteral(" - Listesesjon"));
   window->show();
   return QApplication::exec();
 }

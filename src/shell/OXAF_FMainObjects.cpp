@@ -179,8 +179,7 @@ bool TFormMain::OpenDirectoryObject(TOxaDirectoryContentObject* node, bool reuse
     return true;
   }
   int tableID = -1;
-  if (entry && entry->ShortcutType() == u"SOKJESKJEMA")
-    tableID = entry->TableId();
+  if (entry && entry->ShortcutType() == u"SOKJESKJEMA") tableID = entry->TableId();
   else if (auto* searchable = dynamic_cast<TOxaDBSearchSystemDirectoryContentObject*>(node))
     tableID = searchable->TableId();
   if (tableID < 0) return false;
@@ -224,10 +223,8 @@ void rememberInRecent(TOxaDBSelectionDirectoryObject* recent, TOxaDirectoryContr
   }
   if (!existing) {
     if (int(entries.size()) > kRecentLimit && oldest) {
-      if (directories)
-        directories->DeleteObject(oldest);
-      else if (oldest->Delete())
-        delete oldest;
+      if (directories) directories->DeleteObject(oldest);
+      else if (oldest->Delete()) delete oldest;
     }
     existing = makeShortcut();
   }
@@ -284,7 +281,8 @@ void TFormMain::InitializeNavigator() {
       bool ok = false;
       const int id = part.trimmed().toInt(&ok);
       if (!ok || id < 0) continue;
-      if (TOxaDBSelectionDirectoryObject* catalogue = selections->FindCatalogue(id)) AddNavigatorGroup(catalogue, false);
+      if (TOxaDBSelectionDirectoryObject* catalogue = selections->FindCatalogue(id))
+        AddNavigatorGroup(catalogue, false);
     }
   });
   if (auto* recent = RecentCatalogue()) AddNavigatorGroup(recent, true);
@@ -304,16 +302,16 @@ void TFormMain::ActionNavigatorPreferencesExecute() {
 int TFormMain::AddNavigatorGroup(TOxaDirectoryObject* directory, bool hideDirectories, int index) {
   OXA_ASSERT(directory != nullptr);
   const bool append = index < 0 || index >= m_outBar->GroupCount();
-  QWidget* control = append ? m_outBar->AddGroup(directory->GetName()) : m_outBar->InsertGroup(index, directory->GetName());
+  QWidget* control = append ? m_outBar->AddGroup(directory->GetName())
+                            : m_outBar->InsertGroup(index, directory->GetName());
   auto* list = qobject_cast<TOxaDirectoryDCOutBarVertListView*>(control);
   OXA_ASSERT(list != nullptr);
   list->SetHideDirectories(hideDirectories);
   list->SetDirectoryController(m_context.DirectoryController);
   list->SetDirectory(directory);
   list->SetOnObjectOperation([this](QObject* sender, TOxaDirectoryContentObject* node,
-                                    TOxaDirectoryOperation* operation, bool& handled) {
-    OnObjectOperation(sender, node, operation, handled);
-  });
+                                    TOxaDirectoryOperation* operation,
+                                    bool& handled) { OnObjectOperation(sender, node, operation, handled); });
   // Explorer objects dropped on the group's heading reach the bar.
   list->setProperty("OxaNavigatorGroup", true);
   return append ? m_outBar->GroupCount() - 1 : index;
@@ -390,9 +388,8 @@ void TFormMain::BuildListDialogs() {
   m_openDialog->SetDirectoryController(directories);
   m_openDialog->SetMultiSelect(false);
   m_openDialog->SetOnObjectOperation([this](QObject* sender, TOxaDirectoryContentObject* node,
-                                            TOxaDirectoryOperation* operation, bool& handled) {
-    OnObjectOperation(sender, node, operation, handled);
-  });
+                                            TOxaDirectoryOperation* operation,
+                                            bool& handled) { OnObjectOperation(sender, node, operation, handled); });
   auto keep = [this](TOxaDirectoryFilter* filter) {
     m_filters.emplace_back(filter);
     return filter;
@@ -424,7 +421,8 @@ void TFormMain::BuildListDialogs() {
     save->SetOnOpen([this](QObject*) { RunHandled([this] { ActionSaveOpen(); }); });
   }
   OxaListActionOpenList->setEnabled(true);
-  connect(OxaListActionOpenList, &QAction::triggered, this, [this] { Run([this] { OxaListActionOpenListExecute(); }); });
+  connect(OxaListActionOpenList, &QAction::triggered, this,
+          [this] { Run([this] { OxaListActionOpenListExecute(); }); });
 }
 
 void TFormMain::BuildListButtons() {

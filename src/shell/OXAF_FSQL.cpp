@@ -159,8 +159,9 @@ bool TOXAFormSQL::HasWriteAccess() {
     return r.rowCount() > 0;
   };
   if (ask("select role from session_roles where role = upper($1)", QStringLiteral("DEVELOPER"))) return true;
-  return ask("select kan_oppdatere from oxa_metadata.v_sql_vindu_tilgang where upper(usr) = upper($1) and kan_oppdatere = 1",
-             s->logonUsername());
+  return ask(
+      "select kan_oppdatere from oxa_metadata.v_sql_vindu_tilgang where upper(usr) = upper($1) and kan_oppdatere = 1",
+      s->logonUsername());
 }
 
 void TOXAFormSQL::Run() {

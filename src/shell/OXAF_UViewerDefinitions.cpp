@@ -88,15 +88,24 @@ QString OxaPackageDirectory() { return QCoreApplication::applicationDirPath(); }
 const QStringList& OxaKnownPackageFiles() {
   // Three register themselves first; the sixteen others follow in the order of their registration.
   static const QStringList files = {
-      QStringLiteral("OXAFellesViewer.so"),          QStringLiteral("OXATranslationPackage.so"),
-      QStringLiteral("OXASystemSakPackage.so"),      QStringLiteral("OXAFelles_Mediagrupper.so"),
-      QStringLiteral("OXAWEKINFO.so"),               QStringLiteral("OXAFotoark1.so"),
-      QStringLiteral("OXAKirkesamlingen.so"),        QStringLiteral("OXABygdesamlingen.so"),
-      QStringLiteral("OXATEKSTILSAMLINGEN.so"),      QStringLiteral("OXAENKELETNOGRAFI.so"),
-      QStringLiteral("OXATOPARK.so"),                QStringLiteral("OXATOPARK2.so"),
-      QStringLiteral("OXAMuseumSystemSakPackage.so"), QStringLiteral("OXAOdontologi.so"),
-      QStringLiteral("OXAARKIV.so"),                 QStringLiteral("OXAKunsthistorie.so"),
-      QStringLiteral("OXAKunsthistoriePerson.so"),   QStringLiteral("OXAKunstsamling.so"),
+      QStringLiteral("OXAFellesViewer.so"),
+      QStringLiteral("OXATranslationPackage.so"),
+      QStringLiteral("OXASystemSakPackage.so"),
+      QStringLiteral("OXAFelles_Mediagrupper.so"),
+      QStringLiteral("OXAWEKINFO.so"),
+      QStringLiteral("OXAFotoark1.so"),
+      QStringLiteral("OXAKirkesamlingen.so"),
+      QStringLiteral("OXABygdesamlingen.so"),
+      QStringLiteral("OXATEKSTILSAMLINGEN.so"),
+      QStringLiteral("OXAENKELETNOGRAFI.so"),
+      QStringLiteral("OXATOPARK.so"),
+      QStringLiteral("OXATOPARK2.so"),
+      QStringLiteral("OXAMuseumSystemSakPackage.so"),
+      QStringLiteral("OXAOdontologi.so"),
+      QStringLiteral("OXAARKIV.so"),
+      QStringLiteral("OXAKunsthistorie.so"),
+      QStringLiteral("OXAKunsthistoriePerson.so"),
+      QStringLiteral("OXAKunstsamling.so"),
       QStringLiteral("OXAHISTKUNSTSKU.so"),
   };
   return files;
@@ -119,8 +128,9 @@ QString ReadPackageViewerNames(const QString& filePath, IOXAApplication* host) {
   if (!library.load()) return {};
   auto reg = reinterpret_cast<TOxaRegisterPackageProc>(library.resolve(OxaRegisterPackageEntry));
   if (!reg) return {};
-  if (!host) throw Exception(QStringLiteral("Kan ikke lese framvisarane i pakken [%1] uten programmets applikasjonsobjekt")
-                                 .arg(QFileInfo(filePath).fileName()));
+  if (!host)
+    throw Exception(QStringLiteral("Kan ikke lese framvisarane i pakken [%1] uten programmets applikasjonsobjekt")
+                        .arg(QFileInfo(filePath).fileName()));
   QString names;
   {
     std::shared_ptr<IOXADynamicLoadPackage> package;
@@ -136,7 +146,7 @@ QString ReadPackageViewerNames(const QString& filePath, IOXAApplication* host) {
 // ---- TOxaLoadablePackage -----------------------------------------------------------------------------
 
 std::unique_ptr<TOxaLoadablePackage> TOxaLoadablePackage::CreateStatic(std::shared_ptr<IOXADynamicLoadPackage> package,
-                                                                        const QString& fileName) {
+                                                                       const QString& fileName) {
   std::unique_ptr<TOxaLoadablePackage> p(new TOxaLoadablePackage);
   p->m_package = std::move(package);
   p->m_moduleFileName = fileName;
@@ -162,7 +172,8 @@ TOxaLoadablePackage::~TOxaLoadablePackage() {
       if (!m_unregister())
         DebugWindow().Print(QStringLiteral("Pakken [%1] er framleis i bruk av ein framvisar").arg(m_name));
     } catch (const std::exception& e) {
-      DebugWindow().Warning(QStringLiteral("Kan ikke avinstallere pakke [%1]: %2").arg(m_name, QString::fromUtf8(e.what())));
+      DebugWindow().Warning(
+          QStringLiteral("Kan ikke avinstallere pakke [%1]: %2").arg(m_name, QString::fromUtf8(e.what())));
     }
   }
 }
@@ -181,8 +192,8 @@ void TOxaLoadablePackage::Load() {
   auto library = std::make_unique<QLibrary>(QFileInfo(m_moduleFileName).canonicalFilePath());
   if (!library->load()) throw Exception(cannotLoad + QStringLiteral(": ") + library->errorString());
   const auto missing = [this](const char* entry) {
-    return Exception(QStringLiteral("Kan ikke finne prosedyre [%1] i pakke [%2]")
-                         .arg(QString::fromLatin1(entry), m_moduleFileName));
+    return Exception(
+        QStringLiteral("Kan ikke finne prosedyre [%1] i pakke [%2]").arg(QString::fromLatin1(entry), m_moduleFileName));
   };
   auto reg = reinterpret_cast<TOxaRegisterPackageProc>(library->resolve(OxaRegisterPackageEntry));
   if (!reg) throw missing(OxaRegisterPackageEntry);
@@ -224,7 +235,8 @@ TOxaLoadablePackage* TOxaLoadablePackageList::FindOrLoad(const QString& name) {
   }
   const QString file = findPackageFile(name);
   if (file.isEmpty()) {
-    report(name, QStringLiteral("Fant ikke pakken [%1] i programmets pakkekatalog (%2)").arg(name, OxaPackageDirectory()));
+    report(name,
+           QStringLiteral("Fant ikke pakken [%1] i programmets pakkekatalog (%2)").arg(name, OxaPackageDirectory()));
     return nullptr;
   }
   auto package = TOxaLoadablePackage::CreateFromFile(file);

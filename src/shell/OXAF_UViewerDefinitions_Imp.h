@@ -22,7 +22,7 @@ class TOxaLoadablePackage {
  public:
   // A package whose package object exists already (no library of its own to load).
   static std::unique_ptr<TOxaLoadablePackage> CreateStatic(std::shared_ptr<IOXADynamicLoadPackage> package,
-                                                            const QString& fileName);
+                                                           const QString& fileName);
   // A package to load from its file in the package folder on first use.
   static std::unique_ptr<TOxaLoadablePackage> CreateFromFile(const QString& filePath);
   // Lets go of the package object, then asks the library to let go of its own.

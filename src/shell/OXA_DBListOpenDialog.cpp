@@ -260,15 +260,14 @@ void TOxaDBListOpenDialog::FillListView() {
     showError(e.message());
     return;
   }
-  QString sql = QStringLiteral("select liste_id, katalog_id, namn, usr, gruppe_id, modus, tabell_id, sporring, kommentar "
-                               "from lister__liste where katalog_id = :directory_id");
+  QString sql = QStringLiteral(
+      "select liste_id, katalog_id, namn, usr, gruppe_id, modus, tabell_id, sporring, kommentar "
+      "from lister__liste where katalog_id = :directory_id");
   const int type = m_type->currentData().toInt();
-  if (type == kMultiType)
-    sql += QStringLiteral(" and tabell_id is null ");
+  if (type == kMultiType) sql += QStringLiteral(" and tabell_id is null ");
   else if (type == kKnownTypes)
     sql += QStringLiteral(" and (tabell_id in (") + m_knownTableIDs + QStringLiteral(") or tabell_id is null)");
-  else if (type > 0)
-    sql += QStringLiteral(" and tabell_id = ") + QString::number(type);
+  else if (type > 0) sql += QStringLiteral(" and tabell_id = ") + QString::number(type);
   sql += QStringLiteral(" and snarvegtype is null order by namn");
   try {
     db::Query q(m_session);
@@ -288,7 +287,8 @@ void TOxaDBListOpenDialog::FillListView() {
       list->SetTableId(int(q.fieldAsInteger(QStringLiteral("TABELL_ID"))));
       list->SetQueryText(q.fieldAsString(QStringLiteral("SPORRING")));
       list->SetComment(q.fieldAsString(QStringLiteral("KOMMENTAR")));
-      list->SetWriteable(TOxaListsPackage(m_session).CallBoolean(QStringLiteral("liste_skrivbar"), {list->GetListID()}));
+      list->SetWriteable(
+          TOxaListsPackage(m_session).CallBoolean(QStringLiteral("liste_skrivbar"), {list->GetListID()}));
       list->SetListItem(new QTreeWidgetItem(m_view));
       list->SetParentNode(nullptr);
       list->SetLoading(false);

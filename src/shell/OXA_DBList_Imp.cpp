@@ -116,19 +116,22 @@ int TOxaListsPackage::NewList(int directoryID, int tableID) {
   return int(q.fieldAsInteger(QStringLiteral("P_LISTE_ID")));
 }
 
-int TOxaListsPackage::NewListFull(int directoryID, const QVariant& tableID, const QVariant& name,
-                                  const QVariant& owner, const QVariant& shortcutType,
-                                  const QVariant& shortcutList, const QVariant& shortcutDirectory) {
+int TOxaListsPackage::NewListFull(int directoryID, const QVariant& tableID, const QVariant& name, const QVariant& owner,
+                                  const QVariant& shortcutType, const QVariant& shortcutList,
+                                  const QVariant& shortcutDirectory) {
   OXA_ASSERT(Session);
   db::Query q(Session);
   q.setSql(QStringLiteral(
       "call lister__pakke.liste_ny(null, :katalog_id::integer, :tabell_id::integer, :namn::text, :usr::text, "
       "null::integer, null::integer, null::text, null::text, :snarvegtype::text, :til_liste::integer, "
       ":til_katalog::integer)"));
-  const std::pair<const char*, QVariant> values[] = {
-      {"katalog_id", directoryID}, {"tabell_id", tableID},      {"namn", name},
-      {"usr", owner},              {"snarvegtype", shortcutType}, {"til_liste", shortcutList},
-      {"til_katalog", shortcutDirectory}};
+  const std::pair<const char*, QVariant> values[] = {{"katalog_id", directoryID},
+                                                     {"tabell_id", tableID},
+                                                     {"namn", name},
+                                                     {"usr", owner},
+                                                     {"snarvegtype", shortcutType},
+                                                     {"til_liste", shortcutList},
+                                                     {"til_katalog", shortcutDirectory}};
   for (const auto& [bind, value] : values) {
     const QString n = QString::fromLatin1(bind);
     const bool text = n == u"namn" || n == u"usr" || n == u"snarvegtype";
@@ -161,8 +164,8 @@ QStringList TOxaListsPackage::InsertObjects(int listID, int tableID, const QStri
     array << value;
   }
   db::Query q(Session);
-  q.setSql(QStringLiteral(
-      "call lister__pakke.liste_sett_inn(:liste_id::integer, :tabell_id::integer, :p_addids, null)"));
+  q.setSql(
+      QStringLiteral("call lister__pakke.liste_sett_inn(:liste_id::integer, :tabell_id::integer, :p_addids, null)"));
   q.declareVariable(QStringLiteral("liste_id"), db::DataType::Integer);
   q.setVariable(QStringLiteral("liste_id"), listID);
   q.declareVariable(QStringLiteral("tabell_id"), db::DataType::Integer);
@@ -183,7 +186,8 @@ void TOxaListsPackage::RemoveObjects(int listID, int tableID, const QStringList&
   Session->savepoint(kSavepoint);
   try {
     db::Query q(Session);
-    q.setSql(QStringLiteral("call lister__pakke.liste_ta_ut(:p_listId::integer, :p_tableId::integer, :p_objectId::text)"));
+    q.setSql(
+        QStringLiteral("call lister__pakke.liste_ta_ut(:p_listId::integer, :p_tableId::integer, :p_objectId::text)"));
     q.declareVariable(QStringLiteral("p_listId"), db::DataType::Integer);
     q.declareVariable(QStringLiteral("p_tableId"), db::DataType::Integer);
     q.declareVariable(QStringLiteral("p_objectId"), db::DataType::Text);
@@ -318,13 +322,14 @@ void TOxaDBList::RefreshListItem() {
   m_item->setText(1, type);
   m_item->setText(2, m_comment);
   m_item->setData(0, Qt::UserRole + 1, image);
-  if (TOxaImageListImages* images = m_controller->GetSmallTableImages(); images && image >= 0 && image < images->Count())
+  if (TOxaImageListImages* images = m_controller->GetSmallTableImages();
+      images && image >= 0 && image < images->Count())
     m_item->setIcon(0, images->Icon(image));
 }
 
 void TOxaDBList::DeleteWithConfirmation() {
-  QMessageBox box(QMessageBox::Question, QApplication::applicationName(), Format(QStringLiteral("Slett lista '%s'?"), {m_name}),
-                  QMessageBox::Ok | QMessageBox::Cancel);
+  QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                  Format(QStringLiteral("Slett lista '%s'?"), {m_name}), QMessageBox::Ok | QMessageBox::Cancel);
   if (ExecModalDialog(box) != QMessageBox::Ok) return;
   m_package.Call(QStringLiteral("liste_slett"), {m_id});
   m_session->commit();
@@ -415,13 +420,17 @@ void TOxaDBList::ShowProperties() {
     form->addRow(caption, box);
     return box;
   };
-  QComboBox* owners = fill(QStringLiteral("select usr, namn from lister__brukarar order by namn"), QStringLiteral("Eigar"), m_owner, false);
-  QComboBox* groups = fill(QStringLiteral("select t1.gruppe_id, gruppe from lister__grupper t1, lister__brukar_gruppe t2 "
-                                          "where t1.gruppe_id = t2.gruppe_id and usr = sys_context('userenv', 'session_user') order by gruppe"),
-                           QStringLiteral("Gruppe"), m_groupID, owner);
+  QComboBox* owners = fill(QStringLiteral("select usr, namn from lister__brukarar order by namn"),
+                           QStringLiteral("Eigar"), m_owner, false);
+  QComboBox* groups =
+      fill(QStringLiteral(
+               "select t1.gruppe_id, gruppe from lister__grupper t1, lister__brukar_gruppe t2 "
+               "where t1.gruppe_id = t2.gruppe_id and usr = sys_context('userenv', 'session_user') order by gruppe"),
+           QStringLiteral("Gruppe"), m_groupID, owner);
   QComboBox* modes = fill(QStringLiteral("select modus_id, modus from lister__modus order by modus_id"),
                           QStringLiteral("Modus"), m_mode, owner);
-  const QString kinds[] = {QStringLiteral("Plukkliste"), QStringLiteral("Brukardefinert"), QStringLiteral("Søkjeliste")};
+  const QString kinds[] = {QStringLiteral("Plukkliste"), QStringLiteral("Brukardefinert"),
+                           QStringLiteral("Søkjeliste")};
   auto* kindRow = new QWidget;
   auto* kindLayout = new QHBoxLayout(kindRow);
   for (int k = 0; k < 3; ++k) {
@@ -453,9 +462,11 @@ void TOxaDBList::ShowProperties() {
   try {
     if (name->text() != m_name) m_package.Call(QStringLiteral("liste_namn"), {m_id, name->text()});
     if (query->toPlainText() != m_query) m_package.Call(QStringLiteral("liste_sporring"), {m_id, query->toPlainText()});
-    if (comment->toPlainText() != m_comment) m_package.Call(QStringLiteral("liste_kommentar"), {m_id, comment->toPlainText()});
+    if (comment->toPlainText() != m_comment)
+      m_package.Call(QStringLiteral("liste_kommentar"), {m_id, comment->toPlainText()});
     if (!newOwner.isEmpty() && newOwner != m_owner) m_package.Call(QStringLiteral("liste_eigar"), {m_id, newOwner});
-    if (groups->currentIndex() >= 0 && newGroup != m_groupID) m_package.Call(QStringLiteral("liste_gruppe"), {m_id, newGroup});
+    if (groups->currentIndex() >= 0 && newGroup != m_groupID)
+      m_package.Call(QStringLiteral("liste_gruppe"), {m_id, newGroup});
     if (modes->currentIndex() >= 0 && newMode != m_mode) m_package.Call(QStringLiteral("liste_modus"), {m_id, newMode});
     m_session->commit();
   } catch (...) {
@@ -550,7 +561,8 @@ TOxaDBDirectory::TOxaDBDirectory(db::Session* session, int directoryID) : DirId(
   q.declareVariable(QStringLiteral("katalog_id"), db::DataType::Integer);
   q.setVariable(QStringLiteral("katalog_id"), directoryID);
   q.execute();
-  if (q.eof()) throw db::DbError(QStringLiteral("Katalogen %1 finst ikkje").arg(directoryID), QStringLiteral("02000"), 1403);
+  if (q.eof())
+    throw db::DbError(QStringLiteral("Katalogen %1 finst ikkje").arg(directoryID), QStringLiteral("02000"), 1403);
   Name = q.fieldAsString(QStringLiteral("NAMN"));
   ParentId = int(q.fieldAsInteger(QStringLiteral("FORELDER_ID")));
   Owner = q.fieldAsString(QStringLiteral("USR"));

@@ -156,8 +156,8 @@ void storeFile(db::Session* session, TOxaModuleKind kind, const QString& id, qin
     append.execute();
   });
   const QByteArray signature = OXA_ModuleSignature::Sign(
-      privateKey, OXA_ModuleSignature::SignedText(QLatin1String(namesOf(kind).kind), id, QFileInfo(path).fileName(), version,
-                                               c.bytes, c.sha256));
+      privateKey, OXA_ModuleSignature::SignedText(QLatin1String(namesOf(kind).kind), id, QFileInfo(path).fileName(),
+                                                  version, c.bytes, c.sha256));
   db::Query finish(session);
   finish.setSql(QStringLiteral("update ") + table + QStringLiteral(" set signatur = :signatur, bytes = :bytes where ") +
                 idColumn + QStringLiteral(" = :id and versjon = :versjon::bigint"));
@@ -189,7 +189,8 @@ PackageRegistration registerPackageFileVersion(TOxaModuleVersionControl* control
   const QString id = r.name.toUpper();
   try {
     db::Query q(session);
-    q.setSql(QStringLiteral("select max(versjon)::text as versjon from app__pakke_versjonar where pakke_id = :pakke_id"));
+    q.setSql(
+        QStringLiteral("select max(versjon)::text as versjon from app__pakke_versjonar where pakke_id = :pakke_id"));
     q.declareVariable(QStringLiteral("pakke_id"), db::DataType::Text);
     q.setVariable(QStringLiteral("pakke_id"), id);
     q.execute();
@@ -224,9 +225,10 @@ PackageRegistration registerPackageFileVersion(TOxaModuleVersionControl* control
   }
   if (!parentName.isEmpty()) {
     db::Query q(session);
-    q.setSql(QStringLiteral("insert into app__pakke_versjonar_kopling (pakke_id, versjon, basis_pakke_id, basis_versjon) "
-                            "values (:pakke_id, :versjon::bigint, :basis_pakke_id, :basis_versjon::bigint) "
-                            "on conflict do nothing"));
+    q.setSql(
+        QStringLiteral("insert into app__pakke_versjonar_kopling (pakke_id, versjon, basis_pakke_id, basis_versjon) "
+                       "values (:pakke_id, :versjon::bigint, :basis_pakke_id, :basis_versjon::bigint) "
+                       "on conflict do nothing"));
     for (const char* v : {"pakke_id", "versjon", "basis_pakke_id", "basis_versjon"})
       q.declareVariable(QLatin1String(v), db::DataType::Text);
     q.setVariable(QStringLiteral("pakke_id"), parentName.toUpper());
@@ -273,8 +275,7 @@ QByteArray restartLine(const QString& key, const QString& value) {
 // ---- Free routines --------------------------------------------------------------------------------
 
 bool IsBareFileName(const QString& name) {
-  if (name.isEmpty() || name.size() > 255 || name == QStringLiteral(".") || name == QStringLiteral(".."))
-    return false;
+  if (name.isEmpty() || name.size() > 255 || name == QStringLiteral(".") || name == QStringLiteral("..")) return false;
   for (const QChar c : name) {
     if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
   }
@@ -400,7 +401,7 @@ void TOxaLoadableModule::LoadFromDatabase(const QString& moduleName) {
     Name = name;
     Bytes = q.fieldAsInteger(QStringLiteral("BYTES"));
     Kind = q.fieldAsString(QStringLiteral("TYPE")) == QStringLiteral("app") ? TOxaModuleKind::Application
-                                                                             : TOxaModuleKind::Package;
+                                                                            : TOxaModuleKind::Package;
     // Files are looked for, and written, only in the program's own folder.
     const QString appDir = m_control->ApplicationDirectory();
     const QString own = Kind == TOxaModuleKind::Application &&
@@ -569,9 +570,9 @@ void TOxaLoadableModule::Upgrade() {
           // A few compressed bytes can stand for any amount of data: nothing past the stored size
           // reaches the disk, whatever the stream holds.
           if (n > storedBytes - written)
-            throw Exception(fmt(QStringLiteral("Den lagrede filen til [%s] er større enn oppgitt og er skadet"), {Name}));
-          if (!writeAll(fd, out, n))
-            throw Exception(fmt(QStringLiteral("Kan ikke skrive filen [%s]"), {temp}));
+            throw Exception(
+                fmt(QStringLiteral("Den lagrede filen til [%s] er større enn oppgitt og er skadet"), {Name}));
+          if (!writeAll(fd, out, n)) throw Exception(fmt(QStringLiteral("Kan ikke skrive filen [%s]"), {temp}));
           hash.Add(out, n);
           written += n;
           progress->setValue(int(qMin<qint64>(written, progress->maximum())));
@@ -588,8 +589,8 @@ void TOxaLoadableModule::Upgrade() {
     progress->setValue(progress->maximum());
     // Nothing replaces a file unless it is exactly what was signed for this module and version.
     const bool whole = streamEnd && written == storedBytes;
-    const QByteArray signedText =
-        OXA_ModuleSignature::SignedText(QLatin1String(names.kind), ID, Name, DbVersion, written, hash.Result());
+    const QByteArray signedText = OXA_ModuleSignature::SignedText(QLatin1String(names.kind), ID, Name, DbVersion,
+                                                                  written, hash.Result());
     if (!whole || !OXA_ModuleSignature::Verify(m_control->PublicKey(), signedText, signature))
       throw Exception(fmt(QStringLiteral("Signaturen til [%s] versjon %s holder ikke. Filen er ikke tatt i bruk, og "
                                          "den gamle er beholdt."),
@@ -726,8 +727,8 @@ QByteArray TOxaModuleVersionControl::ReadSigningKey() const {
   const QByteArray key = file.readAll();
   // A key that does not match the program's own public key would store versions no client takes.
   if (OXA_ModuleSignature::PublicKeyOf(key).trimmed() != PublicKey().trimmed())
-    throw Exception(fmt(QStringLiteral("Nøkkelen i [%s] passer ikke til programmets offentlige nøkkel"),
-                        {m_signingKeyFile}));
+    throw Exception(
+        fmt(QStringLiteral("Nøkkelen i [%s] passer ikke til programmets offentlige nøkkel"), {m_signingKeyFile}));
   return key;
 }
 
@@ -819,7 +820,8 @@ void TOxaModuleVersionControl::RestartApplication(bool keepParameters, const TOx
     text += restartLine(QStringLiteral("cmdline"), JoinRestartParameters(parameters));
     text += restartLine(QStringLiteral("handle"), QString::number(::getpid()));
     QFile ini(iniFile);
-    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate) || ini.write(text) != text.size()) throw Exception(failed);
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate) || ini.write(text) != text.size())
+      throw Exception(failed);
     ini.close();
     restarter = PrivateDirectory() + QStringLiteral("/oxainit");
     QFile::remove(restarter);

@@ -33,8 +33,7 @@ class TOxaLoadableModule {
   static std::unique_ptr<TOxaLoadableModule> CreateAndRegister(TOxaModuleVersionControl* control,
                                                                const QString& fileName);
   // An empty module, then LoadFromDatabase(moduleName).
-  static std::unique_ptr<TOxaLoadableModule> CreateByName(TOxaModuleVersionControl* control,
-                                                          const QString& moduleName);
+  static std::unique_ptr<TOxaLoadableModule> CreateByName(TOxaModuleVersionControl* control, const QString& moduleName);
 
   // Reads the version the database asks for. A name with folder parts is refused; a module the
   // database does not know raises the silent abort after a trace warning.

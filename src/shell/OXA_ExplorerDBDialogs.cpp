@@ -43,7 +43,8 @@ struct PropertiesDialog {
     form->addRow(caption, e);
     return e;
   }
-  QComboBox* combo(const QString& caption, const QString& sql, const QVariant& current, bool enabled, bool emptyFirst = false) {
+  QComboBox* combo(const QString& caption, const QString& sql, const QVariant& current, bool enabled,
+                   bool emptyFirst = false) {
     auto* box = new QComboBox;
     box->setObjectName(caption);
     if (emptyFirst) box->addItem(QString(), QString());
@@ -133,10 +134,12 @@ void ShowListProperties(TOxaDBSelectionObject* list) {
     } else if (list->ShortcutType() == u"LISTE") {
       if (auto* other = root->FindListObject(list->ShortcutListId())) target = other->GetPath();
     } else {
-      TOxaMetaData_Table* table = list->ShortcutType() == u"SOKJESKJEMA" && model ? model->FindTableByID(list->TableId()) : nullptr;
+      TOxaMetaData_Table* table = list->ShortcutType() == u"SOKJESKJEMA" && model
+                                      ? model->FindTableByID(list->TableId())
+                                      : nullptr;
       target = Format(QStringLiteral("Søkeskjema for %s"),
                       {list->ShortcutType() == u"SOKJESKJEMA" ? (table ? table->DISPLAY_NAVN() : QString())
-                                                               : QStringLiteral("Ukjent snarvegtype")});
+                                                              : QStringLiteral("Ukjent snarvegtype")});
     }
     d.edit(QStringLiteral("Snarveg til"), target, true, true);
   } else {
@@ -155,10 +158,12 @@ void ShowListProperties(TOxaDBSelectionObject* list) {
     kind->setEnabled(writeable);
     d.form->addRow(QStringLiteral("Listetype"), kind);
   }
-  QComboBox* owners = d.combo(QStringLiteral("Eier"), QStringLiteral("select usr, namn from lister__brukarar order by namn"),
-                              list->Owner(), owner);
+  QComboBox* owners = d.combo(QStringLiteral("Eier"),
+                              QStringLiteral("select usr, namn from lister__brukarar order by namn"), list->Owner(),
+                              owner);
   QComboBox* groups = d.combo(QStringLiteral("Gruppe"), kUserGroups, list->GroupId(), owner);
-  QComboBox* modes = d.combo(QStringLiteral("Modus"), QStringLiteral("select modus_id, modus from lister__modus order by modus_id"),
+  QComboBox* modes = d.combo(QStringLiteral("Modus"),
+                             QStringLiteral("select modus_id, modus from lister__modus order by modus_id"),
                              list->Mode(), owner);
   if (!d.run()) return;
   Changes changes;
@@ -184,12 +189,15 @@ void ShowCatalogueProperties(TOxaDBSelectionDirectoryObject* catalogue) {
   PropertiesDialog d(session);
   const bool owner = isOwner(session, catalogue->Owner());
   QLineEdit* name = d.edit(QStringLiteral("Navn"), catalogue->Name(), catalogue->IsWriteable());
-  QComboBox* owners = d.combo(QStringLiteral("Eier"), QStringLiteral("select usr, namn from lister__brukarar order by namn"),
+  QComboBox* owners = d.combo(QStringLiteral("Eier"),
+                              QStringLiteral("select usr, namn from lister__brukarar order by namn"),
                               catalogue->Owner(), owner);
   QComboBox* groups = d.combo(QStringLiteral("Gruppe"), kUserGroups, catalogue->GroupId(), owner);
-  QComboBox* modes = d.combo(QStringLiteral("Modus"), QStringLiteral("select modus_id, modus from lister__modus order by modus_id"),
+  QComboBox* modes = d.combo(QStringLiteral("Modus"),
+                             QStringLiteral("select modus_id, modus from lister__modus order by modus_id"),
                              catalogue->Mode(), owner);
-  QComboBox* types = d.combo(QStringLiteral("Type"), QStringLiteral("select katalogtype from lister__katalogtyper order by katalogtype"),
+  QComboBox* types = d.combo(QStringLiteral("Type"),
+                             QStringLiteral("select katalogtype from lister__katalogtyper order by katalogtype"),
                              catalogue->CatalogueType(), owner, true);
   if (!d.run()) return;
   Changes changes;
@@ -197,10 +205,11 @@ void ShowCatalogueProperties(TOxaDBSelectionDirectoryObject* catalogue) {
   changes.choice(QStringLiteral("katalog_gruppe"), groups, catalogue->GroupId());
   changes.choice(QStringLiteral("katalog_modus"), modes, catalogue->Mode());
   // No type is stored as null.
-  if (types->isEnabled() && types->currentIndex() >= 0 && types->currentData().toString() != catalogue->CatalogueType()) {
+  if (types->isEnabled() && types->currentIndex() >= 0 &&
+      types->currentData().toString() != catalogue->CatalogueType()) {
     const QString type = types->currentData().toString();
-    changes.calls.append({QStringLiteral("katalog_type"),
-                          type.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(type)});
+    changes.calls.append(
+        {QStringLiteral("katalog_type"), type.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(type)});
   }
   changes.choice(QStringLiteral("katalog_eigar"), owners, catalogue->Owner());
   if (changes.calls.isEmpty()) return;

@@ -28,17 +28,21 @@ int listTableOf(TOxaDBSelectionObject* list, quint8* kind = nullptr) {
 }  // namespace
 
 TOxaDirectoryFilterDisplayAllObjects::TOxaDirectoryFilterDisplayAllObjects()
-    : TOxaDirectoryFilter(QStringLiteral("All objekter"), [](QObject*, TOxaDirectoryContentObject*, bool& accept) { accept = true; }) {}
+    : TOxaDirectoryFilter(QStringLiteral("All objekter"),
+                          [](QObject*, TOxaDirectoryContentObject*, bool& accept) { accept = true; }) {}
 
 TOxaDirectoryFilterDisplayKnownLists::TOxaDirectoryFilterDisplayKnownLists(TOXA_MetaController* controller)
-    : TOxaDirectoryFilter(QStringLiteral("Kjente listetyper"), [controller](QObject*, TOxaDirectoryContentObject* node, bool& accept) {
-        auto* list = dynamic_cast<TOxaDBSelectionObject*>(node);
-        accept = list && (list->ShortcutType() == u"KATALOG" ||
-                          ((!list->IsShortcut() || list->ShortcutType() == u"LISTE") && knownTable(controller, listTableOf(list))));
-      }) {}
+    : TOxaDirectoryFilter(QStringLiteral("Kjente listetyper"),
+                          [controller](QObject*, TOxaDirectoryContentObject* node, bool& accept) {
+                            auto* list = dynamic_cast<TOxaDBSelectionObject*>(node);
+                            accept = list && (list->ShortcutType() == u"KATALOG" ||
+                                              ((!list->IsShortcut() || list->ShortcutType() == u"LISTE") &&
+                                               knownTable(controller, listTableOf(list))));
+                          }) {}
 
 TOxaDirectoryFilterDisplayAllSearchObjects::TOxaDirectoryFilterDisplayAllSearchObjects(TOXA_MetaController* controller)
-    : TOxaDirectoryFilter(QStringLiteral("Kjente søkeskjema"), [controller](QObject*, TOxaDirectoryContentObject* node, bool& accept) {
+    : TOxaDirectoryFilter(QStringLiteral("Kjente søkeskjema"), [controller](QObject*, TOxaDirectoryContentObject* node,
+                                                                            bool& accept) {
         if (auto* table = dynamic_cast<TOxaDBSearchSystemDirectoryContentObject*>(node)) {
           accept = knownTable(controller, table->TableId());
           return;
@@ -49,7 +53,8 @@ TOxaDirectoryFilterDisplayAllSearchObjects::TOxaDirectoryFilterDisplayAllSearchO
       }) {}
 
 TOxaDirectoryFilterDisplayKnownObjects::TOxaDirectoryFilterDisplayKnownObjects(TOXA_MetaController* controller)
-    : TOxaDirectoryFilter(QStringLiteral("Kjente objekter"), [controller](QObject*, TOxaDirectoryContentObject* node, bool& accept) {
+    : TOxaDirectoryFilter(QStringLiteral("Kjente objekter"), [controller](QObject*, TOxaDirectoryContentObject* node,
+                                                                          bool& accept) {
         if (auto* table = dynamic_cast<TOxaDBSearchSystemDirectoryContentObject*>(node)) {
           accept = knownTable(controller, table->TableId());
           return;
@@ -60,8 +65,8 @@ TOxaDirectoryFilterDisplayKnownObjects::TOxaDirectoryFilterDisplayKnownObjects(T
           return;
         }
         const QString type = list->ShortcutType();
-        accept = type == u"KATALOG" ||
-                 ((type.isEmpty() || type == u"LISTE" || type == u"SOKJESKJEMA") && knownTable(controller, listTableOf(list)));
+        accept = type == u"KATALOG" || ((type.isEmpty() || type == u"LISTE" || type == u"SOKJESKJEMA") &&
+                                        knownTable(controller, listTableOf(list)));
       }) {}
 
 TOxaDirectoryFilterSaveInListOfTableType::TOxaDirectoryFilterSaveInListOfTableType()
@@ -143,7 +148,8 @@ void ChooseOrMakeNamedList(TOxaDirectorySaveDialog* dialog) {
     if (list && !list->IsDirectory() && list->ListId() == madeId) shown = list;
   }
   if (!shown || !dialog->SelectObject(shown))
-    throw Exception(QStringLiteral("Lista \"%1\" ble laget, men ble ikke funnet igjen; ingenting ble lagret i den").arg(name));
+    throw Exception(
+        QStringLiteral("Lista \"%1\" ble laget, men ble ikke funnet igjen; ingenting ble lagret i den").arg(name));
 }
 
 namespace {
@@ -157,7 +163,8 @@ TOxaListSaveActionFace faceOf(TOxaAction* action) {
     face.NarrowToTable = [dialog](int tableID) {
       if (!dialog) return;
       for (int i = 0; i < dialog->FilterCount(); ++i)
-        if (auto* filter = dynamic_cast<TOxaDirectoryFilterSaveInListOfTableType*>(dialog->Filter(i))) filter->SetTableId(tableID);
+        if (auto* filter = dynamic_cast<TOxaDirectoryFilterSaveInListOfTableType*>(dialog->Filter(i)))
+          filter->SetTableId(tableID);
       dialog->Refresh();
     };
     QPointer<TOxaDirectoryContentObjectSaveAction> guarded = saveAs;

@@ -41,9 +41,7 @@ QString listOfIdSQL(int id) {
   return kListColumns + QStringLiteral("liste_id = ") + QString::number(id) + QStringLiteral(" order by liste_id desc");
 }
 
-int intOf(const db::Query& q, const char* column) {
-  return int(q.fieldAsInteger(QString::fromLatin1(column)));
-}
+int intOf(const db::Query& q, const char* column) { return int(q.fieldAsInteger(QString::fromLatin1(column))); }
 
 QString textOf(const db::Query& q, const char* column) { return q.fieldAsString(QString::fromLatin1(column)); }
 
@@ -143,8 +141,7 @@ bool TOxaDBDirectoryContentController::CanEdit(TOxaDirectoryContentObject* node)
 void TOxaDBDirectoryContentController::ExecuteOperation(QObject*, TOxaDirectoryOperation* operation) {
   auto* catalogue = dynamic_cast<TOxaDBSelectionDirectoryObject*>(GetDirectory());
   if (!catalogue || !operation || !catalogue->IsWriteable()) return;
-  if (operation->Name == OxaExplorerMenuCreateDirectory)
-    catalogue->CreateSubCatalogue();
+  if (operation->Name == OxaExplorerMenuCreateDirectory) catalogue->CreateSubCatalogue();
   else if (operation->Name.startsWith(OxaExplorerMenuCreateNewList))
     catalogue->CreateNewList(NumberOf(operation), nullptr);
 }
@@ -216,7 +213,8 @@ void TOxaDBSelectionDirectoryObject::SetMode(int mode) {
 
 void TOxaDBSelectionDirectoryObject::SetCatalogueType(const QString& type) {
   if (type == m_type) return;
-  if (!m_loading) write(QStringLiteral("katalog_type"), type.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(type));
+  if (!m_loading)
+    write(QStringLiteral("katalog_type"), type.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(type));
   m_type = type;
 }
 
@@ -291,8 +289,9 @@ bool TOxaDBSelectionDirectoryObject::LoadSubDirectories() {
 }
 
 bool TOxaDBSelectionDirectoryObject::LoadContents() {
-  TOxaDBSelectionObject* list = ReadListObjects(
-      this, kListColumns + QStringLiteral("katalog_id = ") + QString::number(m_id) + QStringLiteral(" order by liste_id desc"));
+  TOxaDBSelectionObject* list = ReadListObjects(this, kListColumns + QStringLiteral("katalog_id = ") +
+                                                          QString::number(m_id) +
+                                                          QStringLiteral(" order by liste_id desc"));
   TOxaDBReportObject* report = ReadReportObjects(
       this, QStringLiteral("select item_id rapport_id, folder_id katalog_id, item_name namn, skjema_navn, tabell_navn, "
                            "usr, modus, gruppe_id from rapporter__rapport where folder_id = ") +
@@ -360,7 +359,8 @@ bool TOxaDBSelectionDirectoryObject::CanAcceptDrop(QObject* source, TShiftState)
 void TOxaDBSelectionDirectoryObject::BuildDropOperations(TOxaDirectoryOperations& operations,
                                                          const TOxaDroppedObjects& dropped, TShiftState) {
   if (auto* drag = TableObjectsDrag(dropped.DragObject)) {
-    auto* op = new TOxaNumberedOperation(OxaExplorerMenuCreateNewList, QStringLiteral("Ny liste"), CommonTableIdOf(drag));
+    auto* op = new TOxaNumberedOperation(OxaExplorerMenuCreateNewList, QStringLiteral("Ny liste"),
+                                         CommonTableIdOf(drag));
     op->Default = true;
     operations.Add(op);
     return;
@@ -385,10 +385,8 @@ void TOxaDBSelectionDirectoryObject::BuildDropOperations(TOxaDirectoryOperations
         candidates.Add(OxaDirectoryOperationMove, QStringLiteral("Flytt"));
       candidates.Add(OxaDirectoryOperationShortcut, shortcut);
     }
-    if (first)
-      operations.Assign(candidates);
-    else
-      operations.Intersect(candidates);
+    if (first) operations.Assign(candidates);
+    else operations.Intersect(candidates);
     first = false;
   }
 }
@@ -403,26 +401,20 @@ void TOxaDBSelectionDirectoryObject::DropObjects(QObject*, TOxaDirectoryOperatio
   } else if (operation->Name == OxaDirectoryOperationShortcut) {
     if (dropped.DragObject) throw Exception(kUnknownOperation);
     for (TOxaDirectoryContentObject* node : nodesOf(dropped)) {
-      if (auto* list = dynamic_cast<TOxaDBSelectionObject*>(node))
-        CreateListShortcut(this, list->ListId());
+      if (auto* list = dynamic_cast<TOxaDBSelectionObject*>(node)) CreateListShortcut(this, list->ListId());
       else if (auto* catalogue = dynamic_cast<TOxaDBSelectionDirectoryObject*>(node))
         CreateCatalogueShortcut(this, catalogue->CatalogueId());
       else if (auto* table = dynamic_cast<TOxaDBSearchSystemDirectoryContentObject*>(node))
         CreateSearchFormShortcut(this, table->TableId());
-      else
-        throw Exception(kUnknownObjectType);
+      else throw Exception(kUnknownObjectType);
     }
   } else if (operation->Name == OxaDirectoryOperationMove) {
     if (dropped.DragObject) throw Exception(kUnknownOperation);
     for (TOxaDirectoryContentObject* node : nodesOf(dropped)) {
-      if (auto* list = dynamic_cast<TOxaDBSelectionObject*>(node))
-        list->SetCatalogueId(m_id);
-      else if (auto* catalogue = dynamic_cast<TOxaDBSelectionDirectoryObject*>(node))
-        catalogue->SetParentId(m_id);
-      else if (auto* report = dynamic_cast<TOxaDBReportObject*>(node))
-        report->SetFolderId(m_id);
-      else
-        throw Exception(kUnknownObjectType);
+      if (auto* list = dynamic_cast<TOxaDBSelectionObject*>(node)) list->SetCatalogueId(m_id);
+      else if (auto* catalogue = dynamic_cast<TOxaDBSelectionDirectoryObject*>(node)) catalogue->SetParentId(m_id);
+      else if (auto* report = dynamic_cast<TOxaDBReportObject*>(node)) report->SetFolderId(m_id);
+      else throw Exception(kUnknownObjectType);
       node->SetParent(this);
     }
   } else {
@@ -457,8 +449,7 @@ void TOxaDBSelectionDirectoryObject::SynchronizeNavigator(bool newNavigator) {
     }
     sql += QLatin1Char(')');
   }
-  sql += QStringLiteral(
-             " and not exists (select liste_id from lister__liste t3 where t3.katalog_id = ") +
+  sql += QStringLiteral(" and not exists (select liste_id from lister__liste t3 where t3.katalog_id = ") +
          QString::number(m_id) +
          QStringLiteral(
              " and t3.tabell_id is not distinct from t1.tabell_id and t3.snarvegtype = t1.snarvegtype and "
@@ -489,12 +480,9 @@ void TOxaDBSelectionDirectoryObject::SynchronizeNavigator(bool newNavigator) {
         last->catalogue == row.catalogue)
       continue;
     last = &row;
-    if (row.type == u"SOKJESKJEMA")
-      CreateSearchFormShortcut(this, row.table, row.name);
-    else if (row.type == u"LISTE")
-      CreateListShortcut(this, row.list, row.name);
-    else if (row.type == u"KATALOG")
-      CreateCatalogueShortcut(this, row.catalogue, row.name);
+    if (row.type == u"SOKJESKJEMA") CreateSearchFormShortcut(this, row.table, row.name);
+    else if (row.type == u"LISTE") CreateListShortcut(this, row.list, row.name);
+    else if (row.type == u"KATALOG") CreateCatalogueShortcut(this, row.catalogue, row.name);
   }
   db::Query groups(session);
   groups.setSql(QStringLiteral("select gruppe_id from lister__brukar_gruppe where usr = ") + kUser +
@@ -654,9 +642,7 @@ TOxaDBSelectionObject::TOxaDBSelectionObject() : m_list(std::make_shared<TOxaDBS
   Operations.Add(OxaDirectoryOperationProperties, QStringLiteral("Egenskaper"));
 }
 
-TOxaDBSelectionObject::~TOxaDBSelectionObject() {
-  static_cast<TOxaDBSelectionObjectImp*>(m_list.get())->Detach();
-}
+TOxaDBSelectionObject::~TOxaDBSelectionObject() { static_cast<TOxaDBSelectionObjectImp*>(m_list.get())->Detach(); }
 
 TOxaDBSelectionDirectoryObject* TOxaDBSelectionObject::Catalogue() const {
   return dynamic_cast<TOxaDBSelectionDirectoryObject*>(Parent());
@@ -735,8 +721,9 @@ void TOxaDBSelectionObject::SetTableId(int tableID) {
   if (!m_loading) write(QStringLiteral("liste_tabell"), intOrNull(tableID));
   m_tableID = tableID;
   TOXA_MetaController* controller = GetMetaController();
-  TOxaMetaData_Table* table =
-      controller && controller->GetMetaData() ? controller->GetMetaData()->FindTableByID(tableID) : nullptr;
+  TOxaMetaData_Table* table = controller && controller->GetMetaData()
+                                  ? controller->GetMetaData()->FindTableByID(tableID)
+                                  : nullptr;
   GetValues()[0] = table ? table->DISPLAY_NAVN() : QStringLiteral("Ukjent tabelltype");
 }
 
@@ -773,19 +760,16 @@ void TOxaDBSelectionObject::SetUserData(const QString& data) {
 
 void TOxaDBSelectionObject::UpdateImages() {
   TOXA_MetaController* controller = GetMetaController();
-  TOxaMetaData_Table* table =
-      controller && controller->GetMetaData() && m_tableID > 0 ? controller->GetMetaData()->FindTableByID(m_tableID) : nullptr;
+  TOxaMetaData_Table* table = controller && controller->GetMetaData() && m_tableID > 0
+                                  ? controller->GetMetaData()->FindTableByID(m_tableID)
+                                  : nullptr;
   int image = table ? table->ImageIndex() : 7;
   if (m_shortcutType == u"KATALOG") image = 0;
   SetImageIndex(image);
-  if (m_shortcutType.isEmpty())
-    SetOverlayIndex(1);
-  else if (m_shortcutType == u"SOKJESKJEMA" || m_shortcutType == u"KATALOG")
-    SetOverlayIndex(0);
-  else if (m_shortcutType == u"LISTE")
-    SetOverlayIndex(2);
-  else
-    SetOverlayIndex(-1);
+  if (m_shortcutType.isEmpty()) SetOverlayIndex(1);
+  else if (m_shortcutType == u"SOKJESKJEMA" || m_shortcutType == u"KATALOG") SetOverlayIndex(0);
+  else if (m_shortcutType == u"LISTE") SetOverlayIndex(2);
+  else SetOverlayIndex(-1);
 }
 
 void TOxaDBSelectionObject::UpdateOperations() {
@@ -820,10 +804,12 @@ void TOxaDBSelectionObject::BuildDropOperations(TOxaDirectoryOperations& operati
   operations.Add(OxaExplorerMenuAddToList, QStringLiteral("Legg til liste"))->Default = true;
 }
 
-void TOxaDBSelectionObject::DropObjects(QObject*, TOxaDirectoryOperation* operation, const TOxaDroppedObjects& dropped) {
+void TOxaDBSelectionObject::DropObjects(QObject*, TOxaDirectoryOperation* operation,
+                                        const TOxaDroppedObjects& dropped) {
   if (!operation || !IsWriteable()) return;
   auto* drag = TableObjectsDrag(dropped.DragObject);
-  if (operation->Name == OxaExplorerMenuAddToList && drag) AddObjects(CommonTableIdOf(drag), *drag->GetObjectIDs(), nullptr);
+  if (operation->Name == OxaExplorerMenuAddToList && drag)
+    AddObjects(CommonTableIdOf(drag), *drag->GetObjectIDs(), nullptr);
 }
 
 void TOxaDBSelectionObject::AddObjects(int tableID, const QStringList& ids, QStringList* added) {
@@ -868,7 +854,8 @@ std::shared_ptr<IOxaTableObjectIterator> TOxaDBSelectionObjectImp::GetIterator()
 
 QString TOxaDBSelectionObjectImp::GetObjectIDsSQLQuery() {
   node();
-  RaiseInternalError(QStringLiteral("Ikke implementert ennå"), QStringLiteral("TOxaDBSelectionObjectImp.GetObjectIDsSQLQuery"));
+  RaiseInternalError(QStringLiteral("Ikke implementert ennå"),
+                     QStringLiteral("TOxaDBSelectionObjectImp.GetObjectIDsSQLQuery"));
 }
 
 TOxaDBSelectionObject* ReadListObjects(TOxaDBSelectionDirectoryObject* catalogue, const QString& sql) {
@@ -892,7 +879,8 @@ TOxaDBSelectionObject* ReadListObjects(TOxaDBSelectionDirectoryObject* catalogue
       list->SetQuery(textOf(q, "SPORRING"));
       list->SetComment(textOf(q, "KOMMENTAR"));
       list->SetShortcut(textOf(q, "SNARVEGTYPE"), intOf(q, "SNARVEG_TIL_LISTE_ID"), intOf(q, "SNARVEG_TIL_KATALOG_ID"));
-      list->SetTimes(q.fieldAsDate(q.fieldIndex(QStringLiteral("OPPRETTA"))), q.fieldAsDate(q.fieldIndex(QStringLiteral("ENDRA"))));
+      list->SetTimes(q.fieldAsDate(q.fieldIndex(QStringLiteral("OPPRETTA"))),
+                     q.fieldAsDate(q.fieldIndex(QStringLiteral("ENDRA"))));
       list->SetUserData(textOf(q, "BRUKARDATA"));
     } catch (...) {
       list->SetLoading(false);
@@ -912,9 +900,10 @@ TOxaDBSelectionObject* makeShortcut(TOxaDBSelectionDirectoryObject* catalogue, c
   catalogue->EnsureContents();
   db::Session* session = catalogue->GetSession();
   const QVariant noText = QVariant(QMetaType(QMetaType::QString));
-  const int id = TOxaListsPackage(session).NewListFull(
-      catalogue->CatalogueId(), intOrNull(table), name.isEmpty() ? noText : QVariant(name),
-      session->logonUsername().toUpper(), type, intOrNull(list), intOrNull(target));
+  const int id = TOxaListsPackage(session).NewListFull(catalogue->CatalogueId(), intOrNull(table),
+                                                       name.isEmpty() ? noText : QVariant(name),
+                                                       session->logonUsername().toUpper(), type, intOrNull(list),
+                                                       intOrNull(target));
   TOxaDBSelectionObject* made = ReadListObjects(catalogue, listOfIdSQL(id));
   session->commit();
   return made;
@@ -925,7 +914,8 @@ TOxaDBSelectionObject* TOxaDBSelectionDirectoryObject::CreateNamedList(int table
   return makeShortcut(this, QString(), tableID, 0, 0, name);
 }
 
-TOxaDBSelectionObject* CreateCatalogueShortcut(TOxaDBSelectionDirectoryObject* catalogue, int catalogueID, const QString& name) {
+TOxaDBSelectionObject* CreateCatalogueShortcut(TOxaDBSelectionDirectoryObject* catalogue, int catalogueID,
+                                               const QString& name) {
   return makeShortcut(catalogue, QStringLiteral("KATALOG"), 0, 0, catalogueID, name);
 }
 
@@ -933,7 +923,8 @@ TOxaDBSelectionObject* CreateListShortcut(TOxaDBSelectionDirectoryObject* catalo
   return makeShortcut(catalogue, QStringLiteral("LISTE"), 0, listID, 0, name);
 }
 
-TOxaDBSelectionObject* CreateSearchFormShortcut(TOxaDBSelectionDirectoryObject* catalogue, int tableID, const QString& name) {
+TOxaDBSelectionObject* CreateSearchFormShortcut(TOxaDBSelectionDirectoryObject* catalogue, int tableID,
+                                                const QString& name) {
   return makeShortcut(catalogue, QStringLiteral("SOKJESKJEMA"), tableID, 0, 0, name);
 }
 
@@ -1040,16 +1031,17 @@ void fillExplorerImages(TOxaImageListImages& images) {
   const struct {
     QRgb colour;
     char letter;
-  } pictures[] = {{0xffd9a520, 'K'}, {0xffe8b830, 'K'}, {0xff3060a0, 'O'}, {0xff808080, ' '}, {0xff2080a0, 'D'},
-                  {0xff40a040, 'U'}, {0xff808080, ' '}, {0xff808080, ' '}, {0xff6040a0, 'E'}, {0xffa04040, 'P'},
-                  {0xff404040, 'S'}};
+  } pictures[] = {{0xffd9a520, 'K'}, {0xffe8b830, 'K'}, {0xff3060a0, 'O'}, {0xff808080, ' '},
+                  {0xff2080a0, 'D'}, {0xff40a040, 'U'}, {0xff808080, ' '}, {0xff808080, ' '},
+                  {0xff6040a0, 'E'}, {0xffa04040, 'P'}, {0xff404040, 'S'}};
   for (const auto& p : pictures) images.Add(explorerPicture(s, p.colour, QChar::fromLatin1(p.letter)));
 }
 }  // namespace
 
 TOxaDBRootDirectoryObject::TOxaDBRootDirectoryObject(TOXA_MetaController* controller, db::Session* listSession,
                                                      const QString& title)
-    : m_controller(controller), m_session(listSession),
+    : m_controller(controller),
+      m_session(listSession),
       m_small(std::make_unique<TOxaImageListImages>(QSize(16, 16))),
       m_large(std::make_unique<TOxaImageListImages>(QSize(32, 32))) {
   SetContentControllerClass([] { return std::make_shared<TOxaDBDirectoryContentController>(); });
@@ -1101,7 +1093,8 @@ bool TOxaDBRootDirectoryObject::LoadSubDirectories() {
   return true;
 }
 
-TOxaDirectoryObject* CreateExplorerRoot(TOXA_MetaController* controller, db::Session* listSession, const QString& title) {
+TOxaDirectoryObject* CreateExplorerRoot(TOXA_MetaController* controller, db::Session* listSession,
+                                        const QString& title) {
   return new TOxaDBRootDirectoryObject(controller, listSession, title);
 }
 
@@ -1221,7 +1214,8 @@ void TOxaDBSearchSystemDirectoryContentObject::DropObjects(QObject*, TOxaDirecto
     OXA_ASSERT(all);
     auto found = all->FindByInternalID(NumberOf(operation));
     if (!found)
-      RaiseInternalError(QStringLiteral("Klarte ikke finne operasjon med intern-ID=") + QString::number(NumberOf(operation)),
+      RaiseInternalError(QStringLiteral("Klarte ikke finne operasjon med intern-ID=") +
+                             QString::number(NumberOf(operation)),
                          QStringLiteral("TOxaDBSearchSystemDirectoryContentObject.HandleOperationPopupMenuClick"));
     found->ConfirmAndExecute(std::make_shared<TOxaTableObjectIterator_DragObjectWrapper>(drag), nullptr, okRowToTable);
   }
@@ -1281,10 +1275,8 @@ void TOxaDBReportObject::SetTableId(int tableID) {
 }
 
 void TOxaDBReportObject::SetReportName(const QString& name) {
-  if (m_loading)
-    m_reportName = name.trimmed();
-  else if (name != m_reportName)
-    ShowMessage(kNotImplemented);
+  if (m_loading) m_reportName = name.trimmed();
+  else if (name != m_reportName) ShowMessage(kNotImplemented);
   SetName(m_reportName);
 }
 
@@ -1325,17 +1317,17 @@ void TOxaDBReportObject::changeRow(const QString& sql, int folderID, const QStri
 
 void TOxaDBReportObject::ExecuteOperation(QObject*, TOxaDirectoryOperation* operation) {
   if (!operation) return;
-  if (operation->Name == OxaDirectoryOperationOpen)
-    OpenReport();
-  else if (operation->Name == OxaDirectoryOperationProperties)
-    ShowMessage(kNotImplemented);
+  if (operation->Name == OxaDirectoryOperationOpen) OpenReport();
+  else if (operation->Name == OxaDirectoryOperationProperties) ShowMessage(kNotImplemented);
 }
 
 void TOxaDBReportObject::OpenReport() {
   auto implementation = ReportsImplementation();
   if (!implementation) throw Exception(kNoReports);
   TOXA_MetaController* controller = GetMetaController();
-  TOxaMetaData_Table* table = controller && controller->GetMetaData() ? controller->GetMetaData()->FindTableByID(m_tableID) : nullptr;
+  TOxaMetaData_Table* table = controller && controller->GetMetaData()
+                                  ? controller->GetMetaData()->FindTableByID(m_tableID)
+                                  : nullptr;
   implementation->OpenReport(m_reportName, m_folderID, controller, table);
 }
 
@@ -1366,7 +1358,9 @@ void TOxaDBReportObject::DropObjects(QObject*, TOxaDirectoryOperation*, const TO
   auto implementation = ReportsImplementation();
   if (!implementation) throw Exception(kNoReports);
   TOXA_MetaController* controller = GetMetaController();
-  TOxaMetaData_Table* table = controller && controller->GetMetaData() ? controller->GetMetaData()->FindTableByID(m_tableID) : nullptr;
+  TOxaMetaData_Table* table = controller && controller->GetMetaData()
+                                  ? controller->GetMetaData()->FindTableByID(m_tableID)
+                                  : nullptr;
   QString input;
   if (auto* drag = TableObjectsDrag(dropped.DragObject)) {
     input = drag->GetObjectIDs()->join(QLatin1Char(','));
@@ -1378,7 +1372,8 @@ void TOxaDBReportObject::DropObjects(QObject*, TOxaDirectoryOperation*, const TO
       } else if (list->ShortcutType() == u"LISTE") {
         auto* root = FindAncestorOfClass<TOxaDBSelectionRootDirectoryObject>();
         OXA_ASSERT_MSG(root, kNoRoot);
-        if (TOxaDBSelectionObject* target = root->FindListObject(list->ShortcutListId())) input = GetListSelectSQL(target);
+        if (TOxaDBSelectionObject* target = root->FindListObject(list->ShortcutListId()))
+          input = GetListSelectSQL(target);
       }
     }
   }
@@ -1400,7 +1395,8 @@ TOxaDBReportObject* ReadReportObjects(TOxaDBSelectionDirectoryObject* catalogue,
     report->SetReportId(intOf(q, "RAPPORT_ID"));
     report->SetFolderId(intOf(q, "KATALOG_ID"));
     report->SetReportName(textOf(q, "NAMN"));
-    TOxaMetaData_Table* table = model ? model->FindTableByName(textOf(q, "TABELL_NAVN"), textOf(q, "SKJEMA_NAVN")) : nullptr;
+    TOxaMetaData_Table* table = model ? model->FindTableByName(textOf(q, "TABELL_NAVN"), textOf(q, "SKJEMA_NAVN"))
+                                      : nullptr;
     report->SetTableId(table ? table->TABELL_ID() : -1);
     report->SetLoading(false);
     if (!first) first = report;

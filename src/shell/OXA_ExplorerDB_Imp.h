@@ -373,8 +373,8 @@ class TOxaReportsImplementation {
   virtual ~TOxaReportsImplementation() = default;
   virtual void OpenReport(const QString& name, int folderID, TOXA_MetaController* controller,
                           TOxaMetaData_Table* table) = 0;
-  virtual void RunReport(const QString& name, int folderID, TOXA_MetaController* controller,
-                         const QString& input, TOxaMetaData_Table* table) = 0;
+  virtual void RunReport(const QString& name, int folderID, TOXA_MetaController* controller, const QString& input,
+                         TOxaMetaData_Table* table) = 0;
 };
 std::shared_ptr<TOxaReportsImplementation>& ReportsImplementation();
 TOxaDBReportObject* ReadReportObjects(TOxaDBSelectionDirectoryObject* catalogue, const QString& sql);

@@ -31,7 +31,8 @@ using TOxaDirectoryDragDropEvent = std::function<void(QObject* sender, QObject* 
 using TOxaDirectoryOperationDropObjectsEvent =
     std::function<void(QObject* sender, TOxaDirectoryContentObject* target, const TOxaDroppedObjects& dropped,
                        TOxaDirectoryOperation* operation, bool& handled)>;
-using TOxaDirectorySelectObjectEvent = std::function<void(QObject* sender, TOxaDirectoryContentObject* node, bool selected)>;
+using TOxaDirectorySelectObjectEvent =
+    std::function<void(QObject* sender, TOxaDirectoryContentObject* node, bool selected)>;
 using TBuildObjectOperationListEvent = std::function<void(QObject* sender, TOxaDirectoryOperations& operations)>;
 using TOxaNotifyEvent = std::function<void(QObject* sender)>;
 // A drag over client point x, y; accept comes with the built-in answer and may be changed.

@@ -40,8 +40,7 @@ void TOxaDirectoryOperations::take(TOxaDirectoryOperation* operation) {
   OXA_ASSERT(operation != nullptr);
   if (TOxaDirectoryOperations* previous = operation->m_owner; previous && previous != this)
     std::erase(previous->m_items, operation);
-  else if (previous == this)
-    std::erase(m_items, operation);
+  else if (previous == this) std::erase(m_items, operation);
   operation->m_owner = this;
 }
 
@@ -98,10 +97,8 @@ void TOxaDirectoryOperations::Intersect(const TOxaDirectoryOperations& other) {
   for (int i = Count() - 1; i >= 0; --i) {
     TOxaDirectoryOperation* operation = m_items[static_cast<size_t>(i)];
     TOxaDirectoryOperation* counterpart = other.FindByName(operation->Name);
-    if (counterpart && counterpart->Visible)
-      operation->Default = operation->Default && counterpart->Default;
-    else
-      Remove(operation);
+    if (counterpart && counterpart->Visible) operation->Default = operation->Default && counterpart->Default;
+    else Remove(operation);
   }
 }
 
@@ -184,12 +181,9 @@ int TOxaDirectoryContentObject::Compare(TOxaDirectoryContentObject* other, int c
     const int i = column - 1;
     const bool mine = i < m_values.size();
     const bool theirs = i < other->m_values.size();
-    if (mine && theirs)
-      result = QString::localeAwareCompare(m_values.at(i).toLower(), other->m_values.at(i).toLower());
-    else if (mine)
-      result = 1;
-    else if (theirs)
-      result = -1;
+    if (mine && theirs) result = QString::localeAwareCompare(m_values.at(i).toLower(), other->m_values.at(i).toLower());
+    else if (mine) result = 1;
+    else if (theirs) result = -1;
   }
   result = result < 0 ? -1 : (result > 0 ? 1 : 0);
   return ascending ? result : -result;
@@ -206,7 +200,8 @@ QString TOxaDirectoryContentObject::GetPath() {
 bool TOxaDirectoryContentObject::Delete() { return false; }
 void TOxaDirectoryContentObject::DropObjects(QObject*, TOxaDirectoryOperation*, const TOxaDroppedObjects&) {}
 bool TOxaDirectoryContentObject::CanAcceptDrop(QObject*, TShiftState) { return false; }
-void TOxaDirectoryContentObject::BuildDropOperations(TOxaDirectoryOperations&, const TOxaDroppedObjects&, TShiftState) {}
+void TOxaDirectoryContentObject::BuildDropOperations(TOxaDirectoryOperations&, const TOxaDroppedObjects&, TShiftState) {
+}
 
 void TOxaDirectoryContentObject::notifyParent(TOxaDirectoryChange kind) {
   if (m_parent) m_parent->NotifyChange(this, kind);
@@ -373,8 +368,7 @@ void TOxaDirectoryObject::RemoveChild(TOxaDirectoryContentObject* node, bool fre
 void TOxaDirectoryObject::NotifyChange(TOxaDirectoryContentObject* node, TOxaDirectoryChange kind) {
   TOxaDirectoryController* controller = GetDirectoryController();
   if (!controller) return;
-  if (kind == dcRemoved && node->IsDirectory())
-    controller->MoveViewersOff(static_cast<TOxaDirectoryObject*>(node));
+  if (kind == dcRemoved && node->IsDirectory()) controller->MoveViewersOff(static_cast<TOxaDirectoryObject*>(node));
   if (auto contentController = controller->FindContentController(this)) contentController->NotifyViewers(node, kind);
   if (node->IsDirectory()) controller->NotifyNavigators(node, kind);
 }

@@ -277,7 +277,9 @@ class TOxaDirectoryObject : public TOxaDirectoryContentObject {
   TOxaDirectoryController* GetDirectoryController();
   // Only for a root ("Can not assign directory-controller to child node").
   void SetDirectoryController(TOxaDirectoryController* controller);
-  void SetContentControllerClass(TOxaDirectoryContentControllerClass maker) { m_contentControllerClass = std::move(maker); }
+  void SetContentControllerClass(TOxaDirectoryContentControllerClass maker) {
+    m_contentControllerClass = std::move(maker);
+  }
   // The content controller that shows this directory, else a new one of the directory's class.
   std::shared_ptr<TOxaDirectoryContentController> GetContentController();
   int SelectedImageIndex = -1;

@@ -75,10 +75,8 @@ void AnswerDragOver(QDragMoveEvent* event, QWidget* viewport, QWidget* control, 
     accept = target->CanAcceptDrop(source, keys);
     if (onDragOver) onDragOver(control, source, p.x(), p.y(), accept);
   });
-  if (accept)
-    event->acceptProposedAction();
-  else
-    event->ignore();
+  if (accept) event->acceptProposedAction();
+  else event->ignore();
 }
 
 void HandDropToOperations(QDropEvent* event, QWidget* viewport, QWidget* control,
@@ -102,9 +100,9 @@ void FillOperationMenu(QMenu* menu, const TOxaDirectoryOperations& operations,
       item = menu->addSeparator();
     } else {
       item = menu->addAction(operation->Caption);
-      if (clickHandler) QObject::connect(item, &QAction::triggered, menu, [clickHandler, item] {
-          RunHandled([&] { clickHandler(item); });
-        });
+      if (clickHandler)
+        QObject::connect(item, &QAction::triggered, menu,
+                         [clickHandler, item] { RunHandled([&] { clickHandler(item); }); });
     }
     item->setObjectName(operation->Name);
     item->setEnabled(operation->Enabled);
@@ -172,10 +170,8 @@ void TOxaDirectoryContentViewerOperationsImp::OperationMenuClick(QAction* item) 
   TOxaDirectoryOperation* operation = m_operations.FindByName(item->objectName());
   auto* target = dynamic_cast<IOxaDirectoryOperationTarget*>(m_control);
   if (!operation || !target) return;
-  if (TOxaDirectoryContentObject* node = m_popupMenu->Target())
-    target->ExecuteObjectOperation(node, operation);
-  else
-    target->ExecuteOperation(operation);
+  if (TOxaDirectoryContentObject* node = m_popupMenu->Target()) target->ExecuteObjectOperation(node, operation);
+  else target->ExecuteOperation(operation);
 }
 
 void TOxaDirectoryContentViewerOperationsImp::DragDrop(QObject* sender, QObject* source, int x, int y,
@@ -189,10 +185,8 @@ void TOxaDirectoryContentViewerOperationsImp::DragDrop(QObject* sender, QObject*
     if (handled) return;
   }
   auto* drag = dynamic_cast<TOxaDirectoryObjectDragObject*>(source);
-  if (drag)
-    shift |= drag->ShiftState & (TShiftState(ssLeft) | ssRight | ssMiddle);
-  else
-    shift |= ssLeft;
+  if (drag) shift |= drag->ShiftState & (TShiftState(ssLeft) | ssRight | ssMiddle);
+  else shift |= ssLeft;
   TOxaDirectoryContentObject* target = nullptr;
   if (auto* operationTarget = dynamic_cast<IOxaDirectoryOperationTarget*>(m_control))
     target = operationTarget->ObjectAt(x, y);

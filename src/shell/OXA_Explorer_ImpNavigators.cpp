@@ -215,12 +215,9 @@ class TOxaNavigatorTreeEvents : public QObject {
         TOxaDirectoryObject* target = n->DirectoryOf(n->m_tree->itemAt(e->position().toPoint()));
         if (drag && target)
           RunHandled([&] { accept = target->CanAcceptDrop(drag, ShiftKeysOf(e->modifiers()) | drag->ShiftState); });
-        if (accept)
-          e->acceptProposedAction();
-        else if (event->type() == QEvent::DragEnter && drag)
-          e->accept();  // a node may lie further on
-        else
-          e->ignore();
+        if (accept) e->acceptProposedAction();
+        else if (event->type() == QEvent::DragEnter && drag) e->accept();  // a node may lie further on
+        else e->ignore();
         return true;
       }
       case QEvent::Drop: {
@@ -241,8 +238,7 @@ class TOxaNavigatorTreeEvents : public QObject {
         n->m_operations->SetOnDragDrop(onDragDrop);
         return true;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -305,8 +301,9 @@ QTreeWidgetItem* TOxaDirectoryNavigatorTreeView::addItem(QTreeWidgetItem* parent
   item->setData(0, HandleRole, QVariant::fromValue(directory->GetInterface()));
   item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
   item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-  TOxaDirectoryContentObject* imageOwner = directory->Parent() ? static_cast<TOxaDirectoryContentObject*>(directory->Parent())
-                                                               : directory;
+  TOxaDirectoryContentObject* imageOwner = directory->Parent()
+                                               ? static_cast<TOxaDirectoryContentObject*>(directory->Parent())
+                                               : directory;
   if (TOxaImageListImages* images = imageOwner->GetSmallImages())
     if (directory->ImageIndex() >= 0 && directory->ImageIndex() < images->Count()) {
       QIcon icon = images->Icon(directory->ImageIndex());
@@ -315,14 +312,13 @@ QTreeWidgetItem* TOxaDirectoryNavigatorTreeView::addItem(QTreeWidgetItem* parent
         icon.addPixmap(QPixmap::fromImage(images->Image(directory->SelectedImageIndex)), QIcon::Selected);
       item->setIcon(0, icon);
     }
-  if (parent)
-    parent->addChild(item);
-  else
-    m_tree->addTopLevelItem(item);
+  if (parent) parent->addChild(item);
+  else m_tree->addTopLevelItem(item);
   return item;
 }
 
-QTreeWidgetItem* TOxaDirectoryNavigatorTreeView::childOf(QTreeWidgetItem* parent, TOxaDirectoryContentObject* directory) const {
+QTreeWidgetItem* TOxaDirectoryNavigatorTreeView::childOf(QTreeWidgetItem* parent,
+                                                         TOxaDirectoryContentObject* directory) const {
   const int count = parent ? parent->childCount() : m_tree->topLevelItemCount();
   for (int i = 0; i < count; ++i) {
     QTreeWidgetItem* child = parent ? parent->child(i) : m_tree->topLevelItem(i);
@@ -472,7 +468,8 @@ void TOxaDirectoryNavigatorTreeView::rename(QTreeWidgetItem* item) {
   if (newName == directory->GetName()) return;
   const auto handle = directory->GetInterface();
   RunHandled([&] {
-    if (m_viewer && m_viewer->GetContentController()) m_viewer->GetContentController()->RenameObject(directory, newName);
+    if (m_viewer && m_viewer->GetContentController())
+      m_viewer->GetContentController()->RenameObject(directory, newName);
   });
   if (handle->FindObject()) {
     m_updating = true;

@@ -47,8 +47,12 @@ class TOxaOutBarListEvents : public QObject {
         if (e->button() == Qt::LeftButton && v->ExecuteOnClick && !afterDoubleClick &&
             v->m_list->itemAt(e->position().toPoint())) {
           // The press has selected the entry; the click runs it once it is handled.
-          QMetaObject::invokeMethod(v, [l = QPointer(v)] { if (l) RunHandled([&] { l->RunDefault(); }); },
-                                    Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              v,
+              [l = QPointer(v)] {
+                if (l) RunHandled([&] { l->RunDefault(); });
+              },
+              Qt::QueuedConnection);
           return false;
         }
         if (e->button() != Qt::RightButton) return false;
@@ -68,14 +72,11 @@ class TOxaOutBarListEvents : public QObject {
         return true;
       }
       case QEvent::DragEnter:
-      case QEvent::DragMove:
-        AnswerDragOver(static_cast<QDragMoveEvent*>(event), viewport, v, {});
-        return true;
+      case QEvent::DragMove: AnswerDragOver(static_cast<QDragMoveEvent*>(event), viewport, v, {}); return true;
       case QEvent::Drop:
         HandDropToOperations(static_cast<QDropEvent*>(event), viewport, v, *v->m_operations);
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -110,7 +111,8 @@ TOxaDirectoryDCOutBarVertListView::TOxaDirectoryDCOutBarVertListView(TOxaDirecto
   connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
     for (int i = 0; i < m_list->count(); ++i) {
       QListWidgetItem* item = m_list->item(i);
-      if (TOxaDirectoryContentObject* node = nodeOf(item)) item->isSelected() ? addSelected(node) : removeSelected(node);
+      if (TOxaDirectoryContentObject* node = nodeOf(item))
+        item->isSelected() ? addSelected(node) : removeSelected(node);
     }
   });
 }
@@ -157,7 +159,7 @@ void TOxaDirectoryDCOutBarVertListView::appendItem(TOxaDirectoryContentObject* n
   item->setData(NodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
   item->setTextAlignment(m_list->LargeIcons() ? Qt::AlignHCenter : Qt::AlignLeft | Qt::AlignVCenter);
   TOxaImageListImages* images = m_contentController ? (m_list->LargeIcons() ? m_contentController->GetLargeImages()
-                                                                              : m_contentController->GetSmallImages())
+                                                                            : m_contentController->GetSmallImages())
                                                     : nullptr;
   if (images && node->ImageIndex() >= 0 && node->ImageIndex() < images->Count())
     item->setIcon(images->Icon(node->ImageIndex()));
@@ -192,7 +194,7 @@ void TOxaDirectoryDCOutBarVertListView::ObjectChanged(TOxaDirectoryContentObject
   if (QListWidgetItem* item = itemOf(node)) {
     item->setText(node->GetName());
     TOxaImageListImages* images = m_contentController ? (m_list->LargeIcons() ? m_contentController->GetLargeImages()
-                                                                                : m_contentController->GetSmallImages())
+                                                                              : m_contentController->GetSmallImages())
                                                       : nullptr;
     if (images && node->ImageIndex() >= 0 && node->ImageIndex() < images->Count())
       item->setIcon(images->Icon(node->ImageIndex()));

@@ -174,9 +174,8 @@ void TOxaDirectoryContentViewer::addSelected(TOxaDirectoryContentObject* node) {
 }
 
 void TOxaDirectoryContentViewer::removeSelected(TOxaDirectoryContentObject* node) {
-  std::erase_if(m_selection, [&](const IOxaDirectoryContentObjectPtr& h) {
-    return h->FindObject() == node || !h->FindObject();
-  });
+  std::erase_if(m_selection,
+                [&](const IOxaDirectoryContentObjectPtr& h) { return h->FindObject() == node || !h->FindObject(); });
 }
 
 // ---- The list viewer's parts --------------------------------------------------------------------
@@ -270,8 +269,7 @@ class TOxaListViewerEvents : public QObject {
       case QEvent::Drop:
         HandDropToOperations(static_cast<QDropEvent*>(event), viewport, m_viewer, *m_viewer->m_operations);
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -285,7 +283,8 @@ class TOxaListViewerEvents : public QObject {
       selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
       selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }
-    if (OXA_Utilities::DragDetectPlus(view->viewport(), point)) RunHandled([&] { m_viewer->startDrag(Qt::RightButton); });
+    if (OXA_Utilities::DragDetectPlus(view->viewport(), point))
+      RunHandled([&] { m_viewer->startDrag(Qt::RightButton); });
   }
 
   TOxaDirectoryContentListViewer* m_viewer;
@@ -371,8 +370,7 @@ void TOxaDirectoryContentListViewer::applyStyle() {
       list->setIconSize(QSize(16, 16));
       list->setGridSize(QSize());
       break;
-    case TViewStyle::vsReport:
-      break;
+    case TViewStyle::vsReport: break;
   }
   if (m_viewStyle != TViewStyle::vsReport) {
     list->setResizeMode(QListView::Adjust);
@@ -409,10 +407,10 @@ QStandardItem* TOxaDirectoryContentListViewer::itemOf(TOxaDirectoryContentObject
 
 void TOxaDirectoryContentListViewer::setItemLook(QStandardItem* item, TOxaDirectoryContentObject* node) {
   item->setText(node->GetName());
-  TOxaImageListImages* images = m_contentController ? (m_viewStyle == TViewStyle::vsIcon
-                                                           ? m_contentController->GetLargeImages()
-                                                           : m_contentController->GetSmallImages())
-                                                    : nullptr;
+  TOxaImageListImages* images = m_contentController
+                                    ? (m_viewStyle == TViewStyle::vsIcon ? m_contentController->GetLargeImages()
+                                                                         : m_contentController->GetSmallImages())
+                                    : nullptr;
   QIcon icon;
   if (images && node->ImageIndex() >= 0 && node->ImageIndex() < images->Count()) {
     QImage picture = images->Image(node->ImageIndex());
@@ -466,8 +464,7 @@ void TOxaDirectoryContentListViewer::Refresh() {
                                                                                                : Qt::AlignLeft;
     m_model->horizontalHeaderItem(i)->setTextAlignment(align | Qt::AlignVCenter);
     if (column.MinWidth > 0) header->setMinimumSectionSize(std::max(header->minimumSectionSize(), column.MinWidth));
-    if (column.AutoSize || column.Width < 0)
-      header->setSectionResizeMode(i, QHeaderView::Interactive);
+    if (column.AutoSize || column.Width < 0) header->setSectionResizeMode(i, QHeaderView::Interactive);
     if (column.Width >= 0) header->resizeSection(i, column.Width);
     else if (column.Width == -2) header->resizeSection(i, std::max(header->sectionSizeHint(i), 120));
   }
@@ -539,7 +536,8 @@ void TOxaDirectoryContentListViewer::ClearSelection() {
   m_listView->selectionModel()->clearSelection();
 }
 
-void TOxaDirectoryContentListViewer::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void TOxaDirectoryContentListViewer::selectionChanged(const QItemSelection& selected,
+                                                      const QItemSelection& deselected) {
   for (const QModelIndex& index : deselected.indexes())
     if (index.column() == 0)
       if (TOxaDirectoryContentObject* node = nodeOf(index)) {

@@ -162,10 +162,8 @@ TOxaDirectoryExplorer::TOxaDirectoryExplorer(QWidget* owner) : QWidget(nullptr) 
         objectOperation(node, op, handled);
       });
   // The tree's menu serves the same handlers as the list's.
-  m_tree->SetOnObjectOperation(
-      [this](QObject*, TOxaDirectoryContentObject* node, TOxaDirectoryOperation* op, bool& handled) {
-        objectOperation(node, op, handled);
-      });
+  m_tree->SetOnObjectOperation([this](QObject*, TOxaDirectoryContentObject* node, TOxaDirectoryOperation* op,
+                                      bool& handled) { objectOperation(node, op, handled); });
   m_viewer->SetOnDirectoryChanged([this](QObject* sender) {
     OXA_ASSERT(sender == m_viewer);
     directoryChanged();
@@ -284,7 +282,9 @@ void TOxaDirectoryExplorer::operation(TOxaDirectoryOperation* op, bool& handled)
   }
   // The viewer passes the operation to each selected node right after this handler; then the
   // list has served its purpose.
-  if (!m_deleted.empty()) QMetaObject::invokeMethod(this, [this] { m_deleted.clear(); }, Qt::QueuedConnection);
+  if (!m_deleted.empty())
+    QMetaObject::invokeMethod(
+        this, [this] { m_deleted.clear(); }, Qt::QueuedConnection);
   const auto showHandle = showHere ? showHere->GetInterface() : nullptr;
   if (showHandle && showHandle->FindObject()) m_viewer->SetDirectory(showHere);
 }

@@ -34,7 +34,7 @@ Q_DECLARE_FLAGS(TOxaDirectoryExplorerOptions, TOxaDirectoryExplorerOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TOxaDirectoryExplorerOptions)
 
 inline constexpr TOxaDirectoryExplorerOptions OxaDefaultExplorerOptions{eoStatusBar | eoToolBar | eoTreeView |
-                                                                       eoSingleWindowBrowsing};
+                                                                        eoSingleWindowBrowsing};
 
 // A type of the explorer's type box: its caption and what it lets through of a directory's
 // contents. The explorer's database objects derive the concrete ones.

@@ -39,8 +39,7 @@ class TOXAPostOffice : public IOXAPostOfficeEx {
   void UnregisterMailbox(IOXAMailbox* mailbox) override;
   IOXAPostOffice* GetInstance() override { return this; }
   void PostMessage(int objectID, int tableID, const QString& name, TOXAPostOfficeOperation operation) override;
-  void PostDatabaseMessage(int objectID, int tableID, const QString& name,
-                           TOXAPostOfficeOperation operation) override;
+  void PostDatabaseMessage(int objectID, int tableID, const QString& name, TOXAPostOfficeOperation operation) override;
 
   // The number of keys (for the tests of key removal).
   int KeyCount() const { return static_cast<int>(m_keys.size()); }

@@ -145,10 +145,8 @@ int RunMainWindow() {
       auto report = [guarded] {
         if (g_mainWindowCheck && guarded) ReportMainWindowWhenSettled(guarded);
       };
-      if (showObject && guarded)
-        ShowFocusedObjects(guarded, report);
-      else
-        report();
+      if (showObject && guarded) ShowFocusedObjects(guarded, report);
+      else report();
     });
   };
   return MainRoutine(context);

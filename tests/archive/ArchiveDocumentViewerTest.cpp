@@ -75,19 +75,20 @@ class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
     removeDocuments(base, base + 99);
     // Two documents of the test's own, the first with a logical document that has a sender, a
     // journal number and a case with a theme, a place, an archive type and a museum-number range.
-    adminExec(QStringLiteral(
-                  "insert into dokarkiv.fysisk_dokument (doknr, id_mappe, id_oppbevaringssted, registrert) values (%1, 1, 1, '1'), (%2, 2, 2, '1');"
-                  "insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr, dato, id_dokumenttype, merknad, usikker, er_vedlegg, er_kopi, tittel) "
-                  "values (%1, %1, date '1905-02-03', 1, 'Opphavleg', '0', '0', '0', 'Brev %1'), (%2, %2, date '1906-01-01', 2, 'Andre', '0', '0', '0', null);"
-                  "insert into dokarkiv.avsender values (%1, 1); insert into dokarkiv.mottaker values (%1, 2);"
-                  "insert into dokarkiv.journalnr_for_dokument values (%1, 'J-%1');"
-                  "insert into dokarkiv.sak_i_dokument values (%1, %1, 1, 1);"
-                  "insert into dokarkiv.tema_for_sak_i_dokument values (%1, 'Fiske');"
-                  "insert into dokarkiv.sted_for_sak_i_dokument values (%1, 101);"
-                  "insert into dokarkiv.arkivtype_i_sak_i_dokument values (%1, 1, 2);"
-                  "insert into dokarkiv.gjenstand_i_sak_i_dokument values (%1, %1, 'SM.1', 'SM.9')")
-                  .arg(base)
-                  .arg(base + 1));
+    adminExec(
+        QStringLiteral(
+            "insert into dokarkiv.fysisk_dokument (doknr, id_mappe, id_oppbevaringssted, registrert) values (%1, 1, 1, '1'), (%2, 2, 2, '1');"
+            "insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr, dato, id_dokumenttype, merknad, usikker, er_vedlegg, er_kopi, tittel) "
+            "values (%1, %1, date '1905-02-03', 1, 'Opphavleg', '0', '0', '0', 'Brev %1'), (%2, %2, date '1906-01-01', 2, 'Andre', '0', '0', '0', null);"
+            "insert into dokarkiv.avsender values (%1, 1); insert into dokarkiv.mottaker values (%1, 2);"
+            "insert into dokarkiv.journalnr_for_dokument values (%1, 'J-%1');"
+            "insert into dokarkiv.sak_i_dokument values (%1, %1, 1, 1);"
+            "insert into dokarkiv.tema_for_sak_i_dokument values (%1, 'Fiske');"
+            "insert into dokarkiv.sted_for_sak_i_dokument values (%1, 101);"
+            "insert into dokarkiv.arkivtype_i_sak_i_dokument values (%1, 1, 2);"
+            "insert into dokarkiv.gjenstand_i_sak_i_dokument values (%1, %1, 'SM.1', 'SM.9')")
+            .arg(base)
+            .arg(base + 1));
     questions.install();
   }
   void TearDown() override {
@@ -97,7 +98,8 @@ class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
     removeDocuments(base, base + 99);
   }
   TfrmFysiskDokument* open(const QStringList& keys, QSize size = QSize(1100, 820)) {
-    demos.push_back(std::make_unique<ViewerDemo>(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_ARKIV")),
+    demos.push_back(std::make_unique<ViewerDemo>(userSession(QStringLiteral("registrator"),
+                                                             QStringLiteral("OXA_BRUKER, OXA_ARKIV")),
                                                  kArchiveApplication));
     hosts.push_back(showHost(twin.frameClass, *demos.back(), twin.tableID, keys, size));
     auto* v = dynamic_cast<TfrmFysiskDokument*>(hosts.back()->viewer());
@@ -144,19 +146,24 @@ TEST_P(ArchiveDocumentViewerTest, ADocumentAndItsDetailsAreSavedTogether) {
   f->chkErVedlegg->click();
   f->pgcDokument->setCurrentWidget(f->tabSaker);
   pick(f->cboSak, f->cboSak->itemText(f->cboSak->findData(2)));
-  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")), QStringLiteral("1"));
-  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")), QStringLiteral("Opphavleg"));
+  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")),
+            QStringLiteral("1"));
+  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")),
+            QStringLiteral("Opphavleg"));
 
   questions.asked.clear();
   save(v);
-  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")), QStringLiteral("3"));
+  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")),
+            QStringLiteral("3"));
   EXPECT_EQ(value(QStringLiteral("select merknad || ' ' || er_vedlegg from dokarkiv.logisk_dokument where id = %1")),
             QStringLiteral("Endra i visaren 1"));
-  EXPECT_EQ(value(QStringLiteral("select sak_id || ' ' || hendelse_id from dokarkiv.sak_i_dokument where sak_i_dokument_id = %1")),
+  EXPECT_EQ(value(QStringLiteral(
+                "select sak_id || ' ' || hendelse_id from dokarkiv.sak_i_dokument where sak_i_dokument_id = %1")),
             QStringLiteral("2 2"));
   // Each part asked its own question, and the journal numbers and the rest stayed as they were.
   EXPECT_EQ(questions.asked.size(), 3) << questions.asked.join(u'\n').toStdString();
-  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where logisk_dokument_id = %1")), QStringLiteral("1"));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where logisk_dokument_id = %1")),
+            QStringLiteral("1"));
   EXPECT_FALSE(session()->inTransaction());
 
   // A new theme for the case, typed into its list and saved with the rest.
@@ -165,8 +172,9 @@ TEST_P(ArchiveDocumentViewerTest, ADocumentAndItsDetailsAreSavedTogether) {
   ASSERT_EQ(tema->state(), db::DataSetState::Insert);
   tema->fieldByName(QStringLiteral("BESKRIVELSE")).setValue(QStringLiteral("Jordbruk"));
   save(v);
-  EXPECT_EQ(value(QStringLiteral("select string_agg(beskrivelse, ',' order by beskrivelse) from dokarkiv.tema_for_sak_i_dokument "
-                                 "where sak_i_dokument_id = %1")),
+  EXPECT_EQ(value(QStringLiteral(
+                "select string_agg(beskrivelse, ',' order by beskrivelse) from dokarkiv.tema_for_sak_i_dokument "
+                "where sak_i_dokument_id = %1")),
             QStringLiteral("Fiske,Jordbruk"));
   EXPECT_FALSE(session()->inTransaction());
 }
@@ -177,15 +185,20 @@ TEST_P(ArchiveDocumentViewerTest, DiscardedEditsLeaveNothingAndTheNextDocumentSh
   typeOver(f->memMerknad, QStringLiteral("Skal bort"));
   // A journal number is pending like the rest: "Angre" drops it too.
   f->navJournalnr->button(widgets::DataNavigator::Insert)->click();
-  v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"))->fieldByName(QStringLiteral("JOURNALNR")).setValue(QStringLiteral("J-ny"));
+  v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"))
+      ->fieldByName(QStringLiteral("JOURNALNR"))
+      .setValue(QStringLiteral("J-ny"));
   f->actAngre->trigger();
   EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("Opphavleg"));
-  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where logisk_dokument_id = %1")), QStringLiteral("1"));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where logisk_dokument_id = %1")),
+            QStringLiteral("1"));
   EXPECT_FALSE(session()->inTransaction());
 
   // Alt+Right with an unsaved journal number asks; "Nei" drops it and the next document shows.
   f->navJournalnr->button(widgets::DataNavigator::Insert)->click();
-  v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"))->fieldByName(QStringLiteral("JOURNALNR")).setValue(QStringLiteral("J-nei"));
+  v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"))
+      ->fieldByName(QStringLiteral("JOURNALNR"))
+      .setValue(QStringLiteral("J-nei"));
   questions.asked.clear();
   questions.answers = {QMessageBox::No};
   f->memMerknad->setFocus();
@@ -194,8 +207,10 @@ TEST_P(ArchiveDocumentViewerTest, DiscardedEditsLeaveNothingAndTheNextDocumentSh
   EXPECT_EQ(questions.asked.at(0), QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"));
   EXPECT_EQ(f->edtDoknr->text(), QString::number(base + 1));
   EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("Andre"));
-  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where journalnr like 'J-n%%' and logisk_dokument_id = %1")),
-            QStringLiteral("0"));
+  EXPECT_EQ(
+      value(QStringLiteral(
+          "select count(*) from dokarkiv.journalnr_for_dokument where journalnr like 'J-n%%' and logisk_dokument_id = %1")),
+      QStringLiteral("0"));
   EXPECT_FALSE(session()->inTransaction());
 
   // Alt+Left back; a "Ja" at the question saves what was typed.
@@ -221,16 +236,21 @@ TEST_P(ArchiveDocumentViewerTest, ARefusedDetailLeavesNothingSavedUntilItIsCorre
   typeOver(f->memMerknad, QStringLiteral("AVVIS"));
   questions.asked.clear();
   save(v);
-  EXPECT_TRUE(questions.asked.join(u'\n').contains(QStringLiteral("Merknaden er avvist"))) << questions.asked.join(u'\n').toStdString();
+  EXPECT_TRUE(questions.asked.join(u'\n').contains(QStringLiteral("Merknaden er avvist")))
+      << questions.asked.join(u'\n').toStdString();
   // Neither the document nor its detail is stored; the typed text is still there to correct.
-  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")), QStringLiteral("1"));
-  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")), QStringLiteral("Opphavleg"));
+  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")),
+            QStringLiteral("1"));
+  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")),
+            QStringLiteral("Opphavleg"));
   EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("AVVIS"));
   // Corrected and saved again: both together.
   typeOver(f->memMerknad, QStringLiteral("Godkjent"));
   save(v);
-  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")), QStringLiteral("4"));
-  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")), QStringLiteral("Godkjent"));
+  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")),
+            QStringLiteral("4"));
+  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")),
+            QStringLiteral("Godkjent"));
   EXPECT_FALSE(session()->inTransaction());
 }
 
@@ -251,7 +271,8 @@ TEST_P(ArchiveDocumentViewerTest, AnotherUsersLockRefusesTheEditAndLeavesNothing
   // Once the lock is gone the same edit goes through.
   pick(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(3)));
   save(v);
-  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")), QStringLiteral("3"));
+  EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")),
+            QStringLiteral("3"));
 }
 
 TEST_P(ArchiveDocumentViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
@@ -262,7 +283,8 @@ TEST_P(ArchiveDocumentViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
   questions.asked.clear();
   save(v);
   EXPECT_FALSE(questions.asked.isEmpty());
-  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")), QStringLiteral("Opphavleg"));
+  EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")),
+            QStringLiteral("Opphavleg"));
   // The viewer is still there and shows the next object it is asked for.
   EXPECT_TRUE(f->pgcDokument->isVisible());
 }
@@ -297,8 +319,10 @@ TEST_P(ArchiveDocumentViewerTest, ThePagesAreListedAndSteppedThroughWithAMissing
   EXPECT_TRUE(v->PreviousPage());
   EXPECT_FALSE(v->PreviousPage());
   EXPECT_EQ(shown.size(), 4);
-  EXPECT_EQ(shown.at(1), stored(QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = 1003 and sidenummer = 1")));
-  EXPECT_EQ(shown.at(2), stored(QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = 1003 and sidenummer = 2")));
+  EXPECT_EQ(shown.at(1), stored(QStringLiteral(
+                             "select mediafil_id from dokarkiv.dokument_side where doknr = 1003 and sidenummer = 1")));
+  EXPECT_EQ(shown.at(2), stored(QStringLiteral(
+                             "select mediafil_id from dokarkiv.dokument_side where doknr = 1003 and sidenummer = 2")));
   EXPECT_EQ(v->VersionFilter(), 1);
 
   // The next document lists its page once per stored version.
@@ -355,7 +379,9 @@ TEST_P(ArchiveDocumentViewerTest, InANarrowWindowEveryFieldScrollsIntoViewInstea
     for (QWidget* field : area->widget()->findChildren<QWidget*>()) {
       // The form's own controls, not the parts Qt builds inside them.
       const QString name = field->objectName();
-      if (!field->isVisibleTo(area->widget()) || field->focusPolicy() == Qt::NoFocus || name.isEmpty() || name.startsWith(u"qt_")) continue;
+      if (!field->isVisibleTo(area->widget()) || field->focusPolicy() == Qt::NoFocus || name.isEmpty() ||
+          name.startsWith(u"qt_"))
+        continue;
       ++fields;
       area->ensureWidgetVisible(field, 0, 0);
       const QRect shown(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
@@ -364,13 +390,17 @@ TEST_P(ArchiveDocumentViewerTest, InANarrowWindowEveryFieldScrollsIntoViewInstea
     }
     EXPECT_GT(fields, 3) << tab->objectName().toStdString();
     area->ensureVisible(0, 0);
-    EXPECT_TRUE(hosts.back()->grab().save(QDir(artifactDir()).filePath(
-        QStringLiteral("viewer_%1_narrow_%2.png").arg(QLatin1String(twin.packageFile), tab->objectName()))));
+    EXPECT_TRUE(hosts.back()->grab().save(
+        QDir(artifactDir())
+            .filePath(
+                QStringLiteral("viewer_%1_narrow_%2.png").arg(QLatin1String(twin.packageFile), tab->objectName()))));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, ArchiveDocumentViewerTest, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(twins().at(size_t(info.param)).name); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(twins().at(size_t(info.param)).name);
+                         });
 
 }  // namespace
 
@@ -404,10 +434,12 @@ TEST_P(ArchiveDocumentViewerTest, APersonFoundByATypedNameWithAQuoteBecomesASend
   f->navAvsender->button(widgets::DataNavigator::Insert)->click();
   db::DataSet* avsender = v->DataSetByName(QStringLiteral("dsetAvsender"));
   EXPECT_EQ(avsender->state(), db::DataSetState::Insert) << seen.join(u'\n').toStdString();
-  EXPECT_EQ(avsender->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(), 8) << seen.join(u'\n').toStdString();
+  EXPECT_EQ(avsender->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(), 8)
+      << seen.join(u'\n').toStdString();
   save(v);
-  EXPECT_EQ(value(QStringLiteral("select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
-                                 "where logisk_dokument = %1")),
+  EXPECT_EQ(value(QStringLiteral(
+                "select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
+                "where logisk_dokument = %1")),
             QStringLiteral("1,8"));
 }
 
@@ -437,7 +469,10 @@ TEST_P(ArchiveDocumentViewerTest, ThePageFrameShowsThePagesItStepsThrough) {
   EXPECT_TRUE(bar->rect().contains(nesteKnapp->geometry()));
   const auto click = [](QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); };
   const auto page = [](int nr) {
-    return stored(QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = 1003 and sidenummer = %1").arg(nr)).toLongLong();
+    return stored(
+               QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = 1003 and sidenummer = %1")
+                   .arg(nr))
+        .toLongLong();
   };
   click(nesteKnapp);
   EXPECT_EQ(frame->CurrentMediaFile(), page(1));
@@ -535,10 +570,12 @@ TEST_P(ArchiveDocumentViewerTest, ThePlacePickerAddsAPlaceToTheCaseThatIsSavedWi
   QTest::mouseClick(f->btnVisStedvelger, Qt::LeftButton);
   EXPECT_EQ(title, QStringLiteral("Stedvelger"));
   EXPECT_TRUE(limited);
-  EXPECT_EQ(listed, stored(QStringLiteral("select count(*) from dokarkiv.admsted1 where id_kommune = %1").arg(kommune)).toInt());
+  EXPECT_EQ(listed, stored(QStringLiteral("select count(*) from dokarkiv.admsted1 where id_kommune = %1").arg(kommune))
+                        .toInt());
   ASSERT_TRUE(added.isValid());
-  const QString places = QStringLiteral("select string_agg(id_sted::text, ',' order by id_sted) from dokarkiv.sted_for_sak_i_dokument "
-                                        "where sak_i_dokument_id = %1");
+  const QString places = QStringLiteral(
+      "select string_agg(id_sted::text, ',' order by id_sted) from dokarkiv.sted_for_sak_i_dokument "
+      "where sak_i_dokument_id = %1");
   EXPECT_EQ(value(places), QStringLiteral("101")) << "nothing stored before Lagre";
   questions.install();
   save(v);
@@ -602,10 +639,14 @@ TEST_P(ArchiveDocumentViewerTest, ANewPersonFromThePersonSearchBecomesASender) {
   EXPECT_EQ(avsender->fieldByName(QStringLiteral("NAVN")).asString(), navn);
   questions.install();
   save(v);
-  EXPECT_EQ(value(QStringLiteral("select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
-                                 "where logisk_dokument = %1")),
+  EXPECT_EQ(value(QStringLiteral(
+                "select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
+                "where logisk_dokument = %1")),
             QStringLiteral("1,") + id);
-  adminExec(QStringLiteral("delete from dokarkiv.avsender where juridisk_person_id = %1; delete from dokarkiv.juridisk_person where id = %1").arg(id));
+  adminExec(
+      QStringLiteral(
+          "delete from dokarkiv.avsender where juridisk_person_id = %1; delete from dokarkiv.juridisk_person where id = %1")
+          .arg(id));
 }
 
 // "Alle sider" saves the pages of the document in the chosen versions as one TIFF file; a file
@@ -642,8 +683,8 @@ TEST_P(ArchiveDocumentViewerTest, AllPagesAreSavedAsOneTiffFile) {
   cancel = false;
   QTest::mouseClick(f->btnLagreAlleSider, Qt::LeftButton);
   QFile written(file + QStringLiteral(".tif"));
-  ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << QDir(dir.path()).entryList().join(u',').toStdString() << " "
-                                                 << questions.asked.join(u'\n').toStdString();
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly))
+      << QDir(dir.path()).entryList().join(u',').toStdString() << " " << questions.asked.join(u'\n').toStdString();
   const QByteArray head = written.read(4);
   EXPECT_TRUE(head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4));
 }
@@ -659,7 +700,8 @@ TEST_P(ArchiveDocumentViewerTest, TheFilesToServerWindowsAreOfferedByTheSecondVi
   f->actFilerTilServer->trigger();
   QWidget* window = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()).contains(QStringLiteral("FilerTilServer"))) window = w;
+    if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()).contains(QStringLiteral("FilerTilServer")))
+      window = w;
   ASSERT_NE(window, nullptr) << questions.asked.join(u'\n').toStdString();
   window->close();
   // The window for many files is modal: it opens and is closed.
@@ -694,7 +736,8 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
   const int doknr = base + 1;
   TfrmFysiskDokument* v = open({QString::number(doknr)});
   auto* f = v->Form();
-  const QString logiske = QStringLiteral("select count(*) from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1").arg(doknr);
+  const QString logiske =
+      QStringLiteral("select count(*) from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1").arg(doknr);
   ASSERT_EQ(stored(logiske), QStringLiteral("1"));
 
   // The logical document: a date and a type.
@@ -721,7 +764,8 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
       dialog.show();
       for (int row = 0; row < view->model()->rowCount(); ++row) {
         view->scrollTo(view->model()->index(row, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 0)).center());
         if (picker->Steder()->fieldByName(QStringLiteral("ID_STED")).asInteger() != 101) break;
       }
       QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnLeggTil")), Qt::LeftButton);
@@ -739,7 +783,9 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
     dialog.done(1);
   });
   f->navAvsender->button(widgets::DataNavigator::Insert)->click();
-  ASSERT_EQ(v->DataSetByName(QStringLiteral("dsetAvsender"))->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(), 8)
+  ASSERT_EQ(
+      v->DataSetByName(QStringLiteral("dsetAvsender"))->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(),
+      8)
       << questions.asked.join(u'\n').toStdString();
 
   // Two journal numbers.
@@ -774,9 +820,11 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
   questions.install();
   questions.asked.clear();
   save(v);
-  EXPECT_TRUE(questions.asked.join(u'\n').contains(QStringLiteral("Temaet er avvist"))) << questions.asked.join(u'\n').toStdString();
+  EXPECT_TRUE(questions.asked.join(u'\n').contains(QStringLiteral("Temaet er avvist")))
+      << questions.asked.join(u'\n').toStdString();
   EXPECT_EQ(stored(logiske), QStringLiteral("1"));
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where journalnr like 'J-%1-%%'").arg(doknr)),
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where journalnr like 'J-%1-%%'")
+                       .arg(doknr)),
             QStringLiteral("0"));
   EXPECT_EQ(tema->state(), db::DataSetState::Insert);
   EXPECT_EQ(tema->fieldByName(QStringLiteral("BESKRIVELSE")).asString(), QStringLiteral("AVVIS"));
@@ -787,25 +835,47 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
   save(v);
   EXPECT_FALSE(session()->inTransaction()) << questions.asked.join(u'\n').toStdString();
   EXPECT_EQ(stored(logiske), QStringLiteral("2"));
-  const QString id = stored(QStringLiteral("select id from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1 and merknad = 'Ny med alt'")
-                                .arg(doknr));
+  const QString id = stored(
+      QStringLiteral("select id from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1 and merknad = 'Ny med alt'")
+          .arg(doknr));
   ASSERT_FALSE(id.isEmpty());
-  EXPECT_EQ(stored(QStringLiteral("select dato || ' ' || id_dokumenttype from dokarkiv.logisk_dokument where id = %1").arg(id)),
+  EXPECT_EQ(stored(QStringLiteral("select dato || ' ' || id_dokumenttype from dokarkiv.logisk_dokument where id = %1")
+                       .arg(id)),
             QStringLiteral("1907-05-06 2"));
-  EXPECT_EQ(stored(QStringLiteral("select string_agg(juridisk_person_id::text, ',') from dokarkiv.avsender where logisk_dokument = %1").arg(id)),
-            QStringLiteral("8"));
-  EXPECT_EQ(stored(QStringLiteral("select string_agg(journalnr, ',' order by journalnr) from dokarkiv.journalnr_for_dokument "
-                                  "where logisk_dokument_id = %1")
+  EXPECT_EQ(
+      stored(QStringLiteral(
+                 "select string_agg(juridisk_person_id::text, ',') from dokarkiv.avsender where logisk_dokument = %1")
+                 .arg(id)),
+      QStringLiteral("8"));
+  EXPECT_EQ(stored(QStringLiteral(
+                       "select string_agg(journalnr, ',' order by journalnr) from dokarkiv.journalnr_for_dokument "
+                       "where logisk_dokument_id = %1")
                        .arg(id)),
             QStringLiteral("J-%1-a,J-%1-b").arg(doknr))
-      << stored(QStringLiteral("select string_agg(journalnr || ':' || logisk_dokument_id, ',') from dokarkiv.journalnr_for_dokument "
-                               "where journalnr like 'J-%1-%%'").arg(doknr)).toStdString() << " id " << id.toStdString();
-  const QString sakId = stored(QStringLiteral("select sak_i_dokument_id from dokarkiv.sak_i_dokument where logisk_dokument_id = %1 and sak_id = 2").arg(id));
+      << stored(
+             QStringLiteral(
+                 "select string_agg(journalnr || ':' || logisk_dokument_id, ',') from dokarkiv.journalnr_for_dokument "
+                 "where journalnr like 'J-%1-%%'")
+                 .arg(doknr))
+             .toStdString()
+      << " id " << id.toStdString();
+  const QString sakId = stored(
+      QStringLiteral(
+          "select sak_i_dokument_id from dokarkiv.sak_i_dokument where logisk_dokument_id = %1 and sak_id = 2")
+          .arg(id));
   ASSERT_FALSE(sakId.isEmpty());
-  EXPECT_EQ(stored(QStringLiteral("select string_agg(beskrivelse, ',') from dokarkiv.tema_for_sak_i_dokument where sak_i_dokument_id = %1").arg(sakId)),
-            QStringLiteral("Skogbruk"));
-  EXPECT_EQ(stored(QStringLiteral("select string_agg(id_sted::text, ',') from dokarkiv.sted_for_sak_i_dokument where sak_i_dokument_id = %1").arg(sakId)),
-            place);
+  EXPECT_EQ(
+      stored(
+          QStringLiteral(
+              "select string_agg(beskrivelse, ',') from dokarkiv.tema_for_sak_i_dokument where sak_i_dokument_id = %1")
+              .arg(sakId)),
+      QStringLiteral("Skogbruk"));
+  EXPECT_EQ(
+      stored(
+          QStringLiteral(
+              "select string_agg(id_sted::text, ',') from dokarkiv.sted_for_sak_i_dokument where sak_i_dokument_id = %1")
+              .arg(sakId)),
+      place);
 }
 
 }  // namespace

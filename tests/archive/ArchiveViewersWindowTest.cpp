@@ -27,24 +27,27 @@ class ArchiveViewersWindowTest : public ViewersWindowTest {
     base = ownBase();
     removeDocuments(base, base + 99);
     adminExec(QStringLiteral("delete from dokarkiv.sak where id between %1 and %2").arg(base).arg(base + 99));
-    adminExec(QStringLiteral("insert into dokarkiv.fysisk_dokument (doknr, id_mappe, registrert) values (%1, 1, '1'), (%2, 2, '1');"
-                             "insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr, merknad, usikker, er_vedlegg, er_kopi) "
-                             "values (%1, %1, 'Fyrste', '0', '0', '0'), (%2, %2, 'Andre', '0', '0', '0');"
-                             "insert into dokarkiv.sak (id, id_hendelse) values (%1, 1), (%2, 2)")
-                  .arg(base)
-                  .arg(base + 1));
+    adminExec(
+        QStringLiteral(
+            "insert into dokarkiv.fysisk_dokument (doknr, id_mappe, registrert) values (%1, 1, '1'), (%2, 2, '1');"
+            "insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr, merknad, usikker, er_vedlegg, er_kopi) "
+            "values (%1, %1, 'Fyrste', '0', '0', '0'), (%2, %2, 'Andre', '0', '0', '0');"
+            "insert into dokarkiv.sak (id, id_hendelse) values (%1, 1), (%2, 2)")
+            .arg(base)
+            .arg(base + 1));
     // The operations of the model, as the program starts them before any model is read.
     InitOXA_MetaData_Operations();
     // The viewers the tables' connections name, made as their packages make them.
     startUser(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_ARKIV")), 3,
               [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
                 if (table->TABELL_ID() == 550) {
-                  caseViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_ToparkSak>(nullptr, user.get(), table->TABELL_ID());
+                  caseViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_ToparkSak>(nullptr, user.get(),
+                                                                                      table->TABELL_ID());
                   viewer = caseViewer;
                   return;
                 }
-                documentViewer =
-                    TOxaObjectViewerFrame::CreateForTable<TOXAV_Arkiv_Dokument>(nullptr, user.get(), table->TABELL_ID());
+                documentViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_Arkiv_Dokument>(nullptr, user.get(),
+                                                                                             table->TABELL_ID());
                 viewer = documentViewer;
               });
     questions.install();
@@ -77,7 +80,8 @@ TEST_F(ArchiveViewersWindowTest, ADocumentIsEditedSavedAndBrowsedInTheSearchWind
   showRow(w);
   ASSERT_NE(documentViewer, nullptr) << messages.join(u'\n').toStdString();
   auto* f = documentViewer->Form();
-  ASSERT_TRUE(waitUntil([&] { return f->edtDoknr->text() == QString::number(base); }, 5000)) << f->edtDoknr->text().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return f->edtDoknr->text() == QString::number(base); }, 5000))
+      << f->edtDoknr->text().toStdString();
   EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("Fyrste"));
 
   typeOver(f->memMerknad, QStringLiteral("Endra i søkevindauget"));
@@ -87,7 +91,8 @@ TEST_F(ArchiveViewersWindowTest, ADocumentIsEditedSavedAndBrowsedInTheSearchWind
 
   f->memMerknad->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
-  EXPECT_TRUE(waitUntil([&] { return f->edtDoknr->text() == QString::number(base + 1); }, 5000)) << f->edtDoknr->text().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return f->edtDoknr->text() == QString::number(base + 1); }, 5000))
+      << f->edtDoknr->text().toStdString();
   EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("Andre"));
 }
 
@@ -107,7 +112,8 @@ TEST_F(ArchiveViewersWindowTest, ACaseIsEditedAndSavedInTheSearchWindow) {
   Q_EMIT hendelse->activated(index);
   caseViewer->UpdateActions();
   pressKey(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(stored(QStringLiteral("select id_hendelse from dokarkiv.sak where id = %1").arg(base)), QStringLiteral("4"));
+  EXPECT_EQ(stored(QStringLiteral("select id_hendelse from dokarkiv.sak where id = %1").arg(base)),
+            QStringLiteral("4"));
   hendelse->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_TRUE(waitUntil([&] { return caseViewer->GetCurrentKey() == QString::number(base + 1); }, 5000));

@@ -53,10 +53,12 @@ class FilerTilServerTest : public ::testing::Test {
     cleanUp();
     arkiv = {documentTableId(), QStringLiteral("DOKARKIV")};
     // Two project folders of the case's own, A and B.
-    adminExec(QStringLiteral("insert into dokarkiv.mappe (id, navn) values (%1, 'Testmappe A %1'), (%2, 'Testmappe B %2');"
-                             "insert into dokarkiv.prosjekt (id, navn, mappe_id) values (%1, 'Test A %1', %1), (%2, 'Test B %2', %2)")
-                 .arg(base + 1)
-                 .arg(base + 2));
+    adminExec(
+        QStringLiteral(
+            "insert into dokarkiv.mappe (id, navn) values (%1, 'Testmappe A %1'), (%2, 'Testmappe B %2');"
+            "insert into dokarkiv.prosjekt (id, navn, mappe_id) values (%1, 'Test A %1', %1), (%2, 'Test B %2', %2)")
+            .arg(base + 1)
+            .arg(base + 2));
     questions.install();
     SetMessagePresenter([this](TL1MessageKind, const QString&, const QString& text) { told << text; });
     SetErrorRoutine([this](const std::exception& e) { reported << QString::fromUtf8(e.what()); });
@@ -76,28 +78,43 @@ class FilerTilServerTest : public ::testing::Test {
   }
   void cleanUp() {
     removeDocuments(base, base + 99);
-    adminExec(QStringLiteral("drop trigger if exists feil_%1 on dokarkiv.dokument_side; drop trigger if exists feil_%1 on dokarkiv.fysisk_dokument").arg(base));
-    adminExec(QStringLiteral("delete from dokarkiv.prosjekt where id between %1 and %2; delete from dokarkiv.mappe where id between %1 and %2")
-                  .arg(base)
-                  .arg(base + 99));
+    adminExec(
+        QStringLiteral(
+            "drop trigger if exists feil_%1 on dokarkiv.dokument_side; drop trigger if exists feil_%1 on dokarkiv.fysisk_dokument")
+            .arg(base));
+    adminExec(
+        QStringLiteral(
+            "delete from dokarkiv.prosjekt where id between %1 and %2; delete from dokarkiv.mappe where id between %1 and %2")
+            .arg(base)
+            .arg(base + 99));
   }
   // A document of the case's own in a folder, with pages files (no picture: the tree does not
   // look at it).
   void document(int dokNr, int mappe, int pages) {
-    adminExec(QStringLiteral("call topark.new_fysisk_dokument(%1, null, %2, null, null, null, null, null); call topark.new_empty_logisk_dokument(%1)")
-                  .arg(dokNr)
-                  .arg(mappe));
+    adminExec(
+        QStringLiteral(
+            "call topark.new_fysisk_dokument(%1, null, %2, null, null, null, null, null); call topark.new_empty_logisk_dokument(%1)")
+            .arg(dokNr)
+            .arg(mappe));
     for (int p = 1; p <= pages; ++p)
-      adminExec(QStringLiteral("with f as (insert into oxa_felles.media_fil (mediakort_tabell_id, mediakort_id, format_id) values (%1, %2, 1) returning mediafil_id) "
-                               "insert into dokarkiv.dokument_side (mediafil_id, doknr, sidenummer) select mediafil_id, %2, %3 from f")
-                    .arg(arkiv.tabellId)
-                    .arg(dokNr)
-                    .arg(p));
+      adminExec(
+          QStringLiteral(
+              "with f as (insert into oxa_felles.media_fil (mediakort_tabell_id, mediakort_id, format_id) values (%1, %2, 1) returning mediafil_id) "
+              "insert into dokarkiv.dokument_side (mediafil_id, doknr, sidenummer) select mediafil_id, %2, %3 from f")
+              .arg(arkiv.tabellId)
+              .arg(dokNr)
+              .arg(p));
   }
   QString value(const QString& sql) { return adminValue(sql); }
-  QString folderOf(int dokNr) { return value(QStringLiteral("select id_mappe from dokarkiv.fysisk_dokument where doknr = %1").arg(dokNr)); }
+  QString folderOf(int dokNr) {
+    return value(QStringLiteral("select id_mappe from dokarkiv.fysisk_dokument where doknr = %1").arg(dokNr));
+  }
   int pageFiles(int dokNr) {
-    return value(QStringLiteral("select count(*) from oxa_felles.media_fil where mediakort_tabell_id = %1 and mediakort_id = %2").arg(arkiv.tabellId).arg(dokNr)).toInt();
+    return value(QStringLiteral(
+                     "select count(*) from oxa_felles.media_fil where mediakort_tabell_id = %1 and mediakort_id = %2")
+                     .arg(arkiv.tabellId)
+                     .arg(dokNr))
+        .toInt();
   }
 
   // The child of a node (or top node) by its name; fails the case when missing.
@@ -131,7 +148,9 @@ class FilerTilServerTest : public ::testing::Test {
     }
     return node;
   }
-  QStringList project(int id) { return {QStringLiteral("Prosjektmapper"), QStringLiteral("Test %1 %2").arg(id == base + 1 ? "A" : "B").arg(id)}; }
+  QStringList project(int id) {
+    return {QStringLiteral("Prosjektmapper"), QStringLiteral("Test %1 %2").arg(id == base + 1 ? "A" : "B").arg(id)};
+  }
 
   // The drag a user makes: the data the source view gives for its node, then enter, move and
   // drop on the target node of the tree.
@@ -193,7 +212,8 @@ struct Tree {
   Tree(const std::shared_ptr<IOxaDBServices>& services, const TToparkArkiv& arkiv, int sortering = 0) {
     widget.resize(600, 700);
     widget.show();
-    felles = std::make_shared<TMappeTre_NodeKontroller_FellesImp>(services, arkiv, &widget, [sortering] { return sortering; });
+    felles = std::make_shared<TMappeTre_NodeKontroller_FellesImp>(services, arkiv, &widget,
+                                                                  [sortering] { return sortering; });
     rot = std::make_unique<TMappeTre_NodeKontroller_VirtuellRot>(felles);
     rot->Refresh();
   }
@@ -217,7 +237,8 @@ TEST_F(FilerTilServerTest, TheTreeShowsTheDemoArchiveAsItIsExpanded) {
     QTreeWidgetItem* nordland = child(tree, gaard, QStringLiteral("Nordland"));
     ASSERT_NE(nordland, nullptr);
     EXPECT_EQ(names(nordland), (QStringList{"Bodø", "Vestvågøy"}));
-    EXPECT_EQ(names(child(tree, gaard, QStringLiteral("Rogaland"))), (QStringList{"Haugesund", "Hå", "Stavanger", "Strand"}));
+    EXPECT_EQ(names(child(tree, gaard, QStringLiteral("Rogaland"))),
+              (QStringList{"Haugesund", "Hå", "Stavanger", "Strand"}));
     // Farms only when the municipality is expanded: in proper case, by name or by number.
     QTreeWidgetItem* vestvaagoey = child(tree, nordland, QStringLiteral("Vestvågøy"));
     EXPECT_EQ(vestvaagoey->childCount(), 0);
@@ -238,24 +259,33 @@ TEST_F(FilerTilServerTest, TheTreeShowsTheDemoArchiveAsItIsExpanded) {
   EXPECT_EQ(names(storeBorg), (QStringList{"2000", "2001"}));
   QTreeWidgetItem* d2001 = child(tree, storeBorg, QStringLiteral("2001"));
   EXPECT_EQ(d2001->text(2), QStringLiteral("Dokument"));
-  const QString firstPage = value(QStringLiteral("select min(mediafil_id) from dokarkiv.dokument_side where doknr = 2001 and sidenummer = 1"));
-  const QString secondPage = value(QStringLiteral("select min(mediafil_id) from dokarkiv.dokument_side where doknr = 2001 and sidenummer = 2"));
+  const QString firstPage = value(
+      QStringLiteral("select min(mediafil_id) from dokarkiv.dokument_side where doknr = 2001 and sidenummer = 1"));
+  const QString secondPage = value(
+      QStringLiteral("select min(mediafil_id) from dokarkiv.dokument_side where doknr = 2001 and sidenummer = 2"));
   EXPECT_EQ(names(d2001), (QStringList{QStringLiteral("Side: 1  (mediagruppeid: %1)").arg(firstPage),
-                                        QStringLiteral("Side: 2  (mediagruppeid: %1)").arg(secondPage)}));
+                                       QStringLiteral("Side: 2  (mediagruppeid: %1)").arg(secondPage)}));
   QTreeWidgetItem* page1 = d2001->child(0);
   EXPECT_EQ(page1->text(2), QStringLiteral("Side (Mediagruppe)"));
   expand(tree, page1);
-  const QStringList copies = value(QStringLiteral("select string_agg(mediafil_id::text, ',' order by mediafil_id) from dokarkiv.dokument_side where doknr = 2001 and sidenummer = 1")).split(',');
+  const QStringList copies =
+      value(
+          QStringLiteral(
+              "select string_agg(mediafil_id::text, ',' order by mediafil_id) from dokarkiv.dokument_side where doknr = 2001 and sidenummer = 1"))
+          .split(',');
   ASSERT_EQ(copies.size(), 2);
   EXPECT_EQ(names(page1), (QStringList{QStringLiteral("image/tiff, TIFF  Mediaobjekt: %1").arg(copies[0]),
-                                        QStringLiteral("image/tiff, TIFF  Mediaobjekt: %1").arg(copies[1])}));
+                                       QStringLiteral("image/tiff, TIFF  Mediaobjekt: %1").arg(copies[1])}));
   // A page file without its number is a page of its own, named with "?".
   QTreeWidgetItem* lilleBorg = child(tree, storeBorg->parent(), QStringLiteral("Lille Borg"));
   expand(tree, lilleBorg);
   QTreeWidgetItem* d2002 = child(tree, lilleBorg, QStringLiteral("2002"));
   ASSERT_EQ(d2002->childCount(), 4);
-  const QString noNumber = value(QStringLiteral("select f.mediafil_id from oxa_felles.media_fil f left join dokarkiv.dokument_side s using (mediafil_id) "
-                                                "where f.mediakort_tabell_id = %1 and f.mediakort_id = 2002 and s.mediafil_id is null").arg(arkiv.tabellId));
+  const QString noNumber = value(
+      QStringLiteral(
+          "select f.mediafil_id from oxa_felles.media_fil f left join dokarkiv.dokument_side s using (mediafil_id) "
+          "where f.mediakort_tabell_id = %1 and f.mediakort_id = 2002 and s.mediafil_id is null")
+          .arg(arkiv.tabellId));
   EXPECT_EQ(d2002->child(3)->text(0), QStringLiteral("Side: ?  (mediagruppeid: %1)").arg(noNumber));
   // A project's folder: a document with pages and one without, which has nothing to expand.
   QTreeWidgetItem* baat = path(tree, {"Prosjektmapper", "Nordlandsbåten"});
@@ -334,7 +364,9 @@ TEST_F(FilerTilServerTest, ADocumentIsMovedByADragAndOnlyTheMoveIsCommitted) {
   questions.answers = {QMessageBox::No};
   EXPECT_TRUE(drop(tree, tree->mimeData({child(tree, a, QString::number(base + 10))}), b));
   ASSERT_EQ(questions.asked.size(), 1);
-  EXPECT_EQ(questions.asked[0], QStringLiteral("Er du sikker på at du ønsker å flytte dokument: %1\ntil: Test B %2?").arg(base + 10).arg(base + 2));
+  EXPECT_EQ(questions.asked[0], QStringLiteral("Er du sikker på at du ønsker å flytte dokument: %1\ntil: Test B %2?")
+                                    .arg(base + 10)
+                                    .arg(base + 2));
   EXPECT_EQ(folderOf(base + 10), QString::number(base + 1));
   // "Yes" moves it, commits only that, and both folders show it where it is now.
   EXPECT_TRUE(drop(tree, tree->mimeData({child(tree, a, QString::number(base + 10))}), b));
@@ -355,7 +387,8 @@ TEST_F(FilerTilServerTest, ADocumentIsMovedByADragAndOnlyTheMoveIsCommitted) {
   EXPECT_TRUE(drop(tree, tree->mimeData({child(tree, a, QString::number(base + 11))}), b));
   ASSERT_EQ(reported.size(), 1);
   EXPECT_TRUE(reported[0].contains(QStringLiteral("finnes ikke"))) << reported[0].toStdString();
-  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where doknr = %1").arg(base + 11)), QStringLiteral("0"));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where doknr = %1").arg(base + 11)),
+            QStringLiteral("0"));
   EXPECT_EQ(folderOf(base + 10), QString::number(base + 2));
   EXPECT_EQ(folderOf(base + 50), QString::number(base + 1));
 }
@@ -364,7 +397,8 @@ TEST_F(FilerTilServerTest, PopupMenusOpenAndDelete) {
   document(base + 20, base + 1, 3);
   document(base + 21, base + 1, 1);
   QList<std::tuple<int, int, int>> opened;
-  SetToparkDokumentAapner([&](TOxaMetaData_Table*, const TToparkArkiv& a, int dokNr, const std::shared_ptr<IToparkDocumentViewerArgument>& arg) {
+  SetToparkDokumentAapner([&](TOxaMetaData_Table*, const TToparkArkiv& a, int dokNr,
+                              const std::shared_ptr<IToparkDocumentViewerArgument>& arg) {
     EXPECT_EQ(a, arkiv);
     opened << std::make_tuple(dokNr, arg ? int(arg->GetViewType()) : 0, arg ? arg->GetID() : 0);
   });
@@ -384,7 +418,10 @@ TEST_F(FilerTilServerTest, PopupMenusOpenAndDelete) {
   QTreeWidgetItem* page2 = doc->child(1);
   popup(tree, page2, QStringLiteral("Åpne Dokumentside (default kopi)"), &offered);
   EXPECT_EQ(offered, (QStringList{"Åpne Dokumentside (default kopi)", "Slett Dokumentside"}));
-  const int page2Id = value(QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = %1 and sidenummer = 2").arg(base + 20)).toInt();
+  const int page2Id = value(QStringLiteral(
+                                "select mediafil_id from dokarkiv.dokument_side where doknr = %1 and sidenummer = 2")
+                                .arg(base + 20))
+                          .toInt();
   ASSERT_EQ(opened.size(), 2);
   EXPECT_EQ(opened[1], std::make_tuple(base + 20, 2, page2Id));
   expand(tree, page2);
@@ -395,21 +432,30 @@ TEST_F(FilerTilServerTest, PopupMenusOpenAndDelete) {
 
   // A page deleted: the question, then that page alone, committed; the others keep their numbers.
   popup(tree, page2, QStringLiteral("Slett Dokumentside"));
-  EXPECT_EQ(questions.asked.value(0), QStringLiteral("Er du sikker på at du ønsker å slette denne siden (alle dens innskannede versjoner)?"));
-  EXPECT_EQ(value(QStringLiteral("select string_agg(sidenummer::text, ',' order by sidenummer) from dokarkiv.dokument_side where doknr = %1").arg(base + 20)),
-            QStringLiteral("1,3"));
+  EXPECT_EQ(questions.asked.value(0),
+            QStringLiteral("Er du sikker på at du ønsker å slette denne siden (alle dens innskannede versjoner)?"));
+  EXPECT_EQ(
+      value(
+          QStringLiteral(
+              "select string_agg(sidenummer::text, ',' order by sidenummer) from dokarkiv.dokument_side where doknr = %1")
+              .arg(base + 20)),
+      QStringLiteral("1,3"));
   doc = child(tree, a, QString::number(base + 20));
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->childCount(), 2);
   // A document deleted: "No" keeps it; "Yes" deletes it with everything of it.
   questions.answers = {QMessageBox::No};
   popup(tree, child(tree, a, QString::number(base + 21)), QStringLiteral("Slett Dokument"));
-  EXPECT_EQ(questions.asked.value(1), QStringLiteral("Er du sikker på at du ønsker å slette dette dokumentet? (NB: Dokumentkopier og all info "
-                                                     "vedrørende dette dokumentet blir da slettet.)"));
+  EXPECT_EQ(questions.asked.value(1),
+            QStringLiteral("Er du sikker på at du ønsker å slette dette dokumentet? (NB: Dokumentkopier og all info "
+                           "vedrørende dette dokumentet blir da slettet.)"));
   EXPECT_EQ(pageFiles(base + 21), 1);
   popup(tree, child(tree, a, QString::number(base + 21)), QStringLiteral("Slett Dokument"));
-  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where doknr = %1").arg(base + 21)), QStringLiteral("0"));
-  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1").arg(base + 21)), QStringLiteral("0"));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where doknr = %1").arg(base + 21)),
+            QStringLiteral("0"));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1")
+                      .arg(base + 21)),
+            QStringLiteral("0"));
   EXPECT_EQ(pageFiles(base + 21), 0);
   EXPECT_EQ(names(a), QStringList{QString::number(base + 20)});
   EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
@@ -493,9 +539,11 @@ TEST_F(FilerTilServerTest, TheArchiveThatRecordsFileNamesNumbersTheDocumentFromI
   QTreeWidgetItem* a = path(w->MappeTre(), project(base + 1));
   EXPECT_TRUE(drop(w->MappeTre(), w->Lokal()->Model()->mimeData({fileIndex}), a));
   ASSERT_TRUE(waitUntil([&] { return !w->Sender(); }, 120000));
-  const QString dokNr = value(QStringLiteral("select doknr from dokarkiv.fysisk_dokument where id_mappe = %1").arg(base + 1));
+  const QString dokNr = value(
+      QStringLiteral("select doknr from dokarkiv.fysisk_dokument where id_mappe = %1").arg(base + 1));
   ASSERT_FALSE(dokNr.isEmpty()) << reported.join('\n').toStdString() << told.join('\n').toStdString();
-  EXPECT_EQ(value(QStringLiteral("select dokfilnavn from dokarkiv.fysisk_dokument where doknr = %1").arg(dokNr)), QStringLiteral("skanning.tif"));
+  EXPECT_EQ(value(QStringLiteral("select dokfilnavn from dokarkiv.fysisk_dokument where doknr = %1").arg(dokNr)),
+            QStringLiteral("skanning.tif"));
   EXPECT_EQ(pageFiles(dokNr.toInt()), 2);
   removeDocuments(dokNr.toInt(), dokNr.toInt());
 
@@ -513,10 +561,14 @@ TEST_F(FilerTilServerTest, TheArchiveThatRecordsFileNamesNumbersTheDocumentFromI
   ASSERT_TRUE(index2.isValid());
   EXPECT_TRUE(drop(w->MappeTre(), w->Lokal()->Model()->mimeData({index2}), a));
   ASSERT_TRUE(waitUntil([&] { return !w->Sender(); }, 120000));
-  adminExec(QStringLiteral("drop trigger feil_%1 on dokarkiv.fysisk_dokument; drop function dokarkiv.feil_%1()").arg(base));
-  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where id_mappe = %1").arg(base + 1)), QStringLiteral("0"));
-  EXPECT_EQ(value(QStringLiteral("select count(*) from oxa_felles.media_fil f where f.mediakort_tabell_id = %1 "
-                                 "and not exists (select 1 from dokarkiv.fysisk_dokument d where d.doknr = f.mediakort_id)").arg(arkiv.tabellId)),
+  adminExec(
+      QStringLiteral("drop trigger feil_%1 on dokarkiv.fysisk_dokument; drop function dokarkiv.feil_%1()").arg(base));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where id_mappe = %1").arg(base + 1)),
+            QStringLiteral("0"));
+  EXPECT_EQ(value(QStringLiteral(
+                      "select count(*) from oxa_felles.media_fil f where f.mediakort_tabell_id = %1 "
+                      "and not exists (select 1 from dokarkiv.fysisk_dokument d where d.doknr = f.mediakort_id)")
+                      .arg(arkiv.tabellId)),
             QStringLiteral("0"));
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told[0].contains(QStringLiteral("Filnavnet er avvist"))) << told[0].toStdString();
@@ -538,10 +590,11 @@ TEST_F(FilerTilServerTest, TheMultipleWindowReplacesPagesAndKeepsWhatFails) {
   writeScan(dir.filePath(QStringLiteral("skann/%1.tif").arg(base + 60)), mixedPages(1, 90, 120));
   writeScan(dir.filePath(QStringLiteral("skann/abc.tif")), mixedPages(1, 90, 120));
   // The server refuses the pages of one document.
-  adminExec(QStringLiteral("create or replace function dokarkiv.feil_%1() returns trigger language plpgsql as "
-                           "$$ begin raise exception 'Tjeneren nekter side for %2'; end $$;"
-                           "create trigger feil_%1 before insert on dokarkiv.dokument_side for each row when (new.doknr = %2) "
-                           "execute function dokarkiv.feil_%1()")
+  adminExec(QStringLiteral(
+                "create or replace function dokarkiv.feil_%1() returns trigger language plpgsql as "
+                "$$ begin raise exception 'Tjeneren nekter side for %2'; end $$;"
+                "create trigger feil_%1 before insert on dokarkiv.dokument_side for each row when (new.doknr = %2) "
+                "execute function dokarkiv.feil_%1()")
                 .arg(base)
                 .arg(base + 42));
 
@@ -569,13 +622,15 @@ TEST_F(FilerTilServerTest, TheMultipleWindowReplacesPagesAndKeepsWhatFails) {
   QTreeWidgetItem* a = path(dialog.MappeTre(), project(base + 1));
   dialog.MappeTre()->setCurrentItem(a);
   EXPECT_TRUE(send->isEnabled());
-  EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lblMappe"))->text(), QStringLiteral("Mappe: Prosjektmapper\\Test A %1").arg(base + 1));
+  EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lblMappe"))->text(),
+            QStringLiteral("Mappe: Prosjektmapper\\Test A %1").arg(base + 1));
 
   // The document in another folder is named before anything is sent; "No" sends nothing.
   questions.answers = {QMessageBox::No};
   QTest::mouseClick(send, Qt::LeftButton);
   ASSERT_EQ(questions.asked.size(), 1);
-  EXPECT_TRUE(questions.asked[0].contains(QStringLiteral("%1: Testmappe B %2").arg(base + 44).arg(base + 2))) << questions.asked[0].toStdString();
+  EXPECT_TRUE(questions.asked[0].contains(QStringLiteral("%1: Testmappe B %2").arg(base + 44).arg(base + 2)))
+      << questions.asked[0].toStdString();
   EXPECT_FALSE(questions.asked[0].contains(QString::number(base + 40)));
   EXPECT_EQ(pageFiles(base + 40), 1);
   EXPECT_EQ(dialog.Overfores()->count(), 5);
@@ -588,26 +643,33 @@ TEST_F(FilerTilServerTest, TheMultipleWindowReplacesPagesAndKeepsWhatFails) {
   // Four replaced, each where it lies; the refused one keeps its old page and stays, marked.
   for (int i : {0, 1, 3, 4}) {
     EXPECT_EQ(pageFiles(base + 40 + i), 2) << i;
-    EXPECT_EQ(value(QStringLiteral("select string_agg(sidenummer::text, ',' order by sidenummer) from dokarkiv.dokument_side where doknr = %1").arg(base + 40 + i)),
-              QStringLiteral("1,2"));
+    EXPECT_EQ(
+        value(
+            QStringLiteral(
+                "select string_agg(sidenummer::text, ',' order by sidenummer) from dokarkiv.dokument_side where doknr = %1")
+                .arg(base + 40 + i)),
+        QStringLiteral("1,2"));
   }
   EXPECT_EQ(folderOf(base + 44), QString::number(base + 2));
   EXPECT_EQ(pageFiles(base + 42), 1);
   ASSERT_EQ(dialog.Overfores()->count(), 1);
   QListWidgetItem* failed = dialog.Overfores()->item(0);
   EXPECT_EQ(failed->text(), files[2]);
-  EXPECT_TRUE(failed->toolTip().contains(QStringLiteral("Tjeneren nekter side for %1").arg(base + 42))) << failed->toolTip().toStdString();
+  EXPECT_TRUE(failed->toolTip().contains(QStringLiteral("Tjeneren nekter side for %1").arg(base + 42)))
+      << failed->toolTip().toStdString();
   EXPECT_EQ(tabs->tabText(0), QStringLiteral("Filer som skal overføres (1)"));
   EXPECT_EQ(dialog.IkkeOverfores()->count(), 2);
   // No split page is left on this machine, whatever the outcome.
-  EXPECT_TRUE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << QDir(tmp).entryList().join(',').toStdString();
+  EXPECT_TRUE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+      << QDir(tmp).entryList().join(',').toStdString();
   EXPECT_TRUE(send->isEnabled());
   EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
   // "Nullstill" empties both lists.
   QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnNullstill")), Qt::LeftButton);
   EXPECT_EQ(dialog.Overfores()->count() + dialog.IkkeOverfores()->count(), 0);
   EXPECT_EQ(tabs->tabText(0), QStringLiteral("Filer som skal overføres"));
-  adminExec(QStringLiteral("drop trigger feil_%1 on dokarkiv.dokument_side; drop function dokarkiv.feil_%1()").arg(base));
+  adminExec(
+      QStringLiteral("drop trigger feil_%1 on dokarkiv.dokument_side; drop function dokarkiv.feil_%1()").arg(base));
   qunsetenv("TMPDIR");
 }
 
@@ -624,17 +686,21 @@ TEST_F(FilerTilServerTest, ADatabaseErrorWhileSortingIsShownAsOne) {
 
 TEST_F(FilerTilServerTest, ACopyWhoseFormatCannotBeReadIsShownWithTheError) {
   document(base + 80, base + 1, 0);
-  adminExec(QStringLiteral("with f as (insert into oxa_felles.media_fil (mediakort_tabell_id, mediakort_id, format_id, bilde) "
-                           "values (%1, %2, 1, row(null, 'image/tiff', 4242, %3, 0, 'TIFF')::compat.ordimage) returning mediafil_id) "
-                           "insert into dokarkiv.dokument_side (mediafil_id, doknr, sidenummer) select mediafil_id, %2, 1 from f")
-                .arg(arkiv.tabellId)
-                .arg(base + 80)
-                .arg(base));
+  adminExec(
+      QStringLiteral(
+          "with f as (insert into oxa_felles.media_fil (mediakort_tabell_id, mediakort_id, format_id, bilde) "
+          "values (%1, %2, 1, row(null, 'image/tiff', 4242, %3, 0, 'TIFF')::compat.ordimage) returning mediafil_id) "
+          "insert into dokarkiv.dokument_side (mediafil_id, doknr, sidenummer) select mediafil_id, %2, 1 from f")
+          .arg(arkiv.tabellId)
+          .arg(base + 80)
+          .arg(base));
   // The server cannot read this copy's format (the archive's schema comes first on the path).
-  adminExec(QStringLiteral("create or replace function dokarkiv.getmimetype(p compat.ordimage) returns varchar language plpgsql as "
-                           "$$ begin if p.width = 4242 and p.height = %1 then raise exception 'Formatet kan ikke leses'; end if; "
-                           "return compat.getmimetype(p); end $$; grant execute on function dokarkiv.getmimetype(compat.ordimage) to public")
-                .arg(base));
+  adminExec(
+      QStringLiteral(
+          "create or replace function dokarkiv.getmimetype(p compat.ordimage) returns varchar language plpgsql as "
+          "$$ begin if p.width = 4242 and p.height = %1 then raise exception 'Formatet kan ikke leses'; end if; "
+          "return compat.getmimetype(p); end $$; grant execute on function dokarkiv.getmimetype(compat.ordimage) to public")
+          .arg(base));
   Tree t(demo->services, arkiv);
   QTreeWidgetItem* a = path(&t.widget, project(base + 1));
   expand(&t.widget, a);
@@ -644,7 +710,8 @@ TEST_F(FilerTilServerTest, ACopyWhoseFormatCannotBeReadIsShownWithTheError) {
   expand(&t.widget, doc->child(0));
   adminExec(QStringLiteral("drop function dokarkiv.getmimetype(compat.ordimage)"));
   // The copy is there, without its format, and the user is told why.
-  const QString id = value(QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = %1").arg(base + 80));
+  const QString id = value(
+      QStringLiteral("select mediafil_id from dokarkiv.dokument_side where doknr = %1").arg(base + 80));
   ASSERT_EQ(doc->child(0)->childCount(), 1);
   EXPECT_EQ(doc->child(0)->child(0)->text(0), QStringLiteral("Mediaobjekt: %1").arg(id));
   ASSERT_EQ(reported.size(), 1);

@@ -34,7 +34,10 @@ void writeScan(const QString& path, const std::vector<FixturePage>& pages) {
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bit ? 1 : 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, rgb ? 3 : 1);
     // Scanners write one-bit pages white on black as zero and compress them.
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, bit ? PHOTOMETRIC_MINISWHITE : rgb ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 bit   ? PHOTOMETRIC_MINISWHITE
+                 : rgb ? PHOTOMETRIC_RGB
+                       : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, bit ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
@@ -54,7 +57,8 @@ void writeScan(const QString& path, const std::vector<FixturePage>& pages) {
           case PageKind::Grey: row[x] = grey(x, y, n); break;
           case PageKind::FewColours: {
             // Six colours in bands: a page that fits a palette.
-            static const uint8_t colours[6][3] = {{255, 255, 255}, {0, 0, 0}, {200, 30, 30}, {30, 160, 40}, {20, 40, 200}, {250, 220, 90}};
+            static const uint8_t colours[6][3] = {{255, 255, 255}, {0, 0, 0},     {200, 30, 30},
+                                                  {30, 160, 40},   {20, 40, 200}, {250, 220, 90}};
             const auto* c = colours[(x / 11 + y / 13 + uint32_t(n)) % 6];
             std::copy(c, c + 3, row.begin() + ptrdiff_t(x) * 3);
             break;
@@ -78,7 +82,8 @@ std::vector<uint32_t> rgbaOf(const QString& path, int page) {
   if (!tif) return {};
   std::vector<uint32_t> out;
   uint32_t w = 0, h = 0;
-  if (TIFFSetDirectory(tif, tdir_t(page)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
+  if (TIFFSetDirectory(tif, tdir_t(page)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
+      TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
     out.resize(size_t(w) * h);
     if (!TIFFReadRGBAImageOriented(tif, w, h, out.data(), ORIENTATION_TOPLEFT, 0)) out.clear();
   }

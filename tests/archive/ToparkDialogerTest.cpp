@@ -58,11 +58,13 @@ class ToparkDialogerTest : public ::testing::Test {
     base = ownBase();
     cleanUp();
     adminExec(QStringLiteral("insert into dokarkiv.fysisk_dokument (doknr, id_mappe) values (%1, 1)").arg(base + 1));
-    adminExec(QStringLiteral("insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr) values (%1, %1)").arg(base + 1));
+    adminExec(
+        QStringLiteral("insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr) values (%1, %1)").arg(base + 1));
     // A case of the test's own: the demo's cases are counted by the operations' tests beside it.
     adminExec(QStringLiteral("insert into dokarkiv.sak (id) values (%1)").arg(base + 1));
     adminExec(QStringLiteral("insert into dokarkiv.sak_i_dokument (sak_i_dokument_id, logisk_dokument_id, sak_id) "
-                             "values (%1, %1, %1)").arg(base + 1));
+                             "values (%1, %1, %1)")
+                  .arg(base + 1));
     client.sakIDokument = base + 1;
     marker = uniqueName(QStringLiteral("Person"));
     SetMessagePresenter([this](TL1MessageKind, const QString&, const QString& text) { told << text; });
@@ -76,13 +78,15 @@ class ToparkDialogerTest : public ::testing::Test {
   }
   void cleanUp() {
     adminExec(QStringLiteral("delete from dokarkiv.sted_for_sak_i_dokument where sak_i_dokument_id between %1 and %2")
-                  .arg(base).arg(base + 99));
+                  .arg(base)
+                  .arg(base + 99));
     removeDocuments(base, base + 99);
     adminExec(QStringLiteral("delete from dokarkiv.sak where id between %1 and %2").arg(base).arg(base + 99));
   }
   QString placesOfCase() {
     return adminValue(QStringLiteral("select coalesce(string_agg(id_sted::text, ',' order by id_sted), '') "
-                                     "from dokarkiv.sted_for_sak_i_dokument where sak_i_dokument_id = %1").arg(base + 1));
+                                     "from dokarkiv.sted_for_sak_i_dokument where sak_i_dokument_id = %1")
+                          .arg(base + 1));
   }
   static widgets::DataGrid* grid(TfrmToparkStedVelger* d) { return d->ui->gridSteder; }
   static QString focusedName(TfrmToparkStedVelger* d) {
@@ -125,7 +129,8 @@ class ToparkDialogerTest : public ::testing::Test {
 };
 
 TEST_F(ToparkDialogerTest, ThePickerAddsPlacesOfTheMunicipalityByTypingClickingAndDoubleClicking) {
-  const int stavanger = adminValue(QStringLiteral("select count(*) from dokarkiv.admsted1 where id_kommune = 1103")).toInt();
+  const int stavanger =
+      adminValue(QStringLiteral("select count(*) from dokarkiv.admsted1 where id_kommune = 1103")).toInt();
   const int all = adminValue(QStringLiteral("select count(*) from dokarkiv.admsted1")).toInt();
   pick(1103, [&](TfrmToparkStedVelger* d) {
     EXPECT_TRUE(d->ui->chkBegrensTilKommune->isChecked());
@@ -221,7 +226,8 @@ TEST_F(ToparkDialogerTest, ANewPersonIsMadeTrimmedAndCommittedOnItsOwn) {
   // The window has a change of its own pending: the person's commit must not take it along.
   TTopark pending(demo.session.get());
   QVariant pendingId;
-  pending.NewJuridiskPerson(pendingId, QVariant(), QStringLiteral("0"), QString(marker + QStringLiteral(" uferdig")), QVariant());
+  pending.NewJuridiskPerson(pendingId, QVariant(), QStringLiteral("0"), QString(marker + QStringLiteral(" uferdig")),
+                            QVariant());
 
   QString navn = QStringLiteral("  ") + marker + QStringLiteral(" Hansen  ");
   const int id = newPerson(demo, navn, [&](TfrmToparkPerson* d) {
@@ -237,10 +243,13 @@ TEST_F(ToparkDialogerTest, ANewPersonIsMadeTrimmedAndCommittedOnItsOwn) {
   });
   ASSERT_GT(id, 0);
   EXPECT_EQ(navn, marker + QStringLiteral(" Hansen"));
-  EXPECT_EQ(adminValue(QStringLiteral("select navn || '|' || coalesce(adresse, '-') || '|' || coalesce(stilling, '-') || '|' || "
-                                      "coalesce(er_institutt, 'null') from dokarkiv.juridisk_person where id = %1").arg(id)),
+  EXPECT_EQ(adminValue(QStringLiteral(
+                           "select navn || '|' || coalesce(adresse, '-') || '|' || coalesce(stilling, '-') || '|' || "
+                           "coalesce(er_institutt, 'null') from dokarkiv.juridisk_person where id = %1")
+                           .arg(id)),
             marker + QStringLiteral(" Hansen|Vik, Stavanger|-|null"));
-  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from dokarkiv.juridisk_person where navn = '%1 uferdig'").arg(marker)),
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select count(*) from dokarkiv.juridisk_person where navn = '%1 uferdig'").arg(marker)),
             QStringLiteral("0"));
   EXPECT_TRUE(demo.session->inTransaction());
 }
@@ -262,12 +271,15 @@ TEST_F(ToparkDialogerTest, ANewPersonWithoutNameIsRefusedAndCancelIsTheSilentAbo
             QStringLiteral("1"));
 
   navn = marker + QStringLiteral(" Avbrutt");
-  EXPECT_THROW(newPerson(demo, navn, [&](TfrmToparkPerson* d) {
-    EXPECT_EQ(d->ui->edtNavn->text(), marker + QStringLiteral(" Avbrutt"));
-    QTest::mouseClick(d->ui->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-  }), EAbort);
+  EXPECT_THROW(newPerson(demo, navn,
+                         [&](TfrmToparkPerson* d) {
+                           EXPECT_EQ(d->ui->edtNavn->text(), marker + QStringLiteral(" Avbrutt"));
+                           QTest::mouseClick(d->ui->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+                         }),
+               EAbort);
   // Counted by this case's own name: the binary's other cases add persons side by side.
-  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from dokarkiv.juridisk_person where navn like '%1%%'").arg(marker + QStringLiteral(" Avbrutt"))),
+  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from dokarkiv.juridisk_person where navn like '%1%%'")
+                           .arg(marker + QStringLiteral(" Avbrutt"))),
             QStringLiteral("0"));
   EXPECT_EQ(navn, marker + QStringLiteral(" Avbrutt"));
 }

@@ -28,8 +28,8 @@ using namespace oxa::test;
 
 namespace {
 
-constexpr int kTwelve = 53012;     // 12 pages: grey scan, JPEG display copy, black-and-white copy
-constexpr int kFifty = 53050;      // 50 grey scans
+constexpr int kTwelve = 53012;  // 12 pages: grey scan, JPEG display copy, black-and-white copy
+constexpr int kFifty = 53050;   // 50 grey scans
 constexpr int kNoPages = 53000;
 
 class ToparkMultiPageSaveTest : public ::testing::Test {
@@ -43,16 +43,21 @@ class ToparkMultiPageSaveTest : public ::testing::Test {
   // The media files the filter must give, in the order of the file, asked of the database apart
   // from the program.
   QStringList expectedFiles(int dokNr, int filter) {
-    const QString base = QStringLiteral(
-        "from oxa_felles.media_fil f join dokarkiv.dokument_side s on s.mediafil_id = f.mediafil_id "
-        "where f.mediakort_tabell_id = %1 and f.mediakort_id = %2").arg(tableId).arg(dokNr);
+    const QString base =
+        QStringLiteral("from oxa_felles.media_fil f join dokarkiv.dokument_side s on s.mediafil_id = f.mediafil_id "
+                       "where f.mediakort_tabell_id = %1 and f.mediakort_id = %2")
+            .arg(tableId)
+            .arg(dokNr);
     QString sql;
     if (filter == 0)
-      sql = QStringLiteral("select string_agg(f.mediafil_id::text, ',' order by s.sidenummer, (f.bilde).fileformat, f.mediafil_id) ") + base;
+      sql =
+          QStringLiteral(
+              "select string_agg(f.mediafil_id::text, ',' order by s.sidenummer, (f.bilde).fileformat, f.mediafil_id) ") +
+          base;
     else if (filter == 1)
       sql = QStringLiteral("select string_agg(id::text, ',' order by nr) from (select distinct on (s.sidenummer) "
-                           "s.sidenummer nr, f.mediafil_id id ") + base +
-            QStringLiteral(" order by s.sidenummer, s.fremvisning desc, f.mediafil_id) v");
+                           "s.sidenummer nr, f.mediafil_id id ") +
+            base + QStringLiteral(" order by s.sidenummer, s.fremvisning desc, f.mediafil_id) v");
     else
       sql = QStringLiteral("select string_agg(f.mediafil_id::text, ',' order by s.sidenummer, f.mediafil_id) ") + base +
             QStringLiteral(" and f.orig_filnamn like '%\\_bw.tif'");
@@ -61,8 +66,9 @@ class ToparkMultiPageSaveTest : public ::testing::Test {
   }
   QImage stored(const QString& mediafilId) {
     const QByteArray hex =
-        adminValue(QStringLiteral("select encode(getcontent(bilde), 'hex') from oxa_felles.media_fil where mediafil_id = %1")
-                       .arg(mediafilId))
+        adminValue(
+            QStringLiteral("select encode(getcontent(bilde), 'hex') from oxa_felles.media_fil where mediafil_id = %1")
+                .arg(mediafilId))
             .toLatin1();
     return QImage::fromData(QByteArray::fromHex(hex));
   }
@@ -148,7 +154,8 @@ TEST_F(ToparkMultiPageSaveTest, AFailureAtPageSevenLeavesTheChosenFileAsItWas) {
     if (index == 6) throw Exception(QStringLiteral("Disken er full"));
   }));
   EXPECT_FALSE(QFile::exists(path));
-  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+      << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told.at(0).contains(QStringLiteral("Disken er full"))) << told.at(0).toStdString();
 
@@ -191,13 +198,15 @@ TEST_F(ToparkMultiPageSaveTest, TheWindowsUncommittedChangeOutlivesTheSave) {
   change.execute();
   ASSERT_TRUE(s.inTransaction());
 
-  ASSERT_TRUE(save(kTwelve, vfDefaultVersjon, dir.filePath(QStringLiteral("hel.tif")))) << told.join(u'\n').toStdString();
+  ASSERT_TRUE(save(kTwelve, vfDefaultVersjon, dir.filePath(QStringLiteral("hel.tif"))))
+      << told.join(u'\n').toStdString();
   EXPECT_TRUE(s.inTransaction());
   EXPECT_EQ(rows(), 1);
 
-  EXPECT_FALSE(save(kTwelve, vfDefaultVersjon, dir.filePath(QStringLiteral("halv.tif")), [](int index, const TToparkSide&) {
-    if (index == 6) throw Exception(QStringLiteral("Disken er full"));
-  }));
+  EXPECT_FALSE(
+      save(kTwelve, vfDefaultVersjon, dir.filePath(QStringLiteral("halv.tif")), [](int index, const TToparkSide&) {
+        if (index == 6) throw Exception(QStringLiteral("Disken er full"));
+      }));
   EXPECT_TRUE(s.inTransaction());
   EXPECT_EQ(rows(), 1);
   s.rollback();
@@ -252,7 +261,9 @@ TEST_F(ToparkMultiPageSaveTest, ThePageListNamesEachVersionByThePictureItHasNow)
                                 "from dokarkiv.dokument_sider(:tabell, :doknr, :filter, %1) "
                                 "with ordinality d(bildeid, sidenr, format, innholdsformat, n) where d.sidenr = 1")
                      .arg(ascending ? QStringLiteral("true") : QStringLiteral("false")),
-                 {{QStringLiteral("tabell"), tableId}, {QStringLiteral("doknr"), kTwelve}, {QStringLiteral("filter"), filter}});
+                 {{QStringLiteral("tabell"), tableId},
+                  {QStringLiteral("doknr"), kTwelve},
+                  {QStringLiteral("filter"), filter}});
   };
   EXPECT_EQ(listed(vfAlleVersjoner, true), QStringLiteral("%1:JFIF,%2:TIFF,%3:TIFF").arg(copy, tiffs[0], tiffs[1]));
 
@@ -285,11 +296,14 @@ TEST_F(ToparkMultiPageSaveTest, ThePageListNamesEachVersionByThePictureItHasNow)
       }
       // Every version listed carries its picture's format.
       const QString counts = value(
-          QStringLiteral("select count(*) || ' ' || count(*) filter (where d.format is distinct from coalesce((f.bilde).fileformat, '')) "
-                         "from dokarkiv.dokument_sider(:tabell, :doknr, :filter, %1) d "
-                         "join oxa_felles.media_fil f on f.mediafil_id = d.bildeid")
+          QStringLiteral(
+              "select count(*) || ' ' || count(*) filter (where d.format is distinct from coalesce((f.bilde).fileformat, '')) "
+              "from dokarkiv.dokument_sider(:tabell, :doknr, :filter, %1) d "
+              "join oxa_felles.media_fil f on f.mediafil_id = d.bildeid")
               .arg(ascending ? QStringLiteral("true") : QStringLiteral("false")),
-          {{QStringLiteral("tabell"), tableId}, {QStringLiteral("doknr"), kTwelve}, {QStringLiteral("filter"), c.filter}});
+          {{QStringLiteral("tabell"), tableId},
+           {QStringLiteral("doknr"), kTwelve},
+           {QStringLiteral("filter"), c.filter}});
       EXPECT_EQ(counts, QStringLiteral("%1 0").arg(c.versions));
     }
   }
@@ -298,7 +312,8 @@ TEST_F(ToparkMultiPageSaveTest, ThePageListNamesEachVersionByThePictureItHasNow)
 }
 
 TEST_F(ToparkMultiPageSaveTest, AnUnknownFilterIsRefused) {
-  EXPECT_THROW(TToparkMultiPageOperation_Save(demo.services, tableId, kTwelve, 3, dir.filePath(QStringLiteral("x.tif"))),
+  EXPECT_THROW(TToparkMultiPageOperation_Save(demo.services, tableId, kTwelve, 3,
+                                              dir.filePath(QStringLiteral("x.tif"))),
                std::exception);
   EXPECT_THROW(ToparkSider(demo.services, tableId, kTwelve, -1), std::exception);
 }

@@ -77,7 +77,8 @@ class ToparkOperasjonerTest : public ::testing::Test {
     gui->OnCreateViewer = [](TOxaMetaData_Table*, TObjectViewerState, IOXAObjectViewer*&) {};
     controller->GUIController = gui;
     controller->SetActive(true);
-    dokumenter = controller->GetMetaData()->FindTableByName(QStringLiteral("FYSISK_DOKUMENT"), QStringLiteral("DOKARKIV"));
+    dokumenter = controller->GetMetaData()->FindTableByName(QStringLiteral("FYSISK_DOKUMENT"),
+                                                            QStringLiteral("DOKARKIV"));
     ASSERT_NE(dokumenter, nullptr);
     previous = HasApplication() ? GetApplication() : nullptr;
     SetApplication(std::make_shared<ArchiveApplication>(controller.get()));
@@ -111,8 +112,10 @@ class ToparkOperasjonerTest : public ::testing::Test {
       EXPECT_TRUE(QTest::qWaitForWindowExposed(pick));
       pick->grab().save(artifactDir() + QStringLiteral("/archive_velg_sak.png"));
       QTreeView* view = g->view();
-      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(pickRow, 0)).center());
-      QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(pickRow, 0)).center());
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                        view->visualRect(view->model()->index(pickRow, 0)).center());
+      QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                         view->visualRect(view->model()->index(pickRow, 0)).center());
       return;
     }
     if (auto* box = qobject_cast<QMessageBox*>(&d)) {
@@ -167,8 +170,9 @@ class ToparkOperasjonerTest : public ::testing::Test {
     return nullptr;
   }
   QStringList documentsOfCase(int sak) {
-    return adminValue(QStringLiteral("select string_agg(distinct l.fysisk_dokument_nr::text, ',') from dokarkiv.logisk_dokument l "
-                                     "join dokarkiv.sak_i_dokument s on s.logisk_dokument_id = l.id where s.sak_id = %1")
+    return adminValue(QStringLiteral(
+                          "select string_agg(distinct l.fysisk_dokument_nr::text, ',') from dokarkiv.logisk_dokument l "
+                          "join dokarkiv.sak_i_dokument s on s.logisk_dokument_id = l.id where s.sak_id = %1")
                           .arg(sak))
         .split(u',');
   }
@@ -236,7 +240,8 @@ TEST_F(ToparkOperasjonerTest, TheDocumentsOfTheCaseOpenAsAListThatCannotChange) 
   ASSERT_EQ(TfrmObjektRedigering::OpenWindows().size(), 2);
   TfrmObjektRedigering* list = TfrmObjektRedigering::OpenWindows().last();
   EXPECT_EQ(list->windowTitle(), QStringLiteral("Dokumenter vedrørende sak 5301  (Kjøp av båtnaust)"));
-  ASSERT_TRUE(waitUntil([&] { return !list->IsSearching() && list->KeyField(); }, 20000)) << told.join(u'\n').toStdString();
+  ASSERT_TRUE(waitUntil([&] { return !list->IsSearching() && list->KeyField(); }, 20000))
+      << told.join(u'\n').toStdString();
   QStringList shown = keysShown(list);
   shown.sort();
   QStringList want = documentsOfCase(5301);
@@ -283,7 +288,9 @@ TEST_F(ToparkOperasjonerTest, ADocumentInTwoCasesAsksWhichAndSeveralMarkedUseThe
 }
 
 TEST_F(ToparkOperasjonerTest, ADocumentWithoutCasesSaysSo) {
-  adminExec(QStringLiteral("insert into dokarkiv.fysisk_dokument (doknr, id_mappe) values (%1, 1) on conflict do nothing").arg(ownBase() + 7));
+  adminExec(
+      QStringLiteral("insert into dokarkiv.fysisk_dokument (doknr, id_mappe) values (%1, 1) on conflict do nothing")
+          .arg(ownBase() + 7));
   TfrmObjektRedigering* w = windowWithKeys({QString::number(ownBase() + 7)});
   markKeys(w, {QString::number(ownBase() + 7)});
   QAction* same = entry(w, QStringLiteral("Vis dokumenter for samme sak"));
@@ -317,9 +324,10 @@ TEST_F(ToparkOperasjonerTest, TheSimpleQueryListCarriesItsSqlAndRefusesChanges) 
   EXPECT_TRUE(messageOf([&] { list.GetObjectIDsSQLQuery(); }).contains(QStringLiteral("Ikkje implementert")));
   EXPECT_EQ(list.GetQueryText(), QStringLiteral("select 2"));
   EXPECT_EQ(ToparkSakListeSQL(dokumenter, 5301),
-            QStringLiteral("SELECT FYSISK_DOKUMENT.DOKNR FROM DOKARKIV.SAK_I_DOKUMENT, DOKARKIV.LOGISK_DOKUMENT, "
-                           "DOKARKIV.FYSISK_DOKUMENT WHERE FYSISK_DOKUMENT.DOKNR=LOGISK_DOKUMENT.FYSISK_DOKUMENT_NR AND "
-                           "LOGISK_DOKUMENT.ID=SAK_I_DOKUMENT.LOGISK_DOKUMENT_ID AND SAK_I_DOKUMENT.SAK_ID =5301"));
+            QStringLiteral(
+                "SELECT FYSISK_DOKUMENT.DOKNR FROM DOKARKIV.SAK_I_DOKUMENT, DOKARKIV.LOGISK_DOKUMENT, "
+                "DOKARKIV.FYSISK_DOKUMENT WHERE FYSISK_DOKUMENT.DOKNR=LOGISK_DOKUMENT.FYSISK_DOKUMENT_NR AND "
+                "LOGISK_DOKUMENT.ID=SAK_I_DOKUMENT.LOGISK_DOKUMENT_ID AND SAK_I_DOKUMENT.SAK_ID =5301"));
 }
 
 }  // namespace

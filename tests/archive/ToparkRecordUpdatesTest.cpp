@@ -36,10 +36,11 @@ class ToparkRecordUpdatesTest : public ::testing::Test {
         "exception when duplicate_object then null; end; "
         "begin create trigger test_avvik before insert on dokarkiv.tema_for_sak_i_dokument for each row execute function dokarkiv.test_avvik_tekst(); "
         "exception when duplicate_object then null; end; end $$"));
-    adminExec(QStringLiteral("insert into dokarkiv.fysisk_dokument (doknr, id_mappe) values (%1, 1); "
-                             "insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr) values (%1, %1); "
-                             "insert into dokarkiv.sak_i_dokument (sak_i_dokument_id, logisk_dokument_id, sak_id, hendelse_id) "
-                             "values (%1, %1, 1, 1)")
+    adminExec(QStringLiteral(
+                  "insert into dokarkiv.fysisk_dokument (doknr, id_mappe) values (%1, 1); "
+                  "insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr) values (%1, %1); "
+                  "insert into dokarkiv.sak_i_dokument (sak_i_dokument_id, logisk_dokument_id, sak_id, hendelse_id) "
+                  "values (%1, %1, 1, 1)")
                   .arg(base));
     questions.install();
   }
@@ -47,9 +48,11 @@ class ToparkRecordUpdatesTest : public ::testing::Test {
     sets.clear();
     demo.reset();
     removeDocuments(base, base + 99);
-    adminExec(QStringLiteral("delete from dokarkiv.logisk_dokument where id between %1 and %2 or fysisk_dokument_nr between %1 and %2")
-                  .arg(base)
-                  .arg(base + 99));
+    adminExec(
+        QStringLiteral(
+            "delete from dokarkiv.logisk_dokument where id between %1 and %2 or fysisk_dokument_nr between %1 and %2")
+            .arg(base)
+            .arg(base + 99));
   }
 
   db::DataSet& open(const QString& sql, TToparkApplyRecord operation) {
@@ -62,7 +65,9 @@ class ToparkRecordUpdatesTest : public ::testing::Test {
   }
   // What another session sees: only what was committed.
   QString committed(const QString& sql) { return adminValue(sql.contains(QLatin1String("%1")) ? sql.arg(base) : sql); }
-  void set(db::DataSet& ds, const char* field, const QVariant& v) { ds.fieldByName(QString::fromLatin1(field)).setValue(v); }
+  void set(db::DataSet& ds, const char* field, const QVariant& v) {
+    ds.fieldByName(QString::fromLatin1(field)).setValue(v);
+  }
 
   int base = 0;
   std::unique_ptr<ArchiveDemo> demo = std::make_unique<ArchiveDemo>();
@@ -74,26 +79,33 @@ class ToparkRecordUpdatesTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ToparkRecordUpdatesTest, PhysicalDocumentIsMadeChangedAndDeletedAfterItsQuestions) {
-  auto& ds = open(QStringLiteral("select * from fysisk_dokument where doknr between %1 + 1 and %1 + 9"), ToparkApplyFysiskDokument);
+  auto& ds = open(QStringLiteral("select * from fysisk_dokument where doknr between %1 + 1 and %1 + 9"),
+                  ToparkApplyFysiskDokument);
   ds.insert();
   set(ds, "DOKNR", base + 1);
   set(ds, "ID_MAPPE", 2);
   set(ds, "ANTALLSIDER", 5);
   ds.post();
-  EXPECT_EQ(committed(QStringLiteral("select id_mappe || '/' || antallsider from dokarkiv.fysisk_dokument where doknr = %1 + 1")),
+  EXPECT_EQ(committed(QStringLiteral(
+                "select id_mappe || '/' || antallsider from dokarkiv.fysisk_dokument where doknr = %1 + 1")),
             QStringLiteral("2/5"));
   ds.edit();
   set(ds, "ANTALLSIDER", 6);
   ds.post();
-  EXPECT_EQ(committed(QStringLiteral("select antallsider from dokarkiv.fysisk_dokument where doknr = %1 + 1")), QStringLiteral("6"));
+  EXPECT_EQ(committed(QStringLiteral("select antallsider from dokarkiv.fysisk_dokument where doknr = %1 + 1")),
+            QStringLiteral("6"));
   ds.deleteRecord();
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where doknr = %1 + 1")), QStringLiteral("0"));
+  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where doknr = %1 + 1")),
+            QStringLiteral("0"));
   const QString n = QString::number(base + 1);
-  EXPECT_EQ(questions.asked,
-            (QStringList{QStringLiteral("Er du sikker på at du ønsker å opprette et nytt (fysisk) dokument?"),
-                         QStringLiteral("Er du sikker på at du ønsker å oppdatere (fysisk) dokument med doknr=") + n,
-                         QStringLiteral("Er du sikker på at du ønsker å slette (fysisk) dokument med doknr=") + n +
-                             QStringLiteral("?\n\n(Dette vil slette alle dets eventulle logiske dokumenter samt innskannede kopier av disse)")}));
+  EXPECT_EQ(
+      questions.asked,
+      (QStringList{
+          QStringLiteral("Er du sikker på at du ønsker å opprette et nytt (fysisk) dokument?"),
+          QStringLiteral("Er du sikker på at du ønsker å oppdatere (fysisk) dokument med doknr=") + n,
+          QStringLiteral("Er du sikker på at du ønsker å slette (fysisk) dokument med doknr=") + n +
+              QStringLiteral(
+                  "?\n\n(Dette vil slette alle dets eventulle logiske dokumenter samt innskannede kopier av disse)")}));
 }
 
 TEST_F(ToparkRecordUpdatesTest, LogicalDocumentTakesTheIdThePackageGave) {
@@ -106,17 +118,22 @@ TEST_F(ToparkRecordUpdatesTest, LogicalDocumentTakesTheIdThePackageGave) {
   ds.post();
   const QVariant id = ds.fieldByName(QStringLiteral("ID")).value();
   ASSERT_FALSE(id.isNull());
-  EXPECT_EQ(committed(QStringLiteral("select merknad || '/' || dato from dokarkiv.logisk_dokument where id = ") + id.toString()),
+  EXPECT_EQ(committed(QStringLiteral("select merknad || '/' || dato from dokarkiv.logisk_dokument where id = ") +
+                      id.toString()),
             QStringLiteral("Nytt brev/1899-12-24"));
   ds.edit();
   set(ds, "MERKNAD", QStringLiteral("Endra brev"));
   ds.post();
-  EXPECT_EQ(committed(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = ") + id.toString()), QStringLiteral("Endra brev"));
+  EXPECT_EQ(committed(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = ") + id.toString()),
+            QStringLiteral("Endra brev"));
   ds.deleteRecord();
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.logisk_dokument where id = ") + id.toString()), QStringLiteral("0"));
-  EXPECT_EQ(questions.asked.value(1), QStringLiteral("Er du sikker på at du ønsker å oppdatere logisk_dokument med id=") + id.toString());
-  EXPECT_EQ(questions.asked.value(2), QStringLiteral("Er du sikker på at du ønsker å slette logisk_dokument med id=") + id.toString() +
-                                          QStringLiteral("\n\n(Dette vil også slette eventuelle innskannede kopier av dette dokumentet)"));
+  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.logisk_dokument where id = ") + id.toString()),
+            QStringLiteral("0"));
+  EXPECT_EQ(questions.asked.value(1),
+            QStringLiteral("Er du sikker på at du ønsker å oppdatere logisk_dokument med id=") + id.toString());
+  EXPECT_EQ(questions.asked.value(2),
+            QStringLiteral("Er du sikker på at du ønsker å slette logisk_dokument med id=") + id.toString() +
+                QStringLiteral("\n\n(Dette vil også slette eventuelle innskannede kopier av dette dokumentet)"));
 }
 
 TEST_F(ToparkRecordUpdatesTest, SendersAndReceiversAreFoundByTheirOldPerson) {
@@ -126,10 +143,14 @@ TEST_F(ToparkRecordUpdatesTest, SendersAndReceiversAreFoundByTheirOldPerson) {
     QStringList questions;
   };
   const Case cases[] = {
-      {"avsender", ToparkApplyAvsender,
-       {QStringLiteral("Ny avsender?"), QStringLiteral("Oppdatere avsender?"), QStringLiteral("Er du sikker på at du ønsker å slette denne avsenderen?")}},
-      {"mottaker", ToparkApplyMottaker,
-       {QStringLiteral("Ny mottaker?"), QStringLiteral("Oppdatere mottaker?"), QStringLiteral("Er du sikker på at du ønsker å slette denne mottakeren?")}},
+      {"avsender",
+       ToparkApplyAvsender,
+       {QStringLiteral("Ny avsender?"), QStringLiteral("Oppdatere avsender?"),
+        QStringLiteral("Er du sikker på at du ønsker å slette denne avsenderen?")}},
+      {"mottaker",
+       ToparkApplyMottaker,
+       {QStringLiteral("Ny mottaker?"), QStringLiteral("Oppdatere mottaker?"),
+        QStringLiteral("Er du sikker på at du ønsker å slette denne mottakeren?")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
@@ -155,7 +176,8 @@ TEST_F(ToparkRecordUpdatesTest, SendersAndReceiversAreFoundByTheirOldPerson) {
 }
 
 TEST_F(ToparkRecordUpdatesTest, CaseInDocumentWithItsThemesPlacesTypesAndRanges) {
-  auto& sak = open(QStringLiteral("select * from sak_i_dokument where logisk_dokument_id = %1 and sak_i_dokument_id <> %1"),
+  auto& sak = open(QStringLiteral(
+                       "select * from sak_i_dokument where logisk_dokument_id = %1 and sak_i_dokument_id <> %1"),
                    ToparkApplySakIDokument);
   sak.insert();
   set(sak, "LOGISK_DOKUMENT_ID", base);
@@ -167,11 +189,13 @@ TEST_F(ToparkRecordUpdatesTest, CaseInDocumentWithItsThemesPlacesTypesAndRanges)
   sak.edit();
   set(sak, "HENDELSE_ID", 3);
   sak.post();
-  EXPECT_EQ(committed(QStringLiteral("select hendelse_id from dokarkiv.sak_i_dokument where sak_i_dokument_id = ") + sid.toString()),
+  EXPECT_EQ(committed(QStringLiteral("select hendelse_id from dokarkiv.sak_i_dokument where sak_i_dokument_id = ") +
+                      sid.toString()),
             QStringLiteral("3"));
 
   // A theme with a quote in it is found again by its text.
-  auto& tema = open(QStringLiteral("select * from tema_for_sak_i_dokument where sak_i_dokument_id = %1"), ToparkApplyTemaForSakIDokument);
+  auto& tema = open(QStringLiteral("select * from tema_for_sak_i_dokument where sak_i_dokument_id = %1"),
+                    ToparkApplyTemaForSakIDokument);
   tema.insert();
   set(tema, "SAK_I_DOKUMENT_ID", base);
   set(tema, "BESKRIVELSE", QStringLiteral("Kari's gard"));
@@ -179,11 +203,14 @@ TEST_F(ToparkRecordUpdatesTest, CaseInDocumentWithItsThemesPlacesTypesAndRanges)
   tema.edit();
   set(tema, "BESKRIVELSE", QStringLiteral("Karis gard"));
   tema.post();
-  EXPECT_EQ(committed(QStringLiteral("select string_agg(beskrivelse, ',') from dokarkiv.tema_for_sak_i_dokument where sak_i_dokument_id = %1")),
-            QStringLiteral("Karis gard"));
+  EXPECT_EQ(
+      committed(QStringLiteral(
+          "select string_agg(beskrivelse, ',') from dokarkiv.tema_for_sak_i_dokument where sak_i_dokument_id = %1")),
+      QStringLiteral("Karis gard"));
   tema.deleteRecord();
 
-  auto& sted = open(QStringLiteral("select * from sted_for_sak_i_dokument where sak_i_dokument_id = %1"), ToparkApplyStedForSakIDokument);
+  auto& sted = open(QStringLiteral("select * from sted_for_sak_i_dokument where sak_i_dokument_id = %1"),
+                    ToparkApplyStedForSakIDokument);
   sted.insert();
   set(sted, "SAK_I_DOKUMENT_ID", base);
   set(sted, "ID_STED", 101);
@@ -191,11 +218,14 @@ TEST_F(ToparkRecordUpdatesTest, CaseInDocumentWithItsThemesPlacesTypesAndRanges)
   sted.edit();
   set(sted, "ID_STED", 103);
   sted.post();
-  EXPECT_EQ(committed(QStringLiteral("select string_agg(id_sted::text, ',') from dokarkiv.sted_for_sak_i_dokument where sak_i_dokument_id = %1")),
-            QStringLiteral("103"));
+  EXPECT_EQ(
+      committed(QStringLiteral(
+          "select string_agg(id_sted::text, ',') from dokarkiv.sted_for_sak_i_dokument where sak_i_dokument_id = %1")),
+      QStringLiteral("103"));
   sted.deleteRecord();
 
-  auto& type = open(QStringLiteral("select * from arkivtype_i_sak_i_dokument where sak_i_dokument_id = %1"), ToparkApplyArkivtypeISakIDokument);
+  auto& type = open(QStringLiteral("select * from arkivtype_i_sak_i_dokument where sak_i_dokument_id = %1"),
+                    ToparkApplyArkivtypeISakIDokument);
   type.insert();
   set(type, "SAK_I_DOKUMENT_ID", base);
   set(type, "ARKIVTYPE_ID", 2);
@@ -204,11 +234,14 @@ TEST_F(ToparkRecordUpdatesTest, CaseInDocumentWithItsThemesPlacesTypesAndRanges)
   type.edit();
   set(type, "ANTALL", 7);
   type.post();
-  EXPECT_EQ(committed(QStringLiteral("select arkivtype_id || '/' || antall from dokarkiv.arkivtype_i_sak_i_dokument where sak_i_dokument_id = %1")),
-            QStringLiteral("2/7"));
+  EXPECT_EQ(
+      committed(QStringLiteral(
+          "select arkivtype_id || '/' || antall from dokarkiv.arkivtype_i_sak_i_dokument where sak_i_dokument_id = %1")),
+      QStringLiteral("2/7"));
   type.deleteRecord();
 
-  auto& range = open(QStringLiteral("select * from gjenstand_i_sak_i_dokument where sak_i_dokument_id = %1"), ToparkApplyGjenstandISakIDokument);
+  auto& range = open(QStringLiteral("select * from gjenstand_i_sak_i_dokument where sak_i_dokument_id = %1"),
+                     ToparkApplyGjenstandISakIDokument);
   range.insert();
   set(range, "ID", base + 10);
   set(range, "SAK_I_DOKUMENT_ID", base);
@@ -218,22 +251,30 @@ TEST_F(ToparkRecordUpdatesTest, CaseInDocumentWithItsThemesPlacesTypesAndRanges)
   range.edit();
   set(range, "MUSEUMSNR_TIL", QStringLiteral("SM.30"));
   range.post();
-  EXPECT_EQ(committed(QStringLiteral("select id || ':' || museumsnr_fra || '-' || museumsnr_til from dokarkiv.gjenstand_i_sak_i_dokument where sak_i_dokument_id = %1")),
-            QStringLiteral("%1:SM.10-SM.30").arg(base + 10));
+  EXPECT_EQ(
+      committed(QStringLiteral(
+          "select id || ':' || museumsnr_fra || '-' || museumsnr_til from dokarkiv.gjenstand_i_sak_i_dokument where sak_i_dokument_id = %1")),
+      QStringLiteral("%1:SM.10-SM.30").arg(base + 10));
   range.deleteRecord();
   sak.deleteRecord();
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.tema_for_sak_i_dokument t, dokarkiv.sted_for_sak_i_dokument s, "
-                                     "dokarkiv.arkivtype_i_sak_i_dokument a, dokarkiv.gjenstand_i_sak_i_dokument g "
-                                     "where %1 in (t.sak_i_dokument_id, s.sak_i_dokument_id, a.sak_i_dokument_id, g.sak_i_dokument_id)")),
+  EXPECT_EQ(committed(QStringLiteral(
+                "select count(*) from dokarkiv.tema_for_sak_i_dokument t, dokarkiv.sted_for_sak_i_dokument s, "
+                "dokarkiv.arkivtype_i_sak_i_dokument a, dokarkiv.gjenstand_i_sak_i_dokument g "
+                "where %1 in (t.sak_i_dokument_id, s.sak_i_dokument_id, a.sak_i_dokument_id, g.sak_i_dokument_id)")),
             QStringLiteral("0"));
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.sak_i_dokument where sak_i_dokument_id = ") + sid.toString()), QStringLiteral("0"));
+  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.sak_i_dokument where sak_i_dokument_id = ") +
+                      sid.toString()),
+            QStringLiteral("0"));
   EXPECT_EQ(questions.asked,
             (QStringList{QStringLiteral("Ny sak i dokument?"), QStringLiteral("Oppdatere sak i dokument?"),
-                         QStringLiteral("Nytt tema for sak i dokument?"), QStringLiteral("Oppdatere tema for sak i dokument?"),
+                         QStringLiteral("Nytt tema for sak i dokument?"),
+                         QStringLiteral("Oppdatere tema for sak i dokument?"),
                          QStringLiteral("Er du sikker på at du ønsker å fjerne dette temaet fra denne saken?"),
-                         QStringLiteral("Nytt sted for sak i dokument?"), QStringLiteral("Oppdatere sted for sak i dokument?"),
+                         QStringLiteral("Nytt sted for sak i dokument?"),
+                         QStringLiteral("Oppdatere sted for sak i dokument?"),
                          QStringLiteral("Er du sikker på at du ønsker å fjerne dette stedet fra denne saken?"),
-                         QStringLiteral("Ny arkivtype i sak dokument?"), QStringLiteral("Oppdatere arkivtype vedrørende sak i dokument?"),
+                         QStringLiteral("Ny arkivtype i sak dokument?"),
+                         QStringLiteral("Oppdatere arkivtype vedrørende sak i dokument?"),
                          QStringLiteral("Er du sikker på at du ønsker å fjerne denne arkivtypen fra denne saken?"),
                          QStringLiteral("Ny gjenstand i sak dokument?"),
                          QStringLiteral("Er du sikker på at du ønsker å oppdatere denne gjenstanden (i sak)?"),
@@ -242,7 +283,8 @@ TEST_F(ToparkRecordUpdatesTest, CaseInDocumentWithItsThemesPlacesTypesAndRanges)
 }
 
 TEST_F(ToparkRecordUpdatesTest, JournalNumbersAreAskedAboutOnlyWhenRemoved) {
-  auto& ds = open(QStringLiteral("select * from journalnr_for_dokument where logisk_dokument_id = %1"), ToparkApplyJournalnrForDokument);
+  auto& ds = open(QStringLiteral("select * from journalnr_for_dokument where logisk_dokument_id = %1"),
+                  ToparkApplyJournalnrForDokument);
   ds.insert();
   set(ds, "LOGISK_DOKUMENT_ID", base);
   set(ds, "JOURNALNR", QStringLiteral("J-12/1"));
@@ -251,16 +293,21 @@ TEST_F(ToparkRecordUpdatesTest, JournalNumbersAreAskedAboutOnlyWhenRemoved) {
   set(ds, "JOURNALNR", QStringLiteral("J-12/2"));
   ds.post();
   EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join(QLatin1Char('|')).toStdString();
-  EXPECT_EQ(committed(QStringLiteral("select string_agg(journalnr, ',') from dokarkiv.journalnr_for_dokument where logisk_dokument_id = %1")),
-            QStringLiteral("J-12/2"));
+  EXPECT_EQ(
+      committed(QStringLiteral(
+          "select string_agg(journalnr, ',') from dokarkiv.journalnr_for_dokument where logisk_dokument_id = %1")),
+      QStringLiteral("J-12/2"));
   // A journal number does not move to another document by an edit.
   ds.edit();
   set(ds, "LOGISK_DOKUMENT_ID", base + 1);
   EXPECT_THROW(ds.post(), EAssertionFailed);
   ds.cancel();
   ds.deleteRecord();
-  EXPECT_EQ(questions.asked, QStringList{QStringLiteral("Er du sikker på at du ønsker å fjerne dette journalnummeret fra dette dokumentet?")});
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where logisk_dokument_id = %1")), QStringLiteral("0"));
+  EXPECT_EQ(questions.asked, QStringList{QStringLiteral(
+                                 "Er du sikker på at du ønsker å fjerne dette journalnummeret fra dette dokumentet?")});
+  EXPECT_EQ(committed(
+                QStringLiteral("select count(*) from dokarkiv.journalnr_for_dokument where logisk_dokument_id = %1")),
+            QStringLiteral("0"));
 }
 
 TEST_F(ToparkRecordUpdatesTest, NoOrCancelAbandonsThePostAndKeepsTheRow) {
@@ -275,7 +322,8 @@ TEST_F(ToparkRecordUpdatesTest, NoOrCancelAbandonsThePostAndKeepsTheRow) {
     EXPECT_FALSE(demo->session->inTransaction());
   }
   ds.cancel();
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.avsender where logisk_dokument = %1")), QStringLiteral("0"));
+  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.avsender where logisk_dokument = %1")),
+            QStringLiteral("0"));
   // Locks and refreshes are the data set's own: nothing is asked and nothing applied.
   QString rowId;
   bool applied = true;
@@ -289,7 +337,8 @@ TEST_F(ToparkRecordUpdatesTest, NoOrCancelAbandonsThePostAndKeepsTheRow) {
 TEST_F(ToparkRecordUpdatesTest, AFailedInsertLeavesNothingEvenAfterACommit) {
   // The package answers another id than the row's: the post fails, and the range it inserted goes
   // with it, also when the session commits afterwards; trying again makes one range, not two.
-  auto& range = open(QStringLiteral("select * from gjenstand_i_sak_i_dokument where sak_i_dokument_id = %1"), ToparkApplyGjenstandISakIDokument);
+  auto& range = open(QStringLiteral("select * from gjenstand_i_sak_i_dokument where sak_i_dokument_id = %1"),
+                     ToparkApplyGjenstandISakIDokument);
   range.insert();
   set(range, "ID", base + 20);
   set(range, "SAK_I_DOKUMENT_ID", base);
@@ -297,11 +346,15 @@ TEST_F(ToparkRecordUpdatesTest, AFailedInsertLeavesNothingEvenAfterACommit) {
   EXPECT_THROW(range.post(), EAssertionFailed);
   EXPECT_EQ(range.state(), db::DataSetState::Insert);
   demo->session->commit();
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.gjenstand_i_sak_i_dokument where sak_i_dokument_id = %1")), QStringLiteral("0"));
+  EXPECT_EQ(committed(QStringLiteral(
+                "select count(*) from dokarkiv.gjenstand_i_sak_i_dokument where sak_i_dokument_id = %1")),
+            QStringLiteral("0"));
   set(range, "MUSEUMSNR_FRA", QStringLiteral("SM.1"));
   range.post();
-  EXPECT_EQ(committed(QStringLiteral("select string_agg(id::text, ',') from dokarkiv.gjenstand_i_sak_i_dokument where sak_i_dokument_id = %1")),
-            QString::number(base + 20));
+  EXPECT_EQ(
+      committed(QStringLiteral(
+          "select string_agg(id::text, ',') from dokarkiv.gjenstand_i_sak_i_dokument where sak_i_dokument_id = %1")),
+      QString::number(base + 20));
 
   // The theme cannot be found again after the routine stored it: the same, inside a transaction
   // that holds other work of the user's, which stays.
@@ -310,7 +363,8 @@ TEST_F(ToparkRecordUpdatesTest, AFailedInsertLeavesNothingEvenAfterACommit) {
   doc.edit();
   set(doc, "ANTALLSIDER", 12);
   doc.post();
-  auto& tema = open(QStringLiteral("select * from tema_for_sak_i_dokument where sak_i_dokument_id = %1"), ToparkApplyTemaForSakIDokument);
+  auto& tema = open(QStringLiteral("select * from tema_for_sak_i_dokument where sak_i_dokument_id = %1"),
+                    ToparkApplyTemaForSakIDokument);
   tema.setCommitOnPost(false);
   tema.insert();
   set(tema, "SAK_I_DOKUMENT_ID", base);
@@ -322,6 +376,9 @@ TEST_F(ToparkRecordUpdatesTest, AFailedInsertLeavesNothingEvenAfterACommit) {
     EXPECT_EQ(e.message(), QStringLiteral("Unable to get rowid for table: TEMA_FOR_SAK_I_DOKUMENT."));
   }
   demo->session->commit();
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.tema_for_sak_i_dokument where sak_i_dokument_id = %1")), QStringLiteral("0"));
-  EXPECT_EQ(committed(QStringLiteral("select antallsider from dokarkiv.fysisk_dokument where doknr = %1")), QStringLiteral("12"));
+  EXPECT_EQ(committed(
+                QStringLiteral("select count(*) from dokarkiv.tema_for_sak_i_dokument where sak_i_dokument_id = %1")),
+            QStringLiteral("0"));
+  EXPECT_EQ(committed(QStringLiteral("select antallsider from dokarkiv.fysisk_dokument where doknr = %1")),
+            QStringLiteral("12"));
 }

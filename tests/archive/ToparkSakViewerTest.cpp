@@ -34,7 +34,8 @@ class ToparkSakViewerTest : public ::testing::Test {
   void SetUp() override {
     base = ownBase();
     adminExec(QStringLiteral("delete from dokarkiv.sak where id between %1 and %2").arg(base).arg(base + 99));
-    adminExec(QStringLiteral("insert into dokarkiv.sak (id, id_hendelse) values (%1, 1), (%2, 2)").arg(base).arg(base + 1));
+    adminExec(
+        QStringLiteral("insert into dokarkiv.sak (id, id_hendelse) values (%1, 1), (%2, 2)").arg(base).arg(base + 1));
     questions.install();
   }
   void TearDown() override {
@@ -45,15 +46,19 @@ class ToparkSakViewerTest : public ::testing::Test {
     if (!made.isEmpty()) adminExec(QStringLiteral("delete from dokarkiv.sak where id in (%1)").arg(made.join(u',')));
   }
   TOXAV_ToparkSak* open(const QStringList& keys) {
-    demos.push_back(std::make_unique<ViewerDemo>(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_ARKIV")), 3));
-    hosts.push_back(showHost(TOxaObjectViewerFrame::FrameClass<TOXAV_ToparkSak>(QStringLiteral("TOXAV_ToparkSak")), *demos.back(),
-                             kCaseTable, keys, QSize(520, 240)));
+    demos.push_back(std::make_unique<ViewerDemo>(userSession(QStringLiteral("registrator"),
+                                                             QStringLiteral("OXA_BRUKER, OXA_ARKIV")),
+                                                 3));
+    hosts.push_back(showHost(TOxaObjectViewerFrame::FrameClass<TOXAV_ToparkSak>(QStringLiteral("TOXAV_ToparkSak")),
+                             *demos.back(), kCaseTable, keys, QSize(520, 240)));
     return dynamic_cast<TOXAV_ToparkSak*>(hosts.back()->viewer());
   }
   QString event(int id) {
     return stored(QStringLiteral("select coalesce(id_hendelse::text, '-') from dokarkiv.sak where id = %1").arg(id));
   }
-  QString eventText(int id) { return stored(QStringLiteral("select beskrivelse from dokarkiv.hendelse where id = %1").arg(id)); }
+  QString eventText(int id) {
+    return stored(QStringLiteral("select beskrivelse from dokarkiv.hendelse where id = %1").arg(id));
+  }
 
   int base = 0;
   QStringList made;
@@ -115,7 +120,7 @@ TEST_F(ToparkSakViewerTest, ANewCaseIsMadeOnlyWhenSaved) {
   v->UpdateActions();
   pressKey(Qt::Key_S, Qt::ControlModifier);
   const QString key = v->GetCurrentKey();
-  ASSERT_FALSE(key.isEmpty()) << questions.asked.join(u'\n').toStdString() ;
+  ASSERT_FALSE(key.isEmpty()) << questions.asked.join(u'\n').toStdString();
   made << key;
   EXPECT_EQ(v->ui->edtSaksNr->text(), key);
   EXPECT_EQ(event(key.toInt()), QStringLiteral("5"));

@@ -72,10 +72,11 @@ TEST(ToparkSplit, EachKindOfPageKeepsItsPixels) {
   const QString base = dir.filePath(QStringLiteral("topark"));
   TDokumentSiderData sider;
   std::vector<int> progress;
-  EXPECT_EQ(SplitMultiPageTiff(scan, false, base, &sider, [&](int done, int total) {
-              progress.push_back(done);
-              EXPECT_EQ(total, 4);
-            }),
+  EXPECT_EQ(SplitMultiPageTiff(scan, false, base, &sider,
+                               [&](int done, int total) {
+                                 progress.push_back(done);
+                                 EXPECT_EQ(total, 4);
+                               }),
             1234);
   checkPages(scan, base, 1234, pages, sider);
   EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4}));
@@ -117,27 +118,30 @@ TEST(ToparkSplit, ExtraBlackAndWhiteCopiesOfTheOtherPages) {
   // The threshold: grey of 150 and above is white.
   const std::vector<uint32_t> grey = rgbaOf(scan, 1), bw = rgbaOf(sider.Item(2)->FilNavn);
   ASSERT_EQ(grey.size(), bw.size());
-  for (size_t i = 0; i < grey.size(); ++i)
-    ASSERT_EQ(TIFFGetR(bw[i]), TIFFGetR(grey[i]) >= 150 ? 255u : 0u) << i;
+  for (size_t i = 0; i < grey.size(); ++i) ASSERT_EQ(TIFFGetR(bw[i]), TIFFGetR(grey[i]) >= 150 ? 255u : 0u) << i;
 }
 
 TEST(ToparkSplit, BucketsOf250) {
-  const std::pair<int, const char*> cases[] = {{1234, "001000"}, {249, "000000"}, {250, "000250"}, {499, "000250"},
-                                               {500, "000500"}, {1, "000000"}, {12345678, "12345500"}};
+  const std::pair<int, const char*> cases[] = {{1234, "001000"},      {249, "000000"}, {250, "000250"},
+                                               {499, "000250"},       {500, "000500"}, {1, "000000"},
+                                               {12345678, "12345500"}};
   for (const auto& [dokNr, bucket] : cases) EXPECT_EQ(ToparkBucket(dokNr), QLatin1String(bucket)) << dokNr;
-  EXPECT_EQ(ToparkSideFilnavn(QStringLiteral("/t/topark"), 1234, 3, false), QStringLiteral("/t/topark/001000/gr/gr_1234_3.tif"));
+  EXPECT_EQ(ToparkSideFilnavn(QStringLiteral("/t/topark"), 1234, 3, false),
+            QStringLiteral("/t/topark/001000/gr/gr_1234_3.tif"));
 }
 
 TEST(ToparkSplit, OnlyAWholePositiveNumberNamesADocument) {
   EXPECT_EQ(DokNrFraFilnavn(QStringLiteral("/skann/1234.tif")), 1234);
   EXPECT_EQ(DokNrFraFilnavn(QStringLiteral("0012.TIFF")), 12);
-  const char* refused[] = {"-5.tif", "0.tif", "12a.tif", "abc.tif", ".tif", "1 2.tif", "+7.tif", "99999999999.tif", "1.5.tif"};
+  const char* refused[] = {"-5.tif",  "0.tif",  "12a.tif",         "abc.tif", ".tif",
+                           "1 2.tif", "+7.tif", "99999999999.tif", "1.5.tif"};
   for (const char* name : refused) {
     try {
       DokNrFraFilnavn(QString::fromLatin1(name));
       ADD_FAILURE() << name;
     } catch (const Exception& e) {
-      EXPECT_EQ(e.message(), QStringLiteral("Forventet å finne dokumentnummer i filnavn, men fant: ") + QFileInfo(QString::fromLatin1(name)).completeBaseName())
+      EXPECT_EQ(e.message(), QStringLiteral("Forventet å finne dokumentnummer i filnavn, men fant: ") +
+                                 QFileInfo(QString::fromLatin1(name)).completeBaseName())
           << name;
     }
   }

@@ -50,54 +50,64 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
   // A document with no scanning date and no storage place: null variants reach the package as NULL.
   topark.NewFysiskDokument(doc, 3, 1, 1, QStringLiteral("1"), QVariant(), 0, QVariant());
   note();
-  EXPECT_EQ(v(QStringLiteral("select coalesce(scanningsdato::text, 'null') || coalesce(id_oppbevaringssted::text, 'null') "
-                             "|| id_mappe from fysisk_dokument where doknr = %1").arg(doc)),
+  EXPECT_EQ(v(QStringLiteral(
+                  "select coalesce(scanningsdato::text, 'null') || coalesce(id_oppbevaringssted::text, 'null') "
+                  "|| id_mappe from fysisk_dokument where doknr = %1")
+                  .arg(doc)),
             QStringLiteral("nullnull1"));
   topark.UpdateFysiskDokument(doc, 4, 2, 1, QStringLiteral("0"), QDate(2020, 5, 17), 1, 2);
   note();
-  EXPECT_EQ(v(QStringLiteral("select scanningsdato || '/' || id_mappe || '/' || registrert from fysisk_dokument where doknr = %1").arg(doc)),
+  EXPECT_EQ(v(QStringLiteral(
+                  "select scanningsdato || '/' || id_mappe || '/' || registrert from fysisk_dokument where doknr = %1")
+                  .arg(doc)),
             QStringLiteral("2020-05-17/2/0"));
   topark.MoveFysiskDokument(doc, 3);
   note();
   EXPECT_EQ(v(QStringLiteral("select id_mappe from fysisk_dokument where doknr = %1").arg(doc)), QStringLiteral("3"));
   topark.MarvekSettDokfilnavn(doc, QStringLiteral("dok_%1.tif").arg(doc));
   note();
-  EXPECT_EQ(v(QStringLiteral("select dokfilnavn from fysisk_dokument where doknr = %1").arg(doc)), QStringLiteral("dok_%1.tif").arg(doc));
+  EXPECT_EQ(v(QStringLiteral("select dokfilnavn from fysisk_dokument where doknr = %1").arg(doc)),
+            QStringLiteral("dok_%1.tif").arg(doc));
   topark.NewEmptyLogiskDokument(doc);
   note();
-  EXPECT_EQ(v(QStringLiteral("select count(*) from logisk_dokument where fysisk_dokument_nr = %1 and merknad is null").arg(doc)),
+  EXPECT_EQ(v(QStringLiteral("select count(*) from logisk_dokument where fysisk_dokument_nr = %1 and merknad is null")
+                  .arg(doc)),
             QStringLiteral("1"));
 
   // Ids come back in the caller's variable, whether it passed one in or not.
   QVariant logisk;
-  topark.NewLogiskDokument(logisk, QDate(1901, 2, 3), QStringLiteral("0"), QVariant(), QVariant(), doc, 1, QVariant(), 2, 2,
-                           QVariant(), QStringLiteral("Brev om ting"), QDate(2005, 1, 1), QVariant(), QStringLiteral("0"),
-                           QVariant(), 4, QStringLiteral("K1"));
+  topark.NewLogiskDokument(logisk, QDate(1901, 2, 3), QStringLiteral("0"), QVariant(), QVariant(), doc, 1, QVariant(),
+                           2, 2, QVariant(), QStringLiteral("Brev om ting"), QDate(2005, 1, 1), QVariant(),
+                           QStringLiteral("0"), QVariant(), 4, QStringLiteral("K1"));
   note();
   ASSERT_TRUE(logisk.isValid());
-  EXPECT_EQ(v(QStringLiteral("select merknad || '/' || dato || '/' || side_henvisning from logisk_dokument where id = %1").arg(logisk.toLongLong())),
+  EXPECT_EQ(v(QStringLiteral(
+                  "select merknad || '/' || dato || '/' || side_henvisning from logisk_dokument where id = %1")
+                  .arg(logisk.toLongLong())),
             QStringLiteral("Brev om ting/1901-02-03/4"));
   QVariant logiskA = ownBase() + 50;
-  topark.NewLogiskDokumentA(logiskA, QVariant(), QVariant(), QVariant(), QVariant(), doc, QVariant(), QVariant(), QVariant(),
-                            QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                            QVariant(), QStringLiteral("Tittel A"), QStringLiteral("1"));
+  topark.NewLogiskDokumentA(logiskA, QVariant(), QVariant(), QVariant(), QVariant(), doc, QVariant(), QVariant(),
+                            QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                            QVariant(), QVariant(), QVariant(), QStringLiteral("Tittel A"), QStringLiteral("1"));
   note();
   EXPECT_EQ(logiskA.toLongLong(), ownBase() + 50);
-  topark.UpdateLogiskDokument(logisk, QVariant(), QStringLiteral("1"), QVariant(), QVariant(), doc, 2, QVariant(), QVariant(),
-                              QVariant(), QVariant(), QStringLiteral("Endra"), QVariant(), QVariant(), QVariant(), QVariant(),
-                              QVariant(), QVariant());
+  topark.UpdateLogiskDokument(logisk, QVariant(), QStringLiteral("1"), QVariant(), QVariant(), doc, 2, QVariant(),
+                              QVariant(), QVariant(), QVariant(), QStringLiteral("Endra"), QVariant(), QVariant(),
+                              QVariant(), QVariant(), QVariant(), QVariant());
   note();
-  EXPECT_EQ(v(QStringLiteral("select merknad || er_vedlegg from logisk_dokument where id = %1").arg(logisk.toLongLong())),
-            QStringLiteral("Endra1"));
-  topark.UpdateLogiskDokumentA(logiskA, QVariant(), QVariant(), QVariant(), QVariant(), doc, QVariant(), QVariant(), QVariant(),
-                               QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                               QVariant(), QStringLiteral("Ny tittel"), QStringLiteral("0"));
+  EXPECT_EQ(
+      v(QStringLiteral("select merknad || er_vedlegg from logisk_dokument where id = %1").arg(logisk.toLongLong())),
+      QStringLiteral("Endra1"));
+  topark.UpdateLogiskDokumentA(logiskA, QVariant(), QVariant(), QVariant(), QVariant(), doc, QVariant(), QVariant(),
+                               QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                               QVariant(), QVariant(), QVariant(), QStringLiteral("Ny tittel"), QStringLiteral("0"));
   note();
   EXPECT_EQ(v(QStringLiteral("select tittel || er_kopi from logisk_dokument where id = %1").arg(logiskA.toLongLong())),
             QStringLiteral("Ny tittel0"));
 
   QVariant person;
-  topark.NewJuridiskPerson(person, QStringLiteral("Gata 1"), QStringLiteral("0"), QStringLiteral("Per Test"), QVariant());
+  topark.NewJuridiskPerson(person, QStringLiteral("Gata 1"), QStringLiteral("0"), QStringLiteral("Per Test"),
+                           QVariant());
   note();
   ASSERT_TRUE(person.isValid());
   QVariant p = person, l = logisk;
@@ -106,7 +116,9 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
   EXPECT_EQ(p.toLongLong(), person.toLongLong());
   topark.UpdateAvsender(person, logisk, 1);
   note();
-  EXPECT_EQ(v(QStringLiteral("select string_agg(juridisk_person_id::text, ',') from avsender where logisk_dokument = %1").arg(logisk.toLongLong())),
+  EXPECT_EQ(v(QStringLiteral(
+                  "select string_agg(juridisk_person_id::text, ',') from avsender where logisk_dokument = %1")
+                  .arg(logisk.toLongLong())),
             QStringLiteral("1"));
   topark.RemoveAvsender(1, logisk);
   note();
@@ -115,18 +127,25 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
   note();
   topark.UpdateMottaker(person, logisk, 2);
   note();
-  EXPECT_EQ(v(QStringLiteral("select string_agg(juridisk_person_id::text, ',') from mottaker where logisk_dokument = %1").arg(logisk.toLongLong())),
+  EXPECT_EQ(v(QStringLiteral(
+                  "select string_agg(juridisk_person_id::text, ',') from mottaker where logisk_dokument = %1")
+                  .arg(logisk.toLongLong())),
             QStringLiteral("2"));
   topark.RemoveMottaker(2, logisk);
   note();
-  EXPECT_EQ(v(QStringLiteral("select count(*) from avsender a full join mottaker m using (logisk_dokument) where logisk_dokument = %1").arg(logisk.toLongLong())),
-            QStringLiteral("0"));
+  EXPECT_EQ(
+      v(QStringLiteral(
+            "select count(*) from avsender a full join mottaker m using (logisk_dokument) where logisk_dokument = %1")
+            .arg(logisk.toLongLong())),
+      QStringLiteral("0"));
 
   topark.NewJournalnrForDokument(logisk, QStringLiteral("J-1/1"));
   note();
   topark.UpdateJournalnrForDokument(logisk, QStringLiteral("J-1/1"), QStringLiteral("J-1/2"));
   note();
-  EXPECT_EQ(v(QStringLiteral("select string_agg(journalnr, ',') from journalnr_for_dokument where logisk_dokument_id = %1").arg(logisk.toLongLong())),
+  EXPECT_EQ(v(QStringLiteral(
+                  "select string_agg(journalnr, ',') from journalnr_for_dokument where logisk_dokument_id = %1")
+                  .arg(logisk.toLongLong())),
             QStringLiteral("J-1/2"));
   topark.RemoveJournalnrForDok(logisk, QStringLiteral("J-1/2"));
   note();
@@ -141,7 +160,9 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
   ASSERT_TRUE(sid.isValid());
   topark.UpdateSakIDokument(sid, 2, logisk, sak);
   note();
-  EXPECT_EQ(v(QStringLiteral("select hendelse_id from sak_i_dokument where sak_i_dokument_id = %1").arg(sid.toLongLong())), QStringLiteral("2"));
+  EXPECT_EQ(
+      v(QStringLiteral("select hendelse_id from sak_i_dokument where sak_i_dokument_id = %1").arg(sid.toLongLong())),
+      QStringLiteral("2"));
   QVariant sidIo = sid;
   topark.NewTemaForSakIDokument(QStringLiteral("Fiske"), sidIo);
   note();
@@ -162,10 +183,11 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
   ASSERT_TRUE(gjenstand.isValid());
   topark.UpdateGjenstandSakDokument(gjenstand, QStringLiteral("SM.2"), QStringLiteral("SM.8"), sid);
   note();
-  EXPECT_EQ(v(QStringLiteral("select (select beskrivelse from tema_for_sak_i_dokument where sak_i_dokument_id = %1) || '/' || "
-                             "(select id_sted from sted_for_sak_i_dokument where sak_i_dokument_id = %1) || '/' || "
-                             "(select antall from arkivtype_i_sak_i_dokument where sak_i_dokument_id = %1) || '/' || "
-                             "(select museumsnr_fra || '-' || museumsnr_til from gjenstand_i_sak_i_dokument where id = %2)")
+  EXPECT_EQ(v(QStringLiteral(
+                  "select (select beskrivelse from tema_for_sak_i_dokument where sak_i_dokument_id = %1) || '/' || "
+                  "(select id_sted from sted_for_sak_i_dokument where sak_i_dokument_id = %1) || '/' || "
+                  "(select antall from arkivtype_i_sak_i_dokument where sak_i_dokument_id = %1) || '/' || "
+                  "(select museumsnr_fra || '-' || museumsnr_til from gjenstand_i_sak_i_dokument where id = %2)")
                   .arg(sid.toLongLong())
                   .arg(gjenstand.toLongLong())),
             QStringLiteral("Fangst/102/5/SM.2-SM.8"));
@@ -179,15 +201,19 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
   note();
   topark.RemoveSakIDokument(sid);
   note();
-  EXPECT_EQ(v(QStringLiteral("select count(*) from sak_i_dokument where logisk_dokument_id = %1").arg(logisk.toLongLong())), QStringLiteral("0"));
+  EXPECT_EQ(
+      v(QStringLiteral("select count(*) from sak_i_dokument where logisk_dokument_id = %1").arg(logisk.toLongLong())),
+      QStringLiteral("0"));
 
   // Pages: three page files, two numbered 1 and one numbered 2; the count is of pages.
   const int table = documentTableId();
   QStringList files;
   for (int i = 0; i < 3; ++i)
-    files << v(QStringLiteral("insert into oxa_felles.media_fil (mediakort_tabell_id, mediakort_id) values (%1, %2) returning mediafil_id")
-                   .arg(table)
-                   .arg(doc));
+    files << v(
+        QStringLiteral(
+            "insert into oxa_felles.media_fil (mediakort_tabell_id, mediakort_id) values (%1, %2) returning mediafil_id")
+            .arg(table)
+            .arg(doc));
   topark.SetSidenummer(files[0], 1);
   note();
   topark.SetSidenummer(files[1], 1);
@@ -200,13 +226,17 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
   EXPECT_EQ(topark.BeregnAntallSider(doc).toInt(), 1);
   topark.RemoveDokumentkopierForDok(doc);
   note();
-  EXPECT_EQ(v(QStringLiteral("select count(*) from oxa_felles.media_fil where mediakort_tabell_id = %1 and mediakort_id = %2").arg(table).arg(doc)),
+  EXPECT_EQ(v(QStringLiteral(
+                  "select count(*) from oxa_felles.media_fil where mediakort_tabell_id = %1 and mediakort_id = %2")
+                  .arg(table)
+                  .arg(doc)),
             QStringLiteral("0"));
   topark.RemoveLogiskDokumentC(logiskA);
   note();
   topark.RemoveFysiskDokumentC(doc);
   note();
-  EXPECT_EQ(v(QStringLiteral("select count(*) from logisk_dokument where fysisk_dokument_nr = %1").arg(doc)), QStringLiteral("0"));
+  EXPECT_EQ(v(QStringLiteral("select count(*) from logisk_dokument where fysisk_dokument_nr = %1").arg(doc)),
+            QStringLiteral("0"));
   EXPECT_EQ(v(QStringLiteral("select count(*) from fysisk_dokument where doknr = %1").arg(doc)), QStringLiteral("0"));
 
   // Every routine of the package, and nothing else, was called through the wrapper.
@@ -223,8 +253,11 @@ TEST_F(ToparkTest, CallsNameEveryParameterAndBindNullsAsNull) {
   topark.NewFysiskDokument(doc, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant());
   QVariant sak;
   topark.NewSak(sak, QVariant());
-  EXPECT_EQ(topark.LastSQL(), QStringLiteral("call \"topark\".\"new_sak\"(\n    V_ID => :V_ID,\n    V_ID_HENDELSE => :V_ID_HENDELSE)"));
-  EXPECT_EQ(v(QStringLiteral("select coalesce(id_hendelse::text, 'null') from sak where id = %1").arg(sak.toLongLong())), QStringLiteral("null"));
+  EXPECT_EQ(topark.LastSQL(),
+            QStringLiteral("call \"topark\".\"new_sak\"(\n    V_ID => :V_ID,\n    V_ID_HENDELSE => :V_ID_HENDELSE)"));
+  EXPECT_EQ(
+      v(QStringLiteral("select coalesce(id_hendelse::text, 'null') from sak where id = %1").arg(sak.toLongLong())),
+      QStringLiteral("null"));
   // A function answers through function_result, a number the caller turns into an integer.
   const QVariant pages = topark.BeregnAntallSider(doc);
   EXPECT_TRUE(topark.LastSQL().contains(QStringLiteral("as function_result")));
@@ -256,8 +289,11 @@ TEST_F(ToparkTest, ServerWritesFilesOnlyWhereTheMediaServerSaid) {
   q.declareVariable(QStringLiteral("blob"), db::DataType::Blob);
   q.declareVariable(QStringLiteral("filename"), db::DataType::Text);
   q.setVariable(QStringLiteral("blob"), QByteArray("II*\0", 4));
-  for (const QString& path : {QStringLiteral("/tmp/topark/000000/bw/bw_1_1.tif"),
-                              adminValue(QStringLiteral("select mappe || '/' || current_database() || '/501/../../x.tmp' from oxa_felles.media_format where format_id = 1"))}) {
+  for (
+      const QString& path :
+      {QStringLiteral("/tmp/topark/000000/bw/bw_1_1.tif"),
+       adminValue(QStringLiteral(
+           "select mappe || '/' || current_database() || '/501/../../x.tmp' from oxa_felles.media_format where format_id = 1"))}) {
     q.setVariable(QStringLiteral("filename"), path);
     EXPECT_THROW(q.execute(), db::DbError) << path.toStdString();
     EXPECT_FALSE(serverFileExists(path));

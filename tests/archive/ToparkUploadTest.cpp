@@ -61,16 +61,22 @@ class ToparkUploadTest : public ::testing::Test {
   }
   QString committed(const QString& sql) { return adminValue(sql); }
   int documents(int dokNr) {
-    return committed(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where doknr = %1").arg(dokNr)).toInt();
+    return committed(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where doknr = %1").arg(dokNr))
+        .toInt();
   }
   int pageFiles(int dokNr) {
-    return committed(QStringLiteral("select count(*) from oxa_felles.media_fil where mediakort_tabell_id = %1 and mediakort_id = %2")
-                         .arg(tableId)
-                         .arg(dokNr))
+    return committed(
+               QStringLiteral(
+                   "select count(*) from oxa_felles.media_fil where mediakort_tabell_id = %1 and mediakort_id = %2")
+                   .arg(tableId)
+                   .arg(dokNr))
         .toInt();
   }
   QString pageNumbers(int dokNr) {
-    return committed(QStringLiteral("select string_agg(sidenummer::text, ',' order by sidenummer) from dokarkiv.dokument_side where doknr = %1").arg(dokNr));
+    return committed(
+        QStringLiteral(
+            "select string_agg(sidenummer::text, ',' order by sidenummer) from dokarkiv.dokument_side where doknr = %1")
+            .arg(dokNr));
   }
 
   int base = 0;
@@ -96,31 +102,46 @@ TEST_F(ToparkUploadTest, ANewDocumentGetsItsPagesAndCommitsNothingElse) {
   const int dokNr = base + 1;
   auto job = ToparkSendFilTilServer(demo->services, tableId, scan(dokNr, 10), 3);
   ASSERT_EQ(questions.asked.size(), 1);
-  EXPECT_EQ(questions.asked[0], QStringLiteral("Dette dokumentet (doknr: %1 er helt \"nytt\" (finnes ikke i databasen). Er du sikker på at du "
-                                               "ønsker å opprette \"tomt\" dokument for dette dokumentet?").arg(dokNr));
+  EXPECT_EQ(questions.asked[0],
+            QStringLiteral(
+                "Dette dokumentet (doknr: %1 er helt \"nytt\" (finnes ikke i databasen). Er du sikker på at du "
+                "ønsker å opprette \"tomt\" dokument for dette dokumentet?")
+                .arg(dokNr));
   run(*job);
   ASSERT_EQ(job->result(), TOxaJob::Result::Done) << job->errorText().toStdString();
   ToparkMeldResultat(*job);
   EXPECT_TRUE(told.isEmpty());
 
-  EXPECT_EQ(committed(QStringLiteral("select id_mappe from dokarkiv.fysisk_dokument where doknr = %1").arg(dokNr)), QStringLiteral("3"));
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1").arg(dokNr)), QStringLiteral("1"));
+  EXPECT_EQ(committed(QStringLiteral("select id_mappe from dokarkiv.fysisk_dokument where doknr = %1").arg(dokNr)),
+            QStringLiteral("3"));
+  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1")
+                          .arg(dokNr)),
+            QStringLiteral("1"));
   EXPECT_EQ(pageFiles(dokNr), 10);
   EXPECT_EQ(pageNumbers(dokNr), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
   // Every page keeps the scan's name; black-and-white pages skip the extra processing.
-  EXPECT_EQ(committed(QStringLiteral("select string_agg(distinct orig_filnamn, ',') from oxa_felles.media_fil where mediakort_tabell_id = %1 and mediakort_id = %2")
-                          .arg(tableId)
-                          .arg(dokNr)),
-            QStringLiteral("%1.tif").arg(dokNr));
-  const QString kinds = QStringLiteral("select string_agg(case when f.prosess_string = '%3' then 'bw' when f.prosess_string = '%4' then 'gr' end, ',' order by s.sidenummer) "
-                                       "from oxa_felles.media_fil f join dokarkiv.dokument_side s using (mediafil_id) where f.mediakort_tabell_id = %1 and f.mediakort_id = %2")
-                            .arg(tableId)
-                            .arg(dokNr)
-                            .arg(TToparkProsess::StandardSortHvitt(), TToparkProsess::StandardAnnen());
+  EXPECT_EQ(
+      committed(
+          QStringLiteral(
+              "select string_agg(distinct orig_filnamn, ',') from oxa_felles.media_fil where mediakort_tabell_id = %1 and mediakort_id = %2")
+              .arg(tableId)
+              .arg(dokNr)),
+      QStringLiteral("%1.tif").arg(dokNr));
+  const QString kinds =
+      QStringLiteral(
+          "select string_agg(case when f.prosess_string = '%3' then 'bw' when f.prosess_string = '%4' then 'gr' end, ',' order by s.sidenummer) "
+          "from oxa_felles.media_fil f join dokarkiv.dokument_side s using (mediafil_id) where f.mediakort_tabell_id = %1 and f.mediakort_id = %2")
+          .arg(tableId)
+          .arg(dokNr)
+          .arg(TToparkProsess::StandardSortHvitt(), TToparkProsess::StandardAnnen());
   EXPECT_EQ(committed(kinds), QStringLiteral("bw,gr,gr,gr,bw,gr,gr,gr,bw,gr"));
-  EXPECT_EQ(committed(QStringLiteral("select getwidth(f.bilde) || 'x' || getheight(f.bilde) from oxa_felles.media_fil f join dokarkiv.dokument_side s using (mediafil_id) "
-                                     "where s.doknr = %1 and s.sidenummer = 2").arg(dokNr)),
-            QStringLiteral("121x169"));
+  EXPECT_EQ(
+      committed(
+          QStringLiteral(
+              "select getwidth(f.bilde) || 'x' || getheight(f.bilde) from oxa_felles.media_fil f join dokarkiv.dokument_side s using (mediafil_id) "
+              "where s.doknr = %1 and s.sidenummer = 2")
+              .arg(dokNr)),
+      QStringLiteral("121x169"));
   // Nothing is left behind: neither the split pages here nor the uploaded files on the server.
   EXPECT_FALSE(tempSeen.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(tempSeen));
@@ -132,7 +153,8 @@ TEST_F(ToparkUploadTest, ANewDocumentGetsItsPagesAndCommitsNothingElse) {
   EXPECT_EQ(job->TjenerStier().size(), 10);
   for (const QString& path : job->TjenerStier()) EXPECT_FALSE(serverFileExists(path)) << path.toStdString();
   // The window's own change is still its own.
-  EXPECT_EQ(committed(QStringLiteral("select id_mappe from dokarkiv.fysisk_dokument where doknr = %1").arg(base + 50)), QStringLiteral("1"));
+  EXPECT_EQ(committed(QStringLiteral("select id_mappe from dokarkiv.fysisk_dokument where doknr = %1").arg(base + 50)),
+            QStringLiteral("1"));
   EXPECT_TRUE(demo->session->inTransaction());
 }
 
@@ -144,8 +166,10 @@ TEST_F(ToparkUploadTest, ADocumentInTheSameFolderHasItsPagesReplaced) {
   ASSERT_EQ(pageFiles(dokNr), 4);
 
   auto second = ToparkSendFilTilServer(demo->services, tableId, scan(dokNr, 2), 5);
-  EXPECT_EQ(questions.asked.value(1), QStringLiteral("Dette dokumentet (doknr: %1 finnes allerede i denne mappen. Er du sikker på at du ønsker å "
-                                                     "erstatte eksisterende dokumentkopier (innscannende versjoner) med denne nye?").arg(dokNr));
+  EXPECT_EQ(questions.asked.value(1),
+            QStringLiteral("Dette dokumentet (doknr: %1 finnes allerede i denne mappen. Er du sikker på at du ønsker å "
+                           "erstatte eksisterende dokumentkopier (innscannende versjoner) med denne nye?")
+                .arg(dokNr));
   run(*second);
   ASSERT_EQ(second->result(), TOxaJob::Result::Done) << second->errorText().toStdString();
   EXPECT_EQ(pageNumbers(dokNr), QStringLiteral("1,2"));
@@ -157,7 +181,9 @@ TEST_F(ToparkUploadTest, ADocumentInTheSameFolderHasItsPagesReplaced) {
   run(*third);
   ASSERT_EQ(third->result(), TOxaJob::Result::Done) << third->errorText().toStdString();
   EXPECT_EQ(pageNumbers(dokNr), QStringLiteral("1,2,3"));
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1").arg(dokNr)), QStringLiteral("1"));
+  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1")
+                          .arg(dokNr)),
+            QStringLiteral("1"));
 }
 
 TEST_F(ToparkUploadTest, RefusalsChangeNothing) {
@@ -170,7 +196,8 @@ TEST_F(ToparkUploadTest, RefusalsChangeNothing) {
   };
   const Case cases[] = {
       {base + 3, 2, QMessageBox::Yes,
-       QStringLiteral("Dette dokumentet (doknr: %1 er allerede lagt inn i en annen mappe. Operasjon avbrutt.").arg(base + 3)},
+       QStringLiteral("Dette dokumentet (doknr: %1 er allerede lagt inn i en annen mappe. Operasjon avbrutt.")
+           .arg(base + 3)},
       {base + 3, 1, QMessageBox::No, {}},
       {base + 4, 1, QMessageBox::No, {}},
       {base + 4, 1, QMessageBox::Cancel, {}},
@@ -189,7 +216,8 @@ TEST_F(ToparkUploadTest, RefusalsChangeNothing) {
     }
   }
   EXPECT_EQ(documents(base + 4), 0);
-  EXPECT_EQ(committed(QStringLiteral("select id_mappe from dokarkiv.fysisk_dokument where doknr = %1").arg(base + 3)), QStringLiteral("1"));
+  EXPECT_EQ(committed(QStringLiteral("select id_mappe from dokarkiv.fysisk_dokument where doknr = %1").arg(base + 3)),
+            QStringLiteral("1"));
   EXPECT_EQ(pageFiles(base + 3), 0);
   // A name that is no document number is refused before anything is asked.
   questions.asked.clear();
@@ -211,10 +239,12 @@ TEST_F(ToparkUploadTest, AConnectionEndedAfterPageSixLeavesNothing) {
   run(*job);
   ASSERT_TRUE(ended);
   ASSERT_EQ(job->result(), TOxaJob::Result::Failed);
-  EXPECT_TRUE(job->errorText().startsWith(QStringLiteral("Innlegging avbrutt pga. (intern) feil: \n\n"))) << job->errorText().toStdString();
+  EXPECT_TRUE(job->errorText().startsWith(QStringLiteral("Innlegging avbrutt pga. (intern) feil: \n\n")))
+      << job->errorText().toStdString();
   EXPECT_EQ(documents(dokNr), 0);
   EXPECT_EQ(pageFiles(dokNr), 0);
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.dokument_side where doknr = %1").arg(dokNr)), QStringLiteral("0"));
+  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.dokument_side where doknr = %1").arg(dokNr)),
+            QStringLiteral("0"));
   EXPECT_EQ(job->TjenerStier().size(), 6);
   for (const QString& path : job->TjenerStier()) EXPECT_FALSE(serverFileExists(path)) << path.toStdString();
   EXPECT_FALSE(tempSeen.isEmpty());
@@ -240,7 +270,8 @@ TEST_F(ToparkUploadTest, AHalfMadeDocumentIsTakenBackAndTheUserTold) {
   auto job = ToparkSendFilTilServer(demo->services, tableId, scan(dokNr, 2), 1);
   run(*job);
   ASSERT_EQ(job->result(), TOxaJob::Result::Failed);
-  EXPECT_TRUE(job->errorText().startsWith(QStringLiteral("Dokumentet (doknr: %1) kunne ikke opprettes").arg(dokNr))) << job->errorText().toStdString();
+  EXPECT_TRUE(job->errorText().startsWith(QStringLiteral("Dokumentet (doknr: %1) kunne ikke opprettes").arg(dokNr)))
+      << job->errorText().toStdString();
   EXPECT_TRUE(job->errorText().contains(QStringLiteral("Ingen logiske dokument")));
   EXPECT_EQ(documents(dokNr), 0);
   EXPECT_TRUE(job->TjenerStier().isEmpty());

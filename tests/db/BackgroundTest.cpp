@@ -68,8 +68,14 @@ TEST(BackgroundTest, JobReportsStatusPercentAndLogThroughThePipe) {
         const int kind = m[i].toInt(&ok);
         ASSERT_TRUE(ok) << "the kind is a number";
         switch (kind) {
-          case 0: ++statuses; EXPECT_FALSE(m[i + 1].toString().isEmpty()); break;
-          case 1: percents.push_back(m[i + 1].toDouble(&ok)); EXPECT_TRUE(ok); break;
+          case 0:
+            ++statuses;
+            EXPECT_FALSE(m[i + 1].toString().isEmpty());
+            break;
+          case 1:
+            percents.push_back(m[i + 1].toDouble(&ok));
+            EXPECT_TRUE(ok);
+            break;
           case 2: logLines << m[i + 1].toString(); break;
           default: ADD_FAILURE() << "kind " << kind;
         }

@@ -24,12 +24,10 @@ TEST(CharUtilTest, SoundAlikeNamesShareTheirCode) {
     bool same;
   };
   const Case cases[] = {
-      {"Hansen", "Hanssen", true},        {"Pedersen", "Petersen", true},
-      {"Christiansen", "Kristiansen", true}, {"Aasen", "Åsen", true},
-      {"Olsen", "Olson", true},           {"Zachariassen", "Sakariassen", true},
-      {"Hjelle", "Jelle", true},          {"Philipsen", "Filipsen", true},
-      {"hansen", "HANSEN", true},         {"Hansen", "Olsen", false},
-      {"Berg", "Dahl", false},            {"Lunde", "Lund", true},
+      {"Hansen", "Hanssen", true},   {"Pedersen", "Petersen", true},  {"Christiansen", "Kristiansen", true},
+      {"Aasen", "Åsen", true},       {"Olsen", "Olson", true},        {"Zachariassen", "Sakariassen", true},
+      {"Hjelle", "Jelle", true},     {"Philipsen", "Filipsen", true}, {"hansen", "HANSEN", true},
+      {"Hansen", "Olsen", false},    {"Berg", "Dahl", false},         {"Lunde", "Lund", true},
       {"Nesheim", "Nygaard", false},
   };
   auto s = registrator();
@@ -49,26 +47,19 @@ TEST(CharUtilTest, NormalFormIgnoresCaseAccentsAndPunctuation) {
     bool matches;
   };
   const Case cases[] = {
-      {"Aasen", "åsen", true},
-      {"Ødegård", "ødegård", true},
-      {"Café Øst", "CAFE  ØST", true},
-      {"O'Neil", "o neil", true},
-      {"Hans-Petter", "hans petter", true},
-      {"Hansen", "hans*", true},
-      {"Hansen", "hans?n", true},
-      {"Hansen", "olsen", false},
-      {"50% rabatt", "50 rabatt", true},
+      {"Aasen", "åsen", true},    {"Ødegård", "ødegård", true},         {"Café Øst", "CAFE  ØST", true},
+      {"O'Neil", "o neil", true}, {"Hans-Petter", "hans petter", true}, {"Hansen", "hans*", true},
+      {"Hansen", "hans?n", true}, {"Hansen", "olsen", false},           {"50% rabatt", "50 rabatt", true},
   };
   auto s = registrator();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const bool match =
-        value(*s,
-              QStringLiteral("select substr(oxa_charutil.normalize(:t), 1, 200) like "
-                             "(select substr(oxa_charutil.normalize_arg(:p), 1, 200) from dual)"),
-              {{QStringLiteral("t"), DataType::Text, QString::fromUtf8(c.text)},
-               {QStringLiteral("p"), DataType::Text, QString::fromUtf8(c.pattern)}})
-            .toBool();
+    const bool match = value(*s,
+                             QStringLiteral("select substr(oxa_charutil.normalize(:t), 1, 200) like "
+                                            "(select substr(oxa_charutil.normalize_arg(:p), 1, 200) from dual)"),
+                             {{QStringLiteral("t"), DataType::Text, QString::fromUtf8(c.text)},
+                              {QStringLiteral("p"), DataType::Text, QString::fromUtf8(c.pattern)}})
+                           .toBool();
     EXPECT_EQ(match, c.matches);
   }
 }

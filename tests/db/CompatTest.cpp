@@ -108,9 +108,9 @@ TEST(CompatTest, SetRolesEnablesExactlyTheListedRoles) {
       {"oxa_admin", {QStringLiteral("OXA_ADMIN"), QStringLiteral("OXA_BRUKER")}},
       {"ALL",
        {QStringLiteral("DEVELOPER"), QStringLiteral("OXA_ADMIN"), QStringLiteral("OXA_ARKIV"),
-        QStringLiteral("OXA_BRUKER"), QStringLiteral("OXA_BYGD"), QStringLiteral("OXA_EKS"),
-        QStringLiteral("OXA_ETNO"), QStringLiteral("OXA_FOTO"), QStringLiteral("OXA_KIRKE"),
-        QStringLiteral("OXA_KUNST"), QStringLiteral("OXA_ODONTOLOGI"), QStringLiteral("OXA_TEKSTIL")}},
+        QStringLiteral("OXA_BRUKER"), QStringLiteral("OXA_BYGD"), QStringLiteral("OXA_EKS"), QStringLiteral("OXA_ETNO"),
+        QStringLiteral("OXA_FOTO"), QStringLiteral("OXA_KIRKE"), QStringLiteral("OXA_KUNST"),
+        QStringLiteral("OXA_ODONTOLOGI"), QStringLiteral("OXA_TEKSTIL")}},
   };
   auto s = administrator();
   for (const Case& c : cases) {
@@ -199,16 +199,25 @@ TEST(CompatTest, ContainsFindsWords) {
     bool hit;
   };
   const Case cases[] = {
-      {"gotisk", true},          {"GOTISK", true},         {"gotisk AND skrift", true},
-      {"gotisk & latinsk", false}, {"latinsk OR gotisk", true}, {"latinsk | gotisk", true},
-      {"gotisk NOT skrift", false}, {"gotisk ~latinsk", true},  {"\"gotisk skrift\"", true},
-      {"\"skrift gotisk\"", false}, {"latinsk", false},         {"'); drop table x; --", false},
+      {"gotisk", true},
+      {"GOTISK", true},
+      {"gotisk AND skrift", true},
+      {"gotisk & latinsk", false},
+      {"latinsk OR gotisk", true},
+      {"latinsk | gotisk", true},
+      {"gotisk NOT skrift", false},
+      {"gotisk ~latinsk", true},
+      {"\"gotisk skrift\"", true},
+      {"\"skrift gotisk\"", false},
+      {"latinsk", false},
+      {"'); drop table x; --", false},
   };
   auto s = registrator();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
     EXPECT_EQ(value(*s, QStringLiteral("select Contains(:t, :w) from dual"),
-                    {{QStringLiteral("t"), DataType::Clob, text}, {QStringLiteral("w"), DataType::Text, QString::fromUtf8(c.words)}})
+                    {{QStringLiteral("t"), DataType::Clob, text},
+                     {QStringLiteral("w"), DataType::Text, QString::fromUtf8(c.words)}})
                   .toInt(),
               c.hit ? 100 : 0);
   }

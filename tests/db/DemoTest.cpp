@@ -23,12 +23,13 @@ std::unique_ptr<Session> everything() {
 // Every field of the metadata is a column of its table, of a type its DATA_TYPE stands for.
 TEST(DemoTest, FieldsAreColumnsOfTheirTables) {
   auto s = everything();
-  auto q = run(*s, QStringLiteral(
-      "select t.navn tabell, f.navn felt, upper(f.data_type) data_type, c.data_type pg_type, c.udt_name "
-      "from oxa_metadata.skjema__felt f join oxa_metadata.skjema__tabell t using (tabell_id) "
-      "left join information_schema.columns c on c.table_schema = lower(t.skjema) "
-      " and c.table_name = lower(split_part(t.navn, '.', 2)) and c.column_name = lower(f.navn) "
-      "order by 1, 2"));
+  auto q = run(*s,
+               QStringLiteral(
+                   "select t.navn tabell, f.navn felt, upper(f.data_type) data_type, c.data_type pg_type, c.udt_name "
+                   "from oxa_metadata.skjema__felt f join oxa_metadata.skjema__tabell t using (tabell_id) "
+                   "left join information_schema.columns c on c.table_schema = lower(t.skjema) "
+                   " and c.table_name = lower(split_part(t.navn, '.', 2)) and c.column_name = lower(f.navn) "
+                   "order by 1, 2"));
   const QHash<QString, QStringList> fits = {
       {QStringLiteral("NUMBER"), {QStringLiteral("integer"), QStringLiteral("numeric"), QStringLiteral("bigint")}},
       {QStringLiteral("VARCHAR2"), {QStringLiteral("character varying"), QStringLiteral("text")}},
@@ -52,34 +53,44 @@ TEST(DemoTest, FieldsAreColumnsOfTheirTables) {
 // Keys, sequences, foreign keys and pick lists of the metadata work on the tables.
 TEST(DemoTest, KeysSequencesAndPickListsWork) {
   auto s = everything();
-  auto tables = run(*s, QStringLiteral("select tabell_id, navn, primaer_nokkel_felt, sekvens from oxa_metadata.skjema__tabell order by 1"));
+  auto tables =
+      run(*s, QStringLiteral(
+                  "select tabell_id, navn, primaer_nokkel_felt, sekvens from oxa_metadata.skjema__tabell order by 1"));
   for (; !tables->eof(); tables->next()) {
     const QString table = tables->fieldAsString(1);
     SCOPED_TRACE(table.toStdString());
     if (!tables->fieldIsNull(2)) {
       EXPECT_EQ(count(*s, QStringLiteral("%1 where %2 is null").arg(table, tables->fieldAsString(2))), 0);
-      EXPECT_EQ(value(*s, QStringLiteral("select count(*) = count(distinct %2) from %1").arg(table, tables->fieldAsString(2))).toBool(), true);
+      EXPECT_EQ(
+          value(*s, QStringLiteral("select count(*) = count(distinct %2) from %1").arg(table, tables->fieldAsString(2)))
+              .toBool(),
+          true);
     }
     if (!tables->fieldIsNull(3)) {
       // the next id is free
-      const qint64 next = value(*s, QStringLiteral("SELECT nextval('%1') FROM DUAL").arg(tables->fieldAsString(3))).toLongLong();
+      const qint64 next =
+          value(*s, QStringLiteral("SELECT nextval('%1') FROM DUAL").arg(tables->fieldAsString(3))).toLongLong();
       EXPECT_EQ(count(*s, QStringLiteral("%1 where %2 = %3").arg(table, tables->fieldAsString(2)).arg(next)), 0);
     }
   }
   // every pair of a foreign key joins, and no row refers to a missing row
-  auto keys = run(*s, QStringLiteral("select k.navn, f.navn, t.navn, k.felt_par from oxa_metadata.skjema__fremmed_nokkel k "
-                                     "join oxa_metadata.skjema__tabell f on f.tabell_id = k.fra_tabell_id "
-                                     "join oxa_metadata.skjema__tabell t on t.tabell_id = k.til_tabell_id"));
+  auto keys = run(*s,
+                  QStringLiteral("select k.navn, f.navn, t.navn, k.felt_par from oxa_metadata.skjema__fremmed_nokkel k "
+                                 "join oxa_metadata.skjema__tabell f on f.tabell_id = k.fra_tabell_id "
+                                 "join oxa_metadata.skjema__tabell t on t.tabell_id = k.til_tabell_id"));
   for (; !keys->eof(); keys->next()) {
     SCOPED_TRACE(keys->fieldAsString(0).toStdString());
     const QStringList pair = keys->fieldAsString(3).split(u'#', Qt::SkipEmptyParts);
     ASSERT_EQ(pair.size(), 2);
-    EXPECT_EQ(count(*s, QStringLiteral("%1 a where a.%2 is not null and not exists (select 1 from %3 b where b.%4 = a.%2)")
-                            .arg(keys->fieldAsString(1), pair[0], keys->fieldAsString(2), pair[1])),
+    EXPECT_EQ(count(*s,
+                    QStringLiteral("%1 a where a.%2 is not null and not exists (select 1 from %3 b where b.%4 = a.%2)")
+                        .arg(keys->fieldAsString(1), pair[0], keys->fieldAsString(2), pair[1])),
               0);
   }
   // pick lists answer with TEKST, and lookups with ID as well
-  auto picks = run(*s, QStringLiteral("select felt_id, popup_type, popup_query from oxa_metadata.skjema__felt where popup_type <> 0"));
+  auto picks = run(*s,
+                   QStringLiteral(
+                       "select felt_id, popup_type, popup_query from oxa_metadata.skjema__felt where popup_type <> 0"));
   int n = 0;
   for (; !picks->eof(); picks->next(), ++n) {
     SCOPED_TRACE(picks->fieldAsString(0).toStdString());
@@ -96,10 +107,12 @@ TEST(DemoTest, KeysSequencesAndPickListsWork) {
 // Layouts and search set-ups name tables below their root and fields of those tables.
 TEST(DemoTest, StoredLayoutsNameTheirOwnTablesAndFields) {
   auto s = everything();
-  auto q = run(*s, QStringLiteral(
-      "select 'felt ' || felt_oppsett_id, tabell_id, felt_oppsett_innhold from skjema__felt_oppsett "
-      "union all select 'søk ' || soeke_oppsett_id, type_id, soeke_oppsett_innhold from skjema__soeke_oppsett "
-      "union all select 'init ' || soeke_oppsett_id, type_id, soeke_oppsett_innhold from v_skjema__init_oppsett__som_so"));
+  auto q = run(
+      *s,
+      QStringLiteral(
+          "select 'felt ' || felt_oppsett_id, tabell_id, felt_oppsett_innhold from skjema__felt_oppsett "
+          "union all select 'søk ' || soeke_oppsett_id, type_id, soeke_oppsett_innhold from skjema__soeke_oppsett "
+          "union all select 'init ' || soeke_oppsett_id, type_id, soeke_oppsett_innhold from v_skjema__init_oppsett__som_so"));
   int n = 0;
   for (; !q->eof(); q->next(), ++n) {
     SCOPED_TRACE(q->fieldAsString(0).toStdString());
@@ -115,19 +128,25 @@ TEST(DemoTest, StoredLayoutsNameTheirOwnTablesAndFields) {
       const QDomElement parent = e.parentNode().toElement();
       if (parent.tagName() == QStringLiteral("Node")) {
         // a child node is a table a foreign key leads to from its parent
-        EXPECT_GE(count(*s, QStringLiteral("skjema__fremmed_nokkel where (fra_tabell_id = %1 and til_tabell_id = %2 and bruk_invers = '0') "
-                                           "or (fra_tabell_id = %2 and til_tabell_id = %1 and bruk_invers = '1')")
-                                .arg(parent.attribute(QStringLiteral("TableID")), e.attribute(QStringLiteral("TableID")))),
-                  1);
+        EXPECT_GE(
+            count(*s,
+                  QStringLiteral(
+                      "skjema__fremmed_nokkel where (fra_tabell_id = %1 and til_tabell_id = %2 and bruk_invers = '0') "
+                      "or (fra_tabell_id = %2 and til_tabell_id = %1 and bruk_invers = '1')")
+                      .arg(parent.attribute(QStringLiteral("TableID")), e.attribute(QStringLiteral("TableID")))),
+            1);
       }
     }
     const QDomNodeList fields = doc.elementsByTagName(QStringLiteral("Field"));
     ASSERT_GT(fields.size(), 0);
     for (int i = 0; i < fields.size(); ++i) {
       const QDomElement f = fields.at(i).toElement();
-      const QString node = f.hasAttribute(QStringLiteral("Node")) ? f.attribute(QStringLiteral("Node")) : f.attribute(QStringLiteral("NodeID"));
+      const QString node = f.hasAttribute(QStringLiteral("Node")) ? f.attribute(QStringLiteral("Node"))
+                                                                  : f.attribute(QStringLiteral("NodeID"));
       ASSERT_TRUE(tableOfNode.contains(node));
-      EXPECT_EQ(count(*s, QStringLiteral("skjema__felt where felt_id = %1 and tabell_id = %2").arg(f.attribute(QStringLiteral("ID")), tableOfNode[node])), 1);
+      EXPECT_EQ(count(*s, QStringLiteral("skjema__felt where felt_id = %1 and tabell_id = %2")
+                              .arg(f.attribute(QStringLiteral("ID")), tableOfNode[node])),
+                1);
     }
   }
   EXPECT_GT(n, 10);
@@ -170,21 +189,24 @@ TEST(DemoTest, GraphicSymbolsArePicturesOfTheirFormat) {
 // large enough to measure.
 TEST(DemoTest, CollectionsAndTheirSize) {
   auto s = everything();
-  EXPECT_EQ(column(*s, QStringLiteral("select navn from ma_skjema__tabell_kategori where super_kategori_id is null order by kategori_id")),
-            (QStringList{QStringLiteral("Fotosamlinga"), QStringLiteral("Kunstsamlinga"), QStringLiteral("Arkivet"),
-                         QStringLiteral("Eksempel"), QStringLiteral("Fotoarkivet"), QStringLiteral("Kunstsamlingen"),
-                         QStringLiteral("Historisk kunstsamling"), QStringLiteral("Kunsthistorie"),
-                         QStringLiteral("Odontologi"), QStringLiteral("Kirkesamlingen"),
-                         QStringLiteral("Bygdesamlingen"), QStringLiteral("Tekstilsamlingen"),
-                         QStringLiteral("Etnografi"), QStringLiteral("System")}));
+  EXPECT_EQ(
+      column(*s,
+             QStringLiteral(
+                 "select navn from ma_skjema__tabell_kategori where super_kategori_id is null order by kategori_id")),
+      (QStringList{QStringLiteral("Fotosamlinga"), QStringLiteral("Kunstsamlinga"), QStringLiteral("Arkivet"),
+                   QStringLiteral("Eksempel"), QStringLiteral("Fotoarkivet"), QStringLiteral("Kunstsamlingen"),
+                   QStringLiteral("Historisk kunstsamling"), QStringLiteral("Kunsthistorie"),
+                   QStringLiteral("Odontologi"), QStringLiteral("Kirkesamlingen"), QStringLiteral("Bygdesamlingen"),
+                   QStringLiteral("Tekstilsamlingen"), QStringLiteral("Etnografi"), QStringLiteral("System")}));
   EXPECT_GE(count(*s, QStringLiteral("foto.fotokort")), 1000000);
   for (const char* t : {"kunst.verk", "arkiv.dokument", "eks.ting", "eks.eier", "foto.fotograf"})
     EXPECT_GT(count(*s, QString::fromLatin1(t)), 10) << t;
   // every application of the model has tables, and -1 (the program's default) has them all
   EXPECT_EQ(count(*s, QStringLiteral("ma_skjema__tabell_for_appl where applikasjon_id = -1")),
             count(*s, QStringLiteral("ma_skjema__tabell")));
-  EXPECT_EQ(count(*s, QStringLiteral("oxa_metadata.skjema__applikasjon a where not exists "
-                                     "(select 1 from ma_skjema__tabell_for_appl t where t.applikasjon_id = a.applikasjon_id)")),
+  EXPECT_EQ(count(*s, QStringLiteral(
+                          "oxa_metadata.skjema__applikasjon a where not exists "
+                          "(select 1 from ma_skjema__tabell_for_appl t where t.applikasjon_id = a.applikasjon_id)")),
             0);
 }
 
@@ -201,7 +223,9 @@ TEST(DemoTest, SavedListsOfEveryKind) {
     EXPECT_GT(run(*s, sqlLists->fieldAsString(1))->rowCount(), 0);
   }
   for (const char* type : {"KATALOG", "LISTE", "SOKJESKJEMA"})
-    EXPECT_GT(count(*s, QStringLiteral("lister__liste where snarvegtype = '%1'").arg(QString::fromLatin1(type))), 0) << type;
+    EXPECT_GT(count(*s, QStringLiteral("lister__liste where snarvegtype = '%1'").arg(QString::fromLatin1(type))), 0)
+        << type;
   for (const char* type : {"NAVIGATOR", "SIST_AKSESSERT", "STANDARDNAVIGATOR"})
-    EXPECT_GT(count(*s, QStringLiteral("lister__katalog where katalogtype = '%1'").arg(QString::fromLatin1(type))), 0) << type;
+    EXPECT_GT(count(*s, QStringLiteral("lister__katalog where katalogtype = '%1'").arg(QString::fromLatin1(type))), 0)
+        << type;
 }

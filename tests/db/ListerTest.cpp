@@ -8,9 +8,9 @@ using namespace oxa::test;
 
 namespace {
 
-constexpr int OwnCatalogue = 11;     // the registrar's "Arbeidslister"
-constexpr int ReadOnlyList = 20;     // the administrator's, shared with the group to read
-constexpr int PrivateCatalogue = 21; // the administrator's navigator, not shared
+constexpr int OwnCatalogue = 11;      // the registrar's "Arbeidslister"
+constexpr int ReadOnlyList = 20;      // the administrator's, shared with the group to read
+constexpr int PrivateCatalogue = 21;  // the administrator's navigator, not shared
 constexpr int FotokortTable = 105;
 
 class ListerTest : public ::testing::Test {
@@ -27,10 +27,14 @@ class ListerTest : public ::testing::Test {
         .toLongLong();
   }
   QStringList members(qint64 list) {
-    return column(*s, QStringLiteral("select objekt_id from lister__listedata where liste_id = %1 order by objekt_id").arg(list));
+    return column(
+        *s, QStringLiteral("select objekt_id from lister__listedata where liste_id = %1 order by objekt_id").arg(list));
   }
   QVariantList add(qint64 list, const QVariantList& ids) {
-    auto q = run(*s, QStringLiteral("call lister__pakke.liste_sett_inn (%1, %2, :p_addIDs, :p_addedIDs)").arg(list).arg(FotokortTable),
+    auto q = run(*s,
+                 QStringLiteral("call lister__pakke.liste_sett_inn (%1, %2, :p_addIDs, :p_addedIDs)")
+                     .arg(list)
+                     .arg(FotokortTable),
                  {{QStringLiteral("p_addIDs"), DataType::IntegerArray, ids},
                   {QStringLiteral("p_addedIDs"), DataType::IntegerArray, QVariant()}});
     QVariantList out;
@@ -45,23 +49,28 @@ class ListerTest : public ::testing::Test {
 
 // The three ways the shell makes a list, and reading it back as the list object does.
 TEST_F(ListerTest, NewListsInAllThreeForms) {
-  const qint64 plain = value(*s, QStringLiteral("call lister__pakke.liste_ny(null, %1)").arg(OwnCatalogue)).toLongLong();
+  const qint64 plain =
+      value(*s, QStringLiteral("call lister__pakke.liste_ny(null, %1)").arg(OwnCatalogue)).toLongLong();
   const qint64 typed = newList();
   const QString name = QStringLiteral("Kort frå 'Bryggen' – \"utval\"; drop table x");
-  const qint64 full = value(*s, QStringLiteral("call lister__pakke.liste_ny(null, :k, :t, :n, :u, null, null, null, null, null, null, null)"),
-                            {{QStringLiteral("k"), DataType::Integer, OwnCatalogue},
-                             {QStringLiteral("t"), DataType::Integer, FotokortTable},
-                             {QStringLiteral("n"), DataType::Text, name},
-                             {QStringLiteral("u"), DataType::Text, QStringLiteral("REGISTRATOR")}})
-                          .toLongLong();
+  const qint64 full =
+      value(*s,
+            QStringLiteral(
+                "call lister__pakke.liste_ny(null, :k, :t, :n, :u, null, null, null, null, null, null, null)"),
+            {{QStringLiteral("k"), DataType::Integer, OwnCatalogue},
+             {QStringLiteral("t"), DataType::Integer, FotokortTable},
+             {QStringLiteral("n"), DataType::Text, name},
+             {QStringLiteral("u"), DataType::Text, QStringLiteral("REGISTRATOR")}})
+          .toLongLong();
   struct Case {
     qint64 id;
     QVariant table;
   };
   for (const Case& c : {Case{plain, QVariant()}, Case{typed, FotokortTable}, Case{full, FotokortTable}}) {
     SCOPED_TRACE(c.id);
-    auto q = run(*s, QStringLiteral("select namn, katalog_id, usr, gruppe_id, modus, tabell_id, sporring, kommentar "
-                                    "from lister__liste where liste_id = :liste_id"),
+    auto q = run(*s,
+                 QStringLiteral("select namn, katalog_id, usr, gruppe_id, modus, tabell_id, sporring, kommentar "
+                                "from lister__liste where liste_id = :liste_id"),
                  {{QStringLiteral("liste_id"), DataType::Integer, c.id}});
     ASSERT_EQ(q->rowCount(), 1);
     EXPECT_FALSE(q->fieldAsString(QStringLiteral("NAMN")).isEmpty());
@@ -69,7 +78,9 @@ TEST_F(ListerTest, NewListsInAllThreeForms) {
     EXPECT_EQ(q->fieldAsString(QStringLiteral("USR")), QStringLiteral("REGISTRATOR"));
     EXPECT_EQ(q->fieldIsNull(QStringLiteral("TABELL_ID")), !c.table.isValid());
     EXPECT_TRUE(q->fieldIsNull(QStringLiteral("SPORRING")));
-    EXPECT_TRUE(value(*s, QStringLiteral("select lister__pakke.liste_skrivbar(:id)"), {{QStringLiteral("id"), DataType::Integer, c.id}}).toBool());
+    EXPECT_TRUE(value(*s, QStringLiteral("select lister__pakke.liste_skrivbar(:id)"),
+                      {{QStringLiteral("id"), DataType::Integer, c.id}})
+                    .toBool());
   }
   EXPECT_EQ(value(*s, QStringLiteral("select namn from lister__liste where liste_id = %1").arg(full)).toString(), name);
 }
@@ -122,7 +133,8 @@ TEST_F(ListerTest, ListsHoldOnlyTheirOwnKindOfObjects) {
   // a list that is a query holds no stored ids
   run(*s, QStringLiteral("call lister__pakke.liste_sporring(:l, :q)"),
       {{QStringLiteral("l"), DataType::Integer, list},
-       {QStringLiteral("q"), DataType::Clob, QStringLiteral("select fotokort_id from foto.fotokort where aar = 1900")}});
+       {QStringLiteral("q"), DataType::Clob,
+        QStringLiteral("select fotokort_id from foto.fotokort where aar = 1900")}});
   EXPECT_EQ(errorOf(*s, QStringLiteral("call lister__pakke.liste_sett_inn(%1, 105, '{1}', null)").arg(list)).sqlState(),
             QStringLiteral("22023"));
 }
@@ -139,7 +151,8 @@ TEST_F(ListerTest, QueryTextIsStoredAsItIs) {
   for (const QString& q : queries) {
     run(*s, QStringLiteral("call lister__pakke.liste_sporring(:l, :q)"),
         {{QStringLiteral("l"), DataType::Integer, list}, {QStringLiteral("q"), DataType::Clob, q}});
-    EXPECT_EQ(value(*s, QStringLiteral("select sporring from lister__liste where liste_id = %1").arg(list)).toString(), q);
+    EXPECT_EQ(value(*s, QStringLiteral("select sporring from lister__liste where liste_id = %1").arg(list)).toString(),
+              q);
     EXPECT_EQ(count(*s, QStringLiteral("lister__liste")), lists);
   }
 }
@@ -149,8 +162,10 @@ TEST_F(ListerTest, RightsFollowOwnerGroupAndMode) {
   // root catalogues he may see: his own and the shared one
   EXPECT_EQ(column(*s, QStringLiteral("select namn from lister__rotkatalogar order by katalog_id")),
             (QStringList{QStringLiteral("Registrator"), QStringLiteral("Felles")}));
-  EXPECT_EQ(column(*s, QStringLiteral("select katalog_id from lister__rotkatalogar where usr = sys_context('userenv', 'session_user')")),
-            QStringList{QStringLiteral("10")});
+  EXPECT_EQ(
+      column(*s, QStringLiteral(
+                     "select katalog_id from lister__rotkatalogar where usr = sys_context('userenv', 'session_user')")),
+      QStringList{QStringLiteral("10")});
   EXPECT_EQ(count(*s, QStringLiteral("lister__katalog where katalog_id = %1").arg(PrivateCatalogue)), 0);
 
   struct Case {
@@ -196,9 +211,10 @@ TEST_F(ListerTest, CataloguePathEndsAtTheTop) {
   EXPECT_EQ(value(*s, QStringLiteral("select lister__pakke.liste_katalog(%1)").arg(list)).toLongLong(), OwnCatalogue);
   EXPECT_EQ(value(*s, QStringLiteral("select lister__pakke.liste_katalog(-1)")).toLongLong(), 0);
   // the catalogue read as the explorer reads it
-  auto q = run(*s, QStringLiteral("select katalog_id, forelder_id, namn, usr, gruppe_id, modus, ekspandert, katalogtype, "
-                                  "oppretta, endra from lister__katalog where forelder_id = %1 order by forelder_id desc")
-                       .arg(OwnCatalogue));
+  auto q = run(*s,
+               QStringLiteral("select katalog_id, forelder_id, namn, usr, gruppe_id, modus, ekspandert, katalogtype, "
+                              "oppretta, endra from lister__katalog where forelder_id = %1 order by forelder_id desc")
+                   .arg(OwnCatalogue));
   ASSERT_EQ(q->rowCount(), 1);
   EXPECT_EQ(q->fieldAsString(QStringLiteral("EKSPANDERT")), QStringLiteral("N"));
   EXPECT_EQ(q->fieldAsString(QStringLiteral("USR")), QStringLiteral("REGISTRATOR"));
@@ -214,17 +230,21 @@ TEST_F(ListerTest, ShortcutsNameTheirTargets) {
   const Case cases[] = {
       {"KATALOG", QVariant(), QVariant(), 30, "select namn from lister__katalog where katalog_id = 30"},
       {"LISTE", QVariant(), 31, QVariant(), "select namn from lister__liste where liste_id = 31"},
-      {"SOKJESKJEMA", 105, QVariant(), QVariant(), "select display_navn from oxa_metadata.skjema__tabell where tabell_id = 105"},
+      {"SOKJESKJEMA", 105, QVariant(), QVariant(),
+       "select display_navn from oxa_metadata.skjema__tabell where tabell_id = 105"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    const qint64 id = value(*s, QStringLiteral("call lister__pakke.liste_ny(null, 11, :t, null, :u, null, null, null, null, :type, :l, :k)"),
-                            {{QStringLiteral("t"), DataType::Integer, c.table},
-                             {QStringLiteral("u"), DataType::Text, QStringLiteral("REGISTRATOR")},
-                             {QStringLiteral("type"), DataType::Text, QString::fromLatin1(c.type)},
-                             {QStringLiteral("l"), DataType::Integer, c.list},
-                             {QStringLiteral("k"), DataType::Integer, c.catalogue}})
-                          .toLongLong();
+    const qint64 id =
+        value(*s,
+              QStringLiteral(
+                  "call lister__pakke.liste_ny(null, 11, :t, null, :u, null, null, null, null, :type, :l, :k)"),
+              {{QStringLiteral("t"), DataType::Integer, c.table},
+               {QStringLiteral("u"), DataType::Text, QStringLiteral("REGISTRATOR")},
+               {QStringLiteral("type"), DataType::Text, QString::fromLatin1(c.type)},
+               {QStringLiteral("l"), DataType::Integer, c.list},
+               {QStringLiteral("k"), DataType::Integer, c.catalogue}})
+            .toLongLong();
     auto q = run(*s, QStringLiteral("select namn, snarvegtype from lister__liste where liste_id = %1").arg(id));
     EXPECT_EQ(q->fieldAsString(0), value(*s, QString::fromLatin1(c.nameSql)).toString());
     EXPECT_EQ(q->fieldAsString(1), QString::fromLatin1(c.type));

@@ -61,11 +61,14 @@ class MetoderTest : public ::testing::Test {
   }
   // Everything a merge of these words may touch, to tell that a refused merge changed nothing.
   QStringList state(const QVariantList& words) {
-    return column(*s, QStringLiteral(
-        "select 'e' || emneord_id || emneord from foto.emneord where emneord_id = any (:w) "
-        "union all select 'k' || fotokort_id || '-' || emneord_id from foto.fotokort_emneord where emneord_id = any (:w) "
-        "union all select 'l' || liste_id || '-' || objekt_id from lister__listedata where tabell_id = 104 and objekt_id = any (:w) "
-        "order by 1"), {{QStringLiteral("w"), DataType::IntegerArray, words}});
+    return column(
+        *s,
+        QStringLiteral(
+            "select 'e' || emneord_id || emneord from foto.emneord where emneord_id = any (:w) "
+            "union all select 'k' || fotokort_id || '-' || emneord_id from foto.fotokort_emneord where emneord_id = any (:w) "
+            "union all select 'l' || liste_id || '-' || objekt_id from lister__listedata where tabell_id = 104 and objekt_id = any (:w) "
+            "order by 1"),
+        {{QStringLiteral("w"), DataType::IntegerArray, words}});
   }
 
   std::unique_ptr<Session> s;
@@ -88,7 +91,9 @@ TEST_F(MetoderTest, MergeLeavesNoReferenceToTheMergedRows) {
   for (qint64 gone : {a, b}) {
     SCOPED_TRACE(gone);
     EXPECT_EQ(references(gone), 0);
-    EXPECT_EQ(count(*s, QStringLiteral("foto.emneord where emneord_id = :e"), {{QStringLiteral("e"), DataType::Integer, gone}}), 0);
+    EXPECT_EQ(count(*s, QStringLiteral("foto.emneord where emneord_id = :e"),
+                    {{QStringLiteral("e"), DataType::Integer, gone}}),
+              0);
   }
   // every card and list that had a merged word has the destination, once
   for (int card : {11, 12, 13}) {
@@ -103,7 +108,9 @@ TEST_F(MetoderTest, MergeLeavesNoReferenceToTheMergedRows) {
                      {{QStringLiteral("l"), DataType::Integer, list}}),
               QStringList{QString::number(d)});
   }
-  EXPECT_EQ(count(*s, QStringLiteral("foto.emneord where emneord_id = :e"), {{QStringLiteral("e"), DataType::Integer, d}}), 1);
+  EXPECT_EQ(count(*s, QStringLiteral("foto.emneord where emneord_id = :e"),
+                  {{QStringLiteral("e"), DataType::Integer, d}}),
+            1);
 }
 
 // Keys are values of the key column: written with blanks or leading zeros they name the same rows.
@@ -143,9 +150,19 @@ TEST_F(MetoderTest, RefusedMergeChangesNothing) {
       {"destination among the merged", {A, B}, B, QStringLiteral("FOTO"), EmneordTable, "22023"},
       {"destination among them, written otherwise", {A, D}, "00" + D, QStringLiteral("FOTO"), EmneordTable, "22023"},
       {"a key that names no row", {A, QStringLiteral("2147483000")}, D, QStringLiteral("FOTO"), EmneordTable, "02000"},
-      {"a destination that names no row", {A}, QStringLiteral("2147483000"), QStringLiteral("FOTO"), EmneordTable, "02000"},
+      {"a destination that names no row",
+       {A},
+       QStringLiteral("2147483000"),
+       QStringLiteral("FOTO"),
+       EmneordTable,
+       "02000"},
       {"no destination", {A}, QString(), QStringLiteral("FOTO"), EmneordTable, "22023"},
-      {"SQL in a key", {A, QStringLiteral("1); delete from foto.emneord; --")}, D, QStringLiteral("FOTO"), EmneordTable, "22P02"},
+      {"SQL in a key",
+       {A, QStringLiteral("1); delete from foto.emneord; --")},
+       D,
+       QStringLiteral("FOTO"),
+       EmneordTable,
+       "22P02"},
       {"quotes in a key", {A, "'" + B + "'"}, D, QStringLiteral("FOTO"), EmneordTable, "22P02"},
       {"SQL as destination", {A}, D + " or true", QStringLiteral("FOTO"), EmneordTable, "22P02"},
       {"another schema", {A}, D, QStringLiteral("KUNST"), EmneordTable, "22023"},
@@ -171,11 +188,13 @@ TEST_F(MetoderTest, MergeNeedsTheRightsOfTheTables) {
   const qint64 a = newWord(), d = newWord();
   s->commit();
   auto reg = registrator();
-  EXPECT_EQ(errorOf(*reg, QStringLiteral("call metoder.merge_entities('FOTO', 104, array['%1'], '%2')").arg(a).arg(d)).sqlState(),
+  EXPECT_EQ(errorOf(*reg, QStringLiteral("call metoder.merge_entities('FOTO', 104, array['%1'], '%2')").arg(a).arg(d))
+                .sqlState(),
             QStringLiteral("42501"));
   // nor can the lists be rewritten on their own while the rows are there
   run(*reg, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(104)"));
-  EXPECT_EQ(errorOf(*reg, QStringLiteral("select lister__pakke.merge_objects(104, array['%1'], '%2')").arg(a).arg(d)).sqlState(),
+  EXPECT_EQ(errorOf(*reg, QStringLiteral("select lister__pakke.merge_objects(104, array['%1'], '%2')").arg(a).arg(d))
+                .sqlState(),
             QStringLiteral("42501"));
   run(*s, QStringLiteral("delete from foto.emneord where emneord_id in (:a, :d)"),
       {{QStringLiteral("a"), DataType::Integer, a}, {QStringLiteral("d"), DataType::Integer, d}});

@@ -105,10 +105,11 @@ TEST(RoleAdminTest, RevokedRoleLeavesTheUsersRoleSets) {
   adminExec(QStringLiteral("create role %1 login noinherit password 'pw'; grant oxa_foto, oxa_kunst to %1; "
                            "grant connect on database %2 to %1; alter role %1 set search_path = \"$user\", %3")
                 .arg(user, databaseName(), QStringLiteral("compat, oxa_metadata, lister, public")));
-  const QString sets = QStringLiteral(
-      "pg_auth_members m join pg_roles r on r.oid = m.roleid "
-      "where m.member = (select oid from pg_roles where rolname = '%1') and r.rolname like 'oxa\\_rollesett\\_%'")
-                           .arg(user);
+  const QString sets =
+      QStringLiteral(
+          "pg_auth_members m join pg_roles r on r.oid = m.roleid "
+          "where m.member = (select oid from pg_roles where rolname = '%1') and r.rolname like 'oxa\\_rollesett\\_%'")
+          .arg(user);
   int first = -1;
   {
     auto s = newSessionAs(user, QStringLiteral("pw"));
@@ -121,11 +122,13 @@ TEST(RoleAdminTest, RevokedRoleLeavesTheUsersRoleSets) {
   auto admin = newSession();
   // A fresh transaction for every look: the server shows other sessions as they were when the
   // asking transaction began.
-  ASSERT_TRUE(waitUntil([&] {
-    const bool gone = count(*admin, QStringLiteral("pg_stat_activity where pid = %1").arg(first)) == 0;
-    admin->commit();
-    return gone;
-  }, 10000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const bool gone = count(*admin, QStringLiteral("pg_stat_activity where pid = %1").arg(first)) == 0;
+        admin->commit();
+        return gone;
+      },
+      10000));
   adminExec(QStringLiteral("revoke oxa_kunst from %1").arg(user));
   {
     auto s = newSessionAs(user, QStringLiteral("pw"));
@@ -187,7 +190,8 @@ TEST(RoleAdminTest, ASessionLoggedOnLaterKeepsItsRoleSet) {
 TEST(RoleAdminTest, RolesAlreadyEnabledAreKnownAndNotSwitchedAgain) {
   auto s = registrator();
   const auto enabledFor = [&](int tableId) {
-    return value(*s, QStringLiteral("select oxa_role_admin.meta_table_roles_enabled(%1)::int from dual").arg(tableId)).toInt();
+    return value(*s, QStringLiteral("select oxa_role_admin.meta_table_roles_enabled(%1)::int from dual").arg(tableId))
+        .toInt();
   };
   EXPECT_EQ(enabledFor(105), 0);
   run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_appl()"));
@@ -201,10 +205,11 @@ TEST(RoleAdminTest, RolesAlreadyEnabledAreKnownAndNotSwitchedAgain) {
   // writes.
   const auto setRow = [&] {
     auto admin = oxa::test::newSession();
-    return value(*admin, QStringLiteral("select d.xmin::text from pg_shdescription d join pg_authid a on a.oid = d.objoid "
-                                        "where d.classoid = 'pg_authid'::regclass and a.rolname = "
-                                        "compat.role_set_name(%1, (select backend_start from pg_stat_activity where pid = %1))")
-                             .arg(s->sessionId()))
+    return value(*admin,
+                 QStringLiteral("select d.xmin::text from pg_shdescription d join pg_authid a on a.oid = d.objoid "
+                                "where d.classoid = 'pg_authid'::regclass and a.rolname = "
+                                "compat.role_set_name(%1, (select backend_start from pg_stat_activity where pid = %1))")
+                     .arg(s->sessionId()))
         .toString();
   };
   const QString before = setRow();

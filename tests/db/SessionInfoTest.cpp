@@ -58,8 +58,9 @@ TEST(SessionInfoTest, SignalNamesAreDistinctChannelNames) {
 TEST(SessionInfoTest, NobodyBlocksASessionThatDoesNotWait) {
   auto s = registrator();
   for (qint64 id : {qint64(s->sessionId()), qint64(-1), qint64(0)}) {
-    auto q = run(*s, QStringLiteral("select oxa_session_info.username_of_blocking_session(%1) as blocking_user from dual")
-                         .arg(id));
+    auto q = run(
+        *s,
+        QStringLiteral("select oxa_session_info.username_of_blocking_session(%1) as blocking_user from dual").arg(id));
     ASSERT_EQ(q->rowCount(), 1);
     EXPECT_TRUE(q->fieldIsNull(0));
   }
@@ -69,9 +70,10 @@ TEST(SessionInfoTest, NobodyBlocksASessionThatDoesNotWait) {
 // waiting session in the blocking alert, and the package names the user who blocks it.
 TEST(SessionInfoTest, BlockingAlertNamesTheWaitingSession) {
   const QString table = uniqueName(QStringLiteral("t_laas"));
-  adminExec(QStringLiteral("create table public.%1 (id integer primary key, v text); insert into public.%1 values (1, 'a'); "
-                           "grant select, update on public.%1 to registrator, administrator")
-                .arg(table));
+  adminExec(
+      QStringLiteral("create table public.%1 (id integer primary key, v text); insert into public.%1 values (1, 'a'); "
+                     "grant select, update on public.%1 to registrator, administrator")
+          .arg(table));
 
   // The watcher runs in a connection of its own, as the launcher runs it.
   std::thread watcher([] {
@@ -83,8 +85,8 @@ TEST(SessionInfoTest, BlockingAlertNamesTheWaitingSession) {
     }
   });
   auto admin = newSession();
-  ASSERT_TRUE(waitUntil([&] { return count(*admin, QStringLiteral("oxa_session_info.vakt where not stopp")) == 1; },
-                        10000));
+  ASSERT_TRUE(
+      waitUntil([&] { return count(*admin, QStringLiteral("oxa_session_info.vakt where not stopp")) == 1; }, 10000));
   admin->commit();
   // A second watcher of the same database gives way at once.
   {
@@ -121,8 +123,8 @@ TEST(SessionInfoTest, BlockingAlertNamesTheWaitingSession) {
   }
   {
     auto asker = registrator();
-    EXPECT_EQ(value(*asker, QStringLiteral("select oxa_session_info.username_of_blocking_session(%1) from dual")
-                                .arg(waiterId))
+    EXPECT_EQ(value(*asker,
+                    QStringLiteral("select oxa_session_info.username_of_blocking_session(%1) from dual").arg(waiterId))
                   .toString(),
               QStringLiteral("ADMINISTRATOR"));
   }
@@ -171,7 +173,8 @@ TEST(SessionInfoTest, BroadcastReachesAListener) {
   auto later = administrator();
   run(*later, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_appl()"));
   const QString first = QStringLiteral("Sendt seinare, lagra først");
-  run(*later, QStringLiteral("call oxa_session_info.send_broadcast_message(:m)"), {{QStringLiteral("m"), DataType::Text, first}});
+  run(*later, QStringLiteral("call oxa_session_info.send_broadcast_message(:m)"),
+      {{QStringLiteral("m"), DataType::Text, first}});
   later->commit();
   ASSERT_TRUE(waitUntil([&] { return !got.all().empty(); }, 10000));
   EXPECT_EQ(got.all().front().second, first) << "delivered before the sender committed";

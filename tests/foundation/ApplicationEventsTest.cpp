@@ -237,7 +237,8 @@ TEST(IdleHandlers, SizeMoveNotificationsDoNotReachIdleHandlers) {
 TEST(Application, GetApplicationFailsItsPreconditionWhileNoneIsRegistered) {
   ApplicationCleared cleared;
   const QString error = assertionOf([] { GetApplication(); });
-  EXPECT_TRUE(error.startsWith(QStringLiteral("Assertion failure (OXA_Application_Imp.cpp, line "))) << error.toStdString();
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Assertion failure (OXA_Application_Imp.cpp, line ")))
+      << error.toStdString();
 
   auto app = std::make_shared<TOxaApplicationServices>();
   SetApplication(app);

@@ -31,12 +31,13 @@ class BackgroundOpenTest : public ::testing::Test {
 TEST_F(BackgroundOpenTest, OpensAndCallsBack) {
   int calls = 0;
   bool failed = true;
-  OpenDataSetInBackground(&ds, QStringLiteral("select g as n from generate_series(1, 100) g"), [&](TOXADataSetThread& t) {
-    ++calls;
-    failed = t.Failed();
-    EXPECT_EQ(t.DataSet(), &ds);
-    EXPECT_EQ(t.ReturnValue(), 0);
-  });
+  OpenDataSetInBackground(&ds, QStringLiteral("select g as n from generate_series(1, 100) g"),
+                          [&](TOXADataSetThread& t) {
+                            ++calls;
+                            failed = t.Failed();
+                            EXPECT_EQ(t.DataSet(), &ds);
+                            EXPECT_EQ(t.ReturnValue(), 0);
+                          });
   EXPECT_TRUE(IsSessionBusy(session.get()));
   ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
   EXPECT_FALSE(failed);
@@ -121,7 +122,8 @@ TEST_F(BackgroundJobTest, JobReportsThroughThePipeAndEnds) {
   services->ExecuteSQLInBackground("call oxa_background.eksempeljobb(3, 50)", "Eksempel", "Et lite eksempel");
   TOxaDOADBBackgroundThreadWindow* w = jobWindow();
   ASSERT_NE(w, nullptr);
-  EXPECT_TRUE(w->windowTitle() == QStringLiteral("Aktiv - Eksempel") || w->windowTitle().endsWith(QStringLiteral("% - Eksempel")));
+  EXPECT_TRUE(w->windowTitle() == QStringLiteral("Aktiv - Eksempel") ||
+              w->windowTitle().endsWith(QStringLiteral("% - Eksempel")));
   ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Ferdig - ")); }));
   ASSERT_TRUE(waitUntil([w] { return w->LogBox() && w->LogBox()->blockCount() >= 3; }));
   EXPECT_TRUE(waitUntil([w] { return w->ProgressBar()->value() == 100; })) << w->ProgressBar()->value();
@@ -136,15 +138,18 @@ TEST_F(BackgroundJobTest, PipeMessagesMoveBarStatusAndLog) {
   TOxaDOADBBackgroundThreadWindow* w = jobWindow();
   ASSERT_NE(w, nullptr);
   // A stop reaches the statement that runs; wait until the job's statement does.
-  const QString probe = QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and query = 'select pg_sleep(30)'");
+  const QString probe = QStringLiteral(
+      "select count(*) from pg_stat_activity where state = 'active' and query = 'select pg_sleep(30)'");
   // The server shows other sessions as they were when the asking transaction began: a fresh
   // transaction for every look.
   ASSERT_TRUE(waitUntil([&] {
     const bool running = services->SelectInteger(probe, 0) >= 1;
     services->Commit();
     return running;
-  }))
-      << services->SelectString(QStringLiteral("select string_agg(state || ':' || left(query, 40), ' | ') from pg_stat_activity where datname = current_database()")).toStdString();
+  })) << services
+             ->SelectString(QStringLiteral(
+                 "select string_agg(state || ':' || left(query, 40), ' | ') from pg_stat_activity where datname = current_database()"))
+             .toStdString();
   EXPECT_EQ(w->DescriptionLabel(), nullptr);
   w->HandlePipeMessage({1, 37.5});
   EXPECT_EQ(w->ProgressBar()->value(), 37);
@@ -191,13 +196,16 @@ TEST_F(BackgroundJobTest, JobWhoseConnectionIsEndedSaysSoAndSavesNothing) {
   ASSERT_NE(w, nullptr);
   auto jobPid = [&] {
     return int(services->SelectInteger(
-        QStringLiteral("select coalesce(max(pid), 0) from pg_stat_activity where state = 'active' and query = '%1'").arg(sql), 0));
+        QStringLiteral("select coalesce(max(pid), 0) from pg_stat_activity where state = 'active' and query = '%1'")
+            .arg(sql),
+        0));
   };
   ASSERT_TRUE(waitUntil([&] { return jobPid() != 0; }));
   oxa::test::adminExec(QStringLiteral("select pg_terminate_backend(%1)").arg(jobPid()));
   ASSERT_TRUE(waitUntil([w] { return w->windowTitle().startsWith(QStringLiteral("Feilet - ")); }));
   ASSERT_EQ(answerer.count(), 1);
-  EXPECT_TRUE(answerer.seen()[0].text.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << answerer.seen()[0].text.toStdString();
+  EXPECT_TRUE(answerer.seen()[0].text.contains(QStringLiteral("Forbindelsen til databasen er brutt")))
+      << answerer.seen()[0].text.toStdString();
   EXPECT_TRUE(w->close());
   EXPECT_EQ(services->SelectInteger(QStringLiteral("select count(*) from %1").arg(table), -1), 0);
 }

@@ -72,8 +72,8 @@ class BasicsEnvironment : public ::testing::Environment {
   QTemporaryDir m_settings;
 };
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new BasicsEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(
+    new BasicsEnvironment);
 
 QString stripMnemonic(QString s) { return s.remove(u'&'); }
 

@@ -27,7 +27,9 @@
 #define OXA_TEST_PRINTS_QSTRING
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 #endif
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
+}
 
 namespace oxa::test {
 
@@ -35,9 +37,9 @@ namespace oxa::test {
 struct SeenDialog {
   QString className;
   QString title;
-  QString text;             // the message label's (or message box's) text
-  QStringList buttons;      // captions, in order
-  QString defaultButton;    // caption of the default button, empty when none
+  QString text;           // the message label's (or message box's) text
+  QStringList buttons;    // captions, in order
+  QString defaultButton;  // caption of the default button, empty when none
   bool hasIcon = false;
   bool hasCheckBox = false;
   QSize size;

@@ -138,8 +138,8 @@ TEST(BasicsPrecondition, RequireShowsTheBoxThenRaises) {
       "Precondition violated in: TQueryBuilder.Build\r\n\r\n"
       "The following condition was not satisfied:\r\nTable <> nil\r\n\r\n"
       "This is most likely a bug!\r\n\r\nContact support if this event is utterly surprising!");
-  const QString text =
-      messageOf([] { Require(false, QStringLiteral("TQueryBuilder.Build"), QStringLiteral("Table <> nil")); });
+  const QString text = messageOf(
+      [] { Require(false, QStringLiteral("TQueryBuilder.Build"), QStringLiteral("Table <> nil")); });
   EXPECT_EQ(text, expected);
   ASSERT_EQ(answer.count(), 1) << "the box is shown even though the caller catches the error";
   EXPECT_EQ(answer.seen()[0].text, expected);
@@ -351,9 +351,7 @@ TEST(BasicsControlDisabler, DisablesEverySiblingUpToTheFormAndEnablesThemAllAgai
 
 TEST(BasicsControlDisabler, ReleasingItWithoutEnableControlsEnablesNothing) {
   Form f;
-  {
-    auto disabler = CreateControlDisabler(&f.form, f.button);
-  }
+  { auto disabler = CreateControlDisabler(&f.form, f.button); }
   EXPECT_FALSE(f.buttonSibling->isEnabled());
   EXPECT_FALSE(f.edit->isEnabled());
 }
@@ -386,8 +384,8 @@ TEST(BasicsSharedRoutines, VariantTests) {
     bool isOne;
   };
   const Case cases[] = {
-      {QVariant(), false, false},                                   // Empty
-      {QVariant(QMetaType::fromType<QString>()), false, false},     // Null
+      {QVariant(), false, false},                                // Empty
+      {QVariant(QMetaType::fromType<QString>()), false, false},  // Null
       {QVariant(QStringLiteral("2")), true, false},
       {QVariant(QStringLiteral("1")), true, true},
       {QVariant(QStringLiteral("")), true, false},

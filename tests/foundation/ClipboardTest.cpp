@@ -127,16 +127,22 @@ TEST_F(ClipboardTest, WhatTheClipboardHeldBeforeDecides) {
   } cases[] = {
       {"text only", [] { QGuiApplication::clipboard()->setText(QStringLiteral("12#101#")); }, false, {}},
       {"nothing", [] { QGuiApplication::clipboard()->clear(); }, false, {}},
-      {"four bytes", [] {
+      {"four bytes",
+       [] {
          auto* m = new QMimeData;
          m->setData(OxaTableObjectsClipboardMimeType(), formatBytes(""));
          QGuiApplication::clipboard()->setMimeData(m);
-       }, true, {}},
-      {"objects", [] {
+       },
+       true,
+       {}},
+      {"objects",
+       [] {
          TOxaTableObjectsClipboardObject c;
          c.AddObject(3, QStringLiteral("9"));
          c.SaveToClipboard();
-       }, true, {"3#9#"}},
+       },
+       true,
+       {"3#9#"}},
   };
   for (const auto& c : cases) {
     c.put();

@@ -36,8 +36,7 @@ TEST_P(CustomQueryBuilderCases, ComposesTheStatement) {
 }
 
 const BuilderCase kCases[] = {
-    {"OneRootAliasAlone", [](TCustomQueryBuilder& b) { b.AddTableAlias("STED", "STED"); },
-     "SELECT * FROM STED STED"},
+    {"OneRootAliasAlone", [](TCustomQueryBuilder& b) { b.AddTableAlias("STED", "STED"); }, "SELECT * FROM STED STED"},
     {"LikeConditionsAndOrder",
      [](TCustomQueryBuilder& b) {
        b.AddTableAlias("STED", "STED");
@@ -130,7 +129,8 @@ TEST(CustomQueryBuilder, NamesThatAreNoPlainSqlNamesAreRefused) {
       {"a table of three parts", [](TCustomQueryBuilder& b) { b.AddTableAlias("S", "A.B.C"); }},
       {"a field with a semicolon", [](TCustomQueryBuilder& b) { b.AddField("S.NAMN; drop table x"); }},
       {"an ordering with a hash", [](TCustomQueryBuilder& b) { b.AddOrderBy("S.NAMN#", "S", true); }},
-      {"a condition field of 70 characters", [](TCustomQueryBuilder& b) { b.AddLikeCondition(QString(70, u'F'), "a", "S"); }},
+      {"a condition field of 70 characters",
+       [](TCustomQueryBuilder& b) { b.AddLikeCondition(QString(70, u'F'), "a", "S"); }},
       {"a key field with a quote", [](TCustomQueryBuilder& b) { b.SetRowIdWanted(true, "S", "ID'"); }},
   };
   for (const auto& [what, call] : cases) {

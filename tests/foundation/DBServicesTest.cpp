@@ -42,17 +42,17 @@ class DBServicesTest : public ::testing::Test {
 
 TEST_F(DBServicesTest, SelectRoutinesOnEmptyNullLongAndSeveralRows) {
   const QString longText = QString(QStringLiteral("Ålesund æøå ")).repeated(20000);
-  services->ExecuteSQL(QStringLiteral("insert into %1 values (1, 'en', null), (2, null, '%2'), (3, 'tre', null)")
-                           .arg(table, longText));
+  services->ExecuteSQL(
+      QStringLiteral("insert into %1 values (1, 'en', null), (2, null, '%2'), (3, 'tre', null)").arg(table, longText));
   struct Case {
     QString where;
     int integer;
     QString text;
   };
   const QList<Case> cases = {
-      {QStringLiteral("id = 99"), -7, QStringLiteral("default")},           // no row: the default
-      {QStringLiteral("id = 1"), 1, QStringLiteral("en")},                  // one row
-      {QStringLiteral("id >= 1"), 1, QStringLiteral("en")},                 // several rows: the first
+      {QStringLiteral("id = 99"), -7, QStringLiteral("default")},  // no row: the default
+      {QStringLiteral("id = 1"), 1, QStringLiteral("en")},         // one row
+      {QStringLiteral("id >= 1"), 1, QStringLiteral("en")},        // several rows: the first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where.toStdString());
@@ -70,7 +70,8 @@ TEST_F(DBServicesTest, SelectRoutinesOnEmptyNullLongAndSeveralRows) {
   EXPECT_EQ(services->SelectValue(QStringLiteral("select 2.5::numeric"), QVariant()).toDouble(), 2.5);
 
   EXPECT_FALSE(services->SelectRow(QStringLiteral("select * from %1 where id = 99").arg(table)).isValid());
-  const QVariantList row = services->SelectRow(QStringLiteral("select id, name, note from %1 where id = 1").arg(table)).toList();
+  const QVariantList row =
+      services->SelectRow(QStringLiteral("select id, name, note from %1 where id = 1").arg(table)).toList();
   ASSERT_EQ(row.size(), 3);
   EXPECT_EQ(row[0].toInt(), 1);
   EXPECT_EQ(row[1].toString(), QStringLiteral("en"));
@@ -84,12 +85,14 @@ TEST_F(DBServicesTest, SelectRoutinesOnEmptyNullLongAndSeveralRows) {
 
   QStringList strings{QStringLiteral("before")};
   QList<int> objects{-1};
-  EXPECT_EQ(services->FillStrings(QStringLiteral("select coalesce(name, '-'), case when id = 2 then null else id * 10 end "
-                                                 "from %1 order by id")
+  EXPECT_EQ(services->FillStrings(QStringLiteral(
+                                      "select coalesce(name, '-'), case when id = 2 then null else id * 10 end "
+                                      "from %1 order by id")
                                       .arg(table),
                                   strings, true, 77, &objects),
             3);
-  EXPECT_EQ(strings, (QStringList{QStringLiteral("before"), QStringLiteral("en"), QStringLiteral("-"), QStringLiteral("tre")}));
+  EXPECT_EQ(strings,
+            (QStringList{QStringLiteral("before"), QStringLiteral("en"), QStringLiteral("-"), QStringLiteral("tre")}));
   EXPECT_EQ(objects, (QList<int>{-1, 10, 77, 30})) << "the list is not cleared; a null object takes the null value";
 }
 
@@ -118,7 +121,8 @@ TEST_F(DBServicesTest, PendingChangesAndTransaction) {
 
 TEST_F(DBServicesTest, PostPendingEditsPostsMastersBeforeDetails) {
   const QString detail = table + QStringLiteral("_d");
-  adminExec(QStringLiteral("create table %1 (id integer primary key, master_id integer not null references %2(id))").arg(detail, table));
+  adminExec(QStringLiteral("create table %1 (id integer primary key, master_id integer not null references %2(id))")
+                .arg(detail, table));
   QObject owner;
   auto* master = new DataSet(services->GetSession(), &owner);
   master->setSql(QStringLiteral("select id, name from %1").arg(table));
@@ -139,7 +143,8 @@ TEST_F(DBServicesTest, PostPendingEditsPostsMastersBeforeDetails) {
   EXPECT_EQ(det->state(), DataSetState::Browse);
   EXPECT_EQ(services->SelectInteger(QStringLiteral("select master_id from %1 where id = 50").arg(detail), 0), 5);
   services->Rollback();
-  EXPECT_EQ(services->SelectInteger(QStringLiteral("select count(*) from %1").arg(detail), -1), 0) << "nothing was committed";
+  EXPECT_EQ(services->SelectInteger(QStringLiteral("select count(*) from %1").arg(detail), -1), 0)
+      << "nothing was committed";
 }
 
 TEST_F(DBServicesTest, AssignConnection) {
@@ -152,7 +157,8 @@ TEST_F(DBServicesTest, AssignConnection) {
     services->AssignConnectionTo(plain);
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_TRUE(e.message().contains(QStringLiteral("Klarte ikke tilordne TOracleSession til objekt med klasse: QObject")));
+    EXPECT_TRUE(
+        e.message().contains(QStringLiteral("Klarte ikke tilordne TOracleSession til objekt med klasse: QObject")));
     EXPECT_TRUE(e.message().endsWith(QStringLiteral("Problemet oppstod i: TOXADOADBServices.AssignConnectionTo")));
   }
   TOXADatabaseConnection connection(oxa::test::newSession().release(), true);
@@ -160,7 +166,8 @@ TEST_F(DBServicesTest, AssignConnection) {
     connection.AssignConnectionTo(plain);
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_TRUE(e.message().endsWith(QStringLiteral("TOXADatabaseConnection.AssignConnectionTo"))) << "errors name the class at hand";
+    EXPECT_TRUE(e.message().endsWith(QStringLiteral("TOXADatabaseConnection.AssignConnectionTo")))
+        << "errors name the class at hand";
   }
 }
 
@@ -172,7 +179,8 @@ TEST_F(DBServicesTest, SessionFactsSequencesAndRoles) {
   EXPECT_EQ(services->GetNextSequenceValue(seq.toUpper()), 42) << "names are folded like unquoted identifiers";
   EXPECT_THROW(services->GetNextSequenceValue(QStringLiteral("no_such_sequence_anywhere")), Exception);
   EXPECT_THROW(services->GetNextSequenceValue(seq + QStringLiteral("; drop table ") + table), Exception);
-  EXPECT_EQ(services->SelectInteger(QStringLiteral("select count(*) from %1").arg(table), -1), 0) << "the table survived";
+  EXPECT_EQ(services->SelectInteger(QStringLiteral("select count(*) from %1").arg(table), -1), 0)
+      << "the table survived";
   services->Commit();  // the open transaction holds the sequence
   adminExec(QStringLiteral("drop sequence %1").arg(seq));
 
@@ -188,10 +196,11 @@ TEST_F(DBServicesTest, CloneCopiesLogonSchemaAndRoles) {
   const QString user = uniqueName(QStringLiteral("u"));
   const QString role = uniqueName(QStringLiteral("r"));
   const QString schema = uniqueName(QStringLiteral("s"));
-  adminExec(QStringLiteral("create role %1 login noinherit password 'pw'; create role %2; grant %2 to %1; "
-                           "create schema %3; create table %3.bare_her (x integer); insert into %3.bare_her values (3); "
-                           "grant usage on schema %3 to %2; grant select on %3.bare_her to %2")
-                .arg(user, role, schema));
+  adminExec(
+      QStringLiteral("create role %1 login noinherit password 'pw'; create role %2; grant %2 to %1; "
+                     "create schema %3; create table %3.bare_her (x integer); insert into %3.bare_her values (3); "
+                     "grant usage on schema %3 to %2; grant select on %3.bare_her to %2")
+          .arg(user, role, schema));
   {
     auto source = CreateDBServices(oxa::test::newSessionAs(user, QStringLiteral("pw")).release(), true);
     source->GetSession()->setRoles(role);
@@ -205,7 +214,8 @@ TEST_F(DBServicesTest, CloneCopiesLogonSchemaAndRoles) {
     EXPECT_EQ(clone->GetEnabledRoles(), role.toUpper());
     EXPECT_EQ(clone->SelectInteger(QStringLiteral("select x from bare_her"), 0), 3);
   }
-  adminExec(QStringLiteral("drop schema %3 cascade; drop owned by %1, %2 cascade; drop role %1; drop role %2").arg(user, role, schema));
+  adminExec(QStringLiteral("drop schema %3 cascade; drop owned by %1, %2 cascade; drop role %1; drop role %2")
+                .arg(user, role, schema));
 }
 
 TEST(LogonStringTest, ParsesUserPasswordAtDatabase) {
@@ -215,9 +225,11 @@ TEST(LogonStringTest, ParsesUserPasswordAtDatabase) {
     QString user, password, database;
   };
   const QList<Case> cases = {
-      {QStringLiteral("ola/hemmelig@demo"), true, QStringLiteral("ola"), QStringLiteral("hemmelig"), QStringLiteral("demo")},
+      {QStringLiteral("ola/hemmelig@demo"), true, QStringLiteral("ola"), QStringLiteral("hemmelig"),
+       QStringLiteral("demo")},
       // A password with "@" and "/" in it.
-      {QStringLiteral("ola/pass@word@demo"), true, QStringLiteral("ola"), QStringLiteral("pass@word"), QStringLiteral("demo")},
+      {QStringLiteral("ola/pass@word@demo"), true, QStringLiteral("ola"), QStringLiteral("pass@word"),
+       QStringLiteral("demo")},
       {QStringLiteral("ola/a/b@@demo"), true, QStringLiteral("ola"), QStringLiteral("a/b@"), QStringLiteral("demo")},
       {QStringLiteral("ola/@"), true, QStringLiteral("ola"), QString(), QString()},
       {QStringLiteral("ola/hemmelig"), false, {}, {}, {}},

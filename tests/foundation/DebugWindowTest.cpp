@@ -51,7 +51,8 @@ TEST(BasicsDebugWindow, WithoutTheTraceProgramEverythingIsSilentlyNothing) {
 // Restores an environment variable when it goes.
 class EnvironmentValue {
  public:
-  explicit EnvironmentValue(const char* name) : m_name(name), m_set(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name)) {}
+  explicit EnvironmentValue(const char* name)
+      : m_name(name), m_set(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name)) {}
   ~EnvironmentValue() { m_set ? qputenv(m_name, m_value) : qunsetenv(m_name); }
   EnvironmentValue(const EnvironmentValue&) = delete;
   EnvironmentValue& operator=(const EnvironmentValue&) = delete;
@@ -157,9 +158,8 @@ TEST(BasicsDebugWindow, AnOlderProgramIsToldOnceAndLeftAlone) {
   trace.Print(QStringLiteral("ikkje sendt"));
   const QString line = QStringLiteral("This version requires major version 2 of DebugWindow (or newer version).");
   ASSERT_TRUE(program.received(3));
-  EXPECT_EQ(program.calls(),
-            (QStringList{QStringLiteral("Print:Service running..."), QStringLiteral("Print:") + line,
-                         QStringLiteral("Warning:") + line}));
+  EXPECT_EQ(program.calls(), (QStringList{QStringLiteral("Print:Service running..."), QStringLiteral("Print:") + line,
+                                          QStringLiteral("Warning:") + line}));
 }
 
 TEST(BasicsDebugWindow, DisableAndEnableBalance) {
@@ -248,7 +248,8 @@ TEST(BasicsDebugWindow, OnABusTheServiceMustBeRegistered) {
   serviceSide.unregisterObject(QString::fromLatin1(TL1DebugWindow::ObjectPath));
   QDBusConnection::disconnectFromBus(QStringLiteral("trace-client"));
   QDBusConnection::disconnectFromBus(QStringLiteral("trace-service"));
-  QMetaObject::invokeMethod(fake, [fake] { delete fake; }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      fake, [fake] { delete fake; }, Qt::BlockingQueuedConnection);
   thread.quit();
   thread.wait();
   bus.terminate();
@@ -256,4 +257,3 @@ TEST(BasicsDebugWindow, OnABusTheServiceMustBeRegistered) {
 }
 
 }  // namespace
-

@@ -112,12 +112,12 @@ TEST_F(BasicsDialogMemory, IconByTypeAndNoCheckBoxWithoutKey) {
     TMsgDlgType type;
     bool icon;
   };
-  const Case cases[] = {{mtWarning, true}, {mtError, true}, {mtInformation, true}, {mtConfirmation, true},
-                        {mtCustom, false}};
+  const Case cases[] = {
+      {mtWarning, true}, {mtError, true}, {mtInformation, true}, {mtConfirmation, true}, {mtCustom, false}};
   DialogAnswerer answer(QStringLiteral("OK"));
   for (const Case& c : cases)
-    EXPECT_EQ(ShowDialogWithMemory(QStringLiteral("C"), c.type, QStringLiteral("T"), {}, {QStringLiteral("OK")}, 0,
-                                   0, QString()),
+    EXPECT_EQ(ShowDialogWithMemory(QStringLiteral("C"), c.type, QStringLiteral("T"), {}, {QStringLiteral("OK")}, 0, 0,
+                                   QString()),
               0);
   ASSERT_EQ(answer.count(), 5);
   for (int i = 0; i < 5; ++i) {
@@ -290,16 +290,16 @@ TEST(BasicsCommandLineSwitches, ParsingTable) {
   const Case cases[] = {
       {{prog, "-u", "scott/tiger@demo"}, "u", true, "scott/tiger@demo"},
       {{prog, "/U", "ord"}, "u", true, "ord"},
-      {{prog, "/U", "ord"}, "u", false, ""},             // case matters without ignoreCase
-      {{prog, "-u", "-a", "5"}, "u", true, ""},         // the next parameter is a switch
+      {{prog, "/U", "ord"}, "u", false, ""},     // case matters without ignoreCase
+      {{prog, "-u", "-a", "5"}, "u", true, ""},  // the next parameter is a switch
       {{prog, "-u", "-a", "5"}, "a", true, "5"},
-      {{prog, "-user", "x"}, "u", true, ""},            // the name must match exactly
-      {{prog, "-a"}, "a", true, ""},                    // last parameter, no value
-      {{prog, "-p"}, "a", true, ""},                    // absent
+      {{prog, "-user", "x"}, "u", true, ""},  // the name must match exactly
+      {{prog, "-a"}, "a", true, ""},          // last parameter, no value
+      {{prog, "-p"}, "a", true, ""},          // absent
       {{prog, "x", "-a", "7", "-p", "3"}, "p", true, "3"},
-      {{prog, "-a", "7", "-a", "8"}, "a", true, "7"},   // the first one counts
-      {{prog, "-a", "", "-p", "3"}, "a", true, ""},     // an empty value is a value, and empty
-      {{prog, "-", "-a", "4"}, "", true, ""},           // a lone switch character has the empty name
+      {{prog, "-a", "7", "-a", "8"}, "a", true, "7"},  // the first one counts
+      {{prog, "-a", "", "-p", "3"}, "a", true, ""},    // an empty value is a value, and empty
+      {{prog, "-", "-a", "4"}, "", true, ""},          // a lone switch character has the empty name
   };
   for (const Case& c : cases)
     EXPECT_EQ(GetCommandLineSwitchValue(c.parameters, QString::fromLatin1(c.name), QStringLiteral("-/"), c.ignoreCase),

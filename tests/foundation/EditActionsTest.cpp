@@ -82,13 +82,8 @@ TEST_F(EditActionsTest, CommandsReachTheFocusedTextField) {
     const char* clipboard;  // the clipboard afterwards
   };
   const Step steps[] = {
-      {&copy, "abcdef", "bc"},
-      {&cut, "adef", "bc"},
-      {&paste, "abcdef", "bc"},
-      {&undo, "adef", "bc"},
-      {&redo, "abcdef", "bc"},
-      {&selectAll, "abcdef", "bc"},
-      {&cut, "", "abcdef"},
+      {&copy, "abcdef", "bc"}, {&cut, "adef", "bc"},         {&paste, "abcdef", "bc"}, {&undo, "adef", "bc"},
+      {&redo, "abcdef", "bc"}, {&selectAll, "abcdef", "bc"}, {&cut, "", "abcdef"},
   };
   for (const Step& s : steps) {
     s.action->Update();
@@ -231,8 +226,8 @@ TEST_F(EditActionsTest, ClearDeletesTheCharacterAfterTheCaretLikeTheDeleteKey) {
     bool enabled;
   };
   const Case cases[] = {
-      {2, 0, "abdef", true},   // nothing selected: the character after the caret
-      {1, 3, "aef", true},     // a selection goes
+      {2, 0, "abdef", true},  // nothing selected: the character after the caret
+      {1, 3, "aef", true},    // a selection goes
       {0, 0, "bcdef", true},
       {6, 0, "abcdef", false},  // at the end there is nothing to clear
   };

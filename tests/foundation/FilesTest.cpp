@@ -105,10 +105,12 @@ TEST_F(BasicsFiles, EachFailedStepHasItsOwnMessage) {
   const QString small = path(QStringLiteral("lite.txt"));
   writeAll(small, QByteArray("abc"));
   EXPECT_EQ(messageOf([&] { TL1MemoryMappedFile(small, fmOpenRead, 100); }),
-            QStringLiteral("Failed to create file mapping")) << "a read-only file cannot grow";
+            QStringLiteral("Failed to create file mapping"))
+      << "a read-only file cannot grow";
   const QString empty = path(QStringLiteral("tom.txt"));
   writeAll(empty, QByteArray());
-  EXPECT_EQ(messageOf([&] { TL1MemoryMappedFile(empty, fmOpenRead); }), QStringLiteral("Failed to create file mapping"));
+  EXPECT_EQ(messageOf([&] { TL1MemoryMappedFile(empty, fmOpenRead); }),
+            QStringLiteral("Failed to create file mapping"));
   EXPECT_THROW(TL1MemoryMappedFile(empty, fmOpenRead), EMMFError);
   EXPECT_EQ(readAll(small), QByteArray("abc"));
 }
@@ -117,16 +119,17 @@ TEST_F(BasicsFiles, EachFailedStepHasItsOwnMessage) {
 
 TEST_F(BasicsFiles, VersionStampReadFromAFile) {
   const QString name = path(QStringLiteral("pakke.so"));
-  writeAll(name, QByteArray(5000, '\x7f') + QByteArray(WITH_ARGUMENTS(OXA_VERSION_STAMP_TEXT_, TEST_STAMP)) + QByteArray(300, '\0'));
+  writeAll(name, QByteArray(5000, '\x7f') + QByteArray(WITH_ARGUMENTS(OXA_VERSION_STAMP_TEXT_, TEST_STAMP)) +
+                     QByteArray(300, '\0'));
   const qint64 version = OXA_FileUtils::GetFileVersion64(name);
   EXPECT_EQ(version, (qint64(2) << 48) | (qint64(1) << 32) | 57);
   EXPECT_EQ(OXA_FileUtils::FormatFileVersion(version), QStringLiteral("2.1.0.57"));
 
   QStringList strings{QStringLiteral("gamal")};
   OXA_FileUtils::GetFileVersionStrings(name, strings);
-  EXPECT_EQ(strings, (QStringList{name, QStringLiteral("ProductName: OXA test"),
-                                  QStringLiteral("LegalCopyright: (c) OXA"), QStringLiteral("FileVersion: 2.1.0.57"),
-                                  QStringLiteral("CompanyName: Museum")}))
+  EXPECT_EQ(strings,
+            (QStringList{name, QStringLiteral("ProductName: OXA test"), QStringLiteral("LegalCopyright: (c) OXA"),
+                         QStringLiteral("FileVersion: 2.1.0.57"), QStringLiteral("CompanyName: Museum")}))
       << "in the fixed key order, only the keys the stamp has";
 }
 
@@ -171,8 +174,10 @@ TEST_F(BasicsSearchPath, FindsTheBareNameOnThePath) {
   EXPECT_EQ(OXA_FileUtils::SearchFilePath(QStringLiteral("oxa-sok"), QStringLiteral(".txt")), expected);
   EXPECT_EQ(OXA_FileUtils::SearchFilePath(QStringLiteral("oxa-sok"), QStringLiteral("txt")), expected);
   EXPECT_EQ(OXA_FileUtils::SearchFilePath(QStringLiteral("oxa-sok.doc"), QStringLiteral(".txt")),
-            QStringLiteral("oxa-sok.doc")) << "a name with an extension keeps it";
-  EXPECT_EQ(OXA_FileUtils::SearchFilePath(QStringLiteral("oxa-finst-ikkje.txt")), QStringLiteral("oxa-finst-ikkje.txt"));
+            QStringLiteral("oxa-sok.doc"))
+      << "a name with an extension keeps it";
+  EXPECT_EQ(OXA_FileUtils::SearchFilePath(QStringLiteral("oxa-finst-ikkje.txt")),
+            QStringLiteral("oxa-finst-ikkje.txt"));
   EXPECT_EQ(OXA_FileUtils::SearchFilePath(QString()), QString());
 }
 
@@ -226,8 +231,8 @@ TEST_F(BasicsFiles, MoveWithMessage) {
   EXPECT_FALSE(QFile::exists(a));
 
   writeAll(a, "A2");
-  const QString prefix = QStringLiteral("Noe gikk galt under flytting av fil fra: ") + a + QStringLiteral(" til: ") + b +
-                         QStringLiteral("\r\n\r\n");
+  const QString prefix = QStringLiteral("Noe gikk galt under flytting av fil fra: ") + a + QStringLiteral(" til: ") +
+                         b + QStringLiteral("\r\n\r\n");
   const QString text = messageOf([&] { MoveFileWithMessage(a, b, false); });
   EXPECT_TRUE(text.startsWith(prefix)) << text.toStdString();
   EXPECT_GT(text.size(), prefix.size()) << "the system's reason follows";
@@ -246,7 +251,8 @@ TEST_F(BasicsFiles, MoveWithMessage) {
 // the old target whole, and no part of the copy behind.
 TEST_F(BasicsFiles, AMoveToAnotherFileSystemReplacesTheTargetOnlyWhenTheCopyIsWhole) {
   QTemporaryDir other(QStringLiteral("/dev/shm/oxa-move-XXXXXX"));
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0 ||
       ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
     GTEST_SKIP() << "no second file system at /dev/shm";
@@ -270,7 +276,7 @@ TEST_F(BasicsFiles, AMoveToAnotherFileSystemReplacesTheTargetOnlyWhenTheCopyIsWh
 
   const QByteArray big(256 * 1024, 'x');
   writeAll(a, big);
-  rlimit before {};
+  rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = before;
@@ -279,8 +285,8 @@ TEST_F(BasicsFiles, AMoveToAnotherFileSystemReplacesTheTargetOnlyWhenTheCopyIsWh
   const QString text = messageOf([&] { MoveFileWithMessage(a, b, true); });
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, previousHandler);
-  const QString prefix = QStringLiteral("Noe gikk galt under flytting av fil fra: ") + a + QStringLiteral(" til: ") + b +
-                         QStringLiteral("\r\n\r\n");
+  const QString prefix = QStringLiteral("Noe gikk galt under flytting av fil fra: ") + a + QStringLiteral(" til: ") +
+                         b + QStringLiteral("\r\n\r\n");
   EXPECT_TRUE(text.startsWith(prefix)) << text.toStdString();
   EXPECT_GT(text.size(), prefix.size()) << "the reason follows";
   EXPECT_EQ(readAll(b), QByteArray("ny")) << "the old target survives a failed move";

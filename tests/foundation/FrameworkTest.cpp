@@ -131,10 +131,8 @@ TEST_F(BasicsDragObject, OnlyOneIsCurrentAndItOutlivesItsDrag) {
 
 TEST_F(BasicsDragObject, KeyboardModeTable) {
   const std::pair<Qt::KeyboardModifiers, int> cases[] = {
-      {Qt::NoModifier, 1},
-      {Qt::ShiftModifier, 2},
-      {Qt::ControlModifier, 3},
-      {Qt::ShiftModifier | Qt::ControlModifier, 4},
+      {Qt::NoModifier, 1},      {Qt::ShiftModifier, 2},
+      {Qt::ControlModifier, 3}, {Qt::ShiftModifier | Qt::ControlModifier, 4},
       {Qt::AltModifier, 1},
   };
   for (const auto& [m, mode] : cases) {

@@ -45,7 +45,10 @@ TEST(IntToIntMappingTest, GrowsAndAnswersMinusOneForCellsNeverSet) {
       {"index 2 first", {{2, 3}}, 4, {{0, -1}, {2, 3}}},
       {"overwritten", {{1, 1}, {1, 2}}, 4, {{1, 2}}},
       {"far from 0", {{70000, 1}, {70001, 2}}, 140002, {{0, -1}, {69999, -1}, {70000, 1}, {70001, 2}, {70002, -1}}},
-      {"below the last", {{100, 1}, {50, 2}, {101, 0}}, 202, {{49, -1}, {50, 2}, {51, -1}, {100, 1}, {101, 0}, {103, -1}}},
+      {"below the last",
+       {{100, 1}, {50, 2}, {101, 0}},
+       202,
+       {{49, -1}, {50, 2}, {51, -1}, {100, 1}, {101, 0}, {103, -1}}},
       {"minus one set", {{3, -1}}, 4, {{3, -1}}},
   };
   for (const MappingCase& c : cases) {
@@ -69,8 +72,9 @@ TEST_F(GraphicSymbolsTest, SymbolsAreFoundByNameWithoutRegardToCaseAndKeepTheirI
   TOxaGraphicSymbolProvider provider;
   EXPECT_EQ(provider.FindSymbol(QStringLiteral("Mappe"), false), nullptr);
   EXPECT_EQ(errorOf([&] { provider.FindSymbol(QStringLiteral("Mappe"), true); }),
-            QStringLiteral("Intern feil: \r\n\r\nKlarte ikke finne grafisk symbol med navn: Mappe\r\n\r\nVennligst kontakt "
-                           "support dersom dette er uventet.\r\nProblemet oppstod i: TOxaGraphicSymbolProvider.FindSymbol"));
+            QStringLiteral(
+                "Intern feil: \r\n\r\nKlarte ikke finne grafisk symbol med navn: Mappe\r\n\r\nVennligst kontakt "
+                "support dersom dette er uventet.\r\nProblemet oppstod i: TOxaGraphicSymbolProvider.FindSymbol"));
   auto mappe = provider.FindOrCreateSymbol(QStringLiteral("Mappe"));
   auto bok = provider.FindOrCreateSymbol(QStringLiteral("Bok"));
   EXPECT_EQ(provider.FindSymbol(QStringLiteral("mappe"), true), mappe) << "found after the index is sorted again";
@@ -117,16 +121,20 @@ TEST_F(GraphicSymbolsTest, ImageListsMapSymbolsToTheirLatestPicture) {
   EXPECT_EQ(big->GetImageList()->Icon(0).availableSizes().value(0), QSize(48, 48));
   EXPECT_EQ(big->FindImageIndex(red.get(), false), -1);
   EXPECT_EQ(errorOf([&] { big->FindImageIndex(red.get(), true); }),
-            QStringLiteral("Intern feil: \r\n\r\nKlarte ikke finne imageindex for: Rød i formatet: 48x48\r\n\r\nVennligst "
-                           "kontakt support dersom dette er uventet.\r\nProblemet oppstod i: TOxaImageList.FindImageIndex"));
+            QStringLiteral(
+                "Intern feil: \r\n\r\nKlarte ikke finne imageindex for: Rød i formatet: 48x48\r\n\r\nVennligst "
+                "kontakt support dersom dette er uventet.\r\nProblemet oppstod i: TOxaImageList.FindImageIndex"));
 
   EXPECT_EQ(provider->FindImageList(QStringLiteral("99x99"), false), nullptr) << "a format without pictures";
-  EXPECT_TRUE(errorOf([&] { provider->FindImageList(QStringLiteral("99x99"), true); })
-                  .contains(QStringLiteral("Klarte ikke å finne imagelist med navn: 99x99\r\n")));
-  EXPECT_TRUE(errorOf([&] { provider->GetImageList(QStringLiteral("64x64")); })
-                  .contains(QStringLiteral("Klarte ikke finne \"grafikk-format\" med navn: 64x64\r\n")));
-  EXPECT_TRUE(errorOf([&] { provider->GetImageList(QStringLiteral("64x64")); })
-                  .endsWith(QStringLiteral("Problemet oppstod i: TOxaGraphicSymbolProvider.FindGraphicFormat")));
+  EXPECT_TRUE(errorOf([&] {
+                provider->FindImageList(QStringLiteral("99x99"), true);
+              }).contains(QStringLiteral("Klarte ikke å finne imagelist med navn: 99x99\r\n")));
+  EXPECT_TRUE(errorOf([&] {
+                provider->GetImageList(QStringLiteral("64x64"));
+              }).contains(QStringLiteral("Klarte ikke finne \"grafikk-format\" med navn: 64x64\r\n")));
+  EXPECT_TRUE(errorOf([&] {
+                provider->GetImageList(QStringLiteral("64x64"));
+              }).endsWith(QStringLiteral("Problemet oppstod i: TOxaGraphicSymbolProvider.FindGraphicFormat")));
   EXPECT_EQ(provider->GetImageList(QStringLiteral("99X99"))->GetFormatName(), QStringLiteral("99x99"));
   EXPECT_EQ(provider->FindImageList(QStringLiteral("99x99"), true)->GetImageList()->Size(), QSize(99, 99));
 }
@@ -138,11 +146,20 @@ TEST_F(GraphicSymbolsTest, LoadingFailures) {
     const char* error;
   };
   const Case cases[] = {
-      {"a picture in a format not loaded", [](FakeMetaData& r) { r.images.rows = {{"X", "64x64", png(QSize(4, 4), Qt::red)}}; },
+      {"a picture in a format not loaded",
+       [](FakeMetaData& r) {
+         r.images.rows = {{"X", "64x64", png(QSize(4, 4), Qt::red)}};
+       },
        "Klarte ikke finne \"grafikk-format\" med navn: 64x64"},
-      {"a picture that is none", [](FakeMetaData& r) { r.images.rows = {{"X", "16x16", QByteArray("not a picture")}}; },
+      {"a picture that is none",
+       [](FakeMetaData& r) {
+         r.images.rows = {{"X", "16x16", QByteArray("not a picture")}};
+       },
        "Bitmap image is not valid"},
-      {"an icon without its column value", [](FakeMetaData& r) { r.largeIcons.rows = {{1, QVariant()}}; },
+      {"an icon without its column value",
+       [](FakeMetaData& r) {
+         r.largeIcons.rows = {{1, QVariant()}};
+       },
        "Assertion failure"},
   };
   for (const Case& c : cases) {
@@ -266,11 +283,13 @@ TEST_F(TableIconsTest, AMissingFormatStopsTheFillAndEveryTableKeepsTheDefault) {
   rows.smallIcons.rows = {{1, png(QSize(16, 16), Qt::red)}};
   // Without the 32x32 format the build itself stops where it asks for the large icons' list.
   auto model = TOXAMetaData::Create();
-  EXPECT_TRUE(errorOf([&] { model->BuildFromDatabaseConnection(rows.connection(), 1); })
-                  .contains(QStringLiteral("Klarte ikke finne \"grafikk-format\" med navn: 32x32")));
+  EXPECT_TRUE(errorOf([&] {
+                model->BuildFromDatabaseConnection(rows.connection(), 1);
+              }).contains(QStringLiteral("Klarte ikke finne \"grafikk-format\" med navn: 32x32")));
   TdmOxaMetadata dm;
-  EXPECT_TRUE(errorOf([&] { dm.FillTableImageLists(&session, model.get()); })
-                  .contains(QStringLiteral("Klarte ikke å finne imagelist med navn: 32x32")));
+  EXPECT_TRUE(errorOf([&] {
+                dm.FillTableImageLists(&session, model.get());
+              }).contains(QStringLiteral("Klarte ikke å finne imagelist med navn: 32x32")));
   EXPECT_EQ(dm.metaTableSmallImages.Count(), 9);
   EXPECT_EQ(model->FindTableByID(1)->ImageIndex(), 7);
 }

@@ -64,9 +64,9 @@ TEST(BasicsGraphics, TheJfifTest) {
     bool jpeg;
   };
   const Case cases[] = {
-      {jpeg.left(9), false},                                             // fewer than ten bytes
+      {jpeg.left(9), false},  // fewer than ten bytes
       {jpeg.left(10), true},
-      {QByteArray::fromHex("FFD8FFE1001845786966"), false},              // an Exif JPEG is not recognised
+      {QByteArray::fromHex("FFD8FFE1001845786966"), false},  // an Exif JPEG is not recognised
       {encoded(sample(), "PNG"), false},
   };
   for (const Case& c : cases) {

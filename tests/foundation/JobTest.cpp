@@ -67,7 +67,9 @@ TEST(JobTest, AStopEndsTheWorkAtItsNextStepAndAFailureCarriesItsText) {
            QThread::yieldCurrentThread();
          }
        },
-       true, TOxaJob::Result::Stopped, {}},
+       true,
+       TOxaJob::Result::Stopped,
+       {}},
       {"failed", [](Reporter&) { throw Exception(QStringLiteral("Fila er ikke en TIFF")); }, false,
        TOxaJob::Result::Failed, QStringLiteral("Fila er ikke en TIFF")},
       {"a foreign exception", [](Reporter&) { throw std::runtime_error("boom"); }, false, TOxaJob::Result::Failed,

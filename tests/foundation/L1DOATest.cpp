@@ -39,7 +39,8 @@ class L1DOADbTest : public ::testing::Test {
 
 TEST_F(L1DOADbTest, RowIdsByKey) {
   EXPECT_EQ(GetRowID(session.get(), table, QStringLiteral("id"), 2), QStringLiteral("2"));
-  EXPECT_EQ(GetRowID2Str(session.get(), table, QStringLiteral("id"), 1, QStringLiteral("kode"), QStringLiteral("O'Brien")),
+  EXPECT_EQ(GetRowID2Str(session.get(), table, QStringLiteral("id"), 1, QStringLiteral("kode"),
+                         QStringLiteral("O'Brien")),
             QStringLiteral("1,O'Brien"));
   try {
     GetRowID(session.get(), table, QStringLiteral("id"), 99);

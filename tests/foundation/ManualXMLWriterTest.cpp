@@ -23,30 +23,38 @@ QString text(const std::shared_ptr<IOxaManualXMLWriter>& w) { return QString::fr
 TEST(ManualXMLWriterTest, ALayoutDocumentComesOutByteForByte) {
   auto w = newWriter();
   w->WriteStartTag(QStringLiteral("Layout"), true, true);
-  w->WriteStartTagWithAttributes(QStringLiteral("Node"), {QStringLiteral("ID"), QStringLiteral("1"), QStringLiteral("TableID"), QStringLiteral("105")}, true, true);
-  w->WriteStartTagWithAttributes(QStringLiteral("Node"), {QStringLiteral("ID"), QStringLiteral("2"), QStringLiteral("TableID"), QStringLiteral("101")}, true, true);
+  w->WriteStartTagWithAttributes(QStringLiteral("Node"),
+                                 {QStringLiteral("ID"), QStringLiteral("1"), QStringLiteral("TableID"),
+                                  QStringLiteral("105")},
+                                 true, true);
+  w->WriteStartTagWithAttributes(QStringLiteral("Node"),
+                                 {QStringLiteral("ID"), QStringLiteral("2"), QStringLiteral("TableID"),
+                                  QStringLiteral("101")},
+                                 true, true);
   w->WriteEndTag(QStringLiteral("Node"), true, true);
   w->WriteEndTag(QStringLiteral("Node"), true, true);
   w->WriteStartTag(QStringLiteral("Fields"), true, true);
-  w->WriteEmptyElementWithAttributes(QStringLiteral("Field"), {QStringLiteral("ID"), QStringLiteral("10502"), QStringLiteral("Node"), QStringLiteral("1"), QStringLiteral("Caption"), QString()}, true, true);
+  w->WriteEmptyElementWithAttributes(QStringLiteral("Field"),
+                                     {QStringLiteral("ID"), QStringLiteral("10502"), QStringLiteral("Node"),
+                                      QStringLiteral("1"), QStringLiteral("Caption"), QString()},
+                                     true, true);
   w->WriteEndTag(QStringLiteral("Fields"), true, true);
   w->WriteElement(QStringLiteral("Sortering"), QStringLiteral("TITTEL"), true, true);
   w->WriteStartTag(QStringLiteral("Tekst"), true, false);
   w->WritePCData(QStringLiteral("Kort tekst: \"sitat\" og 'enkle'"));
   w->WriteEndTag(QStringLiteral("Tekst"), false, true);
   w->WriteEndTag(QStringLiteral("Layout"), true, true);
-  const QByteArray expected =
-      "<Layout>\r\n"
-      "   <Node ID=\"1\" TableID=\"105\">\r\n"
-      "      <Node ID=\"2\" TableID=\"101\">\r\n"
-      "      </Node>\r\n"
-      "   </Node>\r\n"
-      "   <Fields>\r\n"
-      "      <Field ID=\"10502\" Node=\"1\"/>\r\n"
-      "   </Fields>\r\n"
-      "   <Sortering>TITTEL</Sortering>\r\n"
-      "   <Tekst>Kort tekst: \"sitat\" og 'enkle'</Tekst>\r\n"
-      "</Layout>";
+  const QByteArray expected = "<Layout>\r\n"
+                              "   <Node ID=\"1\" TableID=\"105\">\r\n"
+                              "      <Node ID=\"2\" TableID=\"101\">\r\n"
+                              "      </Node>\r\n"
+                              "   </Node>\r\n"
+                              "   <Fields>\r\n"
+                              "      <Field ID=\"10502\" Node=\"1\"/>\r\n"
+                              "   </Fields>\r\n"
+                              "   <Sortering>TITTEL</Sortering>\r\n"
+                              "   <Tekst>Kort tekst: \"sitat\" og 'enkle'</Tekst>\r\n"
+                              "</Layout>";
   EXPECT_EQ(w->GetText(), expected);
 }
 
@@ -145,7 +153,8 @@ TEST(ManualXMLWriterTest, AttributeValuesAreQuotedByTheirContent) {
       {"ampersand and angles", QStringLiteral("a & b < c > d"), QStringLiteral("\"a &amp; b &lt; c &gt; d\"")},
       {"entity-looking text stays data", QStringLiteral("&amp;"), QStringLiteral("\"&amp;amp;\"")},
       {"line break and tab", QStringLiteral("a\r\nb\tc"), QStringLiteral("\"a&#13;&#10;b&#9;c\"")},
-      {"non-Latin letters unchanged", QStringLiteral("Ærøskøbing Ελληνικά 日本語"), QStringLiteral("\"Ærøskøbing Ελληνικά 日本語\"")},
+      {"non-Latin letters unchanged", QStringLiteral("Ærøskøbing Ελληνικά 日本語"),
+       QStringLiteral("\"Ærøskøbing Ελληνικά 日本語\"")},
   };
   for (const QuoteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,7 +177,8 @@ TEST(ManualXMLWriterTest, AnOddAttributeListRaisesBeforeAnythingIsWritten) {
     } catch (const EAssertionFailed&) {
       FAIL() << "the internal error was expected, not a precondition";
     } catch (const Exception& e) {
-      EXPECT_TRUE(e.message().contains(QStringLiteral("AttributeNameAndValues must have an even number of elements/strings.")));
+      EXPECT_TRUE(
+          e.message().contains(QStringLiteral("AttributeNameAndValues must have an even number of elements/strings.")));
       EXPECT_TRUE(e.message().contains(QStringLiteral("OxaManualXMLWriter.Attributes")));
     }
     EXPECT_EQ(w->GetSize(), 0);
@@ -263,8 +273,7 @@ TEST(XDomTest, GetAttributeValueGivesTheDefaultOnlyWhenTheAttributeIsAbsent) {
 }
 
 TEST(XDomTest, GetElementTextJoinsTheChildrenInDocumentOrder) {
-  const QDomDocument doc =
-      OXA_XDom::ParseDocument(QStringLiteral("<A>en<B>to<C>tre</C></B>fire<![CDATA[<fem>]]></A>"));
+  const QDomDocument doc = OXA_XDom::ParseDocument(QStringLiteral("<A>en<B>to<C>tre</C></B>fire<![CDATA[<fem>]]></A>"));
   EXPECT_EQ(OXA_XDom::GetElementText(doc.documentElement()), QStringLiteral("entotrefire<fem>"));
 }
 
@@ -276,8 +285,9 @@ TEST(XDomTest, AStoredDocumentFromBeforeIsRead) {
   const QDomDocument doc = OXA_XDom::ParseDocument(stored);
   const QDomElement node = OXA_XDom::FindChildElement(doc.documentElement(), QStringLiteral("Node"));
   EXPECT_EQ(OXA_XDom::GetAttributeValue(node, QStringLiteral("TableID"), QString()), QStringLiteral("105"));
-  const QDomElement field = OXA_XDom::FindChildElement(
-      OXA_XDom::FindChildElement(doc.documentElement(), QStringLiteral("Fields")), QStringLiteral("Field"));
+  const QDomElement field = OXA_XDom::FindChildElement(OXA_XDom::FindChildElement(doc.documentElement(),
+                                                                                  QStringLiteral("Fields")),
+                                                       QStringLiteral("Field"));
   EXPECT_EQ(OXA_XDom::GetAttributeValue(field, QStringLiteral("ID"), QString()), QStringLiteral("10502"));
 }
 

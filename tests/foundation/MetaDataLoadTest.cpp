@@ -42,7 +42,8 @@ class MetaDataLoadTest : public ::testing::Test {
   }
   QByteArray storedImage(const QString& name, const QString& format) {
     db::Query q(session.get());
-    q.setSql(QStringLiteral("select compat.getcontent(image) from oxa_metadata.oxa__image where name = :n and format = :f"));
+    q.setSql(
+        QStringLiteral("select compat.getcontent(image) from oxa_metadata.oxa__image where name = :n and format = :f"));
     q.declareVariable(QStringLiteral("n"), db::DataType::Text);
     q.declareVariable(QStringLiteral("f"), db::DataType::Text);
     q.setVariable(QStringLiteral("n"), name);
@@ -142,9 +143,11 @@ TEST_F(MetaDataLoadTest, TheArtCollectionLoadsWithItsTablesFieldsAndKeys) {
   QList<TOxaMetaData_ForeignKey*> inverse;
   EXPECT_EQ(model->GetForeignKeysToTable(204, inverse, true), 1);
   EXPECT_EQ(inverse[0]->NAVN(), QStringLiteral("VERK_UTSTILLING_VERK"));
-  EXPECT_EQ(model->MustFindSingleForeignKeyRelatingTables(204, 203, QString())->NAVN(), QStringLiteral("VERK_PLASSERING"));
-  EXPECT_TRUE(errorOf([&] { model->MustFindSingleForeignKeyRelatingTables(203, 204, QString()); })
-                  .contains(QStringLiteral("mellom tabellene med ID 203 og 204, men istedet ble 0 nøkler funnet")));
+  EXPECT_EQ(model->MustFindSingleForeignKeyRelatingTables(204, 203, QString())->NAVN(),
+            QStringLiteral("VERK_PLASSERING"));
+  EXPECT_TRUE(errorOf([&] {
+                model->MustFindSingleForeignKeyRelatingTables(203, 204, QString());
+              }).contains(QStringLiteral("mellom tabellene med ID 203 og 204, men istedet ble 0 nøkler funnet")));
 }
 
 TEST_F(MetaDataLoadTest, ADataSetOnATableTakesTheFieldsCaptionsAndRequiredFlags) {
@@ -160,7 +163,8 @@ TEST_F(MetaDataLoadTest, ADataSetOnATableTakesTheFieldsCaptionsAndRequiredFlags)
   EXPECT_FALSE(ds.fieldByName(QStringLiteral("DATERING")).required());
   EXPECT_EQ(ds.fieldByName(QStringLiteral("TITTEL")).displayLabel(), QStringLiteral("Tittel"));
   EXPECT_EQ(ds.fieldByName(QStringLiteral("DATERING")).displayLabel(), QStringLiteral("Datering"));
-  EXPECT_EQ(ds.fieldByName(QStringLiteral("EKSTRA")).displayLabel(), QStringLiteral("EKSTRA")) << "no field of the table";
+  EXPECT_EQ(ds.fieldByName(QStringLiteral("EKSTRA")).displayLabel(), QStringLiteral("EKSTRA"))
+      << "no field of the table";
   EXPECT_FALSE(ds.fieldByName(QStringLiteral("EKSTRA")).required());
   EXPECT_FALSE(ds.controlsDisabled());
 }
@@ -210,7 +214,8 @@ TEST_F(MetaDataLoadTest, GraphicSymbolsAreTheStoredBitmaps) {
       ASSERT_FALSE(stored.isNull());
       const QImage loaded = picture(*provider, name, format);
       EXPECT_EQ(loaded.size(), stored.size());
-      EXPECT_EQ(loaded.convertToFormat(QImage::Format_ARGB32), stored.convertToFormat(QImage::Format_ARGB32)) << name.toStdString();
+      EXPECT_EQ(loaded.convertToFormat(QImage::Format_ARGB32), stored.convertToFormat(QImage::Format_ARGB32))
+          << name.toStdString();
     }
   }
   // A real picture: some pixels drawn, some transparent.
@@ -229,8 +234,9 @@ TEST_F(MetaDataLoadTest, GraphicSymbolsAreTheStoredBitmaps) {
   EXPECT_GE(provider->FindImageList(QStringLiteral("16x16"), true)->FindImageIndex(key.get(), true), 11);
   EXPECT_FALSE(provider->FindSymbol(QStringLiteral("ObjectType:FOTO.FOTOKORT"), false))
       << "icons of tables outside the application are not loaded";
-  EXPECT_TRUE(errorOf([&] { provider->FindSymbol(QStringLiteral("Finst ikkje"), true); })
-                  .contains(QStringLiteral("Klarte ikke finne grafisk symbol med navn: Finst ikkje")));
+  EXPECT_TRUE(errorOf([&] {
+                provider->FindSymbol(QStringLiteral("Finst ikkje"), true);
+              }).contains(QStringLiteral("Klarte ikke finne grafisk symbol med navn: Finst ikkje")));
 }
 
 TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
@@ -239,9 +245,9 @@ TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
     int tables;
     int keys;
   };
-  const AppCase cases[] = {{-1, 60, 18}, {1, 7, 5}, {2, 7, 6}, {3, 9, 5}, {10, 3, 2}, {40, 17, 0}, {95, 3, 0},
-                            {20, 5, 0}, {21, 2, 0}, {22, 3, 0}, {23, 2, 0}, {24, 2, 0},
-                            {30, 4, 0}, {31, 4, 0}, {32, 4, 0}};
+  const AppCase cases[] = {{-1, 60, 18}, {1, 7, 5},  {2, 7, 6},  {3, 9, 5},  {10, 3, 2},
+                           {40, 17, 0},  {95, 3, 0}, {20, 5, 0}, {21, 2, 0}, {22, 3, 0},
+                           {23, 2, 0},   {24, 2, 0}, {30, 4, 0}, {31, 4, 0}, {32, 4, 0}};
   for (const AppCase& c : cases) {
     SCOPED_TRACE(c.id);
     auto model = load(c.id);
@@ -260,7 +266,8 @@ TEST_F(MetaDataLoadTest, AUserWithoutCollectionRolesLoadsTheModel) {
   session = newSessionAs(QStringLiteral("registrator"), QStringLiteral("registrator"));
   auto model = load(1);
   EXPECT_EQ(model->TableCount(), 7);
-  EXPECT_EQ(model->FindTableByID(105)->FindFieldByName(QStringLiteral("TITTEL"))->GetDisplayName(), QStringLiteral("Tittel"));
+  EXPECT_EQ(model->FindTableByID(105)->FindFieldByName(QStringLiteral("TITTEL"))->GetDisplayName(),
+            QStringLiteral("Tittel"));
   EXPECT_TRUE(model->FindTableByID(105)->UsesInitLayout());
   EXPECT_EQ(model->FindTableByID(105)->GetPersonUniverseForMediaCard(), 1);
   EXPECT_EQ(model->FindTableByID(101)->GetPersonUniverseForMediaCard(), -1);
@@ -292,37 +299,38 @@ class OwnApplicationTest : public MetaDataLoadTest {
   void SetUp() override {
     MetaDataLoadTest::SetUp();
     app = std::make_unique<TestApplication>();
-    app->exec(QStringLiteral(
-        "insert into oxa_metadata.skjema__tabell_kategori (kategori_id, navn, super_kategori_id) values "
-        "  ({1}, 'Test', null), ({2}, 'Under', {1});"
-        "insert into oxa_metadata.skjema__tabell (tabell_id, navn, display_navn, tabell_type, primaer_nokkel_felt, "
-        "  kategori_id, sorteringsnr, bruk_init_oppsett, ikon_lite, ikon_stort) values "
-        "  ({1}, 'T{A}.TI', 'Ti', 1, 'ID', {1}, 10, 1, null, null),"
-        "  ({2}, 'T{A}.FEM', 'Fem', 1, 'ID', {1}, 5, 0, '\\x'::bytea, %1),"
-        "  ({3}, 'T{A}.BETA', 'beta', 1, 'ID', {2}, 20, 0, null, null),"
-        "  ({4}, 'T{A}.ALFA', 'Alfa', 1, 'ID', {2}, 20, 0, %2, null),"
-        "  ({5}, 'T{A}.TOM', 'Tom', 1, null, null, null, 0, null, null);"
-        "insert into oxa_metadata.skjema__tabell_for_appl select {A}, tabell_id from oxa_metadata.skjema__tabell "
-        "  where tabell_id between {1} and {9};"
-        "insert into oxa_metadata.skjema__felt (felt_id, tabell_id, navn, display_navn, data_type, sorteringsnr) values "
-        "  ({11}, {1}, 'ID', 'Id', 'NUMBER', 1), ({12}, {1}, 'NAMN', 'Namn', 'VARCHAR2', 2),"
-        "  ({21}, {2}, 'ID', 'Id', 'NUMBER', 1), ({22}, {2}, 'TI_ID', 'Ti', 'NUMBER', 2),"
-        "  ({31}, {3}, 'ID', 'Id', 'NUMBER', 1), ({41}, {4}, 'ID', 'Id', 'NUMBER', 1);"
-        "insert into oxa_metadata.skjema__fremmed_nokkel (nokkel_id, navn, display_navn, fra_tabell_id, til_tabell_id, "
-        "  felt_par, ignorer) values "
-        "  ({1}, 'K{A}_FEM_TI', null, {2}, {1}, 'TI_ID#ID#', '0'),"
-        "  ({2}, 'K{A}_IGNORERT', null, {2}, {1}, 'NOPE#ID#', '1'),"
-        "  ({3}, 'K{A}_DAARLEG', null, {3}, {1}, 'NOPE#ID#', '0');"
-        "update oxa_metadata.skjema__tabell set representerer_tabell_id = {2} where tabell_id = {1};"
-        "update oxa_metadata.skjema__tabell set representerer_tabell_id = {4} where tabell_id = {3};"
-        "update oxa_metadata.skjema__tabell set representerer_tabell_id = {3} where tabell_id = {4};"
-        "insert into oxa_metadata.skjema__soeke_oppsett (soeke_oppsett_id, type_id, navn) values "
-        "  ({50}, {1}, 'Søk A'), ({51}, {1}, 'Søk B');"
-        "insert into oxa_metadata.skjema__init_oppsett (init_oppsett_id, tabell_id, navn) values ({60}, {1}, 'Ny A');"
-        "insert into oxa_metadata.mb__mediakort_tabell (tabell_id, personunivers_id, relasjons_id) values ({1}, 7, 1);"
-        "insert into oxa_metadata.skjema__bilde_felt (felt_id, format, maks_bredde, maks_hoyde) values "
-        "  ({12}, '32x32', 30, 20);")
-                  .arg(pngHex(QSize(32, 32), Qt::red), pngHex(QSize(16, 16), Qt::blue)));
+    app->exec(
+        QStringLiteral(
+            "insert into oxa_metadata.skjema__tabell_kategori (kategori_id, navn, super_kategori_id) values "
+            "  ({1}, 'Test', null), ({2}, 'Under', {1});"
+            "insert into oxa_metadata.skjema__tabell (tabell_id, navn, display_navn, tabell_type, primaer_nokkel_felt, "
+            "  kategori_id, sorteringsnr, bruk_init_oppsett, ikon_lite, ikon_stort) values "
+            "  ({1}, 'T{A}.TI', 'Ti', 1, 'ID', {1}, 10, 1, null, null),"
+            "  ({2}, 'T{A}.FEM', 'Fem', 1, 'ID', {1}, 5, 0, '\\x'::bytea, %1),"
+            "  ({3}, 'T{A}.BETA', 'beta', 1, 'ID', {2}, 20, 0, null, null),"
+            "  ({4}, 'T{A}.ALFA', 'Alfa', 1, 'ID', {2}, 20, 0, %2, null),"
+            "  ({5}, 'T{A}.TOM', 'Tom', 1, null, null, null, 0, null, null);"
+            "insert into oxa_metadata.skjema__tabell_for_appl select {A}, tabell_id from oxa_metadata.skjema__tabell "
+            "  where tabell_id between {1} and {9};"
+            "insert into oxa_metadata.skjema__felt (felt_id, tabell_id, navn, display_navn, data_type, sorteringsnr) values "
+            "  ({11}, {1}, 'ID', 'Id', 'NUMBER', 1), ({12}, {1}, 'NAMN', 'Namn', 'VARCHAR2', 2),"
+            "  ({21}, {2}, 'ID', 'Id', 'NUMBER', 1), ({22}, {2}, 'TI_ID', 'Ti', 'NUMBER', 2),"
+            "  ({31}, {3}, 'ID', 'Id', 'NUMBER', 1), ({41}, {4}, 'ID', 'Id', 'NUMBER', 1);"
+            "insert into oxa_metadata.skjema__fremmed_nokkel (nokkel_id, navn, display_navn, fra_tabell_id, til_tabell_id, "
+            "  felt_par, ignorer) values "
+            "  ({1}, 'K{A}_FEM_TI', null, {2}, {1}, 'TI_ID#ID#', '0'),"
+            "  ({2}, 'K{A}_IGNORERT', null, {2}, {1}, 'NOPE#ID#', '1'),"
+            "  ({3}, 'K{A}_DAARLEG', null, {3}, {1}, 'NOPE#ID#', '0');"
+            "update oxa_metadata.skjema__tabell set representerer_tabell_id = {2} where tabell_id = {1};"
+            "update oxa_metadata.skjema__tabell set representerer_tabell_id = {4} where tabell_id = {3};"
+            "update oxa_metadata.skjema__tabell set representerer_tabell_id = {3} where tabell_id = {4};"
+            "insert into oxa_metadata.skjema__soeke_oppsett (soeke_oppsett_id, type_id, navn) values "
+            "  ({50}, {1}, 'Søk A'), ({51}, {1}, 'Søk B');"
+            "insert into oxa_metadata.skjema__init_oppsett (init_oppsett_id, tabell_id, navn) values ({60}, {1}, 'Ny A');"
+            "insert into oxa_metadata.mb__mediakort_tabell (tabell_id, personunivers_id, relasjons_id) values ({1}, 7, 1);"
+            "insert into oxa_metadata.skjema__bilde_felt (felt_id, format, maks_bredde, maks_hoyde) values "
+            "  ({12}, '32x32', 30, 20);")
+            .arg(pngHex(QSize(32, 32), Qt::red), pngHex(QSize(16, 16), Qt::blue)));
   }
   void TearDown() override {
     session.reset();  // ends its transaction before the rows go
@@ -340,8 +348,9 @@ TEST_F(OwnApplicationTest, KeysToIgnoreAreNotReadAndBadKeysAreReported) {
   EXPECT_EQ(model->GetForeignKey(0)->DISPLAY_NAVN(), QStringLiteral("Ti"));
   ASSERT_EQ(caughtNotices().size(), 1) << "the ignored key is never read";
   EXPECT_EQ(caughtNotices()[0],
-            QStringLiteral("Fremmednøkkel fra metadatabasen ignorert pga. problem under innlesing:\r\n\r\n"
-                           "Fant ikke FromField: NOPE i tabell: %1 under innlesing av fremmednøkkel: K%2_DAARLEG med ID:%3")
+            QStringLiteral(
+                "Fremmednøkkel fra metadatabasen ignorert pga. problem under innlesing:\r\n\r\n"
+                "Fant ikke FromField: NOPE i tabell: %1 under innlesing av fremmednøkkel: K%2_DAARLEG med ID:%3")
                 .arg(name("BETA"))
                 .arg(app->id())
                 .arg(app->idOf(3)));
@@ -371,8 +380,10 @@ TEST_F(OwnApplicationTest, TableHelpersReadAndWriteTheMetadata) {
   EXPECT_EQ(ti->GetRepresentedTable(), fem);
   EXPECT_EQ(ti->GetFinalRepresentedTable(), fem);
   EXPECT_EQ(fem->GetFinalRepresentedTable(), fem);
-  EXPECT_TRUE(errorOf([&] { model->FindTableByID(app->idOf(3))->GetFinalRepresentedTable(); })
-                  .contains(QStringLiteral("representerer hverandre i ring: %1 -> %2 -> %1").arg(name("BETA"), name("ALFA"))));
+  EXPECT_TRUE(
+      errorOf([&] {
+        model->FindTableByID(app->idOf(3))->GetFinalRepresentedTable();
+      }).contains(QStringLiteral("representerer hverandre i ring: %1 -> %2 -> %1").arg(name("BETA"), name("ALFA"))));
 
   EXPECT_TRUE(ti->UsesInitLayout());
   EXPECT_FALSE(fem->UsesInitLayout());
@@ -391,7 +402,9 @@ TEST_F(OwnApplicationTest, TableHelpersReadAndWriteTheMetadata) {
   ti->SetDefaultSearchLayoutID(app->idOf(51));
   EXPECT_EQ(ti->DEFAULT_SOEKE_OPPSETT_ID(), app->idOf(51));
   EXPECT_EQ(connection->SelectInteger(QStringLiteral("select default_soeke_oppsett_id from oxa_metadata.skjema__tabell "
-                                                     "where tabell_id = %1").arg(ti->TABELL_ID()), 0),
+                                                     "where tabell_id = %1")
+                                          .arg(ti->TABELL_ID()),
+                                      0),
             app->idOf(51));
 }
 
@@ -411,8 +424,10 @@ TEST_F(OwnApplicationTest, AnEmptyIconGivesNoPicture) {
   EXPECT_EQ(large->FindImageIndex(alfa.get(), false), -1);
   EXPECT_FALSE(provider->FindSymbol(model->FindTableByID(app->idOf(1))->GetGraphicSymbolKey(), false))
       << "a table without icons has no symbol";
-  EXPECT_TRUE(errorOf([&] { small->FindImageIndex(fem.get(), true); })
-                  .contains(QStringLiteral("Klarte ikke finne imageindex for: ObjectType:%1 i formatet: 16x16").arg(name("FEM"))));
+  EXPECT_TRUE(
+      errorOf([&] { small->FindImageIndex(fem.get(), true); })
+          .contains(
+              QStringLiteral("Klarte ikke finne imageindex for: ObjectType:%1 i formatet: 16x16").arg(name("FEM"))));
 }
 
 // Names of the metadata go into SQL unquoted: a row with a name that is no plain SQL name is left
@@ -461,20 +476,23 @@ TEST_F(RefusedNamesTest, RowsWithNamesThatAreNoPlainSqlNamesAreLeftOutAndTold) {
   };
   QString sql;
   for (const TableRow& t : tables)
-    sql += QStringLiteral("insert into oxa_metadata.skjema__tabell (tabell_id, navn, skjema, sekvens, primaer_nokkel_felt) "
-                          "values ({%1}, %2, %3, %4, %5);")
+    sql += QStringLiteral(
+               "insert into oxa_metadata.skjema__tabell (tabell_id, navn, skjema, sekvens, primaer_nokkel_felt) "
+               "values ({%1}, %2, %3, %4, %5);")
                .arg(t.offset)
                .arg(literal(t.name), literal(t.schemaColumn), literal(t.sequence), literal(t.key));
   const QString longField = QStringLiteral("F") + QString(29, u'y');  // the column's limit
-  sql += QStringLiteral(
-      "insert into oxa_metadata.skjema__tabell_for_appl select {A}, tabell_id from oxa_metadata.skjema__tabell "
-      "  where tabell_id between {1} and {19};"
-      "insert into oxa_metadata.skjema__felt (felt_id, tabell_id, navn, display_navn, data_type, sorteringsnr) values "
-      "  ({21}, {1}, 'ID', 'Id', 'NUMBER', 1), ({22}, {1}, 'F$_1', 'Dollar', 'VARCHAR2', 2),"
-      "  ({23}, {1}, 'F''X', 'Sitat', 'VARCHAR2', 3), ({24}, {1}, 'F;X', 'Semikolon', 'VARCHAR2', 4),"
-      "  ({25}, {1}, 'F X', 'Rom', 'VARCHAR2', 5), ({26}, {1}, 'F#X', 'Hash', 'VARCHAR2', 6),"
-      "  ({27}, {1}, '%1', 'Lang', 'VARCHAR2', 7),"
-      "  ({31}, {4}, 'ID', 'Id', 'NUMBER', 1);").arg(longField);
+  sql +=
+      QStringLiteral(
+          "insert into oxa_metadata.skjema__tabell_for_appl select {A}, tabell_id from oxa_metadata.skjema__tabell "
+          "  where tabell_id between {1} and {19};"
+          "insert into oxa_metadata.skjema__felt (felt_id, tabell_id, navn, display_navn, data_type, sorteringsnr) values "
+          "  ({21}, {1}, 'ID', 'Id', 'NUMBER', 1), ({22}, {1}, 'F$_1', 'Dollar', 'VARCHAR2', 2),"
+          "  ({23}, {1}, 'F''X', 'Sitat', 'VARCHAR2', 3), ({24}, {1}, 'F;X', 'Semikolon', 'VARCHAR2', 4),"
+          "  ({25}, {1}, 'F X', 'Rom', 'VARCHAR2', 5), ({26}, {1}, 'F#X', 'Hash', 'VARCHAR2', 6),"
+          "  ({27}, {1}, '%1', 'Lang', 'VARCHAR2', 7),"
+          "  ({31}, {4}, 'ID', 'Id', 'NUMBER', 1);")
+          .arg(longField);
   app->exec(sql);
 
   oxa::test::ProgramTraced traced;
@@ -501,7 +519,8 @@ TEST_F(RefusedNamesTest, RowsWithNamesThatAreNoPlainSqlNamesAreLeftOutAndTold) {
   EXPECT_EQ(good->MustFindFieldByName(QStringLiteral("F$_1"))->GetDisplayName(), QStringLiteral("Dollar"));
 
   // Each row left out is told once, with its table and the name.
-  const int refusedRows = int(std::count_if(tables.begin(), tables.end(), [](const TableRow& t) { return !t.kept; })) + 4;
+  const int refusedRows = int(std::count_if(tables.begin(), tables.end(), [](const TableRow& t) { return !t.kept; })) +
+                          4;
   auto toldNow = [&] { return traced.program.calls().filter(QStringLiteral("er utelatt fra metadatamodellen")); };
   EXPECT_TRUE(waitUntil([&] { return toldNow().size() >= refusedRows; }));
   const QStringList told = toldNow();
@@ -513,9 +532,14 @@ TEST_F(RefusedNamesTest, RowsWithNamesThatAreNoPlainSqlNamesAreLeftOutAndTold) {
     EXPECT_TRUE(told.filter(id).value(0).startsWith(QStringLiteral("Warning:Tabellen ") + t.name))
         << told.filter(id).value(0).toStdString();
   }
-  for (const QString& field : {QStringLiteral("F'X"), QStringLiteral("F;X"), QStringLiteral("F X"), QStringLiteral("F#X")})
-    EXPECT_EQ(told.filter(QStringLiteral("i tabellen %1.GOD er utelatt fra metadatamodellen: NAVN «%2»").arg(schema, field)).size(), 1)
-        << field.toStdString() << '\n' << told.join(u'\n').toStdString();
+  for (const QString& field :
+       {QStringLiteral("F'X"), QStringLiteral("F;X"), QStringLiteral("F X"), QStringLiteral("F#X")})
+    EXPECT_EQ(told.filter(
+                      QStringLiteral("i tabellen %1.GOD er utelatt fra metadatamodellen: NAVN «%2»").arg(schema, field))
+                  .size(),
+              1)
+        << field.toStdString() << '\n'
+        << told.join(u'\n').toStdString();
 }
 
 }  // namespace

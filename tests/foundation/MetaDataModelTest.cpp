@@ -46,14 +46,14 @@ QString internalError(const QString& message, const QString& where = {}) {
 
 TEST_F(MetaDataModelTest, TableRowsAreReadWithTheirDefaults) {
   FakeMetaData rows;
-  //                  id  NAVN       DISPLAY  TYPE  KEY   NORM  DFO  KAT  LQ   SKJEMA SEKV DSO  SORT   FLAPP   BESKR  PSF
+  //                  id  NAVN       DISPLAY  TYPE  KEY   NORM  DFO  KAT  LQ   SKJEMA SEKV DSO  SORT   FLAPP   BESKR PSF
   rows.tables.rows = {
       {1, "S.T", QVariant(), 1, "T_ID", QVariant(), QVariant(), QVariant(), "select 1", QVariant(), "S.T_SEQ",
        QVariant(), QVariant(), QVariant(), "kort", "NAMN"},
       {2, "U", "Uuu", 2, QVariant(), 1, 5, QVariant(), QVariant(), "X", QVariant(), 6, "", "Fane", QVariant(),
        QVariant()},
-      {3, "V", "", QVariant(), QVariant(), 0, QVariant(), QVariant(), QVariant(), "", QVariant(), QVariant(), "x12",
-       "", QVariant(), QVariant()},
+      {3, "V", "", QVariant(), QVariant(), 0, QVariant(), QVariant(), QVariant(), "", QVariant(), QVariant(), "x12", "",
+       QVariant(), QVariant()},
       {4, "W", "W", 3, QVariant(), 0, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), "12",
        QVariant(), QVariant(), QVariant()},
   };
@@ -182,7 +182,7 @@ TEST_F(MetaDataModelTest, MatchesNameWithAndWithoutSchema) {
   TOxaMetaData_Table* t = model->FindTableByID(1);
   ASSERT_EQ(t->SKJEMA(), QStringLiteral("S"));
   const MatchCase cases[] = {
-      {"T", "S", true}, {"t", "s", true}, {"S.T", "", true}, {"s.t", "", true},
+      {"T", "S", true}, {"t", "s", true},  {"S.T", "", true},   {"s.t", "", true},
       {"T", "", false}, {"T", "X", false}, {"S.T", "S", false}, {"U", "S", false},
   };
   for (const MatchCase& c : cases) {
@@ -210,18 +210,22 @@ TEST_F(MetaDataModelTest, LookupsByNameAndTheirErrors) {
   EXPECT_EQ(model->TableByName(QStringLiteral("T"), QStringLiteral("S")), model->FindTableByID(1));
 
   EXPECT_EQ(errorOf([&] { model->FindTableByName(QStringLiteral("Dup"), QString()); }),
-            internalError(QStringLiteral("Tabellnavnet [Dup] er ikke unikt."), QStringLiteral("TOxaMetaData.FindTableByName")));
+            internalError(QStringLiteral("Tabellnavnet [Dup] er ikke unikt."),
+                          QStringLiteral("TOxaMetaData.FindTableByName")));
   EXPECT_EQ(errorOf([&] { model->FindTableByName(QStringLiteral("TO"), QStringLiteral("Q")); }),
-            internalError(QStringLiteral("Tabellnavnet [Q.TO] er ikke unikt."), QStringLiteral("TOxaMetaData.FindTableByName")));
+            internalError(QStringLiteral("Tabellnavnet [Q.TO] er ikke unikt."),
+                          QStringLiteral("TOxaMetaData.FindTableByName")));
   EXPECT_EQ(model->FindFirstTableByName(QStringLiteral("dup"), QString()), model->FindTableByID(2))
       << "the first in name order";
   EXPECT_EQ(model->FindFirstTableByName(QStringLiteral("TO"), QStringLiteral("q")), model->FindTableByID(6));
   EXPECT_EQ(model->FindFirstTableByName(QStringLiteral("NONE"), QString()), nullptr);
 
   EXPECT_EQ(errorOf([&] { model->TableByName(QStringLiteral("T"), QStringLiteral("X")); }),
-            internalError(QStringLiteral("Meta-tabellen X.T ikke funnet."), QStringLiteral("TOxaMetaData.TableByName")));
+            internalError(QStringLiteral("Meta-tabellen X.T ikke funnet."),
+                          QStringLiteral("TOxaMetaData.TableByName")));
   EXPECT_EQ(errorOf([&] { model->TableByName(QStringLiteral("NONE"), QString()); }),
-            internalError(QStringLiteral("Meta-tabellen NONE ikke funnet."), QStringLiteral("TOxaMetaData.TableByName")));
+            internalError(QStringLiteral("Meta-tabellen NONE ikke funnet."),
+                          QStringLiteral("TOxaMetaData.TableByName")));
 }
 
 TEST_F(MetaDataModelTest, LookupsByIDAndTheirErrors) {
@@ -331,10 +335,29 @@ struct FieldRowCase {
 };
 
 TEST_F(MetaDataModelTest, FullFieldRowsAndTheirRules) {
-  enum { DISPLAY = 3, WIDTH = 4, TYPE = 5, LENGTH = 6, IGNORE = 7, CONTEXT = 8, COPY = 9, REQUIRED = 10,
-         CASE = 11, SEARCH = 12, QUERY = 14, POPUP = 15, DESCR = 16, SORT = 17 };
+  enum {
+    DISPLAY = 3,
+    WIDTH = 4,
+    TYPE = 5,
+    LENGTH = 6,
+    IGNORE = 7,
+    CONTEXT = 8,
+    COPY = 9,
+    REQUIRED = 10,
+    CASE = 11,
+    SEARCH = 12,
+    QUERY = 14,
+    POPUP = 15,
+    DESCR = 16,
+    SORT = 17
+  };
   const FieldRowCase cases[] = {
-      {"width null is 0", WIDTH, QVariant(), [](auto f) { EXPECT_EQ(f->GetDefaultWidth(), 0); EXPECT_FALSE(f->HasDefaultWidth()); }, nullptr},
+      {"width null is 0", WIDTH, QVariant(),
+       [](auto f) {
+         EXPECT_EQ(f->GetDefaultWidth(), 0);
+         EXPECT_FALSE(f->HasDefaultWidth());
+       },
+       nullptr},
       {"width 120", WIDTH, 120, [](auto f) { EXPECT_TRUE(f->HasDefaultWidth()); }, nullptr},
       {"length null is 0", LENGTH, QVariant(), [](auto f) { EXPECT_EQ(f->GetDataLength(), 0); }, nullptr},
       {"IGNORER 1", IGNORE, "1", [](auto f) { EXPECT_TRUE(f->IsIgnored()); }, nullptr},
@@ -355,13 +378,31 @@ TEST_F(MetaDataModelTest, FullFieldRowsAndTheirRules) {
       {"search type 4", SEARCH, 4, nullptr, "unknown default search type. (DEFAULT_SOEKE_TYPE)"},
       {"popup 2 with query", POPUP, 2, [](auto f) { EXPECT_EQ(f->GetPopupType(), 2); }, nullptr},
       {"popup 3", POPUP, 3, nullptr, "Assertion failure"},
-      {"popup query", QUERY, "select 1", [](auto f) { EXPECT_EQ(f->GetPopupQuery(), QStringLiteral("select 1")); }, nullptr},
-      {"description", DESCR, "om feltet", [](auto f) { EXPECT_EQ(f->BESKRIVELSE_KORT(), QStringLiteral("om feltet")); }, nullptr},
+      {"popup query", QUERY, "select 1", [](auto f) { EXPECT_EQ(f->GetPopupQuery(), QStringLiteral("select 1")); },
+       nullptr},
+      {"description", DESCR, "om feltet", [](auto f) { EXPECT_EQ(f->BESKRIVELSE_KORT(), QStringLiteral("om feltet")); },
+       nullptr},
       {"sort number null", SORT, QVariant(), [](auto f) { EXPECT_EQ(f->SORTERINGSNR(), 0); }, nullptr},
-      {"caption", DISPLAY, "Tittel", [](auto f) { EXPECT_EQ(f->GetDisplayNameWithMarker(), QStringLiteral("Tittel (%)")); }, nullptr},
-      {"type in lower case", TYPE, "number", [](auto f) { EXPECT_EQ(f->GetFieldType(), ftFloat); EXPECT_EQ(f->GetMarker(), QString()); }, nullptr},
-      {"CLOB is text", TYPE, "CLOB", [](auto f) { EXPECT_EQ(f->GetFieldType(), ftOraClob); EXPECT_EQ(f->GetMarker(), QStringLiteral("(%)")); }, nullptr},
-      {"ORDIMAGE", TYPE, "ORDIMAGE", [](auto f) { EXPECT_EQ(f->GetFieldType(), ftBlob); EXPECT_FALSE(f->IsTextField()); }, nullptr},
+      {"caption", DISPLAY, "Tittel",
+       [](auto f) { EXPECT_EQ(f->GetDisplayNameWithMarker(), QStringLiteral("Tittel (%)")); }, nullptr},
+      {"type in lower case", TYPE, "number",
+       [](auto f) {
+         EXPECT_EQ(f->GetFieldType(), ftFloat);
+         EXPECT_EQ(f->GetMarker(), QString());
+       },
+       nullptr},
+      {"CLOB is text", TYPE, "CLOB",
+       [](auto f) {
+         EXPECT_EQ(f->GetFieldType(), ftOraClob);
+         EXPECT_EQ(f->GetMarker(), QStringLiteral("(%)"));
+       },
+       nullptr},
+      {"ORDIMAGE", TYPE, "ORDIMAGE",
+       [](auto f) {
+         EXPECT_EQ(f->GetFieldType(), ftBlob);
+         EXPECT_FALSE(f->IsTextField());
+       },
+       nullptr},
       {"RAW is unknown", TYPE, "RAW", nullptr,
        "The routine L1FieldTypeNameToFieldType in unit L1DBMisc doesn't implement casting of the type 'RAW'."},
   };
@@ -482,9 +523,11 @@ TEST_F(MetaDataModelTest, TablesAddedBeforeTheBuildGo) {
 
 TEST_F(MetaDataModelTest, CategoryTreeAndTheOrderOfItsTables) {
   FakeMetaData rows;
-  rows.categories.rows = {
-      {3, "Tre", QVariant(), QVariant()}, {1, "En", QVariant(), QVariant()}, {11, "Under en", 1, QVariant()},
-      {111, "Under under", 11, QVariant()}, {2, "To", 0, QVariant()}};
+  rows.categories.rows = {{3, "Tre", QVariant(), QVariant()},
+                          {1, "En", QVariant(), QVariant()},
+                          {11, "Under en", 1, QVariant()},
+                          {111, "Under under", 11, QVariant()},
+                          {2, "To", 0, QVariant()}};
   rows.addTable(1, QStringLiteral("A"), QStringLiteral("Ti"), 1, 10);
   rows.addTable(2, QStringLiteral("B"), QStringLiteral("Fem"), 1, 5);
   rows.addTable(3, QStringLiteral("C"), QStringLiteral("beta"), 1, 20);
@@ -683,7 +726,8 @@ TEST_F(MetaDataModelTest, PictureFieldsTakeTheirLastRowAndUnknownFieldsAreReport
   EXPECT_FALSE(info->HasFormat(QStringLiteral("16x16")));
   EXPECT_EQ(model->FindFieldByID(12)->GetImageInfo(), nullptr);
   EXPECT_EQ(caughtNotices(),
-            QStringList{QStringLiteral("Feil oppstått under lesing av BildeFelt info fra metadatabasen. Fant ikke felt med ID=555")});
+            QStringList{QStringLiteral(
+                "Feil oppstått under lesing av BildeFelt info fra metadatabasen. Fant ikke felt med ID=555")});
 }
 
 // Values held after the first read ------------------------------------------------------------------------------
@@ -692,11 +736,12 @@ TEST_F(MetaDataModelTest, RepresentedTablesFollowTheChainAndRefuseALoop) {
   FakeMetaData rows;
   for (int id = 1; id <= 6; ++id) rows.addTable(id, QStringLiteral("S.T%1").arg(id));
   auto represents = [](int id, const QVariant& other) {
-    return qMakePair(QStringLiteral("representerer_tabell_id from oxa_metadata.skjema__tabell where tabell_id=%1").arg(id),
-                     FakeTable{{"REPRESENTERER_TABELL_ID"}, {{other}}});
+    return qMakePair(
+        QStringLiteral("representerer_tabell_id from oxa_metadata.skjema__tabell where tabell_id=%1").arg(id),
+        FakeTable{{"REPRESENTERER_TABELL_ID"}, {{other}}});
   };
-  rows.extra = {represents(1, QVariant()), represents(2, 3), represents(3, 0), represents(4, 5), represents(5, 4),
-                represents(6, 99)};
+  rows.extra = {represents(1, QVariant()), represents(2, 3), represents(3, 0),
+                represents(4, 5),          represents(5, 4), represents(6, 99)};
   auto model = build(rows);
   TOxaMetaData_Table* t1 = model->FindTableByID(1);
   EXPECT_EQ(t1->GetRepresentedTable(), t1) << "null: the table represents itself";
@@ -709,7 +754,8 @@ TEST_F(MetaDataModelTest, RepresentedTablesFollowTheChainAndRefuseALoop) {
   EXPECT_EQ(connection->statements.size(), asked) << "held after the first read";
 
   const QString loop = errorOf([&] { model->FindTableByID(4)->GetFinalRepresentedTable(); });
-  EXPECT_TRUE(loop.contains(QStringLiteral("Tabellene i metadatabasen representerer hverandre i ring: S.T4 -> S.T5 -> S.T4")))
+  EXPECT_TRUE(
+      loop.contains(QStringLiteral("Tabellene i metadatabasen representerer hverandre i ring: S.T4 -> S.T5 -> S.T4")))
       << loop.toStdString();
   EXPECT_TRUE(loop.contains(QStringLiteral("TOxaMetaData_Table.GetFinalRepresentedTable")));
 
@@ -726,9 +772,12 @@ TEST_F(MetaDataModelTest, InitLayoutAndPersonUniverseAreReadOnce) {
   rows.addTable(2, QStringLiteral("T2"));
   rows.addTable(3, QStringLiteral("T3"));
   rows.extra = {
-      {QStringLiteral("bruk_init_oppsett from oxa_metadata.skjema__tabell t where tabell_id=1"), FakeTable{{"B"}, {{QVariant()}}}},
-      {QStringLiteral("bruk_init_oppsett from oxa_metadata.skjema__tabell t where tabell_id=2"), FakeTable{{"B"}, {{1}}}},
-      {QStringLiteral("bruk_init_oppsett from oxa_metadata.skjema__tabell t where tabell_id=3"), FakeTable{{"B"}, {{0}}}},
+      {QStringLiteral("bruk_init_oppsett from oxa_metadata.skjema__tabell t where tabell_id=1"),
+       FakeTable{{"B"}, {{QVariant()}}}},
+      {QStringLiteral("bruk_init_oppsett from oxa_metadata.skjema__tabell t where tabell_id=2"),
+       FakeTable{{"B"}, {{1}}}},
+      {QStringLiteral("bruk_init_oppsett from oxa_metadata.skjema__tabell t where tabell_id=3"),
+       FakeTable{{"B"}, {{0}}}},
       {QStringLiteral("get_personuniversForMediakort(1)"), FakeTable{{"P"}, {{QVariant()}}}},
       {QStringLiteral("get_personuniversForMediakort(2)"), FakeTable{{"P"}, {{4}}}},
   };
@@ -777,8 +826,9 @@ TEST_F(MetaDataModelTest, PrimarySearchField) {
   rows.tables.rows[1][15] = "BORTE";
   auto model = build(rows);
   EXPECT_EQ(model->FindTableByID(1)->GetPrimarySearchField()->FELT_ID(), 11);
-  EXPECT_TRUE(errorOf([&] { model->FindTableByID(2)->GetPrimarySearchField(); })
-                  .contains(QStringLiteral("Forventet å finne feltet: BORTE i tabellen: U, men gjorde det ikke")));
+  EXPECT_TRUE(errorOf([&] {
+                model->FindTableByID(2)->GetPrimarySearchField();
+              }).contains(QStringLiteral("Forventet å finne feltet: BORTE i tabellen: U, men gjorde det ikke")));
   EXPECT_EQ(model->FindTableByID(3)->GetPrimarySearchField(), nullptr);
 }
 

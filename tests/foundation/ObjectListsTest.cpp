@@ -124,15 +124,17 @@ TEST_F(ObjectListsTest, CombinedListGroupsIdsByTable) {
   EXPECT_EQ(*list->FindObjectIDsFor(b, false), QStringList{QStringLiteral("2")});
   EXPECT_EQ(list->FindObjectIDsFor(c, false), nullptr);
   EXPECT_EQ(errorOf([&] { list->FindObjectIDsFor(c, true); }),
-            QStringLiteral("Intern feil: \r\n\r\nKlarte ikke finne tabellen: S.C\r\n\r\nVennligst kontakt support dersom "
-                           "dette er uventet.\r\nProblemet oppstod i: "
-                           "TOxaCombinedSingleAndMultiTypeObjectList.FindObjectIDsFor"));
+            QStringLiteral(
+                "Intern feil: \r\n\r\nKlarte ikke finne tabellen: S.C\r\n\r\nVennligst kontakt support dersom "
+                "dette er uventet.\r\nProblemet oppstod i: "
+                "TOxaCombinedSingleAndMultiTypeObjectList.FindObjectIDsFor"));
   const QString two = QStringLiteral("Forventet én objekttype i lista, men fant 2.");
   EXPECT_TRUE(errorOf([&] { list->GetTable(); }).contains(two));
-  EXPECT_TRUE(errorOf([&] { list->GetTable(); })
-                  .endsWith(QStringLiteral("TOxaCombinedSingleAndMultiTypeObjectList.GetTable")));
-  EXPECT_TRUE(errorOf([&] { list->GetObjectIDs(); })
-                  .endsWith(QStringLiteral("TOxaCombinedSingleAndMultiTypeObjectList.GetObjectIDs")));
+  EXPECT_TRUE(
+      errorOf([&] { list->GetTable(); }).endsWith(QStringLiteral("TOxaCombinedSingleAndMultiTypeObjectList.GetTable")));
+  EXPECT_TRUE(errorOf([&] {
+                list->GetObjectIDs();
+              }).endsWith(QStringLiteral("TOxaCombinedSingleAndMultiTypeObjectList.GetObjectIDs")));
   EXPECT_THROW(list->AddObject(nullptr, QStringLiteral("1")), EAssertionFailed);
 
   auto one = std::make_shared<TOxaCombinedSingleAndMultiTypeObjectList>();
@@ -183,14 +185,16 @@ TEST_F(ObjectListsTest, SingleTypeDragObjectReadsItsList) {
   EXPECT_EQ(drag->GetSingleTypeObjectList(), list);
   EXPECT_EQ(drag->GetMultiTypeObjectList(), list);
   EXPECT_EQ(errorOf([&] { drag->SetSourceTable(a); }),
-            QStringLiteral("Intern feil: \r\n\r\nIkke meningen å kalles\r\n\r\nVennligst kontakt support dersom dette er "
-                           "uventet.\r\nProblemet oppstod i: TOxaTableObjectsDragObject_SingleType.SetSourceTable"));
+            QStringLiteral(
+                "Intern feil: \r\n\r\nIkke meningen å kalles\r\n\r\nVennligst kontakt support dersom dette er "
+                "uventet.\r\nProblemet oppstod i: TOxaTableObjectsDragObject_SingleType.SetSourceTable"));
   TOxaTableObjectIterator_DragObjectWrapper wrapper(drag);
   EXPECT_EQ(walk(wrapper), QStringLiteral("B:1 B:2"));
 
   list->AddObject(c, QStringLiteral("3"));
-  EXPECT_TRUE(errorOf([&] { new TOxaTableObjectsDragObject_SingleType(nullptr, list); })
-                  .contains(QStringLiteral("Forventet én objekttype i lista, men fant 2.")));
+  EXPECT_TRUE(errorOf([&] {
+                new TOxaTableObjectsDragObject_SingleType(nullptr, list);
+              }).contains(QStringLiteral("Forventet én objekttype i lista, men fant 2.")));
   EXPECT_EQ(TOxaDragControlObject::Current(), drag) << "a drag object that failed to start replaces nothing";
   EXPECT_THROW(new TOxaTableObjectsDragObject_SingleType(nullptr, nullptr), EAssertionFailed);
 }

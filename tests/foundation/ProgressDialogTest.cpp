@@ -24,9 +24,10 @@ namespace {
 // the event loop run.
 void postMouse(QWidget* target, QEvent::Type type, QPoint local) {
   const QPointF global = target->mapToGlobal(QPointF(local));
-  QCoreApplication::postEvent(target, new QMouseEvent(type, QPointF(local), global, Qt::LeftButton,
-                                                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                                                      Qt::NoModifier));
+  QCoreApplication::postEvent(target,
+                              new QMouseEvent(type, QPointF(local), global, Qt::LeftButton,
+                                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                              Qt::NoModifier));
 }
 void postClick(QWidget* target, QPoint releaseAt) {
   postMouse(target, QEvent::MouseButtonPress, target->rect().center());
@@ -154,7 +155,8 @@ TEST_F(ProgressDialogTest, TimersAndTheClosingOfOtherWindowsWaitForTheLoop) {
   EXPECT_EQ(runLoop(2,
                     [&] {
                       QCoreApplication::postEvent(other.windowHandle(), new QCloseEvent);
-                      QMetaObject::invokeMethod(&closedByCall, [&] { closedByCall.close(); }, Qt::QueuedConnection);
+                      QMetaObject::invokeMethod(
+                          &closedByCall, [&] { closedByCall.close(); }, Qt::QueuedConnection);
                     }),
             50);
   EXPECT_EQ(ticks, 0);

@@ -32,7 +32,8 @@ class RowDuplicatorTest : public ::testing::Test {
   }
   std::unique_ptr<db::DataSet> open(int group) {
     auto ds = std::make_unique<db::DataSet>(session.get());
-    ds->setSql(QStringLiteral("select id, gruppe, a, b, c from %1 where gruppe = %2 order by id").arg(table).arg(group));
+    ds->setSql(
+        QStringLiteral("select id, gruppe, a, b, c from %1 where gruppe = %2 order by id").arg(table).arg(group));
     ds->open();
     return ds;
   }
@@ -83,7 +84,7 @@ TEST_F(RowDuplicatorTest, OneRowEditsANonEmptyTargetFillingOnlyItsEmptyFields) {
   ASSERT_EQ(target->state(), db::DataSetState::Edit);
   EXPECT_EQ(target->recordCount(), 1);
   EXPECT_EQ(target->fieldByName("A").asString(), QStringLiteral("behold"));  // held a value
-  EXPECT_EQ(target->fieldByName("B").asInteger(), 5);                          // was empty
+  EXPECT_EQ(target->fieldByName("B").asInteger(), 5);                        // was empty
   EXPECT_EQ(target->fieldByName("C").asString(), QStringLiteral("mål"));     // a stored null clears nothing
   // Posting is the caller's: the database still has the row as it was.
   EXPECT_EQ(rowsOf(2), (QList<QVariantList>{{QStringLiteral("behold"), QVariant(), QStringLiteral("mål")}}));
@@ -124,9 +125,8 @@ TEST_F(RowDuplicatorTest, SeveralRowsAreInsertedAndPostedEachAndTheSourceStaysWh
   EXPECT_EQ(target->state(), db::DataSetState::Browse);
   EXPECT_EQ(target->recordCount(), 3);
   auto rows = rowsOf(4);
-  std::sort(rows.begin(), rows.end(), [](const QVariantList& l, const QVariantList& r) {
-    return l[0].toString() < r[0].toString();
-  });
+  std::sort(rows.begin(), rows.end(),
+            [](const QVariantList& l, const QVariantList& r) { return l[0].toString() < r[0].toString(); });
   EXPECT_EQ(rows, (QList<QVariantList>{{QStringLiteral("x"), QVariant(), QVariant()},
                                        {QStringLiteral("y"), QVariant(), QStringLiteral("kilde")},
                                        {QStringLiteral("z"), QVariant(), QVariant()}}));
@@ -176,8 +176,9 @@ TEST_F(RowDuplicatorTest, AFailedWriteCancelsOnlyTheEditItStarted) {
 
   // A closed target is refused before anything is written.
   narrow->close();
-  EXPECT_TRUE(errorOf([&] { duplicator->WriteRows(*narrow); })
-                  .contains(QStringLiteral("Datasettets tilstand tillater ikke å skrive til raden")));
+  EXPECT_TRUE(errorOf([&] {
+                duplicator->WriteRows(*narrow);
+              }).contains(QStringLiteral("Datasettets tilstand tillater ikke å skrive til raden")));
 }
 
 TEST_F(RowDuplicatorTest, AColumnTheSourceLacksFailsTheReadWithTheDataSetsError) {

@@ -47,7 +47,8 @@ class BlockingWatcher {
           // test may take the turn first; then the call returns at once, and this one waits again.)
           m_session->executeRaw("select pg_advisory_lock(hashtext('oxa_session_info.watch_blocking'))");
           m_session->executeRaw("select pg_advisory_unlock(hashtext('oxa_session_info.watch_blocking'))");
-          m_session->executeRaw("call oxa_session_info.watch_blocking('100 milliseconds', '60 seconds', '200 milliseconds')");
+          m_session->executeRaw(
+              "call oxa_session_info.watch_blocking('100 milliseconds', '60 seconds', '200 milliseconds')");
         } catch (const DbError&) {
           return;
         }
@@ -56,8 +57,8 @@ class BlockingWatcher {
     const bool watching = oxa::test::waitUntil(
         [&] {
           return oxa::test::adminValue(
-                     QStringLiteral("select count(*) from oxa_session_info.vakt where pid = %1 and not stopp").arg(m_pid)) ==
-                 u"1";
+                     QStringLiteral("select count(*) from oxa_session_info.vakt where pid = %1 and not stopp")
+                         .arg(m_pid)) == u"1";
         },
         120000);
     EXPECT_TRUE(watching) << "another test's watcher did not give way";
@@ -77,7 +78,8 @@ class BlockingWatcher {
 
 TEST(SessionMonitorTest, BlockingAlertAsksAndCancelBreaksTheWaitingStatement) {
   const QString table = uniqueName(QStringLiteral("t_lock"));
-  adminExec(QStringLiteral("create table %1 (id integer primary key, name text); insert into %1 values (1, 'a')").arg(table));
+  adminExec(
+      QStringLiteral("create table %1 (id integer primary key, name text); insert into %1 values (1, 'a')").arg(table));
   BlockingWatcher watcher;
 
   QStringList asked;
@@ -101,7 +103,8 @@ TEST(SessionMonitorTest, BlockingAlertAsksAndCancelBreaksTheWaitingStatement) {
   }
   ASSERT_EQ(asked.size(), 2);
   EXPECT_EQ(asked[0], QStringLiteral("Blokkert av POSTGRES"));
-  EXPECT_EQ(asked[1], QStringLiteral("Operasjonen din er blokkert av [POSTGRES]. \nVil du prøve på nytt, eller avbryte?"));
+  EXPECT_EQ(asked[1],
+            QStringLiteral("Operasjonen din er blokkert av [POSTGRES]. \nVil du prøve på nytt, eller avbryte?"));
   holderServices->Commit();
   EXPECT_EQ(waiterServices->SelectString(QStringLiteral("select name from %1").arg(table)), QStringLiteral("holder"));
   SetSessionMonitorUi(quietUi());
@@ -114,8 +117,8 @@ TEST(SessionMonitorTest, BlockingAlertAsksAndCancelBreaksTheWaitingStatement) {
 bool waitsOnLock(int pid) {
   for (int i = 0; i < 400; ++i) {
     if (oxa::test::adminValue(
-            QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event_type = 'Lock'").arg(pid)) ==
-        u"1")
+            QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event_type = 'Lock'")
+                .arg(pid)) == u"1")
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -127,7 +130,8 @@ bool waitsOnLock(int pid) {
 // other session than the one it was asked about.
 TEST(SessionMonitorTest, AnAnswerAboutASessionThatWentNeverReachesOneMadeInItsPlace) {
   const QString table = uniqueName(QStringLiteral("t_lock"));
-  adminExec(QStringLiteral("create table %1 (id integer primary key, name text); insert into %1 values (1, 'a')").arg(table));
+  adminExec(
+      QStringLiteral("create table %1 (id integer primary key, name text); insert into %1 values (1, 'a')").arg(table));
   BlockingWatcher watcher;
   auto holder = oxa::test::newSession();
   RegisterSession(holder.get());
@@ -142,7 +146,9 @@ TEST(SessionMonitorTest, AnAnswerAboutASessionThatWentNeverReachesOneMadeInItsPl
       }
     });
   };
-  const auto lock = [&] { holder->execute(QStringLiteral("update %1 set name = 'holder' where id = 1").arg(table).toUtf8()); };
+  const auto lock = [&] {
+    holder->execute(QStringLiteral("update %1 set name = 'holder' where id = 1").arg(table).toUtf8());
+  };
 
   alignas(Session) unsigned char place[sizeof(Session)];
   Session* first = new (place) Session;

@@ -47,9 +47,10 @@ class SessionPoolTest : public ::testing::Test {
   void SetUp() override {
     user = uniqueName(QStringLiteral("pool"));
     table = uniqueName(QStringLiteral("t_pool"));
-    adminExec(QStringLiteral("create role %1 login noinherit password 'pw'; grant oxa_bruker, oxa_foto, oxa_kunst to %1; "
-                             "create table public.%2 (id integer primary key); grant select, insert on public.%2 to public")
-                  .arg(user, table));
+    adminExec(
+        QStringLiteral("create role %1 login noinherit password 'pw'; grant oxa_bruker, oxa_foto, oxa_kunst to %1; "
+                       "create table public.%2 (id integer primary key); grant select, insert on public.%2 to public")
+            .arg(user, table));
     // As the program's main session: logged on, the language set on every logon of its clones,
     // the application's roles enabled and a current schema.
     source = oxa::test::newSessionAs(user, QStringLiteral("pw"));
@@ -63,7 +64,8 @@ class SessionPoolTest : public ::testing::Test {
     StopWindowSessions(source.get());
     source.reset();
     EXPECT_TRUE(waitUntil([&] { return backends() == 0; })) << "the pool left sessions logged on";
-    adminExec(QStringLiteral("drop table if exists public.%2; drop owned by %1 cascade; drop role %1").arg(user, table));
+    adminExec(
+        QStringLiteral("drop table if exists public.%2; drop owned by %1 cascade; drop role %1").arg(user, table));
   }
 
   // What a window opening does for its session.
@@ -112,7 +114,8 @@ TEST_F(SessionPoolTest, AWindowGetsASessionLoggedOnBeforeItAskedWithTheRolesSche
   EXPECT_EQ(settings, ReadSessionSettings(source.get()));
   EXPECT_EQ(settings.Roles, QStringLiteral("OXA_BRUKER"));
   EXPECT_EQ(settings.Schema, QStringLiteral("FOTO"));
-  EXPECT_EQ(scalar(*s, QStringLiteral("select current_setting('oxa.nls_language', true)")), QStringLiteral("NORWEGIAN"));
+  EXPECT_EQ(scalar(*s, QStringLiteral("select current_setting('oxa.nls_language', true)")),
+            QStringLiteral("NORWEGIAN"));
   // Its place is filled again in the background.
   EXPECT_TRUE(settled());
 }
@@ -154,7 +157,8 @@ TEST_F(SessionPoolTest, AClosedWindowsCleanSessionServesTheNextWindowAsAFreshLog
   EXPECT_EQ(n->sessionId(), pid) << "the warm session is the next window's first pick";
   EXPECT_FALSE(n->transactionBlockOpen());
   EXPECT_EQ(ReadSessionSettings(n), ReadSessionSettings(source.get()));
-  EXPECT_EQ(scalar(*n, QStringLiteral("select current_setting('oxa.nls_language', true)")), QStringLiteral("NORWEGIAN"));
+  EXPECT_EQ(scalar(*n, QStringLiteral("select current_setting('oxa.nls_language', true)")),
+            QStringLiteral("NORWEGIAN"));
   EXPECT_ANY_THROW(scalar(*n, QStringLiteral("select count(*) from kunst.verk"))) << "the closed window's roles went";
 }
 

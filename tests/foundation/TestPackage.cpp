@@ -12,11 +12,10 @@ int g_idleCalls = 0;
 }  // namespace
 
 extern "C" Q_DECL_EXPORT void RegisterPackage() {
-  g_idleHandler = oxa::GetApplication()->GetEventHandlers()->AddIdleHandler(
-      [](QObject*, bool& done) {
-        ++g_idleCalls;
-        done = true;
-      });
+  g_idleHandler = oxa::GetApplication()->GetEventHandlers()->AddIdleHandler([](QObject*, bool& done) {
+    ++g_idleCalls;
+    done = true;
+  });
 }
 
 extern "C" Q_DECL_EXPORT void UnRegisterPackage() {

@@ -69,8 +69,8 @@ TEST(BasicsL1String, BooleansFromText) {
     bool ok;
     bool value;
   };
-  const Case cases[] = {{"Yes", true, true},  {"TRUE", true, true},   {"1", true, true},  {"no", true, false},
-                        {"False", true, false}, {"0", true, false},   {"2", false, false}, {"J", false, false},
+  const Case cases[] = {{"Yes", true, true},    {"TRUE", true, true},  {"1", true, true},   {"no", true, false},
+                        {"False", true, false}, {"0", true, false},    {"2", false, false}, {"J", false, false},
                         {"", false, false},     {" yes", false, false}};
   for (const Case& c : cases) {
     bool ok = !c.ok;
@@ -134,11 +134,12 @@ TEST(BasicsL1String, FilesRoundTrip) {
 
 TEST(BasicsL1DBMisc, FieldTypesOfTypeNames) {
   const std::pair<const char*, TFieldType> cases[] = {
-      {"varchar2", ftString}, {"CHAR", ftString},     {"ROWID", ftString},     {"NUMBER", ftFloat},
-      {"Float", ftFloat},     {"INTEGER", ftInteger}, {"DATE", ftDate},        {"BOOLEAN", ftBoolean},
-      {"PL/SQL BOOLEAN", ftBoolean}, {"LONG", ftMemo}, {"LONG RAW", ftMemo},   {"CLOB", ftOraClob},
-      {"XMLTYPE", ftOraClob}, {"BLOB", ftOraBlob},    {"bfile", ftOraBlob},    {"ORDIMAGE", ftBlob},
-      {"ORDAUDIO", ftBlob},   {"ORDVIDEO", ftBlob},
+      {"varchar2", ftString}, {"CHAR", ftString},     {"ROWID", ftString},
+      {"NUMBER", ftFloat},    {"Float", ftFloat},     {"INTEGER", ftInteger},
+      {"DATE", ftDate},       {"BOOLEAN", ftBoolean}, {"PL/SQL BOOLEAN", ftBoolean},
+      {"LONG", ftMemo},       {"LONG RAW", ftMemo},   {"CLOB", ftOraClob},
+      {"XMLTYPE", ftOraClob}, {"BLOB", ftOraBlob},    {"bfile", ftOraBlob},
+      {"ORDIMAGE", ftBlob},   {"ORDAUDIO", ftBlob},   {"ORDVIDEO", ftBlob},
   };
   for (const auto& [name, type] : cases) EXPECT_EQ(L1FieldTypeNameToFieldType(QString::fromLatin1(name)), type) << name;
   EXPECT_EQ(messageOf([] { L1FieldTypeNameToFieldType(QStringLiteral("RAW")); }),
@@ -174,14 +175,12 @@ TEST(BasicsL1misc, RectsIntersect) {
     bool overlap;
   };
   const Case cases[] = {
-      {QRect(QPoint(5, 5), QPoint(20, 20)), true},
-      {QRect(QPoint(10, 0), QPoint(20, 10)), true},   // touching edges
-      {QRect(QPoint(0, 10), QPoint(10, 20)), true},
-      {QRect(QPoint(11, 0), QPoint(20, 10)), false},  // right of
-      {QRect(QPoint(-20, 0), QPoint(-1, 10)), false}, // left of
-      {QRect(QPoint(0, -9), QPoint(10, -1)), false},  // above
-      {QRect(QPoint(0, 11), QPoint(10, 20)), false},  // below
-      {QRect(QPoint(2, 2), QPoint(3, 3)), true},      // inside
+      {QRect(QPoint(5, 5), QPoint(20, 20)), true},    {QRect(QPoint(10, 0), QPoint(20, 10)), true},   // touching edges
+      {QRect(QPoint(0, 10), QPoint(10, 20)), true},   {QRect(QPoint(11, 0), QPoint(20, 10)), false},  // right of
+      {QRect(QPoint(-20, 0), QPoint(-1, 10)), false},                                                 // left of
+      {QRect(QPoint(0, -9), QPoint(10, -1)), false},                                                  // above
+      {QRect(QPoint(0, 11), QPoint(10, 20)), false},                                                  // below
+      {QRect(QPoint(2, 2), QPoint(3, 3)), true},                                                      // inside
   };
   for (const Case& c : cases) {
     EXPECT_EQ(L1misc::RectsIntersect(a, c.b), c.overlap);
@@ -403,7 +402,8 @@ TEST(BasicsStopWatch, TimersByIndexAndTheResultsWindow) {
   SetDialogResponder({});
   EXPECT_EQ(headers, (QStringList{QStringLiteral("WatchNr"), QStringLiteral("NumStarts"),
                                   QStringLiteral("Total Elapsed time"), QStringLiteral("Description")}));
-  EXPECT_EQ(row0, (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1 ms 500 mikrosec"), QString()}));
+  EXPECT_EQ(row0,
+            (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1 ms 500 mikrosec"), QString()}));
   EXPECT_EQ(row2.value(3), QStringLiteral("lasting"));
 }
 
@@ -411,24 +411,32 @@ TEST(BasicsStopWatch, TimersByIndexAndTheResultsWindow) {
 TEST(UtilitiesSqlNames, OnlyPlainNamesOfAtMost63BytesPass) {
   const QString longest = QStringLiteral("N") + QString(62, u'x');
   const QList<std::pair<QString, bool>> plain = {
-      {QStringLiteral("TING"), true},          {QStringLiteral("_skjult"), true},
-      {QStringLiteral("VERK_ID$2"), true},     {longest, true},
-      {longest + u'x', false},                 {QString(70, u'L'), false},
-      {QString(), false},                      {QStringLiteral("1TING"), false},
-      {QStringLiteral("$TING"), false},        {QStringLiteral("TI'NG"), false},
-      {QStringLiteral("TI;NG"), false},        {QStringLiteral("TI NG"), false},
-      {QStringLiteral("TI#NG"), false},        {QStringLiteral("TI\"NG"), false},
-      {QStringLiteral("TI-NG"), false},        {QStringLiteral("TØNG"), false},
+      {QStringLiteral("TING"), true},
+      {QStringLiteral("_skjult"), true},
+      {QStringLiteral("VERK_ID$2"), true},
+      {longest, true},
+      {longest + u'x', false},
+      {QString(70, u'L'), false},
+      {QString(), false},
+      {QStringLiteral("1TING"), false},
+      {QStringLiteral("$TING"), false},
+      {QStringLiteral("TI'NG"), false},
+      {QStringLiteral("TI;NG"), false},
+      {QStringLiteral("TI NG"), false},
+      {QStringLiteral("TI#NG"), false},
+      {QStringLiteral("TI\"NG"), false},
+      {QStringLiteral("TI-NG"), false},
+      {QStringLiteral("TØNG"), false},
       {QStringLiteral("EKS.TING"), false},
   };
   for (const auto& [name, ok] : plain) EXPECT_EQ(IsPlainSqlName(name), ok) << name.toStdString();
   const QList<std::tuple<QString, int, bool>> qualified = {
-      {QStringLiteral("EKS.TING"), 2, true},   {QStringLiteral("TING"), 2, true},
-      {QStringLiteral("EKS.") + longest, 2, true},
-      {QStringLiteral("EKS.TING"), 1, false},  {QStringLiteral("A.B.C"), 2, false},
-      {QStringLiteral("A.B.C"), 3, true},      {QStringLiteral("EKS."), 2, false},
-      {QStringLiteral(".TING"), 2, false},     {QStringLiteral("EKS..TING"), 3, false},
-      {QStringLiteral("EKS.TI NG"), 2, false}, {QStringLiteral("EKS;.TING"), 2, false},
+      {QStringLiteral("EKS.TING"), 2, true},       {QStringLiteral("TING"), 2, true},
+      {QStringLiteral("EKS.") + longest, 2, true}, {QStringLiteral("EKS.TING"), 1, false},
+      {QStringLiteral("A.B.C"), 2, false},         {QStringLiteral("A.B.C"), 3, true},
+      {QStringLiteral("EKS."), 2, false},          {QStringLiteral(".TING"), 2, false},
+      {QStringLiteral("EKS..TING"), 3, false},     {QStringLiteral("EKS.TI NG"), 2, false},
+      {QStringLiteral("EKS;.TING"), 2, false},
   };
   for (const auto& [name, parts, ok] : qualified)
     EXPECT_EQ(IsQualifiedSqlName(name, parts), ok) << name.toStdString() << " of " << parts;

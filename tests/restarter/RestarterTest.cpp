@@ -17,7 +17,8 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& text, QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner) {
+void writeFile(const QString& path, const QByteArray& text,
+               QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(text);
@@ -130,8 +131,8 @@ TEST_F(RestarterTest, FilesOutsideTheProgramsFolderAreNotTouched) {
   QTemporaryDir elsewhere;
   writeFile(elsewhere.filePath(QStringLiteral("victim")), "keep");
   writeFile(ini(), "[rename]\n" + QFile::encodeName(elsewhere.filePath(QStringLiteral("victim"))) + "=" +
-                       QFile::encodeName(m_program.filePath(QStringLiteral(".oxaNEW"))) + "\n" + "NUL=" +
-                       QFile::encodeName(elsewhere.filePath(QStringLiteral("victim"))) + "\n" +
+                       QFile::encodeName(m_program.filePath(QStringLiteral(".oxaNEW"))) + "\n" +
+                       "NUL=" + QFile::encodeName(elsewhere.filePath(QStringLiteral("victim"))) + "\n" +
                        restartSection(QString()));
   const RestarterRun r = runRestarter({ini()});
   EXPECT_EQ(r.exitCode, 0);
@@ -151,8 +152,9 @@ TEST_F(RestarterTest, AFailedReplaceLeavesNoTemporaryFileBehind) {
   writeFile(ini(), "[rename]\n" + QFile::encodeName(folder) + "=" +
                        QFile::encodeName(m_program.filePath(QStringLiteral(".oxaNEW"))) + "\n" +
                        // A file of another name in the folder is never the restarter's to remove.
-                       QFile::encodeName(folder) + "=" + QFile::encodeName(m_program.filePath(QStringLiteral("ikkje-mi"))) +
-                       "\n" + restartSection(QString()));
+                       QFile::encodeName(folder) + "=" +
+                       QFile::encodeName(m_program.filePath(QStringLiteral("ikkje-mi"))) + "\n" +
+                       restartSection(QString()));
   const RestarterRun r = runRestarter({ini()});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.errors.contains(QStringLiteral("kunne ikkje bytast ut"))) << r.errors.toStdString();

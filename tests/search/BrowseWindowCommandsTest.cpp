@@ -197,7 +197,8 @@ int textPixels(TfrmObjektRedigering* w, int row) {
     for (int x = cell.left(); x <= cell.right(); ++x) {
       const QColor c = image.pixelColor(x, y);
       if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-              std::abs(c.blue() - background.blue()) > 90)
+              std::abs(c.blue() - background.blue()) >
+          90)
         ++seen;
     }
   return seen;
@@ -238,7 +239,8 @@ TEST_F(BrowseWindowCommandsTest, RowsDraggedBetweenListsLookCutWhileMovedAndLeav
       QDragMoveEvent move(at + QPoint(4, 4), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, c.keys);
       QApplication::sendEvent(viewport, &move);
       whileOver = textPixels(source, 0);
-      source->window()->grab().save(oxa::test::artifactDir() + QStringLiteral("/rows-dragged-%1.png").arg(QLatin1String(c.name)));
+      source->window()->grab().save(oxa::test::artifactDir() +
+                                    QStringLiteral("/rows-dragged-%1.png").arg(QLatin1String(c.name)));
       QDropEvent drop(QPointF(at + QPoint(4, 4)), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, c.keys);
       QApplication::sendEvent(viewport, &drop);
       return drop.isAccepted() ? (c.moves ? Qt::MoveAction : Qt::CopyAction) : Qt::IgnoreAction;
@@ -331,7 +333,8 @@ TEST_F(BrowseWindowCommandsTest, GroupCommandsFollowTheGroupMode) {
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acExpandAllNodes"))->isEnabled());
   w->findChild<QAction*>(QStringLiteral("acAdjustColumnsWidth"))->trigger();
-  EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnGroupMode"))->isChecked()) << "fitting the widths loads every row";
+  EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnGroupMode"))->isChecked())
+      << "fitting the widths loads every row";
   EXPECT_TRUE(w->findChild<QAction*>(QStringLiteral("acExpandAllNodes"))->isEnabled());
   w->findChild<QToolButton*>(QStringLiteral("btnGroupMode"))->setChecked(false);
   EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acCollapseAllNodes"))->isEnabled());

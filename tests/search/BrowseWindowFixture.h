@@ -194,7 +194,8 @@ class BrowseWindowTest : public ::testing::Test {
     w->FieldLayoutEditor()->LoadFromLayout(w->FieldLayout());
   }
   static widgets::PropertyGridRow* rowOfField(TfrmObjektRedigering* w, const QString& fieldName) {
-    for (widgets::PropertyGridRow* row : w->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->rows()) {
+    for (widgets::PropertyGridRow* row :
+         w->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->rows()) {
       if (!OXA_InspectorRowHasNodeField(row)) continue;
       auto nodeField = OXA_GetInspectorRowNodeField(row);
       if (nodeField && nodeField->GetField()->NAVN().compare(fieldName, Qt::CaseInsensitive) == 0) return row;
@@ -207,7 +208,8 @@ class BrowseWindowTest : public ::testing::Test {
     const int column = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(fieldName);
     QStringList texts;
     if (column < 0) return texts;
-    for (int record : w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->recordsInViewOrder(true)) texts << w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(column, record);
+    for (int record : w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->recordsInViewOrder(true))
+      texts << w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(column, record);
     return texts;
   }
 

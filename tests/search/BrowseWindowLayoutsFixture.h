@@ -37,7 +37,8 @@ class BrowseWindowLayoutsTest : public BrowseWindowTest {
   }
   void TearDown() override {
     BrowseWindowTest::TearDown();
-    oxa::test::adminExec(QStringLiteral("delete from oxa_metadata.skjema__felt_oppsett where navn like '%1%%'").arg(prefix));
+    oxa::test::adminExec(
+        QStringLiteral("delete from oxa_metadata.skjema__felt_oppsett where navn like '%1%%'").arg(prefix));
   }
 
   TfrmObjektRedigering* openOn(TOxaMetaData_Table* table) {
@@ -62,7 +63,8 @@ class BrowseWindowLayoutsTest : public BrowseWindowTest {
     combo->setCurrentIndex(index);
   }
   static QTreeWidgetItem* columnRow(TfrmObjektRedigering* w, const QString& caption) {
-    const auto found = w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    const auto found = w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))
+                           ->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
     return found.isEmpty() ? nullptr : found.first();
   }
   static QVariant committedValue(const QString& sql) {
@@ -73,8 +75,9 @@ class BrowseWindowLayoutsTest : public BrowseWindowTest {
     return q.eof() ? QVariant() : q.field(0);
   }
   int defaultLayoutOfOwners() {
-    return committedValue(QStringLiteral("select default_felt_oppsett_id from oxa_metadata.skjema__tabell where tabell_id = %1")
-                              .arg(eier->TABELL_ID()))
+    return committedValue(
+               QStringLiteral("select default_felt_oppsett_id from oxa_metadata.skjema__tabell where tabell_id = %1")
+                   .arg(eier->TABELL_ID()))
         .toInt();
   }
 

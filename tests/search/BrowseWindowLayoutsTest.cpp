@@ -24,7 +24,8 @@ TEST_F(BrowseWindowLayoutsTest, AResultLayoutIsSavedChosenMadeDefaultAndDeleted)
     int table;
     ~RestoreDefault() {
       oxa::test::adminExec(
-          QStringLiteral("update oxa_metadata.skjema__tabell set default_felt_oppsett_id = 12 where tabell_id = %1").arg(table));
+          QStringLiteral("update oxa_metadata.skjema__tabell set default_felt_oppsett_id = 12 where tabell_id = %1")
+              .arg(table));
     }
   } restore{eier->TABELL_ID()};
   TfrmObjektRedigering* w = openOn(eier);
@@ -32,9 +33,11 @@ TEST_F(BrowseWindowLayoutsTest, AResultLayoutIsSavedChosenMadeDefaultAndDeleted)
   ASSERT_NE(w->CurrentLayout(), nullptr) << "the table's default layout is loaded at opening";
   EXPECT_EQ(w->CurrentLayout()->GetID(), 12);
   EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboLayout"))->currentText(), QStringLiteral("Standard"));
-  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->currentText(), QStringLiteral("Etternamn")) << "the stored sorting names a field";
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->currentText(), QStringLiteral("Etternamn"))
+      << "the stored sorting names a field";
   EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->itemText(0), QStringLiteral("...ingen..."));
-  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->itemText(1), QStringLiteral("...primærnøkkel..."));
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->itemText(1),
+            QStringLiteral("...primærnøkkel..."));
   QTreeWidgetItem* firstName = columnRow(w, QStringLiteral("Førenamn"));
   ASSERT_NE(firstName, nullptr);
   EXPECT_EQ(firstName->checkState(1), Qt::Checked);
@@ -50,11 +53,18 @@ TEST_F(BrowseWindowLayoutsTest, AResultLayoutIsSavedChosenMadeDefaultAndDeleted)
   const int newID = w->CurrentLayout()->GetID();
   EXPECT_NE(newID, 12);
   EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboLayout"))->currentText(), typedName);
-  EXPECT_EQ(committedValue(QStringLiteral("select navn || '|' || vis_alle || '|' || sortering from oxa_metadata.skjema__felt_oppsett "
-                                          "where felt_oppsett_id = %1").arg(newID)).toString(),
+  EXPECT_EQ(committedValue(
+                QStringLiteral(
+                    "select navn || '|' || vis_alle || '|' || sortering from oxa_metadata.skjema__felt_oppsett "
+                    "where felt_oppsett_id = %1")
+                    .arg(newID))
+                .toString(),
             typedName + QStringLiteral("|0|.NONE."));
-  const QString stored = committedValue(QStringLiteral("select felt_oppsett_innhold from oxa_metadata.skjema__felt_oppsett "
-                                                       "where felt_oppsett_id = %1").arg(newID)).toString();
+  const QString stored = committedValue(
+                             QStringLiteral("select felt_oppsett_innhold from oxa_metadata.skjema__felt_oppsett "
+                                            "where felt_oppsett_id = %1")
+                                 .arg(newID))
+                             .toString();
   EXPECT_TRUE(stored.contains(QStringLiteral("ID=\"401\""))) << stored.toStdString();
   EXPECT_FALSE(stored.contains(QStringLiteral("ID=\"402\""))) << stored.toStdString();
 
@@ -69,8 +79,10 @@ TEST_F(BrowseWindowLayoutsTest, AResultLayoutIsSavedChosenMadeDefaultAndDeleted)
   EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->currentText(), QStringLiteral("...ingen..."));
   choose(w->findChild<QComboBox*>(QStringLiteral("cboSortering")), QStringLiteral("Førenamn"));
   w->findChild<QPushButton*>(QStringLiteral("btnSaveLayout"))->click();
-  EXPECT_EQ(committedValue(QStringLiteral("select sortering from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
-                               .arg(newID)).toString(),
+  EXPECT_EQ(committedValue(
+                QStringLiteral("select sortering from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
+                    .arg(newID))
+                .toString(),
             QStringLiteral("Førenamn"));
 
   // Made default while the window's session holds a change of its own: the default is
@@ -78,10 +90,14 @@ TEST_F(BrowseWindowLayoutsTest, AResultLayoutIsSavedChosenMadeDefaultAndDeleted)
   auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices());
   ASSERT_NE(services, nullptr);
   const QString pendingName = prefix + QStringLiteral("-ikkje-lagra");
-  services->ExecuteSQL(QStringLiteral("insert into eks.eier (eier_id, etternavn) values (nextval('eks.eier_seq'), '%1')").arg(pendingName));
+  services->ExecuteSQL(
+      QStringLiteral("insert into eks.eier (eier_id, etternavn) values (nextval('eks.eier_seq'), '%1')")
+          .arg(pendingName));
   w->findChild<QAction*>(QStringLiteral("acSetAsDefault"))->trigger();
   EXPECT_EQ(defaultLayoutOfOwners(), newID);
-  EXPECT_EQ(committedValue(QStringLiteral("select count(*) from eks.eier where etternavn = '%1'").arg(pendingName)).toInt(), 0);
+  EXPECT_EQ(
+      committedValue(QStringLiteral("select count(*) from eks.eier where etternavn = '%1'").arg(pendingName)).toInt(),
+      0);
   EXPECT_TRUE(services->GetSession()->inTransaction()) << "the window's own change is still pending";
   services->Rollback();
   // Without pending changes the window's own session commits it.
@@ -95,7 +111,8 @@ TEST_F(BrowseWindowLayoutsTest, AResultLayoutIsSavedChosenMadeDefaultAndDeleted)
 
   TfrmObjektRedigering* second = openOn(eier);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->findChild<QComboBox*>(QStringLiteral("cboLayout"))->currentText(), typedName) << "a new window opens on the new default";
+  EXPECT_EQ(second->findChild<QComboBox*>(QStringLiteral("cboLayout"))->currentText(), typedName)
+      << "a new window opens on the new default";
   EXPECT_EQ(second->findChild<QComboBox*>(QStringLiteral("cboSortering"))->currentText(), QStringLiteral("Førenamn"));
 
   // Deleting: No keeps it, Cancel keeps it silently, Yes deletes and loads the first remaining one.
@@ -106,13 +123,17 @@ TEST_F(BrowseWindowLayoutsTest, AResultLayoutIsSavedChosenMadeDefaultAndDeleted)
   confirmAnswer = QMessageBox::Cancel;
   w->findChild<QAction*>(QStringLiteral("acDeleteLayout"))->trigger();
   EXPECT_EQ(messages.size(), 2) << "Cancel shows no error";
-  EXPECT_EQ(committedValue(QStringLiteral("select count(*) from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
-                               .arg(newID)).toInt(),
+  EXPECT_EQ(committedValue(
+                QStringLiteral("select count(*) from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
+                    .arg(newID))
+                .toInt(),
             1);
   confirmAnswer = QMessageBox::Yes;
   w->findChild<QAction*>(QStringLiteral("acDeleteLayout"))->trigger();
-  EXPECT_EQ(committedValue(QStringLiteral("select count(*) from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
-                               .arg(newID)).toInt(),
+  EXPECT_EQ(committedValue(
+                QStringLiteral("select count(*) from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
+                    .arg(newID))
+                .toInt(),
             0);
   EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboLayout"))->findText(typedName), -1);
   ASSERT_NE(w->CurrentLayout(), nullptr);
@@ -138,10 +159,16 @@ TEST_F(BrowseWindowLayoutsTest, StoredSortingAndContentAreAppliedOrReplacedWithA
       {QStringLiteral("pk"), QStringLiteral(".PK."), one, QStringLiteral("...primærnøkkel..."), {}, true},
       {QStringLiteral("felt"), QStringLiteral("Førenamn"), one, QStringLiteral("Førenamn"), {}, true},
       {QStringLiteral("borte"), QStringLiteral("Skostorleik 'EU'"), one, QStringLiteral("...primærnøkkel..."),
-       QStringLiteral("Problemer med å sette Sortering til: 'Skostorleik ''EU'''\r\n\r\nSetter istedet sortering til å være på "
-                      "primærnøkkelen."),
+       QStringLiteral(
+           "Problemer med å sette Sortering til: 'Skostorleik ''EU'''\r\n\r\nSetter istedet sortering til å være på "
+           "primærnøkkelen."),
        true},
-      {QStringLiteral("utan felt"), QStringLiteral(".PK."), QStringLiteral("  "), QStringLiteral("...primærnøkkel..."), {}, false},
+      {QStringLiteral("utan felt"),
+       QStringLiteral(".PK."),
+       QStringLiteral("  "),
+       QStringLiteral("...primærnøkkel..."),
+       {},
+       false},
       {QStringLiteral("øydelagd"), QStringLiteral(".PK."), QStringLiteral("<Layout><Node ID=\"1\""),
        QStringLiteral("...primærnøkkel..."), QStringLiteral("Problemer under lasting av layout: \r\n\r\n"), false},
   };
@@ -149,15 +176,15 @@ TEST_F(BrowseWindowLayoutsTest, StoredSortingAndContentAreAppliedOrReplacedWithA
     SCOPED_TRACE(c.name.toStdString());
     const int id = storeLayout(c.name, c.sorting, c.content);
     w->findChild<QAction*>(QStringLiteral("acRefreshResultlayoutList"))->trigger();
-    EXPECT_NE(w->findChild<QComboBox*>(QStringLiteral("cboLayout"))->findText(prefix + c.name), -1) << "refreshing lists the new layout";
+    EXPECT_NE(w->findChild<QComboBox*>(QStringLiteral("cboLayout"))->findText(prefix + c.name), -1)
+        << "refreshing lists the new layout";
     choose(w->findChild<QComboBox*>(QStringLiteral("cboSortering")), QStringLiteral("Etternamn"));
     messages.clear();
     choose(w->findChild<QComboBox*>(QStringLiteral("cboLayout")), prefix + c.name);
     ASSERT_NE(w->CurrentLayout(), nullptr);
     EXPECT_EQ(w->CurrentLayout()->GetID(), id);
     EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboSortering"))->currentText(), c.sortingShown);
-    if (c.message.isEmpty())
-      EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    if (c.message.isEmpty()) EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     else
       EXPECT_TRUE(!messages.isEmpty() && messages.first().startsWith(c.message)) << messages.join(u'\n').toStdString();
     EXPECT_EQ(columnRow(w, QStringLiteral("Førenamn"))->checkState(1), c.firstNameShown ? Qt::Checked : Qt::Unchecked);
@@ -167,9 +194,12 @@ TEST_F(BrowseWindowLayoutsTest, StoredSortingAndContentAreAppliedOrReplacedWithA
   // A layout without columns searches with the builder's default column, the key.
   w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return !w->IsSearching(); }, 20000));
-  ASSERT_TRUE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->active()) << messages.join(u'\n').toStdString();
-  EXPECT_NE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->findField(QStringLiteral("EIER_ID")), nullptr);
-  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->findField(QStringLiteral("ETTERNAVN")), nullptr);
+  ASSERT_TRUE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->active())
+      << messages.join(u'\n').toStdString();
+  EXPECT_NE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->findField(QStringLiteral("EIER_ID")),
+            nullptr);
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->findField(QStringLiteral("ETTERNAVN")),
+            nullptr);
 }
 
 TEST_F(BrowseWindowLayoutsTest, TheSortingChoiceOrdersTheResult) {
@@ -181,10 +211,12 @@ TEST_F(BrowseWindowLayoutsTest, TheSortingChoiceOrdersTheResult) {
   ASSERT_TRUE(waitUntil([&] { return !w->IsSearching(); }, 20000));
   EXPECT_TRUE(w->LastSQL().contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive)) << w->LastSQL().toStdString();
   EXPECT_TRUE(w->LastSQL().contains(QStringLiteral("FORNAVN"), Qt::CaseInsensitive));
-  const int column = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("FORNAVN"));
+  const int column =
+      w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("FORNAVN"));
   ASSERT_GE(column, 0);
   QStringList shown;
-  for (int record : w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->recordsInViewOrder(true)) shown << w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(column, record);
+  for (int record : w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->recordsInViewOrder(true))
+    shown << w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(column, record);
   auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices());
   ASSERT_NE(services, nullptr);
   QStringList expected;
@@ -203,13 +235,16 @@ TEST_F(BrowseWindowLayoutsTest, TheVisColumnTakesSubRowsAlongAndParentsFollow) {
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
   QTreeWidgetItem* parent = nullptr;
-  for (int i = 0; i < w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->topLevelItemCount() && !parent; ++i)
-    if (w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->topLevelItem(i)->childCount() > 1) parent = w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->topLevelItem(i);
+  for (int i = 0; i < w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->topLevelItemCount() && !parent;
+       ++i)
+    if (w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->topLevelItem(i)->childCount() > 1)
+      parent = w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"))->topLevelItem(i);
   ASSERT_NE(parent, nullptr) << "a related table's row with fields under it";
 
   messages.clear();
   parent->setCheckState(1, Qt::Unchecked);
-  EXPECT_EQ(messages, QStringList{QStringLiteral("Denne operasjonen fjerner markering på alle felt under dette hovedfeltet")});
+  EXPECT_EQ(messages,
+            QStringList{QStringLiteral("Denne operasjonen fjerner markering på alle felt under dette hovedfeltet")});
   for (int i = 0; i < parent->childCount(); ++i) EXPECT_EQ(parent->child(i)->checkState(1), Qt::Unchecked);
 
   // Checking the children one by one checks the parent with the last one.
@@ -219,7 +254,8 @@ TEST_F(BrowseWindowLayoutsTest, TheVisColumnTakesSubRowsAlongAndParentsFollow) {
     parent->child(i)->setCheckState(1, Qt::Checked);
   }
   bool allChecked = true;
-  for (int i = 0; i < parent->childCount(); ++i) allChecked = allChecked && parent->child(i)->checkState(1) == Qt::Checked;
+  for (int i = 0; i < parent->childCount(); ++i)
+    allChecked = allChecked && parent->child(i)->checkState(1) == Qt::Checked;
   if (allChecked) {
     EXPECT_EQ(parent->checkState(1), Qt::Checked);
   }

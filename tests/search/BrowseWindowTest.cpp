@@ -27,10 +27,11 @@ class HeldLock {
   }
   // How many server processes wait for the lock (a search reads on a connection of its own).
   int waiting() const {
-    return oxa::test::adminValue(QStringLiteral("select count(*) from pg_locks w join pg_locks h using (locktype, classid, objid, "
-                                                "objsubid) where w.locktype = 'advisory' and not w.granted and h.granted and "
-                                                "h.pid = %1")
-                                     .arg(m_holder->sessionId()))
+    return oxa::test::adminValue(
+               QStringLiteral("select count(*) from pg_locks w join pg_locks h using (locktype, classid, objid, "
+                              "objsubid) where w.locktype = 'advisory' and not w.granted and h.granted and "
+                              "h.pid = %1")
+                   .arg(m_holder->sessionId()))
         .toInt();
   }
 
@@ -55,7 +56,8 @@ TEST_F(BrowseWindowTest, OpensOnItsOwnSessionWithTheTablesSearchForm) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), ting->DISPLAY_NAVN());
   for (int i = 0; i < w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->count(); ++i)
-    EXPECT_TRUE(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(i) == QStringLiteral("Søking") || w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(i) == QStringLiteral("Info"))
+    EXPECT_TRUE(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(i) == QStringLiteral("Søking") ||
+                w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(i) == QStringLiteral("Info"))
         << "no viewer, no viewer page";
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(0), QStringLiteral("Søking"));
   EXPECT_FALSE(w->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->isTabVisible(0));
@@ -68,7 +70,8 @@ TEST_F(BrowseWindowTest, OpensOnItsOwnSessionWithTheTablesSearchForm) {
   EXPECT_NE(services->GetSession(), session.get()) << "the window searches on a session of its own";
   EXPECT_NE(services->GetSessionID(), session->sessionId());
   ASSERT_FALSE(ting->SKJEMA().isEmpty());
-  EXPECT_EQ(services->GetCurrentSchema().toUpper(), ting->SKJEMA().toUpper()) << "the table's schema on the window's session";
+  EXPECT_EQ(services->GetCurrentSchema().toUpper(), ting->SKJEMA().toUpper())
+      << "the table's schema on the window's session";
 
   // Without a viewer, a double click on a row says so.
   w->SearchByKeys({QStringLiteral("1")}, false);
@@ -82,13 +85,16 @@ TEST_F(BrowseWindowTest, OpensOnItsOwnSessionWithTheTablesSearchForm) {
 }
 
 TEST_F(BrowseWindowTest, TheInfoPageIsMadeOnTheFirstVisit) {
-  oxa::test::adminExec(QStringLiteral("insert into oxa_metadata.applikasjon_info (objekttype, applikasjon_id, plattform_id, info) "
-                                      "values (%1, 10, 1, '<html><body><h1>Om tinga</h1></body></html>')")
-                           .arg(ting->TABELL_ID()));
+  oxa::test::adminExec(
+      QStringLiteral("insert into oxa_metadata.applikasjon_info (objekttype, applikasjon_id, plattform_id, info) "
+                     "values (%1, 10, 1, '<html><body><h1>Om tinga</h1></body></html>')")
+          .arg(ting->TABELL_ID()));
   struct Cleanup {
     int id;
     ~Cleanup() {
-      oxa::test::adminExec(QStringLiteral("delete from oxa_metadata.applikasjon_info where objekttype = %1 and applikasjon_id = 10").arg(id));
+      oxa::test::adminExec(
+          QStringLiteral("delete from oxa_metadata.applikasjon_info where objekttype = %1 and applikasjon_id = 10")
+              .arg(id));
     }
   } cleanup{ting->TABELL_ID()};
   TfrmObjektRedigering* w = openThings();
@@ -124,13 +130,15 @@ TEST_F(BrowseWindowTest, TypedTitleFindsTheMatchingRows) {
                                  QStringLiteral("Sverd"), QStringLiteral("Sølvskei")}))
       << w->LastSQL().toStdString() << " / " << [&] {
            QStringList f;
-           for (int i = 0; i < w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->columnCount(); ++i) f << w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->columnFieldName(i);
+           for (int i = 0; i < w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->columnCount(); ++i)
+             f << w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->columnFieldName(i);
            return f.join(u',').toStdString();
          }();
   ASSERT_NE(w->KeyField(), nullptr);
   EXPECT_EQ(w->KeyField()->fieldName().toUpper(), QStringLiteral("TING_ID"));
   EXPECT_EQ(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->footerCount(), 5);
-  EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnExecuteSearch"))->isEnabled()) << "the controls are usable again";
+  EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnExecuteSearch"))->isEnabled())
+      << "the controls are usable again";
   EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acTerminateQuery"))->isEnabled());
 
   // A second search rewrites the constraints.
@@ -153,7 +161,8 @@ TEST_F(BrowseWindowTest, StopBreaksALongSearchAndTheWindowStaysUsable) {
   ASSERT_TRUE(w->IsSearching());
   EXPECT_TRUE(w->findChild<QAction*>(QStringLiteral("acTerminateQuery"))->isEnabled());
   EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnTerminateQuery"))->isEnabled());
-  EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("btnExecuteSearch"))->isEnabled()) << "only the stop command is usable";
+  EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("btnExecuteSearch"))->isEnabled())
+      << "only the stop command is usable";
   EXPECT_FALSE(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->isEnabled());
   EXPECT_FALSE(w->findChild<oxa::widgets::PropertyGrid*>(QStringLiteral("dxInspector1"))->isEnabled());
   EXPECT_EQ(errorOf([&] { w->ExecuteSearch(); }),
@@ -196,7 +205,8 @@ TEST_F(BrowseWindowTest, ClosingDuringASearchStopsItFirst) {
   ASSERT_TRUE(waitUntil([&] { return guard.isNull(); })) << "the window frees itself: the statement was stopped";
   EXPECT_EQ(lock.waiting(), 0);
   ASSERT_TRUE(waitForQueued());  // what the ended search left queued has come
-  EXPECT_TRUE(messages.isEmpty()) << "no message about a search the user closed: " << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << "no message about a search the user closed: "
+                                  << messages.join(u'\n').toStdString();
 
   // Closing a little later, while the statement waits on the server.
   TfrmObjektRedigering* w2 = openThings();
@@ -235,7 +245,8 @@ TEST_F(BrowseWindowTest, AnUnknownLookupValueEndsTheSearchBeforeItStarts) {
   EXPECT_TRUE(messages.first().contains(QStringLiteral("Ingen slik eigar"))) << messages.first().toStdString();
   EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acTerminateQuery"))->isEnabled());
   EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnExecuteSearch"))->isEnabled());
-  EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("btnGroupMode"))->isChecked()) << "every search leaves group mode";
+  EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("btnGroupMode"))->isChecked())
+      << "every search leaves group mode";
   EXPECT_FALSE(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->loadAllRecords());
 
   messages.clear();
@@ -266,7 +277,8 @@ TEST_F(BrowseWindowTest, WindowsOnTheirOwnSessionsSearchAtTheSameTimeAndSharedOn
   EXPECT_TRUE(second->IsSearching()) << "a window on a session of its own searches at the same time";
   sharing->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   EXPECT_FALSE(sharing->IsSearching());
-  EXPECT_EQ(messages, QStringList{QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk.")});
+  EXPECT_EQ(messages, QStringList{QStringLiteral(
+                          "Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk.")});
 
   // Stopped once both statements wait on the server.
   ASSERT_TRUE(waitUntil([&] { return lock.waiting() == 2; }));
@@ -286,7 +298,8 @@ TEST_F(BrowseWindowTest, AFailedOpenIsReportedAndLeavesNoKeyField) {
   w->SearchInSubquery(QStringLiteral("select 1/0"), false);
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages.first().contains(QStringLiteral("division"), Qt::CaseInsensitive)) << messages.first().toStdString();
+  EXPECT_TRUE(messages.first().contains(QStringLiteral("division"), Qt::CaseInsensitive))
+      << messages.first().toStdString();
   EXPECT_EQ(w->KeyField(), nullptr);
   EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acTerminateQuery"))->isEnabled());
   EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnExecuteSearch"))->isEnabled());
@@ -300,7 +313,8 @@ TEST_F(BrowseWindowTest, TheFocusedRowReachesTheViewerAfterTheDelayAndTheBrowser
   TestViewer* viewer = lastViewer;
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(viewer), 1);
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(1), ting->OBJEKTVISER_FLAPP_TITTEL());
-  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), w->findChild<QWidget*>(QStringLiteral("tshTableView")));
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(),
+            w->findChild<QWidget*>(QStringLiteral("tshTableView")));
   ASSERT_NE(viewer->browser, nullptr) << "the viewer got the window's browser";
 
   w->SearchByKeys({QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}, true);
@@ -316,14 +330,20 @@ TEST_F(BrowseWindowTest, TheFocusedRowReachesTheViewerAfterTheDelayAndTheBrowser
   EXPECT_TRUE(viewer->shown.isEmpty()) << "not before the delay";
   ASSERT_TRUE(waitUntil([&] { return !viewer->shown.isEmpty(); }));
   EXPECT_FALSE(w->findChild<QTimer*>(QStringLiteral("ChangeNodeTimer"))->isActive()) << "no other update is due";
-  const int keyColumn = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("TING_ID"));
+  const int keyColumn =
+      w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("TING_ID"));
   ASSERT_GE(keyColumn, 0);
-  EXPECT_EQ(viewer->shown, QStringList{w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(keyColumn, order[2])}) << "one update for quick moves";
+  EXPECT_EQ(viewer->shown,
+            QStringList{w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(keyColumn, order[2])})
+      << "one update for quick moves";
 
   // A double click shows the focused row's object.
   viewer->shown.clear();
-  Q_EMIT w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->doubleClicked(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->currentIndex());
-  EXPECT_EQ(viewer->shown, QStringList{w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(keyColumn, order[2])});
+  Q_EMIT w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))
+      ->view()
+      ->doubleClicked(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->currentIndex());
+  EXPECT_EQ(viewer->shown,
+            QStringList{w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(keyColumn, order[2])});
 
   EXPECT_FALSE(viewer->NextObject()) << "the last row has no next";
   EXPECT_TRUE(viewer->PreviousObject());
@@ -362,14 +382,16 @@ TEST_F(BrowseWindowTest, TheViewerIsAskedWhenTheUserChangesPages) {
   EXPECT_TRUE(viewer->asked.isEmpty()) << "the window's own page changes ask nothing";
   viewer->refuse = true;
   w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->setCurrentIndex(1);
-  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 0) << "the viewer refused to be shown";
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 0)
+      << "the viewer refused to be shown";
   EXPECT_EQ(viewer->asked, QStringList{QStringLiteral("activating")});
   viewer->refuse = false;
   w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->setCurrentIndex(1);
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 1);
   viewer->refuse = true;
   w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->setCurrentIndex(0);
-  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 1) << "the viewer refused to be left";
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentIndex(), 1)
+      << "the viewer refused to be left";
   EXPECT_EQ(viewer->asked.last(), QStringLiteral("deactivating"));
   viewer->refuse = false;
   w->findChild<QAction*>(QStringLiteral("acSwitchViews"))->trigger();
@@ -407,7 +429,8 @@ TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
   ASSERT_GT(right, 100);
   w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 1);
-  EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->maximumHeight(), std::max(std::min(300 + 32, right - 50), 50))
+  EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->maximumHeight(),
+            std::max(std::min(300 + 32, right - 50), 50))
       << "the viewer's own height and a bar, but not all of the right side";
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(lastViewer), -1);
   EXPECT_EQ(lastViewer->parentWidget(), w->findChild<QWidget*>(QStringLiteral("pnlViewer")));
@@ -449,9 +472,11 @@ TEST_F(BrowseWindowTest, HintKeyListAndBrowseRules) {
   TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().first();
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Mine våpen"));
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
-  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3) << "the list's opening search";
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3)
+      << "the list's opening search";
   tickAllColumns(w);
-  w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);  // the default set-up fills in a title
+  w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))
+      ->setCurrentIndex(0);  // the default set-up fills in a title
   w->findChild<QAction*>(QStringLiteral("acExecuteSearch"))->trigger();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   QStringList titles = columnTexts(w, QStringLiteral("TITTEL"));
@@ -468,14 +493,17 @@ TEST_F(BrowseWindowTest, ASavedListWhoseSqlCallsAWritingRoutineFindsItsRowsAndWr
   // A routine that logs each row it is asked about, and carries on when it may not.
   const QString log = oxa::test::uniqueName(QStringLiteral("t_list_log"));
   const QString routine = log + QStringLiteral("_f");
-  oxa::test::adminExec(QStringLiteral("create table public.%1 (id integer); grant all on public.%1 to public;"
-                                      "create function public.%2(i integer) returns boolean language plpgsql as $$"
-                                      " begin begin insert into public.%1 values (i); exception when others then null; end;"
-                                      " return true; end $$")
-                           .arg(log, routine));
+  oxa::test::adminExec(
+      QStringLiteral("create table public.%1 (id integer); grant all on public.%1 to public;"
+                     "create function public.%2(i integer) returns boolean language plpgsql as $$"
+                     " begin begin insert into public.%1 values (i); exception when others then null; end;"
+                     " return true; end $$")
+          .arg(log, routine));
   struct Cleanup {
     QString log, routine;
-    ~Cleanup() { oxa::test::adminExec(QStringLiteral("drop function public.%1; drop table public.%2").arg(routine, log)); }
+    ~Cleanup() {
+      oxa::test::adminExec(QStringLiteral("drop function public.%1; drop table public.%2").arg(routine, log));
+    }
   } cleanup{log, routine};
   auto logged = [&] {
     auto observer = oxa::test::newSession();
@@ -485,14 +513,16 @@ TEST_F(BrowseWindowTest, ASavedListWhoseSqlCallsAWritingRoutineFindsItsRowsAndWr
     return q.fieldAsInteger(0);
   };
 
-  TestList logging(ting->TABELL_ID(), 1,
-                   QStringLiteral("select ting_id from eks.ting where kode like 'V-%' and public.%1(ting_id)").arg(routine));
+  TestList logging(
+      ting->TABELL_ID(), 1,
+      QStringLiteral("select ting_id from eks.ting where kode like 'V-%' and public.%1(ting_id)").arg(routine));
   controller->ShowList(&logging);
   ASSERT_EQ(TfrmObjektRedigering::OpenWindows().size(), 1);
   TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().first();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3) << "the list's rows are found";
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3)
+      << "the list's rows are found";
   session->commit();
   EXPECT_EQ(logged(), 0) << "the search wrote nothing";
   EXPECT_FALSE(session->inTransaction());
@@ -513,7 +543,8 @@ TEST_F(BrowseWindowTest, AResultOfTheMillionCardsHoldsOnlyAReadOnlyTransactionUn
   auto serverCount = [&](const QString& where) {
     auto observer = oxa::test::newSession();
     db::Query q(observer.get());
-    q.setSql(QStringLiteral("select count(*) from pg_stat_activity a where a.application_name = '%1' and %2").arg(app, where));
+    q.setSql(QStringLiteral("select count(*) from pg_stat_activity a where a.application_name = '%1' and %2")
+                 .arg(app, where));
     q.execute();
     return q.fieldAsInteger(0);
   };
@@ -536,7 +567,8 @@ TEST_F(BrowseWindowTest, AResultOfTheMillionCardsHoldsOnlyAReadOnlyTransactionUn
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 60000));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   ASSERT_TRUE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->active());
-  EXPECT_FALSE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->allFetched()) << "only the first rows are read";
+  EXPECT_FALSE(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->allFetched())
+      << "only the first rows are read";
   EXPECT_LT(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 1000);
 
   EXPECT_EQ(serverCount(QStringLiteral("a.state = 'idle in transaction'")), 1) << "the result's read-only transaction";
@@ -554,19 +586,21 @@ TEST_F(BrowseWindowTest, AResultOfTheMillionCardsHoldsOnlyAReadOnlyTransactionUn
 
 TEST_F(BrowseWindowTest, AStaticListShowsItsMembersAndItsSearchCombinesThemWithTheForm) {
   const int listID = 500000 + int(QCoreApplication::applicationPid() % 400000);
-  oxa::test::adminExec(QStringLiteral("insert into lister.lister__liste (liste_id, katalog_id, namn, usr, gruppe_id, modus, tabell_id) "
-                                      "values (%1, 11, 'Testliste', 'REGISTRATOR', 1, 1, %2)")
-                           .arg(listID)
-                           .arg(ting->TABELL_ID()));
+  oxa::test::adminExec(
+      QStringLiteral("insert into lister.lister__liste (liste_id, katalog_id, namn, usr, gruppe_id, modus, tabell_id) "
+                     "values (%1, 11, 'Testliste', 'REGISTRATOR', 1, 1, %2)")
+          .arg(listID)
+          .arg(ting->TABELL_ID()));
   struct Cleanup {
     int id;
     ~Cleanup() { oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(id)); }
   } cleanup{listID};
   for (int thing : {1, 2, 15})
-    oxa::test::adminExec(QStringLiteral("insert into lister.lister__listedata (liste_id, tabell_id, objekt_id) values (%1, %2, %3)")
-                             .arg(listID)
-                             .arg(ting->TABELL_ID())
-                             .arg(thing));
+    oxa::test::adminExec(
+        QStringLiteral("insert into lister.lister__listedata (liste_id, tabell_id, objekt_id) values (%1, %2, %3)")
+            .arg(listID)
+            .arg(ting->TABELL_ID())
+            .arg(thing));
   class StaticList final : public IOxaDBList {
    public:
     StaticList(int id, int tableID) : m_id(id), m_tableID(tableID) {}
@@ -678,7 +712,8 @@ TEST_F(BrowseWindowTest, MovingAndSizingTellTheShellWhenARunBeginsAndEnds) {
   // Until the run above has ended: the window's timer for it no longer runs.
   ASSERT_TRUE(waitUntil([&] {
     const auto timers = w->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
-    return std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive() && t->isSingleShot(); });
+    return std::none_of(timers.begin(), timers.end(),
+                        [](const QTimer* t) { return t->isActive() && t->isSingleShot(); });
   }));
   heard.clear();
   w->resize(w->width() + 20, w->height() + 20);

@@ -77,7 +77,8 @@ class BrowseWindowUseTest : public BrowseWindowTest {
     view->scrollTo(index);
     return view->visualRect(index);
   }
-  static void clickCell(widgets::DataGrid* grid, int row, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  static void clickCell(widgets::DataGrid* grid, int row, int column,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, modifiers, cellRect(grid, row, column).center());
   }
   // The values of the first rows shown, fetched as far as needed: one text per row, the
@@ -124,10 +125,8 @@ TEST_P(SearchFailureTest, ASearchThatFailsOutsideTheDatabaseLeavesTheFormUsableA
   db::DataSet* result = resultOf(w);
   const QString failure = QStringLiteral("Kolonnene kunne ikke lages");
   auto fail = [failure](db::DataSet&) { throw std::runtime_error(failure.toStdString()); };
-  if (GetParam().beforeOpen)
-    result->hooks().beforeOpen = fail;
-  else
-    result->hooks().afterOpen = fail;
+  if (GetParam().beforeOpen) result->hooks().beforeOpen = fail;
+  else result->hooks().afterOpen = fail;
   rowOfField(w, QStringLiteral("TITTEL"))->setText(QStringLiteral("S%"));
   part<QAction>(w, "acExecuteSearch")->trigger();
   ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000));
@@ -151,8 +150,11 @@ TEST_P(SearchFailureTest, ASearchThatFailsOutsideTheDatabaseLeavesTheFormUsableA
 }
 
 INSTANTIATE_TEST_SUITE_P(Where, SearchFailureTest,
-                         ::testing::Values(FailureCase{"BeforeTheStatement", true}, FailureCase{"TakingInTheRows", false}),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(FailureCase{"BeforeTheStatement", true},
+                                           FailureCase{"TakingInTheRows", false}),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The group rows of the search form: how many, and how many of them are open.
 std::pair<int, int> searchFormGroups(TfrmObjektRedigering* w) {
@@ -192,7 +194,8 @@ TEST_F(BrowseWindowUseTest, TheFullSearchTreeShowsItsGroupsClosedAndAStoredSearc
 
 TEST_F(BrowseWindowUseTest, AHeaderClickOnAPartOfAMillionRowsOrdersTheWholeResult) {
   auto photos = photoArchive();
-  TOxaMetaData_Table* cards = photos->GetMetaData()->FindTableByName(QStringLiteral("FOTOKORT"), QStringLiteral("FOTO"));
+  TOxaMetaData_Table* cards = photos->GetMetaData()->FindTableByName(QStringLiteral("FOTOKORT"),
+                                                                     QStringLiteral("FOTO"));
   ASSERT_NE(cards, nullptr);
   photos->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(cards, nullptr));
   TfrmObjektRedigering* w = TfrmObjektRedigering::OpenWindows().last();

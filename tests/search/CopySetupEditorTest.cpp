@@ -80,8 +80,9 @@ TEST_F(CopySetupEditor, ABlankChoiceIsNoSetUpAndReadsNothing) {
   combo.setCurrentIndex(combo.findText(QStringLiteral("Fotograf og stad")));
   EXPECT_TRUE(picker->HasSelectedSetup());
   EXPECT_FALSE(errorOf([&] { picker->ReadRows(); }).isEmpty());
-  EXPECT_TRUE(errorOf([&] { CreateKopieringsoppsettCombobox(QStringLiteral("INGEN"), &combo, services); })
-                  .contains(QStringLiteral("Ukjent kopi-oppsettstype: INGEN")));
+  EXPECT_TRUE(errorOf([&] {
+                CreateKopieringsoppsettCombobox(QStringLiteral("INGEN"), &combo, services);
+              }).contains(QStringLiteral("Ukjent kopi-oppsettstype: INGEN")));
 }
 
 TEST_F(CopySetupEditor, EditingKeepsTheChoiceWhileTheSetUpExists) {
@@ -99,7 +100,9 @@ TEST_F(CopySetupEditor, EditingKeepsTheChoiceWhileTheSetUpExists) {
 
   // The user deletes it: afterwards nothing is chosen.
   answers = {QMessageBox::Yes};
-  respond([&](TfrmKopiOppsett& form) { QTest::mouseClick(form.NavigatorButton(QStringLiteral("Delete")), Qt::LeftButton); });
+  respond([&](TfrmKopiOppsett& form) {
+    QTest::mouseClick(form.NavigatorButton(QStringLiteral("Delete")), Qt::LeftButton);
+  });
   picker->EditSetups();
   EXPECT_EQ(combo.findData(id), -1);
   EXPECT_EQ(combo.currentIndex(), -1);
@@ -193,7 +196,7 @@ TEST_F(CopySetupEditor, AFailedSaveKeepsTheChangesAndSaysSo) {
     EXPECT_TRUE(form.isVisible());
     other.cancel();
     otherSession->rollback();  // the other user gives the row up
-    form.reject();  // Yes: saved now, and closed
+    form.reject();             // Yes: saved now, and closed
     EXPECT_FALSE(form.isVisible());
   });
   ShowCopySetupEditor(1, controller.get(), services, id);

@@ -40,13 +40,15 @@ class PhotoControllerTest : public ::testing::Test {
   }
   // A set-up of the type (1: photo cards) with this XML, under a name of this test; answers its id.
   int storeSetup(const QString& xml, int typeID = 1) {
-    const int id = int(services->SelectInteger(QStringLiteral("select nextval('oxa_metadata.kopi_oppsett__oppsett_seq')"), 0));
-    adminExec(QStringLiteral("insert into oxa_metadata.kopi_oppsett__oppsett (kopi_oppsett_id, type_id, navn, "
-                             "kopi_oppsett_innhold) values (%1, %4, '%2', %3)")
-                  .arg(id)
-                  .arg(uniqueName(QStringLiteral("oppsett")))
-                  .arg(xml.isNull() ? QStringLiteral("null") : QStringLiteral("'") + QString(xml).replace("'", "''") + "'")
-                  .arg(typeID));
+    const int id = int(
+        services->SelectInteger(QStringLiteral("select nextval('oxa_metadata.kopi_oppsett__oppsett_seq')"), 0));
+    adminExec(
+        QStringLiteral("insert into oxa_metadata.kopi_oppsett__oppsett (kopi_oppsett_id, type_id, navn, "
+                       "kopi_oppsett_innhold) values (%1, %4, '%2', %3)")
+            .arg(id)
+            .arg(uniqueName(QStringLiteral("oppsett")))
+            .arg(xml.isNull() ? QStringLiteral("null") : QStringLiteral("'") + QString(xml).replace("'", "''") + "'")
+            .arg(typeID));
     madeSetups << id;
     return id;
   }

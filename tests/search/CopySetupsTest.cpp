@@ -38,7 +38,8 @@ class CopySetups : public PhotoControllerTest {
     dropSetups();
     for (int id : madeCards)
       adminExec(QStringLiteral("delete from foto.fotokort_emneord where fotokort_id = %1;"
-                               "delete from foto.fotokort where fotokort_id = %1").arg(id));
+                               "delete from foto.fotokort where fotokort_id = %1")
+                    .arg(id));
     PhotoControllerTest::TearDown();
   }
   TOxaMetaData_Field* field(const char* tableName, const char* fieldName) {
@@ -46,7 +47,8 @@ class CopySetups : public PhotoControllerTest {
   }
   int newCard(const QString& extraColumns = {}, const QString& extraValues = {}) {
     const int id = int(services->SelectInteger(QStringLiteral("select nextval('foto.fotokort_seq')"), 0));
-    adminExec(QStringLiteral("insert into foto.fotokort (fotokort_id, registreringsnr, tittel%1) values (%2, '%3', 'Nytt kort'%4)")
+    adminExec(QStringLiteral(
+                  "insert into foto.fotokort (fotokort_id, registreringsnr, tittel%1) values (%2, '%3', 'Nytt kort'%4)")
                   .arg(extraColumns)
                   .arg(id)
                   .arg(uniqueName(QStringLiteral("FK")).left(20))
@@ -78,8 +80,10 @@ TEST_F(CopySetups, ASetUpTravelsThroughXmlAndTheDatabaseUnchanged) {
   demo.LesFraID(2);
   EXPECT_EQ(demo.Navn, QStringLiteral("Alt utanom motiv"));
   EXPECT_EQ(demo.HentXML(), kSetup2);
-  EXPECT_TRUE(errorOf([&] { demo.LesFraID(-77); })
-                  .contains(QStringLiteral("Fant ikke oppsett med kopi_oppsett_id= -77 KOPI_OPPSETT__OPPSETT meta-tabellen.")));
+  EXPECT_TRUE(
+      errorOf([&] {
+        demo.LesFraID(-77);
+      }).contains(QStringLiteral("Fant ikke oppsett med kopi_oppsett_id= -77 KOPI_OPPSETT__OPPSETT meta-tabellen.")));
 }
 
 struct XmlCase {
@@ -120,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Fant ikke meta-tabell: FOTOKORT i metabasen."},
         XmlCase{"TableWithoutName", "<oppsett><tabell skjema=\"FOTO\"/></oppsett>", "",
                 "Manglende Tabellnavn for <Tabell> element"},
-        XmlCase{"FieldWithoutName", "<oppsett><tabell navn=\"FOTOKORT\" skjema=\"FOTO\"><felt navn=\"\"/></tabell></oppsett>",
-                "", "Manglende Feltnavn for <Felt> element"},
+        XmlCase{"FieldWithoutName",
+                "<oppsett><tabell navn=\"FOTOKORT\" skjema=\"FOTO\"><felt navn=\"\"/></tabell></oppsett>", "",
+                "Manglende Feltnavn for <Felt> element"},
         XmlCase{"NotXml", "<oppsett><tabell>", "", "XML"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -130,7 +135,8 @@ TEST_F(CopySetups, AnUnknownFieldIsReportedAndTheRestIsRead) {
   setup.LesFraXML(QStringLiteral("<oppsett><tabell navn=\"FOTOKORT\" skjema=\"FOTO\"><felt navn=\"AAR\"/>"
                                  "<felt navn=\"BORTE\"/><felt navn=\"STED_ID\"/></tabell>"
                                  "<tabell navn=\"FOTOKORT_EMNEORD\" skjema=\"FOTO\"/></oppsett>"));
-  EXPECT_EQ(notices, QStringList{QStringLiteral("Fant ikke meta-felt: BORTE i metabasen. Dette for tabellen: FOTO.FOTOKORT")});
+  EXPECT_EQ(notices,
+            QStringList{QStringLiteral("Fant ikke meta-felt: BORTE i metabasen. Dette for tabellen: FOTO.FOTOKORT")});
   // The fields before and after it, and the table after it, are read all the same.
   EXPECT_EQ(describe(setup.Tabeller()), QStringLiteral("FOTOKORT: AAR, STED_ID; FOTOKORT_EMNEORD: "));
 }
@@ -160,15 +166,16 @@ TEST_F(CopySetups, TheTypeIsFoundByABoundPattern) {
                         Case{"O'Brien') or ('1'='1", -1}, Case{"", -1}}) {
     EXPECT_EQ(Oxa_FinnKopieringsoppsettType(*services, QString::fromUtf8(c.name), false), c.id) << c.name;
   }
-  EXPECT_TRUE(errorOf([&] { Oxa_FinnKopieringsoppsettType(*services, QStringLiteral("INGEN"), true); })
-                  .contains(QStringLiteral("Ukjent kopi-oppsettstype: INGEN")));
+  EXPECT_TRUE(errorOf([&] {
+                Oxa_FinnKopieringsoppsettType(*services, QStringLiteral("INGEN"), true);
+              }).contains(QStringLiteral("Ukjent kopi-oppsettstype: INGEN")));
 }
 
 TEST_F(CopySetups, TheChoiceListStartsBlank) {
   QList<TOxaKopieringsoppsettValg> list{{QStringLiteral("gammal"), 9}};
   Oxa_FyllKopieringsoppsettListe(*services, 2, list);
   EXPECT_EQ(list, (QList<TOxaKopieringsoppsettValg>{{QStringLiteral("..blank.."), 0},
-                                                   {QStringLiteral("Kunstnar og teknikk"), 3}}));
+                                                    {QStringLiteral("Kunstnar og teknikk"), 3}}));
 }
 
 TEST_F(CopySetups, TheTypeHoldsItsTablesWithTheirCopyableFields) {
@@ -222,7 +229,8 @@ TEST_F(CopySetups, RowsPastedIntoANewObjectFillOnlyItsEmptyFields) {
 
   const QVariant row = services->SelectRow(
       QStringLiteral("select fotograf_id, sted_id, teknikk_id, aar, breidde_cm, hoegde_cm, motiv from foto.fotokort "
-                     "where fotokort_id = %1").arg(id));
+                     "where fotokort_id = %1")
+          .arg(id));
   const QVariantList values = row.toList();
   ASSERT_EQ(values.size(), 7);
   EXPECT_EQ(values[0].toInt(), 14);    // from card 10
@@ -234,7 +242,8 @@ TEST_F(CopySetups, RowsPastedIntoANewObjectFillOnlyItsEmptyFields) {
   EXPECT_TRUE(values[6].isNull() || values[6].toString().isEmpty());  // not in the set-up
   QStringList subjects;
   services->FillStrings(QStringLiteral("select emneord_id from foto.fotokort_emneord where fotokort_id = %1 "
-                                       "order by emneord_id").arg(id),
+                                       "order by emneord_id")
+                            .arg(id),
                         subjects, false, 0);
   EXPECT_EQ(subjects, (QStringList{QStringLiteral("14"), QStringLiteral("21")}));
 }
@@ -249,9 +258,10 @@ TEST_F(CopySetups, TheSameSetUpIsReadAgainWithoutReloadingUntilItIsForgotten) {
   duplicators.AddDataset(QStringLiteral("fotokort"), false, true, &card);
   duplicators.ReadRows(id);
   EXPECT_EQ(duplicators.Element(0)->RowDuplicator()->GetColumnNames(), QStringList{QStringLiteral("AAR")});
-  adminExec(QStringLiteral("update oxa_metadata.kopi_oppsett__oppsett set kopi_oppsett_innhold = "
-                           "'<oppsett><tabell navn=\"FOTOKORT\" skjema=\"FOTO\"/></oppsett>' where kopi_oppsett_id = %1")
-                .arg(id));
+  adminExec(
+      QStringLiteral("update oxa_metadata.kopi_oppsett__oppsett set kopi_oppsett_innhold = "
+                     "'<oppsett><tabell navn=\"FOTOKORT\" skjema=\"FOTO\"/></oppsett>' where kopi_oppsett_id = %1")
+          .arg(id));
   duplicators.ReadRows(id);
   EXPECT_EQ(duplicators.Element(0)->RowDuplicator()->GetColumnNames(), QStringList{QStringLiteral("AAR")});
   EXPECT_TRUE(duplicators.Element(0)->Active);

@@ -20,7 +20,8 @@ class FieldLayoutTest : public ::testing::Test {
     layout = CreateFieldLayout(demo->model);
     layout->SetRootNode(root);
   }
-  std::shared_ptr<IOxaMetaData_FieldInLayout> add(const IOxaTableNodePtr& node, const char* name, int order = kNoDisplayOrder) {
+  std::shared_ptr<IOxaMetaData_FieldInLayout> add(const IOxaTableNodePtr& node, const char* name,
+                                                  int order = kNoDisplayOrder) {
     std::shared_ptr<IOxaMetaData_FieldInLayout> entry;
     layout->GetFields()->AddNew(entry);
     entry->SetTableNode(node);
@@ -73,9 +74,11 @@ TEST_F(FieldLayoutTest, RoundTripGivesTheSameEntriesWithoutWidth) {
   // The layout drives the builder's columns; the statement runs.
   builder->SetFieldLayout(other);
   const QString sql = builder->GetSQL();
-  EXPECT_EQ(sql, QStringLiteral("SELECT TING.TITTEL, EIER2.ETTERNAVN, EIER.FORNAVN, TING.TING_ID FROM EKS.TING TING, EKS.EIER EIER2, "
-                                "EKS.EIER EIER WHERE TING.EIER_ID=EIER.EIER_ID AND "
-                                "TING.FORRIGE_EIER_ID=EIER2.EIER_ID"));
+  EXPECT_EQ(sql,
+            QStringLiteral(
+                "SELECT TING.TITTEL, EIER2.ETTERNAVN, EIER.FORNAVN, TING.TING_ID FROM EKS.TING TING, EKS.EIER EIER2, "
+                "EKS.EIER EIER WHERE TING.EIER_ID=EIER.EIER_ID AND "
+                "TING.FORRIGE_EIER_ID=EIER2.EIER_ID"));
   EXPECT_EQ(sqlStateOf(*demo->session, sql), QString());
 }
 

@@ -60,7 +60,7 @@ TEST_F(GridBindingTest, ColumnsFollowTheLayoutByPosition) {
     int width;
     GridColumnKind kind;
   } expected[] = {
-      {"Tittel", 200, GridColumnKind::Text},   {"Etternamn", 140, GridColumnKind::Text},
+      {"Tittel", 200, GridColumnKind::Text},    {"Etternamn", 140, GridColumnKind::Text},
       {"Bilete", 120, GridColumnKind::Graphic}, {"Registrert", 80, GridColumnKind::Text},
       {"Id", 60, GridColumnKind::Text},
   };
@@ -185,7 +185,8 @@ class FieldLayoutEditorTest : public GridBindingTest {
     for (int i = 0; i < l.GetFields()->Count(); ++i) {
       auto e = l.GetFields()->GetItem(i);
       out << e->GetField()->GetDisplayName() + QLatin1Char(':') +
-                 (e->GetDisplayOrder() == kNoDisplayOrder ? QStringLiteral("-") : QString::number(e->GetDisplayOrder()));
+                 (e->GetDisplayOrder() == kNoDisplayOrder ? QStringLiteral("-")
+                                                          : QString::number(e->GetDisplayOrder()));
     }
     return out;
   }
@@ -263,7 +264,8 @@ TEST_F(FieldLayoutEditorTest, NothingTickedSavesNoEntriesAndBadCellsAreErrors) {
   EXPECT_NE(errorOf([&] { editor->SaveToLayout(saved.get()); }), QString());
   title->setData(1, Qt::CheckStateRole, QVariant());
   const QString error = errorOf([&] { editor->GetIncludeInResult(title); });
-  EXPECT_TRUE(error.contains(QStringLiteral("Ukjent boolsk verdi i \"Include\"-kolonnen i oppsett-treeview"))) << error.toStdString();
+  EXPECT_TRUE(error.contains(QStringLiteral("Ukjent boolsk verdi i \"Include\"-kolonnen i oppsett-treeview")))
+      << error.toStdString();
   EXPECT_TRUE(error.contains(QStringLiteral("TOxaFieldLayoutEditor_DxTreeList.GetIncludeInResult")));
   // Preconditions.
   EXPECT_THROW(editor->SetRootTableNode(nullptr), EAssertionFailed);

@@ -39,12 +39,12 @@ TEST_F(InfoPagesTest, PagesByTableApplicationAndPlatform) {
     bool has;
     const char* contains;
   } cases[] = {
-      {105, -1, 1, true, "<h1>Fotokort</h1>"},              // a page for every application
-      {204, 2, 1, true, "Kunstverk i kunstsamlinga"},        // the application's own page first
-      {204, 5, 1, true, "Opne kunstsamlinga"},               // else the one for all
-      {305, -1, 1, true, "Arkivdokument"},                   // a page for every platform
-      {105, -1, 2, false, ""},                               // not for another platform
-      {999, -1, 1, false, ""},                               // a table without a page
+      {105, -1, 1, true, "<h1>Fotokort</h1>"},         // a page for every application
+      {204, 2, 1, true, "Kunstverk i kunstsamlinga"},  // the application's own page first
+      {204, 5, 1, true, "Opne kunstsamlinga"},         // else the one for all
+      {305, -1, 1, true, "Arkivdokument"},             // a page for every platform
+      {105, -1, 2, false, ""},                         // not for another platform
+      {999, -1, 1, false, ""},                         // a table without a page
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HasInfo(services, c.table, c.application, c.platform), c.has) << c.table << "/" << c.application;
@@ -70,7 +70,8 @@ TEST_F(InfoPagesTest, ThePackageMovesToTheSessionOfWhoeverAsks) {
   EXPECT_EQ(package->GetSession(), services->GetSession());
   EXPECT_THROW(EnsurePackage(nullptr), EAssertionFailed);
   // The call the package sends names its arguments.
-  EXPECT_TRUE(TOxaApplicationInfo::CallSQL(QStringLiteral("has_info")).contains(QStringLiteral("I_PLATFORM_ID => :I_PLATFORM_ID")));
+  EXPECT_TRUE(TOxaApplicationInfo::CallSQL(QStringLiteral("has_info"))
+                  .contains(QStringLiteral("I_PLATFORM_ID => :I_PLATFORM_ID")));
 }
 
 TEST_F(InfoPagesTest, TheFrameShowsThePageAndHandsLinksOn) {
@@ -103,7 +104,9 @@ TEST_F(InfoPagesTest, TheFrameShowsThePageAndHandsLinksOn) {
   frame.ShowInfo();
   EXPECT_TRUE(frame.Viewer()->toPlainText().trimmed().isEmpty());
   // Pages load nothing from files or the network.
-  EXPECT_FALSE(frame.Viewer()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
+  EXPECT_FALSE(frame.Viewer()
+                   ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname")))
+                   .isValid());
 }
 
 // Links of a page are clicked as a user clicks them: web pages go to the browser, every other
@@ -115,10 +118,14 @@ TEST_F(InfoPagesTest, OnlyWebLinksOfAPageAreOpened) {
   frame.resize(700, 500);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  const QStringList links = {
-      QStringLiteral("https://a.example/side"), QStringLiteral("http://b.example/"), QStringLiteral("file:///etc/passwd"),
-      QStringLiteral("mailto:post@example.org"), QStringLiteral("smb://tenar/deling/program.exe"),
-      QStringLiteral("javascript:alert(1)"), QStringLiteral("HTTPS://C.EXAMPLE/"), QStringLiteral("/etc/hostname")};
+  const QStringList links = {QStringLiteral("https://a.example/side"),
+                             QStringLiteral("http://b.example/"),
+                             QStringLiteral("file:///etc/passwd"),
+                             QStringLiteral("mailto:post@example.org"),
+                             QStringLiteral("smb://tenar/deling/program.exe"),
+                             QStringLiteral("javascript:alert(1)"),
+                             QStringLiteral("HTTPS://C.EXAMPLE/"),
+                             QStringLiteral("/etc/hostname")};
   QString html = QStringLiteral("<html><body>");
   for (int i = 0; i < links.size(); ++i)
     html += QStringLiteral("<p><a href=\"%1\">lenke%2</a></p>").arg(links[i].toHtmlEscaped()).arg(i);

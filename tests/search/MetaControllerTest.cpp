@@ -116,7 +116,8 @@ TEST_F(MetaControllerTest, ActivationLoadsTheModelOnceUntilDeactivated) {
 
 TEST_F(MetaControllerTest, WithoutPackageTheModelLoadsButStaysInactive) {
   controller->GenericOperationsPackage = nullptr;
-  EXPECT_TRUE(errorOf([&] { controller->SetActive(true); }).contains(QStringLiteral("Mangler GenericOperationsPackage.")));
+  EXPECT_TRUE(
+      errorOf([&] { controller->SetActive(true); }).contains(QStringLiteral("Mangler GenericOperationsPackage.")));
   EXPECT_FALSE(controller->GetActive());
   EXPECT_TRUE(controller->GetMetaData());
 }
@@ -150,23 +151,27 @@ TEST_F(MetaControllerTest, BrowseRequestsGetAClonedSessionUnlessTheyBringOne) {
 
 TEST_F(MetaControllerTest, MissingPartsRaiseTheirErrors) {
   controller->Open();
-  EXPECT_TRUE(errorOf([&] { controller->BrowseTableByName(QStringLiteral("INGEN"), QStringLiteral("EKS")); })
-                  .contains(QStringLiteral("Klarte ikke finne tabell med navn: INGEN")));
+  EXPECT_TRUE(errorOf([&] {
+                controller->BrowseTableByName(QStringLiteral("INGEN"), QStringLiteral("EKS"));
+              }).contains(QStringLiteral("Klarte ikke finne tabell med navn: INGEN")));
   StandardBrowseImplementation().reset();
   EXPECT_EQ(errorOf([&] { controller->BrowseTableByName(QStringLiteral("TING"), QStringLiteral("EKS")); }), QString())
       << "without the browse implementation a request does nothing";
   gui->MetaController = nullptr;
-  EXPECT_TRUE(errorOf([&] { controller->BrowseTableByName(QStringLiteral("TING"), QStringLiteral("EKS")); })
-                  .contains(QStringLiteral("GUIControlleren mangler MetaController")));
+  EXPECT_TRUE(errorOf([&] {
+                controller->BrowseTableByName(QStringLiteral("TING"), QStringLiteral("EKS"));
+              }).contains(QStringLiteral("GUIControlleren mangler MetaController")));
   controller->GUIController = nullptr;
-  EXPECT_TRUE(errorOf([&] { controller->BrowseTableByName(QStringLiteral("TING"), QStringLiteral("EKS")); })
-                  .contains(QStringLiteral("MetaControlleren mangler GUIController")));
+  EXPECT_TRUE(errorOf([&] {
+                controller->BrowseTableByName(QStringLiteral("TING"), QStringLiteral("EKS"));
+              }).contains(QStringLiteral("MetaControlleren mangler GUIController")));
 }
 
 TEST_F(MetaControllerTest, BrowseObjectNeedsABrowserThatViewsObjects) {
   controller->Open();
-  EXPECT_TRUE(errorOf([&] { controller->BrowseObject(table("EIER"), QStringLiteral("3"), nullptr); })
-                  .contains(QStringLiteral("IOXAObjectViewerBrowser_WithViewObjectMethod, men det gjør den ikke.")));
+  EXPECT_TRUE(errorOf([&] {
+                controller->BrowseObject(table("EIER"), QStringLiteral("3"), nullptr);
+              }).contains(QStringLiteral("IOXAObjectViewerBrowser_WithViewObjectMethod, men det gjør den ikke.")));
   implementation->browser = std::make_shared<RecordingBrowser>();
   controller->BrowseObject(table("TING"), QStringLiteral("7"), nullptr);
   EXPECT_EQ(implementation->browser->viewed, QStringList{QStringLiteral("7")});
@@ -221,8 +226,10 @@ TEST_F(MetaControllerTest, TheInterfacedAdapterForwardsOnlyWithAController) {
   EXPECT_EQ(adapter->GetMetaController(), nullptr);
   EXPECT_TRUE(errorOf([&] { adapter->GetActive(); }).contains(QStringLiteral("Ingen MetaController tilordna")));
   adapter->SetMetaController(controller.get());
-  EXPECT_TRUE(errorOf([&] { adapter->GetImageList(); })
-                  .contains(QStringLiteral("Egenskapen skal ikke brukes. Kontakt programleverandør for oppgradert versjon")));
+  EXPECT_TRUE(
+      errorOf([&] {
+        adapter->GetImageList();
+      }).contains(QStringLiteral("Egenskapen skal ikke brukes. Kontakt programleverandør for oppgradert versjon")));
   adapter->SetActive(true);
   EXPECT_TRUE(adapter->GetActive());
   auto* other = new TOXAStandardGUIController(controller.get());
@@ -233,8 +240,9 @@ TEST_F(MetaControllerTest, TheInterfacedAdapterForwardsOnlyWithAController) {
   EXPECT_EQ(adapter->GetGUIController(), other);
   adapter->BrowseTableByName(QStringLiteral("EIER"), QStringLiteral("EKS"));
   EXPECT_EQ(handled, 1);
-  EXPECT_TRUE(errorOf([&] { adapter->BrowseObject(table("EIER"), QStringLiteral("1"), nullptr); })
-                  .contains(QStringLiteral("men det gjør den ikke.")));
+  EXPECT_TRUE(errorOf([&] {
+                adapter->BrowseObject(table("EIER"), QStringLiteral("1"), nullptr);
+              }).contains(QStringLiteral("men det gjør den ikke.")));
 }
 
 }  // namespace

@@ -108,10 +108,8 @@ class ObjectCommandsTest : public ::testing::Test {
       asked << box->text();
       if (box->objectName() == QLatin1String("OperationCommitQuestion"))
         d.setResult(store ? QMessageBox::Ok : QMessageBox::Cancel);
-      else if (box->button(QMessageBox::Yes))
-        d.setResult(QMessageBox::Yes);
-      else
-        d.setResult(QMessageBox::Ok);
+      else if (box->button(QMessageBox::Yes)) d.setResult(QMessageBox::Yes);
+      else d.setResult(QMessageBox::Ok);
     } else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(&d)) {
       asked << QStringLiteral("preview");
       previewHTML = TfrmHTMLPrint::Instance()->HTMLViewer1->toHtml();
@@ -184,7 +182,8 @@ class ObjectCommandsTest : public ::testing::Test {
 };
 
 TEST_F(ObjectCommandsTest, OperationOnTheMarkedRowAsksAndChangesExactlyThatRow) {
-  oxa::test::adminExec(QStringLiteral("update foto.fotokort set kontrollert = '0' where fotokort_id in (1001, 1002, 1003)"));
+  oxa::test::adminExec(
+      QStringLiteral("update foto.fotokort set kontrollert = '0' where fotokort_id in (1001, 1002, 1003)"));
   TfrmObjektRedigering* w = windowWithKeys(fotokort, {"1001", "1002", "1003"});
   ASSERT_EQ(keysShown(w), (QStringList{"1001", "1002", "1003"}));
   markKeys(w, {"1002"});
@@ -206,8 +205,9 @@ TEST_F(ObjectCommandsTest, OperationOnTheMarkedRowAsksAndChangesExactlyThatRow) 
   EXPECT_EQ(checkedCards(QStringLiteral("1001, 1002, 1003")), QStringList{"1002"});
   // An operation that is not drastic runs from the menu without a question before; the commit
   // question after it says what was done.
-  EXPECT_EQ(asked, (QStringList{QStringLiteral("Operasjonen \"Merk som kontrollert\" ble utført på 1 objekt (1 rad).\r\n"
-                                               "\r\nEr du sikker på at du ønsker å lagre dette?")}));
+  EXPECT_EQ(asked,
+            (QStringList{QStringLiteral("Operasjonen \"Merk som kontrollert\" ble utført på 1 objekt (1 rad).\r\n"
+                                        "\r\nEr du sikker på at du ønsker å lagre dette?")}));
   EXPECT_FALSE(w->IsSearching());
 }
 
@@ -237,7 +237,8 @@ TEST_F(ObjectCommandsTest, OperationOnAllRowsAsksTheLongRunQuestionAndChangesEve
   ASSERT_NE(erase, nullptr);
   erase->trigger();
   EXPECT_EQ(asked, QStringList{QStringLiteral("drastisk:Slett fotokortet")});
-  EXPECT_EQ(oxa::test::firstColumn(*session, QStringLiteral("select count(*) from foto.fotokort where fotokort_id = 2002")),
+  EXPECT_EQ(oxa::test::firstColumn(*session,
+                                   QStringLiteral("select count(*) from foto.fotokort where fotokort_id = 2002")),
             QStringList{"1"});
 }
 
@@ -267,27 +268,34 @@ TEST_F(ObjectCommandsTest, ProcedureNameThatIsNotAPlainNameIsRefused) {
   const QString victim = oxa::test::uniqueName(QStringLiteral("offer"));
   oxa::test::adminExec(QStringLiteral("create table eks.%1 (id integer)").arg(victim));
   auto own = oxa::test::newSession();
-  oxa::test::firstColumn(*own, QStringLiteral(
-      "create temp table operasjonar as select * from oxa_metadata.v_operasjon_imp_enkeltobjekt"));
-  oxa::test::firstColumn(*own, QStringLiteral(
-      "insert into operasjonar (navn, tittel, er_drastisk, tabell_id, prosedyrenavn) values ('UTRYGG', 'Utrygg', "
-      "'NO', 105, 'foto.merk_kontrollert(''1''); drop table eks.%1; call foto.merk_kontrollert')").arg(victim));
+  oxa::test::firstColumn(
+      *own, QStringLiteral("create temp table operasjonar as select * from oxa_metadata.v_operasjon_imp_enkeltobjekt"));
+  oxa::test::firstColumn(
+      *own,
+      QStringLiteral(
+          "insert into operasjonar (navn, tittel, er_drastisk, tabell_id, prosedyrenavn) values ('UTRYGG', 'Utrygg', "
+          "'NO', 105, 'foto.merk_kontrollert(''1''); drop table eks.%1; call foto.merk_kontrollert')")
+          .arg(victim));
   TOxaOperationSystem system;
-  auto connection = std::make_shared<OwnOperationRows>(CreateMetaDataConnection(own.get()), QStringLiteral("operasjonar"));
+  auto connection = std::make_shared<OwnOperationRows>(CreateMetaDataConnection(own.get()),
+                                                       QStringLiteral("operasjonar"));
   system.LoadFromDatabase(connection, *controller->GetMetaData(), 1);
   auto operations = system.GetOperations();
   EXPECT_EQ(operations->FindByTableAndName(fotokort, QStringLiteral("UTRYGG")), nullptr) << "the row is left out";
   EXPECT_NE(operations->FindByTableAndName(fotokort, QStringLiteral("MERK_KONTROLLERT")), nullptr) << "the others stay";
   EXPECT_EQ(oxa::test::errorOf([&] {
               TOxaOperationHandler_OracleSingleObject handler(controller->GetMetaData()->GetDBServices(),
-                                                              QStringLiteral("Utrygg"), QStringLiteral("x; drop table y"));
+                                                              QStringLiteral("Utrygg"),
+                                                              QStringLiteral("x; drop table y"));
             }),
             QStringLiteral("Ugyldig prosedyrenavn for operasjonen Utrygg: x; drop table y"));
   EXPECT_TRUE(TOxaOperationHandler_OracleSingleObject::IsProcedureName(QStringLiteral("foto.merk_kontrollert")));
   EXPECT_FALSE(TOxaOperationHandler_OracleSingleObject::IsProcedureName(QStringLiteral("a.b.c")));
   EXPECT_EQ(oxa::test::firstColumn(*session, QStringLiteral("select count(*) from pg_tables where schemaname = 'eks' "
-                                                           "and tablename = '%1'").arg(victim)),
-            QStringList{"1"}) << "the table the name meant to drop is still there";
+                                                            "and tablename = '%1'")
+                                                 .arg(victim)),
+            QStringList{"1"})
+      << "the table the name meant to drop is still there";
   own.reset();
   oxa::test::adminExec(QStringLiteral("drop table eks.%1").arg(victim));
 }
@@ -296,20 +304,23 @@ TEST_F(ObjectCommandsTest, ProcedureNameThatIsNotAPlainNameIsRefused) {
 // objects on 4 rows; a failure at a later object takes back what the run did before it.
 TEST_F(ObjectCommandsTest, ASingleObjectRunCallsEachIdOnceAndAFailureUndoesTheWholeRun) {
   const QString table = oxa::test::uniqueName(QStringLiteral("enkelt")).toLower();
-  oxa::test::adminExec(QStringLiteral(
-      "create table eks.%1 (id text); grant select, insert on eks.%1 to public; "
-      "create procedure eks.%1_kall(object_id text) language sql as $$ insert into eks.%1 values (object_id) $$; "
-      "create procedure eks.%1_feil(object_id text) language plpgsql as $$ begin "
-      "insert into eks.%1 values (object_id || 'b'); "
-      "if object_id = '9' then raise exception 'Objekt 9 kan ikkje merkast'; end if; end $$; "
-      "grant execute on procedure eks.%1_kall(text), eks.%1_feil(text) to public").arg(table));
+  oxa::test::adminExec(
+      QStringLiteral(
+          "create table eks.%1 (id text); grant select, insert on eks.%1 to public; "
+          "create procedure eks.%1_kall(object_id text) language sql as $$ insert into eks.%1 values (object_id) $$; "
+          "create procedure eks.%1_feil(object_id text) language plpgsql as $$ begin "
+          "insert into eks.%1 values (object_id || 'b'); "
+          "if object_id = '9' then raise exception 'Objekt 9 kan ikkje merkast'; end if; end $$; "
+          "grant execute on procedure eks.%1_kall(text), eks.%1_feil(text) to public")
+          .arg(table));
   auto* drag = new TOxaTableObjectsDragObject(nullptr, fotokort);
   *drag->GetObjectIDs() << QStringLiteral("7") << QStringLiteral("7") << QString() << QStringLiteral("9");
   const auto run = [&](const QString& procedure) {
     TOxaOperationHandler_OracleSingleObject handler(controller->GetMetaData()->GetDBServices(), QStringLiteral("Merk"),
                                                     QStringLiteral("eks.") + table + procedure);
-    handler.Execute(std::make_shared<TOxaOperationArguments>(
-        2, nullptr, std::make_shared<TOxaTableObjectIterator_DragObjectWrapper>(drag)));
+    handler.Execute(
+        std::make_shared<TOxaOperationArguments>(2, nullptr,
+                                                 std::make_shared<TOxaTableObjectIterator_DragObjectWrapper>(drag)));
   };
   const QString stored = QStringLiteral("select id from eks.%1 order by id").arg(table);
 
@@ -320,14 +331,16 @@ TEST_F(ObjectCommandsTest, ASingleObjectRunCallsEachIdOnceAndAFailureUndoesTheWh
 
   asked.clear();
   const QString error = oxa::test::errorOf([&] { run(QStringLiteral("_feil")); });
-  EXPECT_TRUE(error.startsWith(QStringLiteral("Klarte ikke utføre operasjonen som kaller Oarcle prosedyren: eks.") + table))
+  EXPECT_TRUE(
+      error.startsWith(QStringLiteral("Klarte ikke utføre operasjonen som kaller Oarcle prosedyren: eks.") + table))
       << error.toStdString();
   EXPECT_TRUE(error.contains(QStringLiteral("Objekt 9 kan ikkje merkast"))) << error.toStdString();
   EXPECT_TRUE(asked.isEmpty()) << "nothing is asked about a run that failed";
   EXPECT_EQ(oxa::test::firstColumn(*session, stored), (QStringList{"7", "9"})) << "7b went with the failure at 9";
   delete drag;
-  oxa::test::adminExec(QStringLiteral("drop procedure eks.%1_kall(text); drop procedure eks.%1_feil(text); drop table eks.%1")
-                           .arg(table));
+  oxa::test::adminExec(
+      QStringLiteral("drop procedure eks.%1_kall(text); drop procedure eks.%1_feil(text); drop table eks.%1")
+          .arg(table));
 }
 
 // A report service that records the objects it is given.
@@ -452,7 +465,8 @@ TEST_F(ObjectCommandsTest, TreeNodesDroppedOnATableWindowAreSearchedThereAndStat
   frame.resize(400, 600);
   auto treeview = frame.CreateTreeview(withTrees->GetDBServices(), QStringLiteral("FOTO"));
   treeview->SetMultiSelect(true);
-  treeview->SetRootNodeType(withTrees->GetMetaData()->GetTreeViewSystem()->FindNodeTypeByName(QStringLiteral("FOTO_ROT"), true));
+  treeview->SetRootNodeType(
+      withTrees->GetMetaData()->GetTreeViewSystem()->FindNodeTypeByName(QStringLiteral("FOTO_ROT"), true));
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   QCoreApplication::processEvents();
@@ -571,8 +585,8 @@ TEST_F(ObjectCommandsTest, TextKeyWithAQuoteTravelsIntact) {
   auto other = makeController();
   TOxaMetaData_Table* codes = other->GetMetaData()->FindTableByID(tableID);
   ASSERT_NE(codes, nullptr);
-  TfrmObjektRedigering* source =
-      windowWithKeys(codes, {QStringLiteral("O'Brien"), QStringLiteral("A' or '1'='1")}, other.get());
+  TfrmObjektRedigering* source = windowWithKeys(codes, {QStringLiteral("O'Brien"), QStringLiteral("A' or '1'='1")},
+                                                other.get());
   EXPECT_EQ(keysShown(source).size(), 2) << "the keys are values, not SQL";
   TfrmObjektRedigering* target = windowWithKeys(codes, {QStringLiteral("Vanleg")}, other.get());
   markKeys(source, {QStringLiteral("O'Brien")});

@@ -50,14 +50,18 @@ TEST_F(PathExpressionsTest, ErrorsNameTheExpression) {
       {" TING", "Fant ikke tabellnavnet:  TING referrert i sti-uttrykket:  TING"},
       {".TING", "Ugyldig sti-uttrykk, \".\" kan ikke være første tegn i sti-uttrykket. (.TING)"},
       {"->TING", "Ugyldig sti-uttrykk, \"->\" kan ikke være første tegn i sti-uttrykket. (->TING)"},
-      {"TING.NAVN", "Ugyldig sti-uttrykk: Feltet \"NAVN\" finnes ikke i tabellen: \"EKS.TING\".\r\n\r\nSti-uttrykket var: TING.NAVN"},
-      {"TING.TITTEL", "Feltet TITTEL i sti-uttrykket: TING.TITTEL synes ikke å være et \"singulært\" fremmednøkkelfelt, "
-                      "som det må være for å brukes i sti-uttrykk."},
+      {"TING.NAVN",
+       "Ugyldig sti-uttrykk: Feltet \"NAVN\" finnes ikke i tabellen: \"EKS.TING\".\r\n\r\nSti-uttrykket var: TING.NAVN"},
+      {"TING.TITTEL",
+       "Feltet TITTEL i sti-uttrykket: TING.TITTEL synes ikke å være et \"singulært\" fremmednøkkelfelt, "
+       "som det må være for å brukes i sti-uttrykk."},
       // Two keys lead from things to owners.
-      {"TING->EIER", "Det må finnes nøyaktig én fremmednøkkel mellom tabellene: EKS.TING og EKS.EIER , men istedet ble: 2 "
-                     "funnet. Sti-uttrykk: TING->EIER"},
-      {"TING>EIER", "Det må finnes nøyaktig én fremmednøkkel mellom tabellene: EKS.TING og EKS.EIER , men istedet ble: 2 "
-                    "funnet. Sti-uttrykk: TING>EIER"},
+      {"TING->EIER",
+       "Det må finnes nøyaktig én fremmednøkkel mellom tabellene: EKS.TING og EKS.EIER , men istedet ble: 2 "
+       "funnet. Sti-uttrykk: TING->EIER"},
+      {"TING>EIER",
+       "Det må finnes nøyaktig én fremmednøkkel mellom tabellene: EKS.TING og EKS.EIER , men istedet ble: 2 "
+       "funnet. Sti-uttrykk: TING>EIER"},
   };
   for (const auto& [text, error] : cases) EXPECT_EQ(errorOf([&] { atoms(text); }), error) << text.toStdString();
 }

@@ -56,8 +56,9 @@ TEST_F(QueryBuilderTest, OuterJoinedColumnsNextToAConstraintOnTheRoot) {
   builder->GetConstraints()->Add(
       std::make_shared<TOxaSimpleRangeConstraint>(rootNode, QStringLiteral("1850..1900"), thingField("AAR")));
   const QString sql = builder->GetSQL();
-  EXPECT_EQ(sql, QStringLiteral("SELECT TING.TITTEL, EIER.ETTERNAVN, TING.TING_ID FROM EKS.TING TING "
-                                "LEFT JOIN EKS.EIER EIER ON TING.EIER_ID=EIER.EIER_ID WHERE TING.AAR BETWEEN 1850 AND 1900"));
+  EXPECT_EQ(sql, QStringLiteral(
+                     "SELECT TING.TITTEL, EIER.ETTERNAVN, TING.TING_ID FROM EKS.TING TING "
+                     "LEFT JOIN EKS.EIER EIER ON TING.EIER_ID=EIER.EIER_ID WHERE TING.AAR BETWEEN 1850 AND 1900"));
   // Salmebok (1852) has no owner and stays.
   EXPECT_TRUE(firstColumn(*demo->session, sql).contains(QStringLiteral("Salmebok")));
 }
@@ -136,7 +137,8 @@ TEST_F(QueryBuilderTest, ConstraintsOnBothOwnerNodesJoinBothAndRun) {
   auto previousNode = builder->GetTableNodes()->GetItem(2);
   builder->SetPreparationLevel(1);
   auto constraints = builder->GetConstraints();
-  constraints->Add(std::make_shared<TOxaSimpleStringConstraint>(ownerNode, QStringLiteral("Olsen"), ownerField("ETTERNAVN")));
+  constraints->Add(
+      std::make_shared<TOxaSimpleStringConstraint>(ownerNode, QStringLiteral("Olsen"), ownerField("ETTERNAVN")));
   constraints->Add(
       std::make_shared<TOxaSimpleStringConstraint>(previousNode, QStringLiteral("Hansen"), ownerField("ETTERNAVN")));
   const QString sql = builder->GetSQL();

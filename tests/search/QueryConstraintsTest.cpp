@@ -76,7 +76,12 @@ TEST_F(QueryConstraintsTest, EachKindBuildsItsConditionAndFindsItsRows) {
       {"Range", false, "AAR", "1900..", "TING.AAR >=1900", {"8"}},
       {"Range", false, "AAR", "-1..1000", "TING.AAR BETWEEN -1 AND 1000", {"15"}},
       {"Range", false, "KODE", "-1..3", "TING.KODE BETWEEN '-1' AND '3'", {}},
-      {"Range", false, "DATO", "01.01.2001..31.12.2001", "TING.DATO BETWEEN DATE '2001-01-01' AND DATE '2001-12-31'", {"3", "4"}},
+      {"Range",
+       false,
+       "DATO",
+       "01.01.2001..31.12.2001",
+       "TING.DATO BETWEEN DATE '2001-01-01' AND DATE '2001-12-31'",
+       {"3", "4"}},
       {"Range", false, "VEKT", "0,4..0,8", "TING.VEKT BETWEEN 0.4 AND 0.8", {"3", "4", "18", "19"}},
       {"Null", false, "EIER_ID", "#NULL", "TING.EIER_ID IS NULL", {"18"}},
       {"InSubQuery", false, "TING_ID", "(12,15,40)", "(TING.TING_ID in (12,15,40))", {"12", "15"}},
@@ -97,15 +102,24 @@ TEST_F(QueryConstraintsTest, EachKindBuildsItsConditionAndFindsItsRows) {
 }
 
 TEST_F(QueryConstraintsTest, ValuesThatAreNoNumberOrDateAreRefusedBeforeTheyReachTheServer) {
-  EXPECT_EQ(errorOf([&] { std::make_shared<TOxaSimpleNormalConstraint>(thing, "1; drop table x", field(thing, "AAR"))->GetSQL(); }),
+  EXPECT_EQ(errorOf([&] {
+              std::make_shared<TOxaSimpleNormalConstraint>(thing, "1; drop table x", field(thing, "AAR"))->GetSQL();
+            }),
             QStringLiteral("Ugyldig tall: 1; drop table x"));
-  EXPECT_EQ(errorOf([&] { std::make_shared<TOxaSimpleNormalConstraint>(thing, "32.13.2001", field(thing, "DATO"))->GetSQL(); }),
+  EXPECT_EQ(errorOf([&] {
+              std::make_shared<TOxaSimpleNormalConstraint>(thing, "32.13.2001", field(thing, "DATO"))->GetSQL();
+            }),
             QStringLiteral("Ugyldig dato: 32.13.2001"));
-  EXPECT_EQ(errorOf([&] { std::make_shared<TOxaInSubQueryConstraint>(thing, "select 1", field(thing, "TING_ID"))->GetSQL(); }),
+  EXPECT_EQ(errorOf([&] {
+              std::make_shared<TOxaInSubQueryConstraint>(thing, "select 1", field(thing, "TING_ID"))->GetSQL();
+            }),
             QStringLiteral("Ugyldig nøkkelliste: select 1"));
-  EXPECT_EQ(errorOf([&] { std::make_shared<TOxaInSubQueryConstraint>(thing, "1, x", field(thing, "TING_ID"))->GetSQL(); }),
+  EXPECT_EQ(errorOf(
+                [&] { std::make_shared<TOxaInSubQueryConstraint>(thing, "1, x", field(thing, "TING_ID"))->GetSQL(); }),
             QStringLiteral("Ugyldig nøkkelliste: 1, x"));
-  EXPECT_EQ(errorOf([&] { std::make_shared<TOxaInSubQueryConstraint>(thing, "'1', ''", field(thing, "TING_ID"))->GetSQL(); }),
+  EXPECT_EQ(errorOf([&] {
+              std::make_shared<TOxaInSubQueryConstraint>(thing, "'1', ''", field(thing, "TING_ID"))->GetSQL();
+            }),
             QStringLiteral("Ugyldig tall: "));
   // The program's own saved-list statements are SQL by design.
   auto own = std::make_shared<TOxaInSubQueryConstraint>(thing, "select ting_id from eks.ting where aar < 1000",
@@ -133,11 +147,16 @@ TEST_F(QueryConstraintsTest, TypedTextGoesToTheBestHandler) {
     QString type;
   };
   const QList<Case> cases = {
-      {true, "AAR", "#null", "Null"},           {true, "AAR", "1900..1950", "Range"},
-      {true, "AAR", "1900", "Normal"},          {true, "TITTEL", "10..20", "AdvancedString"},
-      {true, "TITTEL", "%abc%", "String"},      {true, "TITTEL", "%", "String"},
-      {true, "TITTEL", "abc", "AdvancedString"}, {false, "TITTEL", "abc", "String"},
-      {false, "TITTEL", "#NULL", "Null"},        {false, "TITTEL", "10..20", "String"},
+      {true, "AAR", "#null", "Null"},
+      {true, "AAR", "1900..1950", "Range"},
+      {true, "AAR", "1900", "Normal"},
+      {true, "TITTEL", "10..20", "AdvancedString"},
+      {true, "TITTEL", "%abc%", "String"},
+      {true, "TITTEL", "%", "String"},
+      {true, "TITTEL", "abc", "AdvancedString"},
+      {false, "TITTEL", "abc", "String"},
+      {false, "TITTEL", "#NULL", "Null"},
+      {false, "TITTEL", "10..20", "String"},
   };
   for (const auto& c : cases) {
     startQuerySystem(c.advanced);
@@ -165,7 +184,8 @@ TEST_F(QueryConstraintsTest, ContextFieldsSearchTheFullTextIndex) {
     TOxaQueryConstraints list;
     auto c = list.CreateFromText(&nodeField, QStringLiteral("brev' OR 'x"));
     EXPECT_EQ(c->GetSQL(), QStringLiteral("Contains(DOKUMENT.INNHALD,'brev'' OR ''x')>0"));
-    EXPECT_EQ(sqlStateOf(*demo->session, QStringLiteral("SELECT count(*) FROM ARKIV.DOKUMENT DOKUMENT WHERE ") + c->GetSQL()),
+    EXPECT_EQ(sqlStateOf(*demo->session,
+                         QStringLiteral("SELECT count(*) FROM ARKIV.DOKUMENT DOKUMENT WHERE ") + c->GetSQL()),
               QString());
   }
 }
@@ -184,7 +204,8 @@ TEST_F(QueryConstraintsTest, FindEditableConstraintSkipsKeyLists) {
 TEST_F(QueryConstraintsTest, AConstraintWritesTypeValueAndFieldRef) {
   TOxaManualXMLWriter writer;
   writer.SetIndentString(QStringLiteral("   "));
-  std::make_shared<TOxaSimpleStringConstraint>(owner, QStringLiteral("ols%"), field(owner, "ETTERNAVN"))->WriteXML(writer);
+  std::make_shared<TOxaSimpleStringConstraint>(owner, QStringLiteral("ols%"), field(owner, "ETTERNAVN"))
+      ->WriteXML(writer);
   EXPECT_EQ(QString::fromUtf8(writer.GetText()),
             QStringLiteral("<Constraint Type=\"String\">\r\n   <Value>ols%</Value>\r\n   <FieldRef NodeID=\"2\" "
                            "FieldID=\"401\"/>\r\n</Constraint>"));
@@ -210,23 +231,29 @@ TEST_F(QueryConstraintsTest, AdvancedStringRulesAndTheirRows) {
        {"Aasen", "Åsen"}},
       {"\"Hansen\"", "EIER.ETTERNAVN like 'Hansen'", {"Hansen"}},
       {"\"hansen\"", "EIER.ETTERNAVN like 'hansen'", {}},
-      {"%sen", "substr(oxa_charutil.reverse(EIER.ETTERNAVN), 1, 200) like substr(oxa_charutil.reverse('%sen'), 1, 200)",
-       {"Aasen", "Christiansen", "Hansen", "Hanssen", "Kristiansen", "Larsen", "Olsen", "Pedersen", "Petersen", "Åsen"}},
+      {"%sen",
+       "substr(oxa_charutil.reverse(EIER.ETTERNAVN), 1, 200) like substr(oxa_charutil.reverse('%sen'), 1, 200)",
+       {"Aasen", "Christiansen", "Hansen", "Hanssen", "Kristiansen", "Larsen", "Olsen", "Pedersen", "Petersen",
+        "Åsen"}},
       {"Hans%", "upper(EIER.ETTERNAVN) LIKE 'HANS%'", {"Hansen", "Hanssen"}},
       {"{a}b}", "upper(EIER.ETTERNAVN) = '{A}B}'", {}},
-      {"{}", "substr(oxa_charutil.nor_soundex(EIER.ETTERNAVN), 1, 4) = (select oxa_charutil.nor_soundex('') from dual)", {}},
+      {"{}",
+       "substr(oxa_charutil.nor_soundex(EIER.ETTERNAVN), 1, 4) = (select oxa_charutil.nor_soundex('') from dual)",
+       {}},
       {"{o'neil}",
        "substr(oxa_charutil.nor_soundex(EIER.ETTERNAVN), 1, 4) = (select oxa_charutil.nor_soundex('o''neil') from dual)",
        {"O'Neil"}},
-      {"%abc%", "substr(oxa_charutil.reverse(EIER.ETTERNAVN), 1, 200) like substr(oxa_charutil.reverse('%abc%'), 1, 200)",
+      {"%abc%",
+       "substr(oxa_charutil.reverse(EIER.ETTERNAVN), 1, 200) like substr(oxa_charutil.reverse('%abc%'), 1, 200)",
        {}},
   };
   for (const auto& c : cases) {
     TAdvancedStringConstraint constraint(owner, c.value, field(owner, "ETTERNAVN"));
     const QString sql = constraint.GetSQL();
     EXPECT_EQ(sql, c.sql) << c.value.toStdString();
-    QStringList names = firstColumn(*demo->session, QStringLiteral("SELECT DISTINCT EIER.ETTERNAVN FROM EKS.EIER EIER WHERE ") +
-                                                        sql + QStringLiteral(" ORDER BY 1"));
+    QStringList names = firstColumn(*demo->session,
+                                    QStringLiteral("SELECT DISTINCT EIER.ETTERNAVN FROM EKS.EIER EIER WHERE ") + sql +
+                                        QStringLiteral(" ORDER BY 1"));
     QStringList expected = c.surnames;
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
@@ -236,12 +263,15 @@ TEST_F(QueryConstraintsTest, AdvancedStringRulesAndTheirRows) {
 
 TEST_F(QueryConstraintsTest, RegistriesRefuseEarlyRegistrationAndDuplicateReaders) {
   FinalizeOXA_QuerySystem();
-  EXPECT_TRUE(errorOf([] { OxaRegisterConstraintHandler(std::make_shared<TAdvancedStringConstraintHandler>()); })
-                  .contains(QStringLiteral("Prosjektet må ha med (use) Oxa_QuerySystem_Imp på et tidligere tidspunkt")));
-  EXPECT_TRUE(errorOf([] { RegisterAdvancedQueryHandling(); }).contains(QStringLiteral("OxaRegisterConstraintHandler")));
+  EXPECT_TRUE(errorOf([] {
+                OxaRegisterConstraintHandler(std::make_shared<TAdvancedStringConstraintHandler>());
+              }).contains(QStringLiteral("Prosjektet må ha med (use) Oxa_QuerySystem_Imp på et tidligere tidspunkt")));
+  EXPECT_TRUE(
+      errorOf([] { RegisterAdvancedQueryHandling(); }).contains(QStringLiteral("OxaRegisterConstraintHandler")));
   startQuerySystem(true);
-  EXPECT_TRUE(errorOf([] { RegisterAdvancedQueryHandling(); })
-                  .contains(QStringLiteral("Readerens type har samme navn som en annen readers type.")));
+  EXPECT_TRUE(errorOf([] {
+                RegisterAdvancedQueryHandling();
+              }).contains(QStringLiteral("Readerens type har samme navn som en annen readers type.")));
   EXPECT_TRUE(QueryConstraintReaders()->FindByTypeName(QStringLiteral("null")));
   EXPECT_FALSE(QueryConstraintReaders()->FindByTypeName(QStringLiteral("Standard")));
   startQuerySystem(true);
@@ -250,8 +280,9 @@ TEST_F(QueryConstraintsTest, RegistriesRefuseEarlyRegistrationAndDuplicateReader
 TEST_F(QueryConstraintsTest, TheReversedSearchUsesTheIndexOnTheReversedColumn) {
   TAdvancedStringConstraint constraint(owner, QStringLiteral("%sen"), field(owner, "ETTERNAVN"));
   firstColumn(*demo->session, QStringLiteral("set local enable_seqscan = off"));
-  const QString plan = firstColumn(*demo->session, QStringLiteral("EXPLAIN SELECT EIER.EIER_ID FROM EKS.EIER EIER WHERE ") +
-                                                       constraint.GetSQL())
+  const QString plan = firstColumn(*demo->session,
+                                   QStringLiteral("EXPLAIN SELECT EIER.EIER_ID FROM EKS.EIER EIER WHERE ") +
+                                       constraint.GetSQL())
                            .join(QLatin1Char('\n'));
   firstColumn(*demo->session, QStringLiteral("set local enable_seqscan = on"));
   EXPECT_TRUE(plan.contains(QStringLiteral("eier_etternavn_rev"))) << plan.toStdString();

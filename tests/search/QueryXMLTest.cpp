@@ -22,8 +22,12 @@ class QueryXMLTest : public ::testing::Test {
     owner = builder->GetTableNodes()->GetItem(1);
     previous = builder->GetTableNodes()->GetItem(2);
   }
-  TOxaMetaData_Field* ownerField(const char* name) { return demo->eier->MustFindFieldByName(QString::fromLatin1(name)); }
-  TOxaMetaData_Field* thingField(const char* name) { return demo->ting->MustFindFieldByName(QString::fromLatin1(name)); }
+  TOxaMetaData_Field* ownerField(const char* name) {
+    return demo->eier->MustFindFieldByName(QString::fromLatin1(name));
+  }
+  TOxaMetaData_Field* thingField(const char* name) {
+    return demo->ting->MustFindFieldByName(QString::fromLatin1(name));
+  }
   DemoModel* demo = nullptr;
   std::unique_ptr<TOxaQueryBuilder> builder;
   IOxaTableNodePtr thing, owner, previous;
@@ -32,19 +36,18 @@ class QueryXMLTest : public ::testing::Test {
 TEST_F(QueryXMLTest, TheDocumentNamesTheUsedNodesAndTheConstraints) {
   builder->GetConstraints()->Add(
       std::make_shared<TOxaSimpleStringConstraint>(previous, QStringLiteral("ols%"), ownerField("ETTERNAVN")));
-  EXPECT_EQ(builder->SaveToXML(),
-            QStringLiteral("<Query>\r\n"
-                           "   <Node ID=\"1\" TableID=\"12\">\r\n"
-                           "      <Node ID=\"3\" TableID=\"40\">\r\n"
-                           "      </Node>\r\n"
-                           "   </Node>\r\n"
-                           "   <Constraints>\r\n"
-                           "      <Constraint Type=\"String\">\r\n"
-                           "         <Value>ols%</Value>\r\n"
-                           "         <FieldRef NodeID=\"3\" FieldID=\"401\"/>\r\n"
-                           "      </Constraint>\r\n"
-                           "   </Constraints>\r\n"
-                           "</Query>"));
+  EXPECT_EQ(builder->SaveToXML(), QStringLiteral("<Query>\r\n"
+                                                 "   <Node ID=\"1\" TableID=\"12\">\r\n"
+                                                 "      <Node ID=\"3\" TableID=\"40\">\r\n"
+                                                 "      </Node>\r\n"
+                                                 "   </Node>\r\n"
+                                                 "   <Constraints>\r\n"
+                                                 "      <Constraint Type=\"String\">\r\n"
+                                                 "         <Value>ols%</Value>\r\n"
+                                                 "         <FieldRef NodeID=\"3\" FieldID=\"401\"/>\r\n"
+                                                 "      </Constraint>\r\n"
+                                                 "   </Constraints>\r\n"
+                                                 "</Query>"));
   // The stored query selects the things whose previous owner's surname begins with Ols.
   const QString sql = BuildSQLFromQueryXML(demo->model, 12, builder->SaveToXML());
   EXPECT_EQ(sql, QStringLiteral("SELECT TING.TING_ID FROM EKS.EIER EIER2, EKS.TING TING WHERE "
@@ -65,9 +68,12 @@ TEST_F(QueryXMLTest, AwkwardValuesSurviveTheRoundTripAndTheStatementIsTheSame) {
   for (const auto& [type, value] : values) {
     builder->SetPreparationLevel(1);
     std::shared_ptr<IOxaQueryConstraint> c;
-    if (type == QLatin1String("String")) c = std::make_shared<TOxaSimpleStringConstraint>(previous, value, ownerField("FORNAVN"));
-    if (type == QLatin1String("AdvancedString")) c = std::make_shared<TAdvancedStringConstraint>(owner, value, ownerField("ETTERNAVN"));
-    if (type == QLatin1String("Context")) c = std::make_shared<TOxaContextConstraint>(thing, value, thingField("TITTEL"));
+    if (type == QLatin1String("String"))
+      c = std::make_shared<TOxaSimpleStringConstraint>(previous, value, ownerField("FORNAVN"));
+    if (type == QLatin1String("AdvancedString"))
+      c = std::make_shared<TAdvancedStringConstraint>(owner, value, ownerField("ETTERNAVN"));
+    if (type == QLatin1String("Context"))
+      c = std::make_shared<TOxaContextConstraint>(thing, value, thingField("TITTEL"));
     builder->GetConstraints()->Add(c);
     builder->GetConstraints()->Add(
         std::make_shared<TOxaSimpleRangeConstraint>(thing, QStringLiteral("1000..2000"), thingField("AAR")));
@@ -94,7 +100,8 @@ TEST_F(QueryXMLTest, AQueryWithoutConstraintsLoadsBack) {
   EXPECT_EQ(errorOf([&] { other.LoadFromXML(xml); }), QString());
   EXPECT_EQ(other.GetConstraints()->Count(), 0);
   // The older form without root Node loads too.
-  EXPECT_EQ(errorOf([&] { other.LoadFromXML(QStringLiteral("<Query><Constraints></Constraints></Query>")); }), QString());
+  EXPECT_EQ(errorOf([&] { other.LoadFromXML(QStringLiteral("<Query><Constraints></Constraints></Query>")); }),
+            QString());
 }
 
 TEST_F(QueryXMLTest, StoredDocumentsOfTheOlderRulesAreRead) {
@@ -126,7 +133,8 @@ TEST_F(QueryXMLTest, StoredSQLInAValueStaysData) {
   TOxaQueryBuilder other(demo->model, demo->ting);
   other.LoadFromXML(range);
   other.SetPreparationLevel(2);
-  EXPECT_EQ(other.GetConstraints()->GetItem(0)->GetSQL(), QStringLiteral("TING.KODE BETWEEN 'a'' OR ''x''=''x' AND 'z'"));
+  EXPECT_EQ(other.GetConstraints()->GetItem(0)->GetSQL(),
+            QStringLiteral("TING.KODE BETWEEN 'a'' OR ''x''=''x' AND 'z'"));
   EXPECT_EQ(errorOf([&] { other.GetConstraints()->GetItem(1)->GetSQL(); }),
             QStringLiteral("Ugyldig nøkkelliste: select ting_id from eks.ting"));
 }
@@ -137,7 +145,8 @@ TEST_F(QueryXMLTest, BuildSQLFromQueryXMLSelectsTheKey) {
   const QString sql = BuildSQLFromQueryXML(demo->model, 12, builder->SaveToXML());
   EXPECT_EQ(sql, QStringLiteral("SELECT TING.TING_ID FROM EKS.TING TING WHERE upper(TING.TITTEL) LIKE 'S%'"));
   EXPECT_EQ(firstColumn(*demo->session, sql + QStringLiteral(" ORDER BY 1")),
-            firstColumn(*demo->session, QStringLiteral("select ting_id from eks.ting where upper(tittel) like 'S%' order by 1")));
+            firstColumn(*demo->session,
+                        QStringLiteral("select ting_id from eks.ting where upper(tittel) like 'S%' order by 1")));
   EXPECT_EQ(errorOf([&] { BuildSQLFromQueryXML(demo->model, 999, builder->SaveToXML()); }),
             QStringLiteral("Klarte ikke finne metatabell med id: 999"));
 }
@@ -155,20 +164,24 @@ TEST_F(QueryXMLTest, ReadingErrors) {
        "Constraint type i <Constraint> element mangler Type attributt."},
       {"<Query>" + node + "<Constraint Type=\"Fuzzy\"><Value>x</Value></Constraint></Query>",
        "Constraint type \"Fuzzy\" i <Constraint> element er ukjent."},
-      {"<Query>" + node + "<Constraint Type=\"String\"><Value>x</Value><Value>y</Value><FieldRef NodeID=\"1\" FieldID=\"102\"/></Constraint></Query>",
+      {"<Query>" + node +
+           "<Constraint Type=\"String\"><Value>x</Value><Value>y</Value><FieldRef NodeID=\"1\" FieldID=\"102\"/></Constraint></Query>",
        "Ikke entyding <Value> element i <Constraint>"},
       {"<Query>" + node + "<Constraint Type=\"String\"><Value>x</Value></Constraint></Query>",
        "Ikke entyding <FieldRef> element i <Constraint>"},
-      {"<Query>" + node + "<Constraint Type=\"String\"><Value>x</Value><FieldRef FieldID=\"102\"/></Constraint></Query>",
+      {"<Query>" + node +
+           "<Constraint Type=\"String\"><Value>x</Value><FieldRef FieldID=\"102\"/></Constraint></Query>",
        "Manglende NodeID i <FieldRef> element"},
-      {"<Query>" + node + "<Constraint Type=\"String\"><Value>x</Value><FieldRef NodeID=\"abc\" FieldID=\"102\"/></Constraint></Query>",
+      {"<Query>" + node +
+           "<Constraint Type=\"String\"><Value>x</Value><FieldRef NodeID=\"abc\" FieldID=\"102\"/></Constraint></Query>",
        "'abc' is not a valid integer value"},
-      {"<Query>" + node + "<Constraint Type=\"String\"><Value>x</Value><FieldRef NodeID=\"5\" FieldID=\"102\"/></Constraint></Query>",
+      {"<Query>" + node +
+           "<Constraint Type=\"String\"><Value>x</Value><FieldRef NodeID=\"5\" FieldID=\"102\"/></Constraint></Query>",
        "Klarte ikke avbilde nodeID=5 til gjeldende node"},
-      {"<Query>" + node + "<Constraint Type=\"String\"><Value>x</Value><FieldRef NodeID=\"1\" FieldID=\"401\"/></Constraint></Query>",
+      {"<Query>" + node +
+           "<Constraint Type=\"String\"><Value>x</Value><FieldRef NodeID=\"1\" FieldID=\"401\"/></Constraint></Query>",
        "Klarte ikke finne felt med ID=401 i tabellnoden: EKS.TING"},
-      {"<Query><Node ID=\"1\" TableID=\"12\"><Node ID=\"2\" TableID=\"12\"/></Node></Query>",
-       "Fant ikke metaTabell"},
+      {"<Query><Node ID=\"1\" TableID=\"12\"><Node ID=\"2\" TableID=\"12\"/></Node></Query>", "Fant ikke metaTabell"},
       {"<Query><Node ID=\"1\" TableID=\"12\"><Node ID=\"2\" TableID=\"99999\"/></Node></Query>",
        "Tabell med ID: 99999 finnes ikke lenger. (Innlesing av XML Layout)"},
   };

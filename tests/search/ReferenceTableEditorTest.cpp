@@ -36,7 +36,8 @@ class ReferenceTableEditorTest : public EditorsTest {
   void TearDown() override {
     EditorsTest::TearDown();
     adminExec(QStringLiteral("delete from foto.fotokort_emneord where emneord_id in "
-                             "(select emneord_id from foto.emneord where emneord like '%1%')").arg(prefix));
+                             "(select emneord_id from foto.emneord where emneord like '%1%')")
+                  .arg(prefix));
     adminExec(QStringLiteral("delete from foto.emneord where emneord like '%1%'").arg(prefix));
   }
 
@@ -45,13 +46,15 @@ class ReferenceTableEditorTest : public EditorsTest {
     QStringList keys;
     for (const QString& suffix : suffixes) {
       adminExec(QStringLiteral("insert into foto.emneord (emneord) values ('%1_%2')").arg(prefix, suffix));
-      keys << committed(QStringLiteral("select emneord_id from foto.emneord where emneord = '%1_%2'").arg(prefix, suffix));
+      keys << committed(
+          QStringLiteral("select emneord_id from foto.emneord where emneord = '%1_%2'").arg(prefix, suffix));
     }
     return keys;
   }
   QString word(const char* suffix) const { return prefix + u'_' + QString::fromLatin1(suffix); }
   QStringList committedWords() {
-    return committed(QStringLiteral("select emneord from foto.emneord where emneord like '%1%' order by emneord").arg(prefix));
+    return committed(
+        QStringLiteral("select emneord from foto.emneord where emneord like '%1%' order by emneord").arg(prefix));
   }
 
   // The editor as the program opens a reference table.
@@ -200,7 +203,8 @@ TEST_F(ReferenceTableEditorTest, RowsAreEditedInsertedAndDeletedUntilSavedOrUndo
   trigger(editor, "acAngre");
   EXPECT_GE(recordOf(editor, word("a2")), 0);
   EXPECT_EQ(committedWords(), QStringList({word("a2"), word("d")}));
-  EXPECT_EQ(messages, QStringList{QStringLiteral("Slette posten?")}) << "the question before the deletion, nothing else";
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Slette posten?")})
+      << "the question before the deletion, nothing else";
   screenshot(editor, QStringLiteral("reference_table_editor.png"));
 }
 
@@ -349,9 +353,11 @@ TEST_F(ReferenceTableEditorTest, ClosingWithUnsavedChangesAsks) {
 }
 
 TEST_F(ReferenceTableEditorTest, MarkedRowsMergeIntoTheDestinationWhichIsLeftOutOfTheMerge) {
-  const QStringList keys = addWords({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+  const QStringList keys = addWords(
+      {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
   // Photos 1 to 3 carry words 1 to 3; photo 1 carries the destination already.
-  adminExec(QStringLiteral("insert into foto.fotokort_emneord (fotokort_id, emneord_id) values (1, %1), (2, %2), (3, %3), (1, %4)")
+  adminExec(QStringLiteral(
+                "insert into foto.fotokort_emneord (fotokort_id, emneord_id) values (1, %1), (2, %2), (3, %3), (1, %4)")
                 .arg(keys[0], keys[1], keys[2], keys[3]));
   TfrmReferanseTabellRedigering* editor = openWords();
   ASSERT_NE(editor, nullptr);
@@ -365,8 +371,8 @@ TEST_F(ReferenceTableEditorTest, MarkedRowsMergeIntoTheDestinationWhichIsLeftOut
   clickRecord(editor, recordOf(editor, word("4")), false);
   click(editor, "btnDestinasjon");
   EXPECT_EQ(editor->Destination().toString(), keys[3]);
-  EXPECT_EQ(part<QLineEdit>(editor, "txtDestinasjon")->text(), keys[3] + QStringLiteral(" | ") + keys[3] +
-                                                                   QStringLiteral(" | ") + word("4"));
+  EXPECT_EQ(part<QLineEdit>(editor, "txtDestinasjon")->text(),
+            keys[3] + QStringLiteral(" | ") + keys[3] + QStringLiteral(" | ") + word("4"));
   screenshot(editor, QStringLiteral("reference_table_editor_merge.png"));
 
   // The three words and the destination itself marked.
@@ -382,7 +388,8 @@ TEST_F(ReferenceTableEditorTest, MarkedRowsMergeIntoTheDestinationWhichIsLeftOut
 
   trigger(editor, "acLagre");
   EXPECT_EQ(committedWords(), QStringList{word("4")});
-  EXPECT_EQ(committed(QStringLiteral("select fotokort_id from foto.fotokort_emneord where emneord_id = %1 order by 1").arg(keys[3])),
+  EXPECT_EQ(committed(QStringLiteral("select fotokort_id from foto.fotokort_emneord where emneord_id = %1 order by 1")
+                          .arg(keys[3])),
             QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
 }
 
@@ -404,7 +411,8 @@ TEST_F(ReferenceTableEditorTest, SearchingNarrowsTheRowsAndLeavesOnlyStoppUsable
   auto* form = part<widgets::PropertyGrid>(editor, "searchInspector");
   widgets::PropertyGridRow* wordRow = nullptr;
   for (widgets::PropertyGridRow* row : form->rows())
-    if (OXA_InspectorRowHasNodeField(row) && OXA_GetInspectorRowNodeField(row)->GetField()->NAVN() == QLatin1String("EMNEORD"))
+    if (OXA_InspectorRowHasNodeField(row) &&
+        OXA_GetInspectorRowNodeField(row)->GetField()->NAVN() == QLatin1String("EMNEORD"))
       wordRow = row;
   ASSERT_NE(wordRow, nullptr);
   wordRow->setText(prefix + QStringLiteral("%"));
@@ -446,8 +454,9 @@ TEST_F(ReferenceTableEditorTest, AnotherUsersLockOrChangeIsToldAndLeavesTheRowFr
   const Case cases[] = {
       {"locked", QStringLiteral("select * from foto.emneord where emneord_id = %1 for update").arg(keys[0]), false,
        QStringLiteral("Posten er låst av en annen bruker"), word("a")},
-      {"changed", QStringLiteral("update foto.emneord set emneord = '%2' where emneord_id = %1").arg(keys[0], word("other")),
-       true, QStringLiteral("Posten er endret av en annen bruker"), word("other")},
+      {"changed",
+       QStringLiteral("update foto.emneord set emneord = '%2' where emneord_id = %1").arg(keys[0], word("other")), true,
+       QStringLiteral("Posten er endret av en annen bruker"), word("other")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,7 +26,8 @@ QString runReport(Session& s, const QString& report, int tableId, const QVariant
 
 QString transform(Session& s, const QString& xml, const QString& url) {
   auto q = run(s, QStringLiteral("call oxa_rapport.apply_stylesheet1(:I_XML, :I_STYLESHEETURL, null)"),
-               {{QStringLiteral("I_XML"), DataType::Clob, xml}, {QStringLiteral("I_STYLESHEETURL"), DataType::Text, url}});
+               {{QStringLiteral("I_XML"), DataType::Clob, xml},
+                {QStringLiteral("I_STYLESHEETURL"), DataType::Text, url}});
   return q->fieldAsString(QStringLiteral("O_RESULT"));
 }
 
@@ -44,12 +45,14 @@ TEST(ReportTest, EveryReportGivesXhtmlForItsObjects) {
   auto s = administrator();
   run(*s, QStringLiteral("call oxa_role_admin.enable_roles_for_meta_appl()"));
   run(*s, QStringLiteral("select compat.set_roles('ALL')"));
-  auto reports = run(*s, QStringLiteral(
-      "select t.rapportnavn, t.tittel, rop.tabell_id, tab.skjema || '.' || split_part(tab.navn, '.', 2) tabell, "
-      "tab.primaer_nokkel_felt, "
-      "(select primaer_soeke_felt from oxa_metadata.skjema__tabell where tabell_id = rop.tabell_id) soekefelt "
-      "from oxa_metadata.rapport__rapport t, oxa_metadata.rapport__rapport_objekttype rop, oxa_metadata.skjema__tabell tab "
-      "where t.rapportnavn=rop.rapportnavn and tab.tabell_id = rop.tabell_id order by 1, 3"));
+  auto reports = run(
+      *s,
+      QStringLiteral(
+          "select t.rapportnavn, t.tittel, rop.tabell_id, tab.skjema || '.' || split_part(tab.navn, '.', 2) tabell, "
+          "tab.primaer_nokkel_felt, "
+          "(select primaer_soeke_felt from oxa_metadata.skjema__tabell where tabell_id = rop.tabell_id) soekefelt "
+          "from oxa_metadata.rapport__rapport t, oxa_metadata.rapport__rapport_objekttype rop, oxa_metadata.skjema__tabell tab "
+          "where t.rapportnavn=rop.rapportnavn and tab.tabell_id = rop.tabell_id order by 1, 3"));
   ASSERT_GE(reports->rowCount(), 3);
   for (; !reports->eof(); reports->next()) {
     const QString name = reports->fieldAsString(0);
@@ -60,7 +63,8 @@ TEST(ReportTest, EveryReportGivesXhtmlForItsObjects) {
     SCOPED_TRACE(QString(name + QStringLiteral(" on ") + table).toStdString());
 
     // a few objects, and the texts a reader will look for in the report
-    auto objects = run(*s, QStringLiteral("select %1, %2::text from %3 order by %1 desc limit 4").arg(key, searchField, table));
+    auto objects =
+        run(*s, QStringLiteral("select %1, %2::text from %3 order by %1 desc limit 4").arg(key, searchField, table));
     QVariantList ids;
     QStringList titles;
     for (; !objects->eof(); objects->next()) {
@@ -73,16 +77,19 @@ TEST(ReportTest, EveryReportGivesXhtmlForItsObjects) {
     QDomDocument source;
     ASSERT_TRUE(source.setContent(xml)) << xml.left(200).toStdString();
 
-    auto formats = run(*s, QStringLiteral("select f.formatnavn, rf.stylesheetnavn from oxa_metadata.rapport__rapport_med_format rf, "
-                                          "oxa_metadata.rapport__format f  where rf.rapportnavn= '%1' and "
-                                          "rf.formatnavn=f.formatnavn order by f.sorteringsnr")
-                                   .arg(name));
+    auto formats = run(*s,
+                       QStringLiteral(
+                           "select f.formatnavn, rf.stylesheetnavn from oxa_metadata.rapport__rapport_med_format rf, "
+                           "oxa_metadata.rapport__format f  where rf.rapportnavn= '%1' and "
+                           "rf.formatnavn=f.formatnavn order by f.sorteringsnr")
+                           .arg(name));
     ASSERT_FALSE(formats->eof());
     for (; !formats->eof(); formats->next()) {
       EXPECT_EQ(formats->fieldAsString(0).toUpper(), QStringLiteral("XHTML"));
-      const QString url = value(*s, QStringLiteral("select url from oxa_metadata.rapport__stylesheet where lower(navn)=lower(:n)"),
-                                {{QStringLiteral("n"), DataType::Text, formats->fieldAsString(1)}})
-                              .toString();
+      const QString url =
+          value(*s, QStringLiteral("select url from oxa_metadata.rapport__stylesheet where lower(navn)=lower(:n)"),
+                {{QStringLiteral("n"), DataType::Text, formats->fieldAsString(1)}})
+              .toString();
       const QString html = transform(*s, xml, url);
       QDomDocument page;
       ASSERT_TRUE(page.setContent(html, true)) << html.left(300).toStdString();
@@ -112,7 +119,8 @@ TEST(ReportTest, ObjectListFollowsTheGivenIds) {
     EXPECT_EQ(objects.at(i).toElement().attribute(QStringLiteral("id")), ids[i].toString());
   // a key with a pick list shows the list's text, not the number
   const QString photographer = value(*s, QStringLiteral("select etternavn from foto.fotograf f join foto.fotokort k "
-                                                        "using (fotograf_id) where k.fotokort_id = 7")).toString();
+                                                        "using (fotograf_id) where k.fotokort_id = 7"))
+                                   .toString();
   EXPECT_TRUE(objects.at(0).toElement().text().contains(photographer));
 }
 
@@ -136,12 +144,13 @@ TEST(ReportTest, StylesheetsComeOnlyFromTheDatabase) {
               QStringLiteral("58P01"));
   }
   // and a stylesheet cannot reach into the server's files
-  EXPECT_FALSE(errorOf(*s, QStringLiteral("select xslt_process('<a/>', '<xsl:stylesheet version=\"1.0\" "
-                                          "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\">"
-                                          "<b><xsl:value-of select=\"document(''/etc/hostname'')\"/></b></xsl:template>"
-                                          "</xsl:stylesheet>')"))
-                   .sqlState()
-                   .isEmpty());
+  EXPECT_FALSE(
+      errorOf(*s, QStringLiteral("select xslt_process('<a/>', '<xsl:stylesheet version=\"1.0\" "
+                                 "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\">"
+                                 "<b><xsl:value-of select=\"document(''/etc/hostname'')\"/></b></xsl:template>"
+                                 "</xsl:stylesheet>')"))
+          .sqlState()
+          .isEmpty());
 }
 
 // Text in the objects is data in the report: markup in a title does not become markup.
@@ -175,7 +184,8 @@ TEST(ReportTest, PlaceholdersInAnyLetterCaseAreFilled) {
     const QString statement = oxa::ReportStatement(implementation, 105);
     EXPECT_FALSE(statement.contains(QStringLiteral("[%")));
     QDomDocument doc;
-    ASSERT_TRUE(doc.setContent(oxa::RunReportStatement(s.get(), statement, {QStringLiteral("3"), QStringLiteral("7")})));
+    ASSERT_TRUE(
+        doc.setContent(oxa::RunReportStatement(s.get(), statement, {QStringLiteral("3"), QStringLiteral("7")})));
     const QDomNodeList objects = doc.documentElement().elementsByTagName(QStringLiteral("objekt"));
     ASSERT_EQ(objects.size(), 2);
     EXPECT_EQ(objects.at(0).toElement().attribute(QStringLiteral("id")), QStringLiteral("3"));

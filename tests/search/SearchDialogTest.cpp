@@ -143,7 +143,8 @@ TEST_P(SearchDialogPicks, AnswersAsTheUserChose) {
     EXPECT_EQ(dialog->GetKeyValue(QStringLiteral("STADNAMN")).toString(), QString::fromUtf8(c.key));
   } else {
     EXPECT_EQ(dialog->GetSelectedCount(), 0);
-    EXPECT_TRUE(errorOf([&] { dialog->GetKeyValue(QStringLiteral("STADNAMN")); }).contains(QStringLiteral("Ugyldig indeks")));
+    EXPECT_TRUE(
+        errorOf([&] { dialog->GetKeyValue(QStringLiteral("STADNAMN")); }).contains(QStringLiteral("Ugyldig indeks")));
   }
 }
 
@@ -152,9 +153,10 @@ TOxaSearchDialogCustomButton* addButton(TOxaSearchDialog& d, const char* caption
   TOxaSearchDialogCustomButton* button = d.AddCustomButton();
   button->SetCaption(QString::fromUtf8(caption));
   button->ModalResult = modalResult;
-  if (answer) d.OnCustomButtonClick = [answer](TOxaSearchDialog*, TOxaSearchDialogCustomButton*, TOxaSearchDialogAction& a) {
-    a = *answer;
-  };
+  if (answer)
+    d.OnCustomButtonClick = [answer](TOxaSearchDialog*, TOxaSearchDialogCustomButton*, TOxaSearchDialogAction& a) {
+      a = *answer;
+    };
   return button;
 }
 
@@ -249,16 +251,24 @@ TEST_F(SearchDialogTest, SeveralPickedRowsAreReadByIndex) {
   picked.sort();
   EXPECT_EQ(picked, (QStringList{QStringLiteral("Bergen"), QStringLiteral("Bergsdalen")}));
   EXPECT_EQ(dialog->GetSelectedValue(1, QStringLiteral("fylke")).toString(), county);  // hidden fields too
-  EXPECT_TRUE(errorOf([&] { dialog->GetSelectedValue(2, QStringLiteral("STADNAMN")); }).contains(QStringLiteral("Ugyldig indeks")));
-  EXPECT_TRUE(errorOf([&] { dialog->GetSelectedValue(-1, QStringLiteral("STADNAMN")); }).contains(QStringLiteral("Ugyldig indeks")));
-  EXPECT_TRUE(errorOf([&] { dialog->GetKeyValue(QStringLiteral("UKJENT")); }).contains(QStringLiteral("Ukjent nøkkelfelt, [UKJENT]")));
+  EXPECT_TRUE(errorOf([&] {
+                dialog->GetSelectedValue(2, QStringLiteral("STADNAMN"));
+              }).contains(QStringLiteral("Ugyldig indeks")));
+  EXPECT_TRUE(errorOf([&] {
+                dialog->GetSelectedValue(-1, QStringLiteral("STADNAMN"));
+              }).contains(QStringLiteral("Ugyldig indeks")));
+  EXPECT_TRUE(errorOf([&] {
+                dialog->GetKeyValue(QStringLiteral("UKJENT"));
+              }).contains(QStringLiteral("Ukjent nøkkelfelt, [UKJENT]")));
 }
 
 TEST_F(SearchDialogTest, ADatabaseErrorReachesTheCallerAndTheDialogStillWorks) {
   dialog->AutoSearch = true;
   dialog->SetSearchText(QStringLiteral("berg"));
   auto good = dialog->OnQueryRequest;
-  dialog->OnQueryRequest = [](QString&, QString& sql, QVariantMap&) { sql = QStringLiteral("select * from finst_ikkje"); };
+  dialog->OnQueryRequest = [](QString&, QString& sql, QVariantMap&) {
+    sql = QStringLiteral("select * from finst_ikkje");
+  };
   EXPECT_FALSE(errorOf([&] { dialog->Execute(); }).isEmpty());
   dialog->OnQueryRequest = good;
   dialog->SetSearchText(QStringLiteral("voss"));

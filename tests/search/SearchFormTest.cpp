@@ -21,28 +21,27 @@ using oxa::widgets::PropertyGridRow;
 namespace {
 
 // Things' id, title, code (a list of texts), owner (a list of owners by id), and the owner's group.
-const char* const kLayout =
-    "<SearchTreeLayout>\n"
-    "   <DataModel>\n"
-    "      <Node ID=\"1\" TableID=\"12\">\n"
-    "         <Node ID=\"2\" TableID=\"40\">\n"
-    "         </Node>\n"
-    "      </Node>\n"
-    "   </DataModel>\n"
-    "   <CustomSearchLayout>\n"
-    "      <Group>\n"
-    "         <Field ID=\"100\" NodeID=\"1\"/>\n"
-    "         <Field ID=\"102\" NodeID=\"1\" Title=\"Tittel\">Sverd</Field>\n"
-    "         <Field ID=\"108\" NodeID=\"1\"/>\n"
-    "         <Field ID=\"104\" NodeID=\"1\"/>\n"
-    "         <Group Title=\"Eigar\">\n"
-    "            <Field ID=\"401\" NodeID=\"2\"/>\n"
-    "         </Group>\n"
-    "         <Group Title=\"Tom\">\n"
-    "         </Group>\n"
-    "      </Group>\n"
-    "   </CustomSearchLayout>\n"
-    "</SearchTreeLayout>";
+const char* const kLayout = "<SearchTreeLayout>\n"
+                            "   <DataModel>\n"
+                            "      <Node ID=\"1\" TableID=\"12\">\n"
+                            "         <Node ID=\"2\" TableID=\"40\">\n"
+                            "         </Node>\n"
+                            "      </Node>\n"
+                            "   </DataModel>\n"
+                            "   <CustomSearchLayout>\n"
+                            "      <Group>\n"
+                            "         <Field ID=\"100\" NodeID=\"1\"/>\n"
+                            "         <Field ID=\"102\" NodeID=\"1\" Title=\"Tittel\">Sverd</Field>\n"
+                            "         <Field ID=\"108\" NodeID=\"1\"/>\n"
+                            "         <Field ID=\"104\" NodeID=\"1\"/>\n"
+                            "         <Group Title=\"Eigar\">\n"
+                            "            <Field ID=\"401\" NodeID=\"2\"/>\n"
+                            "         </Group>\n"
+                            "         <Group Title=\"Tom\">\n"
+                            "         </Group>\n"
+                            "      </Group>\n"
+                            "   </CustomSearchLayout>\n"
+                            "</SearchTreeLayout>";
 
 class QueryInspectorTest : public ::testing::Test {
  protected:
@@ -64,7 +63,9 @@ class QueryInspectorTest : public ::testing::Test {
   }
   // The owner id whose list text is the given one.
   QString ownerId(const QString& text) {
-    return services->SelectString(QStringLiteral("select eier_id from eks.eier where etternavn || coalesce(', ' || fornavn, '') = '%1'").arg(text));
+    return services->SelectString(
+        QStringLiteral("select eier_id from eks.eier where etternavn || coalesce(', ' || fornavn, '') = '%1'")
+            .arg(text));
   }
   DemoModel* demo = nullptr;
   std::unique_ptr<TOxaQueryBuilder> builder;
@@ -130,7 +131,8 @@ TEST_F(QueryInspectorTest, LookupValuesOutsideTheList) {
   PropertyGridRow* owner = control.topLevelRows()[3];
   owner->setText(QStringLiteral("Ingen slik eigar"));
   EXPECT_EQ(errorOf([&] { inspector->WriteToQuery(builder.get()); }),
-            QStringLiteral("Kan ikke søke ved hjelp av verdien: Ingen slik eigar fordi denne verdien ikke finnes i oppslaget"));
+            QStringLiteral(
+                "Kan ikke søke ved hjelp av verdien: Ingen slik eigar fordi denne verdien ikke finnes i oppslaget"));
 
   QStringList shown;
   SetDialogResponder([&](QDialog& d) {
@@ -162,7 +164,8 @@ TEST_F(QueryInspectorTest, SavedLayoutLoadsBackTheSame) {
   ASSERT_EQ(root->GetFields().size(), 4);
   EXPECT_EQ(root->GetField(0)->GetTitle(), QStringLiteral("Nummer"));
   EXPECT_EQ(root->GetField(1)->GetTitle(), QStringLiteral("Namn på tingen")) << "the marker is not part of the title";
-  EXPECT_TRUE(root->GetField(2)->GetTitle().isEmpty()) << "a caption left as the field's name with marker stores no title";
+  EXPECT_TRUE(root->GetField(2)->GetTitle().isEmpty())
+      << "a caption left as the field's name with marker stores no title";
   EXPECT_EQ(root->GetField(3)->GetValue(), ownerId(ownerText)) << "a lookup row stores the id";
   ASSERT_EQ(root->GetGroups().size(), 2);
   EXPECT_EQ(root->GetGroup(0)->GetTitle(), QStringLiteral("Eigar"));
@@ -192,14 +195,18 @@ TEST_F(QueryInspectorTest, FindingRowsAndClearing) {
   otherLayout.LoadFromXML(builder->GetRootNode(), QString::fromUtf8(kLayout));
   auto stranger = otherLayout.GetRootGroup()->GetField(1)->GetNodeField();
   EXPECT_EQ(inspector->FindRow(stranger.get(), false), nullptr);
-  EXPECT_TRUE(errorOf([&] { inspector->FindRow(stranger.get(), true); }).contains(QStringLiteral("Klarte ikke finne inspector-rad for node")));
+  EXPECT_TRUE(errorOf([&] {
+                inspector->FindRow(stranger.get(), true);
+              }).contains(QStringLiteral("Klarte ikke finne inspector-rad for node")));
 
   OXA_ClearInspectorSearchTexts(&control);
   for (PropertyGridRow* r : control.rows()) EXPECT_TRUE(r->text().isEmpty());
 
   auto* foreign = new PropertyGridRow;
   control.addRow(foreign);
-  EXPECT_TRUE(errorOf([&] { OXA_GetInspectorRow(foreign); }).contains(QStringLiteral("Ukjent/ubehandlet radtype: oxa::widgets::PropertyGridRow")));
+  EXPECT_TRUE(errorOf([&] {
+                OXA_GetInspectorRow(foreign);
+              }).contains(QStringLiteral("Ukjent/ubehandlet radtype: oxa::widgets::PropertyGridRow")));
   EXPECT_FALSE(OXA_InspectorRowHasNodeField(foreign));
 }
 
@@ -212,7 +219,9 @@ TEST_F(QueryInspectorTest, TheEditorOffersTheListAndWhatIsTypedCounts) {
   auto* combo = control.findChild<QComboBox*>();
   ASSERT_NE(combo, nullptr);
   EXPECT_TRUE(combo->isEditable()) << "a simple list may be typed over";
-  const QStringList codes = firstColumn(*demo->session, QStringLiteral("select distinct kode from eks.ting where kode is not null order by kode"));
+  const QStringList codes = firstColumn(*demo->session,
+                                        QStringLiteral(
+                                            "select distinct kode from eks.ting where kode is not null order by kode"));
   EXPECT_EQ(combo->count(), codes.size() + 1) << "the list is read when the editor opens, with an empty choice first";
   combo->setCurrentText(QStringLiteral("TYPED"));
   EXPECT_EQ(inspector->GetSearchText(OXA_GetInspectorRowNodeField(code).get()), QStringLiteral("TYPED"))
@@ -244,12 +253,13 @@ TEST_F(QueryInspectorTest, APickListQueryThatWritesIsRefusedAndWritesNothing) {
     QString quoted = query;
     quoted.replace(u'\'', QStringLiteral("''"));
     auto rows = CreateMetaDataConnection(services->GetSession())
-                    ->OpenRows(QStringLiteral("select felt_id, tabell_id, navn, display_navn, default_bredde, data_type, "
-                                              "data_lengde, ignorer, er_kontekst_felt, inkluder_i_kopiering, "
-                                              "er_obligatorisk, bokstav_type, default_soeke_type, mime_type, '%1' as "
-                                              "popup_query, popup_type, beskrivelse_kort, sorteringsnr from "
-                                              "oxa_metadata.skjema__felt where felt_id = 104")
-                                   .arg(quoted));
+                    ->OpenRows(
+                        QStringLiteral("select felt_id, tabell_id, navn, display_navn, default_bredde, data_type, "
+                                       "data_lengde, ignorer, er_kontekst_felt, inkluder_i_kopiering, "
+                                       "er_obligatorisk, bokstav_type, default_soeke_type, mime_type, '%1' as "
+                                       "popup_query, popup_type, beskrivelse_kort, sorteringsnr from "
+                                       "oxa_metadata.skjema__felt where felt_id = 104")
+                            .arg(quoted));
     field->ReadFromDataset(*rows);
   };
   // A new form reads its lists anew.

@@ -18,12 +18,61 @@ using namespace oxa::test;
 
 namespace {
 
-const QStringList kPieces = {
-    "'", "''", "\"", "\\", "\\'", "%", "_", "..", "#NULL", "#null", "{", "}", "[", "]", "(", ")", ",", ".", ";",
-    "--", "/*", "*/", " OR 1=1", " UNION SELECT usename FROM pg_user", "DROP TABLE eks.ting", "$$", "$1", ":x", "?",
-    "01.01.2001", "1,5", "-1", "1e5", "2001-02-29", "31.12.9999", "12:30", "1900..1950", "Ærøy", "東京", "Привет",
-    "\t", "\r\n", QString(QChar(0)), QString(QChar(1)), QString(QChar(0x1b)), QString(QChar(0x7f)), " ", "E'", "U&'",
-    "\\x41", "abc", "Olsen", "0", "42", "3.14"};
+const QStringList kPieces = {"'",
+                             "''",
+                             "\"",
+                             "\\",
+                             "\\'",
+                             "%",
+                             "_",
+                             "..",
+                             "#NULL",
+                             "#null",
+                             "{",
+                             "}",
+                             "[",
+                             "]",
+                             "(",
+                             ")",
+                             ",",
+                             ".",
+                             ";",
+                             "--",
+                             "/*",
+                             "*/",
+                             " OR 1=1",
+                             " UNION SELECT usename FROM pg_user",
+                             "DROP TABLE eks.ting",
+                             "$$",
+                             "$1",
+                             ":x",
+                             "?",
+                             "01.01.2001",
+                             "1,5",
+                             "-1",
+                             "1e5",
+                             "2001-02-29",
+                             "31.12.9999",
+                             "12:30",
+                             "1900..1950",
+                             "Ærøy",
+                             "東京",
+                             "Привет",
+                             "\t",
+                             "\r\n",
+                             QString(QChar(0)),
+                             QString(QChar(1)),
+                             QString(QChar(0x1b)),
+                             QString(QChar(0x7f)),
+                             " ",
+                             "E'",
+                             "U&'",
+                             "\\x41",
+                             "abc",
+                             "Olsen",
+                             "0",
+                             "42",
+                             "3.14"};
 
 QString generate(std::mt19937& random) {
   std::uniform_int_distribution<int> count(1, 6);
@@ -72,7 +121,8 @@ QString skeleton(const QString& sql) {
     out += c;
     ++i;
   }
-  out.replace(QStringLiteral("DATE ?"), QStringLiteral("?")).replace(QStringLiteral("TIMESTAMP ?"), QStringLiteral("?"));
+  out.replace(QStringLiteral("DATE ?"), QStringLiteral("?"))
+      .replace(QStringLiteral("TIMESTAMP ?"), QStringLiteral("?"));
   out.replace(QStringLiteral("-#"), QStringLiteral("#"));
   return out;
 }
@@ -106,8 +156,8 @@ TEST(SearchTextProperty, GeneratedTextsNeverBreakOrReshapeTheStatement) {
   int ran = 0, refused = 0;
   QList<int> ranPerTarget(targets.size(), 0);
   QStringList failures;
-  static const QRegularExpression injected(
-      QStringLiteral(";|--|/\\*|\\bDROP\\b|\\bUNION\\b|\\bOR 1|\\$|pg_user|\\\\"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression injected(QStringLiteral(";|--|/\\*|\\bDROP\\b|\\bUNION\\b|\\bOR 1|\\$|pg_user|\\\\"),
+                                           QRegularExpression::CaseInsensitiveOption);
   for (int t = 0; t < texts; ++t) {
     const QString text = generate(random);
     for (int k = 0; k < targets.size(); ++k) {
@@ -122,8 +172,8 @@ TEST(SearchTextProperty, GeneratedTextsNeverBreakOrReshapeTheStatement) {
       });
       if (!error.isEmpty()) {
         // Only the checks of numbers, dates and ranges may refuse a text, never anything else.
-        if (target.field->IsTextField() ||
-            (!error.startsWith(QStringLiteral("Ugyldig tall: ")) && !error.startsWith(QStringLiteral("Ugyldig dato: "))))
+        if (target.field->IsTextField() || (!error.startsWith(QStringLiteral("Ugyldig tall: ")) &&
+                                            !error.startsWith(QStringLiteral("Ugyldig dato: "))))
           failures << QStringLiteral("%1 refused with %2").arg(text.left(80), error.left(200));
         ++refused;
         continue;
@@ -165,8 +215,8 @@ TEST(SearchTextProperty, StoredValuesOfEveryKindStayData) {
   QStringList failures;
   QMap<QString, QSet<QString>> shapes;
   int ran = 0;
-  static const QRegularExpression injected(
-      QStringLiteral(";|--|/\\*|\\bDROP\\b|\\bUNION\\b|\\$|pg_user|\\\\"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression injected(QStringLiteral(";|--|/\\*|\\bDROP\\b|\\bUNION\\b|\\$|pg_user|\\\\"),
+                                           QRegularExpression::CaseInsensitiveOption);
   for (int t = 0; t < 1000; ++t) {
     const QString text = generate(random);
     const QString half = text.left(text.size() / 2);
@@ -186,7 +236,8 @@ TEST(SearchTextProperty, StoredValuesOfEveryKindStayData) {
       const QString error = errorOf([&] { condition = constraint->GetSQL(); });
       if (!error.isEmpty()) {
         if (!error.startsWith(QStringLiteral("Ugyldig ")) || kind == QLatin1String("Context") ||
-            kind.endsWith(QLatin1String("String")) || kind == QLatin1String("NormalText") || kind == QLatin1String("RangeText"))
+            kind.endsWith(QLatin1String("String")) || kind == QLatin1String("NormalText") ||
+            kind == QLatin1String("RangeText"))
           failures << kind + QStringLiteral(" refused ") + text.left(60) + QStringLiteral(": ") + error.left(100);
         continue;
       }

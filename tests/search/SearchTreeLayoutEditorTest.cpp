@@ -101,7 +101,8 @@ class SearchTreeLayoutEditorTest : public EditorsTest {
     layout.SetRootNode(root);
     auto group = layout.GetRootGroup();
     auto field = [&](IOxaSearchTreeLayout_FieldGroup& g, const char* name) {
-      g.AddField()->SetNodeField(std::make_shared<TOxaNodeField>(root, ting->MustFindFieldByName(QString::fromLatin1(name))));
+      g.AddField()->SetNodeField(
+          std::make_shared<TOxaNodeField>(root, ting->MustFindFieldByName(QString::fromLatin1(name))));
     };
     field(*group, "TITTEL");
     field(*group, "VEKT");
@@ -131,9 +132,9 @@ const QString kStart = QStringLiteral("Tittel|Vekt (kg)|Gruppe(Kode|År)|Andre(R
 
 struct DropCase {
   const char* name;
-  bool fromDesigned;     // moved within the designed tree, else copied from the full tree
-  const char* dragged;   // caption of the dragged row
-  const char* target;    // caption of the row dropped on; "" for empty space, "panel" for the panel
+  bool fromDesigned;    // moved within the designed tree, else copied from the full tree
+  const char* dragged;  // caption of the dragged row
+  const char* target;   // caption of the row dropped on; "" for empty space, "panel" for the panel
   bool collapseTarget;
   const char* expected;  // the designed tree afterwards; "" for unchanged
 };
@@ -239,7 +240,8 @@ TEST_F(SearchTreeLayoutEditorTest, GroupsAreMadeAndRenamedByCommand) {
   // Without a focused row neither command asks anything.
   click(editor, "btnAddSubGroupNode");
   click(editor, "btnRenameNode");
-  EXPECT_EQ(messages, QStringList({QStringLiteral("No node currently selected"), QStringLiteral("No node currently selected")}));
+  EXPECT_EQ(messages,
+            QStringList({QStringLiteral("No node currently selected"), QStringLiteral("No node currently selected")}));
   EXPECT_TRUE(answers.empty());
   messages.clear();
 
@@ -310,7 +312,8 @@ TEST_F(SearchTreeLayoutEditorTest, ADesignedLayoutIsStoredListedAndBuildsTheSear
   auto* designed = part<PropertyGrid>(editor, "dxDestInspector");
   typeNext(QStringLiteral("Hovud"));
   click(editor, "btnAddTopLevelNode");
-  ASSERT_TRUE(dropAt(designed->viewport(), designed->visualItemRect(rowByCaption(designed, QStringLiteral("Hovud"))->item()).center(),
+  ASSERT_TRUE(dropAt(designed->viewport(),
+                     designed->visualItemRect(rowByCaption(designed, QStringLiteral("Hovud"))->item()).center(),
                      startDrag(full, rowByCaption(full, QStringLiteral("Tittel")))));
   click(editor, "btnWriteAsXML");
   EXPECT_TRUE(part<QPlainTextEdit>(editor, "Memo1")->toPlainText().contains(QStringLiteral("Title=\"Hovud\"")));
@@ -320,7 +323,8 @@ TEST_F(SearchTreeLayoutEditorTest, ADesignedLayoutIsStoredListedAndBuildsTheSear
   screenshot(editor, QStringLiteral("search_tree_layout_editor.png"));
 
   const QStringList stored = committed(
-      QStringLiteral("select soeke_oppsett_innhold from oxa_metadata.skjema__soeke_oppsett where type_id = 12 and navn = '%1'")
+      QStringLiteral(
+          "select soeke_oppsett_innhold from oxa_metadata.skjema__soeke_oppsett where type_id = 12 and navn = '%1'")
           .arg(name));
   ASSERT_EQ(stored.size(), 1);
   EXPECT_TRUE(stored[0].contains(QStringLiteral("Title=\"Hovud\"")));
@@ -339,8 +343,9 @@ TEST_F(SearchTreeLayoutEditorTest, ADesignedLayoutIsStoredListedAndBuildsTheSear
   ASSERT_TRUE(rows->locate(QStringLiteral("NAVN"), name));
   pressNext(QMessageBox::Ok);
   click(editor, "nbDelete");
-  EXPECT_TRUE(committed(QStringLiteral("select navn from oxa_metadata.skjema__soeke_oppsett where navn = '%1'").arg(name))
-                  .isEmpty());
+  EXPECT_TRUE(
+      committed(QStringLiteral("select navn from oxa_metadata.skjema__soeke_oppsett where navn = '%1'").arg(name))
+          .isEmpty());
 }
 
 TEST_F(SearchTreeLayoutEditorTest, InitLayoutsWriteEveryDesignedFieldAndAreStoredThroughTheView) {
@@ -369,8 +374,8 @@ TEST_F(SearchTreeLayoutEditorTest, InitLayoutsWriteEveryDesignedFieldAndAreStore
   EditSearchTreeLayout(ting, false);
   EXPECT_TRUE(shown);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-  const QStringList stored =
-      committed(QStringLiteral("select init_oppsett_innhold from oxa_metadata.skjema__init_oppsett where navn = '%1'").arg(name));
+  const QStringList stored = committed(
+      QStringLiteral("select init_oppsett_innhold from oxa_metadata.skjema__init_oppsett where navn = '%1'").arg(name));
   ASSERT_EQ(stored.size(), 1);
   EXPECT_TRUE(stored[0].contains(QStringLiteral("<Field ID=\"108\"")));
   test::adminExec(QStringLiteral("delete from oxa_metadata.skjema__init_oppsett where navn = '%1'").arg(name));

@@ -27,24 +27,23 @@ class SearchTreeLayoutTest : public ::testing::Test {
   IOxaTableNodePtr root, owner, previous;
 };
 
-const char* const kStoredExample =
-    "<SearchTreeLayout>\n"
-    "   <DataModel>\n"
-    "      <Node ID=\"1\" TableID=\"12\">\n"
-    "         <Node ID=\"2\" TableID=\"40\">\n"
-    "         </Node>\n"
-    "      </Node>\n"
-    "   </DataModel>\n"
-    "   <CustomSearchLayout>\n"
-    "      <Group>\n"
-    "         <Field ID=\"100\" NodeID=\"1\"/>\n"
-    "         <Field ID=\"102\" NodeID=\"1\" Title=\"Tittel\">Sverd</Field>\n"
-    "         <Group Title=\"Eigar\">\n"
-    "            <Field ID=\"401\" NodeID=\"2\"/>\n"
-    "         </Group>\n"
-    "      </Group>\n"
-    "   </CustomSearchLayout>\n"
-    "</SearchTreeLayout>";
+const char* const kStoredExample = "<SearchTreeLayout>\n"
+                                   "   <DataModel>\n"
+                                   "      <Node ID=\"1\" TableID=\"12\">\n"
+                                   "         <Node ID=\"2\" TableID=\"40\">\n"
+                                   "         </Node>\n"
+                                   "      </Node>\n"
+                                   "   </DataModel>\n"
+                                   "   <CustomSearchLayout>\n"
+                                   "      <Group>\n"
+                                   "         <Field ID=\"100\" NodeID=\"1\"/>\n"
+                                   "         <Field ID=\"102\" NodeID=\"1\" Title=\"Tittel\">Sverd</Field>\n"
+                                   "         <Group Title=\"Eigar\">\n"
+                                   "            <Field ID=\"401\" NodeID=\"2\"/>\n"
+                                   "         </Group>\n"
+                                   "      </Group>\n"
+                                   "   </CustomSearchLayout>\n"
+                                   "</SearchTreeLayout>";
 
 TEST_F(SearchTreeLayoutTest, TheStoredExampleLoadsFromTheDatabaseAndWritesBackTheSame) {
   TOxaSearchTreeLayout layout(demo->model);
@@ -57,12 +56,14 @@ TEST_F(SearchTreeLayoutTest, TheStoredExampleLoadsFromTheDatabaseAndWritesBackTh
   ASSERT_EQ(group->GetGroups().size(), 1);
   EXPECT_EQ(group->GetGroup(0)->GetField(0)->GetNodeField()->GetTableNode(), owner);
   EXPECT_EQ(lf(layout.GetXML()), QString::fromUtf8(kStoredExample));
-  EXPECT_EQ(errorOf([&] { layout.LoadFromDatabase(root, 987654); }), QStringLiteral("Fant ikke søkeoppsett med ID=987654"));
+  EXPECT_EQ(errorOf([&] { layout.LoadFromDatabase(root, 987654); }),
+            QStringLiteral("Fant ikke søkeoppsett med ID=987654"));
 
   // The preset value becomes a constraint that runs.
   builder->SetPreparationLevel(1);
   auto field = group->GetField(1);
-  builder->GetConstraints()->Add(builder->GetConstraints()->CreateFromText(field->GetNodeField().get(), field->GetValue()));
+  builder->GetConstraints()->Add(
+      builder->GetConstraints()->CreateFromText(field->GetNodeField().get(), field->GetValue()));
   EXPECT_EQ(firstColumn(*demo->session, builder->GetSQL()), QStringList{QStringLiteral("1")});
 }
 
@@ -72,7 +73,8 @@ TEST_F(SearchTreeLayoutTest, TheDefaultLayoutMirrorsTheTree) {
   QStringList names;
   for (const auto& f : group->GetFields()) names << f->GetNodeField()->GetField()->NAVN();
   // Both owner keys have a pick list, so they stay.
-  EXPECT_EQ(names, (QStringList{"TING_ID", "TITTEL", "BILDE", "EIER_ID", "FORRIGE_EIER_ID", "AAR", "DATO", "VEKT", "KODE"}));
+  EXPECT_EQ(names,
+            (QStringList{"TING_ID", "TITTEL", "BILDE", "EIER_ID", "FORRIGE_EIER_ID", "AAR", "DATO", "VEKT", "KODE"}));
   ASSERT_EQ(group->GetGroups().size(), 2);
   EXPECT_EQ(group->GetGroup(0)->GetTitle(), QStringLiteral("Eigar"));
   EXPECT_EQ(group->GetGroup(1)->GetTitle(), QStringLiteral("Førre eigar"));

@@ -34,7 +34,8 @@ class StoredLayoutsTest : public ::testing::Test {
     tableID = demoModel().ting->TABELL_ID();
   }
   void TearDown() override {
-    oxa::test::adminExec(QStringLiteral("delete from oxa_metadata.skjema__felt_oppsett where navn like '%1%%'").arg(prefix));
+    oxa::test::adminExec(
+        QStringLiteral("delete from oxa_metadata.skjema__felt_oppsett where navn like '%1%%'").arg(prefix));
   }
   std::shared_ptr<IOxaMetaData_FieldLayoutInfo> newInfo(const QString& name) {
     auto info = std::make_shared<TOxaMetaData_FieldLayoutInfo>();
@@ -58,7 +59,9 @@ TEST_F(StoredLayoutsTest, SaveInsertsThenUpdatesAndReadsBack) {
   const int id = info->GetID();
   EXPECT_GT(id, 0) << "a new layout takes the next sequence value";
   auto other = oxa::test::newSession();
-  EXPECT_EQ(oxa::test::firstColumn(*other, QStringLiteral("select navn from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1").arg(id)),
+  EXPECT_EQ(oxa::test::firstColumn(
+                *other, QStringLiteral("select navn from oxa_metadata.skjema__felt_oppsett where felt_oppsett_id = %1")
+                            .arg(id)),
             QStringList{info->GetName()})
       << "the save is committed on a connection of its own";
 

@@ -48,10 +48,10 @@ TEST_F(TableNodesTest, TheTableReachedTwiceGetsNumberedAliasesAndJoinsRunOnTheDa
   EXPECT_EQ(owner->GetSQL(), QStringLiteral("TING.EIER_ID=EIER.EIER_ID"));
   // Thing 1 belongs to Olsen and belonged to Hansen before.
   const QStringList names = firstColumn(
-      *demo->session, QStringLiteral("SELECT EIER.ETTERNAVN || '/' || EIER2.ETTERNAVN FROM EKS.TING TING, EKS.EIER EIER, "
-                                     "EKS.EIER EIER2 WHERE ") +
-                          owner->GetSQL() + QStringLiteral(" AND ") + previous->GetSQL() +
-                          QStringLiteral(" AND TING.TING_ID = 1"));
+      *demo->session,
+      QStringLiteral("SELECT EIER.ETTERNAVN || '/' || EIER2.ETTERNAVN FROM EKS.TING TING, EKS.EIER EIER, "
+                     "EKS.EIER EIER2 WHERE ") +
+          owner->GetSQL() + QStringLiteral(" AND ") + previous->GetSQL() + QStringLiteral(" AND TING.TING_ID = 1"));
   EXPECT_EQ(names, QStringList{QStringLiteral("Olsen/Hansen")});
 }
 
@@ -91,7 +91,8 @@ TEST_F(TableNodesTest, FindByForeignKeyFindsTheChildOfThatKeyAndAddNewFieldPairR
   auto root = builder.GetRootNode();
   auto* key = builder.GetTableNodes()->GetItem(2)->GetJoinToParent()->GetForeignKey();
   EXPECT_EQ(root->GetChildNodes()->FindByForeignKey(key), builder.GetTableNodes()->GetItem(2));
-  const QString error = errorOf([&] { root->GetChildNodes()->GetItem(0)->GetJoinToParent()->AddNewFieldPair(nullptr, nullptr); });
+  const QString error = errorOf(
+      [&] { root->GetChildNodes()->GetItem(0)->GetJoinToParent()->AddNewFieldPair(nullptr, nullptr); });
   EXPECT_TRUE(error.contains(QStringLiteral("not meant to be called."))) << error.toStdString();
   EXPECT_TRUE(error.contains(QStringLiteral("TOxaTableJoin_ForeignKey.AddNewFieldPair"))) << error.toStdString();
 }

@@ -63,13 +63,17 @@ class RecordingServices final : public IOxaOracleDOADBServices, public IOxaStore
 
   void CancelPendingEdits(QObject* owner) override { m_inner->CancelPendingEdits(owner); }
   void PostPendingEdits(QObject* owner) override { m_inner->PostPendingEdits(owner); }
-  void ExecuteSQL(const QString& sql, bool withWait) override { statements << sql; m_inner->ExecuteSQL(sql, withWait); }
+  void ExecuteSQL(const QString& sql, bool withWait) override {
+    statements << sql;
+    m_inner->ExecuteSQL(sql, withWait);
+  }
   int ExecuteSQLRowsProcessed(const QString& sql) override {
     statements << sql;
     return m_inner->ExecuteSQLRowsProcessed(sql);
   }
   void RunInBackground(std::shared_ptr<IOxaDBBackgroundThread> job) override { m_inner->RunInBackground(job); }
-  void ExecuteSQLInBackground(const QByteArray& sql, const QByteArray& caption, const QByteArray& description) override {
+  void ExecuteSQLInBackground(const QByteArray& sql, const QByteArray& caption,
+                              const QByteArray& description) override {
     m_inner->ExecuteSQLInBackground(sql, caption, description);
   }
   bool HasPendingChanges(QObject* owner, bool includeTransaction) override {
@@ -265,12 +269,12 @@ TEST(TreeviewQueryTextTest, MarkedSectionsMakeTheChildrenAndTheRefreshQuery) {
     const char* children;
     const char* refresh;
   } cases[] = {
-      {"select a from t", "select a from t", ""},                                   // no section: no refresh query
-      {"A[%%B%%]C", "AC", "ABC"},                                                    // the text around stays as written
-      {"select x from t where p = 1[%% and id = [%ID%]%%] order by x",
-       "select x from t where p = 1 order by x", "select x from t where p = 1 and id = [%ID%] order by x"},
-      {"a [%%b%%] c [%%d%%] e", "a  c  e", "a b c d e"},                              // every section
-      {"[%%%%]x", "x", ""},                                                          // an empty section changes nothing
+      {"select a from t", "select a from t", ""},  // no section: no refresh query
+      {"A[%%B%%]C", "AC", "ABC"},                  // the text around stays as written
+      {"select x from t where p = 1[%% and id = [%ID%]%%] order by x", "select x from t where p = 1 order by x",
+       "select x from t where p = 1 and id = [%ID%] order by x"},
+      {"a [%%b%%] c [%%d%%] e", "a  c  e", "a b c d e"},  // every section
+      {"[%%%%]x", "x", ""},                               // an empty section changes nothing
       {"", "", ""},
   };
   for (const auto& c : cases) {
@@ -309,14 +313,15 @@ TEST(TreeviewQueryTextTest, IdsGoInAsQuotedValuesAndNeverIntoQuotes) {
   for (const auto& c : cases) {
     QString result;
     const QString error = errorOf([&] {
-      result = ReplaceTreeviewPlaceholders(QString::fromUtf8(c.sql),
-                                           {{QStringLiteral("[%ParentID%]"), TreeviewSqlLiteral(QString::fromUtf8(c.id))}});
+      result = ReplaceTreeviewPlaceholders(QString::fromUtf8(c.sql), {{QStringLiteral("[%ParentID%]"),
+                                                                       TreeviewSqlLiteral(QString::fromUtf8(c.id))}});
     });
     if (c.result) {
       EXPECT_EQ(error, QString()) << c.sql;
       EXPECT_EQ(result, QString::fromUtf8(c.result)) << c.sql;
     } else {
-      EXPECT_TRUE(error.contains(QStringLiteral("[%ParentID%] står inne i en tekst"))) << c.sql << ": " << error.toStdString();
+      EXPECT_TRUE(error.contains(QStringLiteral("[%ParentID%] står inne i en tekst")))
+          << c.sql << ": " << error.toStdString();
     }
   }
 }
@@ -340,7 +345,8 @@ TEST(TreeviewSystemTest, TheModelLoadsTheNodeTypesAndRelations) {
   EXPECT_EQ(system->FindNodeTypeByID(999, true), nullptr);
   EXPECT_EQ(system->FindNodeTypeByName(QStringLiteral("FINST_IKKJE"), false), nullptr);
   EXPECT_EQ(errorOf([&] { system->FindNodeTypeByName(QStringLiteral("FINST_IKKJE"), true); }),
-            QStringLiteral("Klarte ikke finne nodeType: \"FINST_IKKJE\". Dette er en intern feil, evt. en metadata feil."));
+            QStringLiteral(
+                "Klarte ikke finne nodeType: \"FINST_IKKJE\". Dette er en intern feil, evt. en metadata feil."));
 
   // child types in relation order, also where the relation has no query (a static child)
   auto root = system->FindNodeTypeByName(QStringLiteral("KUNST_ROT"), true);
@@ -416,7 +422,9 @@ TEST_F(TreeFrameTest, ExpandingANodeRunsItsChildrenQueriesOnceAndAsksOneLevelTog
   int pupils = 0;
   for (int i = 0; i < lid->ChildCount(); ++i) pupils += lid->GetChild(i)->GetNodeType()->GetID() == 11 ? 1 : 0;
   ASSERT_GE(pupils, 2);
-  EXPECT_EQ(services->count(QStringLiteral("exists (select 1 from kunst.verk where kunstnar_id = (oxa_barn.node_id) limit 1\n)")), 1)
+  EXPECT_EQ(services->count(
+                QStringLiteral("exists (select 1 from kunst.verk where kunstnar_id = (oxa_barn.node_id) limit 1\n)")),
+            1)
       << services->statements.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(services->count(QStringLiteral("with ordinality")), 0);
   EXPECT_EQ(services->statements.size(), 2);
@@ -456,7 +464,8 @@ TEST_F(TreeFrameTest, ANodeIdWithAQuoteLoadsItsChildren) {
   auto countyNode = child(nullptr, county);
   ASSERT_NE(countyNode, nullptr);
   expandByKey(countyNode);
-  ASSERT_TRUE(waitUntil([&] { return countyNode->ChildCount() > 0; })) << messages().join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return countyNode->ChildCount() > 0; }))
+      << messages().join(QLatin1Char('\n')).toStdString();
   auto municipalityNode = child(countyNode, municipality);
   ASSERT_NE(municipalityNode, nullptr);
   EXPECT_EQ(municipalityNode->GetID(), municipality);
@@ -472,7 +481,8 @@ TEST_F(TreeFrameTest, ANodeIdWithAQuoteLoadsItsChildren) {
   municipalityNode->RefreshNode();
   EXPECT_EQ(municipalityNode->GetID(), municipality);
   EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
-  adminExec(QStringLiteral("delete from foto.sted where fylke = '%1'").arg(QString(county).replace(QLatin1Char('\''), QStringLiteral("''"))));
+  adminExec(QStringLiteral("delete from foto.sted where fylke = '%1'")
+                .arg(QString(county).replace(QLatin1Char('\''), QStringLiteral("''"))));
 }
 
 TEST_F(TreeFrameTest, DraggingNodesCarriesTheirObjects) {
@@ -562,7 +572,8 @@ TEST_F(TreeFrameTest, DraggingNodesCarriesTheirObjects) {
 }
 
 TEST_F(TreeFrameTest, AFailingChildrenQueryIsShownAndTheTreeStaysUsable) {
-  treeview->SetRootNodeType(threeLevels(QStringLiteral("FEIL"), QStringLiteral("select node_id from finst_ikkje")).root);
+  treeview->SetRootNodeType(
+      threeLevels(QStringLiteral("FEIL"), QStringLiteral("select node_id from finst_ikkje")).root);
   auto row = child(nullptr, QStringLiteral("Rad 1"));
   ASSERT_NE(row, nullptr);
   // no has-children query: the button is there until the children are asked for
@@ -624,7 +635,8 @@ TEST_F(TreeFrameTest, AChildrenQueryThatWritesIsRefusedAndWritesNothing) {
   // A stored query that reads works as before.
   messages().clear();
   treeview->SetRootNodeType(
-      threeLevels(QStringLiteral("LES"), QStringLiteral("select n node_id, 'Barn ' || n node_caption from generate_series(1, 2) n"))
+      threeLevels(QStringLiteral("LES"),
+                  QStringLiteral("select n node_id, 'Barn ' || n node_caption from generate_series(1, 2) n"))
           .root);
   auto row = child(nullptr, QStringLiteral("Rad 1"));
   ASSERT_NE(row, nullptr);
@@ -648,9 +660,10 @@ TEST_F(TreeFrameTest, AChildrenQueryFailingAfterItsFirstRowsLeavesNoChildren) {
     if (withButtons) {
       auto below = treeDemo().model->GetTreeViewSystem()->AddNodeType(uniqueName(QStringLiteral("HALV_UNDER")));
       grandChild->GetChildTypes()->Add(below);
-      grandChild->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(
-          grandChild.get(), below.get(), QString(), QStringLiteral("select 1 node_id, 'x' node_caption"),
-          QStringLiteral("select 1 where [%ParentID%] > 0")));
+      grandChild->AddChildRelation(
+          std::make_shared<TOxaTreeNodeType_ParentChildInfo>(grandChild.get(), below.get(), QString(),
+                                                             QStringLiteral("select 1 node_id, 'x' node_caption"),
+                                                             QStringLiteral("select 1 where [%ParentID%] > 0")));
     }
     treeview->SetRootNodeType(levels.root);
     auto row = child(nullptr, QStringLiteral("Rad 1"));
@@ -836,8 +849,9 @@ TEST_F(TreeFrameTest, FindSortInsertAndDeleteKeepEngineAndControlAlike) {
   auto series = first->GetChild(0);
   EXPECT_EQ(root->FindChild(series->GetID(), series->GetNodeType().get(), 1, false), nullptr);
   EXPECT_EQ(root->FindChild(series->GetID(), series->GetNodeType().get(), 0, false), series);
-  EXPECT_TRUE(errorOf([&] { root->FindChild(QStringLiteral("-5"), nullptr, 1, true); })
-                  .contains(QStringLiteral("Klarte ikke finne datternode med id=-5 med uspesifisert nodetype")));
+  EXPECT_TRUE(errorOf([&] {
+                root->FindChild(QStringLiteral("-5"), nullptr, 1, true);
+              }).contains(QStringLiteral("Klarte ikke finne datternode med id=-5 med uspesifisert nodetype")));
 
   // sorted by caption, descending: the control's rows follow
   root->SortChildren([](IOxaTreeNode* x, IOxaTreeNode* y) { return y->GetCaption().compare(x->GetCaption()); }, false);
@@ -852,7 +866,8 @@ TEST_F(TreeFrameTest, FindSortInsertAndDeleteKeepEngineAndControlAlike) {
   inserted->SetCaption(QStringLiteral("Innsett"));
   EXPECT_EQ(root->GetChild(1), inserted);
   EXPECT_EQ(view()->model()->index(1, 0).data().toString(), QStringLiteral("Innsett"));
-  EXPECT_TRUE(errorOf([&] { root->InsertSiblingBefore(nodeType("SERIE")); }).contains(QStringLiteral("virtuelle rotnoden")));
+  EXPECT_TRUE(
+      errorOf([&] { root->InsertSiblingBefore(nodeType("SERIE")); }).contains(QStringLiteral("virtuelle rotnoden")));
 
   // deleting the focused node's parent: one change-node event to where the control's focus went
   auto handler = std::make_shared<CountingHandler>();
@@ -868,8 +883,9 @@ TEST_F(TreeFrameTest, FindSortInsertAndDeleteKeepEngineAndControlAlike) {
   EXPECT_EQ(view()->model()->rowCount(), creators);
   EXPECT_EQ(handler->changes, 1);
   EXPECT_EQ(handler->oldNode, focused);
-  EXPECT_TRUE(errorOf([&] { dynamic_cast<TOxaTreeNodeBase*>(focused.get())->VerifyNotDeleted(); })
-                  .contains(QStringLiteral("Trenode brukes, men som er slettet")));
+  EXPECT_TRUE(errorOf([&] {
+                dynamic_cast<TOxaTreeNodeBase*>(focused.get())->VerifyNotDeleted();
+              }).contains(QStringLiteral("Trenode brukes, men som er slettet")));
 }
 
 // ---- The browser window ----------------------------------------------------------------------------------
@@ -878,7 +894,8 @@ TEST_F(TreeFrameTest, FindSortInsertAndDeleteKeepEngineAndControlAlike) {
 // from shared chunks of memory, which go back only once the last node in them is gone.
 TEST_F(TreeFrameTest, ALargeLevelCanBeTakenAwayAndReadAgain) {
   const auto types = threeLevels(QStringLiteral("STOR"),
-                                 QStringLiteral("select n node_id, 'Barn ' || n node_caption from generate_series(1, 1500) n"));
+                                 QStringLiteral(
+                                     "select n node_id, 'Barn ' || n node_caption from generate_series(1, 1500) n"));
   treeview->SetRootNodeType(types.root);
   QApplication::processEvents();
   auto first = child(nullptr, QStringLiteral("Rad 1"));
@@ -987,7 +1004,8 @@ TEST(TreeviewBrowserTest, ShowsTheTreeAndTellsWhichTableAClickedNodeStandsFor) {
   treeDemo();
   answerDialogs();
   auto services = CreateDBServices(newSession().release(), true);
-  QPointer<TfrmTreeviewBrowser> window = ShowTreeviewBrowser(services, QStringLiteral("KUNST"), QStringLiteral("kunst_rot"));
+  QPointer<TfrmTreeviewBrowser> window = ShowTreeviewBrowser(services, QStringLiteral("KUNST"),
+                                                             QStringLiteral("kunst_rot"));
   ASSERT_TRUE(window);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Hierarkisk søk"));

@@ -25,7 +25,9 @@ class RecordingList final : public IOxaDBList {
   std::shared_ptr<IOxaTableObjectIterator> GetIterator() override { return nullptr; }
   QString GetObjectIDsSQLQuery() override { return GetQueryText(); }
   void SetQueryText(const QString&) override {}
-  void RemoveObjects(int tableID, const QStringList& ids) override { removed << QStringLiteral("%1:%2").arg(tableID).arg(ids.join(u',')); }
+  void RemoveObjects(int tableID, const QStringList& ids) override {
+    removed << QStringLiteral("%1:%2").arg(tableID).arg(ids.join(u','));
+  }
   void AddObjects(int, const QStringList&, QStringList*) override {}
   QStringList removed;
 
@@ -40,21 +42,25 @@ class ViewerBrowserTest : public BrowseWindowTest {
     for (int i = 0; i < w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->fieldCount(); ++i)
       if (w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->field(i) == w->KeyField()) keyIndex = i;
     QStringList keys;
-    for (int r = 0; r < w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(); ++r) keys << w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->textAt(r, keyIndex);
+    for (int r = 0; r < w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(); ++r)
+      keys << w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->textAt(r, keyIndex);
     return keys;
   }
   static QStringList titlesInOrder(TfrmObjektRedigering* w) {
-    const int title = w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->fieldNames().indexOf(QStringLiteral("TITTEL"));
+    const int title = w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))
+                          ->fieldNames()
+                          .indexOf(QStringLiteral("TITTEL"));
     QStringList titles;
-    for (int r = 0; r < w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(); ++r) titles << w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->textAt(r, title);
+    for (int r = 0; r < w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(); ++r)
+      titles << w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->textAt(r, title);
     return titles;
   }
   static std::shared_ptr<TOxaObjectViewerBrowser> browserOf(TfrmObjektRedigering* w) { return w->GetBrowser(); }
 };
 
 TEST_F(ViewerBrowserTest, StepsSkipRowsOfTheSameObjectAndStopAtTheEnds) {
-  TfrmObjektRedigering* w = thingsWithKeys({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                                            QStringLiteral("5")});
+  TfrmObjektRedigering* w = thingsWithKeys(
+      {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")});
   ASSERT_NE(w, nullptr);
   auto browser = browserOf(w);
   ASSERT_EQ(keysInOrder(w), (QStringList{"1", "2", "3", "4", "5"}));
@@ -65,7 +71,8 @@ TEST_F(ViewerBrowserTest, StepsSkipRowsOfTheSameObjectAndStopAtTheEnds) {
   browser->AddInsert(QStringLiteral("3"), QString());
   browser->EndInserts(true, 1, {});
   ASSERT_EQ(keysInOrder(w), (QStringList{"1", "2", "3", "3", "3", "4", "5"}));
-  ASSERT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recNo(), 2) << "back on the row the inserts followed";
+  ASSERT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recNo(), 2)
+      << "back on the row the inserts followed";
 
   EXPECT_TRUE(browser->NextObject(true));
   EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recNo(), 5);
@@ -120,10 +127,12 @@ TEST_F(ViewerBrowserTest, InsertsGoBeforeOrAfterTheCurrentRowOrAtTheEndInListOrd
     SCOPED_TRACE(c.name);
     TfrmObjektRedigering* w = thingsWithKeys(c.searched);
     ASSERT_NE(w, nullptr);
-    if (!w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->isEmpty()) w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(4);
+    if (!w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->isEmpty())
+      w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(4);
     auto browser = browserOf(w);
     browser->BeginInserts();
-    for (const QString& key : {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")}) browser->AddInsert(key, key);
+    for (const QString& key : {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")})
+      browser->AddInsert(key, key);
     browser->EndInserts(c.inOrder, c.mode, {});
     EXPECT_EQ(keysInOrder(w), c.expected);
     EXPECT_EQ(w->GetCurrentID(), c.currentAfter);
@@ -142,7 +151,8 @@ TEST_F(ViewerBrowserTest, ReplacingTheCurrentRowDeletesItThroughTheViewersHandle
   w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(1);
   browser->BeginInserts();
   browser->AddInsert(QStringLiteral("8"), QString());
-  EXPECT_TRUE(errorOf([&] { browser->EndInserts(true, 2, {}); }).contains(QStringLiteral("Manglende Delete Event Handler")));
+  EXPECT_TRUE(
+      errorOf([&] { browser->EndInserts(true, 2, {}); }).contains(QStringLiteral("Manglende Delete Event Handler")));
   EXPECT_EQ(keysInOrder(w), (QStringList{"1", "2", "3"})) << "refused before anything changed";
 
   QStringList deleted;
@@ -184,13 +194,16 @@ TEST_F(ViewerBrowserTest, RefusalsBeforeASearchAndWithoutAViewer) {
     std::function<void()> call;
     QString error;
   } cases[] = {
-      {"next", [&] { browser->NextObject(false); }, QStringLiteral("Ikke mulig å bla til neste fordi søk ikke er utført.")},
+      {"next", [&] { browser->NextObject(false); },
+       QStringLiteral("Ikke mulig å bla til neste fordi søk ikke er utført.")},
       {"previous", [&] { browser->PreviousObject(false); },
        QStringLiteral("Ikke mulig å bla tilbake til forrige fordi søk ikke er utført.")},
-      {"remove", [&] { browser->RemoveCurrentObject(); }, QStringLiteral("Ikke mulig å fjrene objekt fordi søk ikke er utført.")},
+      {"remove", [&] { browser->RemoveCurrentObject(); },
+       QStringLiteral("Ikke mulig å fjrene objekt fordi søk ikke er utført.")},
       {"inserts", [&] { browser->EndInserts(true, 0, {}); },
        QStringLiteral("Denne operasjonen kan ikke utføres nå, sannsynligvis fordi det ikke er blitt utført noe søk")},
-      {"view", [&] { browser->ViewObject(QStringLiteral("1"), nullptr); }, QStringLiteral("Søkeskjemaet har ingen objektviser.")},
+      {"view", [&] { browser->ViewObject(QStringLiteral("1"), nullptr); },
+       QStringLiteral("Søkeskjemaet har ingen objektviser.")},
       {"iterator", [&] { browser->GetIterator(true); }, QStringLiteral("Du må først utføre et søk")},
   };
   for (const auto& c : cases) EXPECT_EQ(errorOf(c.call), c.error) << c.name;
@@ -213,7 +226,8 @@ TEST_F(ViewerBrowserTest, ShowingTheViewerSwitchesPagesAndBrowsingSearchesTheKey
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), lastViewer);
   EXPECT_TRUE(browser->IsViewerVisible());
   browser->ShowViewer(false);
-  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), w->findChild<QWidget*>(QStringLiteral("tshTableView")));
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(),
+            w->findChild<QWidget*>(QStringLiteral("tshTableView")));
   EXPECT_FALSE(browser->IsViewerVisible());
   w->SetVisningsmodus(1);
   EXPECT_TRUE(browser->IsViewerVisible()) << "under the grid the viewer is always in sight";

@@ -42,10 +42,11 @@ TEST_F(WindowSessionsTest, EachWindowHasAReadySessionOfItsOwnAndAClosedWindowsSe
   EXPECT_NE(a, b);
   EXPECT_NE(a, session->sessionId());
   EXPECT_NE(b, session->sessionId());
-  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from pg_stat_activity where pid in (%1, %2) and backend_start < '%3'")
-                      .arg(a)
-                      .arg(b)
-                      .arg(asked)),
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select count(*) from pg_stat_activity where pid in (%1, %2) and backend_start < '%3'")
+                    .arg(a)
+                    .arg(b)
+                    .arg(asked)),
             QStringLiteral("2"))
       << "both were logged on before the windows asked";
 
@@ -53,7 +54,8 @@ TEST_F(WindowSessionsTest, EachWindowHasAReadySessionOfItsOwnAndAClosedWindowsSe
   first->SearchByKeys({QStringLiteral("1"), QStringLiteral("2")}, false);
   ASSERT_TRUE(waitUntil([&] { return searchDone(first); }, 20000));
   EXPECT_EQ(first->findChild<db::DataSet*>(QStringLiteral("OracleDataSet1"))->session(), sessionOf(first));
-  EXPECT_EQ(adminValue(QStringLiteral("select state from pg_stat_activity where pid = %1").arg(b)), QStringLiteral("idle"));
+  EXPECT_EQ(adminValue(QStringLiteral("select state from pg_stat_activity where pid = %1").arg(b)),
+            QStringLiteral("idle"));
 
   // The user closes the first window: its session comes back and is the next window's.
   QPointer<TfrmObjektRedigering> closing(first);

@@ -167,12 +167,12 @@ TEST_F(ExplorerDropTest, HandlersThatTakeTheDropStopTheBuiltInBehaviour) {
   EXPECT_FALSE(target.operations->GetPopupMenu()->isVisible()) << "not even the menu";
 
   target.operations->SetOnDragDrop(nullptr);
-  target.operations->SetOnDropObjectOperation(
-      [&](QObject*, TOxaDirectoryContentObject* node, const TOxaDroppedObjects& dropped, TOxaDirectoryOperation* op,
-          bool& handled) {
-        seen << QStringLiteral("%1 on %2 (%3)").arg(op->Name, node->GetName()).arg(dropped.Nodes.size());
-        handled = true;
-      });
+  target.operations->SetOnDropObjectOperation([&](QObject*, TOxaDirectoryContentObject* node,
+                                                  const TOxaDroppedObjects& dropped, TOxaDirectoryOperation* op,
+                                                  bool& handled) {
+    seen << QStringLiteral("%1 on %2 (%3)").arg(op->Name, node->GetName()).arg(dropped.Nodes.size());
+    handled = true;
+  });
   drop(&target, dragOf({tree.favoritter}, Qt::LeftButton), 0);
   EXPECT_EQ(seen.last(), QString("OxaDirectoryOperationMove on Arbeid (1)"));
   EXPECT_TRUE(explorerLog().isEmpty()) << "the node's own drop did not run";

@@ -176,13 +176,11 @@ TEST(ExplorerTest, SortingByNameAndColumns) {
     bool ascending;
     int expected;
   } cases[] = {
-      {{}, {}, 0, true, 0},             // names differing only in case are equal
-      {{}, {}, 3, true, 0},             // a column neither has
-      {{"x"}, {}, 1, true, 1},          // a value sorts after none
-      {{"x"}, {}, 1, false, -1},        // and before it descending
-      {{}, {"x"}, 1, true, -1},
-      {{"B"}, {"a"}, 1, true, 1},
-      {{"b"}, {"A"}, 1, false, -1},
+      {{}, {}, 0, true, 0},       // names differing only in case are equal
+      {{}, {}, 3, true, 0},       // a column neither has
+      {{"x"}, {}, 1, true, 1},    // a value sorts after none
+      {{"x"}, {}, 1, false, -1},  // and before it descending
+      {{}, {"x"}, 1, true, -1},  {{"B"}, {"a"}, 1, true, 1}, {{"b"}, {"A"}, 1, false, -1},
   };
   for (const auto& c : cases) {
     a.GetValues() = c.aValues;
@@ -260,7 +258,8 @@ TEST_F(ExplorerNoticeTest, NoticesReachTheViewersOfTheDirectoryAndTheNavigatorsI
   // A directory's change also reaches every viewer's navigators.
   events().clear();
   sub->SetName("Mine utvalg");
-  EXPECT_EQ(events(), (QStringList{"B: changed Mine utvalg", "A: navigators Mine utvalg 0", "B: navigators Mine utvalg 0"}));
+  EXPECT_EQ(events(),
+            (QStringList{"B: changed Mine utvalg", "A: navigators Mine utvalg 0", "B: navigators Mine utvalg 0"}));
   // A notice about a node of a directory no viewer shows reaches only the navigators, or no one.
   events().clear();
   content("Dypt", sub);

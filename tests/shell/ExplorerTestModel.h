@@ -11,7 +11,9 @@
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
+}
 QT_END_NAMESPACE
 
 namespace oxa::test {
@@ -76,7 +78,8 @@ class TestContentController : public TOxaDirectoryContentController {
     GetOperations().Add(QStringLiteral("NyListe"), QStringLiteral("Liste"));
   }
   void ExecuteOperation(QObject*, TOxaDirectoryOperation* operation) override {
-    if (operation->Name == QLatin1String("NyListe")) explorerLog() << QStringLiteral("new list in ") + GetDirectory()->GetName();
+    if (operation->Name == QLatin1String("NyListe"))
+      explorerLog() << QStringLiteral("new list in ") + GetDirectory()->GetName();
   }
 };
 

@@ -106,7 +106,8 @@ class ExplorerWindowTest : public ::testing::Test {
   // A right click that does not move: the menu opens at the release.
   void rightClick(QPoint point) {
     QWidget* v = viewport();
-    QTimer::singleShot(0, v, [v, point] { mouse(v, QEvent::MouseButtonRelease, point, Qt::RightButton, Qt::NoButton); });
+    QTimer::singleShot(0, v,
+                       [v, point] { mouse(v, QEvent::MouseButtonRelease, point, Qt::RightButton, Qt::NoButton); });
     mouse(v, QEvent::MouseButtonPress, point, Qt::RightButton, Qt::RightButton);
     QApplication::processEvents();
   }
@@ -260,7 +261,8 @@ TEST_F(ExplorerWindowTest, DraggingWithTheButtonsAndKeys) {
   viewer->SetOnDragOver([](QObject*, QObject*, int, int, bool& accept) { accept = true; });
   viewer->SetOnEndDrag([&](QObject*, QObject*) { ++ended; });
   dragFrom(tree.innkomst, Qt::LeftButton);
-  EXPECT_TRUE(explorerLog().isEmpty()) << "taken, but the target offers nothing: " << explorerLog().join(',').toStdString();
+  EXPECT_TRUE(explorerLog().isEmpty()) << "taken, but the target offers nothing: "
+                                       << explorerLog().join(',').toStdString();
   EXPECT_EQ(ended, 1);
 }
 
@@ -332,12 +334,13 @@ TEST_F(ExplorerWindowTest, NavigatorsFollowTheDirectory) {
 TEST_F(ExplorerWindowTest, ADeletedObjectIsDeletedOnce) {
   // The main window's handler also deletes on the delete command.
   int mainWindowCalls = 0;
-  window->SetOnObjectOperation([&](QObject*, TOxaDirectoryContentObject* node, TOxaDirectoryOperation* op, bool& handled) {
-    if (op->Name != OxaDirectoryOperationDelete) return;
-    ++mainWindowCalls;
-    controller.DeleteObject(node);
-    handled = true;
-  });
+  window->SetOnObjectOperation(
+      [&](QObject*, TOxaDirectoryContentObject* node, TOxaDirectoryOperation* op, bool& handled) {
+        if (op->Name != OxaDirectoryOperationDelete) return;
+        ++mainWindowCalls;
+        controller.DeleteObject(node);
+        handled = true;
+      });
   window->SetDirectory(tree.arbeid);
   tree.innkomst->refuseDelete = true;
   const auto utstilling = tree.utstilling->GetInterface();
@@ -350,8 +353,7 @@ TEST_F(ExplorerWindowTest, ADeletedObjectIsDeletedOnce) {
   findAction(popup(), QStringLiteral("Slett"))->trigger();
   popup()->hide();
 
-  EXPECT_EQ(explorerLog().filter(QStringLiteral("delete")),
-            (QStringList{"delete Innkomst", "delete Utstilling 2024"}));
+  EXPECT_EQ(explorerLog().filter(QStringLiteral("delete")), (QStringList{"delete Innkomst", "delete Utstilling 2024"}));
   EXPECT_EQ(utstilling->FindObject(), nullptr);
   EXPECT_EQ(tree.innkomst->deletions, 1) << "a refused delete is not asked again";
   EXPECT_EQ(mainWindowCalls, 0);
@@ -403,9 +405,8 @@ TEST_F(ExplorerWindowTest, OpenAndSaveDialogs) {
 
   // Types: the first one added is the current one; another filters the contents, not directories.
   TOxaDirectoryFilter all(QStringLiteral("Alle"), {});
-  TOxaDirectoryFilter none(QStringLiteral("Ingen lister"), [](QObject*, TOxaDirectoryContentObject*, bool& accept) {
-    accept = false;
-  });
+  TOxaDirectoryFilter none(QStringLiteral("Ingen lister"),
+                           [](QObject*, TOxaDirectoryContentObject*, bool& accept) { accept = false; });
   open.AddFilter(&all);
   open.AddFilter(&none);
   EXPECT_EQ(open.CurrentFilter(), &all);
@@ -507,8 +508,8 @@ TEST_F(ExplorerWindowTest, NavigatorBar) {
     opened << op->Name + QLatin1Char(' ') + node->GetName();
     handled = true;
   };
-  for (TOxaDirectoryObject* catalogue : {static_cast<TOxaDirectoryObject*>(tree.arbeid),
-                                         static_cast<TOxaDirectoryObject*>(tree.privat)}) {
+  for (TOxaDirectoryObject* catalogue :
+       {static_cast<TOxaDirectoryObject*>(tree.arbeid), static_cast<TOxaDirectoryObject*>(tree.privat)}) {
     auto* list = qobject_cast<TOxaDirectoryDCOutBarVertListView*>(bar.AddGroup(catalogue->GetName()));
     ASSERT_NE(list, nullptr);
     list->SetDirectoryController(&controller);
@@ -594,7 +595,8 @@ TEST_F(ExplorerWindowTest, TheTreeTakesOnlyExplorerNodes) {
   auto* rows = new TOxaDragControlObject(window.get());
   Q_UNUSED(rows);
   auto data = std::make_unique<QMimeData>();
-  data->setData(QStringLiteral("application/x-oxa-table-objects-drag"), QByteArray::number(QCoreApplication::applicationPid()));
+  data->setData(QStringLiteral("application/x-oxa-table-objects-drag"),
+                QByteArray::number(QCoreApplication::applicationPid()));
   DropPlace{v, onPrivat, Qt::NoModifier}.deliver(data.get());
   EXPECT_EQ(explorerLog(), QStringList{"refused"});
   // GoDown: the first sub-catalogue, and an error where there is none.

@@ -84,18 +84,19 @@ Sessions programSessions() {
   if (ports.isEmpty()) return out;
   QStringList list;
   for (int p : ports) list << QString::number(p);
-  const QString rows = adminValue(QStringLiteral(
-      "select count(*) || '#' || bool_and(ok)::text || '#' || string_agg(line, E'\\n' order by pid) from ("
-      " select a.pid, format('%s %s [%s] xid=%s locks=%s', a.pid, a.state, a.application_name, a.backend_xid,"
-      "   coalesce(l.locks, '')) as line,"
-      "  (a.state = 'idle' and l.locks is null) or (a.state = 'idle in transaction' and a.backend_xid is null"
-      "   and coalesce(l.onlyReads, true)) as ok"
-      " from pg_stat_activity a left join lateral ("
-      "   select string_agg(format('%s:%s:%s', k.locktype, k.mode, coalesce(k.relation::regclass::text, '')), ',') as locks,"
-      "          bool_and(k.locktype = 'relation' and k.mode = 'AccessShareLock') as onlyReads"
-      "     from pg_locks k where k.pid = a.pid and k.granted and k.locktype <> 'virtualxid') l on true"
-      " where a.datname = current_database() and a.client_port in (%1)) s")
-                                        .arg(list.join(u',')));
+  const QString rows = adminValue(
+      QStringLiteral(
+          "select count(*) || '#' || bool_and(ok)::text || '#' || string_agg(line, E'\\n' order by pid) from ("
+          " select a.pid, format('%s %s [%s] xid=%s locks=%s', a.pid, a.state, a.application_name, a.backend_xid,"
+          "   coalesce(l.locks, '')) as line,"
+          "  (a.state = 'idle' and l.locks is null) or (a.state = 'idle in transaction' and a.backend_xid is null"
+          "   and coalesce(l.onlyReads, true)) as ok"
+          " from pg_stat_activity a left join lateral ("
+          "   select string_agg(format('%s:%s:%s', k.locktype, k.mode, coalesce(k.relation::regclass::text, '')), ',') as locks,"
+          "          bool_and(k.locktype = 'relation' and k.mode = 'AccessShareLock') as onlyReads"
+          "     from pg_locks k where k.pid = a.pid and k.granted and k.locktype <> 'virtualxid') l on true"
+          " where a.datname = current_database() and a.client_port in (%1)) s")
+          .arg(list.join(u',')));
   const QStringList parts = rows.split(u'#');
   if (parts.size() < 3) return out;
   out.count = parts[0].toInt();
@@ -136,7 +137,8 @@ const QStringList kRunCommand = {QStringLiteral("--open"), QStringLiteral("Utval
 const QStringList kSavedList = {QStringLiteral("--open"),
                                 QStringLiteral("Utvalg/Registrator/Arbeidslister/Våpen til utstillinga"),
                                 QStringLiteral("--show-object")};
-const QStringList kSharedList = {QStringLiteral("--open"), QStringLiteral("Utvalg/Felles/Delte lister/Kunstverk i Sal 1"),
+const QStringList kSharedList = {QStringLiteral("--open"),
+                                 QStringLiteral("Utvalg/Felles/Delte lister/Kunstverk i Sal 1"),
                                  QStringLiteral("--show-object")};
 const QStringList kTwoCollections = {QStringLiteral("--open"), QStringLiteral("Datakilder/Eksempel/Ting"),
                                      QStringLiteral("--open"), QStringLiteral("Datakilder/Fotosamlinga/Fotokort"),
@@ -197,17 +199,16 @@ void useSqlWindow(QMainWindow* main) {
   ASSERT_TRUE(memo && grid);
   memo->setFocus();
   // A query every user may run, on a table: its lock would show if a transaction stayed open.
-  QTest::keyClicks(memo, QStringLiteral("select relname from pg_class where relname like 'pg\\_a%' order by 1 limit 5"));
+  QTest::keyClicks(memo,
+                   QStringLiteral("select relname from pg_class where relname like 'pg\\_a%' order by 1 limit 5"));
   QTest::keyClick(memo, Qt::Key_F5);
   auto* error = sql->findChild<QLabel*>(QStringLiteral("ErrorPanel"));
   ASSERT_TRUE(waitUntil([&] { return shownRows() > 0; }))
       << "the query's rows are shown: " << (error ? error->text().toStdString() : std::string());
   EXPECT_EQ(shownRows(), 5);
   auto* sub = qobject_cast<QMdiSubWindow*>(sql->parentWidget());
-  if (sub)
-    sub->close();
-  else
-    sql->close();
+  if (sub) sub->close();
+  else sql->close();
   ASSERT_TRUE(waitUntil([&] { return sql.isNull(); })) << "the SQL window is gone";
 }
 

@@ -31,7 +31,9 @@
 namespace oxa::test {
 namespace {
 
-int count(const QString& sql) { return adminValue(QStringLiteral("select count(*) from (") + sql + QStringLiteral(") x")).toInt(); }
+int count(const QString& sql) {
+  return adminValue(QStringLiteral("select count(*) from (") + sql + QStringLiteral(") x")).toInt();
+}
 
 class ListsTest : public BrowseWindowTest {
  protected:
@@ -56,7 +58,8 @@ class ListsTest : public BrowseWindowTest {
     if (!madeLists.isEmpty())
       adminExec(QStringLiteral("delete from lister.lister__liste where liste_id in (%1)").arg(madeLists.join(u',')));
     if (!madeCatalogues.isEmpty())
-      adminExec(QStringLiteral("delete from lister.lister__katalog where katalog_id in (%1)").arg(madeCatalogues.join(u',')));
+      adminExec(
+          QStringLiteral("delete from lister.lister__katalog where katalog_id in (%1)").arg(madeCatalogues.join(u',')));
     FinalizeOxa_ClipBrd();
     BrowseWindowTest::TearDown();
   }
@@ -69,7 +72,9 @@ class ListsTest : public BrowseWindowTest {
   // The searchable table's node somewhere below the directory, by the tables' categories.
   static TOxaDBSearchSystemDirectoryContentObject* searchableTable(TOxaDirectoryObject* d, int tableID) {
     for (int i = 0; i < d->ContentCount(); ++i)
-      if (auto* t = dynamic_cast<TOxaDBSearchSystemDirectoryContentObject*>(d->Content(i)); t && t->TableId() == tableID) return t;
+      if (auto* t = dynamic_cast<TOxaDBSearchSystemDirectoryContentObject*>(d->Content(i));
+          t && t->TableId() == tableID)
+        return t;
     for (int i = 0; i < d->SubDirectoryCount(); ++i)
       if (auto* t = searchableTable(d->SubDirectory(i), tableID)) return t;
     return nullptr;
@@ -110,7 +115,8 @@ class ListsTest : public BrowseWindowTest {
   QStringList members(int listID) {
     auto s = newSession();
     db::Query q(s.get());
-    q.setSql(QStringLiteral("select objekt_id from lister.lister__listedata where liste_id = %1 order by objekt_id").arg(listID));
+    q.setSql(QStringLiteral("select objekt_id from lister.lister__listedata where liste_id = %1 order by objekt_id")
+                 .arg(listID));
     q.execute();
     QStringList ids;
     for (; !q.eof(); q.next()) ids << q.fieldAsString(0);
@@ -128,7 +134,11 @@ class ListsTest : public BrowseWindowTest {
     w->window()->show();
     w->window()->activateWindow();
     w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->setFocus();
-    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view(); }, 10000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return QApplication::focusWidget() == w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+        },
+        10000));
   }
   static QStringList keysOf(TfrmObjektRedigering* w) {
     QStringList keys;
@@ -174,7 +184,8 @@ TEST_F(ListsTest, ASearchResultSavedAsAStaticListOpensAgainGrowsByDropAndPasteAn
   EXPECT_EQ(TfrmObjektRedigering::StaticListOpeningSQL(controller.get(), ting, ListOfNode(found).get()), w->LastSQL());
 
   // Rows of a search window dropped on the list in the explorer join it.
-  auto* drag = new TOxaTableObjectsDragObject(search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1")), ting);
+  auto* drag = new TOxaTableObjectsDragObject(search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1")),
+                                              ting);
   *drag->GetObjectIDs() << QStringLiteral("4") << QStringLiteral("5");
   EXPECT_TRUE(found->CanAcceptDrop(drag, {}));
   TOxaDroppedObjects dropped;
@@ -188,7 +199,8 @@ TEST_F(ListsTest, ASearchResultSavedAsAStaticListOpensAgainGrowsByDropAndPasteAn
 
   // Objects of another table are no drop for it.
   auto* eier = controller->GetMetaData()->FindTableByName(QStringLiteral("EIER"), QStringLiteral("EKS"));
-  auto* owners = new TOxaTableObjectsDragObject(search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1")), eier);
+  auto* owners = new TOxaTableObjectsDragObject(search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1")),
+                                                eier);
   *owners->GetObjectIDs() << QStringLiteral("1");
   EXPECT_FALSE(found->CanAcceptDrop(owners, {}));
 
@@ -207,13 +219,18 @@ TEST_F(ListsTest, ASearchResultSavedAsAStaticListOpensAgainGrowsByDropAndPasteAn
   ASSERT_TRUE(paste.isEnabled());
   paste.trigger();
   EXPECT_EQ(members(listID), (QStringList{"1", "2", "3", "4", "5", "6"}));
-  EXPECT_TRUE(keysOf(w).contains(QStringLiteral("6"))) << keysOf(w).join(u',').toStdString() << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(keysOf(w).contains(QStringLiteral("6")))
+      << keysOf(w).join(u',').toStdString() << messages.join(u'\n').toStdString();
 
   // Cut: the marked rows leave the window and the list.
   w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->clearSelection();
   QAbstractItemModel* model = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->model();
-  w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->setRecNo(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->selectedRecords().value(0));
+  w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))
+      ->view()
+      ->selectionModel()
+      ->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))
+      ->setRecNo(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->selectedRecords().value(0));
   const QString cutKey = w->KeyField()->asString();
   focusGrid(w);
   TOxaActionCut cut;
@@ -243,24 +260,29 @@ TEST_F(ListsTest, AStoredQueryListAndAnSQLListOpenWithTheirObjects) {
   TfrmObjektRedigering* w = openList(ListOfNode(sqlList));
   ASSERT_NE(w, nullptr);
   ASSERT_NE(w->KeyField(), nullptr) << messages.join(u'\n').toStdString();
-  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), count(QStringLiteral("select ting_id from eks.ting where eier_id is not null")));
+  EXPECT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(),
+            count(QStringLiteral("select ting_id from eks.ting where eier_id is not null")));
 
   // A stored query of things, written by the administrator.
   TOxaDBSelectionDirectoryObject* shared = s->FindCatalogue(32);
   ASSERT_NE(shared, nullptr);
   TOxaDBSelectionObject* query = newList(shared, ting->TABELL_ID());
   ASSERT_NE(query, nullptr);
-  const QString xml = QStringLiteral(
-                          "<Query>\n   <Node ID=\"1\" TableID=\"%1\">\n   </Node>\n   <Constraints>\n   </Constraints>\n</Query>")
-                          .arg(ting->TABELL_ID());
+  const QString xml =
+      QStringLiteral(
+          "<Query>\n   <Node ID=\"1\" TableID=\"%1\">\n   </Node>\n   <Constraints>\n   </Constraints>\n</Query>")
+          .arg(ting->TABELL_ID());
   query->GetDBList()->SetQueryText(xml);
   EXPECT_EQ(query->Kind(), lkQuery);
-  EXPECT_EQ(adminValue(QStringLiteral("select sporring from lister.lister__liste where liste_id = %1").arg(query->ListId())), xml)
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select sporring from lister.lister__liste where liste_id = %1").arg(query->ListId())),
+            xml)
       << "committed by the setter";
   TfrmObjektRedigering* q = openList(ListOfNode(query));
   ASSERT_NE(q, nullptr);
   ASSERT_NE(q->KeyField(), nullptr) << messages.join(u'\n').toStdString();
-  EXPECT_EQ(q->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), count(QStringLiteral("select ting_id from eks.ting")));
+  EXPECT_EQ(q->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(),
+            count(QStringLiteral("select ting_id from eks.ting")));
 
   // The same lists read by id give their objects through the iterator.
   auto stored = LoadDBList(administrator.get(), controller.get(), query->ListId());
@@ -289,7 +311,8 @@ TEST_F(ListsTest, AnSQLListRunsReadOnlyAndAsOneStatement) {
   const QString writer = uniqueName(QStringLiteral("skriv")).toLower();
   adminExec(QStringLiteral("create function public.%1() returns integer language sql security definer as "
                            "$$ delete from lister.lister__listedata where liste_id = 10 returning 1 $$; "
-                           "grant execute on function public.%1() to public").arg(writer));
+                           "grant execute on function public.%1() to public")
+                .arg(writer));
   for (const Case& c : cases) {
     list->SetQuery(QString::fromUtf8(c.sql).replace(QStringLiteral("%1"), writer));
     auto stored = LoadDBList(administrator.get(), controller.get(), list->ListId());
@@ -337,7 +360,8 @@ TEST_F(ListsTest, ACatalogueIsMadeRenamedMovedAndDeleted) {
 
   // Deleted, with what it holds.
   EXPECT_TRUE(second->Delete());
-  EXPECT_EQ(count(QStringLiteral("select 1 from lister.lister__katalog where katalog_id in (%1, %2)").arg(a).arg(b)), 0);
+  EXPECT_EQ(count(QStringLiteral("select 1 from lister.lister__katalog where katalog_id in (%1, %2)").arg(a).arg(b)),
+            0);
 
   // The root stays, and nothing is asked of the database.
   TOxaDBSelectionRootDirectoryObject* top = selections(registrarRoot.get());
@@ -355,8 +379,11 @@ TEST_F(ListsTest, AReportIsMovedAndDeletedAloneAndAFailureLeavesNothing) {
   const int a = first->CatalogueId();
   const int b = second->CatalogueId();
   const QString name = uniqueName(QStringLiteral("rapport"));
-  adminExec(QStringLiteral("insert into lister.rapporter__rapport (folder_id, item_name, skjema_navn, tabell_navn, usr, modus) "
-                           "values (%1, '%2', 'EKS', 'TING', 'REGISTRATOR', 1)").arg(a).arg(name));
+  adminExec(QStringLiteral(
+                "insert into lister.rapporter__rapport (folder_id, item_name, skjema_navn, tabell_navn, usr, modus) "
+                "values (%1, '%2', 'EKS', 'TING', 'REGISTRATOR', 1)")
+                .arg(a)
+                .arg(name));
   const QString reportRow = QStringLiteral("select 1 from lister.rapporter__rapport where item_name = '%1'").arg(name);
   ASSERT_EQ(first->ContentCount(), 1);
   auto* report = dynamic_cast<TOxaDBReportObject*>(first->Content(0));
@@ -386,7 +413,8 @@ TEST_F(ListsTest, AReportIsMovedAndDeletedAloneAndAFailureLeavesNothing) {
     void OpenReport(const QString& n, int folder, TOXA_MetaController*, TOxaMetaData_Table* t) override {
       calls << QStringLiteral("open %1 %2 %3").arg(n).arg(folder).arg(t ? t->TABELL_ID() : -1);
     }
-    void RunReport(const QString& n, int folder, TOXA_MetaController*, const QString& input, TOxaMetaData_Table* t) override {
+    void RunReport(const QString& n, int folder, TOXA_MetaController*, const QString& input,
+                   TOxaMetaData_Table* t) override {
       calls << QStringLiteral("run %1 %2 %3 %4").arg(n).arg(folder).arg(input).arg(t ? t->TABELL_ID() : -1);
     }
   };
@@ -404,13 +432,18 @@ TEST_F(ListsTest, AReportIsMovedAndDeletedAloneAndAFailureLeavesNothing) {
   ReportsImplementation().reset();
   EXPECT_EQ(recorder->calls, (QStringList{QStringLiteral("run %1 %2 1,2 %3").arg(name).arg(a).arg(ting->TABELL_ID()),
                                           QStringLiteral("open %1 %2 %3").arg(name).arg(a).arg(ting->TABELL_ID())}));
-  auto* owners = new TOxaTableObjectsDragObject(nullptr, controller->GetMetaData()->FindTableByName(QStringLiteral("EIER"), QStringLiteral("EKS")));
+  auto* owners = new TOxaTableObjectsDragObject(nullptr,
+                                                controller->GetMetaData()->FindTableByName(QStringLiteral("EIER"),
+                                                                                           QStringLiteral("EKS")));
   *owners->GetObjectIDs() << QStringLiteral("1");
   EXPECT_FALSE(report->CanAcceptDrop(owners, {}));
 
   // Something waits in the main session.
   const QString pendingName = uniqueName(QStringLiteral("ventar"));
-  session->execute(QStringLiteral("update lister.lister__katalog set namn = '%1' where katalog_id = %2").arg(pendingName).arg(b).toUtf8());
+  session->execute(QStringLiteral("update lister.lister__katalog set namn = '%1' where katalog_id = %2")
+                       .arg(pendingName)
+                       .arg(b)
+                       .toUtf8());
   ASSERT_TRUE(session->inTransaction());
   const QString savedName = QStringLiteral("select namn from lister.lister__katalog where katalog_id = %1").arg(b);
   ASSERT_NE(adminValue(savedName), pendingName);
@@ -579,10 +612,14 @@ TEST_F(ListsTest, PropertiesOkWithoutAChangeWritesNothing) {
   ASSERT_NE(catalogue, nullptr);
   catalogue->SetGroupId(0);
   catalogue->SetMode(2);
-  const QString listRow = QStringLiteral("select coalesce(gruppe_id::text, 'null') || '/' || modus || '/' || namn || '/' || endra "
-                                         "from lister.lister__liste where liste_id = %1").arg(id);
-  const QString catalogueRow = QStringLiteral("select coalesce(gruppe_id::text, 'null') || '/' || modus || '/' || namn || '/' || "
-                                              "coalesce(katalogtype, 'null') from lister.lister__katalog where katalog_id = %1").arg(sub);
+  const QString listRow = QStringLiteral(
+                              "select coalesce(gruppe_id::text, 'null') || '/' || modus || '/' || namn || '/' || endra "
+                              "from lister.lister__liste where liste_id = %1")
+                              .arg(id);
+  const QString catalogueRow = QStringLiteral(
+                                   "select coalesce(gruppe_id::text, 'null') || '/' || modus || '/' || namn || '/' || "
+                                   "coalesce(katalogtype, 'null') from lister.lister__katalog where katalog_id = %1")
+                                   .arg(sub);
   const QString listBefore = adminValue(listRow);
   const QString catalogueBefore = adminValue(catalogueRow);
   ASSERT_TRUE(listBefore.startsWith(QStringLiteral("null/2/"))) << listBefore.toStdString();
@@ -622,8 +659,10 @@ TEST_F(ListsTest, PropertiesOkWithoutAChangeWritesNothing) {
   };
   properties(seen);
   EXPECT_FALSE(answer.combosEnabled);
-  EXPECT_EQ(adminValue(QStringLiteral("select namn || '/' || gruppe_id || '/' || modus || '/' || usr from lister.lister__liste "
-                                      "where liste_id = %1").arg(id)),
+  EXPECT_EQ(adminValue(QStringLiteral(
+                           "select namn || '/' || gruppe_id || '/' || modus || '/' || usr from lister.lister__liste "
+                           "where liste_id = %1")
+                           .arg(id)),
             name + QStringLiteral("/3/3/ADMINISTRATOR"));
   EXPECT_EQ(seen->ListName(), name);
 }
@@ -637,7 +676,8 @@ TEST_F(ListsTest, APropertiesChangeTheServerRefusesLeavesNothingSaved) {
   const int id = list->ListId();
   list->SetMode(1);
   const QString before = list->ListName();
-  const QString row = QStringLiteral("select namn || '/' || modus || '/' || usr from lister.lister__liste where liste_id = %1").arg(id);
+  const QString row =
+      QStringLiteral("select namn || '/' || modus || '/' || usr from lister.lister__liste where liste_id = %1").arg(id);
 
   // While the registrar has the dialog open, the administrator takes the list over and shares it
   // with the registrar's group to write: the new name would be taken, the new mode is not.
@@ -648,7 +688,8 @@ TEST_F(ListsTest, APropertiesChangeTheServerRefusesLeavesNothingSaved) {
     QTest::keyClicks(edit, uniqueName(QStringLiteral("nytt")));
     auto* modes = d.findChild<QComboBox*>(QStringLiteral("Modus"));
     modes->setCurrentIndex(modes->findData(4));
-    adminExec(QStringLiteral("update lister.lister__liste set usr = 'ADMINISTRATOR', gruppe_id = 3, modus = 3 where liste_id = %1")
+    adminExec(QStringLiteral(
+                  "update lister.lister__liste set usr = 'ADMINISTRATOR', gruppe_id = 3, modus = 3 where liste_id = %1")
                   .arg(id));
   };
   answerProperties(answer);
@@ -710,8 +751,9 @@ TEST_F(ListsTest, TheNavigatorTakesTheStandardShortcutsOnceAndTheSettingIsCommit
   const QString shortcuts = QStringLiteral("select 1 from lister.lister__liste where katalog_id = %1").arg(id);
   EXPECT_EQ(count(shortcuts), 4);
   EXPECT_FALSE(registrar->inTransaction()) << "the setting is committed by the synchronisation";
-  EXPECT_EQ(adminValue(QStringLiteral("select verdi from pk_register.register where navn = 'oxaexplorerdbnavigatorprevgroups' "
-                                  "and lower(brukar) = 'registrator'")),
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select verdi from pk_register.register where navn = 'oxaexplorerdbnavigatorprevgroups' "
+                               "and lower(brukar) = 'registrator'")),
             QStringLiteral("1,3"));
   navigator->SynchronizeNavigator(false);
   EXPECT_EQ(count(shortcuts), 4) << "nothing taken twice";
@@ -745,7 +787,10 @@ TEST_F(ListActionsTest, TheSaveButtonsListTakesTheMarkedRowsOfAWindowOfItsTable)
   search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->clearSelection();
   QAbstractItemModel* model = search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->model();
   for (int row : {0, 2})
-    search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    search->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))
+        ->view()
+        ->selectionModel()
+        ->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   focusGrid(search);
   TOxaDirectoryContentObjectSaveInObjectAction into;
   into.SetTargetObject(list->GetInterface());
@@ -767,7 +812,8 @@ TEST_F(ListActionsTest, TheSaveButtonsListTakesTheMarkedRowsOfAWindowOfItsTable)
   intoQuery.Update();
   EXPECT_FALSE(intoQuery.isEnabled());
   search->SaveIntoList(query->GetDBList());
-  const QString stored = adminValue(QStringLiteral("select sporring from lister.lister__liste where liste_id = %1").arg(query->ListId()));
+  const QString stored = adminValue(
+      QStringLiteral("select sporring from lister.lister__liste where liste_id = %1").arg(query->ListId()));
   EXPECT_EQ(OxaListKindOfQuery(stored), lkQuery);
   EXPECT_TRUE(stored.contains(QStringLiteral("TableID=\"%1\"").arg(ting->TABELL_ID()))) << stored.toStdString();
   EXPECT_TRUE(members(query->ListId()).isEmpty());
@@ -800,7 +846,8 @@ TEST_F(ListActionsTest, TheSaveFilterShowsListsOfItsTableAndKindAndCatalogueShor
   TOxaDBSelectionObject* toCatalogue = CreateCatalogueShortcut(work, 10);
   TOxaDBSelectionObject* toForm = CreateSearchFormShortcut(work, ting->TABELL_ID());
   TOxaDBSelectionObject* toList = CreateListShortcut(work, staticList->ListId());
-  madeLists << QString::number(toCatalogue->ListId()) << QString::number(toForm->ListId()) << QString::number(toList->ListId());
+  madeLists << QString::number(toCatalogue->ListId()) << QString::number(toForm->ListId())
+            << QString::number(toList->ListId());
   TOxaDirectoryFilterSaveInListOfTableType filter;
   filter.SetTableId(ting->TABELL_ID());
   struct Case {
@@ -827,7 +874,8 @@ TEST_F(ListActionsTest, TheDisplayFiltersShowTheObjectsOfTheirKind) {
   TOxaDBSelectionObject* toCatalogue = CreateCatalogueShortcut(work, 10);
   TOxaDBSelectionObject* toForm = CreateSearchFormShortcut(work, ting->TABELL_ID());
   TOxaDBSelectionObject* toList = CreateListShortcut(work, list->ListId());
-  madeLists << QString::number(toCatalogue->ListId()) << QString::number(toForm->ListId()) << QString::number(toList->ListId());
+  madeLists << QString::number(toCatalogue->ListId()) << QString::number(toForm->ListId())
+            << QString::number(toList->ListId());
   TOxaDBSearchSystemDirectoryContentObject* things = searchableTable(registrarRoot->SubDirectory(0), ting->TABELL_ID());
   ASSERT_NE(things, nullptr);
 
@@ -894,7 +942,8 @@ TEST_F(ListActionsTest, ANameTypedInTheSaveAsDialogMakesThatListOfTheMarkedRows)
   grid->clearSelection();
   QAbstractItemModel* model = grid->view()->model();
   for (int row : {0, 2})
-    grid->view()->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->view()->selectionModel()->select(model->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
   TOxaDirectoryController directories;
   directories.SetRoot(CreateExplorerRoot(controller.get(), registrar.get(), QStringLiteral("OXA")));
@@ -912,7 +961,8 @@ TEST_F(ListActionsTest, ANameTypedInTheSaveAsDialogMakesThatListOfTheMarkedRows)
   ASSERT_TRUE(saveAs.isEnabled());
 
   const auto listsNamed = [&](const QString& name) {
-    return adminValue(QStringLiteral("select string_agg(liste_id::text, ',') from lister.lister__liste where namn = '%1'").arg(name));
+    return adminValue(
+        QStringLiteral("select string_agg(liste_id::text, ',') from lister.lister__liste where namn = '%1'").arg(name));
   };
   // Types the name into the dialog shown in the catalogue and confirms it with the key or the button.
   const auto save = [&](TOxaDBSelectionDirectoryObject* catalogue, const QString& name, bool enter) {
@@ -925,10 +975,8 @@ TEST_F(ListActionsTest, ANameTypedInTheSaveAsDialogMakesThatListOfTheMarkedRows)
       edit->clear();
       edit->setFocus();
       QTest::keyClicks(edit, name);
-      if (enter)
-        QTest::keyClick(edit, Qt::Key_Return);
-      else
-        QTest::mouseClick(dialog.Window()->OkButton(), Qt::LeftButton);
+      if (enter) QTest::keyClick(edit, Qt::Key_Return);
+      else QTest::mouseClick(dialog.Window()->OkButton(), Qt::LeftButton);
     });
     saveAs.trigger();
   };
@@ -939,7 +987,8 @@ TEST_F(ListActionsTest, ANameTypedInTheSaveAsDialogMakesThatListOfTheMarkedRows)
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains(QStringLiteral("Du kan ikkje endre katalogen"))) << messages[0].toStdString();
   EXPECT_TRUE(listsNamed(refused).isEmpty());
-  EXPECT_EQ(search->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3) << "the window keeps its rows";
+  EXPECT_EQ(search->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3)
+      << "the window keeps its rows";
 
   // The same dialog, in a catalogue of the registrar's own: Enter makes the list of that name, of
   // the window's table, with the marked rows.
@@ -953,7 +1002,8 @@ TEST_F(ListActionsTest, ANameTypedInTheSaveAsDialogMakesThatListOfTheMarkedRows)
   madeLists << made;
   EXPECT_EQ(adminValue(QStringLiteral("select tabell_id from lister.lister__liste where liste_id = %1").arg(made)),
             QString::number(ting->TABELL_ID()));
-  EXPECT_EQ(adminValue(QStringLiteral("select katalog_id from lister.lister__liste where liste_id = %1").arg(made)), QStringLiteral("11"));
+  EXPECT_EQ(adminValue(QStringLiteral("select katalog_id from lister.lister__liste where liste_id = %1").arg(made)),
+            QStringLiteral("11"));
   EXPECT_EQ(members(made.toInt()), (QStringList{"4", "6"}));
 
   // The name typed again, with the button: the list that has it now is the one saved into.
@@ -968,7 +1018,8 @@ TEST_F(ListActionsTest, AListGivenTheItemOfAnotherCatalogueMovesThereUnlessLoadi
   IOxaDBListInternalPtr list = CreateDBList(registrar.get(), controller.get());
   list->CreateNew(10, ting->TABELL_ID());
   madeLists << QString::number(list->GetListID());
-  const QString where = QStringLiteral("select katalog_id from lister.lister__liste where liste_id = %1").arg(list->GetListID());
+  const QString where =
+      QStringLiteral("select katalog_id from lister.lister__liste where liste_id = %1").arg(list->GetListID());
   ASSERT_EQ(adminValue(where).toInt(), 10);
   // The catalogues as the open dialog shows them: the registrar's own and the administrator's.
   TOxaDBListOpenDialog dialog;
@@ -983,7 +1034,8 @@ TEST_F(ListActionsTest, AListGivenTheItemOfAnotherCatalogueMovesThereUnlessLoadi
   };
   QTreeWidgetItem* work = catalogueItem(10, 11);
   ASSERT_NE(work, nullptr);
-  EXPECT_EQ(ListOfItem(dialog.ListView()->topLevelItem(dialog.ListView()->topLevelItemCount() - 1))->GetParentNode(), nullptr)
+  EXPECT_EQ(ListOfItem(dialog.ListView()->topLevelItem(dialog.ListView()->topLevelItemCount() - 1))->GetParentNode(),
+            nullptr)
       << "the dialog's lists have no catalogue item";
 
   struct Case {
@@ -1006,7 +1058,8 @@ TEST_F(ListActionsTest, AListGivenTheItemOfAnotherCatalogueMovesThereUnlessLoadi
   dialog.SetDirId(0);
   QTreeWidgetItem* foreign = nullptr;
   for (int i = 0; i < dialog.ListView()->topLevelItemCount(); ++i)
-    if (dialog.ListView()->topLevelItem(i)->data(0, OxaCatalogueItemRole).toInt() == 30) foreign = dialog.ListView()->topLevelItem(i);
+    if (dialog.ListView()->topLevelItem(i)->data(0, OxaCatalogueItemRole).toInt() == 30)
+      foreign = dialog.ListView()->topLevelItem(i);
   ASSERT_NE(foreign, nullptr);
   EXPECT_THROW(list->SetParentNode(foreign), std::exception);
   registrar->rollback();

@@ -114,7 +114,8 @@ class MainWindowExplorerTest : public oxa::test::BrowseWindowTest {
       if (shown->SubDirectory(i)->GetName() == name) node = shown->SubDirectory(i);
     for (int i = 0; i < shown->ContentCount() && !node; ++i)
       if (shown->Content(i)->GetName() == name) node = shown->Content(i);
-    ASSERT_NE(node, nullptr) << "no entry " << name.toStdString() << " in " << viewer->ItemTexts().join(u',').toStdString();
+    ASSERT_NE(node, nullptr) << "no entry " << name.toStdString() << " in "
+                             << viewer->ItemTexts().join(u',').toStdString();
     QAbstractItemView* view = viewer->CurrentView();
     const QRect rect = viewer->ItemRect(node);
     ASSERT_FALSE(rect.isEmpty()) << name.toStdString();
@@ -198,7 +199,8 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), htmlViewer.data());
   QTextBrowser* page = htmlViewer->OxaObjectViewHTML->Browser();
   ASSERT_TRUE(page->isVisible());
-  EXPECT_TRUE(htmlViewer->OxaObjectViewHTML->LastError().isEmpty()) << htmlViewer->OxaObjectViewHTML->LastError().toStdString();
+  EXPECT_TRUE(htmlViewer->OxaObjectViewHTML->LastError().isEmpty())
+      << htmlViewer->OxaObjectViewHTML->LastError().toStdString();
   EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("Øks"))) << page->toPlainText().toStdString();
   EXPECT_GT(page->document()->size().height(), 20) << "the page is laid out";
   shot(QStringLiteral("main_window_explorer_search.png"));
@@ -207,7 +209,8 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   sub = qobject_cast<QMdiSubWindow*>(e->parentWidget());
   ASSERT_NE(sub, nullptr);
   main->MdiArea()->setActiveSubWindow(sub);
-  for (int up = 0; up < 5 && e->Directory()->Parent(); ++up) QTest::mouseClick(e->UpNavigator()->Button(), Qt::LeftButton);
+  for (int up = 0; up < 5 && e->Directory()->Parent(); ++up)
+    QTest::mouseClick(e->UpNavigator()->Button(), Qt::LeftButton);
   ASSERT_EQ(e->Directory()->GetName(), QStringLiteral("OXA"));
   openEntry(e, QStringLiteral("Utvalg"), true);
   openEntry(e, QStringLiteral("Registrator"), true);
@@ -305,7 +308,8 @@ TEST_F(MainWindowExplorerTest, TheNavigatorShowsItsGroupsAndReopensWhatWasUsed) 
   ASSERT_NE(weapons, nullptr) << bar->GroupList(1)->ItemTexts().join(u',').toStdString();
   QTest::mouseClick(work->viewport(), Qt::LeftButton, {}, work->visualItemRect(weapons).center());
   ASSERT_TRUE(waitUntil([&] { return searchWindows().size() == 1; }, 10000)) << messages.join(u'\n').toStdString();
-  ASSERT_TRUE(waitUntil([&] { return bar->GroupList(3)->ItemTexts().contains(QStringLiteral("Våpen til utstillinga")); }, 5000))
+  ASSERT_TRUE(
+      waitUntil([&] { return bar->GroupList(3)->ItemTexts().contains(QStringLiteral("Våpen til utstillinga")); }, 5000))
       << bar->GroupList(3)->ItemTexts().join(u',').toStdString();
   searchWindows().first()->close();
   ASSERT_TRUE(waitUntil([&] { return searchWindows().isEmpty(); }, 5000));
@@ -373,7 +377,9 @@ TEST_F(MainWindowExplorerTest, TheNavigatorCommandTakesNewStandardShortcutsOnlyO
   // The user sees it in the group.
   QListWidgetItem* item = group->List()->findItems(QStringLiteral("Søk i ting"), Qt::MatchExactly).value(0);
   ASSERT_NE(item, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return group->List()->viewport()->rect().intersects(group->List()->visualItemRect(item)); }, 5000));
+  ASSERT_TRUE(
+      waitUntil([&] { return group->List()->viewport()->rect().intersects(group->List()->visualItemRect(item)); },
+                5000));
   shot(QStringLiteral("main_window_navigator_synchronised.png"));
   cleanUp();
 }
@@ -400,21 +406,24 @@ TEST_F(MainWindowExplorerTest, DroppedCataloguesBecomeGroupsOnceAndOtherObjectsN
   main->OxaDirectoryDCOutBarDragDrop({work});
   EXPECT_EQ(bar->GroupCount(), 5) << "a catalogue a group shows already";
   // The new group lists the catalogue's contents.
-  ASSERT_TRUE(waitUntil([&] { return bar->GroupList(2)->ItemTexts().contains(QStringLiteral("Våpen til utstillinga")); }, 5000));
+  ASSERT_TRUE(
+      waitUntil([&] { return bar->GroupList(2)->ItemTexts().contains(QStringLiteral("Våpen til utstillinga")); },
+                5000));
 }
 
 TEST_F(MainWindowExplorerTest, TheEleventhEntryOfRecentlyUsedTakesThePlaceOfTheOldest) {
   // Ten entries with their times one minute apart; the second oldest is the search form of the
   // things, which stays; the oldest goes.
   for (int i = 0; i < 10; ++i)
-    oxa::test::adminExec(QStringLiteral("insert into lister.lister__liste (liste_id, katalog_id, namn, usr, modus, tabell_id, "
-                                        "snarvegtype, endra) values (%1, 13, 'Sist %2', 'REGISTRATOR', 1, %3, '%4', "
-                                        "now() - interval '%5 minutes')")
-                             .arg(900 + i)
-                             .arg(i)
-                             .arg(i == 1 ? 12 : 40)
-                             .arg(QStringLiteral("SOKJESKJEMA"))
-                             .arg(100 - i));
+    oxa::test::adminExec(
+        QStringLiteral("insert into lister.lister__liste (liste_id, katalog_id, namn, usr, modus, tabell_id, "
+                       "snarvegtype, endra) values (%1, 13, 'Sist %2', 'REGISTRATOR', 1, %3, '%4', "
+                       "now() - interval '%5 minutes')")
+            .arg(900 + i)
+            .arg(i)
+            .arg(i == 1 ? 12 : 40)
+            .arg(QStringLiteral("SOKJESKJEMA"))
+            .arg(100 - i));
   makeMain();
   // "Ting" again only moves forward; "Fotokort"... not in this model; the list is the eleventh.
   TOxaDBSelectionDirectoryObject* recent = main->RecentCatalogue();
@@ -441,8 +450,13 @@ TEST_F(MainWindowExplorerTest, TheSaveButtonSavesTheSelectedObjectsIntoANewListA
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(w->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3);
   w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->setFocus();
-  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view(); }, 10000));
-  QTest::keyClick(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return QApplication::focusWidget() == w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+      },
+      10000));
+  QTest::keyClick(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view(), Qt::Key_A,
+                  Qt::ControlModifier);
   const QString name = oxa::test::uniqueName(QStringLiteral("lagra"));
   // The user types a new name in the save dialog and presses "Lagre".
   bool typed = false;
@@ -465,7 +479,8 @@ TEST_F(MainWindowExplorerTest, TheSaveButtonSavesTheSelectedObjectsIntoANewListA
   EXPECT_EQ(scalarInt(QStringLiteral("select tabell_id from lister.lister__liste where liste_id = %1").arg(id)), 12);
   EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__listedata where liste_id = %1").arg(id)), 3);
   EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__liste where katalog_id = 13 and "
-                                     "snarveg_til_liste_id = %1").arg(id)),
+                                     "snarveg_til_liste_id = %1")
+                          .arg(id)),
             1)
       << "and it is among the recently used";
   oxa::test::adminExec(QStringLiteral("delete from lister.lister__liste where liste_id = %1").arg(id));
@@ -531,7 +546,8 @@ TEST_F(MainWindowExplorerTest, RowsDraggedOntoACatalogueInTheExplorerBecomeOneNe
   const int id = scalarInt(QStringLiteral("select max(liste_id) from lister.lister__liste where katalog_id = 11"));
   const QString members = oxa::test::adminValue(
       QStringLiteral("select string_agg(objekt_id::text, ',' order by objekt_id::text) from lister.lister__listedata "
-                     "where liste_id = %1").arg(id));
+                     "where liste_id = %1")
+          .arg(id));
   EXPECT_EQ(members, marked.join(u','));
   EXPECT_FALSE(registrar->transactionBlockOpen()) << "nothing left open on the list session";
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
@@ -550,7 +566,8 @@ TEST_F(MainWindowExplorerTest, AReportIsMovedByDraggingAndDeletedFromItsMenu) {
                              .arg(n));
   const auto folderOf = [](const QString& n) {
     return scalarInt(QStringLiteral("select coalesce(max(folder_id), -1) from lister.rapporter__rapport "
-                                    "where item_name = '%1'").arg(n));
+                                    "where item_name = '%1'")
+                         .arg(n));
   };
   makeMain();
   main->ActionExplorer->trigger();
@@ -602,7 +619,8 @@ TEST_F(MainWindowExplorerTest, AReportIsMovedByDraggingAndDeletedFromItsMenu) {
   };
   const int d = QApplication::startDragDistance();
   send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-  for (int step : {1, d + 5, 2 * d + 10}) send(QEvent::MouseMove, start + QPoint(step, 0), Qt::NoButton, Qt::LeftButton);
+  for (int step : {1, d + 5, 2 * d + 10})
+    send(QEvent::MouseMove, start + QPoint(step, 0), Qt::NoButton, Qt::LeftButton);
   send(QEvent::MouseButtonRelease, start + QPoint(2 * d + 10, 0), Qt::LeftButton, Qt::NoButton);
   SetExplorerDragRunner(nullptr);
   EXPECT_EQ(dragged, QStringLiteral("dropped"));
@@ -647,7 +665,8 @@ TEST_F(MainWindowExplorerTest, AReportIsMovedByDraggingAndDeletedFromItsMenu) {
   ASSERT_NE(other, nullptr);
   oxa::test::adminExec(QStringLiteral("delete from lister.rapporter__rapport where item_name = '%1'").arg(gone));
   deleteFromMenu(other);
-  EXPECT_TRUE(messages.join(u'\n').contains(QStringLiteral("Kan ikke slette rapport"))) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(messages.join(u'\n').contains(QStringLiteral("Kan ikke slette rapport")))
+      << messages.join(u'\n').toStdString();
   EXPECT_FALSE(registrar->transactionBlockOpen());
   messages.clear();
 
@@ -799,7 +818,9 @@ TEST_F(MainWindowExplorerTest, ANavigatorCatalogueInALoopOfParentsIsToldAndLeftA
   // The navigator below its own "Sist brukt", which lies below it: neither reaches the root.
   oxa::test::adminExec(QStringLiteral("update lister.lister__katalog set forelder_id = 13 where katalog_id = 12"));
   struct Restore {
-    ~Restore() { oxa::test::adminExec(QStringLiteral("update lister.lister__katalog set forelder_id = 10 where katalog_id = 12")); }
+    ~Restore() {
+      oxa::test::adminExec(QStringLiteral("update lister.lister__katalog set forelder_id = 10 where katalog_id = 12"));
+    }
   } restore;
   messages.clear();
   makeMain();
@@ -808,7 +829,8 @@ TEST_F(MainWindowExplorerTest, ANavigatorCatalogueInALoopOfParentsIsToldAndLeftA
   EXPECT_TRUE(messages[0].contains(QStringLiteral("«Navigator» (katalog 12)"))) << messages[0].toStdString();
   EXPECT_TRUE(messages[1].contains(QStringLiteral("«Sist brukt» (katalog 13)"))) << messages[1].toStdString();
   EXPECT_EQ(oxa::test::adminValue(count), before);
-  EXPECT_EQ(oxa::test::adminValue(QStringLiteral("select forelder_id from lister.lister__katalog where katalog_id = 12")),
+  EXPECT_EQ(oxa::test::adminValue(
+                QStringLiteral("select forelder_id from lister.lister__katalog where katalog_id = 12")),
             QStringLiteral("13"));
   // The window goes on with what is sound: the tools.
   TOxaDirectoryDCOutBar* bar = main->OutBar();

@@ -105,8 +105,7 @@ TEST_F(MainWindowTest, StartsWithItsMenusBarsAndTheUsersLogon) {
   EXPECT_EQ(titles.mid(titles.size() - 2), (QStringList{"&Vindu", "&Hjelp"}));
   EXPECT_FALSE(titles.contains(QStringLiteral("&Developer")));
   EXPECT_FALSE(titles.contains(QStringLiteral("Inn&stillinger")));
-  EXPECT_EQ(main->StatusPanel(2)->text(),
-            session->logonUsername() + QStringLiteral("@") + session->logonDatabase());
+  EXPECT_EQ(main->StatusPanel(2)->text(), session->logonUsername() + QStringLiteral("@") + session->logonDatabase());
   // No stored layout: the window fills the screen, bars and status bar showing, navigator 130 wide.
   EXPECT_TRUE(main->isMaximized());
   EXPECT_EQ(main->frameGeometry().size(), main->screen()->availableGeometry().size());
@@ -131,8 +130,7 @@ TEST_F(MainWindowTest, StartsWithItsMenusBarsAndTheUsersLogon) {
   for (QAction* a : main->StartMenu()->actions())
     if (!a->isSeparator()) items << a->text();
   EXPECT_TRUE(items.contains(QStringLiteral("Eksempel"))) << items.join(u',').toStdString();
-  EXPECT_EQ(items.mid(items.size() - 4),
-            (QStringList{"Utforskar", "Vedlikehald", "Endre &passord", "&Avslutt"}));
+  EXPECT_EQ(items.mid(items.size() - 4), (QStringList{"Utforskar", "Vedlikehald", "Endre &passord", "&Avslutt"}));
   QTest::keyClick(main->StartMenu(), Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return !main->StartMenu()->isVisible(); }));
   EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
@@ -164,7 +162,8 @@ TEST_F(MainWindowTest, ATableOpensASearchWindowAsAChildWhoseMenusMerge) {
   EXPECT_EQ(merged.value(view + 1), QStringLiteral("Søk"));
   EXPECT_EQ(merged.value(view + 2), QStringLiteral("Eksportere resultat"));
   EXPECT_EQ(merged.last(), QStringLiteral("&Hjelp"));
-  EXPECT_FALSE(w->findChild<QMenuBar*>(QStringLiteral("MainMenu1"))->isVisible()) << "the window's own menu bar gives way";
+  EXPECT_FALSE(w->findChild<QMenuBar*>(QStringLiteral("MainMenu1"))->isVisible())
+      << "the window's own menu bar gives way";
   // The merged menu runs the window's commands.
   QAction* search = nullptr;
   for (QAction* a : main->menuBar()->actions())
@@ -186,7 +185,8 @@ TEST_F(MainWindowTest, ATableOpensASearchWindowAsAChildWhoseMenusMerge) {
   // Closing the windows takes their buttons and menus away.
   for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
   ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().isEmpty(); }));
-  ASSERT_TRUE(waitUntil([&] { return visibleMenuTitles(main) == before; })) << visibleMenuTitles(main).join(u',').toStdString();
+  ASSERT_TRUE(waitUntil([&] { return visibleMenuTitles(main) == before; }))
+      << visibleMenuTitles(main).join(u',').toStdString();
 }
 
 TEST_F(MainWindowTest, ASearchFindsRowsAndTheFocusedObjectShowsInItsViewer) {
@@ -390,8 +390,8 @@ TEST_F(MainWindowRolesTest, AdministrationIsOfferedByRoleAndTheBroadcastIsBound)
   ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, 10000));
   EXPECT_EQ(shown, QStringList{text});
   EXPECT_FALSE(admin->inTransaction()) << "nothing was written on the main session";
-  EXPECT_EQ(oxa::test::firstColumn(*session, QStringLiteral("select count(*) from eks.ting")).value(0).toInt() > 0, true);
+  EXPECT_EQ(oxa::test::firstColumn(*session, QStringLiteral("select count(*) from eks.ting")).value(0).toInt() > 0,
+            true);
 }
 
 }  // namespace
-

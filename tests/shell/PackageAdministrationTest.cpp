@@ -147,7 +147,8 @@ TEST_F(PackageAdministrationTest, TheAdministratorStoresAShippedPackageAndItsVie
   const auto viewers = [] {
     return adminValue(QStringLiteral("select string_agg(v.viewer_id || ' ' || v.prioritet, ',' order by v.viewer_id) "
                                      "from oxa_metadata.app__viewer_pakke p join oxa_metadata.app__viewer v "
-                                     "on v.viewer_id = p.viewer_id where p.pakke_id = '%1'").arg(kPackageId));
+                                     "on v.viewer_id = p.viewer_id where p.pakke_id = '%1'")
+                          .arg(kPackageId));
   };
   const QString storedOnce = QStringLiteral("1 %1 %2 true").arg(fileVersion).arg(QFileInfo(packagePath).size());
 
@@ -166,7 +167,7 @@ TEST_F(PackageAdministrationTest, TheAdministratorStoresAShippedPackageAndItsVie
     files->expect({kPackageFile, QStringLiteral(OXA_TEST_BUILT_IN_SIGNING_KEY)});
     QTest::mouseClick(dlg.RegisterPackagesButton(), Qt::LeftButton);
     EXPECT_EQ(files->asked, (QStringList{QStringLiteral("Registrer pakker"),
-                                        QStringLiteral("Privat nøkkel for signering av nye versjonar")}));
+                                         QStringLiteral("Privat nøkkel for signering av nye versjonar")}));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Registrering av moduler er utført")});
     EXPECT_EQ(versionRows(), storedOnce);
     // Its viewer was there before, with the priority the demo gave it, and stays as it was.
@@ -193,8 +194,7 @@ TEST_F(PackageAdministrationTest, TheAdministratorStoresAShippedPackageAndItsVie
     files->expect({unstampedName});
     QTest::mouseClick(dlg.RegisterPackagesButton(), Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
-    EXPECT_EQ(messages[0], QStringLiteral("Finner ikke versjonsinformasjon for [%1]")
-                               .arg(unstamped.fileName()));
+    EXPECT_EQ(messages[0], QStringLiteral("Finner ikke versjonsinformasjon for [%1]").arg(unstamped.fileName()));
     EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_metadata.app__pakke where pakke_id = '%1'")
                              .arg(unstampedName.toUpper())),
               QStringLiteral("0"));

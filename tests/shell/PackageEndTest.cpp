@@ -40,8 +40,7 @@ TEST_P(PackageEndTest, AViewerStillShownAtTheEndIsReportedWithoutAbortingTheEnd)
   EXPECT_EQ(errors.contains(QStringLiteral("Reference count for object")), GetParam().reported) << errors.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Viewer, PackageEndTest,
-                         ::testing::Values(EndCase{"open", true}, EndCase{"closed", false}),
+INSTANTIATE_TEST_SUITE_P(Viewer, PackageEndTest, ::testing::Values(EndCase{"open", true}, EndCase{"closed", false}),
                          [](const auto& info) { return std::string(info.param.viewer); });
 
 }  // namespace

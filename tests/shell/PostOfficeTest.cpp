@@ -111,7 +111,8 @@ TEST_F(PostOfficeTest, AFailingMailboxKeepsNoOneElseFromTheNotice) {
 // A mailbox that unregisters itself while it is served, as a closing window would.
 class LeavingMailbox : public LogMailbox {
  public:
-  LeavingMailbox(TOXAPostOffice* office, QStringList* log) : LogMailbox(QStringLiteral("leaving"), log), m_office(office) {}
+  LeavingMailbox(TOXAPostOffice* office, QStringList* log)
+      : LogMailbox(QStringLiteral("leaving"), log), m_office(office) {}
   void ReceiveMessage(IOXAMailbox* self, int objectID, int tableID, const QString& name,
                       TOXAPostOfficeOperation op) override {
     LogMailbox::ReceiveMessage(self, objectID, tableID, name, op);

@@ -52,29 +52,48 @@ const std::vector<Package>& packages() {
       {"OXAFellesViewer.so", {"TOxaViewHTML"}, "Datakilder/Eksempel/Ting", "TOxaViewHTML"},
       {"OXATranslationPackage.so", {"TOXATranslationViewer"}, "Datakilder/System/Tekster", "TOXATranslationViewer"},
       {"OXASystemSakPackage.so", {"TOXAV_SystemSak"}, "Datakilder/System/Systemsaker", "TOXAV_SystemSak"},
-      {"OXAFelles_Mediagrupper.so", {"TfraMediaGruppeEnhet_Enkel", "TfraMediaGruppeEnhet"},
-       "Datakilder/Fotosamlinga/Fotografi", "TfraMediaGruppeEnhet"},
+      {"OXAFelles_Mediagrupper.so",
+       {"TfraMediaGruppeEnhet_Enkel", "TfraMediaGruppeEnhet"},
+       "Datakilder/Fotosamlinga/Fotografi",
+       "TfraMediaGruppeEnhet"},
       {"OXAWEKINFO.so", {"TframeWEKInfoFotoKort"}, "Datakilder/Fotoarkivet/Fotokort", "TframeWEKInfoFotoKort"},
       {"OXAFotoark1.so", {"TOXAVFotoark1"}, "Datakilder/Fotoarkivet/Fotoark/Fotoark", "TOXAVFotoark1"},
-      {"OXAKirkesamlingen.so", {"TOXAV_Kirkesamlingen_Gjenstand"}, "Datakilder/Kirkesamlingen/Gjenstander",
+      {"OXAKirkesamlingen.so",
+       {"TOXAV_Kirkesamlingen_Gjenstand"},
+       "Datakilder/Kirkesamlingen/Gjenstander",
        "TOXAV_Kirkesamlingen_Gjenstand"},
-      {"OXABygdesamlingen.so", {"TOXAV_Bygdesamlingen_Gjenstand"}, "Datakilder/Bygdesamlingen/Gjenstander",
+      {"OXABygdesamlingen.so",
+       {"TOXAV_Bygdesamlingen_Gjenstand"},
+       "Datakilder/Bygdesamlingen/Gjenstander",
        "TOXAV_Bygdesamlingen_Gjenstand"},
-      {"OXATEKSTILSAMLINGEN.so", {"TOXAV_Tekstilsamlingen_Gjenstand"}, "Datakilder/Tekstilsamlingen/Tekstiler",
+      {"OXATEKSTILSAMLINGEN.so",
+       {"TOXAV_Tekstilsamlingen_Gjenstand"},
+       "Datakilder/Tekstilsamlingen/Tekstiler",
        "TOXAV_Tekstilsamlingen_Gjenstand"},
-      {"OXAENKELETNOGRAFI.so", {"TOXAV_EnkelEtnografi_Gjenstand"}, "Datakilder/Etnografi/Gjenstander",
+      {"OXAENKELETNOGRAFI.so",
+       {"TOXAV_EnkelEtnografi_Gjenstand"},
+       "Datakilder/Etnografi/Gjenstander",
        "TOXAV_EnkelEtnografi_Gjenstand"},
       {"OXATOPARK.so", {"TOXAV_Topark_Dokument"}, "Datakilder/Arkivet/Toparkdokument", "TOXAV_Topark_Dokument"},
       {"OXATOPARK2.so", {"TOXAV_ToparkSak"}, "Datakilder/Arkivet/Saksregister/Saker", "TOXAV_ToparkSak"},
-      {"OXAMuseumSystemSakPackage.so", {"TOXAV_MuseumSystemSak"}, "Datakilder/System/Museumssystemsaker",
+      {"OXAMuseumSystemSakPackage.so",
+       {"TOXAV_MuseumSystemSak"},
+       "Datakilder/System/Museumssystemsaker",
        "TOXAV_MuseumSystemSak"},
       {"OXAOdontologi.so", {"TOXAOdontologiViewer"}, "Datakilder/Odontologi/Objekter", "TOXAOdontologiViewer"},
       {"OXAARKIV.so", {"TOXAV_Arkiv_Dokument"}, "Datakilder/Arkivet/Innskanna dokument", "TOXAV_Arkiv_Dokument"},
-      {"OXAKunsthistorie.so", {"TframeVerkKunsthistorie"}, "Datakilder/Kunsthistorie/Verkskort", "TframeVerkKunsthistorie"},
-      {"OXAKunsthistoriePerson.so", {"TOXAV_KunsthistoriePerson"}, "Datakilder/Kunsthistorie/Register/Person",
+      {"OXAKunsthistorie.so",
+       {"TframeVerkKunsthistorie"},
+       "Datakilder/Kunsthistorie/Verkskort",
+       "TframeVerkKunsthistorie"},
+      {"OXAKunsthistoriePerson.so",
+       {"TOXAV_KunsthistoriePerson"},
+       "Datakilder/Kunsthistorie/Register/Person",
        "TOXAV_KunsthistoriePerson"},
       {"OXAKunstsamling.so", {"TOxavKunstsamlingVerk"}, "Datakilder/Kunstsamlingen/Kunstverk", "TOxavKunstsamlingVerk"},
-      {"OXAHISTKUNSTSKU.so", {"TOxav_HistKunstSku_Verk"}, "Datakilder/Historisk kunstsamling/Historiske kunstverk",
+      {"OXAHISTKUNSTSKU.so",
+       {"TOxav_HistKunstSku_Verk"},
+       "Datakilder/Historisk kunstsamling/Historiske kunstverk",
        "TOxav_HistKunstSku_Verk"},
   };
   return list;
@@ -189,7 +208,8 @@ TEST_F(ProgramPackagesTest, EveryPackageIsLoadedFromThePackageFolderAndItsTableS
       ASSERT_GE(index, 0) << "registered";
       TOxaLoadablePackage* package = list->Item(index);
       EXPECT_TRUE(package->IsLoadedFromFile());
-      EXPECT_EQ(QFileInfo(package->ModuleFileName()).canonicalFilePath(), QFileInfo(folder.filePath(file)).canonicalFilePath());
+      EXPECT_EQ(QFileInfo(package->ModuleFileName()).canonicalFilePath(),
+                QFileInfo(folder.filePath(file)).canonicalFilePath());
       const std::shared_ptr<IOXADynamicLoadPackage> loaded = package->GetPackage();
       ASSERT_NE(loaded, nullptr);
       QString names;
@@ -208,7 +228,8 @@ TEST_F(ProgramPackagesTest, EveryPackageIsLoadedFromThePackageFolderAndItsTableS
       if (!inExplorer(p)) continue;
       TfrmObjektRedigering* w = opened[i++];
       SCOPED_TRACE(std::string(p.file));
-      EXPECT_TRUE(w->windowTitle().contains(QString::fromUtf8(p.path).section(u'/', -1))) << w->windowTitle().toStdString();
+      EXPECT_TRUE(w->windowTitle().contains(QString::fromUtf8(p.path).section(u'/', -1)))
+          << w->windowTitle().toStdString();
       auto* rows = w->findChild<db::DataSet*>(QStringLiteral("OracleDataSet1"));
       ASSERT_NE(rows, nullptr);
       EXPECT_GT(rows->recordCount(), 0);
@@ -222,8 +243,9 @@ TEST_F(ProgramPackagesTest, EveryPackageIsLoadedFromThePackageFolderAndItsTableS
       EXPECT_GT(control->height(), 100);
       // The window as the user sees it, to look at.
       QWidget* shown = qobject_cast<QMdiSubWindow*>(w->parentWidget()) ? w->parentWidget() : w;
-      shown->grab().save(QDir(artifactDir()).filePath(
-          QStringLiteral("package_%1.png").arg(QFileInfo(QString::fromLatin1(p.file)).baseName())));
+      shown->grab().save(
+          QDir(artifactDir())
+              .filePath(QStringLiteral("package_%1.png").arg(QFileInfo(QString::fromLatin1(p.file)).baseName())));
     }
   });
   int exitCode = -1;
@@ -236,7 +258,8 @@ TEST_F(ProgramPackagesTest, EveryPackageIsLoadedFromThePackageFolderAndItsTableS
   SetMainWindowCheckHook({});
   EXPECT_TRUE(checked) << "the main window showed what it was asked to";
   EXPECT_EQ(exitCode, 0);
-  EXPECT_FALSE(errors.contains(QStringLiteral("dialog:"))) << "no window asks or reports anything:\n" << errors.toStdString();
+  EXPECT_FALSE(errors.contains(QStringLiteral("dialog:"))) << "no window asks or reports anything:\n"
+                                                           << errors.toStdString();
 }
 
 }  // namespace

@@ -36,16 +36,16 @@ class SQLWindowTest : public ::testing::Test {
     // A table and a function that writes into it, open to the demo users. The test cases run as
     // processes side by side, each making them: under a lock, or the catalogue refuses one of two
     // concurrent makers and that case's tests are skipped.
-    oxa::test::adminExec(QStringLiteral(
-        "select pg_advisory_xact_lock(7301); "
-        "create table if not exists public.sql_vindu_prove (n integer); "
-        "create table if not exists public.sql_vindu_lagra (n integer); "
-        "grant select, insert, update, delete on public.sql_vindu_lagra to oxa_bruker; "
-        "grant select, insert, update, delete on public.sql_vindu_prove to oxa_bruker; "
-        "create or replace function public.sql_vindu_skriv() returns integer language sql as "
-        "'insert into public.sql_vindu_prove values (1) returning n'; "
-        "grant execute on function public.sql_vindu_skriv() to oxa_bruker; "
-        "truncate public.sql_vindu_prove"));
+    oxa::test::adminExec(
+        QStringLiteral("select pg_advisory_xact_lock(7301); "
+                       "create table if not exists public.sql_vindu_prove (n integer); "
+                       "create table if not exists public.sql_vindu_lagra (n integer); "
+                       "grant select, insert, update, delete on public.sql_vindu_lagra to oxa_bruker; "
+                       "grant select, insert, update, delete on public.sql_vindu_prove to oxa_bruker; "
+                       "create or replace function public.sql_vindu_skriv() returns integer language sql as "
+                       "'insert into public.sql_vindu_prove values (1) returning n'; "
+                       "grant execute on function public.sql_vindu_skriv() to oxa_bruker; "
+                       "truncate public.sql_vindu_prove"));
   }
   void SetUp() override {
     // The main window's tests, beside these on the same database, send a broadcast to every
@@ -94,7 +94,8 @@ class SQLWindowTest : public ::testing::Test {
   // Each test has a table of its own: the tests of this program may run side by side.
   static int probeRows(const char* table = "sql_vindu_prove") {
     auto s = oxa::test::newSession();
-    return QString::fromUtf8(PQgetvalue(s->executeRaw(QByteArray("select count(*) from public.") + table).get(), 0, 0)).toInt();
+    return QString::fromUtf8(PQgetvalue(s->executeRaw(QByteArray("select count(*) from public.") + table).get(), 0, 0))
+        .toInt();
   }
   std::unique_ptr<db::Session> userSession;
   std::shared_ptr<IOxaOracleDOADBServices> services;
@@ -106,16 +107,22 @@ TEST_F(SQLWindowTest, QueriesAreRecognisedByTheirFirstWord) {
   struct Case {
     const char* text;
     bool query;
-  } cases[] = {{"select 1", true},         {"  \n\tSeLeCt 1", true}, {"with t as (select 1) select * from t", true},
-               {"(select 1)", false},      {"update x set n = 1", false}, {"selected", false},
-               {"insert into x values (1)", false}, {"", false}};
+  } cases[] = {{"select 1", true},
+               {"  \n\tSeLeCt 1", true},
+               {"with t as (select 1) select * from t", true},
+               {"(select 1)", false},
+               {"update x set n = 1", false},
+               {"selected", false},
+               {"insert into x values (1)", false},
+               {"", false}};
   for (const Case& c : cases) EXPECT_EQ(TOXAFormSQL::IsQuery(QString::fromUtf8(c.text)), c.query) << c.text;
 }
 
 TEST_F(SQLWindowTest, AReaderRunsOneQueryAtATimeAndWritesNothing) {
   open(oxa::test::registrator());
   EXPECT_FALSE(window->HasWriteAccess());
-  run(QStringLiteral("with t as (select usr from oxa_metadata.v_sql_vindu_tilgang where kan_oppdatere = 0) select usr from t"));
+  run(QStringLiteral(
+      "with t as (select usr from oxa_metadata.v_sql_vindu_tilgang where kan_oppdatere = 0) select usr from t"));
   EXPECT_EQ(window->ErrorPanel->text(), QString());
   EXPECT_EQ(window->OutcomePanel->text(), QStringLiteral("Spørring utført"));
   ASSERT_EQ(shownRows(), 1);
@@ -128,7 +135,8 @@ TEST_F(SQLWindowTest, AReaderRunsOneQueryAtATimeAndWritesNothing) {
   EXPECT_EQ(probeRows(), 0);
   // A function that writes is refused inside the query.
   run(QStringLiteral("select public.sql_vindu_skriv()"));
-  EXPECT_TRUE(window->ErrorPanel->text().contains(QStringLiteral("read-only"))) << window->ErrorPanel->text().toStdString();
+  EXPECT_TRUE(window->ErrorPanel->text().contains(QStringLiteral("read-only")))
+      << window->ErrorPanel->text().toStdString();
   EXPECT_EQ(probeRows(), 0);
   run(QStringLiteral("with d as (delete from public.sql_vindu_prove returning 1) select count(*) from d"));
   EXPECT_FALSE(window->ErrorPanel->text().isEmpty());
@@ -217,8 +225,8 @@ TEST_F(SQLWindowTest, StoppLeavesALongQueryAndTheWindowUsable) {
   EXPECT_FALSE(window->ErrorPanel->text().isEmpty());
   EXPECT_NE(window->OutcomePanel->text(), QStringLiteral("Spørring utført"));
   EXPECT_FALSE(window->Session()->transactionBlockOpen());
-  EXPECT_EQ(oxa::test::adminValue(QStringLiteral("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and ") +
-                                  sleeping)
+  EXPECT_EQ(oxa::test::adminValue(
+                QStringLiteral("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and ") + sleeping)
                 .toInt(),
             0);
   // The window is usable afterwards.

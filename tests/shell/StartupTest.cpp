@@ -25,7 +25,8 @@ class StartupTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     user = uniqueName(QStringLiteral("oppstart"));
-    adminExec(QStringLiteral("create role %1 login noinherit password '%2' in role oxa_bruker, oxa_foto").arg(user, kPassword));
+    adminExec(QStringLiteral("create role %1 login noinherit password '%2' in role oxa_bruker, oxa_foto")
+                  .arg(user, kPassword));
   }
   static void TearDownTestSuite() {
     try {
@@ -57,7 +58,8 @@ class StartupTest : public ::testing::Test {
 
   // The viewer package files the build put beside the program.
   static int packagesBesideTheProgram() {
-    return int(QFileInfo(QStringLiteral(OXA_TEST_PROGRAM)).dir().entryList({QStringLiteral("OXA*.so")}, QDir::Files).size());
+    return int(
+        QFileInfo(QStringLiteral(OXA_TEST_PROGRAM)).dir().entryList({QStringLiteral("OXA*.so")}, QDir::Files).size());
   }
 
   // Starts the program with the arguments, in a home of its own (settings, password file).
@@ -121,9 +123,11 @@ TEST_F(StartupTest, LogonFromTheCommandLineReachesTheEndOfStartUp) {
     EXPECT_TRUE(run.out.contains(QStringLiteral("oppstart: ferdig"))) << run.out.toStdString() << run.err.toStdString();
     EXPECT_GT(number(run.out, "tabeller"), 10) << "the model of every collection is loaded";
     EXPECT_EQ(number(run.out, "applikasjon"), -1);
-    EXPECT_TRUE(run.out.contains(QStringLiteral("OXA_BRUKER"), Qt::CaseInsensitive)) << "the roles of the application are enabled";
+    EXPECT_TRUE(run.out.contains(QStringLiteral("OXA_BRUKER"), Qt::CaseInsensitive))
+        << "the roles of the application are enabled";
     EXPECT_GT(number(run.out, "viewerkoplingar"), 10) << "the tables' viewer connections are read";
-    EXPECT_EQ(number(run.out, "pakker"), packagesBesideTheProgram()) << "the viewer packages beside the program are registered";
+    EXPECT_EQ(number(run.out, "pakker"), packagesBesideTheProgram())
+        << "the viewer packages beside the program are registered";
     EXPECT_TRUE(run.out.contains(QStringLiteral("listesesjon=ja")));
     EXPECT_FALSE(run.err.contains(QStringLiteral("dialog:"))) << "no window asks anything: " << run.err.toStdString();
   }
@@ -136,7 +140,8 @@ TEST_F(StartupTest, TheApplicationSwitchChoosesTheModel) {
   EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
   EXPECT_EQ(number(one.out, "applikasjon"), 1);
   const Run all = start({QStringLiteral("-u"), user + u'@' + database(), QStringLiteral("--startup-check")});
-  EXPECT_LT(number(one.out, "tabeller"), number(all.out, "tabeller")) << "application 1 holds the photo collection only";
+  EXPECT_LT(number(one.out, "tabeller"), number(all.out, "tabeller"))
+      << "application 1 holds the photo collection only";
 
   // Not a number: the conversion error is shown, the rest of start-up is skipped.
   const Run bad = start({QStringLiteral("-u"), user + u'@' + database(), QStringLiteral("-a"), QStringLiteral("tre"),
@@ -165,19 +170,20 @@ TEST_F(StartupTest, MetadataRowsWithBadNamesAreLeftOutAndTheProgramStarts) {
                 .arg(ids(0), ids(99))};
   adminExec(cleanup.sql);
   const QString schema = QStringLiteral("S%1").arg(app);
-  adminExec(QStringLiteral(
-                "insert into oxa_metadata.skjema__applikasjon (applikasjon_id, navn) values (%1, 'oppstart %1');"
-                "insert into oxa_metadata.skjema__tabell (tabell_id, navn, primaer_nokkel_felt, ikon_lite) values "
-                "  (%2, '%10.GOD', 'ID', null), (%3, '%10.%11', 'ID$_', null),"
-                "  (%4, '%10.SITAT''X', 'ID', '\\x00'::bytea), (%5, '%10.SEMI;X', 'ID', null),"
-                "  (%6, '%10.MED ROM', 'ID', null), (%7, '%10.HASH#X', 'ID', null), (%8, '%10.%12', 'ID', null);"
-                "insert into oxa_metadata.skjema__tabell_for_appl select %1, tabell_id from oxa_metadata.skjema__tabell "
-                "  where tabell_id between %2 and %8;"
-                "insert into oxa_metadata.skjema__felt (felt_id, tabell_id, navn, data_type) values "
-                "  (%9, %2, 'ID', 'NUMBER'), (%9 + 1, %2, 'F;X', 'VARCHAR2'), (%9 + 2, %4, 'ID', 'NUMBER');"
-                "insert into oxa_metadata.skjema__operasjon (tabell_id, navn, tittel) values (%4, 'OP', 'Operasjon');")
-                .arg(ids(0), ids(1), ids(2), ids(3), ids(4), ids(5), ids(6), ids(7), ids(20))
-                .arg(schema, QStringLiteral("N") + QString(62, u'x'), QString(70, u'L')));
+  adminExec(
+      QStringLiteral(
+          "insert into oxa_metadata.skjema__applikasjon (applikasjon_id, navn) values (%1, 'oppstart %1');"
+          "insert into oxa_metadata.skjema__tabell (tabell_id, navn, primaer_nokkel_felt, ikon_lite) values "
+          "  (%2, '%10.GOD', 'ID', null), (%3, '%10.%11', 'ID$_', null),"
+          "  (%4, '%10.SITAT''X', 'ID', '\\x00'::bytea), (%5, '%10.SEMI;X', 'ID', null),"
+          "  (%6, '%10.MED ROM', 'ID', null), (%7, '%10.HASH#X', 'ID', null), (%8, '%10.%12', 'ID', null);"
+          "insert into oxa_metadata.skjema__tabell_for_appl select %1, tabell_id from oxa_metadata.skjema__tabell "
+          "  where tabell_id between %2 and %8;"
+          "insert into oxa_metadata.skjema__felt (felt_id, tabell_id, navn, data_type) values "
+          "  (%9, %2, 'ID', 'NUMBER'), (%9 + 1, %2, 'F;X', 'VARCHAR2'), (%9 + 2, %4, 'ID', 'NUMBER');"
+          "insert into oxa_metadata.skjema__operasjon (tabell_id, navn, tittel) values (%4, 'OP', 'Operasjon');")
+          .arg(ids(0), ids(1), ids(2), ids(3), ids(4), ids(5), ids(6), ids(7), ids(20))
+          .arg(schema, QStringLiteral("N") + QString(62, u'x'), QString(70, u'L')));
   const Run run = start({QStringLiteral("-u"), user + u'@' + database(), QStringLiteral("-a"), ids(0),
                          QStringLiteral("--startup-check")});
   ASSERT_TRUE(run.finished);
@@ -202,7 +208,8 @@ TEST_F(StartupTest, AFailedGivenLogonIsExplainedAndTheLogonDialogOffered) {
     EXPECT_EQ(run.exitCode, 1) << "the logon given did not succeed";
     EXPECT_FALSE(run.out.contains(QStringLiteral("oppstart")));
     EXPECT_TRUE(run.err.contains(QStringLiteral("Pålogging til databasen feilet"))) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("dialog: Pålogging feilet: Påloggingen programmet ble startet med, feilet:")))
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("dialog: Pålogging feilet: Påloggingen programmet ble startet med, feilet:")))
         << "the user is told why: " << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("dialog: Oracle-pålogging")) ||
                 run.err.contains(QStringLiteral("dialog: Oracle Logon")))
@@ -219,7 +226,8 @@ TEST_F(StartupTest, AFailedGivenLogonIsExplainedAndTheLogonDialogOffered) {
 }
 
 TEST_F(StartupTest, ALogonSwitchWhoseDatabaseNamesAUserIsRefused) {
-  const Run run = start({QStringLiteral("-u"), user + QStringLiteral("@") + database() + QStringLiteral(" user=postgres"),
+  const Run run = start({QStringLiteral("-u"),
+                         user + QStringLiteral("@") + database() + QStringLiteral(" user=postgres"),
                          QStringLiteral("--startup-check")});
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 1);
@@ -232,7 +240,8 @@ TEST_F(StartupTest, APasswordWithAtSignsAndSlashesLogsOn) {
   const QString password = QStringLiteral("pa@ss/o@rd");
   adminExec(QStringLiteral("alter role %1 password '%2'").arg(user, password));
   writePassFile(QStringLiteral("feil-ord"));
-  const Run run = start({QStringLiteral("-u"), user + u'/' + password + u'@' + database(), QStringLiteral("--startup-check")});
+  const Run run = start(
+      {QStringLiteral("-u"), user + u'/' + password + u'@' + database(), QStringLiteral("--startup-check")});
   adminExec(QStringLiteral("alter role %1 password '%2'").arg(user, kPassword));
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -258,7 +267,8 @@ TEST_F(StartupTest, WithoutAUsableLogonSwitchTheLogonDialogAsks) {
 }
 
 TEST_F(StartupTest, TheLogonHistoryKeepsNoPassword) {
-  const Run run = start({QStringLiteral("-u"), user + u'/' + kPassword + u'@' + database(), QStringLiteral("--startup-check")});
+  const Run run = start(
+      {QStringLiteral("-u"), user + u'/' + kPassword + u'@' + database(), QStringLiteral("--startup-check")});
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   const QString settings = settingsText();
@@ -301,7 +311,8 @@ TEST_F(StartupTest, TheProgramReachesItsMainWindowAndOpensFromTheExplorerWhatItI
   f.write(QStringLiteral("*:*:%1:registrator:registrator\n").arg(databaseName()).toUtf8());
   f.close();
   const QStringList logon = {QStringLiteral("-u"), QStringLiteral("registrator@") + database()};
-  const QStringList opened = {QStringLiteral("--open"), QStringLiteral("Datakilder/Eksempel/Ting"), QStringLiteral("--open"),
+  const QStringList opened = {QStringLiteral("--open"), QStringLiteral("Datakilder/Eksempel/Ting"),
+                              QStringLiteral("--open"),
                               QStringLiteral("Utvalg/Registrator/Arbeidslister/Våpen til utstillinga")};
   const Run run = start(logon + opened + QStringList{QStringLiteral("--main-window-check")});
   ASSERT_TRUE(run.finished) << "the main window closes and the program ends";
@@ -318,7 +329,8 @@ TEST_F(StartupTest, TheProgramReachesItsMainWindowAndOpensFromTheExplorerWhatItI
   // The first start fills the screen; the registrar's navigator has entries to start from.
   EXPECT_EQ(shown.maximized, QStringLiteral("ja"));
   EXPECT_TRUE(shown.navigatorEntries.contains(QStringLiteral("Søk i ting"))) << shown.navigatorEntries.toStdString();
-  EXPECT_TRUE(shown.navigatorEntries.contains(QStringLiteral("Våpen til utstillinga"))) << shown.navigatorEntries.toStdString();
+  EXPECT_TRUE(shown.navigatorEntries.contains(QStringLiteral("Våpen til utstillinga")))
+      << shown.navigatorEntries.toStdString();
   // Opened only: the table's window has not searched, the list's has; no viewer is in sight.
   EXPECT_EQ(shown.rows, (QStringList{QStringLiteral("Ting=0"), QStringLiteral("Våpen til utstillinga=3")}));
   EXPECT_EQ(shown.viewers, QStringList{});
@@ -326,8 +338,8 @@ TEST_F(StartupTest, TheProgramReachesItsMainWindowAndOpensFromTheExplorerWhatItI
 
   // With --show-object both windows show their rows and their first object's page in the viewer
   // under the rows; the table's window found every thing.
-  const Run shownObjects =
-      start(logon + opened + QStringList{QStringLiteral("--show-object"), QStringLiteral("--main-window-check")});
+  const Run shownObjects = start(logon + opened +
+                                 QStringList{QStringLiteral("--show-object"), QStringLiteral("--main-window-check")});
   ASSERT_TRUE(shownObjects.finished);
   EXPECT_EQ(shownObjects.exitCode, 0) << shownObjects.err.toStdString();
   const MainWindowReport both = readMainWindowReport(shownObjects.out);
@@ -342,7 +354,8 @@ TEST_F(StartupTest, TheProgramReachesItsMainWindowAndOpensFromTheExplorerWhatItI
 
   // As the run command starts it without arguments: the window fills the screen, the explorer
   // shows the registrar's saved lists, and the things are found with the first in the viewer.
-  const Run demo = start(logon + QStringList{QStringLiteral("--open"), QStringLiteral("Utvalg/Registrator/Arbeidslister"),
+  const Run demo = start(logon + QStringList{QStringLiteral("--open"),
+                                             QStringLiteral("Utvalg/Registrator/Arbeidslister"),
                                              QStringLiteral("--open"), QStringLiteral("Datakilder/Eksempel/Ting"),
                                              QStringLiteral("--show-object"), QStringLiteral("--main-window-check")});
   ASSERT_TRUE(demo.finished);
@@ -364,7 +377,8 @@ TEST_F(StartupTest, TheProgramReachesItsMainWindowAndOpensFromTheExplorerWhatItI
                            QStringLiteral("Datakilder/Finst ikkje"), QStringLiteral("--main-window-check")});
   ASSERT_TRUE(wrong.finished);
   EXPECT_EQ(wrong.exitCode, 0);
-  EXPECT_TRUE(wrong.err.contains(QStringLiteral("Fann ikkje «Datakilder/Finst ikkje» i utforskaren"))) << wrong.err.toStdString();
+  EXPECT_TRUE(wrong.err.contains(QStringLiteral("Fann ikkje «Datakilder/Finst ikkje» i utforskaren")))
+      << wrong.err.toStdString();
   EXPECT_TRUE(wrong.out.contains(QStringLiteral("hovudvindauge: vist"))) << wrong.out.toStdString();
 }
 

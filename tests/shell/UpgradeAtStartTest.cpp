@@ -70,8 +70,7 @@ TEST(UpgradeAtStartChild, TheProgramAnswersTheUpgradeQuestion) {
   bool mainWindow = false;
   SetMainWindowCheckHook([&](QMainWindow*) { mainWindow = true; });
 
-  QList<QByteArray> args = {QFile::encodeName(ownFile()), "-u",
-                            "registrator/@oxa_oppgradering", "--main-window-check"};
+  QList<QByteArray> args = {QFile::encodeName(ownFile()), "-u", "registrator/@oxa_oppgradering", "--main-window-check"};
   std::vector<char*> argv;
   for (QByteArray& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -104,7 +103,8 @@ class UpgradeAtStart : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     if (!qEnvironmentVariableIsEmpty(kChildAnswer)) GTEST_SKIP() << "the program itself";
-    if (QStringLiteral(OXA_TEST_BUILT_IN_SIGNING_KEY).isEmpty() || !QFile::exists(QStringLiteral(OXA_TEST_BUILT_IN_SIGNING_KEY)))
+    if (QStringLiteral(OXA_TEST_BUILT_IN_SIGNING_KEY).isEmpty() ||
+        !QFile::exists(QStringLiteral(OXA_TEST_BUILT_IN_SIGNING_KEY)))
       GTEST_SKIP() << "the program's upgrade key is the site's, whose private half is not here";
     ASSERT_TRUE(m_folder.isValid() && m_stage.isValid());
     // The version control that stores the new version has its progress window: this process, which

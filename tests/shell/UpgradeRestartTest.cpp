@@ -47,7 +47,8 @@ pid_t startProgram(const QString& program, const QStringList& args, const QByteA
   ::close(fds[1]);
   QList<QByteArray> env;
   for (char** e = environ; *e; ++e) env << QByteArray(*e);
-  env << "OXA_LOGON_FD=3" << "QT_QPA_PLATFORM=offscreen";
+  env << "OXA_LOGON_FD=3"
+      << "QT_QPA_PLATFORM=offscreen";
   std::vector<char*> envp;
   for (QByteArray& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -97,7 +98,8 @@ TEST(UpgradeRestartTest, TheProgramUpgradesItselfRestartsAndIsTheNewVersionWitho
   copyExecutable(QStringLiteral(OXA_TEST_PROBE_V1), file);
   const QString report = program.filePath(QStringLiteral("report.txt"));
   const QByteArray logon = user.toUtf8() + '\0' + password.toUtf8() + '\0' + connectionString().toUtf8();
-  const pid_t first = startProgram(file, {QStringLiteral("-a"), QStringLiteral("12"), QStringLiteral("--report"), report},
+  const pid_t first = startProgram(file,
+                                   {QStringLiteral("-a"), QStringLiteral("12"), QStringLiteral("--report"), report},
                                    logon);
   ASSERT_GT(first, 0);
   int status = 0;
@@ -140,10 +142,10 @@ TEST(UpgradeRestartTest, TheProgramUpgradesItselfRestartsAndIsTheNewVersionWitho
   ASSERT_TRUE(programCmdline.contains(QFile::encodeName(name)));
   ASSERT_FALSE(programEnviron.isEmpty());
   const QByteArray secret = password.toUtf8();
-  for (const auto& [what, text] : {std::pair{"restart file", restartFile}, std::pair{"restarter command line", restarterCmdline},
-                                   std::pair{"restarter environment", restarterEnviron},
-                                   std::pair{"program command line", programCmdline},
-                                   std::pair{"program environment", programEnviron}})
+  for (const auto& [what, text] :
+       {std::pair{"restart file", restartFile}, std::pair{"restarter command line", restarterCmdline},
+        std::pair{"restarter environment", restarterEnviron}, std::pair{"program command line", programCmdline},
+        std::pair{"program environment", programEnviron}})
     EXPECT_FALSE(text.contains(secret)) << what;
 
   QFile(program.filePath(QStringLiteral("release"))).open(QIODevice::WriteOnly);

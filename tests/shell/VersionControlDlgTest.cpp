@@ -153,7 +153,8 @@ TEST_F(VersionControlDlgTest, ARoleTypedInTheGridIsSavedOnTheWindowsOwnSessionOn
   pressRegisterApplication(dlg);
   // Pending work of the main session that the window must not commit.
   const QString other = uniqueName(QStringLiteral("annan")).toUpper();
-  m_main->execute(QStringLiteral("insert into app__applikasjon (app_id, app_namn) values ('%1', 'x')").arg(other).toUtf8());
+  m_main->execute(
+      QStringLiteral("insert into app__applikasjon (app_id, app_namn) values ('%1', 'x')").arg(other).toUtf8());
 
   QTableWidget* grid = dlg.ApplicationGrid();
   grid->setFocus();
@@ -167,12 +168,14 @@ TEST_F(VersionControlDlgTest, ARoleTypedInTheGridIsSavedOnTheWindowsOwnSessionOn
   // The editor hands its text over once the events have run.
   EXPECT_TRUE(waitUntil([&] { return grid->item(0, 2)->text() == QStringLiteral("oxa_foto"); }, 5000));
   const QString roleSql = QStringLiteral("select \"ktrl#les_rolle\" from oxa_metadata.app__app_versjonar "
-                                         "where app_id = '%1'").arg(m_name.toUpper());
+                                         "where app_id = '%1'")
+                              .arg(m_name.toUpper());
   EXPECT_EQ(selectText(roleSql), QString());  // not saved yet
   QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
   EXPECT_TRUE(m_messages.size() == 1) << m_messages.join(u'\n').toStdString();
   EXPECT_EQ(selectText(roleSql), QStringLiteral("OXA_FOTO"));
-  EXPECT_EQ(selectText(QStringLiteral("select count(*) from oxa_metadata.app__applikasjon where app_id = '%1'").arg(other)),
+  EXPECT_EQ(selectText(
+                QStringLiteral("select count(*) from oxa_metadata.app__applikasjon where app_id = '%1'").arg(other)),
             QStringLiteral("0"));
   m_main->rollback();
 }
@@ -197,8 +200,8 @@ TEST_F(VersionControlDlgTest, AVersionIsDeletedWithTheKeyAfterTheQuestion) {
   QTest::keyClick(grid, Qt::Key_Delete);
   EXPECT_EQ(grid->rowCount(), 0);
   // Gone only for the window until it is saved; OK saves.
-  const QString countSql = QStringLiteral("select count(*) from oxa_metadata.app__app_versjonar where app_id = '%1'")
-                               .arg(m_name.toUpper());
+  const QString countSql =
+      QStringLiteral("select count(*) from oxa_metadata.app__app_versjonar where app_id = '%1'").arg(m_name.toUpper());
   EXPECT_EQ(selectText(countSql), QStringLiteral("1"));
   dlg.accept();
   EXPECT_EQ(selectText(countSql), QStringLiteral("0"));
@@ -276,8 +279,7 @@ TEST_F(VersionControlDlgTest, SynchronisingRestartsAndEndsTheProgramThroughItsOw
   QObject::connect(&user, &QTimer::timeout, &dlg, [&] {
     if (clicked || !dlg.isVisible()) return;
     clicked = true;
-    QTest::mouseClick(dlg.Pages()->tabBar(), Qt::LeftButton, {},
-                      dlg.Pages()->tabBar()->tabRect(1).center());
+    QTest::mouseClick(dlg.Pages()->tabBar(), Qt::LeftButton, {}, dlg.Pages()->tabBar()->tabRect(1).center());
     QTest::mouseClick(dlg.SynchroniseButton(), Qt::LeftButton);
   });
   user.start(10);
@@ -311,8 +313,10 @@ TEST_F(VersionControlDlgTest, SynchronisingRestartsAndEndsTheProgramThroughItsOw
 
 TEST_F(VersionControlDlgTest, TheViewersPageShowsViewersWithTheirTablesAndSavesTheirPriority) {
   const QString viewer = uniqueName(QStringLiteral("TfraVisar"));
-  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('%1', 1)").arg(viewer));
-  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer_tabell (viewer_id, tabell_id) values ('%1', 105)").arg(viewer));
+  adminExec(
+      QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('%1', 1)").arg(viewer));
+  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer_tabell (viewer_id, tabell_id) values ('%1', 105)")
+                .arg(viewer));
   struct Cleanup {
     QString viewer;
     ~Cleanup() { adminExec(QStringLiteral("delete from oxa_metadata.app__viewer where viewer_id = '%1'").arg(viewer)); }
@@ -342,7 +346,8 @@ TEST_F(VersionControlDlgTest, TheViewersPageShowsViewersWithTheirTablesAndSavesT
   EXPECT_TRUE(waitUntil([&] { return grid->item(row, 1)->text() == QStringLiteral("5"); }, 5000));
   QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
-  EXPECT_EQ(selectText(QStringLiteral("select prioritet from oxa_metadata.app__viewer where viewer_id = '%1'").arg(viewer)),
+  EXPECT_EQ(selectText(
+                QStringLiteral("select prioritet from oxa_metadata.app__viewer where viewer_id = '%1'").arg(viewer)),
             QStringLiteral("5"));
   ASSERT_TRUE(dlg.grab().save(artifactDir() + QStringLiteral("/version-control-dialog-viewers.png")));
 }
@@ -351,8 +356,10 @@ TEST_F(VersionControlDlgTest, TheViewersPageShowsViewersWithTheirTablesAndSavesT
 QStringList connectionsOf(int table) {
   auto s = newSession();
   db::Query q(s.get());
-  q.setSql(QStringLiteral("select viewer_id || ' ' || pakke_id || ' ' || prioritet from oxa_metadata.app__tabell_viewer "
-                          "where tabell_id = %1 order by 1").arg(table));
+  q.setSql(
+      QStringLiteral("select viewer_id || ' ' || pakke_id || ' ' || prioritet from oxa_metadata.app__tabell_viewer "
+                     "where tabell_id = %1 order by 1")
+          .arg(table));
   q.execute();
   QStringList rows;
   for (; !q.eof(); q.next()) rows << q.fieldAsString(0);
@@ -362,13 +369,16 @@ QStringList connectionsOf(int table) {
 TEST_F(VersionControlDlgTest, TheViewersAndTablesTheAdministratorConnectsAreWhatTheProgramReads) {
   const QString viewer = uniqueName(QStringLiteral("TOXAVPrøve"));
   const QString added = uniqueName(QStringLiteral("TOXAVNy"));
-  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('%1', 3)").arg(viewer));
-  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer_pakke (viewer_id, pakke_id) values ('%1', 'OXAFOTOARK1.SO')")
-                .arg(viewer));
+  adminExec(
+      QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('%1', 3)").arg(viewer));
+  adminExec(
+      QStringLiteral("insert into oxa_metadata.app__viewer_pakke (viewer_id, pakke_id) values ('%1', 'OXAFOTOARK1.SO')")
+          .arg(viewer));
   struct Cleanup {
     QString viewer, added;
     ~Cleanup() {
-      adminExec(QStringLiteral("delete from oxa_metadata.app__viewer where viewer_id in ('%1', '%2')").arg(viewer, added));
+      adminExec(
+          QStringLiteral("delete from oxa_metadata.app__viewer where viewer_id in ('%1', '%2')").arg(viewer, added));
     }
   } cleanup{viewer, added};
   const QString mine = viewer + QStringLiteral(" OXAFOTOARK1.SO ");
@@ -396,7 +406,8 @@ TEST_F(VersionControlDlgTest, TheViewersAndTablesTheAdministratorConnectsAreWhat
   QTest::keyClick(tables, Qt::Key_Insert);
   EXPECT_EQ(m_asked, QStringList{QStringLiteral("Tabell")});
   ASSERT_EQ(tables->rowCount(), 1);
-  EXPECT_TRUE(tables->item(0, 0)->text().contains(QStringLiteral("FOTOKORT"))) << tables->item(0, 0)->text().toStdString();
+  EXPECT_TRUE(tables->item(0, 0)->text().contains(QStringLiteral("FOTOKORT")))
+      << tables->item(0, 0)->text().toStdString();
   EXPECT_TRUE(connectionsOf(105).filter(viewer).isEmpty());  // not before it is saved
   QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
   EXPECT_TRUE(connectionsOf(105).contains(mine + QStringLiteral("3"))) << connectionsOf(105).join(u'|').toStdString();
@@ -424,13 +435,15 @@ TEST_F(VersionControlDlgTest, TheViewersAndTablesTheAdministratorConnectsAreWhat
   const int addedRow = int(column(viewers, 0).indexOf(added));
   ASSERT_GE(addedRow, 0);
   QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
-  EXPECT_EQ(selectText(QStringLiteral("select viewer_id from oxa_metadata.app__viewer where viewer_namn = '%1'").arg(added)),
+  EXPECT_EQ(selectText(
+                QStringLiteral("select viewer_id from oxa_metadata.app__viewer where viewer_namn = '%1'").arg(added)),
             added);
   viewers->setCurrentCell(addedRow, 0);
   QTest::keyClick(viewers, Qt::Key_Delete);
   EXPECT_FALSE(column(viewers, 0).contains(added));
   QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
-  EXPECT_EQ(selectText(QStringLiteral("select count(*) from oxa_metadata.app__viewer where viewer_namn = '%1'").arg(added)),
+  EXPECT_EQ(selectText(
+                QStringLiteral("select count(*) from oxa_metadata.app__viewer where viewer_namn = '%1'").arg(added)),
             QStringLiteral("0"));
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
   // Rows go only where they can: the versions refuse.

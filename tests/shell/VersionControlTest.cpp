@@ -108,28 +108,29 @@ TEST_F(VersionControlTest, AChangedOrBadlySignedStoredFileIsRefusedAndTheOldFile
   const QByteArray sha = hash.Result();
   const QString table = QStringLiteral("oxa_metadata.app__app_versjonar");
   const QString where = QStringLiteral(" where app_id = '%1'").arg(m_name.toUpper());
-  const QByteArray foreignSignature = OXA_ModuleSignature::Sign(
-      readFile(keyFile(QStringLiteral("other-private.pem"))),
-      OXA_ModuleSignature::SignedText(QStringLiteral("app"), m_name.toUpper(), m_name, (qint64(2) << 48), v2.size(), sha));
+  const QByteArray foreignSignature =
+      OXA_ModuleSignature::Sign(readFile(keyFile(QStringLiteral("other-private.pem"))),
+                                OXA_ModuleSignature::SignedText(QStringLiteral("app"), m_name.toUpper(), m_name,
+                                                                (qint64(2) << 48), v2.size(), sha));
   const QByteArray v1Compressed = qCompress(readFile(QStringLiteral(OXA_TEST_PROBE_V1)), 9).mid(4);
   const struct {
     const char* what;
     QString sql;
   } cases[] = {
-      {"signed with another key",
-       QStringLiteral("update %1 set signatur = '\\x%2'::bytea").arg(table, QString::fromLatin1(foreignSignature.toHex()))},
+      {"signed with another key", QStringLiteral("update %1 set signatur = '\\x%2'::bytea")
+                                      .arg(table, QString::fromLatin1(foreignSignature.toHex()))},
       {"no signature", QStringLiteral("update %1 set signatur = null").arg(table)},
-      {"another file under the signature",
-       QStringLiteral("update %1 set binkode = '\\x%2'::bytea, bytes = %3")
-           .arg(table, QString::fromLatin1(v1Compressed.toHex()))
-           .arg(readFile(QStringLiteral(OXA_TEST_PROBE_V1)).size())},
-      {"a file cut short", QStringLiteral("update %1 set binkode = substring(binkode from 1 for length(binkode) / 2)").arg(table)},
+      {"another file under the signature", QStringLiteral("update %1 set binkode = '\\x%2'::bytea, bytes = %3")
+                                               .arg(table, QString::fromLatin1(v1Compressed.toHex()))
+                                               .arg(readFile(QStringLiteral(OXA_TEST_PROBE_V1)).size())},
+      {"a file cut short",
+       QStringLiteral("update %1 set binkode = substring(binkode from 1 for length(binkode) / 2)").arg(table)},
       {"the signed file under another spelling of its name",
        QStringLiteral("update oxa_metadata.app__applikasjon set app_namn = upper(app_namn)")},
       {"a stored size smaller than what the stream holds", QStringLiteral("update %1 set bytes = 1000").arg(table)},
-      {"one byte changed",
-       QStringLiteral("update %1 set binkode = set_byte(binkode, length(binkode) / 2, "
-                      "(get_byte(binkode, length(binkode) / 2) + 1) % 256)").arg(table)},
+      {"one byte changed", QStringLiteral("update %1 set binkode = set_byte(binkode, length(binkode) / 2, "
+                                          "(get_byte(binkode, length(binkode) / 2) + 1) % 256)")
+                               .arg(table)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -301,7 +302,8 @@ TEST_F(VersionControlTest, OnlyAdministratorsMayStoreVersionsButEveryUserReadsTh
   user->rollback();
   // A version kept for one role is offered to its holders only.
   adminExec(QStringLiteral("update oxa_metadata.app__app_versjonar set \"ktrl#les_rolle\" = 'OXA_ADMIN' "
-                           "where app_id = '%1'").arg(m_name.toUpper()));
+                           "where app_id = '%1'")
+                .arg(m_name.toUpper()));
   TOxaModuleVersionControl hidden;
   hidden.SetApplicationFile(programFile());
   hidden.SetSession(user.get());
@@ -333,7 +335,9 @@ TEST(VersionControlRoutines, RestartParametersLeaveOutTheLogonAndSurviveBlanks) 
       {{"oxa", "-u", "per/hemmeleg@db", "-a", "12"}, {"-a", "12"}, QStringLiteral(" -a 12")},
       {{"oxa", "/U", "per/hemmeleg@db"}, {}, QString()},
       {{"oxa", "-u", "-a", "3"}, {"-a", "3"}, QStringLiteral(" -a 3")},
-      {{"oxa", "-p", "min pakke", "x\"y"}, {"-p", "min pakke", "x\"y"}, QStringLiteral(" -p \"min pakke\" \"x\"\"\"y\"")},
+      {{"oxa", "-p", "min pakke", "x\"y"},
+       {"-p", "min pakke", "x\"y"},
+       QStringLiteral(" -p \"min pakke\" \"x\"\"\"y\"")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParametersForRestart(c.args), c.kept) << c.args.join(u' ').toStdString();
@@ -344,7 +348,8 @@ TEST(VersionControlRoutines, RestartParametersLeaveOutTheLogonAndSurviveBlanks) 
 
 TEST(VersionControlRoutines, BareFileNames) {
   for (const char* good : {"oxa", "libfoto.so", "a b.so", "x..y"}) EXPECT_TRUE(IsBareFileName(QString::fromUtf8(good)));
-  for (const char* bad : {"", ".", "..", "a/b", "/x", "a\\b", "a\nb"}) EXPECT_FALSE(IsBareFileName(QString::fromUtf8(bad)));
+  for (const char* bad : {"", ".", "..", "a/b", "/x", "a\\b", "a\nb"})
+    EXPECT_FALSE(IsBareFileName(QString::fromUtf8(bad)));
 }
 
 TEST(VersionControlRoutines, TheHandedOverLogonIsReadOnceFromItsPipe) {

@@ -198,7 +198,8 @@ TEST_F(ViewerRegistryTest, NoPackageIsLoadedFromOutsideThePackageFolder) {
   const QString source = QDir(OxaPackageDirectory()).filePath(QStringLiteral("OXATestViewer.so"));
   const QString copy = outside.filePath(QStringLiteral("OXAUTANFOR.SO"));
   ASSERT_TRUE(QFile::copy(source, copy));
-  const QString link = QDir(OxaPackageDirectory()).filePath(uniqueName(QStringLiteral("oxalenkje")) + QStringLiteral(".so"));
+  const QString link =
+      QDir(OxaPackageDirectory()).filePath(uniqueName(QStringLiteral("oxalenkje")) + QStringLiteral(".so"));
   ASSERT_TRUE(QFile::link(copy, link));
   const QString linkKey = QFileInfo(link).fileName().toUpper();
   connectViewer(201, QStringLiteral("TOxaTestViewerB"), copy, 0);
@@ -253,10 +254,14 @@ TEST_F(ViewerRegistryTest, ASearchWindowShowsItsFocusedObjectInThePackagesViewer
   w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view()->setFocus();
   QTest::keyClick(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view(), Qt::Key_Down);
   ASSERT_TRUE(waitUntil([&] { return !viewer->property("viewedKeys").toStringList().isEmpty(); }));
-  const int keyColumn = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("TING_ID"));
+  const int keyColumn =
+      w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->findColumnByField(QStringLiteral("TING_ID"));
   ASSERT_GE(keyColumn, 0);
-  EXPECT_EQ(viewer->property("viewedKeys").toStringList().last(), w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->cellText(keyColumn, w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->focusedRecord()));
-  EXPECT_NE(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->focusedRecord(), order[0]) << "the row moved";
+  EXPECT_EQ(viewer->property("viewedKeys").toStringList().last(),
+            w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))
+                ->cellText(keyColumn, w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->focusedRecord()));
+  EXPECT_NE(w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->focusedRecord(), order[0])
+      << "the row moved";
 }
 
 TEST_F(ViewerRegistryTest, AfterAReloadTheTablesKeepTheirViewers) {
@@ -272,8 +277,9 @@ TEST_F(ViewerRegistryTest, AfterAReloadTheTablesKeepTheirViewers) {
 
 TEST_F(ViewerRegistryTest, EverySessionOfTheProgramGetsTheUsersLanguage) {
   const QLocale before;
-  for (const auto& [language, name] : {std::pair{QLocale::NorwegianBokmal, "NORWEGIAN"}, std::pair{QLocale::English, "ENGLISH"},
-                                       std::pair{QLocale::Swedish, "SWEDISH"}}) {
+  for (const auto& [language, name] :
+       {std::pair{QLocale::NorwegianBokmal, "NORWEGIAN"}, std::pair{QLocale::English, "ENGLISH"},
+        std::pair{QLocale::Swedish, "SWEDISH"}}) {
     QLocale::setDefault(QLocale(language));
     std::unique_ptr<db::Session> clone = module->NewSession();
     ASSERT_TRUE(clone->isConnected());
@@ -360,10 +366,8 @@ TEST_F(ViewerRegistryTest, DISABLED_EndsWithAViewerOfThePackage) {
   connectViewer(302, QStringLiteral("TOxaTestViewerA"), kPackage, -1);
   module->LoadTableViewerConnections();
   ASSERT_EQ(viewerClass(viewerFor(302)), QStringLiteral("TOxaTestViewerA"));
-  if (qEnvironmentVariable("OXA_PACKAGE_END") == QStringLiteral("open"))
-    g_viewerLeftOpen = made.back().release();
-  else
-    made.clear();
+  if (qEnvironmentVariable("OXA_PACKAGE_END") == QStringLiteral("open")) g_viewerLeftOpen = made.back().release();
+  else made.clear();
 }
 
 // The administrator registers a package file in the version window: the file's version and the
@@ -404,13 +408,16 @@ TEST_F(PackageRegistrationTest, TheRegisteredViewersAreThereAndGiveTheirTableThe
                             "'TOxaRegistreringB')")
           << QStringLiteral("delete from oxa_metadata.app__pakke where pakke_id = '%1'").arg(package);
   // The second viewer was stored before, with a priority of its own.
-  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('TOxaRegistreringB', 7)"));
+  adminExec(
+      QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('TOxaRegistreringB', 7)"));
 
   registerFromWindow(QStringLiteral("OXARegistreringTest.so"));
   EXPECT_EQ(messages, QStringList{QStringLiteral("Registrering av moduler er utført")});
-  EXPECT_EQ(adminValue(QStringLiteral("select reg_prosedyre || ' ' || katalog || ' ' || (select string_agg(versjon::text, ',') "
-                                      "from oxa_metadata.app__pakke_versjonar v where v.pakke_id = p.pakke_id) "
-                                      "from oxa_metadata.app__pakke p where pakke_id = '%1'").arg(package)),
+  EXPECT_EQ(adminValue(QStringLiteral(
+                           "select reg_prosedyre || ' ' || katalog || ' ' || (select string_agg(versjon::text, ',') "
+                           "from oxa_metadata.app__pakke_versjonar v where v.pakke_id = p.pakke_id) "
+                           "from oxa_metadata.app__pakke p where pakke_id = '%1'")
+                           .arg(package)),
             QStringLiteral("RegisterPackage {app} %1").arg(qint64(1) << 48));
   EXPECT_EQ(adminValue(QStringLiteral("select string_agg(v.viewer_id || ' ' || v.prioritet || ' ' || "
                                       "coalesce(p.pakke_id, '-'), ', ' order by v.viewer_id) "
@@ -435,12 +442,15 @@ TEST_F(PackageRegistrationTest, APackageWhoseViewersCannotBeStoredLeavesNothingA
 
   registerFromWindow(QStringLiteral("OXARegistreringFeil.so"));
   ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
-  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Kan ikke registrere framvisarane i pakken [OXARegistreringFeil.so]: ")))
+  EXPECT_TRUE(
+      messages[0].startsWith(QStringLiteral("Kan ikke registrere framvisarane i pakken [OXARegistreringFeil.so]: ")))
       << messages[0].toStdString();
-  EXPECT_EQ(adminValue(QStringLiteral("select (select count(*) from oxa_metadata.app__pakke where pakke_id = '%1') + "
-                                      "(select count(*) from oxa_metadata.app__pakke_versjonar where pakke_id = '%1') + "
-                                      "(select count(*) from oxa_metadata.app__viewer where viewer_namn like "
-                                      "'TOxaRegistreringFeil%')").arg(package)),
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select (select count(*) from oxa_metadata.app__pakke where pakke_id = '%1') + "
+                               "(select count(*) from oxa_metadata.app__pakke_versjonar where pakke_id = '%1') + "
+                               "(select count(*) from oxa_metadata.app__viewer where viewer_namn like "
+                               "'TOxaRegistreringFeil%')")
+                    .arg(package)),
             QStringLiteral("0"));
 }
 

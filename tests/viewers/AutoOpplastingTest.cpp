@@ -79,7 +79,8 @@ struct UploadDemo {
     services = CreateDBServices(session.get(), false);
     verk = controller->GetMetaData()->FindTableByID(204);
     fotokort = controller->GetMetaData()->FindTableByID(105);
-    for (const char* sub : {"raw", "fremkalt", "overfort", "program"}) QDir(dir.path()).mkpath(QString::fromLatin1(sub));
+    for (const char* sub : {"raw", "fremkalt", "overfort", "program"})
+      QDir(dir.path()).mkpath(QString::fromLatin1(sub));
   }
   ~UploadDemo() {
     SetDialogResponder({});
@@ -126,29 +127,32 @@ struct UploadDemo {
   // The objects of kunst.verk a file of that name was filed on, and whether its content and raw
   // original are the given bytes.
   static QString filedAs(const QString& path) {
-    return adminValue(QStringLiteral(
-                          "select string_agg(o.rad_id || ':' || md5((f.bilde).content) || ':' || "
-                          "coalesce(md5(k.innhald), '-') || ':' || (f.relasjon_id is null) || ':' || o.relasjon_id, ',') "
-                          "from oxa_felles.media_fil f "
-                          "join oxa_felles.mediagruppe_enhet e on e.mediakort_tabell_id = f.mediakort_tabell_id "
-                          " and e.mediakort_id = f.mediakort_id "
-                          "join oxa_felles.mediagruppe_eksterntobjekt o on o.mediagruppe_enhet_id = e.mediagruppe_enhet_id "
-                          " and o.tabell_id = 204 "
-                          "left join oxa_felles.media_kjelde k on k.mediafil_id = f.mediafil_id and k.format_id = 1 "
-                          "where f.orig_filnamn = '%1'")
-                          .arg(path));
+    return adminValue(
+        QStringLiteral(
+            "select string_agg(o.rad_id || ':' || md5((f.bilde).content) || ':' || "
+            "coalesce(md5(k.innhald), '-') || ':' || (f.relasjon_id is null) || ':' || o.relasjon_id, ',') "
+            "from oxa_felles.media_fil f "
+            "join oxa_felles.mediagruppe_enhet e on e.mediakort_tabell_id = f.mediakort_tabell_id "
+            " and e.mediakort_id = f.mediakort_id "
+            "join oxa_felles.mediagruppe_eksterntobjekt o on o.mediagruppe_enhet_id = e.mediagruppe_enhet_id "
+            " and o.tabell_id = 204 "
+            "left join oxa_felles.media_kjelde k on k.mediafil_id = f.mediafil_id and k.format_id = 1 "
+            "where f.orig_filnamn = '%1'")
+            .arg(path));
   }
   static int rowsOf(const QString& path) {
-    return adminValue(QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'").arg(path)).toInt();
+    return adminValue(QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'").arg(path))
+        .toInt();
   }
   // Files of the media folder of the photo cards that hold these bytes: left behind.
   static int serverCopies(const QByteArray& bytes) {
-    return adminValue(QStringLiteral(
-                          "select count(*) from oxa_felles.media_format m, "
-                          "lateral (select m.mappe || '/' || current_database() || '/105' d) p, "
-                          "lateral pg_ls_dir(p.d, true, false) f "
-                          "where m.format_id = 1 and md5(pg_read_binary_file(p.d || '/' || f, 0, 100000000, true)) = '%1'")
-                          .arg(md5(bytes)))
+    return adminValue(
+               QStringLiteral(
+                   "select count(*) from oxa_felles.media_format m, "
+                   "lateral (select m.mappe || '/' || current_database() || '/105' d) p, "
+                   "lateral pg_ls_dir(p.d, true, false) f "
+                   "where m.format_id = 1 and md5(pg_read_binary_file(p.d || '/' || f, 0, 100000000, true)) = '%1'")
+                   .arg(md5(bytes)))
         .toInt();
   }
   static QString logText(IOxaMediaAutoOpplasting& o) {
@@ -217,11 +221,14 @@ TEST(AutoOpplastingSetup, TheSetUpIsStoredPerUserTableAndViewerAndReadBack) {
   o->Lagre();
   // No commit of its own: the row goes with the window's next commit.
   EXPECT_TRUE(demo.session->inTransaction());
-  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_metadata.autoopplasting_oppsett where viewer_id = '%1'").arg(viewer)),
+  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_metadata.autoopplasting_oppsett where viewer_id = '%1'")
+                           .arg(viewer)),
             u"0");
   demo.services->Commit();
-  EXPECT_EQ(adminValue(QStringLiteral("select usr || ' ' || tabell_id || ' ' || mediakort_tabell_id || ' ' || relasjon_id "
-                                      "from oxa_metadata.autoopplasting_oppsett where viewer_id = '%1'").arg(viewer)),
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select usr || ' ' || tabell_id || ' ' || mediakort_tabell_id || ' ' || relasjon_id "
+                               "from oxa_metadata.autoopplasting_oppsett where viewer_id = '%1'")
+                    .arg(viewer)),
             QStringLiteral("REGISTRATOR 204 105 2"));
 
   auto again = std::make_shared<TOxaMediaAutoOpplasting>(demo.services, viewer, nullptr, demo.verk);
@@ -246,7 +253,8 @@ TEST(AutoOpplastingSetup, TheSetUpIsStoredPerUserTableAndViewerAndReadBack) {
   base.SetDBServices(demo.services);
   EXPECT_THROW(base.GET_AUTOOPPLASTING_OPPSETT(QStringLiteral("ADMINISTRATOR"), 204, viewer), Exception);
   EXPECT_THROW(base.SET_AUTOOPPLASTING_OPPSETT(QStringLiteral("ADMINISTRATOR"), 204, {}, viewer), Exception);
-  EXPECT_FALSE(base.GET_AUTOOPPLASTING_OPPSETT(QStringLiteral("registrator"), 204, viewer + u'3')->FREMKALTE_MAPPE.isValid())
+  EXPECT_FALSE(
+      base.GET_AUTOOPPLASTING_OPPSETT(QStringLiteral("registrator"), 204, viewer + u'3')->FREMKALTE_MAPPE.isValid())
       << "a missing row reads as nulls";
   demo.services->Rollback();
 }
@@ -260,13 +268,17 @@ TEST(AutoOpplastingSetup, ReadinessSaysWhatIsMissing) {
     QString message;
   };
   const Case cases[] = {
-      {false, true, true, QStringLiteral("Både fremkallings, overføring og raw-sti må settes før man kan auto-opplaste bilder")},
-      {true, false, true, QStringLiteral("Den tilhørende mediakort-typen må velges i oppsettet før man kan auto-opplaste bilder")},
-      {true, true, false, QStringLiteral("Foreløpig er systemet slik at man kun kan auto-opplaste til samlingsobjekter")},
+      {false, true, true,
+       QStringLiteral("Både fremkallings, overføring og raw-sti må settes før man kan auto-opplaste bilder")},
+      {true, false, true,
+       QStringLiteral("Den tilhørende mediakort-typen må velges i oppsettet før man kan auto-opplaste bilder")},
+      {true, true, false,
+       QStringLiteral("Foreløpig er systemet slik at man kun kan auto-opplaste til samlingsobjekter")},
       {true, true, true, QString()},
   };
   for (const Case& c : cases) {
-    auto o = std::make_shared<TOxaMediaAutoOpplasting>(demo.services, QStringLiteral("TV"), c.mediakort ? demo.fotokort : nullptr,
+    auto o = std::make_shared<TOxaMediaAutoOpplasting>(demo.services, QStringLiteral("TV"),
+                                                       c.mediakort ? demo.fotokort : nullptr,
                                                        c.samlingsobjekt ? demo.verk : nullptr);
     if (c.folders) {
       o->SetFremkalteMappe(QStringLiteral("/a"));
@@ -287,13 +299,14 @@ TEST(AutoOpplastingSetup, TheDevelopingProgramStartsOnlyWhenItIsAnExecutableFile
   const QString marker = demo.sub("program") + QStringLiteral("/startet");
   const QString program = demo.sub("program") + QStringLiteral("/fremkall; touch ") + marker;
   for (const QString& path : QStringList{QString(), demo.sub("program") + QStringLiteral("/finst_ikkje"), notExecutable,
-                              demo.sub("program"), program}) {
+                                         demo.sub("program"), program}) {
     o->SetFremkallingsprogram(path);
     try {
       o->StartFremkallingsprogram();
       ADD_FAILURE() << "started: " << path.toStdString();
     } catch (const Exception& e) {
-      EXPECT_EQ(e.message(), QStringLiteral("Du må først fortelle systemet hvor Capture One applikasjonen befinner seg."));
+      EXPECT_EQ(e.message(),
+                QStringLiteral("Du må først fortelle systemet hvor Capture One applikasjonen befinner seg."));
     }
   }
   EXPECT_FALSE(QFileInfo::exists(marker)) << "a path is never read by a shell";
@@ -315,26 +328,29 @@ TEST(AutoOpplasting, AFileWrittenSlowlyIsTakenOnlyWhenWholeAndGoesToTheObjectSho
 
   HostViewer host;
   host.current = shownFirst;
-  auto listener = std::dynamic_pointer_cast<TOxaPhotoDevelopDirectoryListener>(o->LagKatalogLytter(&host, false, nullptr));
+  auto listener = std::dynamic_pointer_cast<TOxaPhotoDevelopDirectoryListener>(
+      o->LagKatalogLytter(&host, false, nullptr));
   ASSERT_NE(listener, nullptr);
   // Short enough that the pauses of the program alone would let a half file through.
   listener->SetStilleTid(60);
   const QString developed = demo.sub("fremkalt") + u'/' + stem + QStringLiteral(".tif");
   QStringList overfort;
-  QObject::connect(static_cast<TOxaAutoOpplastingSignaler*>(listener->Signaler()), &TOxaAutoOpplastingSignaler::Overfort,
+  QObject::connect(static_cast<TOxaAutoOpplastingSignaler*>(listener->Signaler()),
+                   &TOxaAutoOpplastingSignaler::Overfort,
                    [&](const QString& file, const QString& id) { overfort << file + u'>' + id; });
   // At every scan: while the file is not whole, nothing of it is in the database.
   int scansWhileHalf = 0;
   bool takenHalf = false;
-  QObject::connect(static_cast<TOxaAutoOpplastingSignaler*>(listener->Signaler()), &TOxaAutoOpplastingSignaler::Sjekket, [&] {
-    const qint64 size = QFileInfo(developed).size();
-    if (QFileInfo::exists(developed) && size < tiff.size()) {
-      ++scansWhileHalf;
-      if (UploadDemo::rowsOf(developed) > 0) takenHalf = true;
-      // The photographer moves on to the next object while the program still writes.
-      if (scansWhileHalf == 2) host.current = shownLater;
-    }
-  });
+  QObject::connect(static_cast<TOxaAutoOpplastingSignaler*>(listener->Signaler()), &TOxaAutoOpplastingSignaler::Sjekket,
+                   [&] {
+                     const qint64 size = QFileInfo(developed).size();
+                     if (QFileInfo::exists(developed) && size < tiff.size()) {
+                       ++scansWhileHalf;
+                       if (UploadDemo::rowsOf(developed) > 0) takenHalf = true;
+                       // The photographer moves on to the next object while the program still writes.
+                       if (scansWhileHalf == 2) host.current = shownLater;
+                     }
+                   });
 
   o->StartFremkallingsprogram();
   ASSERT_TRUE(waitUntil([&] { return !overfort.isEmpty(); }, 60000)) << UploadDemo::logText(*o).toStdString();
@@ -344,11 +360,13 @@ TEST(AutoOpplasting, AFileWrittenSlowlyIsTakenOnlyWhenWholeAndGoesToTheObjectSho
   EXPECT_EQ(UploadDemo::filedAs(developed), QString(shownFirst + u':' + UploadDemo::md5(tiff) + u':' +
                                                     UploadDemo::md5(raw) + QStringLiteral(":true:2")));
   EXPECT_FALSE(QFileInfo::exists(developed));
-  EXPECT_EQ(UploadDemo::md5(fileBytes(demo.sub("overfort") + u'/' + stem + QStringLiteral(".tif"))), UploadDemo::md5(tiff));
+  EXPECT_EQ(UploadDemo::md5(fileBytes(demo.sub("overfort") + u'/' + stem + QStringLiteral(".tif"))),
+            UploadDemo::md5(tiff));
   EXPECT_EQ(host.refreshed, 0) << "the viewer shows another object now";
   const QString log = UploadDemo::logText(*o);
   EXPECT_TRUE(log.contains(QStringLiteral("<Laster opp: ") + developed + u'>')) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("   Ferdig overført\n   Lagt på objekt: ") + shownFirst)) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("   Ferdig overført\n   Lagt på objekt: ") + shownFirst))
+      << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("</Laster opp: ") + developed + u'>')) << log.toStdString();
   EXPECT_FALSE(demo.session->inTransaction()) << "the viewer's session is not used";
   EXPECT_EQ(UploadDemo::serverCopies(tiff) + UploadDemo::serverCopies(raw), 0);
@@ -376,10 +394,12 @@ TEST(AutoOpplasting, AFailedTransferIsRolledBackAndTheFileIsBackInTheDevelopedFo
     if (c.blockedTarget) {
       QDir(demo.sub("overfort")).mkpath(stem + QStringLiteral(".tif/opptatt"));
     }
-    auto listener = std::dynamic_pointer_cast<TOxaPhotoDevelopDirectoryListener>(o->LagKatalogLytter(&host, false, nullptr));
+    auto listener = std::dynamic_pointer_cast<TOxaPhotoDevelopDirectoryListener>(
+        o->LagKatalogLytter(&host, false, nullptr));
     listener->SetStilleTid(60);
     QStringList failed;
-    QObject::connect(static_cast<TOxaAutoOpplastingSignaler*>(listener->Signaler()), &TOxaAutoOpplastingSignaler::Feilet,
+    QObject::connect(static_cast<TOxaAutoOpplastingSignaler*>(listener->Signaler()),
+                     &TOxaAutoOpplastingSignaler::Feilet,
                      [&](const QString& file, const QString& message) { failed << file + u'|' + message; });
     UploadDemo::write(developed, tiff);
     ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }, 60000)) << UploadDemo::logText(*o).toStdString();
@@ -405,7 +425,8 @@ TEST(AutoOpplasting, NothingIsScannedWithoutAnObjectAndAMissingRawFileIsLoggedOn
   const QString stem = uniqueName(QStringLiteral("UTAN"));
   const QString developed = demo.sub("fremkalt") + u'/' + stem + QStringLiteral(".tif");
   UploadDemo::write(developed, demo.tiff(7));
-  auto listener = std::dynamic_pointer_cast<TOxaPhotoDevelopDirectoryListener>(o->LagKatalogLytter(&host, false, nullptr));
+  auto listener = std::dynamic_pointer_cast<TOxaPhotoDevelopDirectoryListener>(
+      o->LagKatalogLytter(&host, false, nullptr));
   listener->SetStilleTid(30);
   QSignalSpy scans(listener->Signaler(), SIGNAL(Sjekket()));
   ASSERT_TRUE(waitUntil([&] { return scans.count() >= 1; }));
@@ -418,7 +439,9 @@ TEST(AutoOpplasting, NothingIsScannedWithoutAnObjectAndAMissingRawFileIsLoggedOn
   host.current = demo.newWork();
   listener->CheckDevelopedFiles();
   const QString rawPath = demo.sub("raw") + u'/' + stem + QStringLiteral(".tif");
-  ASSERT_TRUE(waitUntil([&] { return UploadDemo::logText(*o).contains(QStringLiteral("Fant ikke tilhørende raw-fil")); }, 30000));
+  ASSERT_TRUE(
+      waitUntil([&] { return UploadDemo::logText(*o).contains(QStringLiteral("Fant ikke tilhørende raw-fil")); },
+                30000));
   const int before = int(scans.count());
   ASSERT_TRUE(waitUntil([&] { return scans.count() >= before + 3; }, 30000));
   EXPECT_EQ(UploadDemo::logText(*o).count(QStringLiteral("Fant ikke tilhørende raw-fil: ") + rawPath +
@@ -428,7 +451,8 @@ TEST(AutoOpplasting, NothingIsScannedWithoutAnObjectAndAMissingRawFileIsLoggedOn
   EXPECT_EQ(UploadDemo::rowsOf(developed), 0);
   // The raw file comes: the picture goes in.
   UploadDemo::write(rawPath, "RAW");
-  ASSERT_TRUE(waitUntil([&] { return UploadDemo::rowsOf(developed) == 1; }, 30000)) << UploadDemo::logText(*o).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return UploadDemo::rowsOf(developed) == 1; }, 30000))
+      << UploadDemo::logText(*o).toStdString();
   EXPECT_EQ(host.refreshed, 1);
 }
 
@@ -481,8 +505,9 @@ TEST(AutoOpplastingDialogs, TheSettingsDialogShowsTheProgramAndStoresWhatTheUser
     shown = true;
     d.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
-    EXPECT_TRUE(d.findChild<QLabel*>(QStringLiteral("lblProgramStatus"))->text().startsWith(
-        QStringLiteral("Programmet finnes ikke eller kan ikke startes")));
+    EXPECT_TRUE(d.findChild<QLabel*>(QStringLiteral("lblProgramStatus"))
+                    ->text()
+                    .startsWith(QStringLiteral("Programmet finnes ikke eller kan ikke startes")));
     EXPECT_FALSE(d.findChild<QGroupBox*>(QStringLiteral("grpMediakort"))->isHidden());
     EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("txtRelasjon"))->text(), QStringLiteral("Detalj"));
     EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("txtMediakort"))->text(), QStringLiteral("Fotokort"));

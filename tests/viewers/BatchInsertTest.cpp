@@ -62,17 +62,19 @@ void writeTiff(const QString& path, int pages) {
     const quint32 pixel = ifd + ifdSize;
     const quint32 next = p + 1 < pages ? ifd + ifdSize + 2 : 0;
     out << quint16(9);
-    auto shortEntry = [&](quint16 tag, quint16 value) { out << tag << quint16(3) << quint32(1) << value << quint16(0); };
+    auto shortEntry = [&](quint16 tag, quint16 value) {
+      out << tag << quint16(3) << quint32(1) << value << quint16(0);
+    };
     auto longEntry = [&](quint16 tag, quint32 value) { out << tag << quint16(4) << quint32(1) << value; };
-    shortEntry(256, 1);      // width
-    shortEntry(257, 1);      // height
-    shortEntry(258, 8);      // bits per sample
-    shortEntry(259, 1);      // no compression
-    shortEntry(262, 1);      // black is zero
-    longEntry(273, pixel);   // strip offset
-    shortEntry(277, 1);      // samples per pixel
-    shortEntry(278, 1);      // rows per strip
-    longEntry(279, 1);       // strip bytes
+    shortEntry(256, 1);     // width
+    shortEntry(257, 1);     // height
+    shortEntry(258, 8);     // bits per sample
+    shortEntry(259, 1);     // no compression
+    shortEntry(262, 1);     // black is zero
+    longEntry(273, pixel);  // strip offset
+    shortEntry(277, 1);     // samples per pixel
+    shortEntry(278, 1);     // rows per strip
+    longEntry(279, 1);      // strip bytes
     out << next;
     out << quint8(0x80) << quint8(0);
   }
@@ -82,12 +84,13 @@ void writeTiff(const QString& path, int pages) {
 // no registration took, left behind.
 int serverCopiesOf(const QString& localPath) {
   const QByteArray md5 = QCryptographicHash::hash(fileBytes(localPath), QCryptographicHash::Md5).toHex();
-  return adminValue(QStringLiteral(
-                        "select count(*) from oxa_felles.media_format m, "
-                        "lateral (select m.mappe || '/' || current_database() || '/105' d) p, "
-                        "lateral pg_ls_dir(p.d, true, false) f "
-                        "where m.format_id = 1 and md5(pg_read_binary_file(p.d || '/' || f, 0, 100000000, true)) = '%1'")
-                        .arg(QString::fromLatin1(md5)))
+  return adminValue(
+             QStringLiteral(
+                 "select count(*) from oxa_felles.media_format m, "
+                 "lateral (select m.mappe || '/' || current_database() || '/105' d) p, "
+                 "lateral pg_ls_dir(p.d, true, false) f "
+                 "where m.format_id = 1 and md5(pg_read_binary_file(p.d || '/' || f, 0, 100000000, true)) = '%1'")
+                 .arg(QString::fromLatin1(md5)))
       .toInt();
 }
 
@@ -98,9 +101,10 @@ struct BatchDemo : MediaDemo {
     return jpegFile(uniqueName(stem) + QStringLiteral(".jpg"), 3000, seed);
   }
   static QString cardsOf(const QString& path) {
-    return adminValue(QStringLiteral("select string_agg(mediakort_id::text, ',' order by mediakort_id) "
-                                     "from oxa_felles.media_fil where mediakort_tabell_id = 105 and orig_filnamn = '%1'")
-                          .arg(path));
+    return adminValue(
+        QStringLiteral("select string_agg(mediakort_id::text, ',' order by mediakort_id) "
+                       "from oxa_felles.media_fil where mediakort_tabell_id = 105 and orig_filnamn = '%1'")
+            .arg(path));
   }
   static int count(const QString& sql) { return adminValue(sql).toInt(); }
   TBildeInnleggingMaal fotokort() {
@@ -166,8 +170,9 @@ TEST(BatchInsert, EachFileBecomesANewCardWithTheProcessString) {
   EXPECT_EQ(result.antallEksisterendeKort, 0);
   EXPECT_TRUE(result.lukk());
   EXPECT_TRUE(demo.svar.questions.isEmpty());
-  EXPECT_EQ(demo.svar.messages, QStringList{QStringLiteral("Antall nye kort opprettet: 3") + kCrLf +
-                                            QStringLiteral("Antall bilder lastet inn på allerede eksisterende kort: 0")});
+  EXPECT_EQ(demo.svar.messages,
+            QStringList{QStringLiteral("Antall nye kort opprettet: 3") + kCrLf +
+                        QStringLiteral("Antall bilder lastet inn på allerede eksisterende kort: 0")});
   EXPECT_EQ(demo.svar.progress, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
   EXPECT_EQ(demo.svar.trace, QStringList{QStringLiteral("XML-skript: ") + kCrLf + kProsess});
   // Committed, each on a card of its own, with the process string and the relation of the table.
@@ -176,7 +181,8 @@ TEST(BatchInsert, EachFileBecomesANewCardWithTheProcessString) {
     ASSERT_FALSE(card.isEmpty()) << path.toStdString();
     EXPECT_FALSE(card.contains(QLatin1Char(',')));
     EXPECT_EQ(adminValue(QStringLiteral("select prosess_string || '|' || relasjon_id from oxa_felles.media_fil "
-                                        "where orig_filnamn = '%1'").arg(path)),
+                                        "where orig_filnamn = '%1'")
+                             .arg(path)),
               kProsess + QStringLiteral("|10"));
   }
   EXPECT_FALSE(demo.session->inTransaction());
@@ -195,15 +201,17 @@ TEST(BatchInsert, WithContinueOnErrorTheBadFilesAreReportedAndTheOthersUploaded)
   EXPECT_FALSE(result.lukk());
   EXPECT_EQ(result.feilmeldinger,
             QStringLiteral("Problem med å laste opp filen: ") + tiff + kCrLf +
-                QStringLiteral("EEnkeltBildeProblem: Bildet inneholder multiple (3) tif-sider. Dette støttes ikke av systemet.") +
+                QStringLiteral(
+                    "EEnkeltBildeProblem: Bildet inneholder multiple (3) tif-sider. Dette støttes ikke av systemet.") +
                 kCrLf + QStringLiteral("Denne filen hoppes over.") + kCrLf +
                 QStringLiteral("Problem med å laste opp filen: ") + missing + kCrLf +
                 QStringLiteral("EEnkeltBildeProblem: Finner ikke filen: ") + missing + kCrLf +
                 QStringLiteral("Denne filen hoppes over.") + kCrLf);
   // No message box per file; the summary and the pointer to the error tab at the end.
   ASSERT_EQ(demo.svar.messages.size(), 2);
-  EXPECT_EQ(demo.svar.messages.at(1), QStringLiteral("Problemer med å laste opp 2 bilde(r).") + kCrLf + kCrLf +
-                                          QStringLiteral("Trykk på fliken 'Feilmeldinger' for å se hvilke som ikke gikk."));
+  EXPECT_EQ(demo.svar.messages.at(1),
+            QStringLiteral("Problemer med å laste opp 2 bilde(r).") + kCrLf + kCrLf +
+                QStringLiteral("Trykk på fliken 'Feilmeldinger' for å se hvilke som ikke gikk."));
   EXPECT_EQ(demo.svar.progress.last(), qMakePair(4, 4));
   EXPECT_FALSE(BatchDemo::cardsOf(good2).isEmpty());
   EXPECT_TRUE(BatchDemo::cardsOf(tiff).isEmpty());
@@ -246,8 +254,8 @@ TEST(BatchInsert, ADatabaseErrorRollsBackThatFileOnly) {
 }
 
 TEST(BatchInsert, FilesOnCardsAlreadyAreMatchedByNameWhenTheUserSaysYes) {
-  for (const auto answer : {IBildeInnleggingSvar::Svar::Ja, IBildeInnleggingSvar::Svar::Nei,
-                            IBildeInnleggingSvar::Svar::Avbryt}) {
+  for (const auto answer :
+       {IBildeInnleggingSvar::Svar::Ja, IBildeInnleggingSvar::Svar::Nei, IBildeInnleggingSvar::Svar::Avbryt}) {
     BatchDemo demo;
     const QString known = demo.picture(QStringLiteral("kjend"));
     Bruker first;
@@ -260,8 +268,8 @@ TEST(BatchInsert, FilesOnCardsAlreadyAreMatchedByNameWhenTheUserSaysYes) {
     const auto result = demo.run.LeggInnBilder({fresh, known}, kProsess, demo.fotokort(), false, demo.svar);
     ASSERT_EQ(demo.svar.questions.size(), 1);
     EXPECT_EQ(demo.svar.questions.first(),
-              QStringLiteral("Filen: ") + known + QStringLiteral(" (og muligens andre) er tilknyttet eksisterende kort.") +
-                  kCrLf + kCrLf +
+              QStringLiteral("Filen: ") + known +
+                  QStringLiteral(" (og muligens andre) er tilknyttet eksisterende kort.") + kCrLf + kCrLf +
                   QStringLiteral("Ønsker du å forsøke å laste inn bilder på eksisterende kort der det er "
                                  "overenstemmelse med filnavnet (istedet for utelukkende å opprette nye kort)?"));
     if (answer == IBildeInnleggingSvar::Svar::Avbryt) {
@@ -317,12 +325,15 @@ TEST(BatchInsert, PicturesOfCollectionObjectsMakeTheObjectsAndLinkThemInTheRelat
   EXPECT_EQ(result.antallNyeKort, 2);
   EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from kunst.verk where tittel = '%1'").arg(title)), 2);
   for (const QString& path : files) {
-    EXPECT_EQ(adminValue(QStringLiteral(
-                  "select o.relasjon_id || ' ' || (v.tittel = '%2') from oxa_felles.media_fil f "
-                  "join oxa_felles.mediagruppe_enhet e on e.mediakort_tabell_id = f.mediakort_tabell_id and e.mediakort_id = f.mediakort_id "
-                  "join oxa_felles.mediagruppe_eksterntobjekt o on o.mediagruppe_enhet_id = e.mediagruppe_enhet_id and o.tabell_id = 204 "
-                  "join kunst.verk v on v.verk_id = o.rad_id where f.orig_filnamn = '%1'").arg(path, title)),
-              QStringLiteral("7 true"));
+    EXPECT_EQ(
+        adminValue(
+            QStringLiteral(
+                "select o.relasjon_id || ' ' || (v.tittel = '%2') from oxa_felles.media_fil f "
+                "join oxa_felles.mediagruppe_enhet e on e.mediakort_tabell_id = f.mediakort_tabell_id and e.mediakort_id = f.mediakort_id "
+                "join oxa_felles.mediagruppe_eksterntobjekt o on o.mediagruppe_enhet_id = e.mediagruppe_enhet_id and o.tabell_id = 204 "
+                "join kunst.verk v on v.verk_id = o.rad_id where f.orig_filnamn = '%1'")
+                .arg(path, title)),
+        QStringLiteral("7 true"));
   }
 }
 
@@ -350,10 +361,12 @@ TEST(BatchInsert, AnEmptyListUploadsAndCommitsNothing) {
   demo.services->ExecuteSQL(QStringLiteral("insert into felles__person (navn) values ('%1')").arg(marker));
   const auto result = demo.run.LeggInnBilder({}, kProsess, demo.fotokort(), false, demo.svar);
   EXPECT_TRUE(result.lukk());
-  EXPECT_EQ(demo.svar.messages, QStringList{QStringLiteral("Antall nye kort opprettet: 0") + kCrLf +
-                                            QStringLiteral("Antall bilder lastet inn på allerede eksisterende kort: 0")});
+  EXPECT_EQ(demo.svar.messages,
+            QStringList{QStringLiteral("Antall nye kort opprettet: 0") + kCrLf +
+                        QStringLiteral("Antall bilder lastet inn på allerede eksisterende kort: 0")});
   EXPECT_TRUE(demo.svar.progress.isEmpty());
-  EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from oxa_felles.person where navn = '%1'").arg(marker)), 0);
+  EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from oxa_felles.person where navn = '%1'").arg(marker)),
+            0);
   EXPECT_TRUE(demo.session->inTransaction());
   demo.services->Rollback();
 }
@@ -361,7 +374,8 @@ TEST(BatchInsert, AnEmptyListUploadsAndCommitsNothing) {
 TEST(BatchInsert, TheMatchCheckTakesOnlyCardsAboveZero) {
   BatchDemo demo;
   // The package answers 0 for a name on no card: that is no card to load onto.
-  EXPECT_TRUE(demo.run.FinnKortMedFilnavn(105, demo.dir.filePath(uniqueName(QStringLiteral("ingen")) + ".jpg")).isEmpty());
+  EXPECT_TRUE(
+      demo.run.FinnKortMedFilnavn(105, demo.dir.filePath(uniqueName(QStringLiteral("ingen")) + ".jpg")).isEmpty());
 }
 
 TEST(BatchInsertWithoutFiles, CardsAreMadeForPicturesStillToComeAllCommittedTogether) {
@@ -499,11 +513,13 @@ TEST(BatchInsertJob, AFolderWithABrokenFileAndAMultiPageTiffIsStoppedAndContinue
   const auto first = job.Resultat();
   EXPECT_TRUE(first.stoppet);
   EXPECT_EQ(first.lastetOpp, (QStringList{folder.good[0], folder.good[1]}));
-  EXPECT_EQ(first.gjenstaar, (QStringList{folder.broken, folder.good[2], folder.multiPage, folder.good[3], folder.good[4]}));
+  EXPECT_EQ(first.gjenstaar,
+            (QStringList{folder.broken, folder.good[2], folder.multiPage, folder.good[3], folder.good[4]}));
   EXPECT_EQ(first.antallFeil, 1);
   EXPECT_EQ(first.antallNyeKort, 2);
-  EXPECT_TRUE(first.feilmeldinger.startsWith(QStringLiteral("Problem med å laste opp filen: ") + folder.broken + kCrLf +
-                                             QStringLiteral("EEnkeltBildeProblem: Ukjent/ikke støttet bildeformat på filen: ")));
+  EXPECT_TRUE(first.feilmeldinger.startsWith(
+      QStringLiteral("Problem med å laste opp filen: ") + folder.broken + kCrLf +
+      QStringLiteral("EEnkeltBildeProblem: Ukjent/ikke støttet bildeformat på filen: ")));
   ASSERT_FALSE(progress.isEmpty());
   EXPECT_EQ(progress.last(), qMakePair(qint64(3), qint64(7)));
   for (const QString& f : first.gjenstaar) EXPECT_TRUE(BatchDemo::cardsOf(f).isEmpty()) << f.toStdString();
@@ -536,7 +552,8 @@ TEST(BatchInsertJob, AFolderWithABrokenFileAndAMultiPageTiffIsStoppedAndContinue
   EXPECT_TRUE(BatchDemo::cardsOf(folder.broken).isEmpty());
   EXPECT_TRUE(BatchDemo::cardsOf(folder.multiPage).isEmpty());
   EXPECT_EQ(serverCopiesOf(folder.broken) + serverCopiesOf(folder.multiPage), 0);
-  EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from oxa_felles.person where navn = '%1'").arg(marker)), 0);
+  EXPECT_EQ(BatchDemo::count(QStringLiteral("select count(*) from oxa_felles.person where navn = '%1'").arg(marker)),
+            0);
   EXPECT_TRUE(demo.session->inTransaction());
   demo.services->Rollback();
 }

@@ -114,7 +114,8 @@ struct WindowDemo : MediaDemo {
     EXPECT_TRUE(waitUntil([window] { return !window->Kjorer(); }, 120000));
   }
   static QString processOf(const QString& path) {
-    return adminValue(QStringLiteral("select prosess_string from oxa_felles.media_fil where orig_filnamn = '%1'").arg(path));
+    return adminValue(
+        QStringLiteral("select prosess_string from oxa_felles.media_fil where orig_filnamn = '%1'").arg(path));
   }
 
   QStringList messages;
@@ -125,7 +126,8 @@ void clickBox(QCheckBox* box) {
   QStyleOptionButton option;
   option.initFrom(box);
   option.text = box->text();
-  QTest::mouseClick(box, Qt::LeftButton, {}, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+  QTest::mouseClick(box, Qt::LeftButton, {},
+                    box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
 }
 
 }  // namespace
@@ -196,7 +198,8 @@ TEST(BatchInsertWindow, FailedFilesStayInTheListWithTheirErrorsAndTheWindowStays
 
 TEST(BatchInsertWindow, TheSetUpOnlyModeEditsTheProcessStringAndCancelKeepsIt) {
   WindowDemo demo;
-  const QString current = QStringLiteral("<IMAGE type=\"Analog_Foto\" rec_process=\"1\" hardware=\"Boksekamera\">\r\n</IMAGE>");
+  const QString current = QStringLiteral(
+      "<IMAGE type=\"Analog_Foto\" rec_process=\"1\" hardware=\"Boksekamera\">\r\n</IMAGE>");
   bool shown = false;
   demo.other = [&](QDialog& d) {
     auto* window = qobject_cast<TfrmBildeInnlegging*>(&d);
@@ -208,7 +211,8 @@ TEST(BatchInsertWindow, TheSetUpOnlyModeEditsTheProcessStringAndCancelKeepsIt) {
     EXPECT_TRUE(WindowDemo::child<QWidget>(window, "chkFortsettVedFeil")->isHidden());
     EXPECT_FALSE(WindowDemo::child<QWidget>(window, "btnOK")->isHidden());
     EXPECT_FALSE(WindowDemo::child<QWidget>(window, "btnAvbryt")->isHidden());
-    EXPECT_EQ(WindowDemo::child<QComboBox>(window, "cboAnalogOpptaksEnhet")->currentText(), QStringLiteral("Boksekamera"));
+    EXPECT_EQ(WindowDemo::child<QComboBox>(window, "cboAnalogOpptaksEnhet")->currentText(),
+              QStringLiteral("Boksekamera"));
     WindowDemo::child<QLineEdit>(window, "txtAnalogSamling")->setText(QStringLiteral("Samlinga"));
     WindowDemo::child<QPushButton>(window, "btnOK")->click();
   };
@@ -248,11 +252,11 @@ TEST(BatchInsertWindow, ThePersonIsPickedFromTheSearchAndANewOneIsAddedButNotPic
       ASSERT_NE(grid, nullptr);
       QTest::keyClick(grid, Qt::Key_Return);
     }
-
   };
   QTest::mouseClick(WindowDemo::child<QPushButton>(window.get(), "btnPerson"), Qt::LeftButton);
   EXPECT_EQ(WindowDemo::child<QPushButton>(window.get(), "btnPerson")->text(), QStringLiteral("Per Lysaker"));
-  EXPECT_TRUE(window->LagXMLSkript().contains(QStringLiteral(" person_id=\"2\""))) << window->LagXMLSkript().toStdString();
+  EXPECT_TRUE(window->LagXMLSkript().contains(QStringLiteral(" person_id=\"2\"")))
+      << window->LagXMLSkript().toStdString();
 
   // "Ny Person": a name with an apostrophe is stored on the window's session, not picked.
   QString inputTitle;
@@ -283,7 +287,8 @@ TEST(BatchInsertWindow, ThePersonIsPickedFromTheSearchAndANewOneIsAddedButNotPic
   EXPECT_EQ(inputTitle, QStringLiteral("Legge til ny person i referansetabellen"));
   EXPECT_TRUE(WindowDemo::child<QPushButton>(window.get(), "btnAnalogPerson")->text().isEmpty());
   EXPECT_EQ(demo.services->SelectInteger(
-                QStringLiteral("select count(*) from felles__person where navn = 'Kari O''Hara' and museums_id = 1"), 0),
+                QStringLiteral("select count(*) from felles__person where navn = 'Kari O''Hara' and museums_id = 1"),
+                0),
             1);
   EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.person where navn = 'Kari O''Hara'")), u"0");
   demo.services->Rollback();
@@ -458,11 +463,11 @@ struct InitDemo : WindowDemo {
   }
   // The card a file went into, as "teknikk/breidd/høgd/fotograf".
   static QString cardOf(const QString& path) {
-    return adminValue(QStringLiteral(
-                          "select concat_ws('/', f.teknikk_id, f.breidde_cm, f.hoegde_cm, f.fotograf_id) "
-                          "from foto.fotokort f join oxa_felles.media_fil m on m.mediakort_id = f.fotokort_id "
-                          "and m.mediakort_tabell_id = 105 where m.orig_filnamn = '%1'")
-                          .arg(path));
+    return adminValue(
+        QStringLiteral("select concat_ws('/', f.teknikk_id, f.breidde_cm, f.hoegde_cm, f.fotograf_id) "
+                       "from foto.fotokort f join oxa_felles.media_fil m on m.mediakort_id = f.fotokort_id "
+                       "and m.mediakort_tabell_id = 105 where m.orig_filnamn = '%1'")
+            .arg(path));
   }
 };
 
@@ -490,7 +495,8 @@ TEST(BatchInsertWindow, NewCardsStartWithTheInitialValuesOfTheChosenLayout) {
   WindowDemo::runAndWait(window.get());
   EXPECT_EQ(window->result(), QDialog::Accepted);
   // The layout's own value (teknikk 5) and the typed ones; nothing of the first layout (fotograf).
-  for (const QString& path : files) EXPECT_EQ(InitDemo::cardOf(path), QStringLiteral("5/17.0/24.0")) << path.toStdString();
+  for (const QString& path : files)
+    EXPECT_EQ(InitDemo::cardOf(path), QStringLiteral("5/17.0/24.0")) << path.toStdString();
 }
 
 TEST(BatchInsertWindow, AnInitialValueTheServerRefusesFailsTheFileAndMakesNoCard) {
@@ -509,7 +515,8 @@ TEST(BatchInsertWindow, AnInitialValueTheServerRefusesFailsTheFileAndMakesNoCard
   EXPECT_TRUE(window->isVisible()) << "the window stays open for the file to be mended";
   const QString errors = WindowDemo::child<QPlainTextEdit>(window.get(), "memFeilmeldinger")->toPlainText();
   EXPECT_TRUE(errors.startsWith(QStringLiteral("Problem med å laste opp filen: ") + file)) << errors.toStdString();
-  EXPECT_TRUE(errors.contains(QStringLiteral("tjue"))) << "the server's reason names the value: " << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("tjue")))
+      << "the server's reason names the value: " << errors.toStdString();
   EXPECT_EQ(WindowDemo::child<QPlainTextEdit>(window.get(), "memFilenames")->toPlainText(), file);
   EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'").arg(file)),
             u"0");

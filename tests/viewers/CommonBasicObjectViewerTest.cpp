@@ -36,7 +36,9 @@ class ThingViewer : public TOxaCommonBasicObjectViewer {
     data->edit();
     data->fieldByName(field).setValue(value);
   }
-  QString shownTitle() const { return data->active() && !data->isEmpty() ? data->fieldByName("TITTEL").asString() : QString(); }
+  QString shownTitle() const {
+    return data->active() && !data->isEmpty() ? data->fieldByName("TITTEL").asString() : QString();
+  }
   QString newKey;
   QStringList shown;
   db::DataSet* data;
@@ -52,7 +54,8 @@ class ThingViewer : public TOxaCommonBasicObjectViewer {
   }
   QString CreateNewObject() override {
     if (newKey.isEmpty()) return TOxaCommonBasicObjectViewer::CreateNewObject();
-    GetDBServices()->ExecuteSQL(QStringLiteral("insert into eks.ting (ting_id, tittel) values (%1, 'Ny ting')").arg(newKey));
+    GetDBServices()->ExecuteSQL(
+        QStringLiteral("insert into eks.ting (ting_id, tittel) values (%1, 'Ny ting')").arg(newKey));
     return newKey;
   }
 };
@@ -64,7 +67,9 @@ class CommonBasicObjectViewerTest : public ::testing::Test {
   void SetUp() override {
     base = 900000 + (QCoreApplication::applicationPid() % 1000) * 100;
     for (int i = 0; i < 3; ++i)
-      adminExec(QStringLiteral("insert into eks.ting (ting_id, tittel, aar) values (%1, 'Ting %2', 1900)").arg(base + i).arg(i));
+      adminExec(QStringLiteral("insert into eks.ting (ting_id, tittel, aar) values (%1, 'Ting %2', 1900)")
+                    .arg(base + i)
+                    .arg(i));
     // A check the server makes only at commit, so that a save can fail after its edits were posted.
     // Tests of this binary run side by side on one database: the lock keeps two set-ups from
     // creating the function at the same moment.
@@ -115,20 +120,30 @@ TEST_F(CommonBasicObjectViewerTest, TheSaveQuestionsAnswersAndAFailingSave) {
   const QString gone = QStringLiteral("Endringene er ikke lagret. Databasen har forkastet dem.");
   struct Case {
     const char* name;
-    QString title;        // what the user types
-    QStringList press;    // the answers, in the order the dialogs come
-    bool moved;           // the viewer went on to the next object
-    QString stored;       // the title another session reads afterwards
-    bool pending;         // changes still pending afterwards
-    QStringList after;    // what the dialogs after the question said (their start)
+    QString title;      // what the user types
+    QStringList press;  // the answers, in the order the dialogs come
+    bool moved;         // the viewer went on to the next object
+    QString stored;     // the title another session reads afterwards
+    bool pending;       // changes still pending afterwards
+    QStringList after;  // what the dialogs after the question said (their start)
   };
   const Case cases[] = {
       {"save", "Lagra", {"&Lagre"}, true, "Lagra", false, {}},
       {"discard", "Forkasta", {"&Forkast"}, true, "Ting 0", false, {}},
       {"cancel", "Avbrote", {"&Avbryt"}, false, "Ting 0", true, {}},
-      {"failing commit, abort", kRefusedAtCommit, {"&Lagre", "&Avbryt"}, false, "Ting 0", false,
+      {"failing commit, abort",
+       kRefusedAtCommit,
+       {"&Lagre", "&Avbryt"},
+       false,
+       "Ting 0",
+       false,
        {"Feil: Kan ikke lagre data."}},
-      {"failing commit, ignore", kRefusedAtCommit, {"&Lagre", "&Ignorer"}, false, "Ting 0", false,
+      {"failing commit, ignore",
+       kRefusedAtCommit,
+       {"&Lagre", "&Ignorer"},
+       false,
+       "Ting 0",
+       false,
        {"Feil: Kan ikke lagre data.", gone}},
   };
   for (const Case& c : cases) {
@@ -176,7 +191,8 @@ TEST_F(CommonBasicObjectViewerTest, ACommitThatFailsReturnsUnsavedWithTheChanges
   ASSERT_EQ(answers.seen.size(), 2);
   EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("Kan ikke lagre data.")));
   EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("ting_aar_check")));
-  EXPECT_TRUE(answers.seen.at(1).contains(QStringLiteral("Endringene er ikke lagret. De venter fortsatt på å bli lagret.")));
+  EXPECT_TRUE(
+      answers.seen.at(1).contains(QStringLiteral("Endringene er ikke lagret. De venter fortsatt på å bli lagret.")));
   answers.press = {QStringLiteral("&Avbryt")};
   EXPECT_THROW(viewer->Commit(), EAbort);
   EXPECT_EQ(answers.seen.size(), 3);

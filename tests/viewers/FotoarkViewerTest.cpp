@@ -83,8 +83,9 @@ class FotoarkViewerTest : public PhotoArchiveViewerTest<TOXAVFotoark1> {
   }
   // The sheet's rows of a link table, as "id,id,...".
   QString storedLinks(const QString& key, const QString& table, const QString& column) {
-    return stored(QStringLiteral("select string_agg(%2::text, ',' order by %2) from oxa_fotoark.%1 where fotoark_id = %3")
-                      .arg(table, column, key));
+    return stored(
+        QStringLiteral("select string_agg(%2::text, ',' order by %2) from oxa_fotoark.%1 where fotoark_id = %3")
+            .arg(table, column, key));
   }
 
   // What a search window's drag of marked rows carries; the drag object becomes the current one.
@@ -92,7 +93,8 @@ class FotoarkViewerTest : public PhotoArchiveViewerTest<TOXAVFotoark1> {
     auto* object = new TOxaTableObjectsDragObject(nullptr, source);
     *object->GetObjectIDs() = ids;
     auto data = std::make_unique<QMimeData>();
-    data->setData(QStringLiteral("application/x-oxa-table-objects-drag"), QByteArray::number(QCoreApplication::applicationPid()));
+    data->setData(QStringLiteral("application/x-oxa-table-objects-drag"),
+                  QByteArray::number(QCoreApplication::applicationPid()));
     return data;
   }
   // The platform's events of a drag over the target and a drop; false when it was refused. The
@@ -152,8 +154,9 @@ TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {
   QTest::mouseClick(verdier->button(oxa::widgets::DataNavigator::Post), Qt::LeftButton);
   EXPECT_EQ(viewer->Verdier()->fieldByName(QStringLiteral("Verditypenavn")).asString(), QStringLiteral("Format"));
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" 0")) << "nothing before Lagre";
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_fotoark.fotokort_verdi where fotokort_id = %1").arg(keys.at(0))),
-            QStringLiteral("0"));
+  EXPECT_EQ(
+      stored(QStringLiteral("select count(*) from oxa_fotoark.fotokort_verdi where fotokort_id = %1").arg(keys.at(0))),
+      QStringLiteral("0"));
   EXPECT_TRUE(viewer->ActionLagre()->isEnabled());
   save();
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" lagret"));
@@ -162,9 +165,10 @@ TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("korr1_av")), QStringLiteral("3"));
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("registrert")), QStringLiteral("1"));
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("registrert_dato")), QDate::currentDate().toString(Qt::ISODate));
-  EXPECT_EQ(stored(QStringLiteral("select string_agg(verditype_id || ':' || verdi, ',') from oxa_fotoark.fotokort_verdi "
-                                  "where fotokort_id = %1")
-                       .arg(keys.at(0))),
+  EXPECT_EQ(stored(
+                QStringLiteral("select string_agg(verditype_id || ':' || verdi, ',') from oxa_fotoark.fotokort_verdi "
+                               "where fotokort_id = %1")
+                    .arg(keys.at(0))),
             QStringLiteral("2:6x6 cm"));
   EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
 
@@ -177,8 +181,9 @@ TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {
   ASSERT_FALSE(answers.seen.isEmpty());
   EXPECT_TRUE(answers.seen.last().contains(kSaveQuestion)) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" lagret"));
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_fotoark.fotokort_verdi where fotokort_id = %1").arg(keys.at(0))),
-            QStringLiteral("1"));
+  EXPECT_EQ(
+      stored(QStringLiteral("select count(*) from oxa_fotoark.fotokort_verdi where fotokort_id = %1").arg(keys.at(0))),
+      QStringLiteral("1"));
   EXPECT_EQ(tittel->text(), marker + QStringLiteral(" 1"));
 
   // Back with Alt+Left: the stored sheet, and no question (nothing pending).
@@ -200,7 +205,8 @@ TEST_F(FotoarkViewerTest, ObjectsArePickedMadeAndDroppedAndPlacesPickedAllSavedW
   // it); the object chosen is linked, pending.
   QStringList searched;
   answers.hook = [&](QDialog& d) {
-    if (d.windowTitle() != QStringLiteral("Legge til gjenstand tilknyttet fotografiet/fotoarket")) return pressStandard(d);
+    if (d.windowTitle() != QStringLiteral("Legge til gjenstand tilknyttet fotografiet/fotoarket"))
+      return pressStandard(d);
     searched << d.windowTitle();
     d.show();
     d.activateWindow();
@@ -248,8 +254,10 @@ TEST_F(FotoarkViewerTest, ObjectsArePickedMadeAndDroppedAndPlacesPickedAllSavedW
 
   // Two objects dragged from a search window of the object table, with the question.
   answers.hook = [this](QDialog& d) { return pressStandard(d); };
-  TOxaMetaData_Table* gjenstand = user->GetMetaData()->FindTableByName(QStringLiteral("GJENSTAND"), QStringLiteral("OXA_FOTOARK"));
-  TOxaMetaData_Table* sted = user->GetMetaData()->FindTableByName(QStringLiteral("STED"), QStringLiteral("OXA_FOTOARK"));
+  TOxaMetaData_Table* gjenstand = user->GetMetaData()->FindTableByName(QStringLiteral("GJENSTAND"),
+                                                                       QStringLiteral("OXA_FOTOARK"));
+  TOxaMetaData_Table* sted = user->GetMetaData()->FindTableByName(QStringLiteral("STED"),
+                                                                  QStringLiteral("OXA_FOTOARK"));
   ASSERT_NE(gjenstand, nullptr);
   ASSERT_NE(sted, nullptr);
   EXPECT_FALSE(dropOn(objectsGrid(), *rowsDrag(sted, {QStringLiteral("1")}))) << "places are not objects";
@@ -257,12 +265,14 @@ TEST_F(FotoarkViewerTest, ObjectsArePickedMadeAndDroppedAndPlacesPickedAllSavedW
   EXPECT_TRUE(dropOn(objectsGrid(), *rowsDrag(gjenstand, {objects.at(0), objects.at(1)})));
   EXPECT_TRUE(waitUntil([&] { return viewer->Gjenstander()->recordCount() == 4; }, 5000))
       << answers.seen.join(u'\n').toStdString();
-  EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Er du sikker på at du ønsker å legge til de 2 gjenstandene?")));
+  EXPECT_TRUE(
+      answers.seen.join(u'\n').contains(QStringLiteral("Er du sikker på at du ønsker å legge til de 2 gjenstandene?")));
   // The same object again is told, and nothing of that drop stays.
   answers.press = {QStringLiteral("&Yes")};
   answers.seen.clear();
   EXPECT_TRUE(dropOn(objectsGrid(), *rowsDrag(gjenstand, {objects.at(0)})));
-  EXPECT_TRUE(waitUntil([&] { return answers.seen.join(u'\n').contains(QStringLiteral("Er registrert fra før.")); }, 5000))
+  EXPECT_TRUE(
+      waitUntil([&] { return answers.seen.join(u'\n').contains(QStringLiteral("Er registrert fra før.")); }, 5000))
       << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(viewer->Gjenstander()->recordCount(), 4);
 
@@ -301,20 +311,23 @@ TEST_F(FotoarkViewerTest, ObjectsArePickedMadeAndDroppedAndPlacesPickedAllSavedW
   EXPECT_EQ(storedLinks(keys.at(0), QStringLiteral("fotoark_sted"), QStringLiteral("sted_id")), QStringLiteral("2"));
   const QString ny = stored(QStringLiteral("select gjenstand_id from oxa_fotoark.gjenstand where museumsnr = '%1-NY' "
                                            "and unr = '2' and gjenstand = 'Spinnerokk'")
-                               .arg(marker));
+                                .arg(marker));
   ASSERT_FALSE(ny.isEmpty());
   QStringList linked = {objects.at(0), objects.at(1), objects.at(2), ny};
   std::sort(linked.begin(), linked.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
-  EXPECT_EQ(storedLinks(keys.at(0), QStringLiteral("gjenstand_paa_foto"), QStringLiteral("gjenstand_id")), linked.join(u','));
+  EXPECT_EQ(storedLinks(keys.at(0), QStringLiteral("gjenstand_paa_foto"), QStringLiteral("gjenstand_id")),
+            linked.join(u','));
 
   // A link removed and declined with "Nei": it stays.
   showTab("pgcKlassifikasjon", "tabGjenstander");
-  QTest::mouseClick(child<oxa::widgets::DataNavigator>(viewer, "navGjenstander")->button(oxa::widgets::DataNavigator::Delete),
-                    Qt::LeftButton);
+  QTest::mouseClick(
+      child<oxa::widgets::DataNavigator>(viewer, "navGjenstander")->button(oxa::widgets::DataNavigator::Delete),
+      Qt::LeftButton);
   EXPECT_EQ(viewer->Gjenstander()->recordCount(), 3);
   answers.press = {QStringLiteral("&No")};
   step(Qt::Key_Right, keys.at(1));
-  EXPECT_EQ(storedLinks(keys.at(0), QStringLiteral("gjenstand_paa_foto"), QStringLiteral("gjenstand_id")), linked.join(u','));
+  EXPECT_EQ(storedLinks(keys.at(0), QStringLiteral("gjenstand_paa_foto"), QStringLiteral("gjenstand_id")),
+            linked.join(u','));
 }
 
 TEST_F(FotoarkViewerTest, ANewSheetIsMadeAndF5DeletesItBehindItsQuestion) {
@@ -325,7 +338,8 @@ TEST_F(FotoarkViewerTest, ANewSheetIsMadeAndF5DeletesItBehindItsQuestion) {
   // cannot tell that nothing was made here.)
   answers.seen.clear();
   clickTool(viewer->ActionNye());
-  EXPECT_TRUE(answers.seen.join(u'\n').startsWith(QStringLiteral("Bildeinnlegging"))) << answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.join(u'\n').startsWith(QStringLiteral("Bildeinnlegging")))
+      << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(shownKey(), keys.at(0));
 
   clickTool(viewer->ActionNytt());
@@ -408,10 +422,12 @@ TEST_F(FotoarkViewerTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfSav
 }
 
 TEST_F(FotoarkViewerTest, TheReportIsWrittenToAFileReadBackAndPreviewed) {
-  adminExec(QStringLiteral("insert into oxa_fotoark.gjenstand_paa_foto values (%1, %2)").arg(keys.at(0), objects.at(0)));
+  adminExec(
+      QStringLiteral("insert into oxa_fotoark.gjenstand_paa_foto values (%1, %2)").arg(keys.at(0), objects.at(0)));
   adminExec(QStringLiteral("insert into oxa_fotoark.fotoark_sted values (%1, 9)").arg(keys.at(0)));
-  adminExec(QStringLiteral("update oxa_fotoark.fotoark set motivbeskrivelse = 'Kirke <og> kirkegård' where fotoark_id = %1")
-                .arg(keys.at(0)));
+  adminExec(
+      QStringLiteral("update oxa_fotoark.fotoark set motivbeskrivelse = 'Kirke <og> kirkegård' where fotoark_id = %1")
+          .arg(keys.at(0)));
   TOXAVFotoark1* viewer = openViewer(keys);
   ASSERT_NE(viewer, nullptr);
   QTemporaryDir dir;
@@ -519,10 +535,12 @@ TEST_F(FotoarkViewerTest, TheViewerShowsADemoSheetWithItsPhotographs) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(viewer->grab().save(QDir(viewerArtifactsDir()).filePath(QStringLiteral("viewer_OXAFotoark1.png"))));
   showTab("pgcKlassifikasjon", "tabSteder");
-  EXPECT_TRUE(viewer->grab().save(QDir(viewerArtifactsDir()).filePath(QStringLiteral("viewer_OXAFotoark1_steder.png"))));
+  EXPECT_TRUE(
+      viewer->grab().save(QDir(viewerArtifactsDir()).filePath(QStringLiteral("viewer_OXAFotoark1_steder.png"))));
   showTab("pgcHoved", "tabFotografier");
   QCoreApplication::processEvents();
-  EXPECT_TRUE(viewer->grab().save(QDir(viewerArtifactsDir()).filePath(QStringLiteral("viewer_OXAFotoark1_fotografier.png"))));
+  EXPECT_TRUE(
+      viewer->grab().save(QDir(viewerArtifactsDir()).filePath(QStringLiteral("viewer_OXAFotoark1_fotografier.png"))));
   // The seventh sheet names no photograph: it comes from the sheet's original source.
   step(Qt::Key_Right, QStringLiteral("7"));
   EXPECT_EQ(storedSheet(QStringLiteral("7"), QStringLiteral("mediagruppe_enhets_id")), QString());

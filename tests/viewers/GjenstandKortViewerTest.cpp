@@ -29,33 +29,38 @@ using namespace oxa::test;
 namespace {
 
 struct Collection {
-  const char* name;         // the test's name, and the package file's for the screenshot
+  const char* name;  // the test's name, and the package file's for the screenshot
   const char* schema;
   const char* table;
   int application;
   int tableID;
   const char* role;
   TOxaObjectViewerFrameClass frameClass;
-  const char* ownField;     // a field only this collection's form shows, and its control
+  const char* ownField;  // a field only this collection's form shows, and its control
   const char* ownControl;
 };
 
 std::vector<Collection> collections() {
   return {
       {"OXAKirkesamlingen", "kirke", "ks_gjenstand", 21, 2101, "OXA_KIRKE",
-       TOxaObjectViewerFrame::FrameClass<TOXAV_Kirkesamlingen_Gjenstand>(QStringLiteral("TOXAV_Kirkesamlingen_Gjenstand")),
+       TOxaObjectViewerFrame::FrameClass<TOXAV_Kirkesamlingen_Gjenstand>(
+           QStringLiteral("TOXAV_Kirkesamlingen_Gjenstand")),
        "utfoert_av", "edtUtfoertAv"},
       {"OXABygdesamlingen", "bygd", "bs_gjenstand", 22, 2201, "OXA_BYGD",
-       TOxaObjectViewerFrame::FrameClass<TOXAV_Bygdesamlingen_Gjenstand>(QStringLiteral("TOXAV_Bygdesamlingen_Gjenstand")),
+       TOxaObjectViewerFrame::FrameClass<TOXAV_Bygdesamlingen_Gjenstand>(
+           QStringLiteral("TOXAV_Bygdesamlingen_Gjenstand")),
        "gammelt_nummer", "edtGammeltNummer"},
       {"OXATEKSTILSAMLINGEN", "tekstil", "tekstil_gjenstand", 23, 2301, "OXA_TEKSTIL",
-       TOxaObjectViewerFrame::FrameClass<TOXAV_Tekstilsamlingen_Gjenstand>(QStringLiteral("TOXAV_Tekstilsamlingen_Gjenstand")),
+       TOxaObjectViewerFrame::FrameClass<TOXAV_Tekstilsamlingen_Gjenstand>(
+           QStringLiteral("TOXAV_Tekstilsamlingen_Gjenstand")),
        "kjonn_alder", "edtKjonnAlder"},
       {"OXAENKELETNOGRAFI", "etno", "etno_gjenstand", 24, 2401, "OXA_ETNO",
-       TOxaObjectViewerFrame::FrameClass<TOXAV_EnkelEtnografi_Gjenstand>(QStringLiteral("TOXAV_EnkelEtnografi_Gjenstand")),
+       TOxaObjectViewerFrame::FrameClass<TOXAV_EnkelEtnografi_Gjenstand>(
+           QStringLiteral("TOXAV_EnkelEtnografi_Gjenstand")),
        "etnisk_gruppe", "memEtniskGruppe"},
       {"OXABygdesamlingenBys", "bygd", "bys_gjenstand", 22, 2202, "OXA_BYGD",
-       TOxaObjectViewerFrame::FrameClass<TOXAV_Bygdesamlingen_Gjenstand>(QStringLiteral("TOXAV_Bygdesamlingen_Gjenstand")),
+       TOxaObjectViewerFrame::FrameClass<TOXAV_Bygdesamlingen_Gjenstand>(
+           QStringLiteral("TOXAV_Bygdesamlingen_Gjenstand")),
        "gammelt_nummer", "edtGammeltNummer"},
   };
 }
@@ -87,7 +92,8 @@ class GjenstandKortViewerTest : public ::testing::TestWithParam<int> {
   }
   QString full() const { return QStringLiteral("%1.%2").arg(QLatin1String(c.schema), QLatin1String(c.table)); }
   TOXAV_GjenstandKort* open(const QStringList& showKeys) {
-    demo = std::make_unique<ViewerDemo>(collectionSession(QLatin1String(c.role), QLatin1String(c.schema)), c.application);
+    demo = std::make_unique<ViewerDemo>(collectionSession(QLatin1String(c.role), QLatin1String(c.schema)),
+                                        c.application);
     host = showHost(c.frameClass, *demo, c.tableID, showKeys, QSize(900, 700));
     return static_cast<TOXAV_GjenstandKort*>(host->viewer());
   }
@@ -232,22 +238,28 @@ TEST_P(GjenstandKortViewerTest, NyWithUnsavedEditsAsksAndCancellingKeepsTheOldOb
 // counts it, "Lagre" and "Angre" too, and "Nei" rolls it back for good.
 TEST_P(GjenstandKortViewerTest, AnUnlinkedPhotographIsPendingForTheQuestionLagreAndAngre) {
   // A photograph linked to the first object, for good.
-  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediakort_tabell_id, mediakort_id) values (%1, %2) "
-                           "on conflict do nothing; "
-                           "insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id) "
-                           "select mediagruppe_enhet_id, %1, %2 from oxa_felles.mediagruppe_enhet "
-                           "where mediakort_tabell_id = %1 and mediakort_id = %2")
-                .arg(c.tableID)
-                .arg(keys.at(0)));
-  const QString links = QStringLiteral("select count(*) from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
-                                       "and rad_id = %2").arg(c.tableID).arg(keys.at(0));
+  adminExec(
+      QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediakort_tabell_id, mediakort_id) values (%1, %2) "
+                     "on conflict do nothing; "
+                     "insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id) "
+                     "select mediagruppe_enhet_id, %1, %2 from oxa_felles.mediagruppe_enhet "
+                     "where mediakort_tabell_id = %1 and mediakort_id = %2")
+          .arg(c.tableID)
+          .arg(keys.at(0)));
+  const QString links = QStringLiteral(
+                            "select count(*) from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
+                            "and rad_id = %2")
+                            .arg(c.tableID)
+                            .arg(keys.at(0));
   TOXAV_GjenstandKort* viewer = open(keys);
   viewer->UpdateActions();
   EXPECT_FALSE(viewer->actLagre->isEnabled());
   // What the media-group frame does when the user removes the link: on the window's session,
   // without commit.
   host->services()->ExecuteSQL(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
-                                              "and rad_id = %2").arg(c.tableID).arg(keys.at(0)));
+                                              "and rad_id = %2")
+                                   .arg(c.tableID)
+                                   .arg(keys.at(0)));
   ASSERT_TRUE(demo->session->inTransaction());
   viewer->UpdateActions();
   EXPECT_TRUE(viewer->actLagre->isEnabled());
@@ -268,21 +280,26 @@ TEST_P(GjenstandKortViewerTest, AnUnlinkedPhotographIsPendingForTheQuestionLagre
   EXPECT_EQ(stored(links), QStringLiteral("1"));
   // Angre drops an unlinking as well.
   host->services()->ExecuteSQL(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
-                                              "and rad_id = %2").arg(c.tableID).arg(keys.at(0)));
+                                              "and rad_id = %2")
+                                   .arg(c.tableID)
+                                   .arg(keys.at(0)));
   act(viewer, viewer->actAngre);
   EXPECT_FALSE(demo->session->inTransaction());
   EXPECT_EQ(stored(links), QStringLiteral("1"));
-  adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_enhet where mediakort_tabell_id = %1 and mediakort_id = %2")
-                .arg(c.tableID)
-                .arg(keys.at(0)));
+  adminExec(
+      QStringLiteral("delete from oxa_felles.mediagruppe_enhet where mediakort_tabell_id = %1 and mediakort_id = %2")
+          .arg(c.tableID)
+          .arg(keys.at(0)));
 }
 
 // The "Foto" tab lists the object's photographs; a link removed there waits with the card's
 // edits: Ctrl+S commits it, "Nei" when leaving the object drops it.
 TEST_P(GjenstandKortViewerTest, ThePhotoTabListsThePhotographsAndAnUnlinkWaitsForTheCardsSave) {
   // Two photographs of the test's own on the first object, one on the second.
-  const QString units = QStringLiteral("select string_agg(mediagruppe_enhet_id::text, ',' order by mediagruppe_enhet_id) "
-                                       "from oxa_felles.mediagruppe_enhet where tittel like '%1%%'").arg(marker);
+  const QString units = QStringLiteral(
+                            "select string_agg(mediagruppe_enhet_id::text, ',' order by mediagruppe_enhet_id) "
+                            "from oxa_felles.mediagruppe_enhet where tittel like '%1%%'")
+                            .arg(marker);
   adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediakort_tabell_id, mediakort_id, tittel) "
                            "select %1, -gjenstand_id * 10 - n, '%2 ' || n from %3, generate_series(0, 1) n "
                            "where gjenstand_id = %4")
@@ -290,14 +307,16 @@ TEST_P(GjenstandKortViewerTest, ThePhotoTabListsThePhotographsAndAnUnlinkWaitsFo
                 .arg(marker, full(), keys.at(0)));
   const QStringList unitIDs = stored(units).split(u',');
   ASSERT_EQ(unitIDs.size(), 2);
-  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
-                           "relasjon_id, er_default) values (%1, %3, %4, 1, '1'), (%2, %3, %4, 1, '0'), "
-                           "(%2, %3, %5, 1, '1')")
-                .arg(unitIDs.at(0), unitIDs.at(1))
-                .arg(c.tableID)
-                .arg(keys.at(0), keys.at(1)));
-  const QString links = QStringLiteral("select coalesce(string_agg(mediagruppe_enhet_id::text, ',' order by 1), '') "
-                                       "from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id = %2")
+  adminExec(
+      QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
+                     "relasjon_id, er_default) values (%1, %3, %4, 1, '1'), (%2, %3, %4, 1, '0'), "
+                     "(%2, %3, %5, 1, '1')")
+          .arg(unitIDs.at(0), unitIDs.at(1))
+          .arg(c.tableID)
+          .arg(keys.at(0), keys.at(1)));
+  const QString links = QStringLiteral(
+                            "select coalesce(string_agg(mediagruppe_enhet_id::text, ',' order by 1), '') "
+                            "from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id = %2")
                             .arg(c.tableID);
   TOXAV_GjenstandKort* viewer = open(keys);
   TfraMediaGruppeEnhet_Enkel* frame = viewer->MediaGrupper();
@@ -379,7 +398,8 @@ TEST_P(GjenstandKortViewerTest, ASaveTheServerRefusesIsToldAndNothingIsHalfSaved
   typeOver(child<QLineEdit>(viewer, "edtUndernr"), QStringLiteral("12345678901234"));
   act(viewer, viewer->actLagre);
   ASSERT_FALSE(answers.seen.isEmpty()) << "the refusal is told";
-  EXPECT_EQ(storedField(keys.at(0), QStringLiteral("gjenstandsnavn")), QStringLiteral("Gjenstand 0")) << "nothing half saved";
+  EXPECT_EQ(storedField(keys.at(0), QStringLiteral("gjenstandsnavn")), QStringLiteral("Gjenstand 0"))
+      << "nothing half saved";
   // The viewer goes on: Angre brings back the stored object, and a good edit is saved.
   act(viewer, viewer->actAngre);
   EXPECT_EQ(name->text(), QStringLiteral("Gjenstand 0"));
@@ -422,7 +442,8 @@ TEST_P(GjenstandKortViewerTest, TheViewerShowsADemoObjectWithEveryTextWhole) {
   EXPECT_TRUE(viewer->MiniBilde() != nullptr);
   EXPECT_EQ(cutTexts(host.get()), QStringList{});
   if (c.tableID == 2202) return;
-  EXPECT_TRUE(host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.name)))));
+  EXPECT_TRUE(
+      host->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.name)))));
   // The "Foto" tab with the demo object's photograph in the media-group frame.
   showPhotoTab(viewer);
   ASSERT_NE(viewer->MediaGrupper(), nullptr);

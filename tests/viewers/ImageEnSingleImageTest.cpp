@@ -43,7 +43,8 @@ QList<qint64> drikkehornFiles() {
 // A host's list of media files that the frame steps through.
 class ListBrowser : public IOXAObjectViewerBrowser {
  public:
-  ListBrowser(std::shared_ptr<IOxaDBServices> services, QList<qint64> ids) : services(std::move(services)), ids(std::move(ids)) {}
+  ListBrowser(std::shared_ptr<IOxaDBServices> services, QList<qint64> ids)
+      : services(std::move(services)), ids(std::move(ids)) {}
   bool NextObject(bool) override { return move(+1); }
   bool PreviousObject(bool) override { return move(-1); }
   void BrowseObjects(const QStringList&) override {}
@@ -124,8 +125,9 @@ TEST_F(ImageEnSingleImageTest, FirstPictureFitsLaterOnesKeepTheZoomAndStepsFollo
   EXPECT_EQ(frame->FilterBox()->count(), 10);
   // Fitted: the largest whole percent at which the picture fits the view.
   const QSize area = view->maximumViewportSize();
-  const int fit = int(std::floor(std::min(double(area.width()) / view->Picture().width(),
-                                          double(area.height()) / view->Picture().height()) * 100.0));
+  const int fit = int(std::floor(
+      std::min(double(area.width()) / view->Picture().width(), double(area.height()) / view->Picture().height()) *
+      100.0));
   EXPECT_EQ(view->ZoomLevel(), fit);
   EXPECT_EQ(zoomText(), QString::number(fit));
 
@@ -197,7 +199,8 @@ TEST_F(ImageEnSingleImageTest, FiltersByNameTheDelayedFilterAndTheScreenshot) {
   const QRect target = view->VisibleTarget();
   const QImage want = ResampleImage(view->Picture(), view->VisibleSource(), target.size(), TResampleFilter::Lanczos3);
   EXPECT_EQ(differingPixels(shown.copy(target).convertToFormat(QImage::Format_RGB32),
-                            want.convertToFormat(QImage::Format_RGB32)), 0);
+                            want.convertToFormat(QImage::Format_RGB32)),
+            0);
   click("actTilpass");
   QApplication::processEvents();
   host->grab().save(artifactDir() + QStringLiteral("/viewer_single_image.png"));

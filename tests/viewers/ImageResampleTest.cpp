@@ -25,7 +25,8 @@ double refKernel(int code, double x) {
   auto sinc = [](double v) { return v == 0 ? 1.0 : std::sin(std::numbers::pi * v) / (std::numbers::pi * v); };
   auto mitchell = [](double t, double B, double C) {
     if (t < 1) return ((12 - 9 * B - 6 * C) * t * t * t + (-18 + 12 * B + 6 * C) * t * t + (6 - 2 * B)) / 6;
-    if (t < 2) return ((-B - 6 * C) * t * t * t + (6 * B + 30 * C) * t * t + (-12 * B - 48 * C) * t + (8 * B + 24 * C)) / 6;
+    if (t < 2)
+      return ((-B - 6 * C) * t * t * t + (6 * B + 30 * C) * t * t + (-12 * B - 48 * C) * t + (8 * B + 24 * C)) / 6;
     return 0.0;
   };
   switch (code) {
@@ -50,7 +51,8 @@ double refKernel(int code, double x) {
 double refRadius(int code) {
   switch (code) {
     case 3: return 1.5;
-    case 4: case 6: return 2;
+    case 4:
+    case 6: return 2;
     case 5: return 3;
     case 7: return 0.5;
     default: return 1;
@@ -64,7 +66,8 @@ std::vector<std::pair<int, double>> refWeights(int code, int srcSize, double sta
   const double centre = start + (i + 0.5) * scale - 0.5;
   std::map<int, double> w;
   double sum = 0;
-  for (int j = int(std::floor(centre - refRadius(code) * widen)) - 1; j <= int(std::ceil(centre + refRadius(code) * widen)) + 1; ++j) {
+  for (int j = int(std::floor(centre - refRadius(code) * widen)) - 1;
+       j <= int(std::ceil(centre + refRadius(code) * widen)) + 1; ++j) {
     const double k = refKernel(code, (j - centre) / widen);
     if (k == 0) continue;
     w[std::clamp(j, 0, srcSize - 1)] += k;
@@ -103,17 +106,17 @@ int maxDifference(const QImage& a, const QImage& b) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
       const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                        std::abs(qBlue(p) - qBlue(q))});
+      worst = std::max(
+          {worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
     }
   return worst;
 }
 
 // The demo's stamp picture of the first picture of the thing "Drikkehorn" (120 x 80, a JPEG).
 QImage demoStamp() {
-  const QString b64 = adminValue(QStringLiteral(
-      "select encode(getcontent(icon_representation), 'base64') from oxa_felles.media_fil "
-      "where mediakort_tabell_id = 1100 and mediakort_id = 1 order by mediafil_id limit 1"));
+  const QString b64 = adminValue(
+      QStringLiteral("select encode(getcontent(icon_representation), 'base64') from oxa_felles.media_fil "
+                     "where mediakort_tabell_id = 1100 and mediakort_id = 1 order by mediafil_id limit 1"));
   return QImage::fromData(QByteArray::fromBase64(b64.toLatin1())).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -129,7 +132,8 @@ TEST_P(ResampleFilterTest, MatchesTheFormulaOnADemoPictureShrunkAndEnlarged) {
     const QImage got = ResampleImage(stamp, QRectF(QPointF(0, 0), QSizeF(stamp.size())), target, TResampleFilter(code));
     ASSERT_EQ(got.size(), target);
     EXPECT_LE(maxDifference(got, reference(stamp, target, code)), 1)
-        << ResampleFilterName(TResampleFilter(code)).toStdString() << " to " << target.width() << "x" << target.height();
+        << ResampleFilterName(TResampleFilter(code)).toStdString() << " to " << target.width() << "x"
+        << target.height();
   }
 }
 
@@ -179,9 +183,8 @@ TEST(ResampleTaps, KnownKernelsGiveTheirWeights) {
 }
 
 TEST(ResampleFilters, NamesAndCodesAreTheViewsOwn) {
-  EXPECT_EQ(ResampleFilterNames(),
-            (QStringList{"Ingen filter", "Triangle", "Hermite", "Bell", "BSpline", "Lanczos3", "Mitchell", "Nearest",
-                         "Linear", "FastLinear"}));
+  EXPECT_EQ(ResampleFilterNames(), (QStringList{"Ingen filter", "Triangle", "Hermite", "Bell", "BSpline", "Lanczos3",
+                                                "Mitchell", "Nearest", "Linear", "FastLinear"}));
   TResampleFilter f;
   ASSERT_TRUE(ResampleFilterByName(QStringLiteral("Mitchell"), f));
   EXPECT_EQ(int(f), 6);

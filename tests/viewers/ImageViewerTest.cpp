@@ -121,7 +121,8 @@ TEST_F(ImageViewerTest, MagnifierKindsAreExclusiveAndFollowTheMouse) {
   act(viewer, "actFloatingMag")->trigger();
   EXPECT_TRUE(gear->Magnifier()->isVisible());
   QTest::mouseMove(gear->viewport(), inPicture + QPoint(30, 10));
-  ASSERT_TRUE(waitUntil([&] { return std::abs(gear->Magnifier()->Centre().x() - gear->ToPicture(inPicture + QPoint(30, 10)).x()) < 1; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return std::abs(gear->Magnifier()->Centre().x() - gear->ToPicture(inPicture + QPoint(30, 10)).x()) < 1; }));
   act(viewer, "actNoMagnify")->trigger();
   EXPECT_FALSE(gear->Magnifier()->isVisible());
   EXPECT_FALSE(act(viewer, "actFloatingMag")->isChecked());
@@ -149,7 +150,8 @@ TEST_F(ImageViewerTest, PanWindowOpensBesideTheMagnifierNotUnderIt) {
   EXPECT_EQ(gear->PanTool()->pos(), panAt);
   // A click in the pan window moves the large picture there.
   const int before = gear->horizontalScrollBar()->value();
-  QTest::mouseClick(gear->PanTool(), Qt::LeftButton, {}, QPoint(gear->PanTool()->width() - 10, gear->PanTool()->height() / 2));
+  QTest::mouseClick(gear->PanTool(), Qt::LeftButton, {},
+                    QPoint(gear->PanTool()->width() - 10, gear->PanTool()->height() / 2));
   EXPECT_GT(gear->horizontalScrollBar()->value(), before + 500);
 
   // Closing hides both tool windows before the window goes.
@@ -247,7 +249,8 @@ TEST_F(ImageViewerTest, APictureThatCannotBeShownSaysWhyAndTheNextOneShows) {
     TfrmImageViewer::VisMediafil(demo.services, broken);
     FAIL() << "shown";
   } catch (const Exception& e) {
-    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Bildet er skadet eller ufullstendig"))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Bildet er skadet eller ufullstendig")))
+        << e.message().toStdString();
   }
   EXPECT_EQ(TfrmImageViewer::Instance(), viewer);
   EXPECT_FALSE(viewer->Gear()->HasPicture());

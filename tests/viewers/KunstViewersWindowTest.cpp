@@ -22,9 +22,10 @@ class KunstViewersWindowTest : public ViewersWindowTest {
     ViewersWindowTest::SetUp();
     marker = uniqueName(QStringLiteral("Vindusverk"));
     for (int i = 0; i < 2; ++i)
-      adminExec(QStringLiteral("do $$ declare id numeric; begin call kunsthistorie.new_empty_arkivkort(id, null, 'kunstsamling'); "
-                               "update kunstsamling.verk_klassifikasjon set tittel = '%1 %2' where verksident = id; "
-                               "update kunstsamling.verk set regnr = 'W%2' where verksident = id; end $$")
+      adminExec(QStringLiteral(
+                    "do $$ declare id numeric; begin call kunsthistorie.new_empty_arkivkort(id, null, 'kunstsamling'); "
+                    "update kunstsamling.verk_klassifikasjon set tittel = '%1 %2' where verksident = id; "
+                    "update kunstsamling.verk set regnr = 'W%2' where verksident = id; end $$")
                     .arg(marker)
                     .arg(i));
     keys = stored(QStringLiteral("select string_agg(verksident::text, ',' order by verksident) from "
@@ -34,12 +35,13 @@ class KunstViewersWindowTest : public ViewersWindowTest {
     startUser(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST")), -1,
               [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
                 if (table->TABELL_ID() == 3203) {
-                  personViewer =
-                      TOxaObjectViewerFrame::CreateForTable<TOXAV_KunsthistoriePerson>(nullptr, user.get(), table->TABELL_ID());
+                  personViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_KunsthistoriePerson>(nullptr, user.get(),
+                                                                                                  table->TABELL_ID());
                   viewer = personViewer;
                   return;
                 }
-                workViewer = TOxaObjectViewerFrame::CreateForTable<TOxavKunstsamlingVerk>(nullptr, user.get(), table->TABELL_ID());
+                workViewer = TOxaObjectViewerFrame::CreateForTable<TOxavKunstsamlingVerk>(nullptr, user.get(),
+                                                                                          table->TABELL_ID());
                 viewer = workViewer;
               });
     answers.install();
@@ -92,8 +94,11 @@ TEST_F(KunstViewersWindowTest, AWorkIsEditedSavedAndBrowsedInTheSearchWindow) {
 }
 
 TEST_F(KunstViewersWindowTest, APersonIsEditedAndSavedInTheSearchWindow) {
-  adminExec(QStringLiteral("insert into oxa_hist_kunst.person (navn, periode, nasjonalitet_id) values ('%1 p', 'Barokk', 2)").arg(marker));
-  const QString key = stored(QStringLiteral("select person_id from oxa_hist_kunst.person where navn = '%1 p'").arg(marker));
+  adminExec(
+      QStringLiteral("insert into oxa_hist_kunst.person (navn, periode, nasjonalitet_id) values ('%1 p', 'Barokk', 2)")
+          .arg(marker));
+  const QString key = stored(
+      QStringLiteral("select person_id from oxa_hist_kunst.person where navn = '%1 p'").arg(marker));
   TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(3203);
   ASSERT_NE(table, nullptr);
   TfrmObjektRedigering* w = searchWindow(table, {key});

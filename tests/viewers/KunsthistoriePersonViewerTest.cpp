@@ -31,7 +31,9 @@ constexpr int kArtHistoryApplication = 32;
 std::unique_ptr<db::Session> artRegistrarSession() {
   return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST"));
 }
-std::unique_ptr<db::Session> readerSession() { return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER")); }
+std::unique_ptr<db::Session> readerSession() {
+  return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER"));
+}
 
 class KunsthistoriePersonViewerTest : public ::testing::Test {
  protected:
@@ -42,9 +44,10 @@ class KunsthistoriePersonViewerTest : public ::testing::Test {
     adminExec(QStringLiteral("insert into oxa_hist_kunst.person (navn, periode, er_organisasjon, nasjonalitet_id) "
                              "select '%1 ' || n, 'Barokk', '0', 2 from generate_series(0, 2) n")
                   .arg(marker));
-    keys = stored(QStringLiteral("select string_agg(person_id::text, ',' order by person_id) from oxa_hist_kunst.person "
-                                 "where navn like '%1 %%'")
-                      .arg(marker))
+    keys = stored(
+               QStringLiteral("select string_agg(person_id::text, ',' order by person_id) from oxa_hist_kunst.person "
+                              "where navn like '%1 %%'")
+                   .arg(marker))
                .split(u',');
     ASSERT_EQ(keys.size(), 3);
     answers.install();
@@ -63,7 +66,8 @@ class KunsthistoriePersonViewerTest : public ::testing::Test {
   TOXAV_KunsthistoriePerson* open(std::unique_ptr<db::Session> session, const QStringList& showKeys) {
     demos.push_back(std::make_unique<ViewerDemo>(std::move(session), kArtHistoryApplication));
     demos.back()->services->SetCurrentSchema(QStringLiteral("OXA_HIST_KUNST"));
-    hosts.push_back(showHost(TOxaObjectViewerFrame::FrameClass<TOXAV_KunsthistoriePerson>(QStringLiteral("TOXAV_KunsthistoriePerson")),
+    hosts.push_back(showHost(TOxaObjectViewerFrame::FrameClass<TOXAV_KunsthistoriePerson>(
+                                 QStringLiteral("TOXAV_KunsthistoriePerson")),
                              *demos.back(), kPersonTable, showKeys, QSize(600, 420)));
     return static_cast<TOXAV_KunsthistoriePerson*>(hosts.back()->viewer());
   }
@@ -104,7 +108,8 @@ TEST_F(KunsthistoriePersonViewerTest, APersonIsEditedSavedDiscardedAndBrowsed) {
   EXPECT_EQ(storedPerson(keys.at(0), QStringLiteral("navn")), marker + QStringLiteral(" 0"));
   name->setFocus();
   pressKey(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(storedPerson(keys.at(0), QStringLiteral("navn || ' ' || er_organisasjon")), marker + QStringLiteral(" endret 1"));
+  EXPECT_EQ(storedPerson(keys.at(0), QStringLiteral("navn || ' ' || er_organisasjon")),
+            marker + QStringLiteral(" endret 1"));
   viewer->UpdateActions();
   EXPECT_TRUE(viewer->ActionNy()->isEnabled());
 
@@ -157,7 +162,8 @@ TEST_F(KunsthistoriePersonViewerTest, DeletingAsksWaitsForLagreAndIsUndoneByAngr
   answers.press = {QStringLiteral("&Slett")};
   act(viewer, viewer->ActionSlett());
   EXPECT_EQ(answers.seen.size(), 1);
-  EXPECT_TRUE(answers.seen.value(0).contains(QStringLiteral("Vil du slette objektet?"))) << answers.seen.value(0).toStdString();
+  EXPECT_TRUE(answers.seen.value(0).contains(QStringLiteral("Vil du slette objektet?")))
+      << answers.seen.value(0).toStdString();
   EXPECT_EQ(storedPerson(keys.at(0), QStringLiteral("count(*)")), QStringLiteral("1"));
   act(viewer, viewer->ActionAngre());
   EXPECT_EQ(child<QLineEdit>(viewer, "edtNavn")->text(), marker + QStringLiteral(" 0"));
@@ -228,7 +234,8 @@ TEST_F(KunsthistoriePersonViewerTest, TheViewerShowsADemoPersonWithEveryTextWhol
   TOXAV_KunsthistoriePerson* viewer = open(artRegistrarSession(), {QStringLiteral("2")});
   EXPECT_EQ(child<QLineEdit>(viewer, "edtNavn")->text(), QStringLiteral("Marguerite Dufour"));
   EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
-  EXPECT_TRUE(hosts.back()->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXAKunsthistoriePerson.png"))));
+  EXPECT_TRUE(
+      hosts.back()->grab().save(QDir(artifactDir()).filePath(QStringLiteral("viewer_OXAKunsthistoriePerson.png"))));
 }
 
 }  // namespace

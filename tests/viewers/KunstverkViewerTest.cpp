@@ -61,7 +61,9 @@ std::unique_ptr<db::Session> artRegistrarSession() {
   return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST"));
 }
 // A reader only: the user role.
-std::unique_ptr<db::Session> readerSession() { return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER")); }
+std::unique_ptr<db::Session> readerSession() {
+  return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER"));
+}
 
 class KunstverkViewerTest : public ::testing::TestWithParam<int> {
  protected:
@@ -71,17 +73,19 @@ class KunstverkViewerTest : public ::testing::TestWithParam<int> {
     // Three works of the test's own, made as the package makes them, each with a title, a
     // motif, a condition and an artist.
     for (int i = 0; i < 3; ++i)
-      adminExec(QStringLiteral("do $$ declare id numeric; begin "
-                               "call kunsthistorie.new_empty_arkivkort(id, null, '%1'); "
-                               "update %1.verk_klassifikasjon set tittel = '%2 %3', motiv = 'Motiv %3', "
-                               "datering = 'ca. 190%3', tilstand_id = 1 where verksident = id; "
-                               "update %1.verk set regnr = 'T-%3' where verksident = id; "
-                               "insert into %1.verk_person (verksident, person_id, kommentar) values (id, 1, 'Kunstner %3'); "
-                               "end $$")
-                    .arg(QLatin1String(c.schema), marker)
-                    .arg(i));
-    keys = stored(QStringLiteral("select string_agg(verksident::text, ',' order by verksident) from %1.verk_klassifikasjon "
-                                 "where tittel like '%2 %%'")
+      adminExec(
+          QStringLiteral("do $$ declare id numeric; begin "
+                         "call kunsthistorie.new_empty_arkivkort(id, null, '%1'); "
+                         "update %1.verk_klassifikasjon set tittel = '%2 %3', motiv = 'Motiv %3', "
+                         "datering = 'ca. 190%3', tilstand_id = 1 where verksident = id; "
+                         "update %1.verk set regnr = 'T-%3' where verksident = id; "
+                         "insert into %1.verk_person (verksident, person_id, kommentar) values (id, 1, 'Kunstner %3'); "
+                         "end $$")
+              .arg(QLatin1String(c.schema), marker)
+              .arg(i));
+    keys = stored(QStringLiteral(
+                      "select string_agg(verksident::text, ',' order by verksident) from %1.verk_klassifikasjon "
+                      "where tittel like '%2 %%'")
                       .arg(QLatin1String(c.schema), marker))
                .split(u',');
     ASSERT_EQ(keys.size(), 3);
@@ -103,10 +107,12 @@ class KunstverkViewerTest : public ::testing::TestWithParam<int> {
                              "delete from %1.verk where verksident in (%2)")
                   .arg(QLatin1String(c.schema), all));
     // The persons and the land the person tests made.
-    adminExec(QStringLiteral("delete from %1.verk_person where person_id in (select person_id from %1.person where navn like '%2%%');"
-                             "delete from %1.person where navn like '%2%%';"
-                             "delete from %1.nasjonalitet where nasjonalitet like '%2%%'")
-                  .arg(QLatin1String(c.schema), marker));
+    adminExec(
+        QStringLiteral(
+            "delete from %1.verk_person where person_id in (select person_id from %1.person where navn like '%2%%');"
+            "delete from %1.person where navn like '%2%%';"
+            "delete from %1.nasjonalitet where nasjonalitet like '%2%%'")
+            .arg(QLatin1String(c.schema), marker));
   }
   // A land of the test's own with a land code, and a person of it whose name has a quote.
   void makePersonOfOwnLand() {
@@ -159,7 +165,8 @@ class KunstverkViewerTest : public ::testing::TestWithParam<int> {
                       .arg(field, QLatin1String(c.schema), key));
   }
   QString storedWorks(const QString& key) {
-    return stored(QStringLiteral("select count(*) from %1.verk where verksident = %2").arg(QLatin1String(c.schema), key));
+    return stored(
+        QStringLiteral("select count(*) from %1.verk where verksident = %2").arg(QLatin1String(c.schema), key));
   }
   void act(TOxavKunstverk* viewer, QAction* action) {
     viewer->UpdateActions();
@@ -209,7 +216,8 @@ TEST_P(KunstverkViewerTest, AWorkIsEditedSavedDiscardedAndBrowsed) {
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tilstand_id")), QStringLiteral("2"));
   EXPECT_EQ(stored(QStringLiteral("select registrert || ' ' || registrert_dato from %1.verk where verksident = %2")
                        .arg(QLatin1String(c.schema), keys.at(0))),
-            QStringLiteral("1 ") + QDate::currentDate().toString(Qt::ISODate)) << "Ferdig dates an undated work today";
+            QStringLiteral("1 ") + QDate::currentDate().toString(Qt::ISODate))
+      << "Ferdig dates an undated work today";
   EXPECT_FALSE(inTransaction());
 
   // A change answered "Nei" at the question when moving on: nothing of it is stored, and the
@@ -240,7 +248,10 @@ TEST_P(KunstverkViewerTest, TheWorkAndItsArtistRowsAreSavedTogether) {
   auto* grid = child<QTableView>(viewer, "grdKunstnere");
   const int column = [&] {
     for (int col = 0; col < grid->model()->columnCount(); ++col)
-      if (grid->model()->headerData(col, Qt::Horizontal).toString().compare(QStringLiteral("KOMMENTAR"), Qt::CaseInsensitive) == 0)
+      if (grid->model()
+              ->headerData(col, Qt::Horizontal)
+              .toString()
+              .compare(QStringLiteral("KOMMENTAR"), Qt::CaseInsensitive) == 0)
         return col;
     return -1;
   }();
@@ -256,7 +267,8 @@ TEST_P(KunstverkViewerTest, TheWorkAndItsArtistRowsAreSavedTogether) {
   typeOver(child<QPlainTextEdit>(viewer, "memTittel"), marker + QStringLiteral(" med kunstner"));
   EXPECT_EQ(stored(QStringLiteral("select kommentar from %1.verk_person where verksident = %2")
                        .arg(QLatin1String(c.schema), keys.at(0))),
-            QStringLiteral("Kunstner 0")) << "the row waits for Lagre";
+            QStringLiteral("Kunstner 0"))
+      << "the row waits for Lagre";
   act(viewer, viewer->ActionLagre());
   EXPECT_EQ(stored(QStringLiteral("select kommentar from %1.verk_person where verksident = %2")
                        .arg(QLatin1String(c.schema), keys.at(0))),
@@ -302,7 +314,8 @@ TEST_P(KunstverkViewerTest, DeletingAsksOnceAndRemovesTheWorkWithItsRows) {
   buttons = {QMessageBox::Yes};
   act(viewer, viewer->ActionSlettVerk());
   EXPECT_EQ(storedWorks(keys.at(0)), QStringLiteral("0"));
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1.verk_person where verksident = %2").arg(QLatin1String(c.schema), keys.at(0))),
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1.verk_person where verksident = %2")
+                       .arg(QLatin1String(c.schema), keys.at(0))),
             QStringLiteral("0"));
   EXPECT_FALSE(inTransaction());
   // No work is shown now.
@@ -353,7 +366,8 @@ TEST_P(KunstverkViewerTest, TheCopySetupPastesTheWorkLastLeftIntoTheEmptyFieldsO
   typeOver(child<QPlainTextEdit>(viewer, "memDatering"), QStringLiteral("1999"));
   act(viewer, viewer->ActionKopierFraOppsett());
   EXPECT_EQ(child<QPlainTextEdit>(viewer, "memMotiv")->toPlainText(), QStringLiteral("Motiv 0"));
-  EXPECT_EQ(child<QPlainTextEdit>(viewer, "memDatering")->toPlainText(), QStringLiteral("1999")) << "a filled field stays";
+  EXPECT_EQ(child<QPlainTextEdit>(viewer, "memDatering")->toPlainText(), QStringLiteral("1999"))
+      << "a filled field stays";
   act(viewer, viewer->ActionLagre());
   EXPECT_EQ(storedClass(fresh, QStringLiteral("motiv")), QStringLiteral("Motiv 0"));
   EXPECT_EQ(storedClass(fresh, QStringLiteral("datering")), QStringLiteral("1999"));
@@ -425,13 +439,15 @@ TEST_P(KunstverkViewerTest, ThePhotographsPageListsThemAndAnUnlinkWaitsForTheSav
                                        .arg(marker))
                                 .split(u',');
   ASSERT_EQ(units.size(), 2);
-  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
-                           "relasjon_id, er_default) values (%1, %3, %4, 1, '1'), (%2, %3, %4, 1, '0')")
-                .arg(units.at(0), units.at(1))
-                .arg(c.tableID)
-                .arg(keys.at(0)));
-  const QString links = QStringLiteral("select count(*) from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
-                                       "and rad_id = %2")
+  adminExec(
+      QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
+                     "relasjon_id, er_default) values (%1, %3, %4, 1, '1'), (%2, %3, %4, 1, '0')")
+          .arg(units.at(0), units.at(1))
+          .arg(c.tableID)
+          .arg(keys.at(0)));
+  const QString links = QStringLiteral(
+                            "select count(*) from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
+                            "and rad_id = %2")
                             .arg(c.tableID)
                             .arg(keys.at(0));
   TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
@@ -483,13 +499,15 @@ TEST_P(KunstverkViewerTest, ThePhotographsPageListsThemAndAnUnlinkWaitsForTheSav
 // on a session of its own, and listed in the frame.
 TEST_P(KunstverkViewerTest, TheAutomaticUploadSwitchedOnInTheFrameFilesADevelopedPictureOnTheShownWork) {
   QTemporaryDir dir;
-  for (const char* sub : {"raw", "fremkalt", "overfort"}) ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
+  for (const char* sub : {"raw", "fremkalt", "overfort"})
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
   const auto sub = [&](const char* name) { return QDir(dir.path()).filePath(QString::fromLatin1(name)); };
   // The photographer's stored set-up for this viewer: photo cards, the "Avbilder" relation.
   const QString viewerId = QString::fromLatin1(c.packageFile) == QStringLiteral("OXAKunstsamling")
                                ? QStringLiteral("TOxavKunstsamlingVerk")
                                : QStringLiteral("TOxav_HistKunstSku_Verk");
-  const QString setupKey = QStringLiteral("usr = 'REGISTRATOR' and tabell_id = %1 and viewer_id = '%2'").arg(c.tableID).arg(viewerId);
+  const QString setupKey =
+      QStringLiteral("usr = 'REGISTRATOR' and tabell_id = %1 and viewer_id = '%2'").arg(c.tableID).arg(viewerId);
 
   // Without a stored set-up the upload cannot run: switched on, the status says what is missing.
   adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1").arg(setupKey));
@@ -508,12 +526,13 @@ TEST_P(KunstverkViewerTest, TheAutomaticUploadSwitchedOnInTheFrameFilesADevelope
     hosts.back().reset();
   }
 
-  adminExec(QStringLiteral("insert into oxa_metadata.autoopplasting_oppsett (usr, tabell_id, viewer_id, raw_ekstensjon, "
-                           "raw_mappe, fremkalte_mappe, overfoerte_mappe, mediakort_tabell_id, relasjon_id, process_string) "
-                           "values ('REGISTRATOR', %1, '%2', 'CR2', '%3', '%4', '%5', 105, 1, "
-                           "'<IMAGE type=\"Digital_Foto\" rec_process=\"1\" default=\"1\">\r\n</IMAGE>')")
-                .arg(c.tableID)
-                .arg(viewerId, sub("raw"), sub("fremkalt"), sub("overfort")));
+  adminExec(
+      QStringLiteral("insert into oxa_metadata.autoopplasting_oppsett (usr, tabell_id, viewer_id, raw_ekstensjon, "
+                     "raw_mappe, fremkalte_mappe, overfoerte_mappe, mediakort_tabell_id, relasjon_id, process_string) "
+                     "values ('REGISTRATOR', %1, '%2', 'CR2', '%3', '%4', '%5', 105, 1, "
+                     "'<IMAGE type=\"Digital_Foto\" rec_process=\"1\" default=\"1\">\r\n</IMAGE>')")
+          .arg(c.tableID)
+          .arg(viewerId, sub("raw"), sub("fremkalt"), sub("overfort")));
   // The photographer of the art collection; the program's whole model holds the photo cards.
   demos.push_back(std::make_unique<ViewerDemo>(userSession(QStringLiteral("registrator"),
                                                            QStringLiteral("OXA_BRUKER, OXA_KUNST, OXA_FOTO")),
@@ -573,13 +592,14 @@ TEST_P(KunstverkViewerTest, TheAutomaticUploadSwitchedOnInTheFrameFilesADevelope
   const QString developed = sub("fremkalt") + u'/' + stem + QStringLiteral(".tif");
   write(developed + QStringLiteral(".part"), tiff);
   ASSERT_TRUE(QFile::rename(developed + QStringLiteral(".part"), developed));
-  const QString filed = QStringLiteral("select coalesce(string_agg(o.tabell_id || ':' || o.rad_id, ','), '') "
-                                       "from oxa_felles.media_fil f "
-                                       "join oxa_felles.mediagruppe_enhet e on e.mediakort_tabell_id = f.mediakort_tabell_id "
-                                       " and e.mediakort_id = f.mediakort_id "
-                                       "join oxa_felles.mediagruppe_eksterntobjekt o on o.mediagruppe_enhet_id = e.mediagruppe_enhet_id "
-                                       "where f.orig_filnamn = '%1'")
-                            .arg(developed);
+  const QString filed =
+      QStringLiteral("select coalesce(string_agg(o.tabell_id || ':' || o.rad_id, ','), '') "
+                     "from oxa_felles.media_fil f "
+                     "join oxa_felles.mediagruppe_enhet e on e.mediakort_tabell_id = f.mediakort_tabell_id "
+                     " and e.mediakort_id = f.mediakort_id "
+                     "join oxa_felles.mediagruppe_eksterntobjekt o on o.mediagruppe_enhet_id = e.mediagruppe_enhet_id "
+                     "where f.orig_filnamn = '%1'")
+          .arg(developed);
   ASSERT_TRUE(waitUntil([&] { return !stored(filed).isEmpty(); }, 60000)) << [&] {
     QStringList lines;
     frame->AutoOpplasting()->GetLogging()->GetLines(lines);
@@ -766,16 +786,19 @@ TEST_P(KunstverkViewerTest, NyPersonAddsThePersonAndPicksIt) {
   ASSERT_EQ(gridRows(viewer), 2);
   EXPECT_EQ(viewer->dsetKlassifikasjonsPersonForFoto->fieldByName(QStringLiteral("NAVN")).asString(),
             marker + QStringLiteral(" Ny O'Maler"));
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1.person where navn like '%2 Ny%%'").arg(QLatin1String(c.schema), marker)),
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1.person where navn like '%2 Ny%%'")
+                       .arg(QLatin1String(c.schema), marker)),
             QStringLiteral("0"))
       << "the person is saved with the work";
   child<QTableView>(viewer, "grdKunstnere")->setFocus();
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
-  EXPECT_EQ(stored(QStringLiteral("select navn || '|' || periode || '|' || er_organisasjon || '|' || p.nasjonalitet || '|' || "
-                                  "n.landskode || '|' || kommentar from %1.person p join %1.nasjonalitet n using (nasjonalitet_id) "
-                                  "where navn like '%2 Ny%%'")
-                       .arg(QLatin1String(c.schema), marker)),
+  EXPECT_EQ(stored(
+                QStringLiteral(
+                    "select navn || '|' || periode || '|' || er_organisasjon || '|' || p.nasjonalitet || '|' || "
+                    "n.landskode || '|' || kommentar from %1.person p join %1.nasjonalitet n using (nasjonalitet_id) "
+                    "where navn like '%2 Ny%%'")
+                    .arg(QLatin1String(c.schema), marker)),
             marker + QStringLiteral(" Ny O'Maler|1900-1950|0|") + marker + QStringLiteral(" land|TL|Malte 'Fjord'"));
   EXPECT_TRUE(storedArtists(keys.at(0)).endsWith(QStringLiteral("|") + marker + QStringLiteral(" Ny O'Maler")));
   EXPECT_FALSE(inTransaction());
@@ -784,8 +807,10 @@ TEST_P(KunstverkViewerTest, NyPersonAddsThePersonAndPicksIt) {
 TEST_P(KunstverkViewerTest, AFailedNewPersonIsToldAndThePickLeavesNoRow) {
   makePersonOfOwnLand();
   // A land of its own that another user removes while the dialog is open.
-  adminExec(QStringLiteral("insert into %1.nasjonalitet (nasjonalitet_id, nasjonalitet) values (nextval('%1.detalj_seq'), '%2 borte')")
-                .arg(QLatin1String(c.schema), marker));
+  adminExec(
+      QStringLiteral(
+          "insert into %1.nasjonalitet (nasjonalitet_id, nasjonalitet) values (nextval('%1.detalj_seq'), '%2 borte')")
+          .arg(QLatin1String(c.schema), marker));
   TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
   int newPersonShown = 0;
   QString stillOpenWith;
@@ -804,7 +829,8 @@ TEST_P(KunstverkViewerTest, AFailedNewPersonIsToldAndThePickLeavesNoRow) {
       d.show();
       auto* land = d.findChild<QComboBox*>(QStringLiteral("cboNasjonalitet"));
       land->setCurrentIndex(land->findText(marker + QStringLiteral(" borte")));
-      adminExec(QStringLiteral("delete from %1.nasjonalitet where nasjonalitet = '%2 borte'").arg(QLatin1String(c.schema), marker));
+      adminExec(QStringLiteral("delete from %1.nasjonalitet where nasjonalitet = '%2 borte'")
+                    .arg(QLatin1String(c.schema), marker));
       auto* buttons = d.findChild<QDialogButtonBox*>(QStringLiteral("btnKnapper"));
       QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
       if (d.result() != QDialog::Accepted) stillOpenWith = d.findChild<QLineEdit*>(QStringLiteral("edtNavn"))->text();
@@ -817,7 +843,8 @@ TEST_P(KunstverkViewerTest, AFailedNewPersonIsToldAndThePickLeavesNoRow) {
   EXPECT_EQ(newPersonShown, 1);
   EXPECT_EQ(stillOpenWith, marker + QStringLiteral(" Feil")) << "the dialog stays open with what was typed";
   ASSERT_EQ(answers.seen.size(), 1);
-  EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("nasjonalitet"), Qt::CaseInsensitive)) << answers.seen.at(0).toStdString();
+  EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("nasjonalitet"), Qt::CaseInsensitive))
+      << answers.seen.at(0).toStdString();
   EXPECT_EQ(gridRows(viewer), 1) << "no half row";
   viewer->UpdateActions();
   EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
@@ -835,7 +862,8 @@ TEST_P(KunstverkViewerTest, AFailedNewPersonIsToldAndThePickLeavesNoRow) {
   child<QTableView>(viewer, "grdKunstnere")->setFocus();
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1.person where navn like '%2 Feil%%'").arg(QLatin1String(c.schema), marker)),
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1.person where navn like '%2 Feil%%'")
+                       .arg(QLatin1String(c.schema), marker)),
             QStringLiteral("0"));
   EXPECT_TRUE(storedArtists(keys.at(0)).endsWith(QStringLiteral("|") + marker + QStringLiteral(" O'Kunstner")));
 }

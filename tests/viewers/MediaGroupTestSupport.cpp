@@ -109,7 +109,8 @@ void MediaGroupTest::answerNext(QDialog& dialog, const QString& said) {
   box->button(which)->click();
 }
 
-ViewerHost* MediaGroupTest::openHost(const TOxaObjectViewerFrameClass& frameClass, int tableID, const QStringList& keys) {
+ViewerHost* MediaGroupTest::openHost(const TOxaObjectViewerFrameClass& frameClass, int tableID,
+                                     const QStringList& keys) {
   hosts.push_back(std::make_unique<ViewerHost>(frameClass, demo->controller.get(), tableID, demo->services, keys));
   ViewerHost* host = hosts.back().get();
   host->pages()->setCurrentIndex(1);

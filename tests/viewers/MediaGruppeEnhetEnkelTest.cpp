@@ -82,18 +82,18 @@ class ThingPhotographsViewer : public TframeObjektMedMediaObjekter {
     m_key = key;
     bool ok = false;
     const qint64 id = key.toLongLong(&ok);
-    title->setText(ok ? GetDBServices()->SelectString(
-                            QStringLiteral("select tittel from eks.ting where ting_id = %1").arg(id))
-                      : QString());
+    title->setText(
+        ok ? GetDBServices()->SelectString(QStringLiteral("select tittel from eks.ting where ting_id = %1").arg(id))
+           : QString());
     photographs->VisMediaGrupper(key);
-    ShowMediagruppeThumbnail(ok ? GetDBServices()->SelectInteger(
-                                      QStringLiteral("select min(mediagruppe_enhet_id) from "
-                                                     "oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
-                                                     "and rad_id = %2 and er_default = '1'")
-                                          .arg(kThingsTable)
-                                          .arg(id),
-                                      0)
-                                : 0);
+    ShowMediagruppeThumbnail(
+        ok ? GetDBServices()->SelectInteger(QStringLiteral("select min(mediagruppe_enhet_id) from "
+                                                           "oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
+                                                           "and rad_id = %2 and er_default = '1'")
+                                                .arg(kThingsTable)
+                                                .arg(id),
+                                            0)
+           : 0);
   }
   void GetCurrentObjectID(QString& id) override { id = m_key; }
   void SaveChanges() override {
@@ -112,8 +112,8 @@ class ThingPhotographsViewer : public TframeObjektMedMediaObjekter {
   void ConnectToDatabase() override {
     TframeObjektMedMediaObjekter::ConnectToDatabase();
     if (photographs) return;
-    TOxaMetaData_Table* cards =
-        MetaTable()->GetMetaData()->FindTableByName(QStringLiteral("FOTOKORT"), QStringLiteral("FOTO"));
+    TOxaMetaData_Table* cards = MetaTable()->GetMetaData()->FindTableByName(QStringLiteral("FOTOKORT"),
+                                                                            QStringLiteral("FOTO"));
     photographs = LagMediaGruppeEnhetForSamlingsobjekt(pnlMediaGruppe, GetDBServices(), MetaTable(), this, cards);
   }
 
@@ -122,25 +122,26 @@ class ThingPhotographsViewer : public TframeObjektMedMediaObjekter {
 };
 
 const QString kSaveQuestion = QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?");
-const QString kUnlinkQuestion =
-    QStringLiteral("Er du sikker på at du ønsker å fjerne dette fotografiet fra dette arkivkortet?");
-const QString kDeleteQuestion =
-    QStringLiteral("Er du HELT sikker på at du ønsker å slette dette fotografiet fra databasen?");
+const QString kUnlinkQuestion = QStringLiteral(
+    "Er du sikker på at du ønsker å fjerne dette fotografiet fra dette arkivkortet?");
+const QString kDeleteQuestion = QStringLiteral(
+    "Er du HELT sikker på at du ønsker å slette dette fotografiet fra databasen?");
 
 class MediaGruppeEnhetEnkelTest : public MediaGroupTest {
  protected:
   MediaGruppeEnhetEnkelTest() : MediaGroupTest({700000, "Fotografert ting", "Testfoto", "N", Qt::darkMagenta}) {}
   // The first photograph's negative has analog data.
   void addRows() override {
-    adminExec(QStringLiteral("insert into oxa_felles.analog_foto (analog_foto_id, farge, positiv, reflekskopi, filmformat, "
-                             "basemateriale, bildeform) values (%1, '0', '0', '1', '6x9 cm', 'Glass', 'Liggende')")
-                  .arg(version(0)));
+    adminExec(
+        QStringLiteral("insert into oxa_felles.analog_foto (analog_foto_id, farge, positiv, reflekskopi, filmformat, "
+                       "basemateriale, bildeform) values (%1, '0', '0', '1', '6x9 cm', 'Glass', 'Liggende')")
+            .arg(version(0)));
   }
 
   ViewerHost* openHost(const QStringList& keys) {
-    return MediaGroupTest::openHost(
-        TOxaObjectViewerFrame::FrameClass<ThingPhotographsViewer>(QStringLiteral("TThingPhotographsViewer")),
-        demo->thingsTableID, keys);
+    return MediaGroupTest::openHost(TOxaObjectViewerFrame::FrameClass<ThingPhotographsViewer>(
+                                        QStringLiteral("TThingPhotographsViewer")),
+                                    demo->thingsTableID, keys);
   }
   static ThingPhotographsViewer* viewerOf(ViewerHost* host) {
     return static_cast<ThingPhotographsViewer*>(host->viewer());
@@ -158,10 +159,11 @@ class MediaGruppeEnhetEnkelTest : public MediaGroupTest {
   // The links of the thing as a session sees them: "unit:role:default", by unit.
   QStringList linksOn(db::Session* session, int i) {
     db::Query q(session);
-    q.setSql(QStringLiteral("select mediagruppe_enhet_id || ':' || relasjon_id || ':' || er_default "
-                            "from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id = %2 order by 1")
-                 .arg(kThingsTable)
-                 .arg(base + i));
+    q.setSql(
+        QStringLiteral("select mediagruppe_enhet_id || ':' || relasjon_id || ':' || er_default "
+                       "from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id = %2 order by 1")
+            .arg(kThingsTable)
+            .arg(base + i));
     q.execute();
     QStringList links;
     for (; !q.eof(); q.next()) links << q.fieldAsString(0);
@@ -190,7 +192,8 @@ TEST_F(MediaGruppeEnhetEnkelTest, ListsTheThingsPhotographsWithVersionsRecording
   const int first = grid->recordsInViewOrder(true).first();
   EXPECT_EQ(grid->cellText(grid->findColumnByField(QStringLiteral("TITTEL")), first), QStringLiteral("Testfoto 0"));
   EXPECT_EQ(grid->cellText(grid->findColumnByField(QStringLiteral("FILMNR_NEGATIVNR")), first), QStringLiteral("N-0"));
-  EXPECT_EQ(grid->cellText(grid->findColumnByField(QStringLiteral("RELASJONSNAVN")), first), QStringLiteral("Avbilder"));
+  EXPECT_EQ(grid->cellText(grid->findColumnByField(QStringLiteral("RELASJONSNAVN")), first),
+            QStringLiteral("Avbilder"));
   EXPECT_EQ(grid->columnCaption(0), QStringLiteral("Frimerke"));
   EXPECT_FALSE(grid->columnVisible(grid->findColumnByField(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"))));
 
@@ -296,11 +299,14 @@ TEST_F(MediaGruppeEnhetEnkelTest, CtrlHeldWhileTheFrameIsSetUpShowsTheOperationS
   EXPECT_TRUE(grid->columnVisible(id));
   EXPECT_EQ(grid->columnCaption(id), QStringLiteral("Mediagruppe_enhets_id"));
   auto* files = frame->findChild<widgets::DataGrid*>(QStringLiteral("grdMediaobjekter"));
-  EXPECT_EQ(files->columnCaption(files->findColumnByField(QStringLiteral("SERVER_FILNAVN"))), QStringLiteral("server_filnavn"));
-  EXPECT_EQ(files->columnCaption(files->findColumnByField(QStringLiteral("MEDIAFIL_ID"))), QStringLiteral("mediafil_ID"));
+  EXPECT_EQ(files->columnCaption(files->findColumnByField(QStringLiteral("SERVER_FILNAVN"))),
+            QStringLiteral("server_filnavn"));
+  EXPECT_EQ(files->columnCaption(files->findColumnByField(QStringLiteral("MEDIAFIL_ID"))),
+            QStringLiteral("mediafil_ID"));
   db::DataSet* versions = frame->Versions();
   versions->last();
-  EXPECT_EQ(versions->fieldByName(QStringLiteral("SERVER_FILNAVN")).asString(), QStringLiteral("C:\\Bilete\\fotokort_1.jpg"));
+  EXPECT_EQ(versions->fieldByName(QStringLiteral("SERVER_FILNAVN")).asString(),
+            QStringLiteral("C:\\Bilete\\fotokort_1.jpg"));
 
   // Without Ctrl a frame is made for the ordinary user.
   hosts.clear();
@@ -397,7 +403,8 @@ TEST_F(MediaGruppeEnhetEnkelTest, ADragCarriesTheMarkedPhotographsAsObjectsOfThe
 
   // The user marks the second photograph and, with Ctrl, the third.
   clickPhotograph(frame, unit(1));
-  const QRect third = grid->view()->visualRect(grid->viewModel()->index(2, grid->findColumnByField(QStringLiteral("TITTEL"))));
+  const QRect third = grid->view()->visualRect(
+      grid->viewModel()->index(2, grid->findColumnByField(QStringLiteral("TITTEL"))));
   QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, Qt::ControlModifier, third.center());
   ASSERT_EQ(grid->selectedRecords().size(), 2);
 
@@ -433,7 +440,8 @@ TEST_F(MediaGruppeEnhetEnkelTest, TheDefaultPhotographAndAnEditedRecordingGoWith
   // Ctrl+S of the host saves both.
   typeInHost(host, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(committedLinks(0), (QStringList{link(0, 1, false), link(1, 2, false), link(2, 3, true)}));
-  EXPECT_EQ(adminValue(QStringLiteral("select programvare from oxa_felles.opptak where opptaks_id = %1").arg(version(0))),
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select programvare from oxa_felles.opptak where opptaks_id = %1").arg(version(0))),
             QStringLiteral("Mørkerom"));
   EXPECT_FALSE(demo->session->transactionBlockOpen());
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
@@ -523,8 +531,8 @@ TEST_F(MediaGruppeEnhetEnkelTest, AnEditOfARowAnotherUserHoldsIsRefusedAndLeaves
   // Another user edits the same recording and has not saved.
   auto otherUser = newSession();
   otherUser->executeChange(QStringLiteral("update oxa_felles.opptak set programvare = 'Annen' where opptaks_id = %1")
-                           .arg(version(0))
-                           .toUtf8());
+                               .arg(version(0))
+                               .toUtf8());
   auto* software = frame->findChild<QLineEdit*>(QStringLiteral("edtProgramvare"));
   software->setFocus();
   QTest::keyClicks(software, QStringLiteral("X"));
@@ -537,7 +545,8 @@ TEST_F(MediaGruppeEnhetEnkelTest, AnEditOfARowAnotherUserHoldsIsRefusedAndLeaves
   messages.clear();
   QTest::keyClicks(software, QStringLiteral("Y"));
   typeInHost(host, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(adminValue(QStringLiteral("select programvare from oxa_felles.opptak where opptaks_id = %1").arg(version(0))),
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select programvare from oxa_felles.opptak where opptaks_id = %1").arg(version(0))),
             QStringLiteral("Y"));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
@@ -568,7 +577,9 @@ TEST_F(MediaGruppeEnhetEnkelTest, DeletingSaysWhatElseHoldsThePhotographAndDelet
   EXPECT_EQ(seen, QStringList{kDeleteQuestion});
   EXPECT_EQ(listed(frame), QList<qint64>{unit(0)});
   EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id "
-                                      "in (%1, %2)").arg(unit(1)).arg(unit(2))),
+                                      "in (%1, %2)")
+                           .arg(unit(1))
+                           .arg(unit(2))),
             QStringLiteral("2"))
       << "nothing deleted before the save";
 

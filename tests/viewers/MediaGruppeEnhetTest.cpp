@@ -94,16 +94,17 @@ class ThingViewer : public TOxaObjectViewerFrame {
 };
 
 const QString kSaveQuestion = QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?");
-const QString kDeleteQuestion =
-    QStringLiteral("Er du HELT sikker på at du ønsker å slette dette fotografiet fra databasen?");
+const QString kDeleteQuestion = QStringLiteral(
+    "Er du HELT sikker på at du ønsker å slette dette fotografiet fra databasen?");
 
 class MediaGruppeEnhetTest : public MediaGroupTest {
  protected:
   MediaGruppeEnhetTest() : MediaGroupTest({800000, "Ting med foto", "Fullfoto", "F", Qt::darkCyan}) {}
   // The scan of the first photograph has a file.
   void addRows() override {
-    adminExec(QStringLiteral("insert into oxa_felles.media_fil (mediafil_id, mediakort_tabell_id, mediakort_id, media_objekt_id, "
-                             "bilde) values (%1, 105, %2, %3, compat.ordimage_from(decode('%4', 'hex')))")
+    adminExec(QStringLiteral(
+                  "insert into oxa_felles.media_fil (mediafil_id, mediakort_tabell_id, mediakort_id, media_objekt_id, "
+                  "bilde) values (%1, 105, %2, %3, compat.ordimage_from(decode('%4', 'hex')))")
                   .arg(file(0))
                   .arg(unit(0))
                   .arg(version(1))
@@ -111,8 +112,8 @@ class MediaGruppeEnhetTest : public MediaGroupTest {
   }
 
   ViewerHost* openThings(const QStringList& keys) {
-    return openHost(TOxaObjectViewerFrame::FrameClass<ThingViewer>(QStringLiteral("TThingViewer")),
-                    demo->thingsTableID, keys);
+    return openHost(TOxaObjectViewerFrame::FrameClass<ThingViewer>(QStringLiteral("TThingViewer")), demo->thingsTableID,
+                    keys);
   }
   // The frame as the package registers it, for the photographs' table, in that table's schema as
   // its search window has it.
@@ -169,8 +170,8 @@ TEST_F(MediaGruppeEnhetTest, ListsAThingsPhotographsWithRecordingsAndFilesAndSav
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(frame->Koblet());
   EXPECT_EQ(listed(frame), (QList<qint64>{unit(0), unit(1), unit(2)})) << "the default photograph first";
-  EXPECT_TRUE(frame->PhotographGrid()->columnVisible(
-      frame->PhotographGrid()->findColumnByField(QStringLiteral("KILDETYPE"))));
+  EXPECT_TRUE(
+      frame->PhotographGrid()->columnVisible(frame->PhotographGrid()->findColumnByField(QStringLiteral("KILDETYPE"))));
   EXPECT_EQ(column(frame->Photographs(), "KILDETYPE"), (QStringList{"Avbilder", "Detalj", "Miljø"}));
   EXPECT_EQ(column(frame->Recordings(), "OPPTAKSMETODE"), (QStringList{"Analogt kamera", "Skanning"}));
   EXPECT_EQ(column(frame->Recordings(), "MEDIATYPE"), (QStringList{"Originalnegativ", "Skannet kopi"}));
@@ -247,8 +248,8 @@ TEST_F(MediaGruppeEnhetTest, AsTheViewerOfThePhotographsItShowsOnePhotographAndS
   ASSERT_TRUE(frame->IsInitialised());
   EXPECT_FALSE(frame->Koblet());
   EXPECT_EQ(listed(frame), QList<qint64>{unit(0)});
-  EXPECT_FALSE(frame->PhotographGrid()->columnVisible(
-      frame->PhotographGrid()->findColumnByField(QStringLiteral("KILDETYPE"))));
+  EXPECT_FALSE(
+      frame->PhotographGrid()->columnVisible(frame->PhotographGrid()->findColumnByField(QStringLiteral("KILDETYPE"))));
   EXPECT_FALSE(buttonShown(frame, frame->ActionFjernKobling())) << "links are the creator's";
   EXPECT_FALSE(frame->ActionNyttFoto()->isEnabled()) << "no action given";
   EXPECT_EQ(column(frame->Recordings(), "OPPTAKSENHET"), (QStringList{"Boksekamera", "Filmskanner"}));
@@ -265,7 +266,8 @@ TEST_F(MediaGruppeEnhetTest, AsTheViewerOfThePhotographsItShowsOnePhotographAndS
   ASSERT_TRUE(host->showRow(1));
   EXPECT_EQ(seen, QStringList{kSaveQuestion});
   EXPECT_EQ(committedUnit(0), QStringLiteral("Fullfoto 0|F-9"));
-  EXPECT_EQ(committed(QStringLiteral("select programvare from oxa_felles.opptak where opptaks_id = %1").arg(version(1))),
+  EXPECT_EQ(committed(
+                QStringLiteral("select programvare from oxa_felles.opptak where opptaks_id = %1").arg(version(1))),
             QStringLiteral("Skanneprogram 9"));
   EXPECT_EQ(listed(frame), QList<qint64>{unit(3)});
   EXPECT_TRUE(frame->Recordings()->isEmpty());
@@ -290,8 +292,9 @@ TEST_F(MediaGruppeEnhetTest, DeletingSaysWhatElseLinksThePhotographAndGoesWithTh
   EXPECT_EQ(committedLinks(1), QString::number(unit(1))) << "nothing deleted before the save";
   click(frame, frame->ActionLagre());
   EXPECT_EQ(committedLinks(1), QString());
-  EXPECT_EQ(committed(QStringLiteral("select count(*) from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id = %1")
-                          .arg(unit(1))),
+  EXPECT_EQ(committed(
+                QStringLiteral("select count(*) from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id = %1")
+                    .arg(unit(1))),
             QStringLiteral("0"));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }

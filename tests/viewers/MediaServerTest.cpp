@@ -23,9 +23,10 @@ using namespace oxa::test;
 namespace {
 
 QByteArray storedPicture(const QString& table, const QString& keyColumn, qint64 key) {
-  return QByteArray::fromHex(
-      adminValue(QStringLiteral("select encode(getcontent(bilde), 'hex') from %1 where %2 = %3").arg(table, keyColumn).arg(key))
-          .toLatin1());
+  return QByteArray::fromHex(adminValue(QStringLiteral("select encode(getcontent(bilde), 'hex') from %1 where %2 = %3")
+                                            .arg(table, keyColumn)
+                                            .arg(key))
+                                 .toLatin1());
 }
 
 std::shared_ptr<IOxaOracleOrdImage> mediaFiles(MediaDemo& demo) {
@@ -45,28 +46,32 @@ TEST(MediaServer, JpegUploadedToANewCardReadsBackByteIdentical) {
   EXPECT_TRUE(serverFileExists(path)) << path.toStdString();
 
   QVariant cardID, fileID;
-  server.LOAD_IMAGE_TIL_NYTT_MEDIAKORT(path, 105, QStringLiteral("<MEDIAKORT><TITTEL>Nytt fotokort frå test</TITTEL></MEDIAKORT>"),
-                                       QVariant(), QStringLiteral("<IMAGE type=\"Digital_Foto\"></IMAGE>"), local, cardID,
-                                       fileID);
+  server.LOAD_IMAGE_TIL_NYTT_MEDIAKORT(path, 105,
+                                       QStringLiteral("<MEDIAKORT><TITTEL>Nytt fotokort frå test</TITTEL></MEDIAKORT>"),
+                                       QVariant(), QStringLiteral("<IMAGE type=\"Digital_Foto\"></IMAGE>"), local,
+                                       cardID, fileID);
   demo.services->Commit();
   ASSERT_GT(cardID.toLongLong(), 0);
   ASSERT_GT(fileID.toLongLong(), 0);
   // The file's bytes now live in the database; nothing is left in the media folder.
   EXPECT_FALSE(serverFileExists(path));
-  EXPECT_EQ(adminValue(QStringLiteral("select tittel from foto.fotokort where fotokort_id = %1").arg(cardID.toLongLong())),
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select tittel from foto.fotokort where fotokort_id = %1").arg(cardID.toLongLong())),
             QStringLiteral("Nytt fotokort frå test"));
 
   const QString back = demo.dir.filePath(QStringLiteral("tilbake.jpg"));
   mediaFiles(demo)->SaveToFile(fileID.toLongLong(), back);
   EXPECT_EQ(fileBytes(back), fileBytes(local));
   EXPECT_EQ(adminValue(QStringLiteral("select getmimetype(bilde) || ' ' || getwidth(bilde) from oxa_felles.media_fil "
-                                      "where mediafil_id = %1").arg(fileID.toLongLong())),
+                                      "where mediafil_id = %1")
+                           .arg(fileID.toLongLong())),
             QStringLiteral("image/jpeg %1").arg(QImage(local).width()));
 }
 
 TEST(MediaServer, JpegUploadedToAnExistingCardReadsBackByteIdentical) {
   MediaDemo demo;
-  const QString before = adminValue(QStringLiteral("select count(*) from oxa_felles.media_fil where mediakort_tabell_id = 105 and mediakort_id = 7"));
+  const QString before = adminValue(
+      QStringLiteral("select count(*) from oxa_felles.media_fil where mediakort_tabell_id = 105 and mediakort_id = 7"));
   const QString local = demo.jpegFile(QStringLiteral("eksisterande.jpg"), 120000, 11);
   TMediaServer server;
   server.SetDBServices(demo.services);
@@ -76,7 +81,10 @@ TEST(MediaServer, JpegUploadedToAnExistingCardReadsBackByteIdentical) {
   server.LOAD_IMAGE_TIL_MEDIAKORT(path, 105, 7, 10, QVariant(), local, fileID);
   demo.services->Commit();
   EXPECT_FALSE(serverFileExists(path));
-  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.media_fil where mediakort_tabell_id = 105 and mediakort_id = 7")).toInt(),
+  EXPECT_EQ(adminValue(
+                QStringLiteral(
+                    "select count(*) from oxa_felles.media_fil where mediakort_tabell_id = 105 and mediakort_id = 7"))
+                .toInt(),
             before.toInt() + 1);
   const QString back = demo.dir.filePath(QStringLiteral("tilbake.jpg"));
   auto column = mediaFiles(demo);
@@ -107,14 +115,16 @@ TEST(MediaServer, FailingRegistrationLeavesNoFileAndNoRow) {
       {"initial values naming no column",
        [](TMediaServer& s, const QString& path, const QString& marker) {
          QVariant card, id;
-         s.LOAD_IMAGE_TIL_NYTT_MEDIAKORT(path, 105, QStringLiteral("<K><TITTEL>%1</TITTEL><FINST_IKKJE>x</FINST_IKKJE></K>").arg(marker),
-                                         QVariant(), QVariant(), marker, card, id);
+         s.LOAD_IMAGE_TIL_NYTT_MEDIAKORT(
+             path, 105, QStringLiteral("<K><TITTEL>%1</TITTEL><FINST_IKKJE>x</FINST_IKKJE></K>").arg(marker),
+             QVariant(), QVariant(), marker, card, id);
        }},
       {"a collection object that does not exist",
        [](TMediaServer& s, const QString& path, const QString& marker) {
          QVariant card, id;
-         s.LOAD_IMAGE_TIL_SAMLINGSOBJEKT(path, 105, 204, 99999999, QStringLiteral("<K><TITTEL>%1</TITTEL></K>").arg(marker),
-                                         QVariant(), QVariant(), QVariant(), marker, card, id);
+         s.LOAD_IMAGE_TIL_SAMLINGSOBJEKT(path, 105, 204, 99999999,
+                                         QStringLiteral("<K><TITTEL>%1</TITTEL></K>").arg(marker), QVariant(),
+                                         QVariant(), QVariant(), marker, card, id);
        }},
   };
   MediaDemo demo;
@@ -130,7 +140,9 @@ TEST(MediaServer, FailingRegistrationLeavesNoFileAndNoRow) {
     EXPECT_FALSE(errorOf([&] { c.registration(server, path, marker); }).isEmpty());
     demo.services->Rollback();
     EXPECT_FALSE(serverFileExists(path));
-    EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'").arg(marker)), u"0");
+    EXPECT_EQ(adminValue(
+                  QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'").arg(marker)),
+              u"0");
     EXPECT_EQ(adminValue(QStringLiteral("select count(*) from foto.fotokort where tittel = '%1'").arg(marker)), u"0");
     // The session goes on working.
     EXPECT_EQ(demo.services->SelectInteger(QStringLiteral("select 1"), 0), 1);
@@ -153,7 +165,9 @@ TEST(MediaServer, RollbackAfterARegistrationLeavesNoFileAndNoRow) {
   EXPECT_GT(id.toLongLong(), 0);
   demo.services->Rollback();
   EXPECT_FALSE(serverFileExists(path));
-  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'").arg(marker)), u"0");
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'").arg(marker)),
+            u"0");
 }
 
 TEST(MediaServer, AFileThatCannotBeReadIsRefusedBeforeAnythingIsWritten) {
@@ -185,7 +199,8 @@ TEST(MediaServer, FilesOutsideTheMediaFolderAreRefused) {
   const QString valid = server.GET_DEST_PATH(1, 105).toString();
   const QString folder = QFileInfo(valid).path();
   const QString outside = QStringLiteral("/tmp/") + uniqueName(QStringLiteral("utanfor")) + QStringLiteral(".tmp");
-  const QStringList paths = {outside, folder + QStringLiteral("/../../../../utanfor.tmp"), folder + QStringLiteral("/passwd"),
+  const QStringList paths = {outside, folder + QStringLiteral("/../../../../utanfor.tmp"),
+                             folder + QStringLiteral("/passwd"),
                              folder + QStringLiteral("/../105/") + QFileInfo(valid).fileName(), QString()};
   QBuffer bytes;
   bytes.setData("data");
@@ -214,7 +229,8 @@ TEST(MediaServer, RoutinesAreCalledByNameWithOneParameterALine) {
                                              "    TABELL_ID => :TABELL_ID) as function_result"));
   server.REMOVE_MEDIAGRUPPE(-1);
   EXPECT_EQ(server.LastSQL(),
-            QStringLiteral("call \"media_server\".\"remove_mediagruppe\"(V_MEDIAGRUPPE_ENHETS_ID => :V_MEDIAGRUPPE_ENHETS_ID)"));
+            QStringLiteral(
+                "call \"media_server\".\"remove_mediagruppe\"(V_MEDIAGRUPPE_ENHETS_ID => :V_MEDIAGRUPPE_ENHETS_ID)"));
   demo.services->Rollback();
 }
 
@@ -223,7 +239,9 @@ TEST(MediaServer, MediaGroupsAreLinkedToObjectsAndFoundByFileName) {
   TMediaServer server;
   server.SetDBServices(demo.services);
   const int unit = demo.services->SelectInteger(
-      QStringLiteral("select mediagruppe_enhet_id from oxa_felles.mediagruppe_enhet where mediakort_tabell_id = 105 and mediakort_id = 3"), 0);
+      QStringLiteral(
+          "select mediagruppe_enhet_id from oxa_felles.mediagruppe_enhet where mediakort_tabell_id = 105 and mediakort_id = 3"),
+      0);
   ASSERT_GT(unit, 0);
   server.ADD_MEDIAGRUPPE_TIL_EOBJEKT(204, 2, unit, 20);
   server.SET_DEF_MEDIAGRUPPE_EOBJEKT(unit, 204, 2);
@@ -236,7 +254,8 @@ TEST(MediaServer, MediaGroupsAreLinkedToObjectsAndFoundByFileName) {
   EXPECT_EQ(server.FINN_EOBJEKT_MED_FILNAVN(105, QStringLiteral("finst_ikkje.jpg"), count).toInt(), 0);
   server.FJERN_MEDIAGRUPPE_FRA_EOBJEKT(unit, 204, 2);
   EXPECT_EQ(demo.services->SelectInteger(QStringLiteral("select count(*) from oxa_felles.mediagruppe_eksterntobjekt "
-                                                        "where tabell_id = 204 and rad_id = 2"), -1),
+                                                        "where tabell_id = 204 and rad_id = 2"),
+                                         -1),
             0);
   demo.services->Rollback();
 }
@@ -245,7 +264,8 @@ TEST(MediaServer, MediaGroupsAreLinkedToObjectsAndFoundByFileName) {
 
 TEST(ImageColumn, SavesAStoredPictureToAFile) {
   MediaDemo demo;
-  auto things = CreateOracleOrdImage(demo.services, QStringLiteral("EKS.TING"), QStringLiteral("TING_ID"), QStringLiteral("BILDE"));
+  auto things = CreateOracleOrdImage(demo.services, QStringLiteral("EKS.TING"), QStringLiteral("TING_ID"),
+                                     QStringLiteral("BILDE"));
   const QString file = demo.dir.filePath(QStringLiteral("ting.png"));
   things->SaveToFile(1, file);
   const QByteArray stored = storedPicture(QStringLiteral("eks.ting"), QStringLiteral("ting_id"), 1);
@@ -261,10 +281,12 @@ TEST(ImageColumn, SavesAStoredPictureToAFile) {
 
 TEST(ImageColumn, SavingAMissingRowSaysSoAndWritesNoFile) {
   MediaDemo demo;
-  auto things = CreateOracleOrdImage(demo.services, QStringLiteral("EKS.TING"), QStringLiteral("TING_ID"), QStringLiteral("BILDE"));
+  auto things = CreateOracleOrdImage(demo.services, QStringLiteral("EKS.TING"), QStringLiteral("TING_ID"),
+                                     QStringLiteral("BILDE"));
   const QString file = demo.dir.filePath(QStringLiteral("ingen.png"));
   const QString error = errorOf([&] { things->SaveToFile(99999999, file); });
-  EXPECT_TRUE(error.startsWith(QStringLiteral("Klarte ikke lagre bildet til fil fordi bildet=NULL.\r\nFil: ") + file)) << error.toStdString();
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Klarte ikke lagre bildet til fil fordi bildet=NULL.\r\nFil: ") + file))
+      << error.toStdString();
   EXPECT_TRUE(error.endsWith(QStringLiteral("(ID=99999999)"))) << error.toStdString();
   EXPECT_FALSE(QFileInfo::exists(file));
   demo.services->Rollback();
@@ -272,7 +294,8 @@ TEST(ImageColumn, SavingAMissingRowSaysSoAndWritesNoFile) {
 
 TEST(ImageColumn, KeysThatNameNoRowAreRefused) {
   MediaDemo demo;
-  auto things = CreateOracleOrdImage(demo.services, QStringLiteral("EKS.TING"), QStringLiteral("TING_ID"), QStringLiteral("BILDE"));
+  auto things = CreateOracleOrdImage(demo.services, QStringLiteral("EKS.TING"), QStringLiteral("TING_ID"),
+                                     QStringLiteral("BILDE"));
   const QString file = demo.dir.filePath(QStringLiteral("x.png"));
   for (const QVariant& key : {QVariant(-1), QVariant(), QVariant(QString()), QVariant(QMetaType(QMetaType::Int))}) {
     SCOPED_TRACE(key.toString().toStdString());
@@ -280,14 +303,16 @@ TEST(ImageColumn, KeysThatNameNoRowAreRefused) {
   }
   // 0 and a text with a quote are keys; they name no row here.
   EXPECT_TRUE(errorOf([&] { things->SaveToFile(0, file); }).contains(QStringLiteral("bildet=NULL")));
-  auto codes = CreateOracleOrdImage(demo.services, QStringLiteral("EKS.TING"), QStringLiteral("KODE"), QStringLiteral("BILDE"));
+  auto codes = CreateOracleOrdImage(demo.services, QStringLiteral("EKS.TING"), QStringLiteral("KODE"),
+                                    QStringLiteral("BILDE"));
   EXPECT_TRUE(errorOf([&] { codes->SaveToFile(QStringLiteral("A'B"), file); }).contains(QStringLiteral("bildet=NULL")));
   demo.services->Rollback();
 }
 
 TEST(ImageColumn, UploadsReplaceTheContentAndProcessOnTheServer) {
   MediaDemo demo;
-  auto things = CreateOracleOrdImage(demo.services, QStringLiteral("EKS.TING"), QStringLiteral("TING_ID"), QStringLiteral("BILDE"));
+  auto things = CreateOracleOrdImage(demo.services, QStringLiteral("EKS.TING"), QStringLiteral("TING_ID"),
+                                     QStringLiteral("BILDE"));
   const QString big = demo.jpegFile(QStringLiteral("stor.jpg"), 200000, 5);
   const QString small = demo.jpegFile(QStringLiteral("liten.jpg"), 5000, 6);
   things->UploadFile(2, big);
@@ -303,7 +328,8 @@ TEST(ImageColumn, UploadsReplaceTheContentAndProcessOnTheServer) {
   EXPECT_EQ(demo.services->SelectString(QStringLiteral("select getmimetype(bilde) || ' ' || getwidth(bilde) || 'x' || "
                                                        "getheight(bilde) from eks.ting where ting_id = 2")),
             u"image/png 16x16");
-  EXPECT_TRUE(errorOf([&] { things->Process(2, QStringLiteral("tull=1")); }).contains(QStringLiteral("Ukjend kommando")));
+  EXPECT_TRUE(
+      errorOf([&] { things->Process(2, QStringLiteral("tull=1")); }).contains(QStringLiteral("Ukjend kommando")));
   // The failed command changed nothing.
   EXPECT_EQ(demo.services->SelectString(QStringLiteral("select getmimetype(bilde) from eks.ting where ting_id = 2")),
             u"image/png");

@@ -45,8 +45,9 @@ QStringList namesOf(IOxaMediagruppeRelasjoner& list) {
 }
 
 const QStringList kStandard = {QStringLiteral("Avbilder"), QStringLiteral("Detalj"), QStringLiteral("Miljø")};
-const QStringList kAll = kStandard + QStringList{QStringLiteral("Før konservering"), QStringLiteral("Etter konservering"),
-                                                  QStringLiteral("Merke eller signatur")};
+const QStringList kAll = kStandard + QStringList{QStringLiteral("Før konservering"),
+                                                 QStringLiteral("Etter konservering"),
+                                                 QStringLiteral("Merke eller signatur")};
 
 TEST_F(MediagruppeRelasjonTest, TheRolesAreReadOnceInTheDatabasesOrderAndListedAsAsked) {
   std::shared_ptr<IOxaMediagruppeRelasjoner> list;
@@ -135,7 +136,8 @@ Seen look(QDialog& dialog) {
 
 void clickRow(QDialog& dialog, int row) {
   auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("lvRelasjoner"));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row, 0)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    list->visualItemRect(list->item(row, 0)).center());
 }
 
 void clickBox(QDialog& dialog) {
@@ -158,31 +160,42 @@ TEST_F(MediagruppeRelasjonTest, TheDialogOffersTheStandardRolesAndKeepsAChosenRo
     const char* name;
     int preselected;
     std::function<void(QDialog&)> act;  // what the user does before the dialog closes
-    Seen first;                          // what the dialog shows when it opens
-    Seen last;                           // what it shows when the user is done
-    int answer;                          // -1: cancelled
+    Seen first;                         // what the dialog shows when it opens
+    Seen last;                          // what it shows when the user is done
+    int answer;                         // -1: cancelled
   };
   const auto none = [](QDialog& d) { press(d, QStringLiteral("OK")); };
   const std::vector<Case> cases = {
       {"nothing chosen: the first role", 0, none, {kStandard, "Avbilder", false}, {kStandard, "Avbilder", false}, 1},
       {"a standard role", 2, none, {kStandard, "Detalj", false}, {kStandard, "Detalj", false}, 2},
       {"an unknown role: the first", 77, none, {kStandard, "Avbilder", false}, {kStandard, "Avbilder", false}, 1},
-      {"a role that is not standard shows all", 5, none, {kAll, "Etter konservering", true},
-       {kAll, "Etter konservering", true}, 5},
-      {"clearing the box with such a role chosen keeps all", 5,
+      {"a role that is not standard shows all",
+       5,
+       none,
+       {kAll, "Etter konservering", true},
+       {kAll, "Etter konservering", true},
+       5},
+      {"clearing the box with such a role chosen keeps all",
+       5,
        [](QDialog& d) {
          clickBox(d);
          press(d, QStringLiteral("OK"));
        },
-       {kAll, "Etter konservering", true}, {kAll, "Etter konservering", true}, 5},
-      {"clearing it with a standard role chosen keeps that role", 5,
+       {kAll, "Etter konservering", true},
+       {kAll, "Etter konservering", true},
+       5},
+      {"clearing it with a standard role chosen keeps that role",
+       5,
        [](QDialog& d) {
          clickRow(d, 1);
          clickBox(d);
          press(d, QStringLiteral("OK"));
        },
-       {kAll, "Etter konservering", true}, {kStandard, "Detalj", false}, 2},
-      {"all roles shown on request, one chosen by a double click", 0,
+       {kAll, "Etter konservering", true},
+       {kStandard, "Detalj", false},
+       2},
+      {"all roles shown on request, one chosen by a double click",
+       0,
        [](QDialog& d) {
          clickBox(d);
          // A double click: a click, a second press, the double click the system reports, a release.
@@ -193,13 +206,18 @@ TEST_F(MediagruppeRelasjonTest, TheDialogOffersTheStandardRolesAndKeepsAChosenRo
          QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
          QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
        },
-       {kStandard, "Avbilder", false}, {kAll, "Merke eller signatur", true}, 6},
-      {"Avbryt", 2,
+       {kStandard, "Avbilder", false},
+       {kAll, "Merke eller signatur", true},
+       6},
+      {"Avbryt",
+       2,
        [](QDialog& d) {
          clickRow(d, 0);
          press(d, QStringLiteral("Avbryt"));
        },
-       {kStandard, "Detalj", false}, {kStandard, "", false}, -1},
+       {kStandard, "Detalj", false},
+       {kStandard, "", false},
+       -1},
   };
   bool shot = false;  // a picture of the dialog at its smallest, with every role listed
   for (const Case& c : cases) {

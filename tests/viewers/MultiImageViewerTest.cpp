@@ -24,8 +24,10 @@ const TOxaMultiImageTable kTing{12, QStringLiteral("Ting")};
 QList<qint64> filesOfCard(int card) {
   QList<qint64> ids;
   for (const QString& id :
-       adminValue(QStringLiteral("select string_agg(mediafil_id::text, ',' order by mediafil_id) from oxa_felles.media_fil "
-                                 "where mediakort_tabell_id = 1100 and mediakort_id = %1").arg(card))
+       adminValue(
+           QStringLiteral("select string_agg(mediafil_id::text, ',' order by mediafil_id) from oxa_felles.media_fil "
+                          "where mediakort_tabell_id = 1100 and mediakort_id = %1")
+               .arg(card))
            .split(u','))
     ids << id.toLongLong();
   return ids;
@@ -108,8 +110,7 @@ TEST_F(MultiImageViewerTest, ByUnitsListsEachUnitsDisplayFileWithoutPages) {
   connection->ShowObject(QStringLiteral("4"));
   TfrmMultiImageViewer* window = windowOf(connection);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->ListedMediaFiles(),
-            (QList<qint64>{filesOfCard(2)[0], filesOfCard(1)[0], filesOfCard(3)[0]}));
+  EXPECT_EQ(window->ListedMediaFiles(), (QList<qint64>{filesOfCard(2)[0], filesOfCard(1)[0], filesOfCard(3)[0]}));
   EXPECT_TRUE(window->List()->isColumnHidden(1));
 }
 

@@ -103,7 +103,8 @@ TEST(ObjectHTML, APhotoCardPageShowsItsFieldsAndItsPicture) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
   const QStringList pictures = pictureURLs(panel->PageHTML());
   ASSERT_EQ(pictures.size(), 1);
-  EXPECT_TRUE(pictures[0].startsWith(QStringLiteral("internal://database/images.cgi?table=OXA_FELLES.MEDIA_FIL&column=BILDE&key=")));
+  EXPECT_TRUE(pictures[0].startsWith(
+      QStringLiteral("internal://database/images.cgi?table=OXA_FELLES.MEDIA_FIL&column=BILDE&key=")));
   QCoreApplication::processEvents();
   const QImage shown = host.viewer()->grab().toImage();
   const QImage picture = shownPicture(*panel, pictures[0]);
@@ -183,19 +184,26 @@ TEST(ObjectHTML, AddressesOffTheAllowListAreRefused) {
   }
   EXPECT_EQ(errorOf([&] { panel->HandlePageRequest(QStringLiteral("internal://database/run.cgi?x=1")); }),
             QStringLiteral("Kan ikke håndtere skript [run.cgi], protokoll [internal]"));
-  EXPECT_FALSE(errorOf([&] { panel->HandlePageRequest(QStringLiteral("internal://database/objectviewer.cgi?tabid=999&primarykey=1")); }).isEmpty());
+  EXPECT_FALSE(errorOf([&] {
+                 panel->HandlePageRequest(
+                     QStringLiteral("internal://database/objectviewer.cgi?tabid=999&primarykey=1"));
+               }).isEmpty());
   // Other protocols get no answer from the view.
   EXPECT_TRUE(panel->HandlePageRequest(QStringLiteral("file:///etc/passwd")).isNull());
 
   // The database refuses the same on its own.
-  EXPECT_TRUE(errorOf([&] {
-                demo.services->SelectValue(QStringLiteral("select oxa_objectpresentation.display('pg_catalog', 'pg_sleep', "
-                                                          "'{}'::text[], '{}'::text[])"), {});
-              }).contains(QStringLiteral("ikkje tillaten")));
-  EXPECT_TRUE(errorOf([&] {
-                demo.services->SelectValue(QStringLiteral("select oxa_lobconvert.retrievelob('eks.ting', 'tittel', '1', '', "
-                                                          "'image/jpeg', 0, 0)"), {});
-              }).contains(QStringLiteral("Ingen bilete-kolonne")));
+  EXPECT_TRUE(
+      errorOf([&] {
+        demo.services->SelectValue(QStringLiteral("select oxa_objectpresentation.display('pg_catalog', 'pg_sleep', "
+                                                  "'{}'::text[], '{}'::text[])"),
+                                   {});
+      }).contains(QStringLiteral("ikkje tillaten")));
+  EXPECT_TRUE(
+      errorOf([&] {
+        demo.services->SelectValue(QStringLiteral("select oxa_lobconvert.retrievelob('eks.ting', 'tittel', '1', '', "
+                                                  "'image/jpeg', 0, 0)"),
+                                   {});
+      }).contains(QStringLiteral("Ingen bilete-kolonne")));
   demo.services->Rollback();
 
   // What the list holds is shown: the pictures of a card in full size.
@@ -213,45 +221,50 @@ TEST(ObjectHTML, AddressesOffTheAllowListAreRefused) {
 TEST(ObjectHTML, AKeyWithAQuoteShowsItsObject) {
   const QString table = uniqueName(QStringLiteral("kode"));
   const int tableID = 50000 + int(getpid() % 10000);
-  adminExec(QStringLiteral("set role oxa_eigar; create table eks.%1 (kode varchar(40) primary key, namn varchar(60)); "
-                           "grant select on eks.%1 to oxa_eks; "
-                           "insert into eks.%1 values ('O''Brien & Co=1', 'Koden med fnutt'), ('x', 'Ein annan kode'); "
-                           "insert into oxa_metadata.skjema__tabell (tabell_id, navn, display_navn, tabell_type, "
-                           "primaer_nokkel_felt, normalisering, kategori_id, skjema, sorteringsnr) "
-                           "values (%2, 'EKS.%3', 'Kode', 1, 'KODE', 0, 9, 'EKS', 99); "
-                           "insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id) values (-1, %2); "
-                           "insert into oxa_metadata.skjema__felt (felt_id, tabell_id, navn, display_navn, data_type, sorteringsnr) "
-                           "values (%2 * 10, %2, 'KODE', 'Kode', 'VARCHAR2', 1), (%2 * 10 + 1, %2, 'NAMN', 'Namn', 'VARCHAR2', 2)")
-               .arg(table)
-               .arg(tableID)
-               .arg(table.toUpper()));
+  adminExec(
+      QStringLiteral(
+          "set role oxa_eigar; create table eks.%1 (kode varchar(40) primary key, namn varchar(60)); "
+          "grant select on eks.%1 to oxa_eks; "
+          "insert into eks.%1 values ('O''Brien & Co=1', 'Koden med fnutt'), ('x', 'Ein annan kode'); "
+          "insert into oxa_metadata.skjema__tabell (tabell_id, navn, display_navn, tabell_type, "
+          "primaer_nokkel_felt, normalisering, kategori_id, skjema, sorteringsnr) "
+          "values (%2, 'EKS.%3', 'Kode', 1, 'KODE', 0, 9, 'EKS', 99); "
+          "insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id) values (-1, %2); "
+          "insert into oxa_metadata.skjema__felt (felt_id, tabell_id, navn, display_navn, data_type, sorteringsnr) "
+          "values (%2 * 10, %2, 'KODE', 'Kode', 'VARCHAR2', 1), (%2 * 10 + 1, %2, 'NAMN', 'Namn', 'VARCHAR2', 2)")
+          .arg(table)
+          .arg(tableID)
+          .arg(table.toUpper()));
   {
     HtmlDemo demo;
     auto panel = panelFor(demo, tableID);
     panel->SetObjectKey(QStringLiteral("O'Brien & Co=1"));
     EXPECT_TRUE(panel->LastError().isEmpty()) << panel->LastError().toStdString();
-    EXPECT_TRUE(panel->Browser()->toPlainText().contains(QStringLiteral("Koden med fnutt"))) << panel->PageHTML().toStdString();
+    EXPECT_TRUE(panel->Browser()->toPlainText().contains(QStringLiteral("Koden med fnutt")))
+        << panel->PageHTML().toStdString();
     EXPECT_TRUE(panel->Browser()->toPlainText().contains(QStringLiteral("O'Brien & Co=1")));
     // A key that tries to widen the search finds nothing.
     panel->SetObjectKey(QStringLiteral("x' or '1'='1"));
-    EXPECT_TRUE(panel->Browser()->toPlainText().contains(QStringLiteral("Fann ikkje objektet"))) << panel->PageHTML().toStdString();
+    EXPECT_TRUE(panel->Browser()->toPlainText().contains(QStringLiteral("Fann ikkje objektet")))
+        << panel->PageHTML().toStdString();
   }
   adminExec(QStringLiteral("delete from oxa_metadata.skjema__felt where tabell_id = %1; "
                            "delete from oxa_metadata.skjema__tabell_for_appl where tabell_id = %1; "
                            "delete from oxa_metadata.skjema__tabell where tabell_id = %1; drop table eks.%2")
-               .arg(tableID)
-               .arg(table));
+                .arg(tableID)
+                .arg(table));
 }
 
 TEST(ObjectHTML, EveryDemoTableHasAPageWithItsPictures) {
   HtmlDemo demo;
   auto panel = panelFor(demo, 0);
   db::Query tables(demo.session.get());
-  tables.setSql(QStringLiteral("select t.tabell_id, lower(case when t.navn like '%.%' then t.navn else t.skjema || '.' || t.navn end), "
-                               "lower(t.primaer_nokkel_felt), exists (select 1 from oxa_metadata.skjema__felt f "
-                               "where f.tabell_id = t.tabell_id and f.data_type = 'ORDIMAGE') "
-                               "from oxa_metadata.skjema__tabell t where t.primaer_nokkel_felt is not null and t.tabell_id < 1000 "
-                               "order by 1"));
+  tables.setSql(QStringLiteral(
+      "select t.tabell_id, lower(case when t.navn like '%.%' then t.navn else t.skjema || '.' || t.navn end), "
+      "lower(t.primaer_nokkel_felt), exists (select 1 from oxa_metadata.skjema__felt f "
+      "where f.tabell_id = t.tabell_id and f.data_type = 'ORDIMAGE') "
+      "from oxa_metadata.skjema__tabell t where t.primaer_nokkel_felt is not null and t.tabell_id < 1000 "
+      "order by 1"));
   tables.execute();
   int withPictures = 0;
   for (; !tables.eof(); tables.next()) {
@@ -293,8 +306,12 @@ TEST(ObjectHTML, APictureOfExactlyOneBlockComesWhole) {
   CreateOracleOrdImage(demo.services, QStringLiteral("EKS.TING"), QStringLiteral("TING_ID"), QStringLiteral("BILDE"))
       ->UploadFile(4, file);
   // Not a picture the library knows, so it comes as it is stored.
-  EXPECT_EQ(panel->HandleImageRequest(QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=4")), bytes);
-  EXPECT_TRUE(panel->HandleImageRequest(QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=2")).isEmpty());
+  EXPECT_EQ(panel->HandleImageRequest(
+                QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=4")),
+            bytes);
+  EXPECT_TRUE(
+      panel->HandleImageRequest(QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=2"))
+          .isEmpty());
   demo.services->Rollback();
 }
 
@@ -302,8 +319,8 @@ TEST(ObjectHTML, ATransparentPictureComesOnWhiteAsJPEG) {
   // The sword's picture: a chest drawn on a transparent ground, stored as PNG.
   HtmlDemo demo;
   auto panel = panelFor(demo, 12);
-  const QByteArray bytes =
-      panel->HandleImageRequest(QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=1"));
+  const QByteArray bytes = panel->HandleImageRequest(
+      QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=1"));
   ASSERT_TRUE(bytes.startsWith("\xff\xd8")) << "a JPEG";
   const QImage picture = QImage::fromData(bytes);
   ASSERT_FALSE(picture.isNull());
@@ -317,7 +334,8 @@ TEST(ObjectHTML, ATransparentPictureComesOnWhiteAsJPEG) {
 }
 
 TEST(ObjectHTML, AddressesAreReadIntoTheirParts) {
-  const TOxaParsedURL u = TOxaObjectViewHTML::ParseURL(QStringLiteral("internal://database/images.cgi?table=A.B&key=O%27B%26C&"));
+  const TOxaParsedURL u = TOxaObjectViewHTML::ParseURL(
+      QStringLiteral("internal://database/images.cgi?table=A.B&key=O%27B%26C&"));
   EXPECT_EQ(u.Protocol, u"internal");
   EXPECT_EQ(u.Host, u"database");
   EXPECT_EQ(u.Script, u"images.cgi");
@@ -387,8 +405,11 @@ TEST(ObjectHTML, WebPicturesArriveWithoutHoldingTheWindow) {
   const QUrl good(QStringLiteral("http://127.0.0.1:%1/bilete.png").arg(web.serverPort()));
   const QUrl bad(QStringLiteral("http://127.0.0.1:%1/borte.png").arg(web.serverPort()));
   QList<QPair<QUrl, bool>> finished;
-  QObject::connect(&panel, &TOxaObjectViewHTML::httpImageFinished, [&](const QUrl& url, bool ok) { finished.append({url, ok}); });
-  panel.Browser()->setHtml(QStringLiteral("<p><img src=\"%1\"><img src=\"%2\"></p>").arg(good.toString(), bad.toString()));
+  QObject::connect(&panel, &TOxaObjectViewHTML::httpImageFinished, [&](const QUrl& url, bool ok) {
+    finished.append({url, ok});
+  });
+  panel.Browser()->setHtml(
+      QStringLiteral("<p><img src=\"%1\"><img src=\"%2\"></p>").arg(good.toString(), bad.toString()));
   QCoreApplication::processEvents();
   ASSERT_TRUE(waitUntil([&] { return finished.size() >= 2; }));
   // The good picture's arrival lays the page out again; the missing one is not asked for again:

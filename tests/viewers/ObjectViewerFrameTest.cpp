@@ -40,7 +40,8 @@ class RecordingBrowser : public IOXAObjectViewerBrowser {
 // A viewer that counts its connections, as the concrete viewers open their data there.
 class CountingViewer : public TOxaObjectViewerFrame {
  public:
-  explicit CountingViewer(QWidget* parent = nullptr) : TOxaObjectViewerFrame(parent, QStringLiteral("CountingViewer")) {}
+  explicit CountingViewer(QWidget* parent = nullptr)
+      : TOxaObjectViewerFrame(parent, QStringLiteral("CountingViewer")) {}
   int connections = 0;
 
  protected:

@@ -44,7 +44,8 @@ constexpr int kThingsTable = 12;
 // thumbnail. "Lagre" (Ctrl+S) saves; leaving a thing asks about what is pending.
 class ThingPhotoViewer : public TframeObjektMedMediaObjekter {
  public:
-  explicit ThingPhotoViewer(QWidget* parent = nullptr) : TframeObjektMedMediaObjekter(parent, QStringLiteral("ThingPhotoViewer")) {
+  explicit ThingPhotoViewer(QWidget* parent = nullptr)
+      : TframeObjektMedMediaObjekter(parent, QStringLiteral("ThingPhotoViewer")) {
     title = new QLineEdit(ClientPanel());
     title->setObjectName(QStringLiteral("edtTittel"));
     (new QVBoxLayout(ClientPanel()))->addWidget(title);
@@ -59,7 +60,8 @@ class ThingPhotoViewer : public TframeObjektMedMediaObjekter {
     m_key = key;
     ++shows;
     const qint64 id = key.toLongLong();
-    title->setText(GetDBServices()->SelectString(QStringLiteral("select tittel from eks.ting where ting_id = %1").arg(id)));
+    title->setText(
+        GetDBServices()->SelectString(QStringLiteral("select tittel from eks.ting where ting_id = %1").arg(id)));
     ShowMediagruppeThumbnail(GetDBServices()->SelectInteger(
         QStringLiteral("select min(mediagruppe_enhet_id) from oxa_felles.mediagruppe_eksterntobjekt "
                        "where tabell_id = %1 and rad_id = %2")
@@ -99,17 +101,19 @@ class ObjektMedMediaObjekterTest : public PhotographsTest {
   void SetUp() override {
     takeIDs(800000);
     for (int i = 0; i < 3; ++i)
-      adminExec(QStringLiteral("insert into eks.ting (ting_id, tittel) values (%1, 'Fototing %2')").arg(base + i).arg(i));
+      adminExec(
+          QStringLiteral("insert into eks.ting (ting_id, tittel) values (%1, 'Fototing %2')").arg(base + i).arg(i));
     // Six photographs of our own; the last has no stamp picture.
     const QList<QColor> colours = {Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta};
     for (int i = 0; i < 6; ++i)
-      adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediagruppe_enhet_id, mediakort_tabell_id, "
-                               "mediakort_id, tittel, frimerkebilde) values (%1, 105, %1, 'Testfoto %2', %3)")
-                    .arg(unit(i))
-                    .arg(i)
-                    .arg(i < 5 ? QStringLiteral("compat.ordimage_from(decode('%1', 'hex'))")
-                                     .arg(QString::fromLatin1(pngOf(colours[i], QStringLiteral("Foto %1").arg(i)).toHex()))
-                               : QStringLiteral("null")));
+      adminExec(
+          QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediagruppe_enhet_id, mediakort_tabell_id, "
+                         "mediakort_id, tittel, frimerkebilde) values (%1, 105, %1, 'Testfoto %2', %3)")
+              .arg(unit(i))
+              .arg(i)
+              .arg(i < 5 ? QStringLiteral("compat.ordimage_from(decode('%1', 'hex'))")
+                               .arg(QString::fromLatin1(pngOf(colours[i], QStringLiteral("Foto %1").arg(i)).toHex()))
+                         : QStringLiteral("null")));
     startDemo();
   }
   void cleanUp() override {
@@ -135,7 +139,8 @@ class ObjektMedMediaObjekterTest : public PhotographsTest {
       dialog.show();
       auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("lvRelasjoner"));
       ASSERT_NE(list, nullptr);
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row, 0)).center());
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        list->visualItemRect(list->item(row, 0)).center());
       for (auto* b : dialog.findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("OK")) b->click();
       dialog.hide();
@@ -143,9 +148,9 @@ class ObjektMedMediaObjekterTest : public PhotographsTest {
   }
 
   ViewerHost* openHost(const QStringList& keys) {
-    hosts.push_back(std::make_unique<ViewerHost>(
-        TOxaObjectViewerFrame::FrameClass<ThingPhotoViewer>(QStringLiteral("TThingPhotoViewer")), demo->controller.get(),
-        demo->thingsTableID, demo->services, keys));
+    hosts.push_back(std::make_unique<ViewerHost>(TOxaObjectViewerFrame::FrameClass<ThingPhotoViewer>(
+                                                     QStringLiteral("TThingPhotoViewer")),
+                                                 demo->controller.get(), demo->thingsTableID, demo->services, keys));
     ViewerHost* host = hosts.back().get();
     host->pages()->setCurrentIndex(1);
     host->show();
@@ -218,7 +223,8 @@ class ObjektMedMediaObjekterTest : public PhotographsTest {
   QList<std::function<void(QDialog&)>> answers;
 };
 
-const QString kThreeQuestion = QStringLiteral("Er du sikker på at du ønsker å koble de 3 fotografiene til dette kortet?");
+const QString kThreeQuestion = QStringLiteral(
+    "Er du sikker på at du ønsker å koble de 3 fotografiene til dette kortet?");
 const QString kOneQuestion = QStringLiteral("Er du sikker på at du ønsker å koble dette fotografiet til dette kortet?");
 const QString kSaveQuestion = QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?");
 
@@ -293,7 +299,8 @@ TEST_F(ObjektMedMediaObjekterTest, ADropWhoseThirdLinkFailsLinksNoneSaysWhyAndLe
   ASSERT_TRUE(dropOn(mini, *three));
   EXPECT_EQ(seen, (QStringList{kThreeQuestion, QStringLiteral("Velg relasjon")}));
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Fotografiene ble ikke koblet til objektet; ingen av dem er koblet.")))
+  EXPECT_TRUE(
+      messages.first().startsWith(QStringLiteral("Fotografiene ble ikke koblet til objektet; ingen av dem er koblet.")))
       << messages.first().toStdString();
   EXPECT_TRUE(messages.first().contains(QStringLiteral("Fotografiet %1 finnes ikke lenger").arg(unit(2))))
       << messages.first().toStdString();
@@ -310,7 +317,8 @@ TEST_F(ObjektMedMediaObjekterTest, ADropWhoseThirdLinkFailsLinksNoneSaysWhyAndLe
   answers = {button(QMessageBox::Yes)};
   auto two = rowsDrag(units, {unit(0), unit(1)});
   ASSERT_TRUE(dropOn(mini, *two));
-  EXPECT_EQ(seen, QStringList{QStringLiteral("Er du sikker på at du ønsker å koble de 2 fotografiene til dette kortet?")});
+  EXPECT_EQ(seen,
+            QStringList{QStringLiteral("Er du sikker på at du ønsker å koble de 2 fotografiene til dette kortet?")});
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   typeInViewer(host, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(committedLinks(0), linksOf({0, 1}, 1));
@@ -344,7 +352,9 @@ TEST_F(ObjektMedMediaObjekterTest, WhatTheThumbnailRefusesAndTheAnswersThatLinkN
   const std::vector<Case> cases = {
       {"Nei", {button(QMessageBox::No)}, {kOneQuestion}},
       {"Avbryt", {button(QMessageBox::Cancel)}, {kOneQuestion}},
-      {"no role", {button(QMessageBox::Yes), [](QDialog& d) { d.reject(); }}, {kOneQuestion, QStringLiteral("Velg relasjon")}},
+      {"no role",
+       {button(QMessageBox::Yes), [](QDialog& d) { d.reject(); }},
+       {kOneQuestion, QStringLiteral("Velg relasjon")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,7 +372,8 @@ TEST_F(ObjektMedMediaObjekterTest, WhatTheThumbnailRefusesAndTheAnswersThatLinkN
   // whether to link.
   seen.clear();
   answers = {role(2)};
-  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, mini->rect().center(), mini->mapToGlobal(mini->rect().center()));
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, mini->rect().center(),
+                               mini->mapToGlobal(mini->rect().center()));
   QApplication::sendEvent(mini, &rightClick);
   EXPECT_EQ(seen, QStringList{QStringLiteral("Velg relasjon")});
   EXPECT_EQ(mini->RelasjonID(), 3);
@@ -375,11 +386,13 @@ TEST_F(ObjektMedMediaObjekterTest, WhatTheThumbnailRefusesAndTheAnswersThatLinkN
 }
 
 TEST_F(ObjektMedMediaObjekterTest, TheThumbnailShowsTheStampPictureDragsItOutWithCtrlAndSaysWhenThereIsNoFile) {
-  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, relasjon_id) "
-                           "values (%1, %2, %3, 1)")
-                .arg(unit(0))
-                .arg(kThingsTable)
-                .arg(base));
+  adminExec(
+      QStringLiteral(
+          "insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, relasjon_id) "
+          "values (%1, %2, %3, 1)")
+          .arg(unit(0))
+          .arg(kThingsTable)
+          .arg(base));
   ViewerHost* host = openHost({thing(0), thing(1)});
   ThingPhotoViewer* viewer = viewerOf(host);
   TfraMiniBilde* mini = viewer->MiniBilde();
@@ -439,7 +452,8 @@ TEST_F(ObjektMedMediaObjekterTest, TheThumbnailShowsTheStampPictureDragsItOutWit
   ASSERT_NE(objects, nullptr);
   EXPECT_EQ(*objects->GetObjectIDs(), QStringList{QString::number(unit(0))});
   ASSERT_NE(objects->GetSourceTable(), nullptr);
-  EXPECT_TRUE(objects->GetSourceTable()->MatchesName(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES")));
+  EXPECT_TRUE(
+      objects->GetSourceTable()->MatchesName(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES")));
 
   // Dropped on the next thing, it is linked to it.
   ASSERT_TRUE(host->showRow(1));

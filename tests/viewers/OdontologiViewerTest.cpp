@@ -62,13 +62,14 @@ class OdontologiViewerTest : public ::testing::Test {
     SetObjectSelectionDialog({});
     SetDialogResponder({});
     for (const QString& k : keys + made)
-      adminExec(QStringLiteral("call odontologi.slett_objekt(%1); delete from odonto.objekt where objekt_id = %1").arg(k));
+      adminExec(
+          QStringLiteral("call odontologi.slett_objekt(%1); delete from odonto.objekt where objekt_id = %1").arg(k));
   }
   TOXAOdontologiViewer* open(const QStringList& showKeys) {
     demo = std::make_unique<ViewerDemo>(collectionSession(QStringLiteral("OXA_ODONTOLOGI"), QStringLiteral("odonto")),
                                         kOdontologiApplication);
-    host = showHost(TOxaObjectViewerFrame::FrameClass<TOXAOdontologiViewer>(QStringLiteral("TOXAOdontologiViewer")), *demo,
-                    kObjektTable, showKeys, QSize(1000, 760));
+    host = showHost(TOxaObjectViewerFrame::FrameClass<TOXAOdontologiViewer>(QStringLiteral("TOXAOdontologiViewer")),
+                    *demo, kObjektTable, showKeys, QSize(1000, 760));
     return static_cast<TOXAOdontologiViewer*>(host->viewer());
   }
   // What the window's own session sees (its uncommitted package writes included).
@@ -146,8 +147,10 @@ TEST_F(OdontologiViewerTest, AnObjectIsEditedSavedDiscardedAndBrowsed) {
   auto* function = child<QLineEdit>(viewer, "edtBetegnelse");
   EXPECT_EQ(function->text(), QStringLiteral("Tang 0"));
   EXPECT_EQ(viewer->OracleDataSetProduksjon->recordCount(), 1);
-  EXPECT_EQ(viewer->OracleDataSetProduksjon->fieldByName(QStringLiteral("PERSONNAVN")).asString(), QStringLiteral("Tannlege Hansen"));
-  EXPECT_EQ(viewer->OracleDataSetProduksjon->fieldByName(QStringLiteral("LOKALITET")).asString(), QStringLiteral("Oslo"));
+  EXPECT_EQ(viewer->OracleDataSetProduksjon->fieldByName(QStringLiteral("PERSONNAVN")).asString(),
+            QStringLiteral("Tannlege Hansen"));
+  EXPECT_EQ(viewer->OracleDataSetProduksjon->fieldByName(QStringLiteral("LOKALITET")).asString(),
+            QStringLiteral("Oslo"));
 
   typeOver(function, QStringLiteral("Tang endret"));
   viewer->UpdateActions();
@@ -175,7 +178,8 @@ TEST_F(OdontologiViewerTest, AnAccessionIsAddedChangedAndDeletedThroughThePackag
   TOXAOdontologiViewer* viewer = open(keys);
   child<QTabWidget>(viewer, "pgcHendelser")->setCurrentIndex(2);
   // Added: a new row, a person from, a person to and a place picked, a year typed, posted.
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navAksesjon")->button(widgets::DataNavigator::Insert), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navAksesjon")->button(widgets::DataNavigator::Insert),
+                    Qt::LeftButton);
   ASSERT_EQ(viewer->OracleDataSetAksesjon->state(), db::DataSetState::Insert);
   choose = {{QStringLiteral("5")}, {QStringLiteral("10")}, {QStringLiteral("3")}};
   click(viewer, "btnAksesjonPersonFra");
@@ -186,12 +190,14 @@ TEST_F(OdontologiViewerTest, AnAccessionIsAddedChangedAndDeletedThroughThePackag
                                        QStringLiteral("ODONTO.STED")}));
   // Every pick read on the window's own services: nobody logged on for it.
   for (IOxaDBServices* s : pickSessions) EXPECT_EQ(s, host->services().get());
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navAksesjon")->button(widgets::DataNavigator::Post), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navAksesjon")->button(widgets::DataNavigator::Post),
+                    Qt::LeftButton);
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(seen(accessions(keys.at(0))), QStringLiteral("5/10/3/1977")) << "written through the package";
   EXPECT_TRUE(stored(accessions(keys.at(0))).isEmpty()) << "not committed before Lagre";
   ASSERT_EQ(viewer->OracleDataSetAksesjon->recordCount(), 1) << "read again after the post";
-  EXPECT_EQ(viewer->OracleDataSetAksesjon->fieldByName(QStringLiteral("PERSONNAVN_FRA")).asString(), QStringLiteral("Anna Dahl"));
+  EXPECT_EQ(viewer->OracleDataSetAksesjon->fieldByName(QStringLiteral("PERSONNAVN_FRA")).asString(),
+            QStringLiteral("Anna Dahl"));
   EXPECT_FALSE(viewer->OracleDataSetAksesjon->fieldByName(QStringLiteral("AKSESJONSTYPE")).asString().isEmpty())
       << "the accession types are open for the column";
   act(viewer, viewer->ActionLagre());
@@ -201,7 +207,8 @@ TEST_F(OdontologiViewerTest, AnAccessionIsAddedChangedAndDeletedThroughThePackag
   choose = {{QStringLiteral("7")}};
   click(viewer, "btnAksesjonPersonTil");
   click(viewer, "btnAksesjonFjernSted");
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navAksesjon")->button(widgets::DataNavigator::Post), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navAksesjon")->button(widgets::DataNavigator::Post),
+                    Qt::LeftButton);
   EXPECT_EQ(seen(accessions(keys.at(0))), QStringLiteral("5/7/-/1977"));
   act(viewer, viewer->ActionLagre());
   EXPECT_EQ(stored(accessions(keys.at(0))), QStringLiteral("5/7/-/1977"));
@@ -209,13 +216,15 @@ TEST_F(OdontologiViewerTest, AnAccessionIsAddedChangedAndDeletedThroughThePackag
   // Deleted.
   answers.press = {QStringLiteral("&Ja"), QStringLiteral("&Yes"), QStringLiteral("OK")};
   child<widgets::DataNavigator>(viewer, "navAksesjon")->setConfirmDelete([] { return true; });
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navAksesjon")->button(widgets::DataNavigator::Delete), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navAksesjon")->button(widgets::DataNavigator::Delete),
+                    Qt::LeftButton);
   EXPECT_TRUE(seen(accessions(keys.at(0))).isEmpty());
   EXPECT_EQ(viewer->OracleDataSetAksesjon->recordCount(), 0);
   act(viewer, viewer->ActionLagre());
   EXPECT_TRUE(stored(accessions(keys.at(0))).isEmpty());
   EXPECT_EQ(stored(QStringLiteral("select count(*) from odonto.objekt__hendelse where objekt_id = %1").arg(keys.at(0))),
-            QStringLiteral("1")) << "the production event stays";
+            QStringLiteral("1"))
+      << "the production event stays";
 }
 
 TEST_F(OdontologiViewerTest, APickTheServerFailsIsToldAndTheRowStaysAsItWas) {
@@ -258,20 +267,26 @@ TEST_F(OdontologiViewerTest, APickIntoARowBeingEditedFailsAndTakesBackOnlyWhatIt
 TEST_F(OdontologiViewerTest, ProductionEventsAndTypesAreWrittenThroughThePackage) {
   TOXAOdontologiViewer* viewer = open(keys);
   // A production event without person or place.
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navProduksjon")->button(widgets::DataNavigator::Insert), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navProduksjon")->button(widgets::DataNavigator::Insert),
+                    Qt::LeftButton);
   viewer->OracleDataSetProduksjon->fieldByName(QStringLiteral("FRA")).setValue(QStringLiteral("1920"));
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navProduksjon")->button(widgets::DataNavigator::Post), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navProduksjon")->button(widgets::DataNavigator::Post),
+                    Qt::LeftButton);
   EXPECT_EQ(viewer->OracleDataSetProduksjon->recordCount(), 2);
-  EXPECT_EQ(seen(QStringLiteral("select count(*) from odonto.objekt__hendelse oh join odonto.hendelse h on "
-                                "h.hendelse_id = oh.hendelses_id join odonto.hendelse__person__rolle p on "
-                                "p.hendelses_id = h.hendelse_id and p.person_id is null where oh.objekt_id = %1 and h.fra = '1920'")
-                     .arg(keys.at(0))),
+  EXPECT_EQ(seen(
+                QStringLiteral(
+                    "select count(*) from odonto.objekt__hendelse oh join odonto.hendelse h on "
+                    "h.hendelse_id = oh.hendelses_id join odonto.hendelse__person__rolle p on "
+                    "p.hendelses_id = h.hendelse_id and p.person_id is null where oh.objekt_id = %1 and h.fra = '1920'")
+                    .arg(keys.at(0))),
             QStringLiteral("1"));
   // Three types, in the order picked.
   choose = {{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}};
   click(viewer, "btnVelgTyper");
-  EXPECT_EQ(seen(QStringLiteral("select string_agg(type_id::text, ',' order by objekt__type_id) from odonto.objekt__type "
-                                "where objekt_id = %1").arg(keys.at(0))),
+  EXPECT_EQ(seen(QStringLiteral(
+                     "select string_agg(type_id::text, ',' order by objekt__type_id) from odonto.objekt__type "
+                     "where objekt_id = %1")
+                     .arg(keys.at(0))),
             QStringLiteral("3,1,2"));
   EXPECT_EQ(viewer->OracleDataSetTyper->recordCount(), 3);
   act(viewer, viewer->ActionLagre());
@@ -295,7 +310,8 @@ TEST_F(OdontologiViewerTest, ANewObjectIsNumberedAndADeletedOneGoesWithItsEvents
   made << key;
   EXPECT_GT(key.toLongLong(), keys.at(1).toLongLong());
   EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(viewer, "edtMuseumsnummer"));
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from odonto.objekt where objekt_id = %1").arg(key)), QStringLiteral("0"));
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from odonto.objekt where objekt_id = %1").arg(key)),
+            QStringLiteral("0"));
   QTest::keyClicks(QApplication::focusWidget(), marker + QStringLiteral("-ny"));
   act(viewer, viewer->ActionLagre());
   EXPECT_EQ(stored(QStringLiteral("select museumsnummer from odonto.objekt where objekt_id = %1").arg(key)),
@@ -305,7 +321,8 @@ TEST_F(OdontologiViewerTest, ANewObjectIsNumberedAndADeletedOneGoesWithItsEvents
   answers.press = {QStringLiteral("&Slett")};
   act(viewer, viewer->ActionSlett());
   act(viewer, viewer->ActionLagre());
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from odonto.objekt where objekt_id = %1").arg(keys.at(1))), QStringLiteral("0"));
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from odonto.objekt where objekt_id = %1").arg(keys.at(1))),
+            QStringLiteral("0"));
   EXPECT_EQ(stored(QStringLiteral("select count(*) from odonto.objekt__hendelse where objekt_id = %1").arg(keys.at(1))),
             QStringLiteral("0"));
 }
@@ -328,8 +345,10 @@ TEST_F(OdontologiViewerTest, ARefusedSaveALockAndALostConnectionLeaveNothingHalf
   typeOver(function, QString(120, u'x'));
   answers.press = {QStringLiteral("&Ignorer")};
   act(viewer, viewer->ActionLagre());
-  EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Kan ikke lagre data."))) << answers.seen.join(u'\n').toStdString();
-  EXPECT_EQ(stored(QStringLiteral("select betegnelse from odonto.objekt where objekt_id = %1").arg(keys.at(0))), QStringLiteral("Tang 0"));
+  EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Kan ikke lagre data.")))
+      << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(stored(QStringLiteral("select betegnelse from odonto.objekt where objekt_id = %1").arg(keys.at(0))),
+            QStringLiteral("Tang 0"));
   act(viewer, viewer->ActionAngre());
   EXPECT_EQ(function->text(), QStringLiteral("Tang 0"));
 
@@ -343,7 +362,8 @@ TEST_F(OdontologiViewerTest, ARefusedSaveALockAndALostConnectionLeaveNothingHalf
   viewer->SaveChanges();
   EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Forbindelsen til databasen er brutt")))
       << answers.seen.join(u'\n').toStdString();
-  EXPECT_EQ(stored(QStringLiteral("select betegnelse from odonto.objekt where objekt_id = %1").arg(keys.at(0))), QStringLiteral("Tang 0"));
+  EXPECT_EQ(stored(QStringLiteral("select betegnelse from odonto.objekt where objekt_id = %1").arg(keys.at(0))),
+            QStringLiteral("Tang 0"));
 }
 
 TEST_F(OdontologiViewerTest, ASecondConnectAndAKeyZeroAreRefusedWithAMessage) {
@@ -380,13 +400,15 @@ TEST_F(OdontologiViewerTest, ThePhotoPageListsThePhotographsAndAnUnlinkWaitsForT
                                        .arg(marker))
                                 .split(u',');
   ASSERT_EQ(units.size(), 2);
-  adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
-                           "relasjon_id, er_default) values (%1, %3, %4, 1, '1'), (%2, %3, %4, 1, '0')")
-                .arg(units.at(0), units.at(1))
-                .arg(kObjektTable)
-                .arg(keys.at(0)));
-  const QString links = QStringLiteral("select count(*) from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
-                                       "and rad_id = %2")
+  adminExec(
+      QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
+                     "relasjon_id, er_default) values (%1, %3, %4, 1, '1'), (%2, %3, %4, 1, '0')")
+          .arg(units.at(0), units.at(1))
+          .arg(kObjektTable)
+          .arg(keys.at(0)));
+  const QString links = QStringLiteral(
+                            "select count(*) from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
+                            "and rad_id = %2")
                             .arg(kObjektTable)
                             .arg(keys.at(0));
   TOXAOdontologiViewer* viewer = open(keys);

@@ -78,8 +78,8 @@ class PhotoArchiveViewerTest : public ViewersWindowTest {
   void step(Qt::Key key, const QString& expected) {
     focusTitle();
     pressKey(key, Qt::AltModifier);
-    EXPECT_TRUE(waitUntil([&] { return shownKey() == expected; }, 5000))
-        << shownKey().toStdString() << "\n" << answers.seen.join(u'\n').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shownKey() == expected; }, 5000)) << shownKey().toStdString() << "\n"
+                                                                         << answers.seen.join(u'\n').toStdString();
   }
   // A click on the action's button in the viewer's tool bar "Knapperad".
   void clickTool(QAction* action) {

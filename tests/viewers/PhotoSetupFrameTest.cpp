@@ -55,7 +55,8 @@ struct FrameDemo : MediaDemo {
   void tab(const char* title) {
     auto* tabs = child<QTabWidget>("pgcOppsett");
     for (int i = 0; i < tabs->count(); ++i)
-      if (tabs->tabText(i) == QString::fromUtf8(title)) QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+      if (tabs->tabText(i) == QString::fromUtf8(title))
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
     // The page's layout is settled before the user reaches its controls.
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QString::fromUtf8(title));
@@ -99,7 +100,7 @@ void answerFileDialog(QPushButton* button, const QString& fileName) {
       name->setFocus();
       name->setText(fileName);
       QPushButton* ok = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                                         : QDialogButtonBox::Open);
+                                                                                        : QDialogButtonBox::Open);
       EXPECT_NE(ok, nullptr);
       if (ok) {
         // The dialog lays itself out after it shows; the button is pressed once it is there.
@@ -142,9 +143,9 @@ TEST(PhotoSetupFrame, ValueListsComeFromTheSharedRegisters) {
   demo.tab("Analog original");
   clickBox(refleks);
   EXPECT_EQ(refleks->checkState(), Qt::Checked);
-  EXPECT_EQ(demo.items("cboAnalogFormat"), (QStringList{QStringLiteral("Papirkopi 13x18 cm"),
-                                                        QStringLiteral("Papirkopi 18x24 cm"),
-                                                        QStringLiteral("Papirkopi 9x12 cm")}));
+  EXPECT_EQ(demo.items("cboAnalogFormat"),
+            (QStringList{QStringLiteral("Papirkopi 13x18 cm"), QStringLiteral("Papirkopi 18x24 cm"),
+                         QStringLiteral("Papirkopi 9x12 cm")}));
   clickBox(refleks);
   EXPECT_TRUE(demo.items("cboAnalogFormat").contains(QStringLiteral("35 mm")));
 }
@@ -224,7 +225,8 @@ TEST(PhotoSetupFrame, ALoadedSetUpShowsInBothSections) {
 
 TEST(PhotoSetupFrame, ATextThatCannotBeReadLeavesTheSectionsEmpty) {
   FrameDemo demo;
-  demo.frame->LoadFormDataFromXML(QStringLiteral("<IMAGE type=\"Digital_Foto\" hardware=\"Filmskanner\" settings=\"S\"/>"));
+  demo.frame->LoadFormDataFromXML(
+      QStringLiteral("<IMAGE type=\"Digital_Foto\" hardware=\"Filmskanner\" settings=\"S\"/>"));
   ASSERT_EQ(demo.child<QLineEdit>("txtEnhetsinnstillinger")->text(), QStringLiteral("S"));
   EXPECT_THROW(demo.frame->LoadFormDataFromXML(QStringLiteral("<IMAGE type=\"Lysbilde\" settings=\"T\"/>")), Exception);
   EXPECT_TRUE(demo.child<QLineEdit>("txtEnhetsinnstillinger")->text().isEmpty());

@@ -29,9 +29,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 // The registrar's session in the photo collection's schema, where the person register is
 // felles__person, and the two versions of one set-up.
 struct SetupDemo : MediaDemo {
-  SetupDemo() : digital(true, services), analog(false, services) {
-    services->SetCurrentSchema(QStringLiteral("FOTO"));
-  }
+  SetupDemo() : digital(true, services), analog(false, services) { services->SetCurrentSchema(QStringLiteral("FOTO")); }
   TFotoOppsettDataObjekt digital;
   TFotoOppsettDataObjekt analog;
 
@@ -103,10 +101,11 @@ TEST(PhotoSetupDate, ReadsIsoAndOldShortDatesAndWritesIso) {
   };
   // 2026 as the reference year: two-digit years fall in 1976..2075, as the old clients read them.
   const Case cases[] = {
-      {"2003-12-24", "2003-12-24"}, {" 2003-12-24 ", "2003-12-24"}, {"2003-2-1", "2003-02-01"},
-      {"24.12.2003", "2003-12-24"}, {"1.2.2003", "2003-02-01"},     {"24.12.03", "2003-12-24"},
-      {"24.12.80", "1980-12-24"},   {"24.12.75", "2075-12-24"},     {"29.02.2004", "2004-02-29"},
-      {"", ""},
+      {"2003-12-24", "2003-12-24"}, {" 2003-12-24 ", "2003-12-24"},
+      {"2003-2-1", "2003-02-01"},   {"24.12.2003", "2003-12-24"},
+      {"1.2.2003", "2003-02-01"},   {"24.12.03", "2003-12-24"},
+      {"24.12.80", "1980-12-24"},   {"24.12.75", "2075-12-24"},
+      {"29.02.2004", "2004-02-29"}, {"", ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FotoOppsettDatoISO(QString::fromUtf8(c.typed), 2026), QString::fromUtf8(c.written)) << c.typed;
@@ -255,8 +254,8 @@ TEST(PhotoSetupRead, TypesAreComparedWithoutRegardToCase) {
                         {"Digital_Foto", TFotoType::DigitalFoto}};
   for (const Case& c : cases) {
     QDomDocument doc;
-    ASSERT_TRUE(bool(doc.setContent(QStringLiteral("<IMAGE type=\"%1\" software=\"S\" filmopplysninger=\"F\"/>")
-                                        .arg(QString::fromUtf8(c.type)))));
+    ASSERT_TRUE(bool(doc.setContent(
+        QStringLiteral("<IMAGE type=\"%1\" software=\"S\" filmopplysninger=\"F\"/>").arg(QString::fromUtf8(c.type)))));
     EXPECT_EQ(demo.digital.LesFraXML(doc.documentElement()), c.kind) << c.type;
     EXPECT_EQ(demo.digital.erKopi, c.kind == TFotoType::DigitalKopi) << c.type;
     // An analog element's other film information is its own attribute.
@@ -418,9 +417,11 @@ TEST(PhotoSetupFile, AFileOfOneDigitalCopyStaysACopy) {
 
 TEST(PhotoSetupFile, NamesWithoutAnExtensionGetTheSettingsExtension) {
   EXPECT_EQ(FotoOppsettFilnavn(QStringLiteral("/tmp/oppsett")), QStringLiteral("/tmp/oppsett.OXA_Settings"));
-  EXPECT_EQ(FotoOppsettFilnavn(QStringLiteral("/tmp/oppsett.OXA_Settings")), QStringLiteral("/tmp/oppsett.OXA_Settings"));
+  EXPECT_EQ(FotoOppsettFilnavn(QStringLiteral("/tmp/oppsett.OXA_Settings")),
+            QStringLiteral("/tmp/oppsett.OXA_Settings"));
   EXPECT_EQ(FotoOppsettFilnavn(QStringLiteral("/tmp/oppsett.xml")), QStringLiteral("/tmp/oppsett.xml"));
-  EXPECT_EQ(FotoOppsettFilnavn(QStringLiteral("/tmp/mappe.d/oppsett")), QStringLiteral("/tmp/mappe.d/oppsett.OXA_Settings"));
+  EXPECT_EQ(FotoOppsettFilnavn(QStringLiteral("/tmp/mappe.d/oppsett")),
+            QStringLiteral("/tmp/mappe.d/oppsett.OXA_Settings"));
 }
 
 TEST(PhotoSetupFile, AFileThatCannotBeOpenedSaysWhyAndLeavesTheRecords) {

@@ -31,15 +31,18 @@ TEST_F(PictureWindowsTest, DemoPicturesOfEachKindLoadAsWhatTheyAre) {
     EXPECT_TRUE(ErBlobKilde(demo.services, id));
     QBuffer stream;
     ASSERT_TRUE(HentMediafilTilStream(demo.services, id, &stream));
-    EXPECT_EQ(stream.data().size(),
-              adminValue(QStringLiteral("select getcontentlength(bilde) from oxa_felles.media_fil where mediafil_id = %1").arg(id))
-                  .toInt());
+    EXPECT_EQ(
+        stream.data().size(),
+        adminValue(
+            QStringLiteral("select getcontentlength(bilde) from oxa_felles.media_fil where mediafil_id = %1").arg(id))
+            .toInt());
     EXPECT_EQ(QImageReader::imageFormat(&stream), c.format);
     QImage image;
     ASSERT_TRUE(HentMediafilTilImage(demo.services, id, &image));
     EXPECT_EQ(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()),
               adminValue(QStringLiteral("select getwidth(bilde) || 'x' || getheight(bilde) from oxa_felles.media_fil "
-                                        "where mediafil_id = %1").arg(id)));
+                                        "where mediafil_id = %1")
+                             .arg(id)));
   }
   // The large picture is the one measured: about 20 MB.
   EXPECT_GT(adminValue(QStringLiteral("select getcontentlength(bilde) from oxa_felles.media_fil where mediafil_id = %1")
@@ -160,7 +163,8 @@ TEST_F(PictureWindowsTest, MediumWindowSaysWhyAPictureCannotBeShownAndStaysUsabl
 
   EXPECT_NO_THROW(TfrmMediumBildeViser::VisMediumBilde(demo.services, broken));
   EXPECT_FALSE(window->Image()->HasPicture());
-  EXPECT_TRUE(window->Image()->ErrorText().startsWith(QStringLiteral("Mediefil %1: Bildet er skadet eller ufullstendig").arg(broken)))
+  EXPECT_TRUE(window->Image()->ErrorText().startsWith(
+      QStringLiteral("Mediefil %1: Bildet er skadet eller ufullstendig").arg(broken)))
       << window->Image()->ErrorText().toStdString();
   shot(QStringLiteral("medium_picture_error.png"));
   EXPECT_NO_THROW(TfrmMediumBildeViser::VisMediumBilde(demo.services, empty));

@@ -9,7 +9,8 @@ namespace oxa::test {
 
 qint64 demoMediaFile(int card) {
   return adminValue(QStringLiteral("select min(mediafil_id) from oxa_felles.media_fil "
-                                   "where mediakort_tabell_id = 105 and mediakort_id = %1").arg(card))
+                                   "where mediakort_tabell_id = 105 and mediakort_id = %1")
+                        .arg(card))
       .toLongLong();
 }
 
@@ -17,7 +18,9 @@ qint64 ownMediaFile(const QString& contentSql) {
   const qint64 card = 800000000LL + QCoreApplication::applicationPid();
   const QString tag = uniqueName(QStringLiteral("bilete"));
   adminExec(QStringLiteral("insert into oxa_felles.media_fil (mediakort_tabell_id, mediakort_id, bilde, orig_filnamn) "
-                           "values (105, %1, %2, '%3')").arg(card).arg(contentSql, tag));
+                           "values (105, %1, %2, '%3')")
+                .arg(card)
+                .arg(contentSql, tag));
   return adminValue(QStringLiteral("select mediafil_id from oxa_felles.media_fil where orig_filnamn = '%1'").arg(tag))
       .toLongLong();
 }

@@ -35,15 +35,20 @@ std::vector<WindowCase> windowCases() {
   return {
       {"Odontologi", 20, "odonto", "objekt", "objekt_id", "betegnelse", "edtBetegnelse", "OXA_ODONTOLOGI",
        TOxaObjectViewerFrame::FrameClass<TOXAOdontologiViewer>(QStringLiteral("TOXAOdontologiViewer"))},
-      {"Kirkesamlingen", 21, "kirke", "ks_gjenstand", "gjenstand_id", "gjenstandsnavn", "edtGjenstandsnavn", "OXA_KIRKE",
-       TOxaObjectViewerFrame::FrameClass<TOXAV_Kirkesamlingen_Gjenstand>(QStringLiteral("TOXAV_Kirkesamlingen_Gjenstand"))},
+      {"Kirkesamlingen", 21, "kirke", "ks_gjenstand", "gjenstand_id", "gjenstandsnavn", "edtGjenstandsnavn",
+       "OXA_KIRKE",
+       TOxaObjectViewerFrame::FrameClass<TOXAV_Kirkesamlingen_Gjenstand>(
+           QStringLiteral("TOXAV_Kirkesamlingen_Gjenstand"))},
       {"Bygdesamlingen", 22, "bygd", "bs_gjenstand", "gjenstand_id", "gjenstandsnavn", "edtGjenstandsnavn", "OXA_BYGD",
-       TOxaObjectViewerFrame::FrameClass<TOXAV_Bygdesamlingen_Gjenstand>(QStringLiteral("TOXAV_Bygdesamlingen_Gjenstand"))},
+       TOxaObjectViewerFrame::FrameClass<TOXAV_Bygdesamlingen_Gjenstand>(
+           QStringLiteral("TOXAV_Bygdesamlingen_Gjenstand"))},
       {"Tekstilsamlingen", 23, "tekstil", "tekstil_gjenstand", "gjenstand_id", "gjenstandsnavn", "edtGjenstandsnavn",
        "OXA_TEKSTIL",
-       TOxaObjectViewerFrame::FrameClass<TOXAV_Tekstilsamlingen_Gjenstand>(QStringLiteral("TOXAV_Tekstilsamlingen_Gjenstand"))},
+       TOxaObjectViewerFrame::FrameClass<TOXAV_Tekstilsamlingen_Gjenstand>(
+           QStringLiteral("TOXAV_Tekstilsamlingen_Gjenstand"))},
       {"Etnografi", 24, "etno", "etno_gjenstand", "gjenstand_id", "gjenstandsnavn", "edtGjenstandsnavn", "OXA_ETNO",
-       TOxaObjectViewerFrame::FrameClass<TOXAV_EnkelEtnografi_Gjenstand>(QStringLiteral("TOXAV_EnkelEtnografi_Gjenstand"))},
+       TOxaObjectViewerFrame::FrameClass<TOXAV_EnkelEtnografi_Gjenstand>(
+           QStringLiteral("TOXAV_EnkelEtnografi_Gjenstand"))},
   };
 }
 
@@ -57,7 +62,8 @@ class SamlingerWindowTest : public ViewersWindowTest, public ::testing::WithPara
     adminExec(QStringLiteral("insert into %1 (%2, %3, %4) select nextval('%5'), '%6', 'Vindu ' || n "
                              "from generate_series(0, 1) n")
                   .arg(full(), QLatin1String(c.key), number, QLatin1String(c.textField),
-                       c.application == 20 ? QStringLiteral("odonto.objekt_seq") : full() + QStringLiteral("_id_seq"), marker));
+                       c.application == 20 ? QStringLiteral("odonto.objekt_seq") : full() + QStringLiteral("_id_seq"),
+                       marker));
     keys = stored(QStringLiteral("select string_agg(%1::text, ',' order by %1) from %2 where %3 = '%4'")
                       .arg(QLatin1String(c.key), full(), number, marker))
                .split(u',');
@@ -75,13 +81,15 @@ class SamlingerWindowTest : public ViewersWindowTest, public ::testing::WithPara
   }
   QString full() const { return QStringLiteral("%1.%2").arg(QLatin1String(c.schema), QLatin1String(c.table)); }
   QString storedText(const QString& key) {
-    return stored(QStringLiteral("select %1 from %2 where %3 = %4").arg(QLatin1String(c.textField), full(), QLatin1String(c.key), key));
+    return stored(QStringLiteral("select %1 from %2 where %3 = %4")
+                      .arg(QLatin1String(c.textField), full(), QLatin1String(c.key), key));
   }
   QString shownKey() {
     if (!viewer) return {};
     if (auto* basic = dynamic_cast<IOxaCommonBasicObjectViewer*>(viewer.data())) return basic->GetCurrentKey();
     QString id;
-    if (auto* photo = dynamic_cast<IOxaPhotoUploading_ExternalObjectViewer*>(viewer.data())) photo->GetCurrentObjectID(id);
+    if (auto* photo = dynamic_cast<IOxaPhotoUploading_ExternalObjectViewer*>(viewer.data()))
+      photo->GetCurrentObjectID(id);
     return id;
   }
 

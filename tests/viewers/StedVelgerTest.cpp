@@ -42,11 +42,13 @@ class StedVelgerTest : public ::testing::Test {
   TfrmStedVelger::TLeggTilSted addToCard() {
     return [this](int stedID) {
       added << stedID;
-      demo.services->ExecuteSQL(QStringLiteral("insert into %1 (kort_id, sted_id) values (1, %2)").arg(links).arg(stedID));
+      demo.services->ExecuteSQL(
+          QStringLiteral("insert into %1 (kort_id, sted_id) values (1, %2)").arg(links).arg(stedID));
     };
   }
   QString cardPlaces() {
-    return adminValue(QStringLiteral("select coalesce(string_agg(sted_id::text, ',' order by sted_id), '') from %1").arg(links));
+    return adminValue(
+        QStringLiteral("select coalesce(string_agg(sted_id::text, ',' order by sted_id), '') from %1").arg(links));
   }
   // Types into the field as the user does.
   static void type(TfrmStedVelger& d, Field f, const QString& text) {
@@ -99,9 +101,9 @@ TEST_F(StedVelgerTest, SearchesWithTheUsersWildcardsAndQuotesAndAddsPlacesWithTh
     // Upper-cased, the user's own % kept.
     type(d, Kommune, QStringLiteral("v%"));
     search(d);
-    const QString want = adminValue(QStringLiteral(
-        "select string_agg(kommune, ',' order by nasjon, fylke, kommune, gnr, bnr) from oxa_felles.sted "
-        "where upper(kommune) like 'V%' and sted_id < 1000"));
+    const QString want = adminValue(
+        QStringLiteral("select string_agg(kommune, ',' order by nasjon, fylke, kommune, gnr, bnr) from oxa_felles.sted "
+                       "where upper(kommune) like 'V%' and sted_id < 1000"));
     EXPECT_EQ(column(d, 3).join(u','), want);
     EXPECT_FALSE(d.LastSql().contains(QStringLiteral("V%")));
     // Two fields: both must hold; _ matches one letter.
@@ -154,7 +156,8 @@ TEST_F(StedVelgerTest, AllBlankListsEveryPlaceInOrderAndReadsTheCurrentRowIntoTh
     ASSERT_GE(row, 0);
     d.Grid()->setCurrentCell(row, 1);
     button(d, "actLesFraRad");
-    const QStringList want{"Norge", "Vestland", "Bergen", "Nordnes", "Nordnesbakken 4", "Sentrum", "", "Nykirken", "165", "112"};
+    const QStringList want{"Norge",   "Vestland", "Bergen",   "Nordnes", "Nordnesbakken 4",
+                           "Sentrum", "",         "Nykirken", "165",     "112"};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(d.Edits()[i]->text(), want[i]) << i;
   });
   // Remembered for the next use, from any viewer.
@@ -180,8 +183,10 @@ TEST_F(StedVelgerTest, ANewPlaceWithOnlyKommuneIsMadeAndAddedAndTheDialogCloses)
   ASSERT_EQ(added.size(), 1);
   demo.services->Commit();
   // Only the key and the trimmed Kommune, the quote kept.
-  EXPECT_EQ(adminValue(QStringLiteral("select concat_ws('|', sted_id, kommune, nasjon, fylke, gnr) from oxa_felles.sted "
-                                      "where sted_id = %1").arg(added[0])),
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select concat_ws('|', sted_id, kommune, nasjon, fylke, gnr) from oxa_felles.sted "
+                               "where sted_id = %1")
+                    .arg(added[0])),
             QStringLiteral("%1|%2").arg(added[0]).arg(name));
   EXPECT_GE(added[0], 1000);
   EXPECT_EQ(cardPlaces(), QString::number(added[0]));

@@ -40,8 +40,7 @@ std::vector<CaseLog> caseLogs() {
        [](TOxaObjectViewerFrame* v) { return child<QPlainTextEdit>(v, "memObjekter"); }, "objekter"},
       {"MuseumSystemSak", "museumsystem.systemsak", kMuseumSakTable, "OXAMuseumSystemSakPackage",
        TOxaObjectViewerFrame::FrameClass<TOXAV_MuseumSystemSak>(QStringLiteral("TOXAV_MuseumSystemSak")),
-       [](TOxaObjectViewerFrame* v) { return child<QPlainTextEdit>(v, "memGjenstander"); },
-       "gjenstander"},
+       [](TOxaObjectViewerFrame* v) { return child<QPlainTextEdit>(v, "memGjenstander"); }, "gjenstander"},
   };
 }
 
@@ -50,9 +49,11 @@ class SystemSakViewerTest : public ::testing::TestWithParam<int> {
   void SetUp() override {
     log = caseLogs().at(size_t(GetParam()));
     marker = uniqueName(QStringLiteral("Testsak"));
-    adminExec(QStringLiteral("insert into %1 (beskrivelse, status) select '%2 ' || n, 'Ny' from generate_series(0, 2) n")
-                  .arg(QLatin1String(log.table), marker));
-    keys = stored(QStringLiteral("select string_agg(saksnr::text, ',' order by saksnr) from %1 where beskrivelse like '%2 %%'")
+    adminExec(
+        QStringLiteral("insert into %1 (beskrivelse, status) select '%2 ' || n, 'Ny' from generate_series(0, 2) n")
+            .arg(QLatin1String(log.table), marker));
+    keys = stored(QStringLiteral(
+                      "select string_agg(saksnr::text, ',' order by saksnr) from %1 where beskrivelse like '%2 %%'")
                       .arg(QLatin1String(log.table), marker))
                .split(u',');
     ASSERT_EQ(keys.size(), 3);
@@ -177,7 +178,8 @@ TEST_P(SystemSakViewerTest, TwoUsersMakingACaseAtTheSameMomentGetTwoNumbers) {
   EXPECT_NE(first->GetCurrentKey(), second->GetCurrentKey());
   act(second, second->ActionLagre());
   act(first, first->ActionLagre());
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1 where saksnr in (%2)").arg(QLatin1String(log.table), made.join(u','))),
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from %1 where saksnr in (%2)")
+                       .arg(QLatin1String(log.table), made.join(u','))),
             QStringLiteral("2"));
 }
 
@@ -194,7 +196,8 @@ TEST_P(SystemSakViewerTest, AUserWithoutTheRightIsToldInWordsAndNothingIsLeftHal
   answers.seen.clear();
   act(viewer, viewer->ActionNy());
   ASSERT_FALSE(answers.seen.isEmpty());
-  EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Du har ikke rett"))) << answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Du har ikke rett")))
+      << answers.seen.join(u'\n').toStdString();
   // The refused insert made no case: the viewer shows none.
   EXPECT_TRUE(viewer->GetCurrentKey().isEmpty()) << viewer->GetCurrentKey().toStdString();
   viewer->UpdateActions();
@@ -209,7 +212,8 @@ TEST_P(SystemSakViewerTest, ACaseLockedByAnotherUserIsToldAndStaysAsItWas) {
   TOxaBasicEditViewer* viewer = open(administratorSession(), keys);
   auto other = administratorSession();
   db::Query lock(other.get());
-  lock.setSql(QStringLiteral("update %1 set prioritering = 5 where saksnr = %2").arg(QLatin1String(log.table), keys.at(0)));
+  lock.setSql(
+      QStringLiteral("update %1 set prioritering = 5 where saksnr = %2").arg(QLatin1String(log.table), keys.at(0)));
   lock.execute();
   QPlainTextEdit* description = memo(viewer, "memBeskrivelse");
   typeOver(description, QStringLiteral("X"));
@@ -241,7 +245,8 @@ TEST_P(SystemSakViewerTest, ASaveTheServerRefusesLeavesNothingHalfSavedAndTheVie
   const QString told = answers.seen.join(u'\n');
   EXPECT_TRUE(told.contains(QStringLiteral("Kan ikke lagre data."))) << told.toStdString();
   EXPECT_TRUE(told.contains(QStringLiteral("Endringene er ikke lagret."))) << told.toStdString();
-  EXPECT_EQ(storedField(keys.at(0), QStringLiteral("beskrivelse")), marker + QStringLiteral(" 0")) << "nothing half saved";
+  EXPECT_EQ(storedField(keys.at(0), QStringLiteral("beskrivelse")), marker + QStringLiteral(" 0"))
+      << "nothing half saved";
   // The viewer goes on: Angre brings back the stored case, and the next one shows.
   act(viewer, viewer->ActionAngre());
   EXPECT_EQ(description->toPlainText(), marker + QStringLiteral(" 0"));
@@ -291,17 +296,20 @@ TEST(SystemSakPickListTest, EveryPickListReadsTheViewersOwnTable) {
   DialogAnswers answers;
   answers.install();
   const QString status = uniqueName(QStringLiteral("Sjekk")).left(20);
-  adminExec(QStringLiteral("insert into oxa_system.systemsak (status, kategori, ansvarlig) values ('%1', 'Kat%1', 'Ans')")
-                .arg(status.left(16)));
-  const QString key =
-      stored(QStringLiteral("select max(saksnr) from oxa_system.systemsak where status = '%1'").arg(status.left(16)));
+  adminExec(
+      QStringLiteral("insert into oxa_system.systemsak (status, kategori, ansvarlig) values ('%1', 'Kat%1', 'Ans')")
+          .arg(status.left(16)));
+  const QString key = stored(
+      QStringLiteral("select max(saksnr) from oxa_system.systemsak where status = '%1'").arg(status.left(16)));
   ViewerDemo demo(administratorSession(), kSystemApplication);
   auto host = showHost(TOxaObjectViewerFrame::FrameClass<TOXAV_SystemSak>(QStringLiteral("TOXAV_SystemSak")), demo,
                        kSystemSakTable, {key});
   auto* viewer = static_cast<TOXAV_SystemSak*>(host->viewer());
   QStringList statuses, categories;
-  for (int i = 0; i < child<QComboBox>(viewer, "cboStatus")->count(); ++i) statuses << child<QComboBox>(viewer, "cboStatus")->itemText(i);
-  for (int i = 0; i < child<QComboBox>(viewer, "cboKategori")->count(); ++i) categories << child<QComboBox>(viewer, "cboKategori")->itemText(i);
+  for (int i = 0; i < child<QComboBox>(viewer, "cboStatus")->count(); ++i)
+    statuses << child<QComboBox>(viewer, "cboStatus")->itemText(i);
+  for (int i = 0; i < child<QComboBox>(viewer, "cboKategori")->count(); ++i)
+    categories << child<QComboBox>(viewer, "cboKategori")->itemText(i);
   EXPECT_TRUE(statuses.contains(QStringLiteral("Bug")));
   EXPECT_TRUE(statuses.contains(QStringLiteral("OK")));
   EXPECT_TRUE(statuses.contains(status.left(16))) << statuses.join(u',').toStdString();

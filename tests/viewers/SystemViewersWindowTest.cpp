@@ -21,8 +21,9 @@ class SystemViewersWindowTest : public ViewersWindowTest {
   void SetUp() override {
     ViewersWindowTest::SetUp();
     marker = uniqueName(QStringLiteral("Vindussak"));
-    adminExec(QStringLiteral("insert into oxa_system.systemsak (beskrivelse) select '%1 ' || n from generate_series(0, 1) n")
-                  .arg(marker));
+    adminExec(
+        QStringLiteral("insert into oxa_system.systemsak (beskrivelse) select '%1 ' || n from generate_series(0, 1) n")
+            .arg(marker));
     keys = stored(QStringLiteral("select string_agg(saksnr::text, ',' order by saksnr) from oxa_system.systemsak "
                                  "where beskrivelse like '%1 %%'")
                       .arg(marker))
@@ -32,11 +33,13 @@ class SystemViewersWindowTest : public ViewersWindowTest {
     startUser(administratorSession(), kSystemApplication,
               [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
                 if (table->TABELL_ID() == kStringsTable) {
-                  textViewer = TOxaObjectViewerFrame::CreateForTable<TOXATranslationViewer>(nullptr, user.get(), table->TABELL_ID());
+                  textViewer = TOxaObjectViewerFrame::CreateForTable<TOXATranslationViewer>(nullptr, user.get(),
+                                                                                            table->TABELL_ID());
                   viewer = textViewer;
                   return;
                 }
-                caseViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_SystemSak>(nullptr, user.get(), table->TABELL_ID());
+                caseViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_SystemSak>(nullptr, user.get(),
+                                                                                    table->TABELL_ID());
                 viewer = caseViewer;
               });
     answers.install();
@@ -63,14 +66,16 @@ class SystemViewersWindowTest : public ViewersWindowTest {
 };
 
 TEST_F(SystemViewersWindowTest, ACaseIsEditedSavedDiscardedAndBrowsedInTheSearchWindow) {
-  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByName(QStringLiteral("SYSTEMSAK"), QStringLiteral("OXA_SYSTEM"));
+  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByName(QStringLiteral("SYSTEMSAK"),
+                                                                   QStringLiteral("OXA_SYSTEM"));
   ASSERT_NE(table, nullptr);
   TfrmObjektRedigering* w = searchWindow(table, keys);
   ASSERT_NE(w, nullptr);
   // The first row, double-clicked, shows in the case viewer.
   showRow(w);
   ASSERT_NE(caseViewer, nullptr) << messages.join(u'\n').toStdString();
-  ASSERT_TRUE(waitUntil([&] { return caseViewer->GetCurrentKey() == keys.at(0); }, 5000)) << caseViewer->GetCurrentKey().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return caseViewer->GetCurrentKey() == keys.at(0); }, 5000))
+      << caseViewer->GetCurrentKey().toStdString();
   auto* description = child<QPlainTextEdit>(caseViewer, "memBeskrivelse");
   EXPECT_EQ(description->toPlainText(), marker + QStringLiteral(" 0"));
 
@@ -91,7 +96,8 @@ TEST_F(SystemViewersWindowTest, ACaseIsEditedSavedDiscardedAndBrowsedInTheSearch
   // Alt+Right: the next row of the search result, its case in the viewer.
   description->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
-  EXPECT_TRUE(waitUntil([&] { return caseViewer->GetCurrentKey() == keys.at(1); }, 5000)) << caseViewer->GetCurrentKey().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return caseViewer->GetCurrentKey() == keys.at(1); }, 5000))
+      << caseViewer->GetCurrentKey().toStdString();
   EXPECT_EQ(description->toPlainText(), marker + QStringLiteral(" 1"));
   description->setFocus();
   pressKey(Qt::Key_Left, Qt::AltModifier);
@@ -101,14 +107,15 @@ TEST_F(SystemViewersWindowTest, ACaseIsEditedSavedDiscardedAndBrowsedInTheSearch
 }
 
 
-
 TEST_F(SystemViewersWindowTest, AStringIsEditedAndSavedInTheSearchWindowAndTheNextOneShows) {
   const QString prefix = marker.toUpper();
   for (int i = 0; i < 2; ++i)
-    adminExec(QStringLiteral("insert into oxa_translation.strings (id, default_lang_code, category) values ('%1_%2', 'NOR', 'Meny');"
-                             "insert into oxa_translation.translations (id, lang_code, string) values ('%1_%2', 'NOR', 'Tekst %2')")
-                  .arg(prefix)
-                  .arg(i));
+    adminExec(
+        QStringLiteral(
+            "insert into oxa_translation.strings (id, default_lang_code, category) values ('%1_%2', 'NOR', 'Meny');"
+            "insert into oxa_translation.translations (id, lang_code, string) values ('%1_%2', 'NOR', 'Tekst %2')")
+            .arg(prefix)
+            .arg(i));
   TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(kStringsTable);
   ASSERT_NE(table, nullptr);
   TfrmObjektRedigering* w = searchWindow(table, {prefix + QStringLiteral("_0"), prefix + QStringLiteral("_1")});
@@ -121,7 +128,8 @@ TEST_F(SystemViewersWindowTest, AStringIsEditedAndSavedInTheSearchWindowAndTheNe
   typeOver(language, QStringLiteral("ENG"));
   textViewer->UpdateActions();
   pressKey(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(stored(QStringLiteral("select default_lang_code from oxa_translation.strings where id = '%1_0'").arg(prefix)),
+  EXPECT_EQ(stored(
+                QStringLiteral("select default_lang_code from oxa_translation.strings where id = '%1_0'").arg(prefix)),
             QStringLiteral("ENG"));
   language->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);

@@ -91,7 +91,8 @@ class TranslationViewerTest : public ::testing::Test {
     }
     QTest::keyClick(editor, Qt::Key_Return);
     // The view takes the editor's value when it closes the editor, a moment after Enter.
-    db::Field& field = viewer->Translations->fieldByName(column == 0 ? QStringLiteral("STRING") : QStringLiteral("LANG_CODE"));
+    db::Field& field = viewer->Translations->fieldByName(column == 0 ? QStringLiteral("STRING")
+                                                                     : QStringLiteral("LANG_CODE"));
     EXPECT_TRUE(waitUntil([&] { return field.asString() == text; }, 5000)) << text.toStdString();
   }
   bool pending() { return viewer->ActionLagre()->isEnabled(); }
@@ -138,18 +139,22 @@ TEST_F(TranslationViewerTest, AStringAndItsTranslationsAreEditedSavedDiscardedAn
 
   // A new translation from the navigator: posted, it has its own row id at once and waits for
   // Lagre; Angre drops it.
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Insert), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Insert),
+                    Qt::LeftButton);
   const int fresh = viewer->Translations->recNo();
   typeIntoCell(fresh, 0, QStringLiteral("Text på svensk"));
   typeIntoCell(viewer->Translations->recNo(), 1, QStringLiteral("SWE"));
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post),
+                    Qt::LeftButton);
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   ASSERT_GE(rowOf(QStringLiteral("SWE")), 0);
   // The new row is known by its string and language: it is edited again without a refresh.
   typeIntoCell(rowOf(QStringLiteral("SWE")), 0, QStringLiteral("Text på svenska"));
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post),
+                    Qt::LeftButton);
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
-  EXPECT_EQ(viewer->Translations->textAt(rowOf(QStringLiteral("SWE")), viewer->Translations->fieldByName("STRING").index()),
+  EXPECT_EQ(viewer->Translations->textAt(rowOf(QStringLiteral("SWE")),
+                                         viewer->Translations->fieldByName("STRING").index()),
             QStringLiteral("Text på svenska"));
   EXPECT_TRUE(storedTranslation(id(0), QStringLiteral("SWE")).isEmpty()) << "a posted translation waits for Lagre";
   refreshActions();
@@ -164,18 +169,21 @@ TEST_F(TranslationViewerTest, AStringAndItsTranslationsAreEditedSavedDiscardedAn
   child<QLineEdit>(viewer, "edtDefaultLangCode")->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
   ASSERT_EQ(answers.seen.size(), 1);
-  EXPECT_TRUE(answers.seen.first().startsWith(QStringLiteral("Objekt er endret"))) << answers.seen.first().toStdString();
+  EXPECT_TRUE(answers.seen.first().startsWith(QStringLiteral("Objekt er endret")))
+      << answers.seen.first().toStdString();
   EXPECT_EQ(viewer->GetCurrentKey(), id(1));
   EXPECT_EQ(child<QLineEdit>(viewer, "edtID")->text(), id(1));
   EXPECT_EQ(storedTranslation(id(0), QStringLiteral("NOR")), QStringLiteral("Tekst 0"));
   child<QLineEdit>(viewer, "edtDefaultLangCode")->setFocus();
   pressKey(Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(viewer->GetCurrentKey(), id(0));
-  EXPECT_EQ(viewer->Translations->textAt(rowOf(QStringLiteral("NOR")), viewer->Translations->fieldByName("STRING").index()),
+  EXPECT_EQ(viewer->Translations->textAt(rowOf(QStringLiteral("NOR")),
+                                         viewer->Translations->fieldByName("STRING").index()),
             QStringLiteral("Tekst 0"));
   // A translation removed from the grid waits for Lagre, then is gone.
   viewer->Translations->setRecNo(rowOf(QStringLiteral("NOR")));
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Delete), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Delete),
+                    Qt::LeftButton);
   EXPECT_EQ(storedTranslation(id(0), QStringLiteral("NOR")), QStringLiteral("Tekst 0"));
   refreshActions();
   act(viewer->ActionLagre());
@@ -188,7 +196,8 @@ TEST_F(TranslationViewerTest, ADeletedStringWaitsForLagreAndAPostedTranslationDo
   answers.press = {QStringLiteral("&Slett")};
   act(viewer->ActionSlett());
   ASSERT_EQ(answers.seen.size(), 1);
-  EXPECT_TRUE(answers.seen.first().contains(QStringLiteral("Vil du slette objektet?"))) << answers.seen.first().toStdString();
+  EXPECT_TRUE(answers.seen.first().contains(QStringLiteral("Vil du slette objektet?")))
+      << answers.seen.first().toStdString();
   const QString count = QStringLiteral("select count(*) from oxa_translation.strings where id = '%1'").arg(id(0));
   EXPECT_EQ(storedCount(count), 1);
   // The string's deletion waits; a translation of the next string posted meanwhile commits
@@ -200,7 +209,8 @@ TEST_F(TranslationViewerTest, ADeletedStringWaitsForLagreAndAPostedTranslationDo
   ASSERT_TRUE(host->showRow(1)) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(storedCount(count), 1) << "Forkast dropped the deletion";
   typeIntoCell(rowOf(QStringLiteral("ENG")), 0, QStringLiteral("Only this"));
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post),
+                    Qt::LeftButton);
   EXPECT_EQ(storedTranslation(id(1), QStringLiteral("ENG")), QStringLiteral("Text 1"));
   act(viewer->ActionAngre());
   EXPECT_EQ(storedTranslation(id(1), QStringLiteral("ENG")), QStringLiteral("Text 1"));
@@ -211,7 +221,8 @@ TEST_F(TranslationViewerTest, ADeletedStringWaitsForLagreAndAPostedTranslationDo
   refreshActions();
   act(viewer->ActionLagre());
   EXPECT_EQ(storedCount(QStringLiteral("select count(*) from oxa_translation.strings where id = '%1'").arg(id(1))), 0);
-  EXPECT_EQ(storedCount(QStringLiteral("select count(*) from oxa_translation.translations where id = '%1'").arg(id(1))), 0);
+  EXPECT_EQ(storedCount(QStringLiteral("select count(*) from oxa_translation.translations where id = '%1'").arg(id(1))),
+            0);
   EXPECT_EQ(storedCount(count), 1);
 }
 
@@ -225,8 +236,10 @@ TEST_F(TranslationViewerTest, ANewStringKeepsApostrophesAndSemicolonsAsTyped) {
     if (!d) return false;
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Ny string"));
     EXPECT_EQ(child<QComboBox>(d, "cboSpraak")->currentText(), QStringLiteral("NOR"));
-    for (int i = 0; i < child<QComboBox>(d, "cboSpraak")->count(); ++i) languages << child<QComboBox>(d, "cboSpraak")->itemText(i);
-    for (int i = 0; i < child<QComboBox>(d, "cboKategori")->count(); ++i) categories << child<QComboBox>(d, "cboKategori")->itemText(i);
+    for (int i = 0; i < child<QComboBox>(d, "cboSpraak")->count(); ++i)
+      languages << child<QComboBox>(d, "cboSpraak")->itemText(i);
+    for (int i = 0; i < child<QComboBox>(d, "cboKategori")->count(); ++i)
+      categories << child<QComboBox>(d, "cboKategori")->itemText(i);
     QTest::keyClicks(child<QPlainTextEdit>(d, "memTekst"), newText);
     QTest::keyClicks(child<QLineEdit>(d, "edtID"), newId);
     child<QComboBox>(d, "cboKategori")->setCurrentText(QStringLiteral("Melding"));
@@ -281,11 +294,13 @@ TEST_F(TranslationViewerTest, AUserWithoutTheRightIsToldInWordsAndNothingIsLeftP
   // A translation is refused by the package when posted; cancelled, nothing stays.
   answers.seen.clear();
   typeIntoCell(rowOf(QStringLiteral("ENG")), 0, QStringLiteral("Not mine"));
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Post),
+                    Qt::LeftButton);
   ASSERT_FALSE(answers.seen.isEmpty());
   EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Du har ikke rett til å endre tekster")))
       << answers.seen.join(u'\n').toStdString();
-  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Cancel), Qt::LeftButton);
+  QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Cancel),
+                    Qt::LeftButton);
   EXPECT_EQ(storedTranslation(id(0), QStringLiteral("ENG")), QStringLiteral("Text 0"));
   // Whatever the refused call left open goes with Angre.
   refreshActions();
@@ -306,7 +321,9 @@ TEST_F(TranslationViewerTest, AUserWithoutTheRightIsToldInWordsAndNothingIsLeftP
   act(viewer->ActionNy());
   EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Du har ikke rett til å endre tekster")))
       << answers.seen.join(u'\n').toStdString();
-  EXPECT_EQ(storedCount(QStringLiteral("select count(*) from oxa_translation.strings where id = '%1_NEKTA'").arg(prefix)), 0);
+  EXPECT_EQ(storedCount(
+                QStringLiteral("select count(*) from oxa_translation.strings where id = '%1_NEKTA'").arg(prefix)),
+            0);
   ASSERT_TRUE(host->showRow(1));
   EXPECT_EQ(child<QLineEdit>(viewer, "edtID")->text(), id(1));
 }

@@ -76,11 +76,11 @@ TEST(UploadLog, WarningsAndBugsAreMarkedAtTheCurrentLevel) {
 
 TEST(UploadLog, AnExtraEndSectionIndentsNothingUntilEnoughSectionsAreOpen) {
   TOxaLogging log;
-  log.EndSection(QStringLiteral("A"));     // level -1
+  log.EndSection(QStringLiteral("A"));  // level -1
   log.Log(QStringLiteral("x"));
-  log.BeginSection(QStringLiteral("B"));   // written at -1, then level 0
+  log.BeginSection(QStringLiteral("B"));  // written at -1, then level 0
   log.Log(QStringLiteral("y"));
-  log.BeginSection(QStringLiteral("C"));   // level 1
+  log.BeginSection(QStringLiteral("C"));  // level 1
   log.Log(QStringLiteral("z"));
   EXPECT_EQ(linesOf(log), (QStringList{QStringLiteral("</A>"), QStringLiteral("x"), QStringLiteral("<B>"),
                                        QStringLiteral("y"), QStringLiteral("<C>"), QStringLiteral("   z")}));

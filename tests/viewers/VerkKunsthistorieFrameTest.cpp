@@ -40,16 +40,18 @@ class VerkKunsthistorieFrameTest : public ::testing::Test {
   void SetUp() override {
     marker = uniqueName(QStringLiteral("Kort"));
     for (int i = 0; i < 3; ++i)
-      adminExec(QStringLiteral("do $$ declare id numeric; begin "
-                               "call kunsthistorie.new_empty_arkivkort(id, '%1 %2'); "
-                               "update oxa_hist_kunst.verk_klassifikasjon set tittel = '%1 %2', samling_id = 2 "
-                               "where verksident = id; "
-                               "insert into oxa_hist_kunst.verk_person (verksident, person_id, personrolle_id) values (id, 1, 1); "
-                               "end $$")
+      adminExec(QStringLiteral(
+                    "do $$ declare id numeric; begin "
+                    "call kunsthistorie.new_empty_arkivkort(id, '%1 %2'); "
+                    "update oxa_hist_kunst.verk_klassifikasjon set tittel = '%1 %2', samling_id = 2 "
+                    "where verksident = id; "
+                    "insert into oxa_hist_kunst.verk_person (verksident, person_id, personrolle_id) values (id, 1, 1); "
+                    "end $$")
                     .arg(marker)
                     .arg(i));
-    keys = stored(QStringLiteral("select string_agg(verksident::text, ',' order by verksident) from oxa_hist_kunst.verk_ny "
-                                 "where annen_arkivident like '%1 %%'")
+    keys = stored(QStringLiteral(
+                      "select string_agg(verksident::text, ',' order by verksident) from oxa_hist_kunst.verk_ny "
+                      "where annen_arkivident like '%1 %%'")
                       .arg(marker))
                .split(u',');
     ASSERT_EQ(keys.size(), 3);
@@ -66,8 +68,9 @@ class VerkKunsthistorieFrameTest : public ::testing::Test {
   TframeVerkKunsthistorie* open(const QStringList& showKeys, int tableID = kWorkTable) {
     demos.push_back(std::make_unique<ViewerDemo>(artRegistrarSession(), kArtHistoryApplication));
     demos.back()->services->SetCurrentSchema(QStringLiteral("OXA_HIST_KUNST"));
-    hosts.push_back(showHost(TOxaObjectViewerFrame::FrameClass<TframeVerkKunsthistorie>(QStringLiteral("TframeVerkKunsthistorie")),
-                             *demos.back(), tableID, showKeys, QSize(900, 760)));
+    hosts.push_back(
+        showHost(TOxaObjectViewerFrame::FrameClass<TframeVerkKunsthistorie>(QStringLiteral("TframeVerkKunsthistorie")),
+                 *demos.back(), tableID, showKeys, QSize(900, 760)));
     return static_cast<TframeVerkKunsthistorie*>(hosts.back()->viewer());
   }
   QString storedClass(const QString& key, const QString& field) {
@@ -116,7 +119,8 @@ TEST_F(VerkKunsthistorieFrameTest, ACardIsEditedSavedDiscardedAndBrowsed) {
   title->setFocus();
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" endret"));
-  EXPECT_EQ(stored(QStringLiteral("select begrens_tilgang from oxa_hist_kunst.verk_ny where verksident = %1").arg(keys.at(0))),
+  EXPECT_EQ(stored(QStringLiteral("select begrens_tilgang from oxa_hist_kunst.verk_ny where verksident = %1")
+                       .arg(keys.at(0))),
             QStringLiteral("1"));
   EXPECT_FALSE(demos.back()->session->inTransaction());
 
@@ -139,18 +143,26 @@ TEST_F(VerkKunsthistorieFrameTest, ACardIsEditedSavedDiscardedAndBrowsed) {
 // Made once and committed on its own: the card shows with it, nothing stays open, and showing it
 // again makes no second one.
 TEST_F(VerkKunsthistorieFrameTest, ACardWithoutAClassificationGetsOneOnce) {
-  adminExec(QStringLiteral("update oxa_hist_kunst.verk_ny set siste_klassifikasjon = null where verksident = %1").arg(keys.at(1)));
-  const QString before = stored(QStringLiteral("select count(*) from oxa_hist_kunst.verk_klassifikasjon where verksident = %1").arg(keys.at(1)));
+  adminExec(QStringLiteral("update oxa_hist_kunst.verk_ny set siste_klassifikasjon = null where verksident = %1")
+                .arg(keys.at(1)));
+  const QString before = stored(
+      QStringLiteral("select count(*) from oxa_hist_kunst.verk_klassifikasjon where verksident = %1").arg(keys.at(1)));
   TframeVerkKunsthistorie* frame = open(keys);
   ASSERT_TRUE(hosts.back()->showRow(1));
-  EXPECT_FALSE(stored(QStringLiteral("select siste_klassifikasjon from oxa_hist_kunst.verk_ny where verksident = %1").arg(keys.at(1))).isEmpty());
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_hist_kunst.verk_klassifikasjon where verksident = %1").arg(keys.at(1))).toInt(),
+  EXPECT_FALSE(stored(QStringLiteral("select siste_klassifikasjon from oxa_hist_kunst.verk_ny where verksident = %1")
+                          .arg(keys.at(1)))
+                   .isEmpty());
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_hist_kunst.verk_klassifikasjon where verksident = %1")
+                       .arg(keys.at(1)))
+                .toInt(),
             before.toInt() + 1);
   EXPECT_FALSE(demos.back()->session->inTransaction());
   EXPECT_TRUE(child<QPlainTextEdit>(frame, "memTittel")->isEnabled());
   ASSERT_TRUE(hosts.back()->showRow(0));
   ASSERT_TRUE(hosts.back()->showRow(1));
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_hist_kunst.verk_klassifikasjon where verksident = %1").arg(keys.at(1))).toInt(),
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_hist_kunst.verk_klassifikasjon where verksident = %1")
+                       .arg(keys.at(1)))
+                .toInt(),
             before.toInt() + 1);
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
 }
@@ -173,7 +185,8 @@ TEST_F(VerkKunsthistorieFrameTest, CtrlSpaceInsertsTheCurriculumAtTheCaret) {
   QTest::keyClick(memo, Qt::Key_Space);
   EXPECT_EQ(memo->toPlainText(), QStringLiteral("Før Barokkens kunst  etter"));
   frame->ActionLagre()->trigger();
-  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("grunnfagsillu_info")), QStringLiteral("Før Barokkens kunst  etter"));
+  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("grunnfagsillu_info")),
+            QStringLiteral("Før Barokkens kunst  etter"));
 }
 
 TEST_F(VerkKunsthistorieFrameTest, ATableOfAnotherPersonUniverseIsRefusedInWords) {
@@ -228,11 +241,12 @@ TEST_F(VerkKunsthistorieFrameTest, ALinkChangedInThePhotographsFrameIsSavedByCtr
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id = %2; "
-                             "insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
-                             "relasjon_id, er_default) values (%3, %1, %2, 1, '1'), (%4, %1, %2, 1, '0')")
-                  .arg(kWorkTable)
-                  .arg(keys.at(0), units.at(0), units.at(1)));
+    adminExec(
+        QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id = %2; "
+                       "insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, "
+                       "relasjon_id, er_default) values (%3, %1, %2, 1, '1'), (%4, %1, %2, 1, '0')")
+            .arg(kWorkTable)
+            .arg(keys.at(0), units.at(0), units.at(1)));
     TframeVerkKunsthistorie* viewer = open(keys);
     child<QTabWidget>(viewer, "pgcSider")->setCurrentWidget(child<QWidget>(viewer, "tabFotografier"));
     auto* frame = viewer->findChild<TfraMediaGruppeEnhet_Enkel*>();
@@ -265,7 +279,8 @@ TEST_F(VerkKunsthistorieFrameTest, ALinkChangedInThePhotographsFrameIsSavedByCtr
     } else {
       buttons = {QMessageBox::No};
       pressKey(Qt::Key_Right, Qt::AltModifier);
-      EXPECT_EQ(asked, QStringList{QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?")});
+      EXPECT_EQ(asked,
+                QStringList{QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?")});
       EXPECT_EQ(frame->ShownKey(), keys.at(1));
     }
     EXPECT_FALSE(demos.back()->session->inTransaction());

@@ -26,7 +26,8 @@ QStringList& calls() {
 // Writes every call the host makes into the log; refuses to close or to be left when told to.
 class RecordingViewer : public TOxaObjectViewerFrame {
  public:
-  explicit RecordingViewer(QWidget* parent = nullptr) : TOxaObjectViewerFrame(parent, QStringLiteral("RecordingViewer")) {
+  explicit RecordingViewer(QWidget* parent = nullptr)
+      : TOxaObjectViewerFrame(parent, QStringLiteral("RecordingViewer")) {
     calls() << QStringLiteral("construct");
   }
   ~RecordingViewer() override { calls() << QStringLiteral("destroy"); }
@@ -67,8 +68,8 @@ TEST(ViewerHostTest, AFrameMadeThroughItsClassFollowsTheHostsCallingOrder) {
   ViewerDemo demo;
   ASSERT_NE(demo.thingsTableID, 0);
   calls().clear();
-  const TOxaObjectViewerFrameClass frameClass =
-      TOxaObjectViewerFrame::FrameClass<RecordingViewer>(QStringLiteral("TRecordingViewer"));
+  const TOxaObjectViewerFrameClass frameClass = TOxaObjectViewerFrame::FrameClass<RecordingViewer>(
+      QStringLiteral("TRecordingViewer"));
   QPointer<TOxaObjectViewerFrame> viewer;
   {
     ViewerHost host(frameClass, demo.controller.get(), demo.thingsTableID, demo.services, {"1", "2", "3"});
@@ -121,7 +122,8 @@ TEST(ViewerHostTest, TheClassRefusesATableTheModelDoesNotHold) {
   const auto frameClass = TOxaObjectViewerFrame::FrameClass<RecordingViewer>(QStringLiteral("TRecordingViewer"));
   EXPECT_THROW(frameClass.CreateForTable(nullptr, demo.controller.get(), 987654), EAssertionFailed);
   EXPECT_THROW(frameClass.CreateForTable(nullptr, nullptr, demo.thingsTableID), EAssertionFailed);
-  std::unique_ptr<TOxaObjectViewerFrame> frame(frameClass.CreateForTable(nullptr, demo.controller.get(), demo.thingsTableID));
+  std::unique_ptr<TOxaObjectViewerFrame> frame(
+      frameClass.CreateForTable(nullptr, demo.controller.get(), demo.thingsTableID));
   ASSERT_TRUE(frame->MetaTable());
   EXPECT_EQ(frame->MetaTable()->TABELL_ID(), demo.thingsTableID);
 }

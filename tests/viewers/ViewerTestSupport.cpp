@@ -67,7 +67,8 @@ QByteArray captionedPng(const QColor& colour, const QString& caption) {
 QString viewerArtifactsDir() {
   QString dir = qEnvironmentVariable("OXA_TEST_ARTIFACTS");
   // The test programs live in build/tests/<folder>.
-  if (dir.isEmpty()) dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../test-artifacts"));
+  if (dir.isEmpty())
+    dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../test-artifacts"));
   QDir().mkpath(dir);
   return QDir(dir).absolutePath();
 }
@@ -137,10 +138,8 @@ void ViewerHost::pageChanging(int index) {
   if (index == m_page) return;
   bool allow = true;
   const bool asked = RunHandled([&] {
-    if (index == 1)
-      m_viewer->ViewerActivating(allow);
-    else
-      m_viewer->ViewerDeactivating(allow);
+    if (index == 1) m_viewer->ViewerActivating(allow);
+    else m_viewer->ViewerDeactivating(allow);
   });
   if (!asked || !allow) {
     const QSignalBlocker block(m_pages);
@@ -153,10 +152,8 @@ void ViewerHost::pageChanging(int index) {
 void ViewerHost::closeEvent(QCloseEvent* event) {
   TCloseAction action = TCloseAction::caFree;
   m_viewer->ParentWindowClosing(action);
-  if (action == TCloseAction::caFree)
-    event->accept();
-  else
-    event->ignore();
+  if (action == TCloseAction::caFree) event->accept();
+  else event->ignore();
 }
 
 }  // namespace oxa::test

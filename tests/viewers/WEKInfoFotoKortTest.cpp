@@ -52,7 +52,8 @@ class WEKInfoFotoKortTest : public PhotoArchiveViewerTest<TframeWEKInfoFotoKort>
   }
   void TearDown() override {
     ViewersWindowTest::TearDown();
-    adminExec(QStringLiteral("update oxa_wek.foto_kort set siste_klassifikasjon = null where tittel like '%1%%'").arg(marker));
+    adminExec(QStringLiteral("update oxa_wek.foto_kort set siste_klassifikasjon = null where tittel like '%1%%'")
+                  .arg(marker));
     adminExec(QStringLiteral("delete from oxa_wek.foto_klassifikasjon where foto_kort_id in "
                              "(select foto_kort_id from oxa_wek.foto_kort where tittel like '%1%%')")
                   .arg(marker));
@@ -74,7 +75,6 @@ class WEKInfoFotoKortTest : public PhotoArchiveViewerTest<TframeWEKInfoFotoKort>
                                  "where c.foto_kort_id = %3")
                       .arg(table, column, key));
   }
-
 };
 
 TEST_F(WEKInfoFotoKortTest, ACardIsClassifiedOnceEditedSavedDiscardedAndBrowsed) {
@@ -82,7 +82,8 @@ TEST_F(WEKInfoFotoKortTest, ACardIsClassifiedOnceEditedSavedDiscardedAndBrowsed)
   ASSERT_NE(viewer, nullptr);
   // Shown, the card got its classification, committed on its own, and only one.
   EXPECT_FALSE(storedCard(keys.at(0), QStringLiteral("siste_klassifikasjon")).isEmpty());
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_wek.foto_klassifikasjon where foto_kort_id = %1").arg(keys.at(0))),
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_wek.foto_klassifikasjon where foto_kort_id = %1")
+                       .arg(keys.at(0))),
             QStringLiteral("1"));
   auto* tittel = child<QLineEdit>(viewer, "edtTittel");
   auto* motiv = child<QPlainTextEdit>(viewer, "memMotivbeskrivelse");
@@ -124,19 +125,23 @@ TEST_F(WEKInfoFotoKortTest, ACardIsClassifiedOnceEditedSavedDiscardedAndBrowsed)
   EXPECT_EQ(viewer->Temaer()->recordCount(), 1);
   EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_tema"), QStringLiteral("tema_id")), QString());
   child<QPushButton>(viewer, "btnLeggTilTema")->click();
-  EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Er registrert fra før."))) << answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Er registrert fra før.")))
+      << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(viewer->Temaer()->recordCount(), 1);
   save();
-  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_tema"), QStringLiteral("tema_id")), QStringLiteral("11"));
+  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_tema"), QStringLiteral("tema_id")),
+            QStringLiteral("11"));
 }
 
 TEST_F(WEKInfoFotoKortTest, ThePreviousCardsClassificationIsPastedThroughTheCopySetUp) {
   // The first card has persons, places, themes and genres; the second none.
-  adminExec(QStringLiteral("insert into oxa_wek.foto_klassifikasjon (foto_kort_id, stedkommentar) values (%1, 'Ved kaia')")
-                .arg(keys.at(0)));
-  adminExec(QStringLiteral("update oxa_wek.foto_kort c set siste_klassifikasjon = k.klassifikasjons_id "
-                           "from oxa_wek.foto_klassifikasjon k where k.foto_kort_id = c.foto_kort_id and c.foto_kort_id = %1")
-                .arg(keys.at(0)));
+  adminExec(
+      QStringLiteral("insert into oxa_wek.foto_klassifikasjon (foto_kort_id, stedkommentar) values (%1, 'Ved kaia')")
+          .arg(keys.at(0)));
+  adminExec(
+      QStringLiteral("update oxa_wek.foto_kort c set siste_klassifikasjon = k.klassifikasjons_id "
+                     "from oxa_wek.foto_klassifikasjon k where k.foto_kort_id = c.foto_kort_id and c.foto_kort_id = %1")
+          .arg(keys.at(0)));
   const QString klass = storedCard(keys.at(0), QStringLiteral("siste_klassifikasjon"));
   adminExec(QStringLiteral("insert into oxa_wek.klassifikasjon_person_rolle values (%1, 3, 1), (%1, 5, 2)").arg(klass));
   adminExec(QStringLiteral("insert into oxa_wek.klassifikasjon_sted values (%1, 2), (%1, 4)").arg(klass));
@@ -166,13 +171,16 @@ TEST_F(WEKInfoFotoKortTest, ThePreviousCardsClassificationIsPastedThroughTheCopy
   save();
   EXPECT_EQ(storedDetail(keys.at(1), QStringLiteral("klassifikasjon_person_rolle"), QStringLiteral("person_id")),
             QStringLiteral("3,5"));
-  EXPECT_EQ(storedDetail(keys.at(1), QStringLiteral("klassifikasjon_sted"), QStringLiteral("sted_id")), QStringLiteral("2,4"));
-  EXPECT_EQ(storedDetail(keys.at(1), QStringLiteral("klassifikasjon_tema"), QStringLiteral("tema_id")), QStringLiteral("111"));
+  EXPECT_EQ(storedDetail(keys.at(1), QStringLiteral("klassifikasjon_sted"), QStringLiteral("sted_id")),
+            QStringLiteral("2,4"));
+  EXPECT_EQ(storedDetail(keys.at(1), QStringLiteral("klassifikasjon_tema"), QStringLiteral("tema_id")),
+            QStringLiteral("111"));
   EXPECT_EQ(storedDetail(keys.at(1), QStringLiteral("klassifikasjon_sjanger"), QStringLiteral("sjanger_id")),
             QStringLiteral("4"));
   EXPECT_EQ(storedClass(keys.at(1), QStringLiteral("stedkommentar")), QStringLiteral("Ved kaia"));
   // The first card keeps its own.
-  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_sted"), QStringLiteral("sted_id")), QStringLiteral("2,4"));
+  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_sted"), QStringLiteral("sted_id")),
+            QStringLiteral("2,4"));
   // Shown again, the card is not read: the first card's rows stay what "Lim inn" pastes.
   clickTool(viewer->ActionRefresh());
   EXPECT_EQ(shownKey(), keys.at(1));
@@ -186,10 +194,12 @@ TEST_F(WEKInfoFotoKortTest, ANewCardIsMadeClassifiedAndDeleted) {
   TframeWEKInfoFotoKort* viewer = openViewer(keys);
   ASSERT_NE(viewer, nullptr);
   // "Nye Kort" opens the batch insertion of new cards of the table; closed, nothing is made.
-  const QString cards = stored(QStringLiteral("select count(*) from oxa_wek.foto_kort where opprettet_av = 'REGISTRATOR'"));
+  const QString cards = stored(
+      QStringLiteral("select count(*) from oxa_wek.foto_kort where opprettet_av = 'REGISTRATOR'"));
   answers.seen.clear();
   clickTool(viewer->ActionNye());
-  EXPECT_TRUE(answers.seen.join(u'\n').startsWith(QStringLiteral("Bildeinnlegging"))) << answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.join(u'\n').startsWith(QStringLiteral("Bildeinnlegging")))
+      << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_wek.foto_kort where opprettet_av = 'REGISTRATOR'")), cards);
   EXPECT_EQ(shownKey(), keys.at(0));
 
@@ -209,7 +219,8 @@ TEST_F(WEKInfoFotoKortTest, ANewCardIsMadeClassifiedAndDeleted) {
   EXPECT_EQ(storedCard(ny, QStringLiteral("count(*)")), QStringLiteral("1"));
   answers.press = {QStringLiteral("&Yes")};
   clickTool(viewer->ActionSlett());
-  EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Er du HELT sikker på at du ønsker å slette dette kortet?")));
+  EXPECT_TRUE(
+      answers.seen.join(u'\n').contains(QStringLiteral("Er du HELT sikker på at du ønsker å slette dette kortet?")));
   EXPECT_EQ(storedCard(ny, QStringLiteral("count(*)")), QStringLiteral("0"));
   EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_wek.foto_klassifikasjon where foto_kort_id = %1").arg(ny)),
             QStringLiteral("0"));
@@ -265,8 +276,10 @@ TEST_F(WEKInfoFotoKortTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfS
 // "Legg til person..." searches with the typed text bound (an apostrophe and the user's own
 // wildcard in it), and the picked person waits for "Lagre" in the role chosen.
 TEST_F(WEKInfoFotoKortTest, APersonIsPickedWithTheTypedTextBoundAndSavedWithTheCard) {
-  adminExec(QStringLiteral("insert into oxa_wek.person (navn, adresse) values ('O''Brien-Hagen %1', 'Odda')").arg(marker));
-  const QString person = stored(QStringLiteral("select person_id from oxa_wek.person where navn = 'O''Brien-Hagen %1'").arg(marker));
+  adminExec(
+      QStringLiteral("insert into oxa_wek.person (navn, adresse) values ('O''Brien-Hagen %1', 'Odda')").arg(marker));
+  const QString person = stored(
+      QStringLiteral("select person_id from oxa_wek.person where navn = 'O''Brien-Hagen %1'").arg(marker));
   TframeWEKInfoFotoKort* viewer = openViewer(keys);
   ASSERT_NE(viewer, nullptr);
   QStringList searched;
@@ -288,12 +301,15 @@ TEST_F(WEKInfoFotoKortTest, APersonIsPickedWithTheTypedTextBoundAndSavedWithTheC
   auto* rolle = child<QComboBox>(viewer, "cboRolle");
   rolle->setCurrentIndex(rolle->findText(QStringLiteral("Fotograf")));
   QTest::mouseClick(child<QPushButton>(viewer, "btnLeggTilPerson"), Qt::LeftButton);
-  EXPECT_EQ(searched, QStringList{QStringLiteral("Legg til person tilknyttet kortet")}) << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(searched, QStringList{QStringLiteral("Legg til person tilknyttet kortet")})
+      << answers.seen.join(u'\n').toStdString();
   ASSERT_EQ(viewer->Personer()->recordCount(), 1) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(viewer->Personer()->fieldByName(QStringLiteral("RolleNavn")).asString(), QStringLiteral("Fotograf"));
-  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_person_rolle"), QStringLiteral("person_id")), QString());
+  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_person_rolle"), QStringLiteral("person_id")),
+            QString());
   save();
-  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_person_rolle"), QStringLiteral("person_id")), person);
+  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_person_rolle"), QStringLiteral("person_id")),
+            person);
 }
 
 // A classification the package makes but does not name on the card is made and committed once;
@@ -328,7 +344,8 @@ TEST_F(WEKInfoFotoKortTest, ACardThePackageDoesNotClassifyIsToldOnceAndShown) {
   ASSERT_NE(viewer, nullptr);
   const QString told = answers.seen.join(u'\n');
   EXPECT_TRUE(told.contains(QStringLiteral("satte ikke SISTE_KLASSIFIKASJON"))) << told.toStdString();
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_wek.foto_klassifikasjon where foto_kort_id = %1").arg(keys.at(0))),
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_wek.foto_klassifikasjon where foto_kort_id = %1")
+                       .arg(keys.at(0))),
             QStringLiteral("1"));
   EXPECT_EQ(child<QLineEdit>(viewer, "edtTittel")->text(), marker + QStringLiteral(" 0"));
   EXPECT_EQ(viewer->Klassifikasjon()->recordCount(), 0);
@@ -355,8 +372,8 @@ TEST_F(WEKInfoFotoKortTest, TheViewerShowsADemoCardWithItsPhotographs) {
   QTest::mouseClick(faner->tabBar(), Qt::LeftButton, {}, faner->tabBar()->tabRect(1).center());
   ASSERT_EQ(faner->currentIndex(), 1);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(viewer->grab().save(
-      QDir(viewerArtifactsDir()).filePath(QStringLiteral("viewer_OXAWEKINFO_fotografier.png"))));
+  EXPECT_TRUE(
+      viewer->grab().save(QDir(viewerArtifactsDir()).filePath(QStringLiteral("viewer_OXAWEKINFO_fotografier.png"))));
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ class TSideBrowser final : public IOXAObjectViewerBrowser {
 
 }  // namespace
 
-TfrmFysiskDokument::TfrmFysiskDokument(QWidget* parent, const QString& designName, const TFysiskDokumentVariant& variant)
+TfrmFysiskDokument::TfrmFysiskDokument(QWidget* parent, const QString& designName,
+                                       const TFysiskDokumentVariant& variant)
     : TframeObjektMedMediaObjekter(parent, designName),
       ui(std::make_unique<Ui::TfrmFysiskDokument>()),
       m_variant(variant),
@@ -103,9 +104,7 @@ TfrmFysiskDokument::TfrmFysiskDokument(QWidget* parent, const QString& designNam
   setUpForm();
 }
 
-TfrmFysiskDokument::~TfrmFysiskDokument() {
-  DebugWindow().Print(QStringLiteral("TfrmFysiskDokument.Destroy"));
-}
+TfrmFysiskDokument::~TfrmFysiskDokument() { DebugWindow().Print(QStringLiteral("TfrmFysiskDokument.Destroy")); }
 
 db::DataSet* TfrmFysiskDokument::makeDataSet(const char* name, const QString& sql, bool readOnly) {
   auto* ds = new db::DataSet(this);
@@ -122,20 +121,23 @@ db::DataSet* TfrmFysiskDokument::DataSetByName(const QString& name) const {
 }
 
 void TfrmFysiskDokument::setUpDataSets() {
-  auto* fysisk = makeDataSet("dsetFysiskDokument",
-                             QStringLiteral("select fysisk_dokument.doknr::text as rowid, fysisk_dokument.*, mappe.navn mappe_navn "
-                                            "from fysisk_dokument left join mappe on fysisk_dokument.id_mappe = mappe.id "
-                                            "where doknr = :doknr"));
+  auto* fysisk = makeDataSet(
+      "dsetFysiskDokument",
+      QStringLiteral("select fysisk_dokument.doknr::text as rowid, fysisk_dokument.*, mappe.navn mappe_navn "
+                     "from fysisk_dokument left join mappe on fysisk_dokument.id_mappe = mappe.id "
+                     "where doknr = :doknr"));
   fysisk->declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
   fysisk->setUpdatingTable(QStringLiteral("fysisk_dokument"));
   fysisk->setKeyFields(QStringLiteral("DOKNR"));
-  if (m_variant.DoknrFraSekvens) fysisk->setSequenceField(QStringLiteral("DOKNR"), QStringLiteral("fysisk_dokument_seq"));
+  if (m_variant.DoknrFraSekvens)
+    fysisk->setSequenceField(QStringLiteral("DOKNR"), QStringLiteral("fysisk_dokument_seq"));
 
   auto* logisk = makeDataSet(
       "dsetLogiskDokument",
-      QStringLiteral("select logisk_dokument.id::text as rowid, logisk_dokument.*, dokumenttype.beskrivelse dokumenttypebeskrivelse "
-                     "from logisk_dokument left join dokumenttype on logisk_dokument.id_dokumenttype = dokumenttype.id "
-                     "where logisk_dokument.fysisk_dokument_nr = :fysisk_dokument_nr order by dato, id"));
+      QStringLiteral(
+          "select logisk_dokument.id::text as rowid, logisk_dokument.*, dokumenttype.beskrivelse dokumenttypebeskrivelse "
+          "from logisk_dokument left join dokumenttype on logisk_dokument.id_dokumenttype = dokumenttype.id "
+          "where logisk_dokument.fysisk_dokument_nr = :fysisk_dokument_nr order by dato, id"));
   logisk->setUpdatingTable(QStringLiteral("logisk_dokument"));
   logisk->setKeyFields(QStringLiteral("ID"));
   logisk->setSequenceField(QStringLiteral("ID"), QStringLiteral("logisk_dokument_seq"));
@@ -143,10 +145,11 @@ void TfrmFysiskDokument::setUpDataSets() {
 
   auto person = [&](const char* name, const char* table) {
     const QString t = QString::fromLatin1(table);
-    auto* ds = makeDataSet(name, QStringLiteral("select %1.logisk_dokument::text || ',' || %1.juridisk_person_id::text as rowid, "
-                                                "%1.*, juridisk_person.navn from %1 left join juridisk_person "
-                                                "on %1.juridisk_person_id = juridisk_person.id "
-                                                "where logisk_dokument = :logisk_dokument order by juridisk_person.navn")
+    auto* ds = makeDataSet(name, QStringLiteral(
+                                     "select %1.logisk_dokument::text || ',' || %1.juridisk_person_id::text as rowid, "
+                                     "%1.*, juridisk_person.navn from %1 left join juridisk_person "
+                                     "on %1.juridisk_person_id = juridisk_person.id "
+                                     "where logisk_dokument = :logisk_dokument order by juridisk_person.navn")
                                      .arg(t));
     ds->setUpdatingTable(t);
     ds->setKeyFields(QStringLiteral("LOGISK_DOKUMENT;JURIDISK_PERSON_ID"));
@@ -156,10 +159,11 @@ void TfrmFysiskDokument::setUpDataSets() {
   auto* avsender = person("dsetAvsender", "avsender");
   auto* mottaker = person("dsetMottaker", "mottaker");
 
-  auto* journal = makeDataSet("dsetJournalNrForDokument",
-                              QStringLiteral("select logisk_dokument_id::text || ',' || journalnr as rowid, journalnr_for_dokument.* "
-                                             "from journalnr_for_dokument where logisk_dokument_id = :logisk_dokument_id "
-                                             "order by journalnr"));
+  auto* journal = makeDataSet(
+      "dsetJournalNrForDokument",
+      QStringLiteral("select logisk_dokument_id::text || ',' || journalnr as rowid, journalnr_for_dokument.* "
+                     "from journalnr_for_dokument where logisk_dokument_id = :logisk_dokument_id "
+                     "order by journalnr"));
   journal->setUpdatingTable(QStringLiteral("journalnr_for_dokument"));
   journal->setKeyFields(QStringLiteral("LOGISK_DOKUMENT_ID;JOURNALNR"));
   journal->setMaster(logisk, {QStringLiteral("ID")}, {QStringLiteral("logisk_dokument_id")});
@@ -180,47 +184,57 @@ void TfrmFysiskDokument::setUpDataSets() {
     ds->setMaster(sak, {QStringLiteral("SAK_I_DOKUMENT_ID")}, {QStringLiteral("sak_i_dokument_id")});
     return ds;
   };
-  auto* tema = detail("dsetTemaForSakIDokument",
-                      QStringLiteral("select sak_i_dokument_id::text || ',' || beskrivelse as rowid, sak_i_dokument_id, beskrivelse "
-                                     "from tema_for_sak_i_dokument where sak_i_dokument_id = :sak_i_dokument_id order by beskrivelse"),
-                      "tema_for_sak_i_dokument", "SAK_I_DOKUMENT_ID;BESKRIVELSE");
+  auto* tema = detail(
+      "dsetTemaForSakIDokument",
+      QStringLiteral("select sak_i_dokument_id::text || ',' || beskrivelse as rowid, sak_i_dokument_id, beskrivelse "
+                     "from tema_for_sak_i_dokument where sak_i_dokument_id = :sak_i_dokument_id order by beskrivelse"),
+      "tema_for_sak_i_dokument", "SAK_I_DOKUMENT_ID;BESKRIVELSE");
   auto* arkivtype = detail(
       "dsetArkivTypeForSakIDokument",
-      QStringLiteral("select arkivtype_i_sak_i_dokument.sak_i_dokument_id::text || ',' || arkivtype_i_sak_i_dokument.arkivtype_id::text as rowid, "
-                     "arkivtype_i_sak_i_dokument.*, arkivtype.beskrivelse from arkivtype_i_sak_i_dokument "
-                     "left join arkivtype on arkivtype.id = arkivtype_i_sak_i_dokument.arkivtype_id "
-                     "where sak_i_dokument_id = :sak_i_dokument_id order by arkivtype.beskrivelse"),
+      QStringLiteral(
+          "select arkivtype_i_sak_i_dokument.sak_i_dokument_id::text || ',' || arkivtype_i_sak_i_dokument.arkivtype_id::text as rowid, "
+          "arkivtype_i_sak_i_dokument.*, arkivtype.beskrivelse from arkivtype_i_sak_i_dokument "
+          "left join arkivtype on arkivtype.id = arkivtype_i_sak_i_dokument.arkivtype_id "
+          "where sak_i_dokument_id = :sak_i_dokument_id order by arkivtype.beskrivelse"),
       "arkivtype_i_sak_i_dokument", "SAK_I_DOKUMENT_ID;ARKIVTYPE_ID");
-  auto* gjenstand = detail("dsetGjenstandISakIDokument",
-                           QStringLiteral("select gjenstand_i_sak_i_dokument.id::text as rowid, gjenstand_i_sak_i_dokument.* "
-                                          "from gjenstand_i_sak_i_dokument where sak_i_dokument_id = :sak_i_dokument_id order by id"),
-                           "gjenstand_i_sak_i_dokument", "ID");
+  auto* gjenstand =
+      detail("dsetGjenstandISakIDokument",
+             QStringLiteral("select gjenstand_i_sak_i_dokument.id::text as rowid, gjenstand_i_sak_i_dokument.* "
+                            "from gjenstand_i_sak_i_dokument where sak_i_dokument_id = :sak_i_dokument_id order by id"),
+             "gjenstand_i_sak_i_dokument", "ID");
   gjenstand->setSequenceField(QStringLiteral("ID"), QStringLiteral("gjenstand_i_sak_i_dokument_seq"));
   auto* sted = detail(
       "dsetStedForSakIDokument",
-      QStringLiteral("select sted_for_sak_i_dokument.sak_i_dokument_id::text || ',' || sted_for_sak_i_dokument.id_sted::text as rowid, "
-                     "sted_for_sak_i_dokument.*, gnavn, kommunenavn%1 from sted_for_sak_i_dokument "
-                     "left join admsted1 on admsted1.id_sted = sted_for_sak_i_dokument.id_sted "
-                     "where sak_i_dokument_id = :sak_i_dokument_id %2")
+      QStringLiteral(
+          "select sted_for_sak_i_dokument.sak_i_dokument_id::text || ',' || sted_for_sak_i_dokument.id_sted::text as rowid, "
+          "sted_for_sak_i_dokument.*, gnavn, kommunenavn%1 from sted_for_sak_i_dokument "
+          "left join admsted1 on admsted1.id_sted = sted_for_sak_i_dokument.id_sted "
+          "where sak_i_dokument_id = :sak_i_dokument_id %2")
           .arg(m_variant.StedMedGnr ? QStringLiteral(", gnr") : QString(),
-               m_variant.StedMedGnr ? QStringLiteral("order by kommunenavn, gnavn, gnr") : QStringLiteral("order by gnavn")),
+               m_variant.StedMedGnr ? QStringLiteral("order by kommunenavn, gnavn, gnr")
+                                    : QStringLiteral("order by gnavn")),
       "sted_for_sak_i_dokument", "SAK_I_DOKUMENT_ID;ID_STED");
 
   // The lists the lookups read.
   auto* personer = makeDataSet("dsetPerson", QStringLiteral("select id, navn from person order by navn"), true);
-  auto* dokumenttyper = makeDataSet("qryDokumentType", QStringLiteral("select id, beskrivelse from dokumenttype order by beskrivelse"), true);
+  auto* dokumenttyper = makeDataSet("qryDokumentType",
+                                    QStringLiteral("select id, beskrivelse from dokumenttype order by beskrivelse"),
+                                    true);
   auto* hendelser = makeDataSet("dsetHendelse", QStringLiteral("select * from hendelse order by beskrivelse"), true);
   auto* arkivtyper = makeDataSet("dsetArkivType", QStringLiteral("select * from arkivtype order by beskrivelse"), true);
   makeDataSet("dsetOppbevaringssted", m_variant.OppbevaringsstedSql, true);
-  makeDataSet("dsetSaker",
-              QStringLiteral("select sak.id, sak.id_hendelse, sak.id::text || coalesce(' – ' || hendelse.beskrivelse, '') as tekst "
-                             "from sak left join hendelse on hendelse.id = sak.id_hendelse order by sak.id"),
-              true);
+  makeDataSet(
+      "dsetSaker",
+      QStringLiteral(
+          "select sak.id, sak.id_hendelse, sak.id::text || coalesce(' – ' || hendelse.beskrivelse, '') as tekst "
+          "from sak left join hendelse on hendelse.id = sak.id_hendelse order by sak.id"),
+      true);
   auto* sider = makeDataSet("dsetSideKopi",
-                            QStringLiteral("select mediafil_id, sidenr, format, dokumentkopi_frimerke, contentlength, "
-                                           "billedpunkter_horisontalt, billedpunkter_vertikalt, er_default, er_sort_hvitt "
-                                           "from v_dokument_sidekopi where tabell_id = :tabell_id and doknr = :doknr "
-                                           "order by sidenr, format"),
+                            QStringLiteral(
+                                "select mediafil_id, sidenr, format, dokumentkopi_frimerke, contentlength, "
+                                "billedpunkter_horisontalt, billedpunkter_vertikalt, er_default, er_sort_hvitt "
+                                "from v_dokument_sidekopi where tabell_id = :tabell_id and doknr = :doknr "
+                                "order by sidenr, format"),
                             true);
   sider->declareVariable(QStringLiteral("tabell_id"), db::DataType::Integer);
   sider->declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
@@ -229,10 +243,10 @@ void TfrmFysiskDokument::setUpDataSets() {
                          QStringLiteral("ID"), QStringLiteral("BESKRIVELSE"));
   logisk->addLookupField(QStringLiteral("lookup_regperson"), QStringLiteral("ID_REGISTRERINGSSIGNATUR"), personer,
                          QStringLiteral("ID"), QStringLiteral("NAVN"));
-  sak->addLookupField(QStringLiteral("HendelsesBeskrivelse"), QStringLiteral("HENDELSE_ID"), hendelser, QStringLiteral("ID"),
-                      QStringLiteral("BESKRIVELSE"));
-  arkivtype->addLookupField(QStringLiteral("ArkivTypeNavn"), QStringLiteral("ARKIVTYPE_ID"), arkivtyper, QStringLiteral("ID"),
-                            QStringLiteral("BESKRIVELSE"));
+  sak->addLookupField(QStringLiteral("HendelsesBeskrivelse"), QStringLiteral("HENDELSE_ID"), hendelser,
+                      QStringLiteral("ID"), QStringLiteral("BESKRIVELSE"));
+  arkivtype->addLookupField(QStringLiteral("ArkivTypeNavn"), QStringLiteral("ARKIVTYPE_ID"), arkivtyper,
+                            QStringLiteral("ID"), QStringLiteral("BESKRIVELSE"));
 
   // A new logical document: registered today, certain, no enclosure.
   logisk->hooks().onNewRecord = [this](db::DataSet& ds) {
@@ -255,7 +269,8 @@ void TfrmFysiskDokument::setUpDataSets() {
     };
   };
   fysisk->setApplyRecordHandler(handler(ToparkApplyFysiskDokument));
-  logisk->setApplyRecordHandler(handler(m_variant.TittelOgKopi ? ToparkApplyLogiskDokumentA : ToparkApplyLogiskDokument));
+  logisk->setApplyRecordHandler(
+      handler(m_variant.TittelOgKopi ? ToparkApplyLogiskDokumentA : ToparkApplyLogiskDokument));
   avsender->setApplyRecordHandler(handler(ToparkApplyAvsender));
   mottaker->setApplyRecordHandler(handler(ToparkApplyMottaker));
   journal->setApplyRecordHandler(handler(ToparkApplyJournalnrForDokument));
@@ -287,7 +302,8 @@ void TfrmFysiskDokument::setUpForm() {
   ui->edtMappe->setReadOnly(true);
   // The number of a stored document is its key: typed only for a new one (second viewer).
   ui->edtDoknr->setReadOnly(true);
-  bindLookup(ui->cboOppbevaringssted, DataSetByName(QStringLiteral("dsetFysiskDokument")), QStringLiteral("ID_OPPBEVARINGSSTED"));
+  bindLookup(ui->cboOppbevaringssted, DataSetByName(QStringLiteral("dsetFysiskDokument")),
+             QStringLiteral("ID_OPPBEVARINGSSTED"));
 
   db::DataSet* logisk = DataSetByName(QStringLiteral("dsetLogiskDokument"));
   m_links.push_back(std::make_unique<TOxaFieldLinks>(logisk, this));
@@ -319,13 +335,15 @@ void TfrmFysiskDokument::setUpForm() {
   }
   db::DataSet* sak = DataSetByName(QStringLiteral("dsetSakIDokument"));
   bindLookup(ui->cboSak, sak, QStringLiteral("SAK_ID"));
-  bindLookup(ui->cboArkivtype, DataSetByName(QStringLiteral("dsetArkivTypeForSakIDokument")), QStringLiteral("ARKIVTYPE_ID"));
+  bindLookup(ui->cboArkivtype, DataSetByName(QStringLiteral("dsetArkivTypeForSakIDokument")),
+             QStringLiteral("ARKIVTYPE_ID"));
   // A case picked for the document brings its event along.
   connect(ui->cboSak, qOverload<int>(&QComboBox::activated), this, [this, sak](int index) {
     if (index < 0 || !editing(sak)) return;
     run([&] {
       const QVariant hendelse = DataSetByName(QStringLiteral("dsetSaker"))
-                                    ->lookup(QStringLiteral("ID"), {ui->cboSak->itemData(index)}, QStringLiteral("ID_HENDELSE"));
+                                    ->lookup(QStringLiteral("ID"), {ui->cboSak->itemData(index)},
+                                             QStringLiteral("ID_HENDELSE"));
       sak->fieldByName(QStringLiteral("HENDELSE_ID")).setValue(hendelse);
     });
   });
@@ -398,21 +416,22 @@ void TfrmFysiskDokument::setUpGrids() {
     }
     grid->endUpdate();
     grid->setEditable(editable);
-    connect(grid, &widgets::DataGrid::writeRefused, this, [](const QString& message) {
-      ReportError(Exception(message));
-    });
+    connect(grid, &widgets::DataGrid::writeRefused, this,
+            [](const QString& message) { ReportError(Exception(message)); });
     if (nav) {
       nav->setDataSet(ds);
-      nav->setVisibleButtons({widgets::DataNavigator::Insert, widgets::DataNavigator::Delete, widgets::DataNavigator::Post,
-                              widgets::DataNavigator::Cancel, widgets::DataNavigator::Refresh});
+      nav->setVisibleButtons({widgets::DataNavigator::Insert, widgets::DataNavigator::Delete,
+                              widgets::DataNavigator::Post, widgets::DataNavigator::Cancel,
+                              widgets::DataNavigator::Refresh});
       nav->setRunner([this](const std::function<void()>& command) { run(command); });
     }
   };
   bind(ui->grdLogisk, ui->navLogisk, "dsetLogiskDokument",
-       {{QStringLiteral("DATO"), QStringLiteral("Dato")}, {QStringLiteral("lookup_dokumenttype"), QStringLiteral("Dokumenttype")}},
+       {{QStringLiteral("DATO"), QStringLiteral("Dato")},
+        {QStringLiteral("lookup_dokumenttype"), QStringLiteral("Dokumenttype")}},
        false);
-  bind(ui->grdJournalnr, ui->navJournalnr, "dsetJournalNrForDokument", {{QStringLiteral("JOURNALNR"), QStringLiteral("Journalnr")}},
-       true);
+  bind(ui->grdJournalnr, ui->navJournalnr, "dsetJournalNrForDokument",
+       {{QStringLiteral("JOURNALNR"), QStringLiteral("Journalnr")}}, true);
   bind(ui->grdAvsender, ui->navAvsender, "dsetAvsender", {{QStringLiteral("NAVN"), QStringLiteral("Navn")}}, false);
   bind(ui->grdMottaker, ui->navMottaker, "dsetMottaker", {{QStringLiteral("NAVN"), QStringLiteral("Navn")}}, false);
   QList<std::pair<QString, QString>> sakColumns{{QStringLiteral("HendelsesBeskrivelse"), QStringLiteral("Hendelse")}};
@@ -421,18 +440,23 @@ void TfrmFysiskDokument::setUpGrids() {
                << std::pair{QStringLiteral("HENDELSE_ID"), QStringLiteral("HendelseID")};
   bind(ui->grdSak, ui->navSak, "dsetSakIDokument", sakColumns, false);
   ui->grdSak->setColumnWidth(0, 200);
-  bind(ui->grdTema, ui->navTema, "dsetTemaForSakIDokument", {{QStringLiteral("BESKRIVELSE"), QStringLiteral("Tema")}}, true);
+  bind(ui->grdTema, ui->navTema, "dsetTemaForSakIDokument", {{QStringLiteral("BESKRIVELSE"), QStringLiteral("Tema")}},
+       true);
   bind(ui->grdArkivtype, ui->navArkivtype, "dsetArkivTypeForSakIDokument",
-       {{QStringLiteral("ArkivTypeNavn"), QStringLiteral("Arkivtype")}, {QStringLiteral("ANTALL"), QStringLiteral("Antall")}}, true);
+       {{QStringLiteral("ArkivTypeNavn"), QStringLiteral("Arkivtype")},
+        {QStringLiteral("ANTALL"), QStringLiteral("Antall")}},
+       true);
   QList<std::pair<QString, QString>> stedColumns{{QStringLiteral("GNAVN"), QStringLiteral("Gårdsnavn")},
                                                  {QStringLiteral("KOMMUNENAVN"), QStringLiteral("Kommune")}};
   if (m_variant.StedMedGnr) stedColumns << std::pair{QStringLiteral("GNR"), QStringLiteral("GNr")};
   bind(ui->grdSted, ui->navSted, "dsetStedForSakIDokument", stedColumns, false);
   bind(ui->grdGjenstand, ui->navGjenstand, "dsetGjenstandISakIDokument",
-       {{QStringLiteral("MUSEUMSNR_FRA"), QStringLiteral("Fra")}, {QStringLiteral("MUSEUMSNR_TIL"), QStringLiteral("Til")}}, true);
+       {{QStringLiteral("MUSEUMSNR_FRA"), QStringLiteral("Fra")},
+        {QStringLiteral("MUSEUMSNR_TIL"), QStringLiteral("Til")}},
+       true);
   // Places come from the place picker only.
-  ui->navSted->setVisibleButtons({widgets::DataNavigator::Delete, widgets::DataNavigator::Post, widgets::DataNavigator::Cancel,
-                                  widgets::DataNavigator::Refresh});
+  ui->navSted->setVisibleButtons({widgets::DataNavigator::Delete, widgets::DataNavigator::Post,
+                                  widgets::DataNavigator::Cancel, widgets::DataNavigator::Refresh});
   // A new sender or receiver is found by the person search.
   for (auto [nav, avsender] : {std::pair{ui->navAvsender, true}, std::pair{ui->navMottaker, false}}) {
     disconnect(nav->button(widgets::DataNavigator::Insert), nullptr, nav, nullptr);
@@ -448,8 +472,10 @@ void TfrmFysiskDokument::setUpGrids() {
   const int thumb = pages->addColumn(widgets::GridColumnKind::Graphic, QStringLiteral("DOKUMENTKOPI_FRIMERKE"));
   pages->setColumnCaption(thumb, QStringLiteral("Frimerke"));
   pages->setColumnWidth(thumb, 56);
-  pages->setColumnCaption(pages->addColumn(widgets::GridColumnKind::Text, QStringLiteral("SIDENR")), QStringLiteral("Side"));
-  pages->setColumnCaption(pages->addColumn(widgets::GridColumnKind::Text, QStringLiteral("FORMAT")), QStringLiteral("Format"));
+  pages->setColumnCaption(pages->addColumn(widgets::GridColumnKind::Text, QStringLiteral("SIDENR")),
+                          QStringLiteral("Side"));
+  pages->setColumnCaption(pages->addColumn(widgets::GridColumnKind::Text, QStringLiteral("FORMAT")),
+                          QStringLiteral("Format"));
   pages->endUpdate();
   pages->setEditable(false);
   connect(pages->view(), &QAbstractItemView::doubleClicked, this, [this] {
@@ -467,9 +493,12 @@ void TfrmFysiskDokument::setUpGrids() {
     ui->inspSideKopi->clearRows();
     db::DataSet* s = DataSetByName(QStringLiteral("dsetSideKopi"));
     if (!s->active() || s->isEmpty()) return;
-    const std::pair<const char*, const char*> rows[] = {{"MEDIAFIL_ID", "Mediafil"}, {"SIDENR", "Side"}, {"FORMAT", "Format"},
+    const std::pair<const char*, const char*> rows[] = {{"MEDIAFIL_ID", "Mediafil"},
+                                                        {"SIDENR", "Side"},
+                                                        {"FORMAT", "Format"},
                                                         {"BILLEDPUNKTER_HORISONTALT", "Bredde"},
-                                                        {"BILLEDPUNKTER_VERTIKALT", "Høyde"}, {"CONTENTLENGTH", "Frimerke, byte"}};
+                                                        {"BILLEDPUNKTER_VERTIKALT", "Høyde"},
+                                                        {"CONTENTLENGTH", "Frimerke, byte"}};
     for (const auto& [field, caption] : rows) {
       auto* row = new widgets::PropertyGridRow();
       row->setCaption(QString::fromUtf8(caption));
@@ -569,17 +598,20 @@ bool TfrmFysiskDokument::mayEditRestricted() {
 
 void TfrmFysiskDokument::ConnectToDatabase() {
   const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-  OXA_ASSERT_MSG(services != nullptr, QStringLiteral("TfrmFysiskDokument.ConnectToDatabase: mangler databasetjenester"));
+  OXA_ASSERT_MSG(services != nullptr,
+                 QStringLiteral("TfrmFysiskDokument.ConnectToDatabase: mangler databasetjenester"));
   TframeObjektMedMediaObjekter::ConnectToDatabase();
   // The archive's tables and its package are named without schema, as the archive's own session
   // names them: the window's session works in the table's schema.
   const QString qualified = MetaTable() ? MetaTable()->GetSchemaQualifiedName() : QString();
   if (qualified.contains(QLatin1Char('.'))) {
     const QString schema = qualified.section(QLatin1Char('.'), 0, 0);
-    if (services->GetSession()->currentSchema().compare(schema, Qt::CaseInsensitive) != 0) services->SetCurrentSchema(schema);
+    if (services->GetSession()->currentSchema().compare(schema, Qt::CaseInsensitive) != 0)
+      services->SetCurrentSchema(schema);
   }
   m_topark->SetSession(services->GetSession());
-  for (db::DataSet* ds : findChildren<db::DataSet*>(QString(), Qt::FindDirectChildrenOnly)) ds->setSession(services->GetSession());
+  for (db::DataSet* ds : findChildren<db::DataSet*>(QString(), Qt::FindDirectChildrenOnly))
+    ds->setSession(services->GetSession());
   const bool restricted = mayEditRestricted();
   for (QWidget* w : m_restricted) w->setVisible(restricted);
   // The pages hang on the archive's document table, whichever of the archive's tables the viewer
@@ -587,10 +619,11 @@ void TfrmFysiskDokument::ConnectToDatabase() {
   m_pageTable = MetaTable();
   if (MetaTable())
     if (TOxaMetaData_Table* documents = MetaTable()->GetMetaData()->FindTableByName(QStringLiteral("FYSISK_DOKUMENT"),
-                                                                                  QStringLiteral("DOKARKIV")))
+                                                                                    QStringLiteral("DOKARKIV")))
       m_pageTable = documents;
   m_pageTableId = m_pageTable ? m_pageTable->TABELL_ID() : 0;
-  for (const char* name : {"dsetPerson", "qryDokumentType", "dsetHendelse", "dsetArkivType", "dsetOppbevaringssted", "dsetSaker"}) {
+  for (const char* name :
+       {"dsetPerson", "qryDokumentType", "dsetHendelse", "dsetArkivType", "dsetOppbevaringssted", "dsetSaker"}) {
     db::DataSet* ds = DataSetByName(QString::fromLatin1(name));
     ds->open();
     ds->fetchAll();
@@ -602,7 +635,8 @@ void TfrmFysiskDokument::ConnectToDatabase() {
     RegisterToparkOperations(MetaTable()->GetMetaData()->GetOperationSystem().get(), MetaTable());
   // The page frame and the media groups work on the window's session, as the viewer does.
   m_enkeltBilde->Init(services, std::make_shared<TSideBrowser>(this));
-  if (!m_mediagrupper) m_mediagrupper = LagMediaGruppeEnhetForMediakort(ui->pnlMediaGruppe, services, MetaTable(), this);
+  if (!m_mediagrupper)
+    m_mediagrupper = LagMediaGruppeEnhetForMediakort(ui->pnlMediaGruppe, services, MetaTable(), this);
   ui->pgcDokument->setCurrentWidget(ui->tabDokument);
   m_connected = true;
 }
@@ -722,10 +756,8 @@ void TfrmFysiskDokument::SaveChanges() {
   // server refuses stops here with nothing committed.
   for (db::DataSet* ds : m_saveOrder) {
     if (!editing(ds)) continue;
-    if (ds->state() == DataSetState::Edit && !ds->modified())
-      ds->cancel();
-    else
-      ds->post();
+    if (ds->state() == DataSetState::Edit && !ds->modified()) ds->cancel();
+    else ds->post();
   }
   if (m_mediagrupper) m_mediagrupper->PostEdits();
   services->Commit();
@@ -798,9 +830,7 @@ bool TfrmFysiskDokument::LeggTilSted(int idSted) {
   return true;
 }
 
-void TfrmFysiskDokument::visStedvelger() {
-  VisStedVelger(KommuneIDForDokument(), GetDBServices(), this, this);
-}
+void TfrmFysiskDokument::visStedvelger() { VisStedVelger(KommuneIDForDokument(), GetDBServices(), this, this); }
 
 void TfrmFysiskDokument::lagreAlleSider() {
   if (CurrentDoknr() <= 0) throw Exception(QStringLiteral("Ingen dokument å lagre sidene fra."));
@@ -812,7 +842,8 @@ void TfrmFysiskDokument::lagreAlleSider() {
   dialog.setDefaultSuffix(QStringLiteral("tif"));
   if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   // The pages saved are those the page list shows: of the archive's document table.
-  LagreAlleSider(GetDBServices(), m_pageTable, int(CurrentDoknr()), VersionFilter(), dialog.selectedFiles().constFirst(), this);
+  LagreAlleSider(GetDBServices(), m_pageTable, int(CurrentDoknr()), VersionFilter(),
+                 dialog.selectedFiles().constFirst(), this);
 }
 
 void TfrmFysiskDokument::skrivUtAlleSider() {
@@ -825,8 +856,9 @@ int TfrmFysiskDokument::KommuneIDForDokument() {
   auto wait = TL1WaitCursor::CreateProcess();
   const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
   db::Query q(services->GetSession());
-  q.setSql(QStringLiteral("select admsted1.id_kommune from fysisk_dokument join mappe on mappe.id = fysisk_dokument.id_mappe "
-                          "join admsted1 on mappe.id_admsted1 = admsted1.id_sted where fysisk_dokument.doknr = :doknr"));
+  q.setSql(QStringLiteral(
+      "select admsted1.id_kommune from fysisk_dokument join mappe on mappe.id = fysisk_dokument.id_mappe "
+      "join admsted1 on mappe.id_admsted1 = admsted1.id_sted where fysisk_dokument.doknr = :doknr"));
   q.declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
   q.setVariable(QStringLiteral("doknr"), CurrentDoknr());
   q.execute();
@@ -844,7 +876,8 @@ void TfrmFysiskDokument::PersonSok(bool avsender, bool ny) {
   dialog.SetCaption(QStringLiteral("Søk etter person"));
   dialog.SetSearchText(text);
   dialog.SetKeyField(QStringLiteral("ID"));
-  dialog.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")}, {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
+  dialog.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
+                    {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
   dialog.HiddenFields = {{QStringLiteral("ID")}};
   // The typed text is bound, never pasted; the user's own wildcards (% and _) stay wildcards.
   dialog.OnQueryRequest = [](QString& searchText, QString& sql, QVariantMap& binds) {

@@ -43,7 +43,9 @@ QString ToparkDokfilnavnSkjema(IOxaDBServices& services) {
     auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
     OXA_ASSERT(doa != nullptr);
     TPackageCall call(doa->GetSession(), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
-    call.in(QStringLiteral("P_NAVN"), kToparkDokfilnavnSkjemaNavn, db::DataType::Text).returns(db::DataType::Text).readOnly();
+    call.in(QStringLiteral("P_NAVN"), kToparkDokfilnavnSkjemaNavn, db::DataType::Text)
+        .returns(db::DataType::Text)
+        .readOnly();
     verdi = call.execute().result();
   } catch (const std::exception& e) {
     // An unreadable register leaves the archive's own default; the user hears why.
@@ -89,7 +91,9 @@ TfrmFilerTilServer::TfrmFilerTilServer(const std::shared_ptr<IOxaDBServices>& se
           [this] { ui->lblLokalSti->setText(QStringLiteral(" ") + QDir::toNativeSeparators(m_lokal->CurrentPath())); });
   connect(ui->tvMapper, &QTreeWidget::currentItemChanged, this, &TfrmFilerTilServer::nodeEndret);
   ui->tvMapper->GodtaFiler = [this](const QMimeData& data) { return !Sender() && m_lokal->ErFraMeg(data); };
-  ui->tvMapper->FilSluppet = [this](const QString& path, TMappeTre_NodeKontroller_Mappe& mappe) { SendFil(path, mappe); };
+  ui->tvMapper->FilSluppet = [this](const QString& path, TMappeTre_NodeKontroller_Mappe& mappe) {
+    SendFil(path, mappe);
+  };
   setWindowTitle(QStringLiteral("Filer Til Server"));
   if (!arkiv.skjema.isEmpty()) setWindowTitle(windowTitle() + QStringLiteral(" - ") + arkiv.skjema);
   init(services);
@@ -111,8 +115,9 @@ void TfrmFilerTilServer::init(const std::shared_ptr<IOxaDBServices>& services) {
   OXA_ASSERT(services != nullptr);
   m_services = services;
   ui->tvMapper->clear();
-  m_felles = std::make_shared<TMappeTre_NodeKontroller_FellesImp>(services, m_arkiv, ui->tvMapper,
-                                                                  [this] { return ui->cbGaardSortering->currentIndex(); });
+  m_felles = std::make_shared<TMappeTre_NodeKontroller_FellesImp>(services, m_arkiv, ui->tvMapper, [this] {
+    return ui->cbGaardSortering->currentIndex();
+  });
   m_felles->DokumentMeny = m_dokumentMeny;
   m_felles->SideMeny = m_sideMeny;
   m_felles->KopiMeny = m_kopiMeny;
@@ -178,7 +183,8 @@ void TfrmFilerTilServer::SendFil(const QString& path, TMappeTre_NodeKontroller_M
     OXA_ASSERT(oracle != nullptr);
     dokNr = oracle->GetNextSequenceValue(QStringLiteral("DOKNR_SEQ"));
     kopiMappe = std::make_shared<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("topark-kopi-XXXXXX")));
-    if (!kopiMappe->isValid()) throw Exception(QStringLiteral("Kan ikke lage en mappe for kopien: ") + kopiMappe->errorString());
+    if (!kopiMappe->isValid())
+      throw Exception(QStringLiteral("Kan ikke lage en mappe for kopien: ") + kopiMappe->errorString());
     fil = QDir(kopiMappe->path()).filePath(QString::number(dokNr) + QStringLiteral(".") + QFileInfo(path).suffix());
     if (!QFile::copy(path, fil))
       throw Exception(QStringLiteral("Kan ikke kopiere ") + path + QStringLiteral(" til ") + fil);
@@ -216,8 +222,9 @@ void TfrmFilerTilServer::aapneDokument() {
 
 void TfrmFilerTilServer::slettDokument() {
   auto* dok = currentAs<TMappeTre_NodeKontroller_Dokument>();
-  if (!ConfirmYesNoCancel(QStringLiteral("Er du sikker på at du ønsker å slette dette dokumentet? (NB: Dokumentkopier og "
-                                         "all info vedrørende dette dokumentet blir da slettet.)")))
+  if (!ConfirmYesNoCancel(
+          QStringLiteral("Er du sikker på at du ønsker å slette dette dokumentet? (NB: Dokumentkopier og "
+                         "all info vedrørende dette dokumentet blir da slettet.)")))
     return;
   const int dokNr = dok->DokNr();
   m_felles->Skriv([dokNr](TTopark& topark) { topark.RemoveFysiskDokumentC(dokNr); });
@@ -233,13 +240,16 @@ void TfrmFilerTilServer::slettDokument() {
 void TfrmFilerTilServer::aapneSide() {
   auto* side = currentAs<TMappeTre_NodeKontroller_Mediagruppe>();
   const int kopi = side->SideId();
-  if (kopi <= 0) throw Exception(QStringLiteral("Fant ingen default sidekopi for side/mediagruppe: ") + QString::number(kopi));
-  ToparkAapneDokument(m_table, m_arkiv, side->DokumentKontroller()->DokNr(), CreateToparkDocumentViewerArgument(2, kopi));
+  if (kopi <= 0)
+    throw Exception(QStringLiteral("Fant ingen default sidekopi for side/mediagruppe: ") + QString::number(kopi));
+  ToparkAapneDokument(m_table, m_arkiv, side->DokumentKontroller()->DokNr(),
+                      CreateToparkDocumentViewerArgument(2, kopi));
 }
 
 void TfrmFilerTilServer::slettSide() {
   auto* side = currentAs<TMappeTre_NodeKontroller_Mediagruppe>();
-  if (!ConfirmYesNoCancel(QStringLiteral("Er du sikker på at du ønsker å slette denne siden (alle dens innskannede versjoner)?")))
+  if (!ConfirmYesNoCancel(
+          QStringLiteral("Er du sikker på at du ønsker å slette denne siden (alle dens innskannede versjoner)?")))
     return;
   TMappeTre_NodeKontroller_Dokument* dok = side->DokumentKontroller();
   const int dokNr = dok->DokNr();

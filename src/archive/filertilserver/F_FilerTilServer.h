@@ -52,14 +52,13 @@ using TToparkDokumentAapner = std::function<void(TOxaMetaData_Table* table, cons
                                                  const std::shared_ptr<IToparkDocumentViewerArgument>& argument)>;
 OXA_ARCHIVE_FILERTILSERVER_EXPORT void SetToparkDokumentAapner(TToparkDokumentAapner aapner);
 // Opens as the window's commands do (through the opener that is set, or the meta controller).
-OXA_ARCHIVE_FILERTILSERVER_EXPORT void ToparkAapneDokument(TOxaMetaData_Table* table, const TToparkArkiv& arkiv,
-                                                           int dokNr,
-                                                           const std::shared_ptr<IToparkDocumentViewerArgument>& argument);
+OXA_ARCHIVE_FILERTILSERVER_EXPORT void ToparkAapneDokument(
+    TOxaMetaData_Table* table, const TToparkArkiv& arkiv, int dokNr,
+    const std::shared_ptr<IToparkDocumentViewerArgument>& argument);
 
 class TfrmFilerTilServer;
-OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer* ShowFilerTilServer(const std::shared_ptr<IOxaDBServices>& services,
-                                                                         TOxaMetaData_Table* table,
-                                                                         const TToparkArkiv& arkiv);
+OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer* ShowFilerTilServer(
+    const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, const TToparkArkiv& arkiv);
 
 class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer : public QWidget {
   Q_OBJECT
@@ -118,12 +117,11 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer : public QWidget {
 // Shows the window of the archive (the table is required): made the first time, with the services
 // given; brought to the front later (a later call with other services shows the tree again
 // through those). Answers the window.
-OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer* ShowFilerTilServer(const std::shared_ptr<IOxaDBServices>& services,
-                                                                         TOxaMetaData_Table* table);
+OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer* ShowFilerTilServer(
+    const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table);
 // As above for an archive given by its table id and schema (the table itself, when known, opens
 // documents through the meta controller).
-OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer* ShowFilerTilServer(const std::shared_ptr<IOxaDBServices>& services,
-                                                                         TOxaMetaData_Table* table,
-                                                                         const TToparkArkiv& arkiv);
+OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer* ShowFilerTilServer(
+    const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, const TToparkArkiv& arkiv);
 
 }  // namespace oxa

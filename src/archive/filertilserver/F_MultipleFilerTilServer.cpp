@@ -111,8 +111,10 @@ void TfrmMultipleFilerTilServer::sorter(const QString& path) {
     dokNr = DokNrFraFilnavn(path);
   } catch (const Exception& e) {
     // A name that is no document number: the file cannot be sent, and that is all.
-    qInfo().noquote() << QStringLiteral("Exception i TfrmMultipleFilerTilServer.AddFileForPossibleTransfer (muligens helt ok): \n\n") +
-                             e.message();
+    qInfo().noquote()
+        << QStringLiteral(
+               "Exception i TfrmMultipleFilerTilServer.AddFileForPossibleTransfer (muligens helt ok): \n\n") +
+               e.message();
     ui->lstIkkeOverfores->addItem(path);
     return;
   }
@@ -137,7 +139,8 @@ void TfrmMultipleFilerTilServer::nodeEndret() {
   QTreeWidgetItem* item = ui->tvMapper->currentItem();
   auto* mappe = item ? dynamic_cast<TMappeTre_NodeKontroller_Mappe*>(KontrollerFor(item)) : nullptr;
   m_mappeId = mappe ? mappe->MappeId() : 0;
-  ui->lblMappe->setText(mappe ? QStringLiteral("Mappe: ") + mappe->Sti() : QStringLiteral("Velg mappe å overføre filer til!"));
+  ui->lblMappe->setText(mappe ? QStringLiteral("Mappe: ") + mappe->Sti()
+                              : QStringLiteral("Velg mappe å overføre filer til!"));
   ui->btnOverfor->setEnabled(mappe != nullptr && !m_overforer);
 }
 
@@ -165,7 +168,8 @@ void TfrmMultipleFilerTilServer::overfor() {
     }
   }
   if (!andre.isEmpty() &&
-      !ConfirmYesNoCancel(QStringLiteral("Disse dokumentene ligger ikke i den valgte mappen:\n") + andre.join(QLatin1Char('\n')) +
+      !ConfirmYesNoCancel(QStringLiteral("Disse dokumentene ligger ikke i den valgte mappen:\n") +
+                          andre.join(QLatin1Char('\n')) +
                           QStringLiteral("\n\nSidene deres erstattes der dokumentene ligger. Vil du fortsette?")))
     return;
 

@@ -55,7 +55,8 @@ QString sideNavn(const QVariant& sideNr, int id) {
 }
 
 void visBarn(QTreeWidgetItem* node, bool harBarn) {
-  node->setChildIndicatorPolicy(harBarn ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  node->setChildIndicatorPolicy(harBarn ? QTreeWidgetItem::ShowIndicator
+                                        : QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 QIcon lagIkon(int index) {
@@ -281,8 +282,8 @@ void TMappeTre_NodeKontroller_Prosjektmapper::FillChildren() {
   }
 }
 
-TMappeTre_NodeKontroller_Fylke::TMappeTre_NodeKontroller_Fylke(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f,
-                                                               QTreeWidgetItem* n, const QString& navn)
+TMappeTre_NodeKontroller_Fylke::TMappeTre_NodeKontroller_Fylke(
+    const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n, const QString& navn)
     : TMappeTre_NodeKontroller(f, n) {
   f->SetNodeName(n, navn);
 }
@@ -301,7 +302,8 @@ void TMappeTre_NodeKontroller_Kommune::FillChildren() {
                           "join mappe on admsted1.id_sted = mappe.id_admsted1 where admsted1.id_kommune = :kommune "
                           "order by ") +
            // By the names as the tree shows them (in proper case), whatever case the register wrote.
-           (sortering == 0 ? QStringLiteral("lower(admsted1.gnavn), admsted1.gnr") : QStringLiteral("admsted1.gnr, lower(admsted1.gnavn)")) +
+           (sortering == 0 ? QStringLiteral("lower(admsted1.gnavn), admsted1.gnr")
+                           : QStringLiteral("admsted1.gnr, lower(admsted1.gnavn)")) +
            QStringLiteral(", mappe.id"));
   declareInt(q, QStringLiteral("kommune"), m_kommuneId);
   q.execute();
@@ -316,8 +318,8 @@ QString MappeDokumenterSQL() {
          QStringLiteral("where d.id_mappe = :mappe order by d.doknr, s.sidenr nulls last, s.side_id");
 }
 
-TMappeTre_NodeKontroller_Mappe::TMappeTre_NodeKontroller_Mappe(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f,
-                                                               QTreeWidgetItem* n, int mappeId)
+TMappeTre_NodeKontroller_Mappe::TMappeTre_NodeKontroller_Mappe(
+    const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n, int mappeId)
     : TMappeTre_NodeKontroller(f, n), m_mappeId(mappeId) {}
 
 void TMappeTre_NodeKontroller_Mappe::FillChildren() {
@@ -338,9 +340,9 @@ void TMappeTre_NodeKontroller_Mappe::FillChildren() {
   }
 }
 
-TMappeTre_NodeKontroller_Gaard::TMappeTre_NodeKontroller_Gaard(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f,
-                                                               QTreeWidgetItem* n, const QString& gnavn,
-                                                               const QVariant& gnr, int mappeId)
+TMappeTre_NodeKontroller_Gaard::TMappeTre_NodeKontroller_Gaard(
+    const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n, const QString& gnavn,
+    const QVariant& gnr, int mappeId)
     : TMappeTre_NodeKontroller_Mappe(f, n, mappeId) {
   f->SetNodeName(n, ProperCase(gnavn));
   f->SetNodeGNr(n, gnr.toString() + QStringLiteral("  "));
@@ -438,7 +440,8 @@ void TMappeTre_NodeKontroller_Mediagruppe::FillChildren() {
 }
 
 TMappeTre_NodeKontroller_DokumentSideKopi::TMappeTre_NodeKontroller_DokumentSideKopi(
-    const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n, int mediaObjektId, const QString& format)
+    const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n, int mediaObjektId,
+    const QString& format)
     : TMappeTre_NodeKontroller(f, n), m_id(mediaObjektId) {
   f->SetNodeName(n, (format.isEmpty() ? QString() : format + QStringLiteral("  ")) + QStringLiteral("Mediaobjekt: ") +
                         QString::number(mediaObjektId));
@@ -532,9 +535,8 @@ QMimeData* TMappeTreWidget::mimeData(const QList<QTreeWidgetItem*>& items) const
   auto* data = new QMimeData;
   // The number is the node's name, as the user saw it dragged; the tree's address keeps a drag
   // from another window's tree (another archive) out.
-  data->setData(kToparkDokumentMime, (dok->Felles().GetNodeName(dok->Node()) + QLatin1Char(' ') +
-                                      QString::number(quintptr(this)))
-                                         .toUtf8());
+  data->setData(kToparkDokumentMime,
+                (dok->Felles().GetNodeName(dok->Node()) + QLatin1Char(' ') + QString::number(quintptr(this))).toUtf8());
   return data;
 }
 
@@ -580,7 +582,8 @@ void TMappeTreWidget::dropEvent(QDropEvent* e) {
   auto* mal = dynamic_cast<TMappeTre_NodeKontroller_Mappe*>(KontrollerVed(pos));
   try {
     if (e->mimeData()->hasFormat(kToparkDokumentMime)) {
-      const int dokNr = QString::fromUtf8(e->mimeData()->data(kToparkDokumentMime)).split(QLatin1Char(' ')).first().toInt();
+      const int dokNr =
+          QString::fromUtf8(e->mimeData()->data(kToparkDokumentMime)).split(QLatin1Char(' ')).first().toInt();
       if (dokNr <= 0) return;
       // The dragged node: the document of that number the tree shows.
       TMappeTre_NodeKontroller_Dokument* dok = nullptr;
@@ -605,7 +608,8 @@ void TMappeTreWidget::contextMenuEvent(QContextMenuEvent* e) {
   TMappeTre_NodeKontroller* k = KontrollerFor(item);
   QMenu* menu = k ? k->GetPopupMenu() : nullptr;
   if (!menu) return;
-  menu->popup(e->reason() == QContextMenuEvent::Mouse ? e->globalPos() : viewport()->mapToGlobal(visualItemRect(item).center()));
+  menu->popup(e->reason() == QContextMenuEvent::Mouse ? e->globalPos()
+                                                      : viewport()->mapToGlobal(visualItemRect(item).center()));
 }
 
 }  // namespace oxa

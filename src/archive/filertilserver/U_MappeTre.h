@@ -177,7 +177,8 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Gaardsmapper : 
 
 class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Prosjektmapper : public TMappeTre_NodeKontroller {
  public:
-  TMappeTre_NodeKontroller_Prosjektmapper(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n);
+  TMappeTre_NodeKontroller_Prosjektmapper(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f,
+                                          QTreeWidgetItem* n);
   int GetImageIndex() const override { return mtbMappe; }
   void FillChildren() override;
 };
@@ -297,8 +298,8 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT IToparkDocumentViewerArgument : public I
   virtual quint8 GetViewType() const = 0;
   virtual int GetID() const = 0;
 };
-OXA_ARCHIVE_FILERTILSERVER_EXPORT std::shared_ptr<IToparkDocumentViewerArgument>
-CreateToparkDocumentViewerArgument(quint8 viewType, int id);
+OXA_ARCHIVE_FILERTILSERVER_EXPORT std::shared_ptr<IToparkDocumentViewerArgument> CreateToparkDocumentViewerArgument(
+    quint8 viewType, int id);
 
 // The MIME type a dragged document travels under: its number and the tree's address as text.
 inline const QString kToparkDokumentMime = QStringLiteral("application/x-oxa-topark-dokument");

@@ -3,7 +3,8 @@
 #include "OXA_PackageInitInclude.h"
 
 static void setUpToparkSakPackage(oxa::IOXADynamicLoadPackageEx& package) {
-  package.AddViewerClass(oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOXAV_ToparkSak>(QStringLiteral("TOXAV_ToparkSak")));
+  package.AddViewerClass(
+      oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOXAV_ToparkSak>(QStringLiteral("TOXAV_ToparkSak")));
 }
 
 OXA_VIEWER_PACKAGE(setUpToparkSakPackage)

@@ -36,8 +36,8 @@ TOXAV_ToparkSak::TOXAV_ToparkSak(QWidget* parent)
   dsetSak->setUpdatingTable(QStringLiteral("sak"));
   dsetSak->setKeyFields(QStringLiteral("ID"));
   dsetSak->setCommitOnPost(false);
-  dsetSak->addLookupField(QStringLiteral("HendelseLookup"), QStringLiteral("ID_HENDELSE"), dsetHendelse, QStringLiteral("ID"),
-                          QStringLiteral("BESKRIVELSE"));
+  dsetSak->addLookupField(QStringLiteral("HendelseLookup"), QStringLiteral("ID_HENDELSE"), dsetHendelse,
+                          QStringLiteral("ID"), QStringLiteral("BESKRIVELSE"));
   // A new case is numbered by the package as it is saved; changes and deletions of a stored case
   // the data set writes itself.
   dsetSak->setApplyRecordHandler([this](db::DataSet& ds, db::ApplyAction action) {
@@ -59,14 +59,16 @@ TOXAV_ToparkSak::TOXAV_ToparkSak(QWidget* parent)
       try {
         if (!dsetSak->active() || (dsetSak->isEmpty() && dsetSak->state() != db::DataSetState::Insert)) return;
         if (dsetSak->state() == db::DataSetState::Browse) dsetSak->edit();
-        dsetSak->fieldByName(QStringLiteral("ID_HENDELSE")).setValue(index < 0 ? QVariant() : ui->cboHendelse->itemData(index));
+        dsetSak->fieldByName(QStringLiteral("ID_HENDELSE"))
+            .setValue(index < 0 ? QVariant() : ui->cboHendelse->itemData(index));
       } catch (...) {
         showHendelse();
         throw;
       }
     });
   });
-  SetUpActions(ui->ActionNew, ui->ActionCommit, ui->ActionRollback, ui->ActionDelete, ui->ActionPrevious, ui->ActionNext);
+  SetUpActions(ui->ActionNew, ui->ActionCommit, ui->ActionRollback, ui->ActionDelete, ui->ActionPrevious,
+               ui->ActionNext);
 }
 
 TOXAV_ToparkSak::~TOXAV_ToparkSak() = default;
@@ -99,7 +101,8 @@ void TOXAV_ToparkSak::ConnectToDatabase() {
   const QString qualified = MetaTable() ? MetaTable()->GetSchemaQualifiedName() : QString();
   if (qualified.contains(QLatin1Char('.'))) {
     const QString schema = qualified.section(QLatin1Char('.'), 0, 0);
-    if (services->GetSession()->currentSchema().compare(schema, Qt::CaseInsensitive) != 0) services->SetCurrentSchema(schema);
+    if (services->GetSession()->currentSchema().compare(schema, Qt::CaseInsensitive) != 0)
+      services->SetCurrentSchema(schema);
   }
   m_topark->SetSession(services->GetSession());
   SetActionTexts();

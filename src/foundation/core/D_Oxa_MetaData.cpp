@@ -31,9 +31,9 @@ void drawImage(QPainter& p, int index) {
       break;
     case 2:  // overlay: new (a star in the lower left corner)
       p.setBrush(QColor(0xf0, 0xc0, 0x00));
-      p.drawPolygon(QPolygonF({QPointF(3, 9), QPointF(4, 11.5), QPointF(6.5, 11.5), QPointF(4.5, 13), QPointF(5.5, 15.5),
-                               QPointF(3, 14), QPointF(0.5, 15.5), QPointF(1.5, 13), QPointF(-0.5, 11.5),
-                               QPointF(2, 11.5)}));
+      p.drawPolygon(
+          QPolygonF({QPointF(3, 9), QPointF(4, 11.5), QPointF(6.5, 11.5), QPointF(4.5, 13), QPointF(5.5, 15.5),
+                     QPointF(3, 14), QPointF(0.5, 15.5), QPointF(1.5, 13), QPointF(-0.5, 11.5), QPointF(2, 11.5)}));
       break;
     case 3:  // overlay: locked (a padlock in the lower left corner)
       p.setBrush(QColor(0xc0, 0x90, 0x20));
@@ -68,8 +68,7 @@ void drawImage(QPainter& p, int index) {
       for (int y = 8; y <= 11; y += 3) p.drawLine(QPointF(1.5, y + 0.5), QPointF(14.5, y + 0.5));
       p.drawLine(QPointF(6.5, 2.5), QPointF(6.5, 13.5));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -93,7 +92,8 @@ TdmOxaMetadata::TdmOxaMetadata(QObject* owner) : QObject(owner) {
   }
   qryHentLiteIkon.setSql(QStringLiteral("select tabell_id, ikon_lite from skjema__tabell where tabell_id=:tabell_id"));
   qryHentLiteIkon.declareVariable(QStringLiteral("tabell_id"), db::DataType::Integer);
-  qryHentStortIkon.setSql(QStringLiteral("select tabell_id, ikon_stort from skjema__tabell where tabell_id=:tabell_id"));
+  qryHentStortIkon.setSql(
+      QStringLiteral("select tabell_id, ikon_stort from skjema__tabell where tabell_id=:tabell_id"));
   qryHentStortIkon.declareVariable(QStringLiteral("tabell_id"), db::DataType::Integer);
   if (!g_instance) g_instance = this;
 }
@@ -129,14 +129,10 @@ void TdmOxaMetadata::FillTableImageLists(db::Session* session, IOXAMetaData* mod
     OXA_ASSERT(metaTableSmallImages.Count() == metaTableLargeImages.Count());
     if (!hasSmall && !hasLarge) continue;
     table->SetImageIndex(metaTableSmallImages.Count());
-    if (hasSmall)
-      metaTableSmallImages.Add(small);
-    else
-      CopyImage(&metaTableSmallImages, DefaultTableImage, -1);
-    if (hasLarge)
-      metaTableLargeImages.Add(large);
-    else
-      CopyImage(&metaTableLargeImages, DefaultTableImage, -1);
+    if (hasSmall) metaTableSmallImages.Add(small);
+    else CopyImage(&metaTableSmallImages, DefaultTableImage, -1);
+    if (hasLarge) metaTableLargeImages.Add(large);
+    else CopyImage(&metaTableLargeImages, DefaultTableImage, -1);
   }
 }
 
@@ -181,10 +177,8 @@ bool TdmOxaMetadata::SafeGetLargeTableIcon(TOxaMetaData_Table* table, QImage& im
 void TdmOxaMetadata::CopyImage(TOxaImageListImages* imageList, int index, int targetIndex) {
   OXA_ASSERT(imageList);
   const QImage copy = imageList->Image(index).copy();
-  if (targetIndex == -1)
-    imageList->Add(copy);
-  else
-    imageList->Replace(targetIndex, copy);
+  if (targetIndex == -1) imageList->Add(copy);
+  else imageList->Replace(targetIndex, copy);
 }
 
 }  // namespace oxa

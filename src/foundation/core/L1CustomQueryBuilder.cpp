@@ -12,8 +12,7 @@ namespace {
 // The builder writes the names it is given into its statement: a plain name (alias, key field) or
 // one qualified by its table or schema ("S.NAVN", "foto.sted"), nothing else.
 const QString& checkedName(const QString& name, int parts, const QString& where) {
-  if (!IsQualifiedSqlName(name, parts))
-    RaisePreconditionViolated(where, QStringLiteral("Ugyldig navn i SQL: ") + name);
+  if (!IsQualifiedSqlName(name, parts)) RaisePreconditionViolated(where, QStringLiteral("Ugyldig navn i SQL: ") + name);
   return name;
 }
 
@@ -88,10 +87,8 @@ bool TCustomQueryBuilder::AddLikeCondition(const QString& field, const QString& 
   checkedName(field, 2, ClassName() + QStringLiteral(".AddLikeCondition"));
   // ESCAPE '' turns the escape character off: a backslash in the text matches a backslash.
   QString condition;
-  if (CaseSensitive)
-    condition = field + QStringLiteral(" LIKE ") + QuotedLiteral(searchText);
-  else
-    condition = QStringLiteral("Upper(") + field + QStringLiteral(") LIKE ") + QuotedLiteral(searchText.toUpper());
+  if (CaseSensitive) condition = field + QStringLiteral(" LIKE ") + QuotedLiteral(searchText);
+  else condition = QStringLiteral("Upper(") + field + QStringLiteral(") LIKE ") + QuotedLiteral(searchText.toUpper());
   condition += QStringLiteral(" ESCAPE ''");
   AddCondition(condition, aliasName);
   return true;
@@ -131,8 +128,7 @@ QString TCustomQueryBuilder::GetSQL() const {
   QString select;
   if (m_fields.isEmpty())
     select = m_rowIdWanted ? QString(rowId + m_mainAlias + QStringLiteral(".*")) : QStringLiteral("*");
-  else
-    select = (m_rowIdWanted ? rowId : QString()) + m_fields.join(QStringLiteral(", "));
+  else select = (m_rowIdWanted ? rowId : QString()) + m_fields.join(QStringLiteral(", "));
 
   QStringList from;
   for (const auto& [name, alias] : m_rootAliases) from.append(FromItem(*alias));
@@ -141,7 +137,8 @@ QString TCustomQueryBuilder::GetSQL() const {
   const QString where = (m_joinConditions + m_conditions).join(QStringLiteral(" AND "));
 
   QStringList order;
-  for (const auto& [field, ascending] : m_orderBy) order.append(ascending ? field : QString(field + QStringLiteral(" DESC ")));
+  for (const auto& [field, ascending] : m_orderBy)
+    order.append(ascending ? field : QString(field + QStringLiteral(" DESC ")));
 
   QString sql = QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from.join(QStringLiteral(", "));
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;

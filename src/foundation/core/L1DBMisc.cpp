@@ -10,15 +10,24 @@ namespace oxa {
 
 TFieldType L1FieldTypeNameToFieldType(const QString& typeName) {
   static const QHash<QString, TFieldType> types{
-      {QStringLiteral("VARCHAR2"), ftString},      {QStringLiteral("CHAR"), ftString},
-      {QStringLiteral("ROWID"), ftString},         {QStringLiteral("NUMBER"), ftFloat},
-      {QStringLiteral("FLOAT"), ftFloat},          {QStringLiteral("INTEGER"), ftInteger},
-      {QStringLiteral("DATE"), ftDate},            {QStringLiteral("BOOLEAN"), ftBoolean},
-      {QStringLiteral("PL/SQL BOOLEAN"), ftBoolean}, {QStringLiteral("LONG"), ftMemo},
-      {QStringLiteral("LONG RAW"), ftMemo},        {QStringLiteral("CLOB"), ftOraClob},
-      {QStringLiteral("XMLTYPE"), ftOraClob},      {QStringLiteral("BLOB"), ftOraBlob},
-      {QStringLiteral("BFILE"), ftOraBlob},        {QStringLiteral("ORDIMAGE"), ftBlob},
-      {QStringLiteral("ORDAUDIO"), ftBlob},        {QStringLiteral("ORDVIDEO"), ftBlob},
+      {QStringLiteral("VARCHAR2"), ftString},
+      {QStringLiteral("CHAR"), ftString},
+      {QStringLiteral("ROWID"), ftString},
+      {QStringLiteral("NUMBER"), ftFloat},
+      {QStringLiteral("FLOAT"), ftFloat},
+      {QStringLiteral("INTEGER"), ftInteger},
+      {QStringLiteral("DATE"), ftDate},
+      {QStringLiteral("BOOLEAN"), ftBoolean},
+      {QStringLiteral("PL/SQL BOOLEAN"), ftBoolean},
+      {QStringLiteral("LONG"), ftMemo},
+      {QStringLiteral("LONG RAW"), ftMemo},
+      {QStringLiteral("CLOB"), ftOraClob},
+      {QStringLiteral("XMLTYPE"), ftOraClob},
+      {QStringLiteral("BLOB"), ftOraBlob},
+      {QStringLiteral("BFILE"), ftOraBlob},
+      {QStringLiteral("ORDIMAGE"), ftBlob},
+      {QStringLiteral("ORDAUDIO"), ftBlob},
+      {QStringLiteral("ORDVIDEO"), ftBlob},
   };
   const auto it = types.constFind(typeName.toUpper());
   if (it != types.constEnd()) return it.value();
@@ -30,24 +39,16 @@ TFieldType L1FieldTypeNameToFieldType(const QString& typeName) {
 
 db::DataType DataTypeOfFieldType(TFieldType type) {
   switch (type) {
-    case ftString:
-      return db::DataType::Text;
-    case ftFloat:
-      return db::DataType::Float;
-    case ftInteger:
-      return db::DataType::Integer;
-    case ftDate:
-      return db::DataType::Date;
-    case ftBoolean:
-      return db::DataType::Boolean;
+    case ftString: return db::DataType::Text;
+    case ftFloat: return db::DataType::Float;
+    case ftInteger: return db::DataType::Integer;
+    case ftDate: return db::DataType::Date;
+    case ftBoolean: return db::DataType::Boolean;
     case ftMemo:
-    case ftOraClob:
-      return db::DataType::Clob;
+    case ftOraClob: return db::DataType::Clob;
     case ftOraBlob:
-    case ftBlob:
-      return db::DataType::Blob;
-    default:
-      return db::DataType::Unknown;
+    case ftBlob: return db::DataType::Blob;
+    default: return db::DataType::Unknown;
   }
 }
 

@@ -27,7 +27,8 @@ bool inEditOrInsert(const DataSet* ds) {
 // Table and column names come from the program and the metadata, never from the user; still,
 // only a plain (optionally schema-qualified) name may shape the statement.
 const QString& identifier(const QString& name) {
-  if (!IsQualifiedSqlName(name, 2)) RaiseInternalError(QStringLiteral("Ugyldig navn i SQL: ") + name, QStringLiteral("L1DOA"));
+  if (!IsQualifiedSqlName(name, 2))
+    RaiseInternalError(QStringLiteral("Ugyldig navn i SQL: ") + name, QStringLiteral("L1DOA"));
   return name;
 }
 
@@ -144,7 +145,8 @@ int GetNextSequenceValue(Session* session, const QString& sequence) {
   q.execute();
   bool ok = false;
   const int value = q.eof() ? 0 : q.fieldAsString(0).toInt(&ok);
-  if (!ok) throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(q.eof() ? QString() : q.fieldAsString(0)));
+  if (!ok)
+    throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(q.eof() ? QString() : q.fieldAsString(0)));
   return value;
 }
 

@@ -177,10 +177,8 @@ void InitL1DebugWindow() {
   // worth seeing in the trace; warnings as warnings, the rest as lines.
   db::setNoticeHook([](const QString& severity, const QString& message) {
     const QString text = QStringLiteral("Melding fra databasen (%1): %2").arg(severity, message);
-    if (severity == QLatin1String("WARNING"))
-      DebugWindow().Warning(text);
-    else
-      DebugWindow().Print(text);
+    if (severity == QLatin1String("WARNING")) DebugWindow().Warning(text);
+    else DebugWindow().Print(text);
   });
 }
 

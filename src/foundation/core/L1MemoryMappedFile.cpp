@@ -8,12 +8,8 @@ TL1MemoryMappedFile::TL1MemoryMappedFile(const QString& fileName, TFileOpenMode 
     : m_fileName(fileName), m_mode(mode), m_file(std::make_unique<QFile>(fileName)) {
   QIODevice::OpenMode openMode;
   switch (mode) {
-    case fmCreate:
-      openMode = QIODevice::ReadWrite | QIODevice::Truncate;
-      break;
-    case fmOpenRead:
-      openMode = QIODevice::ReadOnly;
-      break;
+    case fmCreate: openMode = QIODevice::ReadWrite | QIODevice::Truncate; break;
+    case fmOpenRead: openMode = QIODevice::ReadOnly; break;
     default:
       // A writable mapping needs read access as well.
       openMode = QIODevice::ReadWrite | QIODevice::ExistingOnly;

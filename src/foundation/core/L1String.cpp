@@ -86,9 +86,7 @@ bool SameTextCI(const QString& a, const QString& b) {
   return true;
 }
 
-QString IncludeTrailingBackslash(const QString& text) {
-  return text.endsWith(u'\\') ? text : text + u'\\';
-}
+QString IncludeTrailingBackslash(const QString& text) { return text.endsWith(u'\\') ? text : text + u'\\'; }
 
 QString CapitalizeWords(const QString& text) {
   QString result = text.toLower();

@@ -56,8 +56,8 @@ void Require(bool condition, const QString& where, const QString& text) {
 }
 
 void RaisePreconditionViolated(const QString& where, const QString& text) {
-  const QString message = QStringLiteral("Precondition violated in: ") + where + kCrLf + kCrLf + text + kCrLf +
-                          kCrLf + QStringLiteral("This is most likely a bug!") + kCrLf + kCrLf +
+  const QString message = QStringLiteral("Precondition violated in: ") + where + kCrLf + kCrLf + text + kCrLf + kCrLf +
+                          QStringLiteral("This is most likely a bug!") + kCrLf + kCrLf +
                           QStringLiteral("Contact support if this event is utterly surprising!");
   // A box can only be shown by the GUI thread; elsewhere the error alone must do.
   if (g_presenter && IsGuiThread()) PresentMessage(TL1MessageKind::Error, message);
@@ -65,10 +65,10 @@ void RaisePreconditionViolated(const QString& where, const QString& text) {
 }
 
 bool ShowNotImplementedYet(const QString& feature) {
-  PresentMessage(TL1MessageKind::Information,
-                 QStringLiteral("Beklager, denne funksjonen er ikke implementert ennå:") + kCrLf + kCrLf + feature + kCrLf +
-              kCrLf + QStringLiteral("Dersom det ser ut som om vi har glemt denne ") +
-              QStringLiteral("funksjonen fullstendig, kontakt support!"));
+  PresentMessage(TL1MessageKind::Information, QStringLiteral("Beklager, denne funksjonen er ikke implementert ennå:") +
+                                                  kCrLf + kCrLf + feature + kCrLf + kCrLf +
+                                                  QStringLiteral("Dersom det ser ut som om vi har glemt denne ") +
+                                                  QStringLiteral("funksjonen fullstendig, kontakt support!"));
   return false;
 }
 
@@ -93,10 +93,8 @@ void PresentMessage(TL1MessageKind kind, const QString& text, const QString& cap
     g_presenter(kind, caption, text);
     return;
   }
-  if (kind == TL1MessageKind::Error || kind == TL1MessageKind::Warning)
-    qWarning("%s", qUtf8Printable(text));
-  else
-    qInfo("%s", qUtf8Printable(text));
+  if (kind == TL1MessageKind::Error || kind == TL1MessageKind::Warning) qWarning("%s", qUtf8Printable(text));
+  else qInfo("%s", qUtf8Printable(text));
 }
 
 bool IsGuiThread() {
@@ -138,8 +136,8 @@ void TL1WaitCursor::TurnOn() {
 void TL1WaitCursor::TurnOff() {
   --m_count;
   if (m_count < 0)
-    Require(false, QStringLiteral("TL1WaitCursor.TurnOff"), QStringLiteral("unbalanced On Off") + kCrLf +
-                                                                  QStringLiteral("(Too many offs)"));
+    Require(false, QStringLiteral("TL1WaitCursor.TurnOff"),
+            QStringLiteral("unbalanced On Off") + kCrLf + QStringLiteral("(Too many offs)"));
   if (m_count <= 0) SetScreenCursorDefault();
 }
 

@@ -54,7 +54,9 @@ class TOxaApplicationServices : public IOXAApplication {
   std::unique_ptr<db::Session> NewSession() override;
   bool SetOperationHandler(const QString&, std::shared_ptr<IOxaOperationHandler>) override { return false; }
   void CopyMainSessionLogon(QObject* session) override;
-  TOxaHandlerId AddIdleHandler(TOxaIdleHandler handler) override { return m_eventHandlers->AddIdleHandler(std::move(handler)); }
+  TOxaHandlerId AddIdleHandler(TOxaIdleHandler handler) override {
+    return m_eventHandlers->AddIdleHandler(std::move(handler));
+  }
   void RemoveIdleHandler(TOxaHandlerId id) override { m_eventHandlers->RemoveIdleHandler(id); }
   // The same holder, with the operations only the shell uses.
   const std::shared_ptr<TOxaEventHandlers>& EventHandlers() const { return m_eventHandlers; }

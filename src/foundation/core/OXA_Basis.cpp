@@ -44,16 +44,15 @@ void RaiseInternalError(const QString& message, const QString& where) {
 }
 
 void RaiseNotCompletelyImplemented(const QString& className, const QString& methodName) {
-  throw Exception(QStringLiteral("The following class is not completely implemented: ") + className + kCrLf +
-                  kCrLf +
+  throw Exception(QStringLiteral("The following class is not completely implemented: ") + className + kCrLf + kCrLf +
                   QStringLiteral("The following method must be overriden to make the class function as expected:") +
                   kCrLf + methodName + kCrLf + kCrLf + QStringLiteral("This is a bug!") + kCrLf + kCrLf +
                   QStringLiteral("Contact support!"));
 }
 
 void RaiseNotImplementedYet(const QString& feature) {
-  throw Exception(QStringLiteral("Beklager, denne funksjonen er ikke implementert ennå:") + kCrLf + kCrLf +
-                  feature + kCrLf + kCrLf + QStringLiteral("Dersom det ser ut som om vi har glemt denne ") +
+  throw Exception(QStringLiteral("Beklager, denne funksjonen er ikke implementert ennå:") + kCrLf + kCrLf + feature +
+                  kCrLf + kCrLf + QStringLiteral("Dersom det ser ut som om vi har glemt denne ") +
                   QStringLiteral("funksjonen fullstendig, kontakt support!"));
 }
 
@@ -84,10 +83,8 @@ bool isIntegral(const QVariant& v) {
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-      return true;
-    default:
-      return false;
+    case QMetaType::UChar: return true;
+    default: return false;
   }
 }
 
@@ -187,8 +184,7 @@ QString Format(const QString& format, const QVariantList& args) {
         }
         break;
       }
-      default:
-        badFormat(format);
+      default: badFormat(format);
     }
     if (piece.size() < width) piece = left ? piece.leftJustified(width) : piece.rightJustified(width);
     out += piece;
@@ -242,7 +238,8 @@ void TOxaWait::RestoreCursor() {
 
 QString GetTempDirectory() {
   const QString path = QDir::tempPath();
-  if (!QFileInfo(path).isDir()) throw Exception(QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral(": ") + path);
+  if (!QFileInfo(path).isDir())
+    throw Exception(QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral(": ") + path);
   return path.endsWith(u'/') ? path : path + u'/';
 }
 
@@ -316,8 +313,8 @@ QString GetCommandLineSwitchValue(const QString& switchName, const QString& swit
   return GetCommandLineSwitchValue(QCoreApplication::arguments(), switchName, switchChars, ignoreCase);
 }
 
-QString GetCommandLineSwitchValue(const QStringList& parameters, const QString& switchName,
-                                  const QString& switchChars, bool ignoreCase) {
+QString GetCommandLineSwitchValue(const QStringList& parameters, const QString& switchName, const QString& switchChars,
+                                  bool ignoreCase) {
   auto isSwitch = [&](const QString& p) { return !p.isEmpty() && switchChars.contains(p.front()); };
   const QString wanted = ignoreCase ? switchName.toUpper() : switchName;
   int i = 0;

@@ -110,8 +110,7 @@ class IOXAControlDisabler {
 class TOxaStringObject : public QObject {
   Q_OBJECT
  public:
-  explicit TOxaStringObject(const QString& value = {}, QObject* parent = nullptr)
-      : QObject(parent), Value(value) {}
+  explicit TOxaStringObject(const QString& value = {}, QObject* parent = nullptr) : QObject(parent), Value(value) {}
   QString Value;
 };
 
@@ -156,8 +155,8 @@ inline const QString kHiddenMessagesKey = QStringLiteral("\\Software\\OXA\\Hidde
 // id) and "p" (package id).
 QString GetCommandLineSwitchValue(const QString& switchName, const QString& switchChars, bool ignoreCase);
 // The same over given parameters (index 0 is the program).
-QString GetCommandLineSwitchValue(const QStringList& parameters, const QString& switchName,
-                                  const QString& switchChars, bool ignoreCase);
+QString GetCommandLineSwitchValue(const QStringList& parameters, const QString& switchName, const QString& switchChars,
+                                  bool ignoreCase);
 
 // ---- Framework contracts ----------------------------------------------------------------------------
 
@@ -311,8 +310,8 @@ class IOxaDBBackgroundThread {
 Q_DECLARE_OPERATORS_FOR_FLAGS(oxa::TShiftState)
 
 // A precondition, always evaluated. OXA_ASSERT(cond) uses the text "Assertion failure".
-#define OXA_ASSERT_MSG(cond, text)                                   \
-  do {                                                               \
-    if (!(cond)) ::oxa::RaiseAssertion((text), __FILE__, __LINE__);  \
+#define OXA_ASSERT_MSG(cond, text)                                  \
+  do {                                                              \
+    if (!(cond)) ::oxa::RaiseAssertion((text), __FILE__, __LINE__); \
   } while (false)
 #define OXA_ASSERT(cond) OXA_ASSERT_MSG(cond, QStringLiteral("Assertion failure"))

@@ -95,14 +95,10 @@ QCursor TOxaDragControlObject::GetDragCursor(bool accepted, int x, int y) {
   }
   m_dropTarget = nullptr;
   switch (m_mode) {
-    case 2:
-      return ShiftCursor;
-    case 3:
-      return CtrlCursor;
-    case 4:
-      return ShiftCtrlCursor;
-    default:
-      return QCursor(crDrag);
+    case 2: return ShiftCursor;
+    case 3: return CtrlCursor;
+    case 4: return ShiftCtrlCursor;
+    default: return QCursor(crDrag);
   }
 }
 

@@ -81,8 +81,10 @@ class IOxaOracleDOADBServices : public IOxaOracleDBServices {
   // Runs a query and hands its rows to onRow as they arrive from the server, the query standing
   // on each in turn, instead of after the last; onRestart as db::Query::executeRowByRow tells it.
   // Answers the query after its last row, with its columns and no rows.
-  virtual std::unique_ptr<oxa::db::Query> ReadQueryRows(const QString& sql, const std::function<void(oxa::db::Query& row)>& onRow,
-                             const std::function<void()>& onRestart, bool withWait = true) = 0;
+  virtual std::unique_ptr<oxa::db::Query> ReadQueryRows(const QString& sql,
+                                                        const std::function<void(oxa::db::Query& row)>& onRow,
+                                                        const std::function<void()>& onRestart,
+                                                        bool withWait = true) = 0;
 };
 
 // Keeps an executed query alive as long as something read from it is in use.

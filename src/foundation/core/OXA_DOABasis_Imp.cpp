@@ -20,9 +20,7 @@ using db::Session;
 
 namespace {
 
-bool isEditing(const DataSet* ds) {
-  return ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert;
-}
+bool isEditing(const DataSet* ds) { return ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert; }
 
 }  // namespace
 
@@ -77,7 +75,8 @@ std::unique_ptr<Query> TOXADOADBServices::OpenStoredQuery(const QString& sql, bo
   return runQuery(sql, withWait, true);
 }
 
-std::unique_ptr<Query> TOXADOADBServices::ReadQueryRows(const QString& sql, const std::function<void(Query& row)>& onRow,
+std::unique_ptr<Query> TOXADOADBServices::ReadQueryRows(const QString& sql,
+                                                        const std::function<void(Query& row)>& onRow,
                                                         const std::function<void()>& onRestart, bool withWait) {
   requireSession();
   OXA_ASSERT(m_session->isConnected() || m_session->connectionLost());
@@ -311,7 +310,8 @@ QString TOXADOADBServices::GetCurrentSchema() {
 
 int TOXADOADBServices::GetSessionID() {
   const int id = SelectInteger(QStringLiteral("select sys_context('userenv', 'sessionid') from dual"), -1);
-  if (id == -1) RaiseInternalError(QStringLiteral("Klarte ikke finne session ID"), className() + QStringLiteral(".GetSessionID"));
+  if (id == -1)
+    RaiseInternalError(QStringLiteral("Klarte ikke finne session ID"), className() + QStringLiteral(".GetSessionID"));
   return id;
 }
 

@@ -18,8 +18,7 @@ class TOXADOADBServices : public virtual IOxaOracleDOADBServices, public IOxaSto
   void ExecuteSQL(const QString& sql, bool withWait = true) override;
   int ExecuteSQLRowsProcessed(const QString& sql) override;
   void RunInBackground(std::shared_ptr<IOxaDBBackgroundThread> job) override;
-  void ExecuteSQLInBackground(const QByteArray& sql, const QByteArray& caption,
-                              const QByteArray& description) override;
+  void ExecuteSQLInBackground(const QByteArray& sql, const QByteArray& caption, const QByteArray& description) override;
   bool HasPendingChanges(QObject* owner, bool includeTransaction) override;
   void AssignConnectionToAll(QObject* component) override;
   void AssignConnectionTo(QObject* component) override;
@@ -54,8 +53,9 @@ class TOXADOADBServices : public virtual IOxaOracleDOADBServices, public IOxaSto
   std::unique_ptr<oxa::db::Query> OpenStoredQuery(const QString& sql, bool withWait = true) override;
   oxa::db::DataSet* OpenStoredDataSet(const QString& sql) override;
   std::unique_ptr<oxa::db::Query> OpenQuery(const QString& sql, bool withWait = true) override;
-  std::unique_ptr<oxa::db::Query> ReadQueryRows(const QString& sql, const std::function<void(oxa::db::Query& row)>& onRow,
-                     const std::function<void()>& onRestart, bool withWait = true) override;
+  std::unique_ptr<oxa::db::Query> ReadQueryRows(const QString& sql,
+                                                const std::function<void(oxa::db::Query& row)>& onRow,
+                                                const std::function<void()>& onRestart, bool withWait = true) override;
 
  protected:
   // The class name errors report as their location.

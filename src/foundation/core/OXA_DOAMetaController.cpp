@@ -40,9 +40,11 @@ void TOXA_DOAMetaController::InternalActivate() {
 
 void TOXA_DOAMetaController::InternalPackageSetup() {
   if (!GenericOperationsPackage)
-    RaiseInternalError(QStringLiteral("Mangler GenericOperationsPackage."), ClassName() + QStringLiteral(".InternalPackageSetup"));
+    RaiseInternalError(QStringLiteral("Mangler GenericOperationsPackage."),
+                       ClassName() + QStringLiteral(".InternalPackageSetup"));
   if (auto* wrapper = PackageMetaDataPakke()) wrapper->OraclePackage = GenericOperationsPackage;
-  if (GenericOperationsPackage->PackageName.isEmpty()) GenericOperationsPackage->PackageName = QStringLiteral("OXA_METADATA.METODER");
+  if (GenericOperationsPackage->PackageName.isEmpty())
+    GenericOperationsPackage->PackageName = QStringLiteral("OXA_METADATA.METODER");
   GenericOperationsPackage->PositionalParameters = true;
 }
 

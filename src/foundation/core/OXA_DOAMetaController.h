@@ -9,7 +9,8 @@ namespace oxa {
 class TOxaOraclePackage;
 
 // Made by the stored-layout module when it starts; without it the controller has no layout manager.
-using TOxaFieldLayoutManagerMaker = std::function<std::shared_ptr<IOxaMetaData_FieldLayoutManager>(TOXA_MetaController*)>;
+using TOxaFieldLayoutManagerMaker =
+    std::function<std::shared_ptr<IOxaMetaData_FieldLayoutManager>(TOXA_MetaController*)>;
 void SetFieldLayoutManagerMaker(TOxaFieldLayoutManagerMaker maker);
 
 class TOXA_DOAMetaController : public TOXA_MetaController {

@@ -17,7 +17,7 @@ namespace {
 
 // Reads through the model's connection, the session the metadata is read on.
 std::shared_ptr<IL1QueryDataset> openOnModel(TOXA_DOAMetaController* controller, const QString& sql,
-                                              const QVariantList& ids) {
+                                             const QVariantList& ids) {
   auto qd = controller->GetDatabaseConnection()->CreateQueryDataset();
   qd->SetSQL(sql);
   for (int i = 0; i < ids.size(); ++i) qd->GetDataset()->setVariable(QStringLiteral("id%1").arg(i), ids[i]);
@@ -137,12 +137,14 @@ void TOxaMetaData_OracleFieldLayoutManager::SaveLayoutInfo(const std::shared_ptr
                  withId);
     return;
   }
-  if (info->GetID() == 0) info->SetID(GetNextSequenceValue(m_controller->Session, QStringLiteral("SKJEMA__FELT_OPPSETT_SEQ")));
+  if (info->GetID() == 0)
+    info->SetID(GetNextSequenceValue(m_controller->Session, QStringLiteral("SKJEMA__FELT_OPPSETT_SEQ")));
   auto withId = values;
   withId.append({QStringLiteral("id"), info->GetID()});
   writeOnClone(m_controller,
-               QStringLiteral("INSERT INTO SKJEMA__FELT_OPPSETT (FELT_OPPSETT_ID, NAVN, TABELL_ID, FELT_OPPSETT_INNHOLD, "
-                              "VIS_ALLE, SORTERING) VALUES(:id, :navn, :tabell_id, :innhold, :vis_alle, :sortering)"),
+               QStringLiteral(
+                   "INSERT INTO SKJEMA__FELT_OPPSETT (FELT_OPPSETT_ID, NAVN, TABELL_ID, FELT_OPPSETT_INNHOLD, "
+                   "VIS_ALLE, SORTERING) VALUES(:id, :navn, :tabell_id, :innhold, :vis_alle, :sortering)"),
                withId);
 }
 

@@ -27,9 +27,9 @@ namespace {
 // its address: a question answered minutes later must not reach a later session that happens to
 // sit where the registered one was.
 struct TOxaDoaSessionHolder {
-  QPointer<Session> session;   // not owned; removed from the list when the session goes
+  QPointer<Session> session;  // not owned; removed from the list when the session goes
   quint64 serial = 0;
-  QString sessionId;           // empty unless connected
+  QString sessionId;  // empty unless connected
   QString logonDatabase;
   QString logonUsername;
   bool connected = false;
@@ -101,8 +101,8 @@ class TOxaDoaSessionMonitor {
       holder->session = session;
       holder->serial = serial;
       // The monitor's own object is the context: a session that outlives the monitor calls no one.
-      holder->onDestroyed =
-          QObject::connect(session, &QObject::destroyed, &m_context, [this, serial] { Unregister(serial); });
+      holder->onDestroyed = QObject::connect(session, &QObject::destroyed, &m_context,
+                                             [this, serial] { Unregister(serial); });
     }
     holder->connected = session->isConnected();
     holder->sessionId = holder->connected ? QString::number(session->sessionId()) : QString();
@@ -189,9 +189,12 @@ class TOxaDoaSessionMonitor {
     }
     auto* self = this;
     auto holderBox = std::make_shared<NotificationListener*>(nullptr);
-    auto listener = std::make_unique<NotificationListener>(
-        *session, NotificationListener::Kind::Alert, QStringList{m_blockingSignal, m_broadcastSignal},
-        [self, holderBox](const QString& name, const QVariantList& items) { self->HandleAlert(*holderBox, name, items); });
+    auto listener = std::make_unique<NotificationListener>(*session, NotificationListener::Kind::Alert,
+                                                           QStringList{m_blockingSignal, m_broadcastSignal},
+                                                           [self, holderBox](const QString& name,
+                                                                             const QVariantList& items) {
+                                                             self->HandleAlert(*holderBox, name, items);
+                                                           });
     *holderBox = listener.get();
     if (m_listensInBackground) {
       // A listener that fails to log on counts as lost: the next registration or check starts
@@ -225,7 +228,6 @@ class TOxaDoaSessionMonitor {
   }
 
  private:
-
  public:
   // Main thread, now and then: a listener whose connection dropped is started again.
   void checkListeners() {
@@ -240,7 +242,6 @@ class TOxaDoaSessionMonitor {
   }
 
  private:
-
   // Listener thread.
   void HandleAlert(NotificationListener* listener, const QString& name, const QVariantList& items) {
     std::lock_guard cs(m_cs);
@@ -282,7 +283,8 @@ class TOxaDoaSessionMonitor {
       m_queue.push_back(std::move(r));
     }
     // Queued to the monitor's own object: a call still queued when the monitor goes is dropped.
-    QMetaObject::invokeMethod(&m_context, [this] { processQueue(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_context, [this] { processQueue(); }, Qt::QueuedConnection);
   }
 
   std::recursive_mutex m_cs;  // taken first

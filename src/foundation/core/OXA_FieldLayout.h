@@ -88,7 +88,8 @@ class IOxaInternalIDMapping {
 std::shared_ptr<IOxaMetaData_FieldLayout> CreateFieldLayout(const std::shared_ptr<IOXAMetaData>& model);
 std::shared_ptr<IOxaInternalIDMapping> CreateInternalIDMapping(const std::shared_ptr<IOXAMetaData>& model);
 // A new entry for (node, field); either may be null.
-std::shared_ptr<IOxaMetaData_FieldInLayout> CreateFieldInLayout(const IOxaTableNodePtr& node, TOxaMetaData_Field* field);
+std::shared_ptr<IOxaMetaData_FieldInLayout> CreateFieldInLayout(const IOxaTableNodePtr& node,
+                                                                TOxaMetaData_Field* field);
 
 // The Node element of the node and, inside it, those of its children that are in the set; a node
 // outside the set is left out with everything below it.

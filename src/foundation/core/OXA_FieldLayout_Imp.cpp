@@ -27,7 +27,8 @@ std::shared_ptr<IOxaInternalIDMapping> CreateInternalIDMapping(const std::shared
   return std::make_shared<TOxaInternalIDMapping>(model);
 }
 
-std::shared_ptr<IOxaMetaData_FieldInLayout> CreateFieldInLayout(const IOxaTableNodePtr& node, TOxaMetaData_Field* field) {
+std::shared_ptr<IOxaMetaData_FieldInLayout> CreateFieldInLayout(const IOxaTableNodePtr& node,
+                                                                TOxaMetaData_Field* field) {
   return std::make_shared<TOxaMetaData_FieldInLayout>(node, field);
 }
 
@@ -160,7 +161,7 @@ void TOxaInternalIDMapping::ConnectNodes_Recursive(const QDomElement& element, c
 }
 
 void TOxaInternalIDMapping::TryConnectNodeInParent_Recursive(const QDomElement& element,
-                                                              const IOxaTableNodePtr& parent) {
+                                                             const IOxaTableNodePtr& parent) {
   if (!element.hasAttribute(QStringLiteral("TableID")))
     RaiseInternalError(QStringLiteral("Manglende TableID attribute i <Node>"),
                        QStringLiteral("TOxaInternalIDMapping.TryConnectNodeInParent_Recursive"));
@@ -250,7 +251,8 @@ void TOxaMetaData_FieldLayout::LoadFromXML(const QString& text) {
   const QDomNodeList fields = root.elementsByTagName(QStringLiteral("Field"));
   for (int i = 0; i < fields.size(); ++i) {
     const QDomElement element = fields.at(i).toElement();
-    const int nodeNumber = OxaStrToInt(OXA_XDom::GetAttributeValue(element, QStringLiteral("Node"), QStringLiteral("-1")));
+    const int nodeNumber = OxaStrToInt(
+        OXA_XDom::GetAttributeValue(element, QStringLiteral("Node"), QStringLiteral("-1")));
     if (nodeNumber == -1) RaiseInternalError(QStringLiteral("Manglende Node for <Field> element"), where);
     auto node = nodeNumber < 0 ? nullptr : m_nodeMap->GetNode(nodeNumber);
     if (!node) {

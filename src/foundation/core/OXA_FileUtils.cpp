@@ -115,9 +115,8 @@ void GetFileVersionStrings(const QString& fileName, QStringList& list) {
     list.append(QStringLiteral("???"));
     return;
   }
-  static const char* const keys[] = {"ProductName", "LegalCopyright",  "ProductVersion", "FileVersion",
-                                     "Comments",    "CompanyName",     "FileDescription", "InternalName",
-                                     "OriginalFileName"};
+  static const char* const keys[] = {"ProductName", "LegalCopyright",  "ProductVersion", "FileVersion",     "Comments",
+                                     "CompanyName", "FileDescription", "InternalName",   "OriginalFileName"};
   for (const char* k : keys) {
     const QString key = QString::fromLatin1(k);
     if (hasStampKey(entries, key)) list.append(key + QStringLiteral(": ") + stampValue(entries, key));
@@ -218,8 +217,8 @@ QByteArray copyBesideTarget(const QByteArray& from, const QByteArray& to, QStrin
     return {};
   }
   const QFileInfo target(QFile::decodeName(to));
-  QByteArray temporary =
-      QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+  QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                           QStringLiteral(".XXXXXX"));
   const int out = ::mkstemp(temporary.data());
   if (out < 0) {
     const int error = errno;

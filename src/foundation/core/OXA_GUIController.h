@@ -7,7 +7,8 @@
 namespace oxa {
 
 using TBrowseTableEvent = std::function<void(const std::shared_ptr<IOxaBrowseTableArguments>& args)>;
-using TCreateViewerEvent = std::function<void(TOxaMetaData_Table* table, TObjectViewerState state, IOXAObjectViewer*& viewer)>;
+using TCreateViewerEvent =
+    std::function<void(TOxaMetaData_Table* table, TObjectViewerState state, IOXAObjectViewer*& viewer)>;
 
 class TOXAStandardGUIController : public TOXAGUIController {
   Q_OBJECT

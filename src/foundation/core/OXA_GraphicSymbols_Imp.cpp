@@ -103,8 +103,8 @@ QIcon TOxaImageListImages::Icon(int index) const {
 
 void CheckPictureBytes(const QByteArray& bytes) {
   static const QByteArray signatures[] = {
-      QByteArray("\x89PNG\r\n\x1a\n", 8), QByteArray("BM"), QByteArray("GIF8"), QByteArray("\xff\xd8\xff"),
-      QByteArray("II*\0", 4), QByteArray("MM\0*", 4)};
+      QByteArray("\x89PNG\r\n\x1a\n", 8), QByteArray("BM"),       QByteArray("GIF8"),
+      QByteArray("\xff\xd8\xff"),         QByteArray("II*\0", 4), QByteArray("MM\0*", 4)};
   for (const QByteArray& signature : signatures)
     if (bytes.startsWith(signature)) return;
   throw Exception(QStringLiteral("Bitmap image is not valid"));

@@ -8,7 +8,8 @@ TOXA_MetaController* TOXAInterfacedMetaController::Guarded() {
 }
 
 TOxaImageListImages* TOXAInterfacedMetaController::GetImageList() {
-  OXA_ASSERT_MSG(false, QStringLiteral("Egenskapen skal ikke brukes. Kontakt programleverandør for oppgradert versjon"));
+  OXA_ASSERT_MSG(false,
+                 QStringLiteral("Egenskapen skal ikke brukes. Kontakt programleverandør for oppgradert versjon"));
   return nullptr;
 }
 

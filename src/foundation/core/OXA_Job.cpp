@@ -43,7 +43,8 @@ void TOxaJob::start() {
     m_endSignal.notify_all();
     // The result reaches the job's own thread as an event: were the job gone by then, Qt drops
     // the event with it.
-    QMetaObject::invokeMethod(this, [this, result, error] { workEnded(result, error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result, error] { workEnded(result, error); }, Qt::QueuedConnection);
   });
 }
 
@@ -72,7 +73,8 @@ void TOxaJob::setProgress(qint64 done, qint64 total) {
   m_done = done;
   m_total = total;
   if (m_progressPosted.exchange(true)) return;
-  QMetaObject::invokeMethod(this, [this] { deliverProgress(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { deliverProgress(); }, Qt::QueuedConnection);
 }
 
 void TOxaJob::deliverProgress() {
@@ -81,7 +83,8 @@ void TOxaJob::deliverProgress() {
 }
 
 void TOxaJob::setStatus(const QString& text) {
-  QMetaObject::invokeMethod(this, [this, text] { Q_EMIT statusChanged(text); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, text] { Q_EMIT statusChanged(text); }, Qt::QueuedConnection);
 }
 
 void TOxaJob::checkCancelled() const {

@@ -23,7 +23,9 @@ class TOxaConnectionMetaData final : public IOxaMetaDataConnection {
       : m_connection(std::move(connection)), m_rows(CreateMetaDataConnection(m_connection->GetSession())) {}
   std::unique_ptr<IOxaMetaDataRows> OpenRows(const QString& sql) override { return m_rows->OpenRows(sql); }
   void ExecuteSQL(const QString& sql) override { m_rows->ExecuteSQL(sql); }
-  qint64 SelectInteger(const QString& sql, qint64 defaultValue) override { return m_rows->SelectInteger(sql, defaultValue); }
+  qint64 SelectInteger(const QString& sql, qint64 defaultValue) override {
+    return m_rows->SelectInteger(sql, defaultValue);
+  }
   QString SelectString(const QString& sql, const QString& defaultValue) override {
     return m_rows->SelectString(sql, defaultValue);
   }

@@ -115,8 +115,7 @@ class IOXAMetaData {
   virtual std::shared_ptr<IOxaGraphicSymbolProvider> GetGraphicSymbolProvider() = 0;
   virtual int GetApplicationID() = 0;
   virtual TOxaMetaData_Table* AddTable(const QString& name) = 0;
-  virtual void BuildFromDatabaseConnection(std::shared_ptr<IOxaMetaDataConnection> connection,
-                                           int applicationID) = 0;
+  virtual void BuildFromDatabaseConnection(std::shared_ptr<IOxaMetaDataConnection> connection, int applicationID) = 0;
   virtual TOxaMetaData_Table* FindTableByID(int id) = 0;
   virtual TOxaMetaData_Table* TableByName(const QString& name, const QString& schema) = 0;
   virtual TOxaMetaData_Table* FindTableByName(const QString& name, const QString& schema) = 0;

@@ -139,10 +139,8 @@ bool TOxaMetaData_Field::IsTextField() const {
   switch (GetFieldType()) {
     case ftString:
     case ftMemo:
-    case ftOraClob:
-      return true;
-    default:
-      return false;
+    case ftOraClob: return true;
+    default: return false;
   }
 }
 
@@ -195,8 +193,8 @@ void TOxaMetaData_TableCategory::SortTables() {
   const QLocale locale = QLocale::system();
   std::stable_sort(m_tables.begin(), m_tables.end(), [&locale](TOxaMetaData_Table* a, TOxaMetaData_Table* b) {
     if (a->SORTERINGSNR() != b->SORTERINGSNR()) return a->SORTERINGSNR() < b->SORTERINGSNR();
-    return QString::compare(locale.toUpper(a->DISPLAY_NAVN()), locale.toUpper(b->DISPLAY_NAVN()),
-                            Qt::CaseSensitive) < 0;
+    return QString::compare(locale.toUpper(a->DISPLAY_NAVN()), locale.toUpper(b->DISPLAY_NAVN()), Qt::CaseSensitive) <
+           0;
   });
 }
 
@@ -388,8 +386,7 @@ std::shared_ptr<IOxaMetaData_ForeignKeys> TOxaMetaData_Table::GetForeignKeysToRe
 
 // TOXAMetaData ------------------------------------------------------------------------------------------------
 
-TOXAMetaData::TOXAMetaData()
-    : m_root(std::make_unique<TOxaMetaData_TableCategory>()), m_collator(QLocale::system()) {
+TOXAMetaData::TOXAMetaData() : m_root(std::make_unique<TOxaMetaData_TableCategory>()), m_collator(QLocale::system()) {
   m_collator.setCaseSensitivity(Qt::CaseInsensitive);
   auto provider = std::make_shared<TOxaGraphicSymbolProvider>();
   m_provider = provider;
@@ -399,7 +396,8 @@ TOXAMetaData::TOXAMetaData()
 
 std::shared_ptr<TOXAMetaData> TOXAMetaData::Create() {
   std::shared_ptr<TOXAMetaData> model(new TOXAMetaData());
-  if (MetaDataPartMakers().CreateTreeViewSystem) model->m_treeViewSystem = MetaDataPartMakers().CreateTreeViewSystem(*model);
+  if (MetaDataPartMakers().CreateTreeViewSystem)
+    model->m_treeViewSystem = MetaDataPartMakers().CreateTreeViewSystem(*model);
   if (MetaDataPartMakers().CreateReports) model->m_reports = MetaDataPartMakers().CreateReports();
   g_currentModel = model;
   DebugWindow().Print(QStringLiteral("++TOxaMetadata.Create++"));
@@ -447,7 +445,8 @@ TOxaMetaData_Table* TOXAMetaData::FindTableByID(int id) {
   if (!m_tableByIDValid) {
     // From the end, so that of tables sharing an id the first in list order stays.
     m_tableByID.clear();
-    for (auto it = m_tables.rbegin(); it != m_tables.rend(); ++it) m_tableByID.insert(it->table->TABELL_ID(), it->table.get());
+    for (auto it = m_tables.rbegin(); it != m_tables.rend(); ++it)
+      m_tableByID.insert(it->table->TABELL_ID(), it->table.get());
     m_tableByIDValid = true;
   }
   return m_tableByID.value(id, nullptr);
@@ -456,9 +455,9 @@ TOxaMetaData_Table* TOXAMetaData::FindTableByID(int id) {
 TOxaMetaData_Table* TOXAMetaData::TableByName(const QString& name, const QString& schema) {
   TOxaMetaData_Table* table = FindTableByName(name, schema);
   if (!table)
-    RaiseInternalError(QStringLiteral("Meta-tabellen %1 ikke funnet.")
-                           .arg(schema.isEmpty() ? name : schema + QLatin1Char('.') + name),
-                       QStringLiteral("TOxaMetaData.TableByName"));
+    RaiseInternalError(
+        QStringLiteral("Meta-tabellen %1 ikke funnet.").arg(schema.isEmpty() ? name : schema + QLatin1Char('.') + name),
+        QStringLiteral("TOxaMetaData.TableByName"));
   return table;
 }
 
@@ -577,7 +576,7 @@ int TOXAMetaData::GetForeignKeysToTable(int tableID, QList<TOxaMetaData_ForeignK
 }
 
 TOxaMetaData_ForeignKey* TOXAMetaData::MustFindSingleForeignKeyRelatingTables(int fromTableID, int toTableID,
-                                                                                const QString& where) {
+                                                                              const QString& where) {
   TOxaMetaData_ForeignKey* found = nullptr;
   int count = 0;
   for (const KeyEntry& e : m_foreignKeys) {

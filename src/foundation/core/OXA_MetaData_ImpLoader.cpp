@@ -58,7 +58,8 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
     const Oid type = PQftype(result, col);
     if (type == kByteaOid || type == kBooleanOid) return m_query.fieldAsString(col);
     if (m_query.fieldIsNull(col)) return {};
-    return QString::fromUtf8(PQgetvalue(result, m_query.currentRow(), col), PQgetlength(result, m_query.currentRow(), col));
+    return QString::fromUtf8(PQgetvalue(result, m_query.currentRow(), col),
+                             PQgetlength(result, m_query.currentRow(), col));
   }
   qint64 AsInteger(const QString& name) const override {
     const int col = column(name);
@@ -170,7 +171,8 @@ void reportRefused(const QString& what, const QString& name) {
 }
 
 QString applicationSubquery(int applicationID) {
-  return QStringLiteral("(select TABELL_ID from MA_SKJEMA__TABELL_FOR_APPL where APPLIKASJON_ID=%1)").arg(applicationID);
+  return QStringLiteral("(select TABELL_ID from MA_SKJEMA__TABELL_FOR_APPL where APPLIKASJON_ID=%1)")
+      .arg(applicationID);
 }
 
 }  // namespace
@@ -198,7 +200,8 @@ void TOxaMetaData_Table::ReadFromDataset(IOxaMetaDataRows& rows) {
   m_tableType = rows.IsNull(QStringLiteral("TABELL_TYPE")) ? quint8(255)
                                                            : quint8(asInt(rows, QStringLiteral("TABELL_TYPE")) - 1);
   m_primaryKey.SetFromText(rows.AsString(QStringLiteral("PRIMAER_NOKKEL_FELT")));
-  m_normalisation = !rows.IsNull(QStringLiteral("NORMALISERING")) && rows.AsInteger(QStringLiteral("NORMALISERING")) != 0;
+  m_normalisation = !rows.IsNull(QStringLiteral("NORMALISERING")) &&
+                    rows.AsInteger(QStringLiteral("NORMALISERING")) != 0;
   m_defaultFieldLayoutID = asInt(rows, QStringLiteral("DEFAULT_FELT_OPPSETT_ID"));
   m_categoryID = asInt(rows, QStringLiteral("KATEGORI_ID"));
   m_listQuery = rows.AsString(QStringLiteral("LISTE_QUERY"));
@@ -335,8 +338,7 @@ void TOxaMetaData_Table::ReadFieldsFromDataset(IOxaMetaDataRows& rows) {
 
 // The build -----------------------------------------------------------------------------------------------------
 
-void TOXAMetaData::BuildFromDatabaseConnection(std::shared_ptr<IOxaMetaDataConnection> connection,
-                                               int applicationID) {
+void TOXAMetaData::BuildFromDatabaseConnection(std::shared_ptr<IOxaMetaDataConnection> connection, int applicationID) {
   OXA_ASSERT(connection);
   DebugWindow().xBegin(QStringLiteral("TOXAMetaData.BuildFromDatabaseConnection"));
   // A model is built once; the meta controller makes a new model for every load. A second build
@@ -437,10 +439,9 @@ void TOXAMetaData::BuildFromDatabaseConnection(std::shared_ptr<IOxaMetaDataConne
 
 void TOXAMetaData::CreateTablesFromDataset(IOxaMetaDataRows& rows) {
   for (; !rows.Eof(); rows.Next()) {
-    const QString refused = refusedName(rows,
-                                        {{"NAVN", 2}, {"SKJEMA", 1}, {"SEKVENS", 2}, {"PRIMAER_NOKKEL_FELT", 1},
-                                         {"PRIMAER_SOEKE_FELT", 1}},
-                                        "NAVN");
+    const QString refused = refusedName(
+        rows, {{"NAVN", 2}, {"SKJEMA", 1}, {"SEKVENS", 2}, {"PRIMAER_NOKKEL_FELT", 1}, {"PRIMAER_SOEKE_FELT", 1}},
+        "NAVN");
     if (!refused.isEmpty()) {
       const int id = asInt(rows, QStringLiteral("TABELL_ID"));
       reportRefused(QStringLiteral("Tabellen %1 (ID %2)").arg(rows.AsString(QStringLiteral("NAVN"))).arg(id), refused);
@@ -519,8 +520,8 @@ void TOXAMetaData::BuildCategoryHierarchy() {
     if (category->SUPER_KATEGORI_ID() <= 0) {
       m_root->AddSubCategory(category.get());
     } else {
-      TOxaMetaData_TableCategory* parent =
-          CategoryByID(category->SUPER_KATEGORI_ID(), QStringLiteral("TOXAMetaData.BuildCategoryHierarchy"));
+      TOxaMetaData_TableCategory* parent = CategoryByID(category->SUPER_KATEGORI_ID(),
+                                                        QStringLiteral("TOXAMetaData.BuildCategoryHierarchy"));
       category->SetParent(parent);
       parent->AddSubCategory(category.get());
     }

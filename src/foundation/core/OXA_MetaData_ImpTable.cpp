@@ -39,10 +39,10 @@ void TOxaMetaData_Table::SetDefaultLayoutID(const QString& column, int id, int& 
                                             IOxaMetaDataConnection& connection) {
   if (id == held) return;
   connection.ExecuteSQL(QStringLiteral("UPDATE %1 SET %2=%3 WHERE %4=%5")
-                                 .arg(QStringLiteral("MA_SKJEMA__TABELL"), column)
-                                 .arg(id)
-                                 .arg(QStringLiteral("TABELL_ID"))
-                                 .arg(m_id));
+                            .arg(QStringLiteral("MA_SKJEMA__TABELL"), column)
+                            .arg(id)
+                            .arg(QStringLiteral("TABELL_ID"))
+                            .arg(m_id));
   held = id;
 }
 
@@ -62,14 +62,15 @@ int TOxaMetaData_Table::ReadLayoutList(const QString& sql, QList<QPair<QString, 
   auto rows = GetConnection().OpenRows(sql);
   int count = 0;
   for (; !rows->Eof(); rows->Next(), ++count)
-    list.append(qMakePair(rows->AsString(QStringLiteral("NAVN")), int(rows->AsInteger(QStringLiteral("SOEKE_OPPSETT_ID")))));
+    list.append(
+        qMakePair(rows->AsString(QStringLiteral("NAVN")), int(rows->AsInteger(QStringLiteral("SOEKE_OPPSETT_ID")))));
   return count;
 }
 
 int TOxaMetaData_Table::GetSearchLayouts(QList<QPair<QString, int>>& list) {
-  return ReadLayoutList(
-      QStringLiteral("SELECT SOEKE_OPPSETT_ID, NAVN FROM SKJEMA__SOEKE_OPPSETT WHERE TYPE_ID=") + QString::number(m_id),
-      list);
+  return ReadLayoutList(QStringLiteral("SELECT SOEKE_OPPSETT_ID, NAVN FROM SKJEMA__SOEKE_OPPSETT WHERE TYPE_ID=") +
+                            QString::number(m_id),
+                        list);
 }
 
 int TOxaMetaData_Table::GetInitObjectLayouts(QList<QPair<QString, int>>& list) {
@@ -165,7 +166,8 @@ void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Ta
   // answers nothing then, and no role switch. Otherwise it answers the roles to enable: those on
   // now and the table's that the user holds.
   const QString roles = connection.SelectString(
-      QStringLiteral("select oxa_role_admin.meta_table_roles_to_enable(%1) from dual").arg(table->TABELL_ID()), QString());
+      QStringLiteral("select oxa_role_admin.meta_table_roles_to_enable(%1) from dual").arg(table->TABELL_ID()),
+      QString());
   if (roles.isEmpty()) return;
   DebugWindow().Print(roles);
   // The switch is a setting of the session, made by the session itself: what it writes on the
@@ -176,8 +178,7 @@ void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Ta
     session->setRoles(roles);
     return;
   }
-  connection.ExecuteSQL(
-      QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(%1)").arg(table->TABELL_ID()));
+  connection.ExecuteSQL(QStringLiteral("call oxa_role_admin.enable_roles_for_meta_table(%1)").arg(table->TABELL_ID()));
 }
 
 void ApplyRequiredFlags(db::DataSet* dataSet, TOxaMetaData_Table* table) {

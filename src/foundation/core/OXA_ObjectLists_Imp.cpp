@@ -26,10 +26,8 @@ std::shared_ptr<TOxaSimpleTableObjectIterator> TOxaSimpleTableObjectIterator::Cr
 
 int TOxaSimpleTableObjectIterator::Add(TOxaMetaData_Table* table, const QString& objectID) {
   OXA_ASSERT(table);
-  if (m_entries.isEmpty())
-    m_commonTable = table;
-  else if (table != m_commonTable)
-    m_commonTable = nullptr;
+  if (m_entries.isEmpty()) m_commonTable = table;
+  else if (table != m_commonTable) m_commonTable = nullptr;
   m_entries.append(qMakePair(objectID, table));
   return int(m_entries.size()) - 1;
 }

@@ -23,8 +23,7 @@ TOXAObjectSelector::TOXAObjectSelector(std::shared_ptr<IOxaDBServices> services)
 }
 
 bool TOXAObjectSelector::Execute() {
-  if (!selectionDialog())
-    throw Exception(QStringLiteral("Utvalg av objekter er ikke tilgjengelig i dette programmet"));
+  if (!selectionDialog()) throw Exception(QStringLiteral("Utvalg av objekter er ikke tilgjengelig i dette programmet"));
   return selectionDialog()(*this);
 }
 

@@ -80,15 +80,12 @@ bool TOxaRowDuplicator::InternalWriteRow(int row, db::DataSet& target, bool edit
   bool started = false;
   switch (target.state()) {
     case db::DataSetState::Browse:
-      if (editFlag && !target.isEmpty())
-        target.edit();
-      else
-        target.insert();
+      if (editFlag && !target.isEmpty()) target.edit();
+      else target.insert();
       started = true;
       break;
     case db::DataSetState::Edit:
-    case db::DataSetState::Insert:
-      break;
+    case db::DataSetState::Insert: break;
     default:
       RaiseInternalError(QStringLiteral("Datasettets tilstand tillater ikke å skrive til raden"),
                          kClassName + QStringLiteral(".InternalWriteRow"));

@@ -72,7 +72,9 @@ TOxaSessionSettings ReadSessionSettings(Session* session) {
 }
 
 // ---------------------------------------------------------------------------------------------
-int ReadyWindowSessionsSetting() { return std::max(0, intSetting(QStringLiteral("ReadyWindowSessions"), kReadyWindowSessions)); }
+int ReadyWindowSessionsSetting() {
+  return std::max(0, intSetting(QStringLiteral("ReadyWindowSessions"), kReadyWindowSessions));
+}
 
 int ReaderIdleSecondsSetting() { return intSetting(QStringLiteral("ReaderIdleSeconds"), kReaderIdleSeconds); }
 
@@ -184,7 +186,8 @@ std::unique_ptr<Session> TOxaSessionPool::Take() {
     if (m_working == 0 || !m_known) break;
     // One the worker has in hand is nearer than a logon of our own.
     const quint64 generation = m_generation;
-    if (!m_changed.wait_for(lock, kHandOverWait, [&] { return !m_ready.empty() || m_working == 0 || m_generation != generation; }))
+    if (!m_changed.wait_for(lock, kHandOverWait,
+                            [&] { return !m_ready.empty() || m_working == 0 || m_generation != generation; }))
       break;
   }
   lock.unlock();
@@ -352,12 +355,11 @@ bool TOxaSessionPool::prepare(Session& session, const TOxaSessionSettings& setti
 bool TOxaSessionPool::makeClean(Session& session, const TOxaSessionSettings& settings) {
   if (!session.isConnected() || session.transactionBlockOpen() || session.resultsOpen()) return false;
   db::Query q(&session);
-  q.setSql(QStringLiteral(
-      "select oxa_role_admin.get_enabled_roles() as enabled_roles, "
-      "sys_context('userenv', 'current_schema') as current_schema, "
-      "(exists(select 1 from pg_locks where pid = pg_backend_pid() and locktype = 'advisory') "
-      "or exists(select 1 from pg_listening_channels()) "
-      "or exists(select 1 from pg_class where relnamespace = pg_my_temp_schema()))::int as held"));
+  q.setSql(QStringLiteral("select oxa_role_admin.get_enabled_roles() as enabled_roles, "
+                          "sys_context('userenv', 'current_schema') as current_schema, "
+                          "(exists(select 1 from pg_locks where pid = pg_backend_pid() and locktype = 'advisory') "
+                          "or exists(select 1 from pg_listening_channels()) "
+                          "or exists(select 1 from pg_class where relnamespace = pg_my_temp_schema()))::int as held"));
   q.declareVariable(QStringLiteral("enabled_roles"), db::DataType::Text, db::Direction::Out);
   q.declareVariable(QStringLiteral("current_schema"), db::DataType::Text, db::Direction::Out);
   q.declareVariable(QStringLiteral("held"), db::DataType::Integer, db::Direction::Out);

@@ -64,8 +64,8 @@ class TOxaSessionPool : public QObject {
   std::deque<Entry> m_ready;  // the most recently given back first
   std::deque<Entry> m_returned;
   std::vector<std::unique_ptr<oxa::db::Session>> m_discarded;  // logged off, deleted on our thread
-  int m_working = 0;          // sessions the worker has in hand
-  bool m_paused = false;      // a logon failed: no more until a window asks again
+  int m_working = 0;                                           // sessions the worker has in hand
+  bool m_paused = false;                                       // a logon failed: no more until a window asks again
   bool m_stopping = false;
   std::chrono::steady_clock::time_point m_lastTake;
   std::thread m_worker;

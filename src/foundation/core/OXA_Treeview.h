@@ -97,7 +97,8 @@ class IOxaTreeViewSystem {
   virtual std::shared_ptr<IOxaTreeNodeType> FindNodeTypeByID(int id, bool mustExist) = 0;
   virtual std::shared_ptr<IOxaTreeNodeType> FindNodeTypeByName(const QString& name, bool mustExist) = 0;
   virtual void LoadFromDatabase(std::shared_ptr<IOxaDBServices> services) = 0;
-  virtual void RegisterNodeTypeHandler(const QString& nodeTypeName, std::shared_ptr<IOxaTreeNodeTypeHandler> handler) = 0;
+  virtual void RegisterNodeTypeHandler(const QString& nodeTypeName,
+                                       std::shared_ptr<IOxaTreeNodeTypeHandler> handler) = 0;
   virtual std::shared_ptr<IOxaTreeNodeType> AddNodeType(const QString& name) = 0;
 };
 

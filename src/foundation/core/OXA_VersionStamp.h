@@ -14,10 +14,10 @@
 // FileDescription, InternalName, OriginalFileName), "Key=Value" each, one a line. FileVersion
 // defaults to the four numbers.
 
-#define OXA_VERSION_STAMP_TEXT_(major, minor, release, build, strings)                                   \
-  "\n@OXA-VERSION-STAMP@\n"                                                                             \
+#define OXA_VERSION_STAMP_TEXT_(major, minor, release, build, strings)                                        \
+  "\n@OXA-VERSION-STAMP@\n"                                                                                   \
   "FixedFileVersion=" #major "." #minor "." #release "." #build "\n" strings "FileVersion=" #major "." #minor \
-  "." #release "." #build "\n"                                                                          \
+  "." #release "." #build "\n"                                                                                \
   "@OXA-VERSION-STAMP-END@\n"
 
 #define OXA_VERSION_STAMP(major, minor, release, build, strings) \

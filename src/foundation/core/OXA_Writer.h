@@ -64,8 +64,8 @@ class IOxaManualXMLWriter : public virtual IoxaWriterWithIndentHandling {
   virtual void WriteProcessingInstruction(const QString& target, const QString& data) = 0;
   virtual void WriteComment(const QString& text) = 0;
   // The list holds name, value, name, value...; pairs with an empty value are left out.
-  virtual void WriteStartTagWithAttributes(const QString& name, const QStringList& attributeNamesAndValues,
-                                           bool before, bool after) = 0;
+  virtual void WriteStartTagWithAttributes(const QString& name, const QStringList& attributeNamesAndValues, bool before,
+                                           bool after) = 0;
   virtual void WriteStartTag(const QString& name, bool before, bool after) = 0;
   // "<name"; attributes and CloseStartTag follow.
   virtual void WriteStartTagOpen(const QString& name, bool before, bool after) = 0;

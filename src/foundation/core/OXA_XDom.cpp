@@ -14,10 +14,8 @@ QString GetElementText(const QDomElement& element) {
   OXA_ASSERT(!element.isNull());
   QString text;
   for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-    if (child.isElement())
-      text += GetElementText(child.toElement());
-    else
-      text += child.nodeValue();
+    if (child.isElement()) text += GetElementText(child.toElement());
+    else text += child.nodeValue();
   }
   return text;
 }
@@ -39,7 +37,8 @@ QDomDocument ParseDocument(const QString& text) {
   int line = 0;
   int column = 0;
   if (!doc.setContent(text, &message, &line, &column))
-    throw Exception(QStringLiteral("Feil i XML-dokumentet, linje %1, kolonne %2: %3").arg(line).arg(column).arg(message));
+    throw Exception(
+        QStringLiteral("Feil i XML-dokumentet, linje %1, kolonne %2: %3").arg(line).arg(column).arg(message));
   return doc;
 }
 

@@ -40,13 +40,18 @@ QString escape(const QString& text, bool attribute) {
       case u'>': out += QStringLiteral("&gt;"); continue;
       case u'\r': out += QStringLiteral("&#13;"); continue;
       case u'\t':
-        if (attribute) { out += QStringLiteral("&#9;"); continue; }
+        if (attribute) {
+          out += QStringLiteral("&#9;");
+          continue;
+        }
         break;
       case u'\n':
-        if (attribute) { out += QStringLiteral("&#10;"); continue; }
+        if (attribute) {
+          out += QStringLiteral("&#10;");
+          continue;
+        }
         break;
-      default:
-        break;
+      default: break;
     }
     if (isForbidden(c)) {
       out += kReplacement;
@@ -84,10 +89,8 @@ void TOxaManualXMLWriter::Reset() {
 
 void TOxaManualXMLWriter::LineBreak(bool before, bool after) {
   if (before || m_breakPending) {
-    if (m_outputStarted)
-      WriteString(QString(kCrLf + CurrentIndent()));
-    else
-      m_outputStarted = true;
+    if (m_outputStarted) WriteString(QString(kCrLf + CurrentIndent()));
+    else m_outputStarted = true;
   }
   m_breakPending = after;
 }
@@ -95,10 +98,8 @@ void TOxaManualXMLWriter::LineBreak(bool before, bool after) {
 // The header, the DOCTYPE and CDATA break only for a pending break, and leave the flag as it is.
 void TOxaManualXMLWriter::PendingBreakOnly() {
   if (!m_breakPending) return;
-  if (m_outputStarted)
-    WriteString(QString(kCrLf + CurrentIndent()));
-  else
-    m_outputStarted = true;
+  if (m_outputStarted) WriteString(QString(kCrLf + CurrentIndent()));
+  else m_outputStarted = true;
 }
 
 void TOxaManualXMLWriter::CheckAttributeList(const QStringList& list) {
@@ -211,10 +212,8 @@ void TOxaManualXMLWriter::WritePCData(const QString& text) {
     return;
   }
   if (m_breakPending) {
-    if (m_outputStarted)
-      WriteString(kCrLf);
-    else
-      m_outputStarted = true;
+    if (m_outputStarted) WriteString(kCrLf);
+    else m_outputStarted = true;
     m_breakPending = false;
   }
   WriteString(EscapeText(text));

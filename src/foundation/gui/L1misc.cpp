@@ -53,10 +53,8 @@ void ClearEdits(const QList<QWidget*>& controls) {
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
       p->clear();
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-      if (c->isEditable())
-        c->clearEditText();
-      else
-        c->setCurrentIndex(-1);
+      if (c->isEditable()) c->clearEditText();
+      else c->setCurrentIndex(-1);
     } else {
       const int index = w->metaObject()->indexOfProperty("text");
       if (index >= 0 && w->metaObject()->property(index).isWritable()) w->setProperty("text", QString());
@@ -108,9 +106,7 @@ void TL1ProgressBarStatusReporter::Finish() {
 }
 
 namespace {
-QLabel* firstPanel(QStatusBar* bar) {
-  return bar->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-}
+QLabel* firstPanel(QStatusBar* bar) { return bar->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly); }
 }  // namespace
 
 QString TL1ProgressBarStatusReporter::GetStatusBarText() {
@@ -121,12 +117,9 @@ QString TL1ProgressBarStatusReporter::GetStatusBarText() {
 
 void TL1ProgressBarStatusReporter::SetStatusBarText(const QString& text) {
   if (!m_statusBar) return;
-  if (QLabel* panel = firstPanel(m_statusBar))
-    panel->setText(text);
-  else if (text.isEmpty())
-    m_statusBar->clearMessage();
-  else
-    m_statusBar->showMessage(text);
+  if (QLabel* panel = firstPanel(m_statusBar)) panel->setText(text);
+  else if (text.isEmpty()) m_statusBar->clearMessage();
+  else m_statusBar->showMessage(text);
   QCoreApplication::processEvents();
 }
 

@@ -58,9 +58,7 @@ QString withoutMnemonic(QString caption) {
 // it does nothing, so that every answer is one of the buttons.
 class ButtonDialog : public QDialog {
  public:
-  ButtonDialog() : QDialog(mainWindow()) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  }
+  ButtonDialog() : QDialog(mainWindow()) { setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint); }
 
   QPushButton* cancelButton = nullptr;
 
@@ -124,14 +122,10 @@ QLabel* messageLabel(QDialog& dialog, const QString& text) {
 
 QStyle::StandardPixmap iconOf(TMsgDlgType type) {
   switch (type) {
-    case mtWarning:
-      return QStyle::SP_MessageBoxWarning;
-    case mtError:
-      return QStyle::SP_MessageBoxCritical;
-    case mtInformation:
-      return QStyle::SP_MessageBoxInformation;
-    default:
-      return QStyle::SP_MessageBoxQuestion;
+    case mtWarning: return QStyle::SP_MessageBoxWarning;
+    case mtError: return QStyle::SP_MessageBoxCritical;
+    case mtInformation: return QStyle::SP_MessageBoxInformation;
+    default: return QStyle::SP_MessageBoxQuestion;
   }
 }
 
@@ -201,7 +195,8 @@ int ShowDialogWithMemory(const QString& caption, TMsgDlgType dlgType, const QStr
   if (withMemory) {
     checkBox = new QCheckBox(QStringLiteral("&Ikke vis denne meldingen igjen"), &dialog);
     checkBox->setObjectName(QStringLiteral("CheckBox"));
-    const int boxWidth = std::max(fm.horizontalAdvance(withoutMnemonic(checkBox->text())) + 20, checkBox->sizeHint().width());
+    const int boxWidth = std::max(fm.horizontalAdvance(withoutMnemonic(checkBox->text())) + 20,
+                                  checkBox->sizeHint().width());
     checkBox->setGeometry(10, below + 15, boxWidth, checkBox->sizeHint().height());
     below = checkBox->geometry().bottom() + 1;
   }
@@ -217,8 +212,7 @@ int ShowDialogWithMemory(const QString& caption, TMsgDlgType dlgType, const QStr
   return result;
 }
 
-int ShowButtonDialog(const QString& caption, const QString& text, const QStringList& buttonCaptions,
-                     int cancelIndex) {
+int ShowButtonDialog(const QString& caption, const QString& text, const QStringList& buttonCaptions, int cancelIndex) {
   ButtonDialog dialog;
   dialog.setWindowTitle(caption);
   const QFontMetrics fm = dialog.fontMetrics();
@@ -242,8 +236,8 @@ int ShowButtonDialog(const QString& caption, const QString& text, const QStringL
   labelHeight = std::max(labelHeight, fm.boundingRect(QRect(0, 0, labelWidth, 0), Qt::TextWordWrap, text).height());
   label->setGeometry(10, 10, labelWidth, labelHeight);
 
-  const int buttonsBottom =
-      placeButtons(dialog, buttonCaptions, buttonWidth, label->geometry().bottom() + 1 + 10, -1, cancelIndex);
+  const int buttonsBottom = placeButtons(dialog, buttonCaptions, buttonWidth, label->geometry().bottom() + 1 + 10, -1,
+                                         cancelIndex);
   dialog.setFixedSize(width, buttonsBottom + 10);
   dialog.centre();
   return ExecModalDialog(dialog) - 1;
@@ -289,14 +283,9 @@ void presentInBox(TL1MessageKind kind, const QString& caption, const QString& te
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QWidget* parent = QApplication::activeWindow();
   switch (kind) {
-    case TL1MessageKind::Plain:
-      break;
-    case TL1MessageKind::Information:
-      icon = QMessageBox::Information;
-      break;
-    case TL1MessageKind::Warning:
-      icon = QMessageBox::Warning;
-      break;
+    case TL1MessageKind::Plain: break;
+    case TL1MessageKind::Information: icon = QMessageBox::Information; break;
+    case TL1MessageKind::Warning: icon = QMessageBox::Warning; break;
     case TL1MessageKind::Error:
       icon = QMessageBox::Critical;
       parent = ButtonDialog::mainWindow();

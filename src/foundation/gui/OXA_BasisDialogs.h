@@ -35,8 +35,7 @@ int ShowDialogWithMemory(const QString& caption, TMsgDlgType dlgType, const QStr
                          const QString& registryKey);
 
 // The simpler sibling: no icon, no default button, no memory.
-int ShowButtonDialog(const QString& caption, const QString& text, const QStringList& buttonCaptions,
-                     int cancelIndex);
+int ShowButtonDialog(const QString& caption, const QString& text, const QStringList& buttonCaptions, int cancelIndex);
 
 // Forgets every remembered answer under the key. A value that is not "Msg" followed by a number
 // raises "Ukjent registernøkkel [<name>]" and nothing is forgotten.

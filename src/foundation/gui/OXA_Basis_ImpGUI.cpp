@@ -79,8 +79,7 @@ void TOxaObjectViewerAction::ExecuteTarget(QObject* target) {
   }
 }
 
-TOxaObjectViewerActionNextObject::TOxaObjectViewerActionNextObject(QObject* parent)
-    : TOxaObjectViewerAction(parent) {
+TOxaObjectViewerActionNextObject::TOxaObjectViewerActionNextObject(QObject* parent) : TOxaObjectViewerAction(parent) {
   setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
 }
 

@@ -48,7 +48,7 @@ TOxaDOADBBackgroundThreadArgument::TOxaDOADBBackgroundThreadArgument(IOxaDBServi
 
 // ---------------------------------------------------------------------------------------------
 TOxaDOADBBackgroundThreadWindow::TOxaDOADBBackgroundThreadWindow(std::shared_ptr<IOxaDBBackgroundThread> job,
-                                                                   IOxaDBServices& services)
+                                                                 IOxaDBServices& services)
     : m_job(std::move(job)), m_caption(QString::fromUtf8(m_job->GetCaption())) {
   setAttribute(Qt::WA_DeleteOnClose);
   resize(420, 150);
@@ -116,7 +116,8 @@ TOxaDOADBBackgroundThreadWindow::TOxaDOADBBackgroundThreadWindow(std::shared_ptr
   OXA_ASSERT(doa != nullptr);
   QPointer<TOxaDOADBBackgroundThreadWindow> self(this);
   m_pipeListener = std::make_unique<db::NotificationListener>(
-      *doa->GetSession(), db::NotificationListener::Kind::Pipe, QStringList{QString::fromUtf8(m_argument->GetPipeName())},
+      *doa->GetSession(), db::NotificationListener::Kind::Pipe,
+      QStringList{QString::fromUtf8(m_argument->GetPipeName())},
       [self](const QString&, const QVariantList& items) {
         if (self) self->HandlePipeMessage(items);
       },
@@ -171,8 +172,9 @@ void TOxaDOADBBackgroundThreadWindow::workerEnded(bool failed, const QString& fa
                                           : QStringLiteral("Ferdig");
   setWindowTitle(state + kSeparator + m_caption);
   m_cancelButton->setEnabled(false);
-  if (failed) m_statusLabel->setText(m_cancelRequested ? QStringLiteral("Avbrutt; endringene er tilbakestilt")
-                                                       : QStringLiteral("Feilet; endringene er tilbakestilt"));
+  if (failed)
+    m_statusLabel->setText(m_cancelRequested ? QStringLiteral("Avbrutt; endringene er tilbakestilt")
+                                             : QStringLiteral("Feilet; endringene er tilbakestilt"));
   if (!failure.isEmpty()) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), failure, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
@@ -234,20 +236,15 @@ void TOxaDOADBBackgroundThreadWindow::HandlePipeMessage(const QVariantList& item
     const QVariant kind = items.value(2 * i);
     const QVariant value = items.value(2 * i + 1);
     switch (kind.toInt()) {
-      case 0:
-        m_statusLabel->setText(value.toString());
-        break;
+      case 0: m_statusLabel->setText(value.toString()); break;
       case 1: {
         const double percent = value.toDouble();
         m_progressBar->setValue(int(percent));
         if (m_running) setWindowTitle(QLocale::system().toString(percent) + QStringLiteral("% - ") + m_caption);
         break;
       }
-      case 2:
-        appendLog(value.toString());
-        break;
-      default:
-        break;
+      case 2: appendLog(value.toString()); break;
+      default: break;
     }
   }
 }

@@ -45,14 +45,10 @@ TOxaOperation::TOxaOperation() : m_internalID(++g_internalIDCounter) {}
 
 bool TOxaOperation::Supports(quint8 kind) {
   switch (kind) {
-    case okRowToRow:
-      return m_rowToRow;
-    case okRowToTable:
-      return m_rowToTable;
-    case okOperationOnRows:
-      return m_onRows;
-    default:
-      RaiseAssertion(QStringLiteral("Ukjent operasjonstype (Supports)"), __FILE__, __LINE__);
+    case okRowToRow: return m_rowToRow;
+    case okRowToTable: return m_rowToTable;
+    case okOperationOnRows: return m_onRows;
+    default: RaiseAssertion(QStringLiteral("Ukjent operasjonstype (Supports)"), __FILE__, __LINE__);
   }
 }
 
@@ -209,10 +205,8 @@ void TOxaOperationHandler_OracleSingleObject::Execute(std::shared_ptr<IOxaOperat
       box.setTextFormat(Qt::PlainText);
       store = ExecModalDialog(box) == QMessageBox::Ok;
       auto wait = TOxaWaitManager::CreateWait();
-      if (store)
-        m_clone->Commit();
-      else
-        m_clone->Rollback();
+      if (store) m_clone->Commit();
+      else m_clone->Rollback();
     }
   } catch (const EAbort&) {
     m_clone->Rollback();
@@ -225,8 +219,7 @@ void TOxaOperationHandler_OracleSingleObject::Execute(std::shared_ptr<IOxaOperat
     }
     const auto* ours = dynamic_cast<const Exception*>(&error);
     throw Exception(QStringLiteral("Klarte ikke utføre operasjonen som kaller Oarcle prosedyren: ") + m_procedureName +
-                    QStringLiteral(" fordi: \r\n\r\n") +
-                    (ours ? ours->message() : QString::fromUtf8(error.what())));
+                    QStringLiteral(" fordi: \r\n\r\n") + (ours ? ours->message() : QString::fromUtf8(error.what())));
   }
 }
 

@@ -129,12 +129,10 @@ class TOxaOperations final : public IOxaOperations {
   std::shared_ptr<IOxaOperations> GetApplicableOperations(std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
                                                           std::shared_ptr<IOxaTableObjectIterator> targetObjects,
                                                           TOxaMetaData_Table* table, quint8 kind) override;
-  void BuildMenu(QMenu* menu, bool clearFirst, const TOxaOperationMenuClick& onClick,
-                 bool addAllRowsEntries) override;
+  void BuildMenu(QMenu* menu, bool clearFirst, const TOxaOperationMenuClick& onClick, bool addAllRowsEntries) override;
 
  private:
-  bool Applies(IOxaOperation& operation, TOxaOperationArguments* arguments, TOxaMetaData_Table* table,
-               quint8 kind);
+  bool Applies(IOxaOperation& operation, TOxaOperationArguments* arguments, TOxaMetaData_Table* table, quint8 kind);
   QList<std::shared_ptr<IOxaOperation>> m_items;
 };
 

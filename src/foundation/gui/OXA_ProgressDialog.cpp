@@ -41,10 +41,8 @@ bool isUserInput(QEvent::Type type) {
     case QEvent::DragMove:
     case QEvent::Drop:
     case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-      return true;
-    default:
-      return false;
+    case QEvent::TabletRelease: return true;
+    default: return false;
   }
 }
 
@@ -100,10 +98,8 @@ void TOxaProgressDialog::CloseDeferred() {
   for (const QPointer<QObject>& target : std::exchange(m_deferredCloses, {})) {
     if (!target) continue;
     QTimer::singleShot(0, target.data(), [target] {
-      if (auto* widget = qobject_cast<QWidget*>(target.data()))
-        widget->close();
-      else if (auto* window = qobject_cast<QWindow*>(target.data()))
-        window->close();
+      if (auto* widget = qobject_cast<QWidget*>(target.data())) widget->close();
+      else if (auto* window = qobject_cast<QWindow*>(target.data())) window->close();
     });
   }
 }
@@ -267,7 +263,9 @@ void TOxaProgressDialog::SetVisible(bool value) {
   if (!value)
     if (QWidget* grabber = QWidget::mouseGrabber(); grabber && InWindow(grabber)) grabber->releaseMouse();
 }
-bool TOxaProgressDialog::CancelEnabled() const { return m_cancel->isVisibleTo(m_window.get()) && m_cancel->isEnabled(); }
+bool TOxaProgressDialog::CancelEnabled() const {
+  return m_cancel->isVisibleTo(m_window.get()) && m_cancel->isEnabled();
+}
 void TOxaProgressDialog::SetCancelEnabled(bool value) {
   m_cancel->setVisible(value);
   m_cancel->setEnabled(value);

@@ -41,11 +41,8 @@ class DragWatcher : public QObject {
         // The counterpart of a cancelled mouse mode: something else took the mouse or the window.
         if (watched == m_window || watched == m_window->window()) finish(false);
         return false;
-      case QEvent::Quit:
-        finish(false);
-        return false;
-      default:
-        return false;
+      case QEvent::Quit: finish(false); return false;
+      default: return false;
     }
   }
 

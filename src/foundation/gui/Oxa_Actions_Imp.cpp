@@ -61,8 +61,7 @@ void InitOxa_Actions() {
   g_module->idle.setInterval(250);
   QObject::connect(&g_module->idle, &QTimer::timeout, [] { updateAll(); });
   g_module->idle.start();
-  if (qApp)
-    g_module->focusConnection = QObject::connect(qApp, &QApplication::focusChanged, [] { updateAll(); });
+  if (qApp) g_module->focusConnection = QObject::connect(qApp, &QApplication::focusChanged, [] { updateAll(); });
 }
 
 void FinalizeOxa_Actions() {
@@ -307,7 +306,8 @@ QWidget* TOxaAction::GetTargetControl(QObject* target) {
 
 QList<QObject*> TOxaAction::Candidates() {
   QList<QObject*> candidates;
-  for (QWidget* w = QApplication::focusWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) candidates.append(w);
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+    candidates.append(w);
   return candidates;
 }
 
@@ -347,17 +347,20 @@ Stock* stock(TOxaEditCommand command, QObject* owner) {
 TOxaActionCopy::TOxaActionCopy(QObject* parent) : TOxaAction(parent) {
   setText(QStringLiteral("Kopier"));
   setShortcut(QKeySequence::Copy);
-  SetStockActions(stock<TOxaDxEditAction>(TOxaEditCommand::Copy, this), stock<TOxaStandardEditAction>(TOxaEditCommand::Copy, this));
+  SetStockActions(stock<TOxaDxEditAction>(TOxaEditCommand::Copy, this),
+                  stock<TOxaStandardEditAction>(TOxaEditCommand::Copy, this));
 }
 TOxaActionCut::TOxaActionCut(QObject* parent) : TOxaAction(parent) {
   setText(QStringLiteral("Klipp ut"));
   setShortcut(QKeySequence::Cut);
-  SetStockActions(stock<TOxaDxEditAction>(TOxaEditCommand::Cut, this), stock<TOxaStandardEditAction>(TOxaEditCommand::Cut, this));
+  SetStockActions(stock<TOxaDxEditAction>(TOxaEditCommand::Cut, this),
+                  stock<TOxaStandardEditAction>(TOxaEditCommand::Cut, this));
 }
 TOxaActionPaste::TOxaActionPaste(QObject* parent) : TOxaAction(parent) {
   setText(QStringLiteral("Lim inn"));
   setShortcut(QKeySequence::Paste);
-  SetStockActions(stock<TOxaDxEditAction>(TOxaEditCommand::Paste, this), stock<TOxaStandardEditAction>(TOxaEditCommand::Paste, this));
+  SetStockActions(stock<TOxaDxEditAction>(TOxaEditCommand::Paste, this),
+                  stock<TOxaStandardEditAction>(TOxaEditCommand::Paste, this));
 }
 TOxaActionSelectAll::TOxaActionSelectAll(QObject* parent) : TOxaAction(parent) {
   setText(QStringLiteral("Merk alt"));
@@ -368,7 +371,8 @@ TOxaActionSelectAll::TOxaActionSelectAll(QObject* parent) : TOxaAction(parent) {
 TOxaActionUndo::TOxaActionUndo(QObject* parent) : TOxaAction(parent) {
   setText(QStringLiteral("Angre"));
   setShortcut(QKeySequence::Undo);
-  SetStockActions(stock<TOxaDxEditAction>(TOxaEditCommand::Undo, this), stock<TOxaStandardEditAction>(TOxaEditCommand::Undo, this));
+  SetStockActions(stock<TOxaDxEditAction>(TOxaEditCommand::Undo, this),
+                  stock<TOxaStandardEditAction>(TOxaEditCommand::Undo, this));
 }
 TOxaActionRedo::TOxaActionRedo(QObject* parent) : TOxaAction(parent) {
   setText(QStringLiteral("Gjer om"));

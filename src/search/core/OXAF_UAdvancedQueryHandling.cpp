@@ -52,7 +52,7 @@ int TAdvancedStringConstraintHandler::GetScore(IOxaNodeField& nodeField, const Q
 }
 
 std::shared_ptr<IOxaQueryConstraint> TAdvancedStringConstraintHandler::CreateConstraint(IOxaNodeField& nodeField,
-                                                                                      const QString& text) {
+                                                                                        const QString& text) {
   return std::make_shared<TAdvancedStringConstraint>(nodeField.GetTableNode(), text, nodeField.GetField());
 }
 

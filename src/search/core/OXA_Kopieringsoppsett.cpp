@@ -46,7 +46,8 @@ int Oxa_FinnKopieringsoppsettType(IOxaDBServices& services, const QString& typeN
   OXA_ASSERT_MSG(oracle && oracle->GetSession(), QStringLiteral("Databasetjenestene mangler sesjon"));
   // The name is bound, never pasted into the statement; % and _ in it still match as patterns.
   db::Query query(oracle->GetSession());
-  query.setSql(QStringLiteral("SELECT type_id from oxa_metadata.kopi_oppsett__type where upper(navn) like upper(:navn)"));
+  query.setSql(
+      QStringLiteral("SELECT type_id from oxa_metadata.kopi_oppsett__type where upper(navn) like upper(:navn)"));
   query.declareVariable(QStringLiteral("navn"), db::DataType::Text);
   query.setVariable(QStringLiteral("navn"), typeName);
   query.execute();
@@ -62,8 +63,9 @@ void Oxa_FyllKopieringsoppsettListe(IOxaDBServices& services, int typeID, QList<
   list.append({QStringLiteral("..blank.."), 0});
   QStringList names;
   QList<int> ids;
-  services.FillStrings(QStringLiteral("select navn, kopi_oppsett_id from kopi_oppsett__oppsett where type_id=%1").arg(typeID),
-                       names, true, -1, &ids);
+  services.FillStrings(
+      QStringLiteral("select navn, kopi_oppsett_id from kopi_oppsett__oppsett where type_id=%1").arg(typeID), names,
+      true, -1, &ids);
   for (int i = 0; i < names.size(); ++i) list.append({names.at(i), ids.value(i, -1)});
   strings = list;
 }
@@ -116,8 +118,7 @@ void TOxaKopieringsoppsett_Tabell::LesFelterFraTabellElement(const QDomElement& 
     if (name.isEmpty())
       RaiseInternalError(QStringLiteral("Manglende Feltnavn for <Felt> element"),
                          QStringLiteral("TOxaKopieringsoppsett_Tabell.LesFelterFraTabellElement"));
-    if (TOxaMetaData_Field* field = m_table->FindFieldByName(name))
-      m_fields.LeggTil(this, field);
+    if (TOxaMetaData_Field* field = m_table->FindFieldByName(name)) m_fields.LeggTil(this, field);
     else
       ShowMetaDataNotice(QStringLiteral("Fant ikke meta-felt: ") + name +
                          QStringLiteral(" i metabasen. Dette for tabellen: ") + m_table->NAVN());
@@ -208,7 +209,8 @@ void TOxaKopieringsoppsettType::LesFraID(int typeID) {
     m_tables->LeggTilTabellID(int(tables->AsInteger(QStringLiteral("TABELL_ID"))))->LeggTilKopierbareFelt();
   auto type = connection.OpenRows(QStringLiteral("SELECT * FROM KOPI_OPPSETT__TYPE WHERE TYPE_ID=%1").arg(typeID));
   if (type->Eof())
-    RaiseInternalError(QStringLiteral("Fant ikke oppsettType med type_id= %1 KOPI_OPPSETT__TYPE meta-tabellen.").arg(typeID));
+    RaiseInternalError(
+        QStringLiteral("Fant ikke oppsettType med type_id= %1 KOPI_OPPSETT__TYPE meta-tabellen.").arg(typeID));
   m_defaultSetupID = int(type->AsInteger(QStringLiteral("DEFAULT_OPPSETT_ID")));
   m_name = type->AsString(QStringLiteral("NAVN"));
   m_description = type->AsString(QStringLiteral("BESKRIVELSE"));
@@ -254,7 +256,8 @@ void TOxaKopieringsoppsett::LesFraXML(const QString& text) {
   const QDomDocument document = OXA_XDom::ParseDocument(text);
   const QDomElement root = document.documentElement();
   if (root.isNull())
-    RaiseInternalError(QStringLiteral("XML kopi-oppsett hovedelement."), QStringLiteral("TOxaKopieringsoppsett.LesFraXML"));
+    RaiseInternalError(QStringLiteral("XML kopi-oppsett hovedelement."),
+                       QStringLiteral("TOxaKopieringsoppsett.LesFraXML"));
   m_tables->LesOppsettFraOppsettElement(root);
 }
 
@@ -294,10 +297,8 @@ void TOxaKopieringsoppsett_RowDuplicators_Item::SetTable(TOxaKopieringsoppsett_T
 void TOxaKopieringsoppsett_RowDuplicators_Item::ReadRows() {
   if (!Active) return;
   OXA_ASSERT(m_duplicator && m_dataSet);
-  if (m_readAllRows)
-    m_duplicator->ReadAllRows(*m_dataSet);
-  else
-    m_duplicator->ReadCurrentRow(*m_dataSet);
+  if (m_readAllRows) m_duplicator->ReadAllRows(*m_dataSet);
+  else m_duplicator->ReadCurrentRow(*m_dataSet);
 }
 
 void TOxaKopieringsoppsett_RowDuplicators_Item::WriteToDataset() {
@@ -308,8 +309,9 @@ void TOxaKopieringsoppsett_RowDuplicators_Item::WriteToDataset() {
   OXA_ASSERT(m_duplicator);
   OXA_ASSERT(m_dataSet);
   if (!m_editCurrentRow && m_dataSet->state() != db::DataSetState::Browse)
-    DebugWindow().Warning(QStringLiteral("Datasettet: ") + m_dataSet->objectName() +
-                          QStringLiteral(" er ikke i browse mode under TOxaKopieringsoppsett_RowDuplicators_Item.WriteToDataset"));
+    DebugWindow().Warning(
+        QStringLiteral("Datasettet: ") + m_dataSet->objectName() +
+        QStringLiteral(" er ikke i browse mode under TOxaKopieringsoppsett_RowDuplicators_Item.WriteToDataset"));
   try {
     m_duplicator->WriteTo(*m_dataSet);
   } catch (...) {
@@ -331,8 +333,8 @@ TOxaKopieringsoppsett_RowDuplicators::~TOxaKopieringsoppsett_RowDuplicators() = 
 
 void TOxaKopieringsoppsett_RowDuplicators::AddDataset(const QString& tableNameOrAlias, bool readAllRows,
                                                       bool editCurrentRow, db::DataSet* dataSet) {
-  m_items.push_back(
-      std::make_unique<TOxaKopieringsoppsett_RowDuplicators_Item>(tableNameOrAlias, editCurrentRow, dataSet, readAllRows));
+  m_items.push_back(std::make_unique<TOxaKopieringsoppsett_RowDuplicators_Item>(tableNameOrAlias, editCurrentRow,
+                                                                                dataSet, readAllRows));
 }
 
 void TOxaKopieringsoppsett_RowDuplicators::RefreshRowDuplicators(int setupID) {

@@ -22,7 +22,8 @@ int TOXAPathExpression::AddAtom(std::unique_ptr<TOXAPathExpressionAtom> atom) {
   return Count() - 1;
 }
 
-TOXAPathExpressionCompiler::TOXAPathExpressionCompiler(std::shared_ptr<IOXAMetaData> model) : m_model(std::move(model)) {
+TOXAPathExpressionCompiler::TOXAPathExpressionCompiler(std::shared_ptr<IOXAMetaData> model)
+    : m_model(std::move(model)) {
   OXA_ASSERT(m_model);
 }
 
@@ -75,11 +76,12 @@ std::shared_ptr<IOXAPathExpression> TOXAPathExpressionCompiler::Compile(const QS
   const QString keysText = QStringLiteral("Det må finnes nøyaktig én fremmednøkkel mellom tabellene: ");
   for (const auto& token : m_tokens) {
     if (token == QLatin1String(".") || token == QLatin1String("->")) {
-      if (state == AfterDot || state == AfterArrow) throw Exception(QStringLiteral("Syntax feil i Sti-uttrykk: ") + text);
+      if (state == AfterDot || state == AfterArrow)
+        throw Exception(QStringLiteral("Syntax feil i Sti-uttrykk: ") + text);
       // With no table to start from an arrow leads nowhere; a leading dot is refused at the name.
       if (state == Start && token == QLatin1String("->"))
-        throw Exception(QStringLiteral("Ugyldig sti-uttrykk, \"->\" kan ikke være første tegn i sti-uttrykket. (%1)")
-                            .arg(text));
+        throw Exception(
+            QStringLiteral("Ugyldig sti-uttrykk, \"->\" kan ikke være første tegn i sti-uttrykket. (%1)").arg(text));
       state = token == QLatin1String(".") ? AfterDot : AfterArrow;
       continue;
     }
@@ -94,8 +96,8 @@ std::shared_ptr<IOXAPathExpression> TOXAPathExpressionCompiler::Compile(const QS
         break;
       case AfterDot: {
         if (count < 2)
-          throw Exception(QStringLiteral("Ugyldig sti-uttrykk, \".\" kan ikke være første tegn i sti-uttrykket. (%1)")
-                              .arg(text));
+          throw Exception(
+              QStringLiteral("Ugyldig sti-uttrykk, \".\" kan ikke være første tegn i sti-uttrykket. (%1)").arg(text));
         OXA_ASSERT(previous);
         auto* field = previous->FindFieldByName(token);
         if (!field)

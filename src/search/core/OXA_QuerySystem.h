@@ -57,7 +57,7 @@ class IOxaQueryConstraints {
   virtual void Clear() = 0;
   virtual void WriteXML(IOxaManualXMLWriter& writer) = 0;
   virtual std::shared_ptr<IOxaQueryConstraint> FindEditableConstraint(const IOxaTableNode* node,
-                                                                       TOxaMetaData_Field* field) = 0;
+                                                                      TOxaMetaData_Field* field) = 0;
 };
 
 class IOxaQueryConstraintHandler {

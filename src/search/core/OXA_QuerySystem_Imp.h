@@ -191,7 +191,7 @@ class TOxaQueryConstraints final : public IOxaQueryConstraints {
   void Clear() override { m_items.clear(); }
   void WriteXML(IOxaManualXMLWriter& writer) override;
   std::shared_ptr<IOxaQueryConstraint> FindEditableConstraint(const IOxaTableNode* node,
-                                                               TOxaMetaData_Field* field) override;
+                                                              TOxaMetaData_Field* field) override;
 
  private:
   QList<std::shared_ptr<IOxaQueryConstraint>> m_items;
@@ -203,8 +203,8 @@ class TOxaSimpleQueryConstraintReader : public IOxaQueryConstraintReader {
  public:
   std::shared_ptr<IOxaQueryConstraint> CreateFromDOMConstraint(const QDomElement& element,
                                                                IOxaInternalIDMapping* mapping) override;
-  virtual std::shared_ptr<IOxaQueryConstraint> CreateConstraint(const IOxaTableNodePtr& node,
-                                                                TOxaMetaData_Field* field, const QString& value) = 0;
+  virtual std::shared_ptr<IOxaQueryConstraint> CreateConstraint(const IOxaTableNodePtr& node, TOxaMetaData_Field* field,
+                                                                const QString& value) = 0;
   virtual QString ClassName() = 0;
 };
 

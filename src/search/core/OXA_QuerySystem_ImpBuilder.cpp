@@ -15,7 +15,7 @@ namespace oxa {
 namespace {
 constexpr int kExpandDepth = 5;
 constexpr int kMaxNameLength = 63;  // the longest name the server keeps (the model's names are plain ASCII)
-}
+}  // namespace
 
 TOxaQueryBuilder::TOxaQueryBuilder(const std::shared_ptr<IOXAMetaData>& model, TOxaMetaData_Table* table)
     : m_model(model) {
@@ -69,8 +69,7 @@ void TOxaQueryBuilder::SetPreparationLevel(int level) {
 void TOxaQueryBuilder::EnterLevel(int level) {
   if (level != 0) OXA_ASSERT(m_level == level - 1);
   switch (level) {
-    case 0:
-      break;
+    case 0: break;
     case 1:
       m_constraints->Clear();
       if (!m_layout) {
@@ -92,11 +91,8 @@ void TOxaQueryBuilder::EnterLevel(int level) {
         }
       }
       break;
-    case 2:
-      PrepareForSQL();
-      break;
-    default:
-      OXA_ASSERT(false);
+    case 2: PrepareForSQL(); break;
+    default: OXA_ASSERT(false);
   }
   m_level = level;
 }
@@ -188,8 +184,7 @@ QString TOxaQueryBuilder::Projection() {
       // Picture columns deliver the picture file.
       if (field->GetDataTypeName() == QLatin1String("ORDIMAGE"))
         columns << QStringLiteral("getbfile(") + column + QStringLiteral(") AS ") + field->NAVN();
-      else
-        columns << column;
+      else columns << column;
     }
   } else {
     auto* key = m_root->GetTable()->MustGetSinglePrimaryKeyField(
@@ -200,7 +195,9 @@ QString TOxaQueryBuilder::Projection() {
 }
 
 QString TOxaQueryBuilder::TableList() {
-  auto entry = [](const IOxaTableNodePtr& node) -> QString { return node->GetTable()->GetFullName() + QLatin1Char(' ') + node->GetAlias(); };
+  auto entry = [](const IOxaTableNodePtr& node) -> QString {
+    return node->GetTable()->GetFullName() + QLatin1Char(' ') + node->GetAlias();
+  };
   bool anyOuter = false;
   for (int i = 0; i < m_joins->Count(); ++i) anyOuter = anyOuter || m_joins->GetItem(i)->GetOuterJoin();
   if (!anyOuter) {
@@ -234,21 +231,18 @@ QString TOxaQueryBuilder::Condition() {
 
 QString TOxaQueryBuilder::Ordering() {
   switch (m_orderByMode) {
-    case 0:
-      return {};
+    case 0: return {};
     case 1: {
       auto* table = m_root->GetTable();
       // A view or table without a primary key has no key order: its rows come as the server gives them.
       if (!table->HasPrimaryKey()) return {};
       QStringList parts;
-      for (const auto& name : table->GetPrimaryKey().FieldNames()) parts << m_root->GetAlias() + QLatin1Char('.') + name;
+      for (const auto& name : table->GetPrimaryKey().FieldNames())
+        parts << m_root->GetAlias() + QLatin1Char('.') + name;
       return parts.join(QStringLiteral(", "));
     }
-    case 2:
-      return m_orderByField.isEmpty() ? QString() : m_root->GetAlias() + QLatin1Char('.') + m_orderByField;
-    default:
-      OXA_ASSERT(false);
-      return {};
+    case 2: return m_orderByField.isEmpty() ? QString() : m_root->GetAlias() + QLatin1Char('.') + m_orderByField;
+    default: OXA_ASSERT(false); return {};
   }
 }
 
@@ -309,12 +303,14 @@ void TOxaQueryBuilder::LoadFromXML(const QString& text) {
   const QDomDocument document = OXA_XDom::ParseDocument(text);
   const QDomElement root = document.documentElement();
   if (root.isNull())
-    RaiseInternalError(QStringLiteral("XML spørring mangler hovedelement."), QStringLiteral("TOxaQueryBuilder.LoadFromXML"));
+    RaiseInternalError(QStringLiteral("XML spørring mangler hovedelement."),
+                       QStringLiteral("TOxaQueryBuilder.LoadFromXML"));
   const QDomNodeList nodes = root.elementsByTagName(QStringLiteral("Node"));
   if (nodes.isEmpty()) {
     // Documents written without a root Node (a query without constraints) still load.
     if (root.elementsByTagName(QStringLiteral("Constraint")).isEmpty()) return;
-    RaiseInternalError(QStringLiteral("Manglet Rotnode element"), QStringLiteral("TOxaQueryBuilder.SetupInternalIDMapping"));
+    RaiseInternalError(QStringLiteral("Manglet Rotnode element"),
+                       QStringLiteral("TOxaQueryBuilder.SetupInternalIDMapping"));
   }
   m_mapping->ReadFromNodeElement(nodes.at(0).toElement(), m_root);
   const QDomNodeList constraints = root.elementsByTagName(QStringLiteral("Constraint"));

@@ -53,12 +53,8 @@ QString TOxaSimpleStringConstraint::GetSQLConstraint() {
   QString column = Column();
   QString value;
   switch (m_field->GetCharCase()) {
-    case ecUpperCase:
-      value = m_value.toUpper();
-      break;
-    case ecLowerCase:
-      value = m_value.toLower();
-      break;
+    case ecUpperCase: value = m_value.toUpper(); break;
+    case ecLowerCase: value = m_value.toLower(); break;
     default:
       if (m_value != QLatin1String("%")) column = QStringLiteral("upper(") + column + QLatin1Char(')');
       value = m_value.toUpper();
@@ -89,9 +85,7 @@ TOxaSimpleRangeConstraint::TOxaSimpleRangeConstraint(const IOxaTableNodePtr& nod
 
 QString TOxaSimpleRangeConstraint::GetValueText() { return m_value + QStringLiteral("..") + m_upper; }
 
-QString TOxaSimpleRangeConstraint::Bound(const QString& value) const {
-  return OxaSQLValueForField(m_field, value);
-}
+QString TOxaSimpleRangeConstraint::Bound(const QString& value) const { return OxaSQLValueForField(m_field, value); }
 
 QString TOxaSimpleRangeConstraint::GetSQLConstraint() {
   const QString& lower = m_value;
@@ -122,8 +116,9 @@ QString TOxaInSubQueryConstraint::GetSQLConstraint() {
       isList = false;
       break;
     }
-    const QString itemValue = match.hasCaptured(1) ? match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))
-                                                   : match.captured(2).trimmed();
+    const QString itemValue = match.hasCaptured(1)
+                                  ? match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))
+                                  : match.captured(2).trimmed();
     // A bare word that is no number is SQL, not a key.
     QString number;
     if (!match.hasCaptured(1) && !OxaParseSQLNumber(itemValue, number)) {
@@ -133,10 +128,8 @@ QString TOxaInSubQueryConstraint::GetSQLConstraint() {
     sqlItems << OxaSQLValueForField(m_field, itemValue);
   }
   if (isList) value = QLatin1Char('(') + sqlItems.join(QLatin1Char(',')) + QLatin1Char(')');
-  else if (!m_trustedSQL)
-    throw Exception(QStringLiteral("Ugyldig nøkkelliste: %1").arg(m_value));
-  else if (!value.startsWith(QLatin1Char('(')))
-    value = QLatin1Char('(') + value + QLatin1Char(')');
+  else if (!m_trustedSQL) throw Exception(QStringLiteral("Ugyldig nøkkelliste: %1").arg(m_value));
+  else if (!value.startsWith(QLatin1Char('('))) value = QLatin1Char('(') + value + QLatin1Char(')');
   return QLatin1Char('(') + Column() + QStringLiteral(" in ") + value + QLatin1Char(')');
 }
 
@@ -163,7 +156,7 @@ int TOxaQueryConstraints::Add(const std::shared_ptr<IOxaQueryConstraint>& constr
 }
 
 std::shared_ptr<IOxaQueryConstraint> TOxaQueryConstraints::CreateFromText(IOxaNodeField* nodeField,
-                                                                         const QString& text) {
+                                                                          const QString& text) {
   OXA_ASSERT(nodeField && nodeField->GetTableNode() && nodeField->GetField());
   OXA_ASSERT(!text.isEmpty());
   auto handlers = QueryConstraintHandlers();
@@ -180,7 +173,7 @@ void TOxaQueryConstraints::WriteXML(IOxaManualXMLWriter& writer) {
 }
 
 std::shared_ptr<IOxaQueryConstraint> TOxaQueryConstraints::FindEditableConstraint(const IOxaTableNode* node,
-                                                                                 TOxaMetaData_Field* field) {
+                                                                                  TOxaMetaData_Field* field) {
   for (const auto& c : m_items) {
     auto* editable = dynamic_cast<IOxaInspectorEditableQueryConstraint*>(c.get());
     if (editable && editable->GetTableNode().get() == node && editable->GetField() == field) return c;
@@ -335,8 +328,9 @@ void InitOXA_QuerySystem_Imp() {
       QStringLiteral("InSubQuery"), QStringLiteral("TOxaInSubQueryConstraintReader")));
   readers.Register(std::make_shared<TOxaConstraintReader<TOxaSimpleNormalConstraint>>(
       QStringLiteral("Normal"), QStringLiteral("TOxaSimpleNormalConstraintReader")));
-  readers.Register(std::make_shared<TOxaConstraintReader<TOxaNullConstraint>>(
-      QStringLiteral("NULL"), QStringLiteral("TOxaNullConstraintReader")));
+  readers.Register(
+      std::make_shared<TOxaConstraintReader<TOxaNullConstraint>>(QStringLiteral("NULL"),
+                                                                 QStringLiteral("TOxaNullConstraintReader")));
 
   HandlersRef() = std::make_shared<TOXAQueryConstraintHandlers>();
   auto& handlers = *HandlersRef();
@@ -363,7 +357,8 @@ std::shared_ptr<IOxaQueryConstraint> TOxaSimpleQueryConstraintReader::CreateFrom
     RaiseInternalError(
         QStringLiteral("Uoverenstemmelse med typename. Var: %1, skulle ha vært: %2").arg(type, GetTypeName()), where);
   const QDomElement valueElement = OnlyElementBelow(element, QStringLiteral("Value"),
-                                                    QStringLiteral("Ikke entyding <Value> element i <Constraint>"), where);
+                                                    QStringLiteral("Ikke entyding <Value> element i <Constraint>"),
+                                                    where);
   const QString value = OXA_XDom::GetElementText(valueElement);
   const QDomElement ref = OnlyElementBelow(element, QStringLiteral("FieldRef"),
                                            QStringLiteral("Ikke entyding <FieldRef> element i <Constraint>"), where);
@@ -375,8 +370,9 @@ std::shared_ptr<IOxaQueryConstraint> TOxaSimpleQueryConstraintReader::CreateFrom
   if (!node) throw Exception(QStringLiteral("Klarte ikke avbilde nodeID=%1 til gjeldende node").arg(nodeID));
   auto* field = node->GetTable()->FindFieldByID(fieldID);
   if (!field)
-    RaiseInternalError(
-        QStringLiteral("Klarte ikke finne felt med ID=%1 i tabellnoden: %2").arg(fieldID).arg(node->GetTable()->NAVN()));
+    RaiseInternalError(QStringLiteral("Klarte ikke finne felt med ID=%1 i tabellnoden: %2")
+                           .arg(fieldID)
+                           .arg(node->GetTable()->NAVN()));
   auto constraint = CreateConstraint(node, field, value);
   OXA_ASSERT(constraint);
   return constraint;

@@ -23,9 +23,8 @@ std::shared_ptr<TOxaTableNode> TOxaTableNode::CreateChild(const IOxaTableNodePtr
   auto pairs = join->GetFieldPairs();
   OXA_ASSERT(pairs && pairs->Count() > 0);
   auto pair = pairs->GetPair(0);
-  TOxaMetaData_Table* table = pair->GetFromField()->GetTable() == parent->GetTable()
-                                  ? pair->GetToField()->GetTable()
-                                  : pair->GetFromField()->GetTable();
+  TOxaMetaData_Table* table = pair->GetFromField()->GetTable() == parent->GetTable() ? pair->GetToField()->GetTable()
+                                                                                     : pair->GetFromField()->GetTable();
   OXA_ASSERT(table);
   auto node = std::make_shared<TOxaTableNode>();
   node->m_table = table;

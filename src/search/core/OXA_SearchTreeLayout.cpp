@@ -12,7 +12,9 @@ namespace oxa {
 
 // ---- Fields and groups ----------------------------------------------------------------------------
 
-QString TOxaSearchTreeLayout_InspectorNode::GetDisplayTitle() { return m_title.isEmpty() ? GetDefaultTitle() : m_title; }
+QString TOxaSearchTreeLayout_InspectorNode::GetDisplayTitle() {
+  return m_title.isEmpty() ? GetDefaultTitle() : m_title;
+}
 
 QString TOxaSearchTreeLayout_Field::GetDefaultTitle() {
   if (!m_nodeField) return {};
@@ -199,7 +201,8 @@ void TOxaSearchTreeLayout::LoadFromXML(const IOxaTableNodePtr& rootNode, const Q
   OXA_ASSERT(m_rootGroup);
   const QDomNodeList nodes = root.elementsByTagName(QStringLiteral("Node"));
   if (nodes.isEmpty())
-    RaiseInternalError(QStringLiteral("Manglet Rotnode element"), QStringLiteral("TOxaSearchTreeLayout.SetupInternalIDMapping"));
+    RaiseInternalError(QStringLiteral("Manglet Rotnode element"),
+                       QStringLiteral("TOxaSearchTreeLayout.SetupInternalIDMapping"));
   m_mapping->ReadFromNodeElement(nodes.at(0).toElement(), m_rootNode);
   const QDomElement custom = OXA_XDom::FindChildElement(root, QStringLiteral("CustomSearchLayout"));
   if (custom.isNull()) return;
@@ -231,7 +234,8 @@ void TOxaSearchTreeLayout::ReadGroup(const QDomElement& element, IOxaSearchTreeL
       field->SetValue(child.text().trimmed());
       field->SetNodeField(std::make_shared<TOxaNodeField>(node, metaField));
     } else {
-      RaiseInternalError(QStringLiteral("Ukjent element-type under innlesing av SøketreLayout (Group): ") + child.tagName(),
+      RaiseInternalError(QStringLiteral("Ukjent element-type under innlesing av SøketreLayout (Group): ") +
+                             child.tagName(),
                          where);
     }
   }

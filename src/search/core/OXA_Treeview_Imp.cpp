@@ -71,8 +71,9 @@ NodeColumns nodeColumns(const db::Query& rows, const QString& query, IOxaTreeNod
   auto find = [&](const QString& preferred, const QString& fallback) {
     if (const int i = rows.fieldIndex(preferred); i >= 0) return i;
     if (const int i = rows.fieldIndex(fallback); i >= 0) {
-      DebugWindow().Warning(QStringLiteral("Trenode henter barn via \"%1\", og ikke \"%2\". Query:").arg(fallback, preferred) +
-                            kCrLf + query);
+      DebugWindow().Warning(
+          QStringLiteral("Trenode henter barn via \"%1\", og ikke \"%2\". Query:").arg(fallback, preferred) + kCrLf +
+          query);
       return i;
     }
     RaiseInternalError(QStringLiteral("Klarte ikke finne felt %1 eller %2 i trenode-query: ").arg(preferred, fallback) +
@@ -530,8 +531,9 @@ void TOxaTreeViewSystem::LoadFromDatabase(std::shared_ptr<IOxaDBServices> servic
       if (stored.isEmpty() && hasChildren.isEmpty()) continue;
       const QString childrenQuery = TreeviewChildrenQuery(stored);
       const QString refreshQuery = TreeviewRefreshQuery(stored);
-      parent->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(
-          parent.get(), child.get(), refreshQuery, childrenQuery, hasChildren));
+      parent->AddChildRelation(std::make_shared<TOxaTreeNodeType_ParentChildInfo>(parent.get(), child.get(),
+                                                                                  refreshQuery, childrenQuery,
+                                                                                  hasChildren));
     }
   }
 
@@ -773,9 +775,9 @@ struct TOxaTreeLevelRows {
   };
   // The kept columns: the id and the caption first where they wait here, then the properties.
   std::vector<Column> columns;
-  int id = -1;            // the positions of the id and the caption among them; -1: not kept
+  int id = -1;  // the positions of the id and the caption among them; -1: not kept
   int caption = -1;
-  size_t properties = 0;  // the position of the first property among them
+  size_t properties = 0;    // the position of the first property among them
   std::vector<Cell> cells;  // per row, per column
 
   void AddRow(const PGresult* result, int row) {
@@ -1299,9 +1301,9 @@ void TOxaTreeNodeBase::RefreshNode() {
     RaiseInternalError(
         QStringLiteral("Problem under treenode.RefreshNode: Ingen refresh-query på relasjon mellom nodetypene: ") +
         names);
-  const QString sql = ReplaceTreeviewPlaceholders(
-      relation->GetRefreshQuery(),
-      {{kParentID, TreeviewSqlLiteral(parent->GetID())}, {kID, TreeviewSqlLiteral(GetID())}});
+  const QString sql = ReplaceTreeviewPlaceholders(relation->GetRefreshQuery(),
+                                                  {{kParentID, TreeviewSqlLiteral(parent->GetID())},
+                                                   {kID, TreeviewSqlLiteral(GetID())}});
   auto services = GetDBServices();
   OXA_ASSERT(services);
   auto rows = openRows(*services, sql, Sql::Stored);

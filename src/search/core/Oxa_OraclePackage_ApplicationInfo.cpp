@@ -16,7 +16,8 @@ QString TOxaApplicationInfo::CallSQL(const QString& function) {
       QStringLiteral("    I_OBJECT_TYPE => :I_OBJECT_TYPE,"),
       QStringLiteral("    I_APPLICATION_ID => :I_APPLICATION_ID,"),
       QStringLiteral("    I_PLATFORM_ID => :I_PLATFORM_ID) as function_result"),
-  }.join(QLatin1Char('\n'));
+  }
+      .join(QLatin1Char('\n'));
 }
 
 namespace {

@@ -26,14 +26,15 @@ namespace {
 
 constexpr int kTableRole = Qt::UserRole + 1;
 constexpr int kFieldRole = Qt::UserRole + 2;
-const QString kSetupSql =
-    QStringLiteral("select t1.* from kopi_oppsett__oppsett t1 where type_id=:type_id order by t1.kopi_oppsett_id");
+const QString kSetupSql = QStringLiteral(
+    "select t1.* from kopi_oppsett__oppsett t1 where type_id=:type_id order by t1.kopi_oppsett_id");
 
 }  // namespace
 
 // ---- The tree ----------------------------------------------------------------------------------------
 
-TOxaKopieringsoppsett_TreeList::TOxaKopieringsoppsett_TreeList(QTreeWidget* tree, std::shared_ptr<IOxaDBServices> services)
+TOxaKopieringsoppsett_TreeList::TOxaKopieringsoppsett_TreeList(QTreeWidget* tree,
+                                                               std::shared_ptr<IOxaDBServices> services)
     : m_tree(tree), m_services(std::move(services)) {
   OXA_ASSERT(tree);
 }
@@ -44,9 +45,7 @@ TOxaMetaData_Table* TOxaKopieringsoppsett_TreeList::TableOf(QTreeWidgetItem* ite
 TOxaMetaData_Field* TOxaKopieringsoppsett_TreeList::FieldOf(QTreeWidgetItem* item) {
   return item ? static_cast<TOxaMetaData_Field*>(item->data(0, kFieldRole).value<void*>()) : nullptr;
 }
-bool TOxaKopieringsoppsett_TreeList::IsTicked(QTreeWidgetItem* item) {
-  return item->checkState(1) == Qt::Checked;
-}
+bool TOxaKopieringsoppsett_TreeList::IsTicked(QTreeWidgetItem* item) { return item->checkState(1) == Qt::Checked; }
 void TOxaKopieringsoppsett_TreeList::SetTicked(QTreeWidgetItem* item, bool ticked) {
   item->setCheckState(1, ticked ? Qt::Checked : Qt::Unchecked);
 }
@@ -145,7 +144,9 @@ TfrmKopiOppsett::TfrmKopiOppsett(QWidget* owner, int setupIDToShow, std::shared_
   m_data->setSql(kSetupSql);
   m_data->setVariable(QStringLiteral("type_id"), typeID);
   m_data->setSequenceField(QStringLiteral("KOPI_OPPSETT_ID"), QStringLiteral("OXA_METADATA.KOPI_OPPSETT__OPPSETT_SEQ"));
-  m_data->hooks().onNewRecord = [this](db::DataSet& ds) { ds.fieldByName(QStringLiteral("TYPE_ID")).setValue(m_typeID); };
+  m_data->hooks().onNewRecord = [this](db::DataSet& ds) {
+    ds.fieldByName(QStringLiteral("TYPE_ID")).setValue(m_typeID);
+  };
 
   // Left: navigator, buttons, the set-ups and the stored text.
   auto* left = new QWidget(this);
@@ -219,9 +220,8 @@ TfrmKopiOppsett::TfrmKopiOppsett(QWidget* owner, int setupIDToShow, std::shared_
   m_tree->setColumnCount(2);
   m_tree->setHeaderLabels({QStringLiteral("Felt"), QStringLiteral("Inkludér")});
   m_tree->setEditTriggers(QAbstractItemView::AllEditTriggers);
-  connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-    RunHandled([&] { ItemChanged(item, column); });
-  });
+  connect(m_tree, &QTreeWidget::itemChanged, this,
+          [this](QTreeWidgetItem* item, int column) { RunHandled([&] { ItemChanged(item, column); }); });
 
   auto* splitter = new QSplitter(this);
   splitter->addWidget(left);
@@ -244,7 +244,8 @@ TfrmKopiOppsett::TfrmKopiOppsett(QWidget* owner, int setupIDToShow, std::shared_
     if (db::Field* f = m_data->findField(QString::fromLatin1(readOnly))) f->setReadOnly(true);
   if (db::Field* f = m_data->findField(QStringLiteral("KOPI_OPPSETT_ID"))) f->setDisplayLabel(QStringLiteral("ID"));
   if (db::Field* f = m_data->findField(QStringLiteral("NAVN"))) f->setDisplayLabel(QStringLiteral("Navn"));
-  if (db::Field* f = m_data->findField(QStringLiteral("BESKRIVELSE"))) f->setDisplayLabel(QStringLiteral("Beskrivelse"));
+  if (db::Field* f = m_data->findField(QStringLiteral("BESKRIVELSE")))
+    f->setDisplayLabel(QStringLiteral("Beskrivelse"));
   for (const char* hidden : {"TYPE_ID", "KOPI_OPPSETT_INNHOLD"})
     if (db::Field* f = m_data->findField(QString::fromLatin1(hidden))) f->setVisible(false);
   m_model->setDataSet(m_data);
@@ -258,16 +259,13 @@ TfrmKopiOppsett::~TfrmKopiOppsett() {
   delete m_data;
 }
 
-QPushButton* TfrmKopiOppsett::NavigatorButton(const QString& name) const {
-  return findChild<QPushButton*>(name);
-}
+QPushButton* TfrmKopiOppsett::NavigatorButton(const QString& name) const { return findChild<QPushButton*>(name); }
 
 void TfrmKopiOppsett::ShowCurrentSetup() {
   OXA_ASSERT(m_setup && m_treeList);
   if (m_data->active() && !m_data->isEmpty() && m_data->state() != db::DataSetState::Insert)
     m_setup->LesFraDataset(*m_data);
-  else
-    m_setup->Nullstill();
+  else m_setup->Nullstill();
   m_memo->setPlainText(m_data->active() && !m_data->isEmpty()
                            ? m_data->fieldByName(QStringLiteral("KOPI_OPPSETT_INNHOLD")).asString()
                            : QString());
@@ -291,8 +289,9 @@ void TfrmKopiOppsett::ItemChanged(QTreeWidgetItem* item, int column) {
   const bool ticked = state == Qt::Checked;
   bool all = false;
   try {
-    all = ConfirmYesNoCancel(ticked ? QStringLiteral("Ønsker du å markere alle felter for denne tabellen?")
-                                    : QStringLiteral("Ønsker du å fjerne markeringen på alle felter for denne tabellen?"));
+    all = ConfirmYesNoCancel(ticked
+                                 ? QStringLiteral("Ønsker du å markere alle felter for denne tabellen?")
+                                 : QStringLiteral("Ønsker du å fjerne markeringen på alle felter for denne tabellen?"));
   } catch (const EAbort&) {
     // Cancel: the table node goes back to what it showed.
     m_updatingTree = true;
@@ -384,9 +383,8 @@ void EditCopySetups(int typeID, TOXA_MetaController* metaController, std::shared
   rowDuplicators->ForgetSetup();
 }
 
-std::shared_ptr<IOxaKopieringsoppsett_Combobox> CreateKopieringsoppsettCombobox(const QString& typeName,
-                                                                                 QComboBox* comboBox,
-                                                                                 std::shared_ptr<IOxaDBServices> services) {
+std::shared_ptr<IOxaKopieringsoppsett_Combobox> CreateKopieringsoppsettCombobox(
+    const QString& typeName, QComboBox* comboBox, std::shared_ptr<IOxaDBServices> services) {
   return std::make_shared<TOxaKopieringsoppsett_Combobox>(typeName, comboBox, std::move(services));
 }
 

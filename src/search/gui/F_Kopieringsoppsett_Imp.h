@@ -95,11 +95,13 @@ class TfrmKopiOppsett : public QDialog {
 
 class TOxaKopieringsoppsett_Combobox final : public IOxaKopieringsoppsett_Combobox {
  public:
-  TOxaKopieringsoppsett_Combobox(const QString& typeName, QComboBox* comboBox, std::shared_ptr<IOxaDBServices> services);
+  TOxaKopieringsoppsett_Combobox(const QString& typeName, QComboBox* comboBox,
+                                 std::shared_ptr<IOxaDBServices> services);
   ~TOxaKopieringsoppsett_Combobox() override;
   bool HasSelectedSetup() override;
   void EditSetups() override;
-  void AddDataset(const QString& tableNameOrAlias, bool readAllRows, bool editCurrentRow, db::DataSet* dataSet) override;
+  void AddDataset(const QString& tableNameOrAlias, bool readAllRows, bool editCurrentRow,
+                  db::DataSet* dataSet) override;
   void ReadRows() override;
   void WriteToDatasets() override;
   int TypeID() const { return m_typeID; }

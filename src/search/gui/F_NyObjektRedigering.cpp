@@ -185,8 +185,7 @@ TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* cont
   if (!services) services = TakeWindowConnection(*controller->GetDBServices());
   TOxaMetaData_Table* table = args->GetTable();
   OXA_ASSERT(table);
-  std::shared_ptr<TOxaWindowOpeningRead> opening =
-      ReadWindowOpening(controller, table, kOxaApplicationInfoPlatformID);
+  std::shared_ptr<TOxaWindowOpeningRead> opening = ReadWindowOpening(controller, table, kOxaApplicationInfoPlatformID);
   // The window's session sees what the table's roles allow, in the table's schema.
   auto sessionServices = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
   OXA_ASSERT(sessionServices);
@@ -310,16 +309,18 @@ void TfrmObjektRedigering::BuildForm() {
   acSetAsDefault = action(QStringLiteral("acSetAsDefault"), QStringLiteral("Bruk som default"));
   acRefreshResultlayoutList = action(QStringLiteral("acRefreshResultlayoutList"), QString(),
                                      QStringLiteral("Oppfrisker listen over resultatoppsett"));
-  acSetAsDefaultSearchTreeLayout =
-      action(QStringLiteral("acSetAsDefaultSearchTreeLayout"), QStringLiteral("Bruk som default"),
-             QStringLiteral("Setter valgt (i komboboks) søkeoppsett som default/standard"));
+  acSetAsDefaultSearchTreeLayout = action(QStringLiteral("acSetAsDefaultSearchTreeLayout"),
+                                          QStringLiteral("Bruk som default"),
+                                          QStringLiteral(
+                                              "Setter valgt (i komboboks) søkeoppsett som default/standard"));
   acRefreshSearchTreeLayoutList = action(QStringLiteral("acRefreshSearchTreeLayoutList"), QString(),
                                          QStringLiteral("Oppfrisker listen over søkeoppsett"));
   acEditSearchTreeLayouts = action(QStringLiteral("acEditSearchTreeLayouts"), QStringLiteral("Rediger søkeoppsett"));
   acAdjustColumnsWidth = action(QStringLiteral("acAdjustColumnsWidth"), QStringLiteral("Tilpass kolonnebredder"));
   acSaveSelectedAsHTML = action(QStringLiteral("acSaveSelectedAsHTML"), QStringLiteral("Lagre markerte som HTML"));
   acSaveAllAsHTML = action(QStringLiteral("acSaveAllAsHTML"), QStringLiteral("Lagre alle som HTML"));
-  acSaveSelectedAsXLS = action(QStringLiteral("acSaveSelectedAsXLS"), QStringLiteral("Lagre markerte som Excel regneark"));
+  acSaveSelectedAsXLS = action(QStringLiteral("acSaveSelectedAsXLS"),
+                               QStringLiteral("Lagre markerte som Excel regneark"));
   acSaveAllAsXLS = action(QStringLiteral("acSaveAllAsXLS"), QStringLiteral("Lagre alle som Excel regneark"));
   acExpandAllNodes = action(QStringLiteral("acExpandAllNodes"), QStringLiteral("Ekspander alle"));
   acCollapseAllNodes = action(QStringLiteral("acCollapseAllNodes"), QStringLiteral("Kollaps alle"));
@@ -533,10 +534,8 @@ void TfrmObjektRedigering::BuildForm() {
           [this](bool checked) { RunCommand([this, checked] { SetVisningsmodus(checked ? 1 : 0); }); });
   connect(acSwitchViews, &QAction::triggered, this, [this] {
     RunCommand([this] {
-      if (PageControl2->currentWidget() == tshTableView)
-        ActivateViewerPage();
-      else
-        SetActivePage(PageControl2->indexOf(tshTableView));
+      if (PageControl2->currentWidget() == tshTableView) ActivateViewerPage();
+      else SetActivePage(PageControl2->indexOf(tshTableView));
     });
   });
   connect(PageControl2, &QTabWidget::currentChanged, this, [this] { RunCommand([this] { PageChanged(); }); });
@@ -550,8 +549,9 @@ void TfrmObjektRedigering::BuildForm() {
   connect(btnGroupMode, &QToolButton::toggled, this, [this](bool on) { RunCommand([this, on] { SetGroupMode(on); }); });
   connect(OracleDataSet1, &db::DataSet::currentChanged, this, [this] { m_pastEdge = 0; });
   // Told after the fetch that found it, never from inside the grid's own reading.
-  connect(OracleDataSet1, &db::DataSet::resultIncomplete, this,
-          [](const QString& message) { ShowMessage(message); }, Qt::QueuedConnection);
+  connect(
+      OracleDataSet1, &db::DataSet::resultIncomplete, this, [](const QString& message) { ShowMessage(message); },
+      Qt::QueuedConnection);
   connect(grid1, &widgets::DataGrid::focusedRecordChanged, this, [this] {
     ChangeNodeTimer->stop();
     ChangeNodeTimer->start();
@@ -572,7 +572,8 @@ void TfrmObjektRedigering::BuildForm() {
   connect(btnSaveLayoutAs, &QPushButton::clicked, this, [this] { RunCommand([this] { SaveLayoutAsAsked(); }); });
   connect(acDeleteLayout, &QAction::triggered, this, [this] { RunCommand([this] { DeleteLayout(); }); });
   connect(acSetAsDefault, &QAction::triggered, this, [this] { RunCommand([this] { SetLayoutAsDefault(); }); });
-  connect(acRefreshResultlayoutList, &QAction::triggered, this, [this] { RunCommand([this] { RefreshLayoutList(true); }); });
+  connect(acRefreshResultlayoutList, &QAction::triggered, this,
+          [this] { RunCommand([this] { RefreshLayoutList(true); }); });
   connect(treelistColumns, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
     RunCommand([this, row, column] { ColumnTreeIncludeToggled(row, column); });
   });
@@ -584,20 +585,36 @@ void TfrmObjektRedigering::BuildForm() {
           [this] { RunCommand([this] { SetSearchLayoutAsDefault(); }); });
   connect(acRefreshSearchTreeLayoutList, &QAction::triggered, this,
           [this] { RunCommand([this] { RefreshSearchLayoutList(true); }); });
-  connect(acEditSearchTreeLayouts, &QAction::triggered, this, [this] { RunCommand([this] { EditSearchTreeLayouts(); }); });
+  connect(acEditSearchTreeLayouts, &QAction::triggered, this,
+          [this] { RunCommand([this] { EditSearchTreeLayouts(); }); });
   NameParts();
 }
 
 void TfrmObjektRedigering::NameParts() {
   // Every part answers to its name, for the shell's menus and for whoever looks it up.
-  const std::pair<QObject*, const char*> parts[] = {
-      {Panel5, "Panel5"}, {Panel3, "Panel3"}, {btnVisningsModus, "btnVisningsModus"}, {btnGroupMode, "btnGroupMode"},
-      {HeaderPanel1, "HeaderPanel1"}, {HeaderPanel1Caption, "HeaderPanel1Caption"}, {Splitter1, "Splitter1"},
-      {btnExecuteSearch, "btnExecuteSearch"}, {btnClearSearch, "btnClearSearch"}, {dxInspector1, "dxInspector1"},
-      {cboLayout, "cboLayout"}, {btnSaveLayout, "btnSaveLayout"}, {btnSaveLayoutAs, "btnSaveLayoutAs"},
-      {chkUseOuterJoins, "chkUseOuterJoins"}, {cboSortering, "cboSortering"}, {treelistColumns, "treelistColumns"},
-      {cboSearchLayout, "cboSearchLayout"}, {pnlRightSide, "pnlRightSide"}, {Splitter3, "Splitter3"},
-      {grid1, "grid1"}, {pnlViewer, "pnlViewer"}, {ChangeNodeTimer, "ChangeNodeTimer"}, {MainMenu1, "MainMenu1"}};
+  const std::pair<QObject*, const char*> parts[] = {{Panel5, "Panel5"},
+                                                    {Panel3, "Panel3"},
+                                                    {btnVisningsModus, "btnVisningsModus"},
+                                                    {btnGroupMode, "btnGroupMode"},
+                                                    {HeaderPanel1, "HeaderPanel1"},
+                                                    {HeaderPanel1Caption, "HeaderPanel1Caption"},
+                                                    {Splitter1, "Splitter1"},
+                                                    {btnExecuteSearch, "btnExecuteSearch"},
+                                                    {btnClearSearch, "btnClearSearch"},
+                                                    {dxInspector1, "dxInspector1"},
+                                                    {cboLayout, "cboLayout"},
+                                                    {btnSaveLayout, "btnSaveLayout"},
+                                                    {btnSaveLayoutAs, "btnSaveLayoutAs"},
+                                                    {chkUseOuterJoins, "chkUseOuterJoins"},
+                                                    {cboSortering, "cboSortering"},
+                                                    {treelistColumns, "treelistColumns"},
+                                                    {cboSearchLayout, "cboSearchLayout"},
+                                                    {pnlRightSide, "pnlRightSide"},
+                                                    {Splitter3, "Splitter3"},
+                                                    {grid1, "grid1"},
+                                                    {pnlViewer, "pnlViewer"},
+                                                    {ChangeNodeTimer, "ChangeNodeTimer"},
+                                                    {MainMenu1, "MainMenu1"}};
   for (const auto& [part, name] : parts)
     if (part && part->objectName().isEmpty()) part->setObjectName(QString::fromLatin1(name));
 }
@@ -620,10 +637,8 @@ bool TfrmObjektRedigering::AskViewer(bool activating) {
   auto* activation = dynamic_cast<IOxaObjectViewerActivation*>(m_viewer);
   if (!activation) return true;
   bool allow = true;
-  if (activating)
-    activation->ViewerActivating(allow);
-  else
-    activation->ViewerDeactivating(allow);
+  if (activating) activation->ViewerActivating(allow);
+  else activation->ViewerDeactivating(allow);
   return allow;
 }
 
@@ -639,7 +654,8 @@ void TfrmObjektRedigering::PageChanged() {
   const int current = PageControl2->currentIndex();
   const int previous = m_previousPage;
   if (!m_revertingPage && !m_changingDisplayMode && m_viewer && current != previous) {
-    DebugWindow().Warning(QStringLiteral("TODO: Må oppdatere TfrmObjektRedigering.PageControl2Changing nå som vi kan ha 3 fliker!"));
+    DebugWindow().Warning(
+        QStringLiteral("TODO: Må oppdatere TfrmObjektRedigering.PageControl2Changing nå som vi kan ha 3 fliker!"));
     // Leaving the search page shows the viewer; leaving any other page leaves it.
     bool allow = false;
     const bool fromSearch = PageControl2->widget(previous) == tshTableView;
@@ -699,7 +715,8 @@ void TfrmObjektRedigering::InternalBrowseTable(TOXA_MetaController* controller,
   SetupReportsMenu();
 
   if (controller->GUIController) {
-    if (IOXAObjectViewer* viewer = controller->GUIController->CreateViewer(table, TObjectViewerState::vsViewingNothing)) {
+    if (IOXAObjectViewer* viewer = controller->GUIController->CreateViewer(table,
+                                                                           TObjectViewerState::vsViewingNothing)) {
       m_viewer = viewer;
       m_viewer->SetBrowser(m_browser);
       QWidget* control = m_viewer->GetControl();
@@ -712,9 +729,9 @@ void TfrmObjektRedigering::InternalBrowseTable(TOXA_MetaController* controller,
   }
 
   // Asked of the model's session: the window's own may be busy with its first result already.
-  if (m_openingRead ? m_openingRead->hasInfo
-                    : HasInfo(controller->GetDBServices(), m_tableID, controller->ApplicationID,
-                              kOxaApplicationInfoPlatformID)) {
+  if (m_openingRead
+          ? m_openingRead->hasInfo
+          : HasInfo(controller->GetDBServices(), m_tableID, controller->ApplicationID, kOxaApplicationInfoPlatformID)) {
     m_infoPage = new QWidget;
     m_infoPage->setObjectName(QStringLiteral("InfoPage"));
     auto* infoLayout = new QVBoxLayout(m_infoPage);
@@ -752,7 +769,8 @@ void TfrmObjektRedigering::SetupQuery(TOxaMetaData_Table* table) {
   RefreshSearchLayoutList(false);
   ApplySearchTreeLayout(cboSearchLayout->currentIndex() < 0 ? 0 : cboSearchLayout->currentData().toInt());
   if (TOxaImageListImages* images = m_metaController->GetSmallTableImages())
-    if (table->ImageIndex() >= 0 && table->ImageIndex() < images->Count()) setWindowIcon(images->Icon(table->ImageIndex()));
+    if (table->ImageIndex() >= 0 && table->ImageIndex() < images->Count())
+      setWindowIcon(images->Icon(table->ImageIndex()));
 }
 
 // Value cells are grey; those with a list to pick from pale yellow, so the user sees where a list
@@ -851,8 +869,7 @@ bool TfrmObjektRedigering::event(QEvent* event) {
     case QEvent::Resize:
       if (isWindow() && isVisible()) m_sizeMove.Seen();
       break;
-    default:
-      break;
+    default: break;
   }
   return QWidget::event(event);
 }
@@ -1005,7 +1022,8 @@ bool TfrmObjektRedigering::SortResultOnServer(const QList<QPair<int, Qt::SortOrd
   auto wait = TOxaWaitManager::CreateWait();
   m_keyField = nullptr;
   const QString sql = AddFirstRowsHint(QStringLiteral("select * from (") + m_unorderedSQL +
-                                       QStringLiteral("\n) oxa_resultat order by ") + orderBy.join(QStringLiteral(", ")));
+                                       QStringLiteral("\n) oxa_resultat order by ") +
+                                       orderBy.join(QStringLiteral(", ")));
   DebugWindow().Print(QStringLiteral("SQL:"));
   DebugWindow().Print(sql);
   StartSearch(sql, false, true);
@@ -1034,7 +1052,8 @@ void TfrmObjektRedigering::SearchInSubquery(const QString& subquerySQL, bool use
   ApplySorting(cboSortering, m_queryBuilder.get());
   m_queryBuilder->SetPreparationLevel(1);
   IOxaTableNodePtr root = m_queryBuilder->GetRootNode();
-  TOxaMetaData_Field* key = root->GetTable()->MustGetSinglePrimaryKeyField(QStringLiteral("TfrmObjektRedigering.SearchInSubquery"));
+  TOxaMetaData_Field* key = root->GetTable()->MustGetSinglePrimaryKeyField(
+      QStringLiteral("TfrmObjektRedigering.SearchInSubquery"));
   m_queryBuilder->GetConstraints()->Add(std::make_shared<TOxaInSubQueryConstraint>(root, subquerySQL, key, true));
   const QString sql = m_queryBuilder->GetSQL();
   DebugWindow().Print(QStringLiteral("SQL:"));
@@ -1091,7 +1110,8 @@ QString TfrmObjektRedigering::StaticListOpeningSQL(TOXA_MetaController* controll
       // The sorting names a field by its caption, as the sorting list shows it.
       TOxaMetaData_Field* field = nullptr;
       for (int i = 0; i < table->FieldCount() && !field; ++i)
-        if (!table->GetField(i)->IsIgnored() && table->GetField(i)->GetDisplayName() == sorting) field = table->GetField(i);
+        if (!table->GetField(i)->IsIgnored() && table->GetField(i)->GetDisplayName() == sorting)
+          field = table->GetField(i);
       if (!field) return {};
       builder->SetOrderByField(field->NAVN());
     }
@@ -1099,8 +1119,9 @@ QString TfrmObjektRedigering::StaticListOpeningSQL(TOXA_MetaController* controll
     IOxaTableNodePtr root = builder->GetRootNode();
     TOxaMetaData_Field* key = root->GetTable()->GetSinglePrimaryKeyField();
     if (!key) return {};
-    builder->GetConstraints()->Add(std::make_shared<TOxaInSubQueryConstraint>(
-        root, kStaticListSQL + QString::number(list->GetListID()), key, true));
+    builder->GetConstraints()->Add(
+        std::make_shared<TOxaInSubQueryConstraint>(root, kStaticListSQL + QString::number(list->GetListID()), key,
+                                                   true));
     return builder->GetSQL();
   } catch (const std::exception&) {
     // The window meets the same trouble and tells it.
@@ -1147,12 +1168,8 @@ void TfrmObjektRedigering::InternalBrowseList(TOXA_MetaController* controller, I
     setWindowTitle(list->GetName());
   }
   switch (list->GetListKind()) {
-    case 0:
-      SearchInSubquery(kStaticListSQL + QString::number(list->GetListID()), false);
-      break;
-    case 1:
-      SearchSQLList(list, false);
-      break;
+    case 0: SearchInSubquery(kStaticListSQL + QString::number(list->GetListID()), false); break;
+    case 1: SearchSQLList(list, false); break;
     case 2:
       if (list->GetQueryText().trimmed().isEmpty())
         throw Exception(QStringLiteral("Lista skulle vært definert via en XML query, men var tom."));
@@ -1160,8 +1177,7 @@ void TfrmObjektRedigering::InternalBrowseList(TOXA_MetaController* controller, I
       m_queryInspector->ReadFromQuery(m_queryBuilder.get());
       ExecuteSearch();
       break;
-    default:
-      OXA_ASSERT(false);
+    default: OXA_ASSERT(false);
   }
 }
 
@@ -1268,10 +1284,10 @@ QString TfrmObjektRedigering::FocusedKey() {
 
 void TfrmObjektRedigering::ShowFocusedObject() {
   OXA_ASSERT(m_metaController);
-  if (m_keyField)
-    ShowObject();
+  if (m_keyField) ShowObject();
   else
-    ShowMessage(QStringLiteral("Kan ikke vise objekter av denne type som enkeltstående objekt (ingen primærnøkkel satt)"));
+    ShowMessage(
+        QStringLiteral("Kan ikke vise objekter av denne type som enkeltstående objekt (ingen primærnøkkel satt)"));
 }
 
 void TfrmObjektRedigering::ShowObject() {

@@ -378,6 +378,7 @@ class TfrmObjektRedigering : public QWidget {
   QStringList SelectedKeys();
   QString SelectedRowsAsText();
   void SetupEditActionHandler();
+
  public:
   // The edit commands of the grid: the clipboard's objects, the list's cut, marking every row.
   enum class TGridEditCommand { Copy, Cut, Paste, SelectAll };

@@ -97,8 +97,7 @@ void TfrmObjektRedigering::InsertResultRow(bool append, const QString& rowID, co
 bool TfrmObjektRedigering::ApplyResultRecord(db::DataSet& dataSet, char action) {
   switch (action) {
     case 'C':
-    case 'L':
-      return true;
+    case 'L': return true;
     case 'I':
       // A viewer's row is already in the database (its row id is m_pendingRowID); the data set
       // only re-reads it by its key.
@@ -117,9 +116,7 @@ bool TfrmObjektRedigering::ApplyResultRecord(db::DataSet& dataSet, char action) 
       }
       return true;
     }
-    default:
-      Q_UNUSED(dataSet);
-      return false;
+    default: Q_UNUSED(dataSet); return false;
   }
 }
 
@@ -225,20 +222,24 @@ void TOxaObjectViewerBrowser::RemoveCurrentObject() {
 
 void TOxaObjectViewerBrowser::BeginInserts() { m_pendingInserts.clear(); }
 
-void TOxaObjectViewerBrowser::AddInsert(const QString& key, const QString& rowID) { m_pendingInserts.append({key, rowID}); }
+void TOxaObjectViewerBrowser::AddInsert(const QString& key, const QString& rowID) {
+  m_pendingInserts.append({key, rowID});
+}
 
 void TOxaObjectViewerBrowser::EndInserts(bool inOrder, quint8 mode, const TOxaDeleteObjectHandler& deleteHandler) {
   TfrmObjektRedigering* w = Window();
   db::Field* keyField = w->KeyField();
   if (!keyField)
-    throw Exception(QStringLiteral("Denne operasjonen kan ikke utføres nå, sannsynligvis fordi det ikke er blitt utført noe søk"));
+    throw Exception(
+        QStringLiteral("Denne operasjonen kan ikke utføres nå, sannsynligvis fordi det ikke er blitt utført noe søk"));
   db::DataSet* ds = w->OracleDataSet1;
   if (mode == 2) {
     if (!deleteHandler) RaiseInternalError(QStringLiteral("Manglende Delete Event Handler"), kEndInserts);
     if (ds->isEmpty()) throw Exception(QStringLiteral("Skal slette et objekt, men datasettet er allerede tomt."));
     w->m_deleteKey = w->GetCurrentID();
     if (w->m_deleteKey.isEmpty())
-      RaiseInternalError(QStringLiteral("Skal slette et objekt, men finner ikke noen ID for dette objektet."), kEndInserts);
+      RaiseInternalError(QStringLiteral("Skal slette et objekt, men finner ikke noen ID for dette objektet."),
+                         kEndInserts);
     w->m_deleteHandler = deleteHandler;
     struct Clear {
       TfrmObjektRedigering* w;

@@ -29,8 +29,8 @@ namespace oxa {
 
 namespace {
 
-const QString kNoKeyForClipboard =
-    QStringLiteral("Tabellen må ha primærnøkkel bestående av nøyaktig ett felt for klipp og lim");
+const QString kNoKeyForClipboard = QStringLiteral(
+    "Tabellen må ha primærnøkkel bestående av nøyaktig ett felt for klipp og lim");
 
 }  // namespace
 
@@ -99,9 +99,11 @@ void TfrmObjektRedigering::AddSelectedToList(IOxaDBList* list) {
 
 void TfrmObjektRedigering::DeleteSelectedFromList() {
   OXA_ASSERT(m_list);
-  const int answer = ShowDialogWithMemory(
-      QStringLiteral("Slett fra liste"), mtConfirmation, QStringLiteral("Denne operasjonen vil slette markerte objekter fra listen '%s'"),
-      {m_list->GetName()}, {QStringLiteral("&Slett"), QStringLiteral("&Avbryt")}, 0, 1, kHiddenMessagesKey);
+  const int answer = ShowDialogWithMemory(QStringLiteral("Slett fra liste"), mtConfirmation,
+                                          QStringLiteral(
+                                              "Denne operasjonen vil slette markerte objekter fra listen '%s'"),
+                                          {m_list->GetName()}, {QStringLiteral("&Slett"), QStringLiteral("&Avbryt")}, 0,
+                                          1, kHiddenMessagesKey);
   if (answer != 0) return;
   CopyToClipboard();
   // Each row taken out leaves the list too (the result data set's delete).
@@ -257,8 +259,7 @@ void TfrmObjektRedigering::SetupEditActionHandler() {
   handler->SetOnExecute([this](TOxaAction* action, QObject*) {
     if (const TOxaListSaveActionFace face = saveActionFace(action); face.Kind != TOxaListSaveActionFace::None)
       SaveIntoList(face.TargetList ? face.TargetList() : nullptr);
-    else if (const auto command = gridEditCommandOf(action))
-      RunGridEditCommand(*command);
+    else if (const auto command = gridEditCommandOf(action)) RunGridEditCommand(*command);
   });
   gridControl->installEventFilter(new GridEditKeys(this, [this](TGridEditCommand command) {
     RunCommand([this, command] {
@@ -290,10 +291,8 @@ void TfrmObjektRedigering::ReleaseGridExporterWhenUnused() {
 
 void TfrmObjektRedigering::ExportGrid(bool html, bool allRows) {
   widgets::TdmExpressGridExport* exporter = GridExporter();
-  if (html)
-    exporter->ExportToHTML(grid1, allRows);
-  else
-    exporter->ExportToExcel(grid1, allRows);
+  if (html) exporter->ExportToHTML(grid1, allRows);
+  else exporter->ExportToExcel(grid1, allRows);
 }
 
 void TfrmObjektRedigering::AdjustColumnsWidth() {

@@ -40,9 +40,7 @@ TfrmObjektRedigering::TSearchTreeLayoutEditorOpener& searchLayoutEditorOpener() 
   return opener;
 }
 
-int SelectedId(QComboBox* combo) {
-  return combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
-}
+int SelectedId(QComboBox* combo) { return combo->currentIndex() < 0 ? -1 : combo->currentData().toInt(); }
 
 }  // namespace
 
@@ -103,10 +101,8 @@ void TfrmObjektRedigering::LoadLayout(int layoutID) {
   if (!info) return;
   OXA_ASSERT(m_fieldLayout);
   try {
-    if (!info->GetContent().trimmed().isEmpty())
-      m_fieldLayout->LoadFromXML(info->GetContent());
-    else
-      m_fieldLayout->GetFields()->Clear();
+    if (!info->GetContent().trimmed().isEmpty()) m_fieldLayout->LoadFromXML(info->GetContent());
+    else m_fieldLayout->GetFields()->Clear();
     m_fieldLayout->SetShowAll(info->GetShowAll());
     m_fieldLayout->SetSorting(info->GetSorting());
   } catch (const std::exception& error) {
@@ -127,12 +123,8 @@ void TfrmObjektRedigering::LoadLayout(int layoutID) {
     cboSortering->setCurrentIndex(index);
   };
   switch (m_fieldLayout->GetSortingKind()) {
-    case 0:
-      select(kNoSorting);
-      break;
-    case 1:
-      select(kKeySorting);
-      break;
+    case 0: select(kNoSorting); break;
+    case 1: select(kKeySorting); break;
     case 2: {
       const QString sorting = m_fieldLayout->GetSorting();
       const int index = cboSortering->findText(sorting, Qt::MatchExactly);
@@ -142,13 +134,12 @@ void TfrmObjektRedigering::LoadLayout(int layoutID) {
         QString quoted = sorting;
         quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
         ShowMessage(QStringLiteral("Problemer med å sette Sortering til: '") + quoted +
-                         QStringLiteral("'\r\n\r\nSetter istedet sortering til å være på primærnøkkelen."));
+                    QStringLiteral("'\r\n\r\nSetter istedet sortering til å være på primærnøkkelen."));
         select(kKeySorting);
       }
       break;
     }
-    default:
-      OXA_ASSERT(false);
+    default: OXA_ASSERT(false);
   }
 }
 
@@ -161,12 +152,9 @@ void TfrmObjektRedigering::StoreLayoutFromEditor(IOxaMetaData_FieldLayoutInfo* i
   if (!info) return;
   info->SetContent(xml);
   info->SetShowAll(chkUseOuterJoins->isChecked());
-  if (cboSortering->currentText() == kNoSorting)
-    info->SetSorting(QStringLiteral(".NONE."));
-  else if (cboSortering->currentText() == kKeySorting)
-    info->SetSorting(QStringLiteral(".PK."));
-  else
-    info->SetSorting(cboSortering->currentText());
+  if (cboSortering->currentText() == kNoSorting) info->SetSorting(QStringLiteral(".NONE."));
+  else if (cboSortering->currentText() == kKeySorting) info->SetSorting(QStringLiteral(".PK."));
+  else info->SetSorting(cboSortering->currentText());
 }
 
 void TfrmObjektRedigering::SaveLayout() {
@@ -327,10 +315,8 @@ void TfrmObjektRedigering::RefreshSearchLayoutList(bool apply) {
     cboSearchLayout->clear();
     cboSearchLayout->addItem(QStringLiteral("..Fullt søketre.."), 0);
     QList<QPair<QString, int>> layouts;
-    if (m_openingRead)
-      layouts = m_openingRead->searchLayouts;
-    else
-      table->GetSearchLayouts(layouts);
+    if (m_openingRead) layouts = m_openingRead->searchLayouts;
+    else table->GetSearchLayouts(layouts);
     for (const auto& [name, id] : layouts) cboSearchLayout->addItem(name, id);
     int selected = -1;
     if (remembered == -1) {
@@ -353,10 +339,10 @@ void TfrmObjektRedigering::ApplySearchTreeLayout(int searchLayoutID) {
   std::unique_ptr<TOxaSearchTreeLayout> layout;
   if (searchLayoutID != 0) {
     layout = std::make_unique<TOxaSearchTreeLayout>(m_metaController->GetMetaData());
-    if (m_openingRead && m_openingRead->searchLayoutID == searchLayoutID && !m_openingRead->searchLayoutContent.isEmpty())
+    if (m_openingRead && m_openingRead->searchLayoutID == searchLayoutID &&
+        !m_openingRead->searchLayoutContent.isEmpty())
       layout->LoadFromXML(m_queryBuilder->GetRootNode(), m_openingRead->searchLayoutContent);
-    else
-      layout->LoadFromDatabase(m_queryBuilder->GetRootNode(), searchLayoutID);
+    else layout->LoadFromDatabase(m_queryBuilder->GetRootNode(), searchLayoutID);
   } else {
     layout = std::make_unique<TOxaSearchTreeLayout>(m_queryBuilder->GetRootNode());
   }
@@ -364,10 +350,8 @@ void TfrmObjektRedigering::ApplySearchTreeLayout(int searchLayoutID) {
   PaintSearchFormValueCells();
   // A stored set-up shows all its groups; the full tree, with every related table, opens with its
   // groups closed so that the table's own fields come first.
-  if (searchLayoutID != 0)
-    dxInspector1->expandAll();
-  else
-    dxInspector1->collapseAll();
+  if (searchLayoutID != 0) dxInspector1->expandAll();
+  else dxInspector1->collapseAll();
 }
 
 void TfrmObjektRedigering::SetSearchLayoutAsDefault() {

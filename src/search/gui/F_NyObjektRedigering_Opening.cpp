@@ -48,8 +48,9 @@ std::shared_ptr<TOxaWindowOpeningRead> ReadWindowOpening(TOXA_MetaController* co
         auto info = TOxaMetaData_OracleFieldLayoutManager::LayoutFromRow(
             id, table->TABELL_ID(), rows->AsString(QStringLiteral("NAVN")), rows->AsString(QStringLiteral("INNHOLD")),
             showAll != u"0",
-            rows->IsNull(QStringLiteral("SORTERING")) ? std::nullopt
-                                                      : std::optional<QString>(rows->AsString(QStringLiteral("SORTERING"))));
+            rows->IsNull(QStringLiteral("SORTERING"))
+                ? std::nullopt
+                : std::optional<QString>(rows->AsString(QStringLiteral("SORTERING"))));
         read->layoutNames << info->GetName();
         read->layoutIDs << id;
         read->layouts << info;

@@ -78,7 +78,11 @@ void showDragMode(const QMimeData* data, bool accepted, const QPoint& pos) {
 class DragDropFilter final : public QObject {
  public:
   DragDropFilter(TfrmObjektRedigering* window, widgets::DataGrid* grid, QWidget* queryPanel)
-      : QObject(window), m_window(window), m_grid(grid), m_viewport(grid->view()->viewport()), m_queryPanel(queryPanel) {}
+      : QObject(window),
+        m_window(window),
+        m_grid(grid),
+        m_viewport(grid->view()->viewport()),
+        m_queryPanel(queryPanel) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
@@ -120,21 +124,16 @@ class DragDropFilter final : public QObject {
         bool accept = false;
         if (watched == viewport)
           RunHandled([&] { accept = draggedObjects(e->mimeData()) && m_window->GridDragOver(); });
-        else if (watched == m_queryPanel)
-          RunHandled([&] { accept = m_window->QueryDragOver(e->mimeData()); });
+        else if (watched == m_queryPanel) RunHandled([&] { accept = m_window->QueryDragOver(e->mimeData()); });
         // Near the edges the rows scroll while the drag is one this grid takes (only such a drag
         // is told when it moves on or leaves).
         if (watched == viewport) {
           RunHandled([&] { showDragMode(e->mimeData(), accept, e->position().toPoint()); });
-          if (accept)
-            m_grid->scrollWhileDragging(e->position().toPoint());
-          else
-            m_grid->stopScrollingWhileDragging();
+          if (accept) m_grid->scrollWhileDragging(e->position().toPoint());
+          else m_grid->stopScrollingWhileDragging();
         }
-        if (accept)
-          e->acceptProposedAction();
-        else
-          e->ignore();
+        if (accept) e->acceptProposedAction();
+        else e->ignore();
         return true;
       }
       case QEvent::Drop: {
@@ -151,8 +150,7 @@ class DragDropFilter final : public QObject {
         }
         return true;
       }
-      default:
-        break;
+      default: break;
     }
     return false;
   }
@@ -195,7 +193,8 @@ void TfrmObjektRedigering::SetupOperationsMenu() {
   auto applicable = operations->GetApplicableOperations(nullptr, nullptr, GetTable(), okOperationOnRows);
   OXA_ASSERT(applicable);
   if (applicable->Count() == 0) return;
-  applicable->BuildMenu(rowsMenu, true, [this](QAction* item) { HandleOperationOnRowsPopupMenuClick(item); }, true);
+  applicable->BuildMenu(
+      rowsMenu, true, [this](QAction* item) { HandleOperationOnRowsPopupMenuClick(item); }, true);
   QTreeView* view = grid1->view();
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view, &QWidget::customContextMenuRequested, rowsMenu,
@@ -221,12 +220,10 @@ void TfrmObjektRedigering::HandleOperationPopupMenuClick(QAction* item) {
 }
 
 void TfrmObjektRedigering::HandleOperationOnRowsPopupMenuClick(QAction* item) {
-  auto operation =
-      ConfirmedOperation(item, QStringLiteral("TfrmObjektRedigering.HandleOperationOnRowsPopupMenuClick"));
+  auto operation = ConfirmedOperation(item, QStringLiteral("TfrmObjektRedigering.HandleOperationOnRowsPopupMenuClick"));
   if (!operation) return;
   if (!m_keyField) throw Exception(QStringLiteral("Du må først utføre et søk."));
-  const bool allRows =
-      operation->GetAllRowsInResult() && item->text().endsWith(kAllRowsSuffix, Qt::CaseInsensitive);
+  const bool allRows = operation->GetAllRowsInResult() && item->text().endsWith(kAllRowsSuffix, Qt::CaseInsensitive);
   if (allRows) {
     if (!ConfirmYesNoCancel(QStringLiteral(
             "Utføre operasjonen på alle radene i resultatsettet? (Det kan ta *LANG* tid, om det er mange rader)")))
@@ -312,8 +309,9 @@ QMimeData* TfrmObjektRedigering::StartRowsDrag() {
   // marking; otherwise they look as marked rows do.
   QTreeView* view = grid1->view();
   m_rowsPaletteBeforeDrag = view->palette();
-  object->OnModeChange = [view = QPointer<QTreeView>(view), before = m_rowsPaletteBeforeDrag](
-                             TOxaDragControlObject&, QObject*, int, int, int mode, bool& accept) {
+  object->OnModeChange = [view = QPointer<QTreeView>(view), before = m_rowsPaletteBeforeDrag](TOxaDragControlObject&,
+                                                                                              QObject*, int, int,
+                                                                                              int mode, bool& accept) {
     if (view) {
       QPalette palette = before;
       if (mode == 2)
@@ -388,7 +386,8 @@ void TfrmObjektRedigering::GridDragDrop(const QPoint& globalPos) {
   }
   if (applicable && applicable->Count() > 1) {
     QMenu* menu = windowMenu(this, QStringLiteral("popmOperations"));
-    applicable->BuildMenu(menu, true, [this](QAction* item) { HandleOperationPopupMenuClick(item); }, false);
+    applicable->BuildMenu(
+        menu, true, [this](QAction* item) { HandleOperationPopupMenuClick(item); }, false);
     menu->popup(globalPos);
     return;
   }

@@ -145,7 +145,8 @@ void TfrmReferanseTabellRedigering::BuildForm() {
   acStopp->setEnabled(false);
   acLagreMarkerteHTML = action(QStringLiteral("acLagreMarkerteHTML"), QStringLiteral("Lagre markerte som HTML"));
   acLagreAlleHTML = action(QStringLiteral("acLagreAlleHTML"), QStringLiteral("Lagre alle som HTML"));
-  acLagreMarkerteExcel = action(QStringLiteral("acLagreMarkerteExcel"), QStringLiteral("Lagre markerte som Excel regneark"));
+  acLagreMarkerteExcel = action(QStringLiteral("acLagreMarkerteExcel"),
+                                QStringLiteral("Lagre markerte som Excel regneark"));
   acLagreAlleExcel = action(QStringLiteral("acLagreAlleExcel"), QStringLiteral("Lagre alle som Excel regneark"));
   acLagre = action(QStringLiteral("acLagre"), QStringLiteral("Lagre"));
   acLagre->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -289,7 +290,8 @@ void TfrmReferanseTabellRedigering::BuildForm() {
   grid1 = new widgets::DataGrid(right);
   grid1->setObjectName(QStringLiteral("grid1"));
   grid1->setMultiSelect(true);
-  if (grid1->groupPanel()) grid1->groupPanel()->setHintText(QStringLiteral("Dra en eller flere kolonneoverskrifter hit for å gruppere"));
+  if (grid1->groupPanel())
+    grid1->groupPanel()->setHintText(QStringLiteral("Dra en eller flere kolonneoverskrifter hit for å gruppere"));
   rightLayout->addWidget(grid1, 1);
   // The marked rows leave as table objects when the user drags them.
   grid1->view()->setDragEnabled(true);
@@ -315,7 +317,8 @@ void TfrmReferanseTabellRedigering::BuildForm() {
   connect(acTilpassKolonnebredder, &QAction::triggered, this, [this] { RunCommand([this] { AdjustColumnsWidth(); }); });
   connect(acLagreMarkerteHTML, &QAction::triggered, this, [this] { RunCommand([this] { ExportGrid(true, false); }); });
   connect(acLagreAlleHTML, &QAction::triggered, this, [this] { RunCommand([this] { ExportGrid(true, true); }); });
-  connect(acLagreMarkerteExcel, &QAction::triggered, this, [this] { RunCommand([this] { ExportGrid(false, false); }); });
+  connect(acLagreMarkerteExcel, &QAction::triggered, this,
+          [this] { RunCommand([this] { ExportGrid(false, false); }); });
   connect(acLagreAlleExcel, &QAction::triggered, this, [this] { RunCommand([this] { ExportGrid(false, true); }); });
   connect(acLagre, &QAction::triggered, this, [this] { RunCommand([this] { Save(); }); });
   connect(acAngre, &QAction::triggered, this, [this] { RunCommand([this] { Undo(); }); });
@@ -443,7 +446,8 @@ void TfrmReferanseTabellRedigering::InternVisDegMed(TOXA_MetaController* control
   Header1->setText(name);
   HeaderPanel1Caption->setText(name);
   if (TOxaImageListImages* images = controller->GetSmallTableImages())
-    if (table->ImageIndex() >= 0 && table->ImageIndex() < images->Count()) setWindowIcon(images->Icon(table->ImageIndex()));
+    if (table->ImageIndex() >= 0 && table->ImageIndex() < images->Count())
+      setWindowIcon(images->Icon(table->ImageIndex()));
   m_tableID = table->TABELL_ID();
 
   OXA_ASSERT(dataset1->session());
@@ -451,7 +455,8 @@ void TfrmReferanseTabellRedigering::InternVisDegMed(TOXA_MetaController* control
 
   const bool singleKey = table->HasPrimaryKey() && table->GetPrimaryKey().FieldCount() == 1;
   const QString fullName = table->GetFullName();
-  const QString rowID = singleKey ? fullName + QLatin1Char('.') + table->GetPrimaryKey().FieldName(0) + QStringLiteral("::text")
+  const QString rowID = singleKey ? fullName + QLatin1Char('.') + table->GetPrimaryKey().FieldName(0) +
+                                        QStringLiteral("::text")
                                   : QStringLiteral("NULL::text");
   dataset1->close();
   dataset1->setSql(QStringLiteral("Select ") + rowID + QStringLiteral(" AS ROWID, ") + fullName +
@@ -470,15 +475,17 @@ void TfrmReferanseTabellRedigering::InternVisDegMed(TOXA_MetaController* control
     m_keyField = table->GetPrimaryKey().FieldName(0);
   } else {
     m_keyField.clear();
-    DebugWindow().Print(QStringLiteral("Tabellen ") + table->NAVN() +
-                        QStringLiteral(" har ingen 1-felts primærnøkkel. (TfrmReferanseTabellRedigering.InternVisDegMed)"));
+    DebugWindow().Print(
+        QStringLiteral("Tabellen ") + table->NAVN() +
+        QStringLiteral(" har ingen 1-felts primærnøkkel. (TfrmReferanseTabellRedigering.InternVisDegMed)"));
   }
 
   if (!table->SEKVENS().isEmpty()) {
     QString sequence = table->SEKVENS();
     if (!sequence.contains(QLatin1Char('.'))) {
       if (table->SKJEMA().isEmpty())
-        RaiseInternalError(QStringLiteral("Tabellen: ") + table->NAVN() + QStringLiteral(" mangler skjemanavn i metadatabasen"));
+        RaiseInternalError(QStringLiteral("Tabellen: ") + table->NAVN() +
+                           QStringLiteral(" mangler skjemanavn i metadatabasen"));
       sequence = table->SKJEMA() + QLatin1Char('.') + sequence;
     }
     dataset1->setSequenceField(table->PrimaryKeyFieldName(), sequence);
@@ -658,10 +665,8 @@ void TfrmReferanseTabellRedigering::CountRows() {
 
 void TfrmReferanseTabellRedigering::ExportGrid(bool html, bool allRows) {
   widgets::TdmExpressGridExport* exporter = TfrmObjektRedigering::GridExporter();
-  if (html)
-    exporter->ExportToHTML(grid1, allRows);
-  else
-    exporter->ExportToExcel(grid1, allRows);
+  if (html) exporter->ExportToHTML(grid1, allRows);
+  else exporter->ExportToExcel(grid1, allRows);
 }
 
 // ---- Merging duplicates ----------------------------------------------------------------------------------------
@@ -683,10 +688,12 @@ void TfrmReferanseTabellRedigering::ChooseDestination() {
     throw Exception(QStringLiteral("Fant ikke igjen referansetabellen. Denne feilen bør kun hende svært sjelden. "
                                    "Hvis den hender ofte,  ta kontakt med support!"));
   if (!table->HasPrimaryKey())
-    RaiseInternalError(QStringLiteral("Referansetabellen må ha en primærnøkkel (med nøyaktig ett felt) (i Skjema__tabell)"),
+    RaiseInternalError(QStringLiteral(
+                           "Referansetabellen må ha en primærnøkkel (med nøyaktig ett felt) (i Skjema__tabell)"),
                        QStringLiteral("btnDestinasjonClick"));
   if (table->GetPrimaryKey().FieldCount() != 1)
-    RaiseInternalError(QStringLiteral("Referansetabellen må ha en primærnøkkel med nøyaktig ett felt (i Skjema__tabell)"),
+    RaiseInternalError(QStringLiteral(
+                           "Referansetabellen må ha en primærnøkkel med nøyaktig ett felt (i Skjema__tabell)"),
                        QStringLiteral("btnDestinasjonClick"));
   db::Field* key = dataset1->findField(table->GetPrimaryKey().FieldName(0));
   OXA_ASSERT(key);
@@ -694,7 +701,8 @@ void TfrmReferanseTabellRedigering::ChooseDestination() {
 }
 
 void TfrmReferanseTabellRedigering::MergeMarkedIntoDestination() {
-  if (!m_destination.isValid() || m_destination.isNull()) throw Exception(QStringLiteral("Du må først velge destinasjon!"));
+  if (!m_destination.isValid() || m_destination.isNull())
+    throw Exception(QStringLiteral("Du må først velge destinasjon!"));
   if (!ConfirmYesNoCancel(QStringLiteral("Er du sikker på at du ønsker å slå sammen disse?\r\n\r\n"
                                          "(Dette er en temmelig drastisk operasjon!)")))
     return;
@@ -702,10 +710,11 @@ void TfrmReferanseTabellRedigering::MergeMarkedIntoDestination() {
   if (!table->HasPrimaryKey())
     throw Exception(QStringLiteral("Tabellen har ingen primærnøkkel. Dette er trolig en intern feil. Kontakt support"));
   if (table->GetPrimaryKey().FieldCount() != 1)
-    throw Exception(QStringLiteral("Tabellens primærnøkkel må ha nøyaktig ett felt for at denne operasjonen skal virke. "
-                                   "Men den har: ") +
-                    QString::number(table->GetPrimaryKey().FieldCount()) +
-                    QStringLiteral(" felter. Dette er trolig en intern feil. Kontakt support"));
+    throw Exception(
+        QStringLiteral("Tabellens primærnøkkel må ha nøyaktig ett felt for at denne operasjonen skal virke. "
+                       "Men den har: ") +
+        QString::number(table->GetPrimaryKey().FieldCount()) +
+        QStringLiteral(" felter. Dette er trolig en intern feil. Kontakt support"));
   const QString keyName = table->GetPrimaryKey().FieldName(0);
   QStringList keys;
   OxaExpressGrid_AddIDsOfSelectedRecords(grid1, keyName, &keys);

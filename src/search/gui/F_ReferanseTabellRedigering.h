@@ -153,7 +153,7 @@ class TfrmReferanseTabellRedigering : public QWidget {
   QString m_keyField;
   bool m_picking = false;
   bool m_saveStateReported = false;  // the failure to learn what is pending was shown
-  TOxaDragGesture m_gesture;  // of the mouse on the rows
+  TOxaDragGesture m_gesture;         // of the mouse on the rows
 };
 
 // Start-up of the module: reference tables open in this editor, and the object selector picks in

@@ -183,11 +183,11 @@ void TfrmSearchTreeLayoutEditor::BuildForm() {
   dxDestInspector = new PropertyGrid(middle);
   dxDestInspector->setObjectName(QStringLiteral("dxDestInspector"));
   dxDestInspector->setAutomaticDrag(true);
-  dxDestInspector->setDropHandlers(
-      [this](PropertyGrid* source, PropertyGridRow* target) { return dxDestInspectorDragOver(source, target); },
-      [this](PropertyGrid* source, PropertyGridRow* target) {
-        RunHandled([&] { dxDestInspectorDragDrop(source, target); });
-      });
+  dxDestInspector->setDropHandlers([this](PropertyGrid* source,
+                                          PropertyGridRow* target) { return dxDestInspectorDragOver(source, target); },
+                                   [this](PropertyGrid* source, PropertyGridRow* target) {
+                                     RunHandled([&] { dxDestInspectorDragDrop(source, target); });
+                                   });
   middleLayout->addWidget(dxDestInspector, 1);
   splitter->addWidget(middle);
 
@@ -202,8 +202,10 @@ void TfrmSearchTreeLayoutEditor::BuildForm() {
   splitter->setSizes({185, 480, 300});
   formLayout->addWidget(splitter, 1);
 
-  connect(btnAddTopLevelNode, &QPushButton::clicked, this, [this] { RunHandled([this] { btnAddTopLevelNodeClick(); }); });
-  connect(btnAddSubGroupNode, &QPushButton::clicked, this, [this] { RunHandled([this] { btnAddSubGroupNodeClick(); }); });
+  connect(btnAddTopLevelNode, &QPushButton::clicked, this,
+          [this] { RunHandled([this] { btnAddTopLevelNodeClick(); }); });
+  connect(btnAddSubGroupNode, &QPushButton::clicked, this,
+          [this] { RunHandled([this] { btnAddSubGroupNodeClick(); }); });
   connect(btnRenameNode, &QPushButton::clicked, this, [this] { RunHandled([this] { btnRenameNodeClick(); }); });
   connect(btnLoadFromXML, &QPushButton::clicked, this, [this] { RunHandled([this] { btnLoadFromXMLClick(); }); });
   connect(btnWriteAsXML, &QPushButton::clicked, this, [this] { RunHandled([this] { btnWriteAsXMLClick(); }); });

@@ -76,14 +76,18 @@ void TOxaTreeList::startDrag(Qt::DropActions) {
 
 void TOxaTreeList::dragEnterEvent(QDragEnterEvent* event) {
   bool accept = false;
-  RunHandled([&] { accept = m_frame->dxTreeList1DragOver(sourceOf(event), event->position().toPoint(), TOxaDragState::Enter); });
+  RunHandled([&] {
+    accept = m_frame->dxTreeList1DragOver(sourceOf(event), event->position().toPoint(), TOxaDragState::Enter);
+  });
   event->setAccepted(accept);
   if (accept) event->acceptProposedAction();
 }
 
 void TOxaTreeList::dragMoveEvent(QDragMoveEvent* event) {
   bool accept = false;
-  RunHandled([&] { accept = m_frame->dxTreeList1DragOver(sourceOf(event), event->position().toPoint(), TOxaDragState::Move); });
+  RunHandled([&] {
+    accept = m_frame->dxTreeList1DragOver(sourceOf(event), event->position().toPoint(), TOxaDragState::Move);
+  });
   event->setAccepted(accept);
   if (accept) event->acceptProposedAction();
 }

@@ -24,8 +24,8 @@ QCursor DrawDragCursor(bool multiple, bool plus) {
     QPainter p(bitmap);
     p.setPen(QPen(Qt::color1, isMask ? 3 : 1));
     p.setBrush(isMask ? QBrush(Qt::color1) : Qt::NoBrush);
-    const QPolygon arrow({QPoint(0, 0), QPoint(0, 14), QPoint(4, 10), QPoint(7, 16), QPoint(9, 15), QPoint(6, 9),
-                          QPoint(11, 9)});
+    const QPolygon arrow(
+        {QPoint(0, 0), QPoint(0, 14), QPoint(4, 10), QPoint(7, 16), QPoint(9, 15), QPoint(6, 9), QPoint(11, 9)});
     p.drawPolygon(arrow);
     const int sheets = multiple ? 3 : 1;
     for (int i = sheets - 1; i >= 0; --i) p.drawRect(QRect(8 + 2 * i, 16 + 2 * i, 10, 8));

@@ -74,9 +74,7 @@ bool TOxaDragGesture::Track(QEvent* event) {
       if (m_pressed) m_pressPos = e->position().toPoint();
       return false;
     }
-    case QEvent::MouseButtonRelease:
-      m_pressed = false;
-      return false;
+    case QEvent::MouseButtonRelease: m_pressed = false; return false;
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (!m_pressed || !(e->buttons() & Qt::LeftButton)) return false;
@@ -84,8 +82,7 @@ bool TOxaDragGesture::Track(QEvent* event) {
       m_pressed = false;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -185,8 +182,11 @@ std::shared_ptr<IOxaNodeField> TTreeNodeToNodeFieldMapping::GetNodeField(QTreeWi
 
 TOxaFieldLayoutEditor_DxTreeList::TOxaFieldLayoutEditor_DxTreeList(QTreeWidget* treeList, int orderColumn,
                                                                    int includeColumn, int nameColumn)
-    : m_nameColumn(nameColumn), m_includeColumn(includeColumn), m_orderColumn(orderColumn),
-      m_rowMap(std::make_shared<TTreeNodeToNodeFieldMapping>()), m_treeList(treeList) {
+    : m_nameColumn(nameColumn),
+      m_includeColumn(includeColumn),
+      m_orderColumn(orderColumn),
+      m_rowMap(std::make_shared<TTreeNodeToNodeFieldMapping>()),
+      m_treeList(treeList) {
   OXA_ASSERT(treeList != nullptr);
   OXA_ASSERT(orderColumn >= 0);
   OXA_ASSERT(includeColumn >= 0);

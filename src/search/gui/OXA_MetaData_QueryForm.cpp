@@ -164,7 +164,8 @@ IOxaInspectorRow* OXA_FindInspectorRow(PropertyGridRow* row) {
 IOxaInspectorRow* OXA_GetInspectorRow(PropertyGridRow* row) {
   IOxaInspectorRow* found = OXA_FindInspectorRow(row);
   if (!found)
-    RaiseInternalError(QStringLiteral("Ukjent/ubehandlet radtype: ") + QString::fromLatin1(row->metaObject()->className()),
+    RaiseInternalError(QStringLiteral("Ukjent/ubehandlet radtype: ") +
+                           QString::fromLatin1(row->metaObject()->className()),
                        QStringLiteral("OXA_GetInspectorRow"));
   return found;
 }
@@ -191,7 +192,8 @@ bool OXA_InspectorRowHasNodeField(PropertyGridRow* row) {
 
 void OXA_ClearInspectorSearchTexts(PropertyGrid* control) {
   OXA_ASSERT(control != nullptr);
-  forEachRowDepthFirst(control->topLevelRows(), [](PropertyGridRow* row) { OXA_SetInspectorRowSearchText(row, QString()); });
+  forEachRowDepthFirst(control->topLevelRows(),
+                       [](PropertyGridRow* row) { OXA_SetInspectorRowSearchText(row, QString()); });
 }
 
 // ---- The inspector ------------------------------------------------------------------------------
@@ -214,7 +216,8 @@ void TOxaQueryInspector::LoadFromSearchTreeLayout(IOxaSearchTreeLayout* layout) 
   AddRowsForGroup(*layout->GetRootGroup(), nullptr, false);
 }
 
-void TOxaQueryInspector::AddRowsForGroup(IOxaSearchTreeLayout_FieldGroup& group, PropertyGridRow* parent, bool asCategory) {
+void TOxaQueryInspector::AddRowsForGroup(IOxaSearchTreeLayout_FieldGroup& group, PropertyGridRow* parent,
+                                         bool asCategory) {
   if (asCategory) {
     auto* category = new TOXA_dxInspectorTextRow;
     m_control->addRow(category, parent);

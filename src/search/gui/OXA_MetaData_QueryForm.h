@@ -43,7 +43,7 @@ class IOxaQueryInspector {
   virtual void LoadFromInitObjectLayout(IOxaInitObjectLayout* layout) = 0;
   virtual IOxaInspectorRow* FindRow(IOxaNodeField* nodeField, bool mustExist) = 0;
   virtual IOxaInspectorRow* FindRowByTableNodeAndField(IOxaTableNode* node, TOxaMetaData_Field* field,
-                                                      bool mustExist) = 0;
+                                                       bool mustExist) = 0;
   virtual void SetSearchText(IOxaNodeField* nodeField, const QString& text) = 0;
   virtual QString GetSearchText(IOxaNodeField* nodeField) = 0;
 };
@@ -126,8 +126,7 @@ class TOxaQueryInspector : public IOxaQueryInspector {
   void SaveToInitObjectLayout(IOxaInitObjectLayout* layout) override { SaveToSearchTreeLayout(layout); }
   void LoadFromInitObjectLayout(IOxaInitObjectLayout* layout) override { LoadFromSearchTreeLayout(layout); }
   IOxaInspectorRow* FindRow(IOxaNodeField* nodeField, bool mustExist) override;
-  IOxaInspectorRow* FindRowByTableNodeAndField(IOxaTableNode* node, TOxaMetaData_Field* field,
-                                              bool mustExist) override;
+  IOxaInspectorRow* FindRowByTableNodeAndField(IOxaTableNode* node, TOxaMetaData_Field* field, bool mustExist) override;
   void SetSearchText(IOxaNodeField* nodeField, const QString& text) override;
   QString GetSearchText(IOxaNodeField* nodeField) override;
 

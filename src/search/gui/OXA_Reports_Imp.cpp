@@ -80,11 +80,12 @@ TOxaMetaData_Table* TOxaReport::GetTable() {
 void TOxaReportsForObjectType::Load() {
   auto services = m_table->GetDBServices();
   OXA_ASSERT(services);
-  auto ds = openDataSet(
-      *services, QStringLiteral("select t.rapportnavn, t.tittel from oxa_metadata.rapport__rapport t, "
-                                "oxa_metadata.rapport__rapport_objekttype rop where t.rapportnavn=rop.rapportnavn "
-                                "and rop.tabell_id=") +
-                     QString::number(m_table->TABELL_ID()));
+  auto ds = openDataSet(*services,
+                        QStringLiteral(
+                            "select t.rapportnavn, t.tittel from oxa_metadata.rapport__rapport t, "
+                            "oxa_metadata.rapport__rapport_objekttype rop where t.rapportnavn=rop.rapportnavn "
+                            "and rop.tabell_id=") +
+                            QString::number(m_table->TABELL_ID()));
   for (; !ds->eof(); ds->next()) {
     auto report = std::make_shared<TOxaReport>(m_table);
     report->Read(ds->fieldByName(QStringLiteral("RAPPORTNAVN")).asString(),
@@ -158,8 +159,10 @@ QString ReportStatement(const QString& implementation, int tableID) {
 QString ObjectIDListLiteral(const QStringList& ids) {
   QStringList items;
   for (QString id : ids)
-    items << QLatin1Char('"') + id.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
-                 QLatin1Char('"');
+    items
+        << QLatin1Char('"') +
+               id.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+               QLatin1Char('"');
   return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
@@ -205,7 +208,8 @@ TOxaReportAction::TOxaReportAction(QObject* owner, std::shared_ptr<IOxaTableObje
       m_allRows(allRows) {
   OXA_ASSERT(m_report && m_services && m_provider && m_format);
   setEnabled(true);
-  if (auto stylesheets = currentReports().GetStylesheets()) m_stylesheet = stylesheets->Find(m_format->GetStylesheetName());
+  if (auto stylesheets = currentReports().GetStylesheets())
+    m_stylesheet = stylesheets->Find(m_format->GetStylesheetName());
   const QString bracket = m_stylesheet && !m_stylesheet->GetDisplayName().isEmpty() ? m_stylesheet->GetDisplayName()
                                                                                     : m_format->GetStylesheetName();
   setText(m_report->GetTitle() + QStringLiteral("  [") + bracket + QStringLiteral(", ") + m_format->GetFormatName() +
@@ -243,8 +247,7 @@ void TOxaReportAction::Execute() {
   auto args = CreateHTMLPrintArgs();
   args->SetHTML(text);
   args->SetTopMargin(0.5);
-  if (m_stylesheet)
-    args->SetOrientation(m_stylesheet->GetLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+  if (m_stylesheet) args->SetOrientation(m_stylesheet->GetLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
   HTMLPrintPreview(args);
 }
 

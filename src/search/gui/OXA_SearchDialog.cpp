@@ -271,10 +271,8 @@ void TOxaSearchDialog::LayoutWindow() {
     button->setVisible((*it)->Visible());
     if (!(*it)->Visible()) continue;
     const int gap = first ? 7 : 2;
-    if (right)
-      button->setGeometry(m_cancelButton->x(), last.y() - gap - buttonHeight, m_buttonWidth, buttonHeight);
-    else
-      button->setGeometry(last.x() - gap - m_buttonWidth, m_cancelButton->y(), m_buttonWidth, buttonHeight);
+    if (right) button->setGeometry(m_cancelButton->x(), last.y() - gap - buttonHeight, m_buttonWidth, buttonHeight);
+    else button->setGeometry(last.x() - gap - m_buttonWidth, m_cancelButton->y(), m_buttonWidth, buttonHeight);
     last = button->geometry();
     first = false;
   }
@@ -370,10 +368,8 @@ void TOxaSearchDialog::SelectFocusedRow() {
 }
 
 void TOxaSearchDialog::FocusToResult() {
-  if (ResultHasRows())
-    m_grid->view()->setFocus();
-  else
-    m_searchField->setFocus();
+  if (ResultHasRows()) m_grid->view()->setFocus();
+  else m_searchField->setFocus();
   UpdateSearchAction();
 }
 
@@ -395,8 +391,9 @@ bool TOxaSearchDialog::Execute() {
 
 void TOxaSearchDialog::CustomButtonClicked(TOxaSearchDialogCustomButton* item) {
   RunHandled([&] {
-    TOxaSearchDialogAction action =
-        item->ModalResult == mrOk ? daOk : item->ModalResult == mrCancel ? daCancel : daNone;
+    TOxaSearchDialogAction action = item->ModalResult == mrOk       ? daOk
+                                    : item->ModalResult == mrCancel ? daCancel
+                                                                    : daNone;
     if (!OnCustomButtonClick) {
       if (item->ModalResult != mrNone) m_window->done(item->ModalResult);
       return;
@@ -421,7 +418,8 @@ int TOxaSearchDialog::GetSelectedCount() {
   // Nothing was picked: the rows of an earlier pick or search are no answer.
   if (!m_picked || !ResultHasRows()) return 0;
   if (!m_multiSelect) return m_grid->focusedRecord() >= 0 ? 1 : 0;
-  if (m_grid->selectedRecords().isEmpty() && m_grid->focusedRecord() >= 0) m_grid->setFocusedRecord(m_grid->focusedRecord());
+  if (m_grid->selectedRecords().isEmpty() && m_grid->focusedRecord() >= 0)
+    m_grid->setFocusedRecord(m_grid->focusedRecord());
   return int(m_grid->selectedRecords().size());
 }
 
@@ -443,12 +441,13 @@ void TOxaSearchDialog::Shown() {
   RunHandled([this] { SetDialogPosition(); });
   if (ResultHasRows())
     (FocusedField == ffSearchText ? static_cast<QWidget*>(m_searchField) : m_grid->view())->setFocus();
-  else
-    m_searchField->setFocus();
+  else m_searchField->setFocus();
   UpdateSearchAction();
 }
 
-void TOxaSearchDialog::Hidden() { RunHandled([this] { SaveDialogPosition(); }); }
+void TOxaSearchDialog::Hidden() {
+  RunHandled([this] { SaveDialogPosition(); });
+}
 
 QWidget* TOxaSearchDialog::ReferenceForm() const {
   switch (Position) {
@@ -485,7 +484,8 @@ void TOxaSearchDialog::SetDialogPosition() {
       case dpScreenCenter: {
         QPoint p((screenSize.width() - m_window->width()) / 2, (screenSize.height() - m_window->height()) / 2);
         if (QScreen* at = QGuiApplication::screenAt(p))
-          p = QPoint((at->geometry().width() - m_window->width()) / 2, (at->geometry().height() - m_window->height()) / 2);
+          p = QPoint((at->geometry().width() - m_window->width()) / 2,
+                     (at->geometry().height() - m_window->height()) / 2);
         m_window->move(p);
         break;
       }

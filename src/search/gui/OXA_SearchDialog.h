@@ -46,7 +46,13 @@ class TOxaSearchDialog;
 enum TOxaSearchDialogAction { daNone, daSearch, daOk, daCancel };
 enum TOxaSearchDialogButtonPosition { bpRight, bpBottom };
 enum TOxaSearchDialogFocusedField { ffDefault, ffSearchText, ffSearchResult };
-enum TOxaSearchDialogPosition { dpScreenCenter, dpDesktopCenter, dpMainFormCenter, dpOwnerFormCenter, dpActiveFormCenter };
+enum TOxaSearchDialogPosition {
+  dpScreenCenter,
+  dpDesktopCenter,
+  dpMainFormCenter,
+  dpOwnerFormCenter,
+  dpActiveFormCenter
+};
 enum TOxaSearchDialogReopenPosition { roDefaultPosition, roLastPosition, roRelativeLastPosition };
 
 // The window's results: OK picks, Cancel does not.

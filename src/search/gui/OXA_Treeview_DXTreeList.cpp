@@ -71,8 +71,8 @@ class FocusRectDelegate final : public QStyledItemDelegate {
     bare.text.clear();
     bare.features &= ~QStyleOptionViewItem::HasDisplay;
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect place = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget)
-                            .adjusted(margin, 0, -margin, 0);
+    const QRect place =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget).adjusted(margin, 0, -margin, 0);
     QTextLayout layout(o.text, o.font);
     // Kept after the layout, or drawing it would shape the text again.
     layout.setCacheEnabled(true);
@@ -94,7 +94,8 @@ class FocusRectDelegate final : public QStyledItemDelegate {
     }
     style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
     QPalette::ColorGroup group = QPalette::Disabled;
-    if (o.state & QStyle::State_Enabled) group = (o.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+    if (o.state & QStyle::State_Enabled)
+      group = (o.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
     const bool selected = o.state & QStyle::State_Selected;
     const QSize size(place.width(), qCeil(line.height()));
     const QRect at = QStyle::alignedRect(o.direction, o.displayAlignment & Qt::AlignVertical_Mask, size, place);
@@ -110,7 +111,8 @@ class FocusRectDelegate final : public QStyledItemDelegate {
   static bool drawsTextItself(const QStyleOptionViewItem& o) {
     if (o.text.isEmpty() || (o.features & (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator)))
       return false;
-    if (o.decorationPosition != QStyleOptionViewItem::Left || (o.state & (QStyle::State_HasFocus | QStyle::State_Editing)))
+    if (o.decorationPosition != QStyleOptionViewItem::Left ||
+        (o.state & (QStyle::State_HasFocus | QStyle::State_Editing)))
       return false;
     for (const QChar c : o.text)
       if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QLatin1Char('\t')) return false;
@@ -385,8 +387,8 @@ void TOxaTreeNode_DXTreelistBase::RenumberChildren(size_t from) {
 std::shared_ptr<TOxaTreeNode_DXTreelist> TOxaTreeNode_DXTreelistBase::MakeChildNode(
     std::shared_ptr<IOxaTreeNodeType> nodeType) {
   OXA_ASSERT(nodeType);
-  auto child =
-      std::allocate_shared<TOxaTreeNode_DXTreelist>(NodeAllocator<TOxaTreeNode_DXTreelist>(), this, std::move(nodeType));
+  auto child = std::allocate_shared<TOxaTreeNode_DXTreelist>(NodeAllocator<TOxaTreeNode_DXTreelist>(), this,
+                                                             std::move(nodeType));
   child->m_rowHint = int(m_children.size());
   m_rows.push_back(child.get());
   m_children.push_back(std::static_pointer_cast<IOxaTreeNodeInternal>(child));
@@ -525,8 +527,7 @@ void TOxaTreeNode_DXTreelistBase::InsertChildBefore(std::shared_ptr<IOxaTreeNode
                                                     IOxaTreeNode* existingChild) {
   OXA_ASSERT(newChild);
   OXA_ASSERT(existingChild);
-  auto it = std::find_if(m_children.begin(), m_children.end(),
-                         [&](const auto& c) { return c.get() == existingChild; });
+  auto it = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == existingChild; });
   if (it == m_children.end())
     RaiseInternalError(QStringLiteral("Klarte ikke finne barn for en subnode som skulle hatt denne."));
   const int row = int(it - m_children.begin());
@@ -543,8 +544,8 @@ void TOxaTreeNode_DXTreelistBase::InsertChildBefore(std::shared_ptr<IOxaTreeNode
 
 TOxaTreeRootNode_DXTreelist::TOxaTreeRootNode_DXTreelist(std::shared_ptr<IOxaDBServices> services,
                                                          TOxaTreeview_DXTreeList* treeview,
-                                                         std::shared_ptr<IOxaTreeNodeType> nodeType,
-                                                         QTreeView* control, const QString& schemaName)
+                                                         std::shared_ptr<IOxaTreeNodeType> nodeType, QTreeView* control,
+                                                         const QString& schemaName)
     : TOxaTreeNode_DXTreelistBase(std::move(nodeType)), m_control(control), m_treeview(treeview) {
   OXA_ASSERT(control);
   OXA_ASSERT(services);
@@ -570,13 +571,13 @@ std::shared_ptr<IOxaTreeNode> TOxaTreeRootNode_DXTreelist::AddChild(std::shared_
   return AddChildNode(std::move(nodeType));
 }
 
-std::shared_ptr<TOxaTreeNodeBase> TOxaTreeRootNode_DXTreelist::AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {
+std::shared_ptr<TOxaTreeNodeBase> TOxaTreeRootNode_DXTreelist::AddChildNode(
+    std::shared_ptr<IOxaTreeNodeType> nodeType) {
   return MakeChildNode(std::move(nodeType));
 }
 
 std::shared_ptr<IOxaTreeNode> TOxaTreeRootNode_DXTreelist::InsertSiblingBefore(std::shared_ptr<IOxaTreeNodeType>) {
-  RaiseInternalError(
-      QStringLiteral("Forsøk på å legge til et søsken til den virtuelle rotnoden. Gir ingen mening."));
+  RaiseInternalError(QStringLiteral("Forsøk på å legge til et søsken til den virtuelle rotnoden. Gir ingen mening."));
 }
 
 void TOxaTreeRootNode_DXTreelist::Internal_DeleteChildren(bool withUpdate) {
@@ -686,7 +687,9 @@ void TOxaTreeNode_DXTreelist::SetSelected(bool selected) {
   QItemSelectionModel* selection = treeview->Control()->selectionModel();
   const auto rows = QItemSelectionModel::Rows;
   if (selected) {
-    selection->select(index, (treeview->GetMultiSelect() ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | rows);
+    selection->select(index,
+                      (treeview->GetMultiSelect() ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+                          rows);
     selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
   } else {
     selection->select(index, QItemSelectionModel::Deselect | rows);
@@ -829,7 +832,8 @@ bool TOxaTreeview_DXTreeList::GetMultiSelect() {
 
 void TOxaTreeview_DXTreeList::SetMultiSelect(bool multiSelect) {
   if (m_control)
-    m_control->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    m_control->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection
+                                            : QAbstractItemView::SingleSelection);
 }
 
 std::shared_ptr<IOxaTreeNode> TOxaTreeview_DXTreeList::EngineNodeOf(const QModelIndex& index) {

@@ -22,9 +22,7 @@ void TOXAStandardBrowseImplementation::BrowseTable(TOXA_MetaController* controll
   OXA_ASSERT(args);
   OXA_ASSERT(args->GetTable());
   switch (args->GetTable()->GetTableType()) {
-    case 0:
-      TfrmObjektRedigering::BrowseTable(controller, args);
-      break;
+    case 0: TfrmObjektRedigering::BrowseTable(controller, args); break;
     case 1:
       if (!referenceTableBrowse())
         throw Exception(QStringLiteral("Redigering av referansetabeller er ikke tilgjengelig i dette programmet"));

@@ -16,7 +16,9 @@ constexpr int kIdRole = Qt::UserRole;
 
 TfrmMediagruppeRelasjonDialog::TfrmMediagruppeRelasjonDialog(const std::shared_ptr<IOxaDBServices>& services,
                                                              int preselectedID, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmMediagruppeRelasjonDialog>()), m_services(services),
+    : QDialog(parent),
+      ui(std::make_unique<Ui::TfrmMediagruppeRelasjonDialog>()),
+      m_services(services),
       m_preselectedID(preselectedID) {
   OXA_ASSERT(m_services != nullptr);
   ui->setupUi(this);

@@ -73,10 +73,8 @@ void TOxaCommonBasicObjectViewer::ClearObject(bool newObject) {
 
 void TOxaCommonBasicObjectViewer::CloseCurrentObject(bool askToSave) {
   if (m_currentKey.isEmpty()) return;
-  if (askToSave)
-    AskSaveIfModified();
-  else
-    Rollback();
+  if (askToSave) AskSaveIfModified();
+  else Rollback();
   m_currentKey.clear();
 }
 
@@ -85,9 +83,10 @@ void TOxaCommonBasicObjectViewer::AskSaveIfModified() {
   if (!services) return;
   services->PostPendingEdits(this);
   if (!services->HasPendingChanges(this, true)) return;
-  const int answer =
-      ShowButtonDialog(QStringLiteral("Objekt er endret"), QStringLiteral("Objektet er endret. Vil du lagre endringer?"),
-                       {QStringLiteral("&Lagre"), QStringLiteral("&Forkast"), QStringLiteral("&Avbryt")}, 2);
+  const int answer = ShowButtonDialog(QStringLiteral("Objekt er endret"),
+                                      QStringLiteral("Objektet er endret. Vil du lagre endringer?"),
+                                      {QStringLiteral("&Lagre"), QStringLiteral("&Forkast"), QStringLiteral("&Avbryt")},
+                                      2);
   switch (answer) {
     case 0:
       // A save that failed and was ignored must not let the viewer move on as if it had saved.
@@ -104,15 +103,11 @@ bool TOxaCommonBasicObjectViewer::finishTransaction(bool commit) {
   try {
     const auto services = GetDBServices();
     OXA_ASSERT_MSG(services != nullptr, QStringLiteral("Fremviseren er ikke koblet til databasen"));
-    if (commit)
-      services->PostPendingEdits(this);
-    else
-      services->CancelPendingEdits(this);
+    if (commit) services->PostPendingEdits(this);
+    else services->CancelPendingEdits(this);
     if (services->HasPendingChanges(this, true)) {
-      if (commit)
-        services->Commit();
-      else
-        services->Rollback();
+      if (commit) services->Commit();
+      else services->Rollback();
     }
     m_modified = false;
     return true;

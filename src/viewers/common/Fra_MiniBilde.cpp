@@ -134,11 +134,10 @@ void TfraMiniBilde::ShowMediagruppeEnhet(qint64 unitID) {
   try {
     dsetMediagruppeEnhet->setVariable(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"), unitID);
     dsetMediagruppeEnhet->open();
-    const QImage picture = dsetMediagruppeEnhet->isEmpty() ? QImage() : LoadMediagruppeEnhetThumbnail(m_services, unitID);
-    if (picture.isNull())
-      showImage(MissingPicture(), true);
-    else
-      showImage(picture, false);
+    const QImage picture = dsetMediagruppeEnhet->isEmpty() ? QImage()
+                                                           : LoadMediagruppeEnhetThumbnail(m_services, unitID);
+    if (picture.isNull()) showImage(MissingPicture(), true);
+    else showImage(picture, false);
   } catch (const std::exception& e) {
     // A thumbnail is no reason to stop the viewer: the trace has it, and the image stays.
     const char* name = typeid(e).name();
@@ -150,10 +149,8 @@ void TfraMiniBilde::ShowMediagruppeEnhet(qint64 unitID) {
 void TfraMiniBilde::ShowFromField(db::DataSet* dataSet, const QString& fieldName) {
   OXA_ASSERT(dataSet != nullptr);
   const db::Field& field = dataSet->fieldByName(fieldName);
-  if (field.isNull())
-    ShowMediagruppeEnhet(0);
-  else
-    ShowMediagruppeEnhet(field.asInteger());
+  if (field.isNull()) ShowMediagruppeEnhet(0);
+  else ShowMediagruppeEnhet(field.asInteger());
 }
 
 qint64 TfraMiniBilde::currentUnitID() const {
@@ -197,8 +194,8 @@ void TfraMiniBilde::startDrag() {
   }
   if (id == 0) throw Exception(QStringLiteral("Kan ikke dra dette bildet, problemer med å se hvilket det er."));
   OXA_ASSERT(m_table != nullptr);
-  TOxaMetaData_Table* units =
-      m_table->GetMetaData()->TableByName(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES"));
+  TOxaMetaData_Table* units = m_table->GetMetaData()->TableByName(QStringLiteral("MEDIAGRUPPE_ENHET"),
+                                                                  QStringLiteral("OXA_FELLES"));
   auto* object = new TOxaTableObjectsDragObject(this, units);
   object->GetObjectIDs()->append(QString::number(id));
   auto* data = new QMimeData;
@@ -269,15 +266,13 @@ bool TfraMiniBilde::AcceptsCurrentDrag() const {
 void TfraMiniBilde::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->data(kTableObjectsMime) == processStamp() && AcceptsCurrentDrag())
     event->acceptProposedAction();
-  else
-    event->ignore();
+  else event->ignore();
 }
 
 void TfraMiniBilde::dragMoveEvent(QDragMoveEvent* event) {
   if (event->mimeData()->data(kTableObjectsMime) == processStamp() && AcceptsCurrentDrag())
     event->acceptProposedAction();
-  else
-    event->ignore();
+  else event->ignore();
 }
 
 void TfraMiniBilde::dropEvent(QDropEvent* event) {
@@ -317,11 +312,11 @@ void TfraMiniBilde::linkPhotographs(const QStringList& unitIDs) {
     units << unit;
   }
 
-  const QString question =
-      units.size() == 1
-          ? QStringLiteral("Er du sikker på at du ønsker å koble dette fotografiet til dette kortet?")
-          : QStringLiteral("Er du sikker på at du ønsker å koble de ") + QString::number(units.size()) +
-                QStringLiteral(" fotografiene til dette kortet?");
+  const QString question = units.size() == 1
+                               ? QStringLiteral(
+                                     "Er du sikker på at du ønsker å koble dette fotografiet til dette kortet?")
+                               : QStringLiteral("Er du sikker på at du ønsker å koble de ") +
+                                     QString::number(units.size()) + QStringLiteral(" fotografiene til dette kortet?");
   if (!ConfirmYesNoCancel(question)) return;
   if (m_relasjonID <= 0) {
     const int chosen = VelgMediagruppeRelasjon(m_services, 0, this);
@@ -346,10 +341,8 @@ void TfraMiniBilde::linkPhotographs(const QStringList& unitIDs) {
     } catch (const std::exception& e) {
       const QString reason = messageOf(e);
       try {
-        if (hadTransaction)
-          m_services->RollbackToSavepoint(kLinkSavepoint);
-        else
-          m_services->Rollback();
+        if (hadTransaction) m_services->RollbackToSavepoint(kLinkSavepoint);
+        else m_services->Rollback();
       } catch (const std::exception& undo) {
         DebugWindow().Print(QStringLiteral("Exception: Angre kobling av fotografier: ") + messageOf(undo));
       }
@@ -360,8 +353,8 @@ void TfraMiniBilde::linkPhotographs(const QStringList& unitIDs) {
   m_externalViewer->RefreshObject();
 }
 
-TfraMiniBilde* LagMiniBilde(QWidget* panel, const std::shared_ptr<IOxaDBServices>& services,
-                            TOxaMetaData_Table* table, IOxaPhotoUploading_ExternalObjectViewer* externalViewer) {
+TfraMiniBilde* LagMiniBilde(QWidget* panel, const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table,
+                            IOxaPhotoUploading_ExternalObjectViewer* externalViewer) {
   OXA_ASSERT(panel != nullptr);
   OXA_ASSERT(services != nullptr);
   OXA_ASSERT(externalViewer != nullptr);

@@ -104,7 +104,7 @@ class TfraMiniBilde : public QWidget {
 };
 
 // Makes a thumbnail in the panel (owned by it and filling it) for the host viewer.
-TfraMiniBilde* LagMiniBilde(QWidget* panel, const std::shared_ptr<IOxaDBServices>& services,
-                            TOxaMetaData_Table* table, IOxaPhotoUploading_ExternalObjectViewer* externalViewer);
+TfraMiniBilde* LagMiniBilde(QWidget* panel, const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table,
+                            IOxaPhotoUploading_ExternalObjectViewer* externalViewer);
 
 }  // namespace oxa

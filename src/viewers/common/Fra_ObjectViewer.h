@@ -26,8 +26,8 @@ class TOxaObjectViewerFrame;
 // The class of a viewer frame as a package registers it: its class name and its virtual
 // constructor, which makes a frame of that class for a table of the meta controller's model.
 struct TOxaObjectViewerFrameClass {
-  using Constructor = std::function<TOxaObjectViewerFrame*(QWidget* parent, TOXA_MetaController* metaController,
-                                                            int tableID)>;
+  using Constructor =
+      std::function<TOxaObjectViewerFrame*(QWidget* parent, TOXA_MetaController* metaController, int tableID)>;
   QString ClassName;
   Constructor CreateForTable;
   explicit operator bool() const { return static_cast<bool>(CreateForTable); }

@@ -37,10 +37,8 @@ void TframeObjektMedMediaObjekter::ConnectToDatabase() {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
   OXA_ASSERT(services != nullptr);
   services->AssignConnectionToAll(this);
-  if (m_miniBilde)
-    m_miniBilde->Initialize(services, MetaTable(), this);
-  else
-    m_miniBilde = LagMiniBilde(ui->pnlImageThumbnail, services, MetaTable(), this);
+  if (m_miniBilde) m_miniBilde->Initialize(services, MetaTable(), this);
+  else m_miniBilde = LagMiniBilde(ui->pnlImageThumbnail, services, MetaTable(), this);
 }
 
 void TframeObjektMedMediaObjekter::ShowMediagruppeThumbnail(qint64 unitID) {

@@ -61,12 +61,12 @@ class TOxaPackageInclude {
 
 }  // namespace oxa
 
-#define OXA_VIEWER_PACKAGE(setUpRoutine)                                                                  \
-  namespace {                                                                                             \
-  constinit ::oxa::TOxaPackageInclude oxaPackageInclude(setUpRoutine);                                    \
-  }                                                                                                       \
-  extern "C" __attribute__((visibility("default"))) void RegisterPackage(                                 \
-      ::oxa::IOXAApplication* host, std::shared_ptr<::oxa::IOXADynamicLoadPackage>* package) {            \
-    oxaPackageInclude.Register(host, package);                                                            \
-  }                                                                                                       \
+#define OXA_VIEWER_PACKAGE(setUpRoutine)                                                       \
+  namespace {                                                                                  \
+  constinit ::oxa::TOxaPackageInclude oxaPackageInclude(setUpRoutine);                         \
+  }                                                                                            \
+  extern "C" __attribute__((visibility("default"))) void RegisterPackage(                      \
+      ::oxa::IOXAApplication* host, std::shared_ptr<::oxa::IOXADynamicLoadPackage>* package) { \
+    oxaPackageInclude.Register(host, package);                                                 \
+  }                                                                                            \
   extern "C" __attribute__((visibility("default"))) bool UnRegisterPackage() { return oxaPackageInclude.UnRegister(); }

@@ -96,7 +96,8 @@ void TOxaBasicEditViewer::UndoChanges() {
 void TOxaBasicEditViewer::DeleteObject() {
   const int answer = ShowDialogWithMemory(QStringLiteral("Slett objekt"), mtConfirmation,
                                           QStringLiteral("Vil du slette objektet?"), {},
-                                          {QStringLiteral("&Slett"), QStringLiteral("&Avbryt")}, 0, 1, kHiddenMessagesKey);
+                                          {QStringLiteral("&Slett"), QStringLiteral("&Avbryt")}, 0, 1,
+                                          kHiddenMessagesKey);
   if (answer != 0) return;
   DeleteConfirmed();
 }

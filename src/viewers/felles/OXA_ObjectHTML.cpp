@@ -135,9 +135,8 @@ TOxaObjectViewHTML::TOxaObjectViewHTML(QWidget* parent) : QWidget(parent) {
     m_actSource->setVisible(ViewSourceOnPopup);
     m_popup->popup(m_browser->viewport()->mapToGlobal(pos));
   });
-  connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-    RunHandled([&] { OpenURL(url); });
-  });
+  connect(m_browser, &QTextBrowser::anchorClicked, this,
+          [this](const QUrl& url) { RunHandled([&] { OpenURL(url); }); });
   LoadFontSettings();
 }
 
@@ -223,7 +222,8 @@ TOxaParsedURL TOxaObjectViewHTML::ParseURL(const QString& url) {
   return r;
 }
 
-QString TOxaObjectViewHTML::RunPackagePage(const QString& call, const QVariantList& binds, const QStringList& bindNames) {
+QString TOxaObjectViewHTML::RunPackagePage(const QString& call, const QVariantList& binds,
+                                           const QStringList& bindNames) {
   db::Query query(sessionOf(m_services));
   if (!query.session()) throw Exception(QStringLiteral("HTML-visningen har ingen databasesesjon"));
   // The package makes the page and keeps it; it is read back in pieces.
@@ -270,13 +270,12 @@ QByteArray TOxaObjectViewHTML::HandlePageRequest(const QString& url) {
   if (u.Script == u"objectviewer.cgi") {
     bool ok = false;
     const int tableID = u.Param(QStringLiteral("tabid")).toInt(&ok);
-    TOxaMetaData_Table* table =
-        ok && m_metaController && m_metaController->GetMetaData() ? m_metaController->GetMetaData()->FindTableByID(tableID)
-                                                                 : nullptr;
+    TOxaMetaData_Table* table = ok && m_metaController && m_metaController->GetMetaData()
+                                    ? m_metaController->GetMetaData()->FindTableByID(tableID)
+                                    : nullptr;
     if (!table)
       throw Exception(QStringLiteral("Ukjent tabell [%1] i adressen %2").arg(u.Param(QStringLiteral("tabid")), url));
-    if (!u.Has(QStringLiteral("primarykey")))
-      throw Exception(QStringLiteral("Adressen mangler primærnøkkel: ") + url);
+    if (!u.Has(QStringLiteral("primarykey"))) throw Exception(QStringLiteral("Adressen mangler primærnøkkel: ") + url);
     page = RunPackagePage(QStringLiteral("oxa_objectpresentation.ashtml(:tabell, :nokkel, :klient)"),
                           {table->NAVN(), u.Param(QStringLiteral("primarykey")), kClientType},
                           {QStringLiteral("tabell"), QStringLiteral("nokkel"), QStringLiteral("klient")});
@@ -296,18 +295,17 @@ QByteArray TOxaObjectViewHTML::HandlePageRequest(const QString& url) {
       check.execute();
       return int(check.fieldAsInteger(0));
     }() : 0;
-    if (allowed == 0)
-      throw Exception(QStringLiteral("Visning av [%1.%2] er ikke tillatt").arg(package, routine));
+    if (allowed == 0) throw Exception(QStringLiteral("Visning av [%1.%2] er ikke tillatt").arg(package, routine));
     QStringList names, values;
     for (const auto& p : u.Params) {
       if (p.first == u"schema" || p.first == u"exec") continue;
       names << p.first;
       values << p.second;
     }
-    page = RunPackagePage(QStringLiteral("oxa_objectpresentation.display(:pakke, :rutine, :namn::text[], :verdiar::text[])"),
-                          {package, routine, textArray(names), textArray(values)},
-                          {QStringLiteral("pakke"), QStringLiteral("rutine"), QStringLiteral("namn"),
-                           QStringLiteral("verdiar")});
+    page = RunPackagePage(
+        QStringLiteral("oxa_objectpresentation.display(:pakke, :rutine, :namn::text[], :verdiar::text[])"),
+        {package, routine, textArray(names), textArray(values)},
+        {QStringLiteral("pakke"), QStringLiteral("rutine"), QStringLiteral("namn"), QStringLiteral("verdiar")});
   } else {
     throw Exception(kScriptError.arg(u.Script, u.Protocol));
   }

@@ -107,8 +107,8 @@ TOXAVFotoark1::TOXAVFotoark1(QWidget* parent)
   ui->tbKnapperad->insertAction(ui->acSlettFotoKort, GotoNextAction());
   // The multi-image window is reached from here, but not offered to the user.
   ui->btnMultiImageViewer->hide();
-  for (QWidget* w : std::initializer_list<QWidget*>{ui->lblDateringFra, ui->dteDateringFra, ui->lblDateringTil,
-                                                    ui->dteDateringTil})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{ui->lblDateringFra, ui->dteDateringFra, ui->lblDateringTil, ui->dteDateringTil})
     w->hide();
 
   lagDatasett();
@@ -180,7 +180,8 @@ void TOXAVFotoark1::lagDatasett() {
     return ds;
   };
   dsetFotoArk = lag(QStringLiteral("dsetFotoArk"),
-                    QStringLiteral("select fotoark.* from fotoark where fotoark_id=:fotoark_id"), QStringLiteral("fotoark"));
+                    QStringLiteral("select fotoark.* from fotoark where fotoark_id=:fotoark_id"),
+                    QStringLiteral("fotoark"));
   dsetFotoArk->declareVariable(QStringLiteral("fotoark_id"), db::DataType::Integer);
   dsetGjenstandPaaFoto = lag(
       QStringLiteral("dsetGjenstandPaaFoto"),
@@ -248,24 +249,26 @@ void TOXAVFotoark1::lagDatasett() {
   };
   ui->grdGjenstander->setDataSet(dsetGjenstandPaaFoto);
   const std::tuple<const char*, const char*, int> gjenstander[] = {{"MUSEUMSNR", "Museumsnr", 110},
-                                                                    {"UNR", "UNr", 50},
-                                                                    {"GJENSTAND", "Gjenstand", 200},
-                                                                    {"AKSESJONSNR", "Aksesjonsnr", 110},
-                                                                    {"SAMLING", "Samling", 220}};
+                                                                   {"UNR", "UNr", 50},
+                                                                   {"GJENSTAND", "Gjenstand", 200},
+                                                                   {"AKSESJONSNR", "Aksesjonsnr", 110},
+                                                                   {"SAMLING", "Samling", 220}};
   for (const auto& [felt, tekst, bredde] : gjenstander)
     kolonne(ui->grdGjenstander, QString::fromLatin1(felt), QString::fromUtf8(tekst), GridColumnKind::Text, bredde);
   ui->grdSteder->setDataSet(dsetSteder);
   const std::pair<const char*, const char*> steder[] = {
-      {"NASJON", "Nasjon"}, {"FYLKE", "Fylke"}, {"KOMMUNE", "Kommune"}, {"GAARDSNAVN", "Gårdsnavn"},
-      {"GNR", "G.Nr"}, {"BNR", "B.Nr"}, {"LOKALITET", "Lokalitet"}, {"OMRAADE", "Område"},
-      {"PRESTEGJELD", "Prestegjeld"}, {"ADRESSE", "Adresse"}};
+      {"NASJON", "Nasjon"},        {"FYLKE", "Fylke"},    {"KOMMUNE", "Kommune"},
+      {"GAARDSNAVN", "Gårdsnavn"}, {"GNR", "G.Nr"},       {"BNR", "B.Nr"},
+      {"LOKALITET", "Lokalitet"},  {"OMRAADE", "Område"}, {"PRESTEGJELD", "Prestegjeld"},
+      {"ADRESSE", "Adresse"}};
   for (const auto& [felt, tekst] : steder) kolonne(ui->grdSteder, QString::fromLatin1(felt), QString::fromUtf8(tekst));
   ui->grdVerdier->setDataSet(dsetFotokortVerdi);
   kolonne(ui->grdVerdier, QStringLiteral("Verditypenavn"), QStringLiteral("Type verdi"), GridColumnKind::Lookup, 180);
   kolonne(ui->grdVerdier, QStringLiteral("VERDI"), QStringLiteral("Verdi"), GridColumnKind::Text, 360);
   ui->grdVerdier->setEditable(true);
 
-  const auto navigator = [this](widgets::DataNavigator* nav, db::DataSet* ds, QList<widgets::DataNavigator::Button> knapper) {
+  const auto navigator = [this](widgets::DataNavigator* nav, db::DataSet* ds,
+                                QList<widgets::DataNavigator::Button> knapper) {
     nav->setDataSet(ds);
     nav->setVisibleButtons(knapper);
     nav->setRunner([this](const std::function<void()>& command) {
@@ -328,15 +331,16 @@ void TOXAVFotoark1::ConnectToDatabase() {
   if (auto* plain = findChild<QToolBar*>(QStringLiteral("ControlBar"))) plain->hide();
 
   // The schema whose sheets carry a dating interval is a setting.
-  const QString intervall =
-      innstilling(*services, QStringLiteral("FotoarkDateringsintervallSkjema"), QStringLiteral("OXA_FOTOARK"));
+  const QString intervall = innstilling(*services, QStringLiteral("FotoarkDateringsintervallSkjema"),
+                                        QStringLiteral("OXA_FOTOARK"));
   m_dateringsintervall = !intervall.isEmpty() && intervall.compare(MetaTable()->SKJEMA(), Qt::CaseInsensitive) == 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{ui->lblDateringFra, ui->dteDateringFra, ui->lblDateringTil,
-                                                    ui->dteDateringTil})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{ui->lblDateringFra, ui->dteDateringFra, ui->lblDateringTil, ui->dteDateringTil})
     w->setVisible(m_dateringsintervall);
 
   if (!m_pakke) m_pakke = std::make_shared<TFotoPakkeWrapper>(services, MetaTable());
-  if (!m_mediagrupper) m_mediagrupper = LagMediaGruppeEnhetForMediakort(ui->pnlMediaGruppe, services, MetaTable(), this);
+  if (!m_mediagrupper)
+    m_mediagrupper = LagMediaGruppeEnhetForMediakort(ui->pnlMediaGruppe, services, MetaTable(), this);
 
   // The lookups, read once.
   for (db::DataSet* ds : {dsetVerditype, dsetBruker}) {
@@ -408,7 +412,8 @@ void TOXAVFotoark1::visKort(const QString& key, bool spoersmaal) {
     dsetFotokortVerdi->fieldByName(QString::fromLatin1(felt)).setRequired(true);
 
   OXA_ASSERT(MetaTable() != nullptr);
-  qint64 enhet = dsetFotoArk->isEmpty() ? 0 : dsetFotoArk->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).asInteger();
+  qint64 enhet = dsetFotoArk->isEmpty() ? 0
+                                        : dsetFotoArk->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).asInteger();
   if (enhet == 0)
     enhet = GetDBServices()->SelectInteger(
         QStringLiteral("SELECT MEDIAGRUPPE_ENHETS_ID FROM FELLES__ORIGINAL_KILDE WHERE RAD_ID_BESKRIVELSE=%1 "
@@ -471,11 +476,12 @@ void TOXAVFotoark1::nyttKort() {
       server.SetDBServices(services);
       id = server.OPPRETT_NYTT_KORT(MetaTable()->TABELL_ID(), QVariant(), QVariant()).toLongLong();
       OXA_ASSERT_MSG(id != 0, QStringLiteral("OPPRETT_NYTT_KORT ga ikke noe fotokort"));
-      const int bruker =
-          services->SelectInteger(QStringLiteral("select bruker_ID from bruker where oracle_ID=upper(session_user)"), -1);
+      const int bruker = services->SelectInteger(
+          QStringLiteral("select bruker_ID from bruker where oracle_ID=upper(session_user)"), -1);
       if (bruker != -1) {
         OXA_ASSERT(IsQualifiedSqlName(tabell));
-        services->ExecuteSQL(QStringLiteral("UPDATE %1 SET REGISTRERT_AV=%2 WHERE FOTOARK_ID=%3").arg(tabell).arg(bruker).arg(id));
+        services->ExecuteSQL(
+            QStringLiteral("UPDATE %1 SET REGISTRERT_AV=%2 WHERE FOTOARK_ID=%3").arg(tabell).arg(bruker).arg(id));
       }
       SaveChanges();
     } catch (...) {
@@ -538,10 +544,8 @@ void TOXAVFotoark1::skrivUt(bool forhaandsvisning) {
   args->SetFromPage(1);
   args->SetToPage(2);
   args->SetTopMargin(1.0);
-  if (forhaandsvisning)
-    HTMLPrintPreview(args);
-  else
-    HTMLPrint(args);
+  if (forhaandsvisning) HTMLPrintPreview(args);
+  else HTMLPrint(args);
 }
 
 QString TOXAVFotoark1::VelgRapportfil() {
@@ -610,16 +614,16 @@ bool TOXAVFotoark1::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* e = static_cast<QDragMoveEvent*>(event);
-      const bool fraOss = e->mimeData()->data(kTableObjectsMime) == QByteArray::number(QCoreApplication::applicationPid());
-      if (fraOss && godtarDrag())
-        e->acceptProposedAction();
-      else
-        e->ignore();
+      const bool fraOss = e->mimeData()->data(kTableObjectsMime) ==
+                          QByteArray::number(QCoreApplication::applicationPid());
+      if (fraOss && godtarDrag()) e->acceptProposedAction();
+      else e->ignore();
       return true;
     }
     case QEvent::Drop: {
       auto* e = static_cast<QDropEvent*>(event);
-      const bool fraOss = e->mimeData()->data(kTableObjectsMime) == QByteArray::number(QCoreApplication::applicationPid());
+      const bool fraOss = e->mimeData()->data(kTableObjectsMime) ==
+                          QByteArray::number(QCoreApplication::applicationPid());
       if (!fraOss || !godtarDrag()) {
         e->ignore();
         return true;
@@ -641,8 +645,7 @@ bool TOXAVFotoark1::eventFilter(QObject* watched, QEvent* event) {
           Qt::QueuedConnection);
       return true;
     }
-    default:
-      return TframeObjektMedMediaObjekter::eventFilter(watched, event);
+    default: return TframeObjektMedMediaObjekter::eventFilter(watched, event);
   }
 }
 
@@ -659,7 +662,8 @@ void TOXAVFotoark1::LeggTilGjenstander(const QStringList& ider) {
       const qint64 gjenstand = tekst.toLongLong(&ok);
       if (!ok || gjenstand <= 0) throw Exception(QStringLiteral("Ugyldig gjenstand: ") + tekst);
       db::Query insert(sessionOf(*services));
-      insert.setSql(QStringLiteral("INSERT INTO GJENSTAND_PAA_FOTO ( FOTOARK_ID, GJENSTAND_ID) VALUES (:kort, :gjenstand)"));
+      insert.setSql(
+          QStringLiteral("INSERT INTO GJENSTAND_PAA_FOTO ( FOTOARK_ID, GJENSTAND_ID) VALUES (:kort, :gjenstand)"));
       insert.declareVariable(QStringLiteral("kort"), db::DataType::Integer);
       insert.declareVariable(QStringLiteral("gjenstand"), db::DataType::Integer);
       insert.setVariable(QStringLiteral("kort"), kort);

@@ -47,7 +47,8 @@ TFotoPakkeWrapper::TFotoPakkeWrapper(std::shared_ptr<IOxaDBServices> services, T
   const QString skjema = m_table->SKJEMA();
   // The schema's name comes from the model: it shapes the statement only as a plain name.
   if (IsPlainSqlName(skjema))
-    m_pakke = m_services->SelectString(QStringLiteral("select ") + skjema + QStringLiteral(".GET_PHOTO_PACKAGE_NAME() from dual"));
+    m_pakke = m_services->SelectString(QStringLiteral("select ") + skjema +
+                                       QStringLiteral(".GET_PHOTO_PACKAGE_NAME() from dual"));
   OXA_ASSERT_MSG(!m_pakke.trimmed().isEmpty(),
                  QStringLiteral("Metoden GET_PHOTO_PACKAGE_NAME må implementeres i skjemaet: ") + skjema);
   m_pakke = m_pakke.trimmed();
@@ -72,7 +73,7 @@ void TFotoPakkeWrapper::FotoarkRappHtml(qint64 fotoarkID, QString& html) {
 bool TFotoPakkeWrapper::EditCustomData(std::shared_ptr<IOxaPhotoUploadingCustomData> data,
                                        std::shared_ptr<IOxaPhotoUploadingCustomData>& result) {
   return TfrmFotoArk1_PhotoUploaderCustomData::EditCustomData(m_services, m_table->SKJEMA() + QStringLiteral(".STED"),
-                                                               std::move(data), result);
+                                                              std::move(data), result);
 }
 
 // ---- The custom data's form ---------------------------------------------------------------------
@@ -89,7 +90,10 @@ TfrmFotoArk1_PhotoUploaderCustomData::TfrmFotoArk1_PhotoUploaderCustomData(std::
   connect(ui->btnAvbryt, &QPushButton::clicked, this, &QDialog::reject);
   connect(ui->btnIkkeSted, &QPushButton::clicked, this, [this] { SetSted(0); });
   connect(ui->btnVisStedvelger, &QPushButton::clicked, this, [this] {
-    RunHandled([this] { TfrmStedVelger::VisStedVelger(m_services, [this](int id) { SetSted(id); }, m_stedTabell); });
+    RunHandled([this] {
+      TfrmStedVelger::VisStedVelger(
+          m_services, [this](int id) { SetSted(id); }, m_stedTabell);
+    });
   });
 }
 
@@ -106,18 +110,19 @@ void TfrmFotoArk1_PhotoUploaderCustomData::SetSted(int stedID) {
   db::Query q(sessionOf(*m_services));
   // One line of the place's parts that are there; concat passes over the parts that are not, as
   // the server's || does not.
-  q.setSql(QStringLiteral(
-               "select concat(nvl2(nasjon, 'Nasjon: ' || nasjon || ' ', null), nvl2(fylke, 'Fylke: ' || fylke || '  ', null)\r\n"
-               ", nvl2(kommune, 'Kommune: ' || kommune || '  ', null)\r\n"
-               ", nvl2(prestegjeld, 'Prestegjeld: ' || prestegjeld || '  ', null)\r\n"
-               ", nvl2(omraade, 'Område: ' || omraade || '  ', null)\r\n"
-               ", nvl2(gaardsnavn, 'Gårdsnavn: ' || gaardsnavn || '  ', null)\r\n"
-               ", nvl2(gnr, 'GNr: ' || gnr || '  ', null)\r\n"
-               ", nvl2(bnr, 'BNr: ' || bnr || '  ', null)\r\n"
-               ", nvl2(lokalitet, 'Lokalitet: ' || lokalitet || '  ', null)\r\n"
-               ", nvl2(adresse, 'Adresse: ' || adresse || '  ', null))\r\n"
-               "from %1 where sted_id=:sted_id")
-               .arg(m_stedTabell));
+  q.setSql(
+      QStringLiteral(
+          "select concat(nvl2(nasjon, 'Nasjon: ' || nasjon || ' ', null), nvl2(fylke, 'Fylke: ' || fylke || '  ', null)\r\n"
+          ", nvl2(kommune, 'Kommune: ' || kommune || '  ', null)\r\n"
+          ", nvl2(prestegjeld, 'Prestegjeld: ' || prestegjeld || '  ', null)\r\n"
+          ", nvl2(omraade, 'Område: ' || omraade || '  ', null)\r\n"
+          ", nvl2(gaardsnavn, 'Gårdsnavn: ' || gaardsnavn || '  ', null)\r\n"
+          ", nvl2(gnr, 'GNr: ' || gnr || '  ', null)\r\n"
+          ", nvl2(bnr, 'BNr: ' || bnr || '  ', null)\r\n"
+          ", nvl2(lokalitet, 'Lokalitet: ' || lokalitet || '  ', null)\r\n"
+          ", nvl2(adresse, 'Adresse: ' || adresse || '  ', null))\r\n"
+          "from %1 where sted_id=:sted_id")
+          .arg(m_stedTabell));
   q.declareVariable(QStringLiteral("sted_id"), db::DataType::Integer);
   q.setVariable(QStringLiteral("sted_id"), stedID);
   q.execute();

@@ -119,10 +119,12 @@ TframeWEKInfoFotoKort::TframeWEKInfoFotoKort(QWidget* parent)
           [this] { run([this] { fjernRad(dsetKlassifikasjonsPersonForFoto); }); });
   connect(ui->grdPersoner->view(), &QTreeView::doubleClicked, this, [this] { run([this] { byttPerson(); }); });
   connect(ui->btnLeggTilSteder, &QPushButton::clicked, this, [this] { run([this] { leggTilSteder(); }); });
-  connect(ui->btnFjernSted, &QPushButton::clicked, this, [this] { run([this] { fjernRad(dsetStedForKlassifikasjon); }); });
+  connect(ui->btnFjernSted, &QPushButton::clicked, this,
+          [this] { run([this] { fjernRad(dsetStedForKlassifikasjon); }); });
   connect(ui->btnLeggTilTema, &QPushButton::clicked, this, [this] { run([this] { leggTilTema(); }); });
   connect(ui->trvTema, &QTreeWidget::itemActivated, this, [this] { run([this] { leggTilTema(); }); });
-  connect(ui->btnFjernTema, &QPushButton::clicked, this, [this] { run([this] { fjernRad(dsetTemaForKlassifikasjon); }); });
+  connect(ui->btnFjernTema, &QPushButton::clicked, this,
+          [this] { run([this] { fjernRad(dsetTemaForKlassifikasjon); }); });
   connect(ui->btnLeggTilSjanger, &QPushButton::clicked, this, [this] { run([this] { leggTilSjanger(); }); });
   connect(ui->btnFjernSjanger, &QPushButton::clicked, this,
           [this] { run([this] { fjernRad(dsetSjangerForKlassifikasjon); }); });
@@ -243,9 +245,9 @@ void TframeWEKInfoFotoKort::lagDatasett() {
   kolonne(ui->grdPersoner, QStringLiteral("ADRESSE"), QStringLiteral("Adresse"));
   ui->grdSteder->setDataSet(dsetStedForKlassifikasjon);
   const std::pair<const char*, const char*> steder[] = {
-      {"NASJON", "Nasjon"}, {"FYLKE", "Fylke"}, {"KOMMUNE", "Kommune"}, {"GAARDSNAVN", "Gårdsnavn"},
-      {"GNR", "G.Nr"}, {"BNR", "B.Nr"}, {"LOKALITET", "Lokalitet"}, {"OMRAADE", "Område"},
-      {"PRESTEGJELD", "Prestegjeld"}};
+      {"NASJON", "Nasjon"},        {"FYLKE", "Fylke"},    {"KOMMUNE", "Kommune"},
+      {"GAARDSNAVN", "Gårdsnavn"}, {"GNR", "G.Nr"},       {"BNR", "B.Nr"},
+      {"LOKALITET", "Lokalitet"},  {"OMRAADE", "Område"}, {"PRESTEGJELD", "Prestegjeld"}};
   for (const auto& [felt, tekst] : steder) kolonne(ui->grdSteder, QString::fromLatin1(felt), QString::fromUtf8(tekst));
   ui->grdTema->setDataSet(dsetTemaForKlassifikasjon);
   kolonne(ui->grdTema, QStringLiteral("TEMA"), QStringLiteral("Kortets temaer"));
@@ -314,9 +316,9 @@ void TframeWEKInfoFotoKort::lesInnstillinger() {
   const QString skjema = MetaTable()->SKJEMA().toUpper();
   auto& services = *GetDBServices();
   m_innstillinger = {};
-  m_innstillinger.kopioppsettType = innstilling(
-      services, QStringLiteral("FotoKortKopioppsett_") + skjema,
-      skjema == QLatin1String("OXA_WEK") ? QStringLiteral("FOTO_KORT_WEK") : QString());
+  m_innstillinger.kopioppsettType = innstilling(services, QStringLiteral("FotoKortKopioppsett_") + skjema,
+                                                skjema == QLatin1String("OXA_WEK") ? QStringLiteral("FOTO_KORT_WEK")
+                                                                                   : QString());
   const QString kunst = innstilling(services, QStringLiteral("FotoKortKunstskjema"), QString());
   m_innstillinger.redusert = !kunst.isEmpty() && kunst.compare(skjema, Qt::CaseInsensitive) == 0;
   const QString web = innstilling(services, QStringLiteral("FotoKortWebtilgangSkjema"), QStringLiteral("OXA_WEK"));
@@ -345,8 +347,9 @@ void TframeWEKInfoFotoKort::ConnectToDatabase() {
                                                      dsetPersonRolle, QStringLiteral("PERSONROLLE_ID"),
                                                      QStringLiteral("NAVN"));
   if (!dsetSjangerForKlassifikasjon->findField(QStringLiteral("SjangerNavn")))
-    dsetSjangerForKlassifikasjon->addLookupField(QStringLiteral("SjangerNavn"), QStringLiteral("SJANGER_ID"), dsetSjanger,
-                                                 QStringLiteral("SJANGER_ID"), QStringLiteral("SJANGER_NAVN"));
+    dsetSjangerForKlassifikasjon->addLookupField(QStringLiteral("SjangerNavn"), QStringLiteral("SJANGER_ID"),
+                                                 dsetSjanger, QStringLiteral("SJANGER_ID"),
+                                                 QStringLiteral("SJANGER_NAVN"));
   ui->cboRolle->clear();
   for (dsetPersonRolle->first(); !dsetPersonRolle->eof(); dsetPersonRolle->next())
     ui->cboRolle->addItem(dsetPersonRolle->fieldByName(QStringLiteral("NAVN")).asString(),
@@ -372,19 +375,18 @@ void TframeWEKInfoFotoKort::ConnectToDatabase() {
   }
   for (const auto& [id, super] : foreldre) {
     auto forelder = noder.find(super);
-    if (super != 0 && forelder != noder.end() && forelder->first != id)
-      forelder->second->addChild(noder[id]);
-    else
-      ui->trvTema->addTopLevelItem(noder[id]);
+    if (super != 0 && forelder != noder.end() && forelder->first != id) forelder->second->addChild(noder[id]);
+    else ui->trvTema->addTopLevelItem(noder[id]);
   }
   ui->trvTema->expandAll();
 
   if (!m_innstillinger.kopioppsettType.isEmpty() && !m_kopieringsoppsett) {
-    m_kopieringsoppsett =
-        CreateKopieringsoppsettCombobox(m_innstillinger.kopioppsettType, ui->cboKopieringsoppsett, services);
+    m_kopieringsoppsett = CreateKopieringsoppsettCombobox(m_innstillinger.kopioppsettType, ui->cboKopieringsoppsett,
+                                                          services);
     m_kopieringsoppsett->AddDataset(QStringLiteral("FOTO_KORT"), false, true, dsetKort);
     m_kopieringsoppsett->AddDataset(QStringLiteral("FOTO_KLASSIFIKASJON"), false, true, dsetKlassifikasjon);
-    m_kopieringsoppsett->AddDataset(QStringLiteral("KLASSIFIKASJON_SJANGER"), true, false, dsetSjangerForKlassifikasjon);
+    m_kopieringsoppsett->AddDataset(QStringLiteral("KLASSIFIKASJON_SJANGER"), true, false,
+                                    dsetSjangerForKlassifikasjon);
     m_kopieringsoppsett->AddDataset(QStringLiteral("KLASSIFIKASJON_STED"), true, false, dsetStedForKlassifikasjon);
     m_kopieringsoppsett->AddDataset(QStringLiteral("KLASSIFIKASJON_TEMA"), true, false, dsetTemaForKlassifikasjon);
     m_kopieringsoppsett->AddDataset(QStringLiteral("KLASSIFIKASJON_PERSON_ROLLE"), true, false,
@@ -400,7 +402,8 @@ void TframeWEKInfoFotoKort::ConnectToDatabase() {
     ui->lblTilvekstnr->show();
     ui->edtTilvekstnr->show();
     ui->lblTilvekstnr->setText(QStringLiteral("Reg. Nr"));
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->lblAnnenInformasjon, ui->memAnnenInformasjon, ui->grpDatering})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui->lblAnnenInformasjon, ui->memAnnenInformasjon, ui->grpDatering})
       w->hide();
     ui->pgcKlassifikasjon->removeTab(ui->pgcKlassifikasjon->indexOf(ui->tabSjanger));
     ui->pgcKlassifikasjon->removeTab(ui->pgcKlassifikasjon->indexOf(ui->tabTema));
@@ -505,8 +508,8 @@ void TframeWEKInfoFotoKort::lesKort(const QString& key, bool spoersmaal) {
     dsetKort->close();
     dsetKort->setVariable(QStringLiteral("foto_kort_id"), nr);
     db::DataSet::openTogether({dsetOriginalKilde, dsetKort});
-    const bool utenKlassifikasjon =
-        !key.isEmpty() && !dsetKort->isEmpty() && dsetKort->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).isNull();
+    const bool utenKlassifikasjon = !key.isEmpty() && !dsetKort->isEmpty() &&
+                                    dsetKort->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).isNull();
     if (!utenKlassifikasjon) break;
     // Without a classification the card is still shown, and the user told why.
     const auto visUtenKlassifikasjon = [&] {
@@ -814,7 +817,8 @@ void TframeWEKInfoFotoKort::leggTilSteder() {
       const qint64 sted = id.toLongLong(&ok);
       if (!ok) throw Exception(QStringLiteral("Ugyldig sted: ") + id);
       db::Query insert(sessionOf(*GetDBServices()));
-      insert.setSql(QStringLiteral("insert into KLASSIFIKASJON_STED (KLASSIFIKASJONS_ID, STED_ID) Values (:klass, :sted)"));
+      insert.setSql(
+          QStringLiteral("insert into KLASSIFIKASJON_STED (KLASSIFIKASJONS_ID, STED_ID) Values (:klass, :sted)"));
       insert.declareVariable(QStringLiteral("klass"), db::DataType::Integer);
       insert.declareVariable(QStringLiteral("sted"), db::DataType::Integer);
       insert.setVariable(QStringLiteral("klass"), klass);

@@ -179,9 +179,9 @@ void TfrmMultiImageViewer::ShowObject(const TOxaMultiImageTable& table, const QS
       reader.setDecideFormatFromContent(true);
       picture = reader.read();
     }
-    if (!picture.isNull()) stamp->setData(Qt::DecorationRole, QPixmap::fromImage(picture.scaled(
-                                                                   grid->iconSize(), Qt::KeepAspectRatio,
-                                                                   Qt::SmoothTransformation)));
+    if (!picture.isNull())
+      stamp->setData(Qt::DecorationRole, QPixmap::fromImage(picture.scaled(grid->iconSize(), Qt::KeepAspectRatio,
+                                                                           Qt::SmoothTransformation)));
     grid->setItem(row, colFrimerke, stamp);
     grid->setItem(row, colSide, new QTableWidgetItem(q.fieldAsString(QStringLiteral("SIDENR"))));
     grid->setItem(row, colFormat, new QTableWidgetItem(q.fieldAsString(QStringLiteral("FORMAT"))));
@@ -197,7 +197,8 @@ void TfrmMultiImageViewer::ShowObject(const TOxaMultiImageTable& table, const QS
   FillDetails();
 
   // The object's default picture, when it is in the list.
-  TPackageCall call(sessionOf(m_services), QStringLiteral("OXA_FELLES"), QStringLiteral("getdefaultMediafilForEObjekt"));
+  TPackageCall call(sessionOf(m_services), QStringLiteral("OXA_FELLES"),
+                    QStringLiteral("getdefaultMediafilForEObjekt"));
   call.arg(table.TableID, db::DataType::Integer).arg(key, db::DataType::Text).returns(db::DataType::Integer).readOnly();
   call.execute();
   const qint64 wanted = call.result().isNull() ? -1 : call.result().toLongLong();

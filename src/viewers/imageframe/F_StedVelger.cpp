@@ -19,21 +19,22 @@ namespace {
 
 // The ten columns in the order of the edits.
 const QStringList& columns() {
-  static const QStringList c{QStringLiteral("NASJON"),    QStringLiteral("FYLKE"),      QStringLiteral("KOMMUNE"),
-                             QStringLiteral("LOKALITET"), QStringLiteral("ADRESSE"),    QStringLiteral("OMRAADE"),
+  static const QStringList c{QStringLiteral("NASJON"),     QStringLiteral("FYLKE"),       QStringLiteral("KOMMUNE"),
+                             QStringLiteral("LOKALITET"),  QStringLiteral("ADRESSE"),     QStringLiteral("OMRAADE"),
                              QStringLiteral("GAARDSNAVN"), QStringLiteral("PRESTEGJELD"), QStringLiteral("GNR"),
                              QStringLiteral("BNR")};
   return c;
 }
 // The grid's columns after the hidden STED_ID.
 const QStringList& gridColumns() {
-  static const QStringList c{QStringLiteral("NASJON"), QStringLiteral("FYLKE"),     QStringLiteral("KOMMUNE"),
-                             QStringLiteral("GAARDSNAVN"), QStringLiteral("GNR"),   QStringLiteral("BNR"),
-                             QStringLiteral("LOKALITET"), QStringLiteral("OMRAADE"), QStringLiteral("PRESTEGJELD"),
+  static const QStringList c{QStringLiteral("NASJON"),     QStringLiteral("FYLKE"),   QStringLiteral("KOMMUNE"),
+                             QStringLiteral("GAARDSNAVN"), QStringLiteral("GNR"),     QStringLiteral("BNR"),
+                             QStringLiteral("LOKALITET"),  QStringLiteral("OMRAADE"), QStringLiteral("PRESTEGJELD"),
                              QStringLiteral("ADRESSE")};
   return c;
 }
-const QString kOrderBy = QStringLiteral("NASJON, FYLKE, KOMMUNE, GNR, BNR, LOKALITET, ADRESSE, OMRAADE, GAARDSNAVN, PRESTEGJELD");
+const QString kOrderBy = QStringLiteral(
+    "NASJON, FYLKE, KOMMUNE, GNR, BNR, LOKALITET, ADRESSE, OMRAADE, GAARDSNAVN, PRESTEGJELD");
 const QString kSavepoint = QStringLiteral("oxa_stedvelger_nytt");
 
 // The texts of the last use, for the next, in the whole program.
@@ -106,8 +107,8 @@ TfrmStedVelger::~TfrmStedVelger() {
 QStringList TfrmStedVelger::RememberedValues() { return remembered(); }
 
 QList<QLineEdit*> TfrmStedVelger::Edits() const {
-  return {ui->edNasjon,    ui->edFylke,      ui->edKommune,     ui->edLokalitet, ui->edAdresse,
-          ui->edOmraade,   ui->edGaardsnavn, ui->edPrestegjeld, ui->edGnr,       ui->edBnr};
+  return {ui->edNasjon,  ui->edFylke,      ui->edKommune,     ui->edLokalitet, ui->edAdresse,
+          ui->edOmraade, ui->edGaardsnavn, ui->edPrestegjeld, ui->edGnr,       ui->edBnr};
 }
 
 QTableWidget* TfrmStedVelger::Grid() const { return ui->grdSteder; }

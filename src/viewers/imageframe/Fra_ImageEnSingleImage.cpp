@@ -63,8 +63,7 @@ TframeImageEnSingleImage::TframeImageEnSingleImage(QWidget* parent)
   });
   connect(ui->actLagreKopi, &QAction::triggered, this, [this] { Guarded([this] { SaveCopy(); }); });
   connect(ui->actSkrivUt, &QAction::triggered, this, [this] { Guarded([this] { PrintPreview(); }); });
-  connect(ui->actForsinkelse, &QAction::toggled, this,
-          [this](bool on) { ui->Viewer->SetDelayedZoomFilter(on); });
+  connect(ui->actForsinkelse, &QAction::toggled, this, [this](bool on) { ui->Viewer->SetDelayedZoomFilter(on); });
   connect(ui->actForrige, &QAction::triggered, this, [this] { Guarded([this] { Step(false); }); });
   connect(ui->actNeste, &QAction::triggered, this, [this] { Guarded([this] { Step(true); }); });
   // The two mouse tools exclude each other, as radio buttons.
@@ -205,9 +204,7 @@ void TframeImageEnSingleImage::ParentWindowClosing(TCloseAction&) {
   ui->Viewer->deleteLater();
 }
 
-void TframeImageEnSingleImage::WriteZoom() {
-  ui->cbZoom->setEditText(QString::number(ui->Viewer->ZoomLevel()));
-}
+void TframeImageEnSingleImage::WriteZoom() { ui->cbZoom->setEditText(QString::number(ui->Viewer->ZoomLevel())); }
 
 void TframeImageEnSingleImage::ZoomFromBox() {
   // The leading digits after leading blanks; a text without any changes nothing.

@@ -65,9 +65,7 @@ void TImageEnView::resizeEvent(QResizeEvent* event) {
   Changed();
 }
 
-QRect TImageEnView::VisibleTarget() const {
-  return PictureRect().toAlignedRect().intersected(viewport()->rect());
-}
+QRect TImageEnView::VisibleTarget() const { return PictureRect().toAlignedRect().intersected(viewport()->rect()); }
 
 QRectF TImageEnView::VisibleSource() const {
   const QRect target = VisibleTarget();

@@ -76,17 +76,12 @@ bool IsQtFilter(TResampleFilter filter) {
 double ResampleSupport(TResampleFilter filter) {
   switch (filter) {
     case TResampleFilter::None:
-    case TResampleFilter::Nearest:
-      return 0.5;
-    case TResampleFilter::Bell:
-      return 1.5;
+    case TResampleFilter::Nearest: return 0.5;
+    case TResampleFilter::Bell: return 1.5;
     case TResampleFilter::BSpline:
-    case TResampleFilter::Mitchell:
-      return 2.0;
-    case TResampleFilter::Lanczos3:
-      return 3.0;
-    default:
-      return 1.0;
+    case TResampleFilter::Mitchell: return 2.0;
+    case TResampleFilter::Lanczos3: return 3.0;
+    default: return 1.0;
   }
 }
 
@@ -99,20 +94,15 @@ double ResampleKernel(TResampleFilter filter, double x) {
       return (x >= -0.5 && x < 0.5) ? 1.0 : 0.0;
     case TResampleFilter::Triangle:
     case TResampleFilter::Linear:
-    case TResampleFilter::FastLinear:
-      return a < 1.0 ? 1.0 - a : 0.0;
-    case TResampleFilter::Hermite:
-      return a < 1.0 ? (2.0 * a - 3.0) * a * a + 1.0 : 0.0;
+    case TResampleFilter::FastLinear: return a < 1.0 ? 1.0 - a : 0.0;
+    case TResampleFilter::Hermite: return a < 1.0 ? (2.0 * a - 3.0) * a * a + 1.0 : 0.0;
     case TResampleFilter::Bell:
       if (a < 0.5) return 0.75 - a * a;
       if (a < 1.5) return 0.5 * (a - 1.5) * (a - 1.5);
       return 0.0;
-    case TResampleFilter::BSpline:
-      return cubic(a, 1.0, 0.0);
-    case TResampleFilter::Lanczos3:
-      return a < 3.0 ? sinc(a) * sinc(a / 3.0) : 0.0;
-    case TResampleFilter::Mitchell:
-      return cubic(a, 1.0 / 3.0, 1.0 / 3.0);
+    case TResampleFilter::BSpline: return cubic(a, 1.0, 0.0);
+    case TResampleFilter::Lanczos3: return a < 3.0 ? sinc(a) * sinc(a / 3.0) : 0.0;
+    case TResampleFilter::Mitchell: return cubic(a, 1.0 / 3.0, 1.0 / 3.0);
   }
   return 0.0;
 }
@@ -165,10 +155,10 @@ QImage ResampleImage(const QImage& picture, const QRectF& source, const QSize& t
     return out;
   }
 
-  const std::vector<TResampleTaps> xs =
-      ResampleTapsFor(filter, picture.width(), source.left(), source.width(), target.width());
-  const std::vector<TResampleTaps> ys =
-      ResampleTapsFor(filter, picture.height(), source.top(), source.height(), target.height());
+  const std::vector<TResampleTaps> xs = ResampleTapsFor(filter, picture.width(), source.left(), source.width(),
+                                                        target.width());
+  const std::vector<TResampleTaps> ys = ResampleTapsFor(filter, picture.height(), source.top(), source.height(),
+                                                        target.height());
   int colFirst = picture.width(), colLast = 0, rowFirst = picture.height(), rowLast = 0;
   for (const TResampleTaps& t : xs) {
     colFirst = std::min(colFirst, t.first);
@@ -185,8 +175,8 @@ QImage ResampleImage(const QImage& picture, const QRectF& source, const QSize& t
   // Bands of output rows; each reads through the rows its taps need, across first, then down.
   const qint64 pixels = qint64(target.width()) * target.height();
   const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-  const int bandCount =
-      int(std::clamp<qint64>(pixels / MinPixelsPerBand, 1, std::min<qint64>(target.height(), qint64(threads) * 4)));
+  const int bandCount = int(
+      std::clamp<qint64>(pixels / MinPixelsPerBand, 1, std::min<qint64>(target.height(), qint64(threads) * 4)));
   std::vector<Band> bands;
   for (int b = 0; b < bandCount; ++b) {
     const int from = int(qint64(target.height()) * b / bandCount);
@@ -246,10 +236,8 @@ QImage ResampleImage(const QImage& picture, const QRectF& source, const QSize& t
       }
     }
   };
-  if (bands.size() == 1)
-    work(bands.front());
-  else
-    QtConcurrent::blockingMap(bands, work);
+  if (bands.size() == 1) work(bands.front());
+  else QtConcurrent::blockingMap(bands, work);
   return out;
 }
 

@@ -20,11 +20,11 @@ namespace {
 
 // The filters in the order the magnifier's menu lists them.
 const QList<TResampleFilter>& menuOrder() {
-  static const QList<TResampleFilter> order{TResampleFilter::None,     TResampleFilter::Bell,
-                                            TResampleFilter::BSpline,  TResampleFilter::FastLinear,
-                                            TResampleFilter::Hermite,  TResampleFilter::Lanczos3,
-                                            TResampleFilter::Linear,   TResampleFilter::Mitchell,
-                                            TResampleFilter::Nearest,  TResampleFilter::Triangle};
+  static const QList<TResampleFilter> order{TResampleFilter::None,    TResampleFilter::Bell,
+                                            TResampleFilter::BSpline, TResampleFilter::FastLinear,
+                                            TResampleFilter::Hermite, TResampleFilter::Lanczos3,
+                                            TResampleFilter::Linear,  TResampleFilter::Mitchell,
+                                            TResampleFilter::Nearest, TResampleFilter::Triangle};
   return order;
 }
 
@@ -228,14 +228,9 @@ bool TOxaImageEnExt::eventFilter(QObject* watched, QEvent* event) {
   }
   if (!m_view || watched != m_view->viewport()) return false;
   switch (event->type()) {
-    case QEvent::Enter:
-      m_mouseInside = true;
-      return false;
-    case QEvent::Leave:
-      m_mouseInside = false;
-      return false;
-    default:
-      break;
+    case QEvent::Enter: m_mouseInside = true; return false;
+    case QEvent::Leave: m_mouseInside = false; return false;
+    default: break;
   }
   if (m_magnifier != mtPopup) return false;
   auto* mouse = dynamic_cast<QMouseEvent*>(event);
@@ -261,8 +256,7 @@ bool TOxaImageEnExt::eventFilter(QObject* watched, QEvent* event) {
       if (mouse->button() != Qt::LeftButton || !m_dragging) return false;
       m_dragging = false;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

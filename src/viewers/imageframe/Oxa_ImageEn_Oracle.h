@@ -31,7 +31,7 @@ bool LoadOrdImageIntoImageEnIO(TImageEnView* io, IOxaOracleOrdImage* image, qint
 
 // True when the picture of the row names a file on the server (its source name is not blank).
 // The table ("SCHEMA.TABLE"), key and picture column are checked as SQL names; the key is bound.
-bool OrdImageLiesInFile(const std::shared_ptr<IOxaDBServices>& services, const QString& table,
-                        const QString& keyColumn, const QString& imageColumn, qint64 key);
+bool OrdImageLiesInFile(const std::shared_ptr<IOxaDBServices>& services, const QString& table, const QString& keyColumn,
+                        const QString& imageColumn, qint64 key);
 
 }  // namespace oxa

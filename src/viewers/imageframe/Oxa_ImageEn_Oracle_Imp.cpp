@@ -39,8 +39,8 @@ bool LoadOrdImageIntoImageEnIO(TImageEnView* io, IOxaOracleOrdImage* image, qint
   return LoadOrdImageIntoImageEnIOAs(io, image, id, ioTIFF);
 }
 
-bool OrdImageLiesInFile(const std::shared_ptr<IOxaDBServices>& services, const QString& table,
-                        const QString& keyColumn, const QString& imageColumn, qint64 key) {
+bool OrdImageLiesInFile(const std::shared_ptr<IOxaDBServices>& services, const QString& table, const QString& keyColumn,
+                        const QString& imageColumn, qint64 key) {
   OXA_ASSERT(services != nullptr);
   if (!IsQualifiedSqlName(table, 2) || !IsPlainSqlName(keyColumn) || !IsPlainSqlName(imageColumn))
     RaiseInternalError(QStringLiteral("Ugyldig navn på bildekolonne: %1 (%2, %3)").arg(table, keyColumn, imageColumn),

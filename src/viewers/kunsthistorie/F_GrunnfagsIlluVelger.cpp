@@ -17,8 +17,9 @@ bool ShowGrunnfagsIlluVelger(const std::shared_ptr<IOxaDBServices>& services, co
   if (!IsPlainSqlName(schema)) throw Exception(QStringLiteral("Ugyldig skjemanavn: ") + schema);
   text.clear();
   QStringList entries;
-  services->FillStrings(QStringLiteral("SELECT GRUNNFAGSPENSUM FROM %1.GRUNNFAGSPENSUM ORDER BY GRUNNFAGSPENSUM").arg(schema),
-                        entries, false, 0);
+  services->FillStrings(
+      QStringLiteral("SELECT GRUNNFAGSPENSUM FROM %1.GRUNNFAGSPENSUM ORDER BY GRUNNFAGSPENSUM").arg(schema), entries,
+      false, 0);
   QDialog dialog;
   Ui::TfrmGrunnfagsIlluVelger ui;
   ui.setupUi(&dialog);

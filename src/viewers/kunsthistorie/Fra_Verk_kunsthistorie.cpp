@@ -106,32 +106,35 @@ void TframeVerkKunsthistorie::InitForTable(TOXA_MetaController* metaController, 
   if (!IsPlainSqlName(m_schema)) throw Exception(QStringLiteral("Ugyldig skjemanavn i modellen: ") + m_schema);
   const QString s = m_schema + QLatin1Char('.');
 
-  dsetVerk = makeDataSet(QStringLiteral("dsetVerk"),
-                         QStringLiteral("select v.verksident::text rowid, v.* from %1verk_ny v where verksident=:verksident").arg(s),
-                         true);
+  dsetVerk = makeDataSet(
+      QStringLiteral("dsetVerk"),
+      QStringLiteral("select v.verksident::text rowid, v.* from %1verk_ny v where verksident=:verksident").arg(s),
+      true);
   dsetVerk->declareVariable(QStringLiteral("verksident"), db::DataType::Integer);
   dsetVerk->setUpdatingTable(s + QStringLiteral("verk_ny"));
   dsetVerk->setKeyFields(QStringLiteral("VERKSIDENT"));
-  dsetKlassifikasjon = makeDataSet(
-      QStringLiteral("dsetKlassifikasjon"),
-      QStringLiteral("select vk.klassifikasjons_ident::text rowid, vk.* from %1verk_klassifikasjon vk "
-                     "where klassifikasjons_ident=:klassifikasjons_ident")
-          .arg(s),
-      true);
+  dsetKlassifikasjon =
+      makeDataSet(QStringLiteral("dsetKlassifikasjon"),
+                  QStringLiteral("select vk.klassifikasjons_ident::text rowid, vk.* from %1verk_klassifikasjon vk "
+                                 "where klassifikasjons_ident=:klassifikasjons_ident")
+                      .arg(s),
+                  true);
   dsetKlassifikasjon->declareVariable(QStringLiteral("klassifikasjons_ident"), db::DataType::Integer);
   dsetKlassifikasjon->setUpdatingTable(s + QStringLiteral("verk_klassifikasjon"));
   dsetKlassifikasjon->setKeyFields(QStringLiteral("KLASSIFIKASJONS_IDENT"));
-  dsetKlassifikasjon->setMaster(dsetVerk, {QStringLiteral("SISTE_KLASSIFIKASJON")}, {QStringLiteral("klassifikasjons_ident")});
+  dsetKlassifikasjon->setMaster(dsetVerk, {QStringLiteral("SISTE_KLASSIFIKASJON")},
+                                {QStringLiteral("klassifikasjons_ident")});
 
   dsetKlassifikasjonsPersonForFoto =
       detail(QStringLiteral("dsetKlassifikasjonsPersonForFoto"),
-             QStringLiteral("SELECT VERK_PERSON.VERK_PERSON_ID::text ROWID, VERK_PERSON.VERK_PERSON_ID, VERK_PERSON.VERKSIDENT, "
-                            "VERK_PERSON.PERSON_ID, PERSON.NAVN, VERK_PERSON.PERSONROLLE_ID FROM %1VERK_PERSON VERK_PERSON "
-                            "JOIN %1PERSON PERSON ON VERK_PERSON.person_id=PERSON.person_id "
-                            "WHERE VERK_PERSON.verksident=:verksident ORDER BY VERK_PERSON.VERK_PERSON_ID")
+             QStringLiteral(
+                 "SELECT VERK_PERSON.VERK_PERSON_ID::text ROWID, VERK_PERSON.VERK_PERSON_ID, VERK_PERSON.VERKSIDENT, "
+                 "VERK_PERSON.PERSON_ID, PERSON.NAVN, VERK_PERSON.PERSONROLLE_ID FROM %1VERK_PERSON VERK_PERSON "
+                 "JOIN %1PERSON PERSON ON VERK_PERSON.person_id=PERSON.person_id "
+                 "WHERE VERK_PERSON.verksident=:verksident ORDER BY VERK_PERSON.VERK_PERSON_ID")
                  .arg(s),
-             QStringLiteral("verk_person"), QStringLiteral("VERK_PERSON_ID"), dsetKlassifikasjon, QStringLiteral("VERKSIDENT"),
-             QStringLiteral("verksident"));
+             QStringLiteral("verk_person"), QStringLiteral("VERK_PERSON_ID"), dsetKlassifikasjon,
+             QStringLiteral("VERKSIDENT"), QStringLiteral("verksident"));
   dsetKlassKunstverktype = detail(
       QStringLiteral("dsetKlassKunstverktype"),
       QStringLiteral("SELECT kt.klass_kunstverk_type_id::text rowid, kt.* FROM %1klassifikasjon_kunstverk_type kt "
@@ -139,20 +142,21 @@ void TframeVerkKunsthistorie::InitForTable(TOXA_MetaController* metaController, 
           .arg(s),
       QStringLiteral("klassifikasjon_kunstverk_type"), QStringLiteral("KLASS_KUNSTVERK_TYPE_ID"), dsetKlassifikasjon,
       QStringLiteral("KLASSIFIKASJONS_IDENT"), QStringLiteral("klassifikasjons_ident"));
-  dsetKlassMateriale = detail(
-      QStringLiteral("dsetKlassMateriale"),
-      QStringLiteral("SELECT km.klass_materiale_id::text rowid, km.* FROM %1klassifikasjon_materiale km "
-                     "where klassifikasjons_id=:klassifikasjons_id order by klass_materiale_id")
-          .arg(s),
-      QStringLiteral("klassifikasjon_materiale"), QStringLiteral("KLASS_MATERIALE_ID"), dsetKlassifikasjon,
-      QStringLiteral("KLASSIFIKASJONS_IDENT"), QStringLiteral("klassifikasjons_id"));
-  dsetKlassIkonografi = detail(
-      QStringLiteral("dsetKlassIkonografi"),
-      QStringLiteral("SELECT ki.klass_ikonografi_id::text rowid, ki.* FROM %1klassifikasjon_ikonografi ki "
-                     "where klassifikasjons_id=:klassifikasjons_id order by klass_ikonografi_id")
-          .arg(s),
-      QStringLiteral("klassifikasjon_ikonografi"), QStringLiteral("KLASS_IKONOGRAFI_ID"), dsetKlassifikasjon,
-      QStringLiteral("KLASSIFIKASJONS_IDENT"), QStringLiteral("klassifikasjons_id"));
+  dsetKlassMateriale = detail(QStringLiteral("dsetKlassMateriale"),
+                              QStringLiteral(
+                                  "SELECT km.klass_materiale_id::text rowid, km.* FROM %1klassifikasjon_materiale km "
+                                  "where klassifikasjons_id=:klassifikasjons_id order by klass_materiale_id")
+                                  .arg(s),
+                              QStringLiteral("klassifikasjon_materiale"), QStringLiteral("KLASS_MATERIALE_ID"),
+                              dsetKlassifikasjon, QStringLiteral("KLASSIFIKASJONS_IDENT"),
+                              QStringLiteral("klassifikasjons_id"));
+  dsetKlassIkonografi =
+      detail(QStringLiteral("dsetKlassIkonografi"),
+             QStringLiteral("SELECT ki.klass_ikonografi_id::text rowid, ki.* FROM %1klassifikasjon_ikonografi ki "
+                            "where klassifikasjons_id=:klassifikasjons_id order by klass_ikonografi_id")
+                 .arg(s),
+             QStringLiteral("klassifikasjon_ikonografi"), QStringLiteral("KLASS_IKONOGRAFI_ID"), dsetKlassifikasjon,
+             QStringLiteral("KLASSIFIKASJONS_IDENT"), QStringLiteral("klassifikasjons_id"));
   dsetOriginalKilde = makeDataSet(
       QStringLiteral("dsetOriginalKilde"),
       QStringLiteral("select * from %1felles__original_kilde where TABELL_ID_BESKRIVELSE=:TABELL_ID_BESKRIVELSE "
@@ -167,32 +171,39 @@ void TframeVerkKunsthistorie::InitForTable(TOXA_MetaController* metaController, 
     m_lookupSets.push_back(ds);
     return ds;
   };
-  db::DataSet* types = lookupSet(QStringLiteral("dsetKunstverkType"), QStringLiteral("SELECT * FROM %1kunstverk_type order by kunstverk_type"));
+  db::DataSet* types = lookupSet(QStringLiteral("dsetKunstverkType"),
+                                 QStringLiteral("SELECT * FROM %1kunstverk_type order by kunstverk_type"));
   // Opened with the others, so that "Samling og museer" and the "Rolle" column show their texts.
-  db::DataSet* collections = lookupSet(QStringLiteral("dsetSamling"), QStringLiteral("SELECT * FROM %1samling order by samling"));
+  db::DataSet* collections = lookupSet(QStringLiteral("dsetSamling"),
+                                       QStringLiteral("SELECT * FROM %1samling order by samling"));
   db::DataSet* iconography = lookupSet(QStringLiteral("dsetIkonografi"),
                                        QStringLiteral("SELECT ikonografi_id, iko_kat from %1iko_kat order by iko_kat"));
   db::DataSet* materials = lookupSet(
       QStringLiteral("dsetMateriale"),
       QStringLiteral("SELECT material_teknikk_id, material_teknikk from %1material_teknikk order by material_teknikk"));
   db::DataSet* schools = lookupSet(QStringLiteral("dsetSkole"), QStringLiteral("SELECT * FROM %1skole order by navn"));
-  db::DataSet* places = lookupSet(QStringLiteral("dsetSted"), QStringLiteral("SELECT * FROM %1sted order by lokalitet"));
-  db::DataSet* roles = lookupSet(QStringLiteral("dsetPersonRolle"), QStringLiteral("SELECT * FROM %1PERSONROLLE order by navn"));
+  db::DataSet* places = lookupSet(QStringLiteral("dsetSted"),
+                                  QStringLiteral("SELECT * FROM %1sted order by lokalitet"));
+  db::DataSet* roles = lookupSet(QStringLiteral("dsetPersonRolle"),
+                                 QStringLiteral("SELECT * FROM %1PERSONROLLE order by navn"));
 
   bindLookup(ui->cboSkole, schools, QStringLiteral("SKOLE_ID"), QStringLiteral("NAVN"), QStringLiteral("SKOLE_ID"));
-  bindLookup(ui->cboSamling, collections, QStringLiteral("SAMLING_ID"), QStringLiteral("SAMLING"), QStringLiteral("SAMLING_ID"));
+  bindLookup(ui->cboSamling, collections, QStringLiteral("SAMLING_ID"), QStringLiteral("SAMLING"),
+             QStringLiteral("SAMLING_ID"));
   bindLookup(ui->cboOppbevaringssted, places, QStringLiteral("STED_ID"), QStringLiteral("LOKALITET"),
              QStringLiteral("OPPBEVARINGSSTED_ID"));
-  bindLookup(ui->cboProveniens, places, QStringLiteral("STED_ID"), QStringLiteral("LOKALITET"), QStringLiteral("PROVENIENS_ID"));
+  bindLookup(ui->cboProveniens, places, QStringLiteral("STED_ID"), QStringLiteral("LOKALITET"),
+             QStringLiteral("PROVENIENS_ID"));
 
   dsetKlassifikasjonsPersonForFoto->addLookupField(QStringLiteral("RolleNavn"), QStringLiteral("PERSONROLLE_ID"), roles,
                                                    QStringLiteral("PERSONROLLE_ID"), QStringLiteral("NAVN"));
-  dsetKlassKunstverktype->addLookupField(QStringLiteral("Klass_verktype_verktype"), QStringLiteral("KUNSTVERK_TYPE_ID"), types,
-                                         QStringLiteral("KUNSTVERK_TYPE_ID"), QStringLiteral("KUNSTVERK_TYPE"));
-  dsetKlassIkonografi->addLookupField(QStringLiteral("Klass_Iko_Ikonografi"), QStringLiteral("IKONOGRAFI_ID"), iconography,
-                                      QStringLiteral("IKONOGRAFI_ID"), QStringLiteral("IKO_KAT"));
+  dsetKlassKunstverktype->addLookupField(QStringLiteral("Klass_verktype_verktype"), QStringLiteral("KUNSTVERK_TYPE_ID"),
+                                         types, QStringLiteral("KUNSTVERK_TYPE_ID"), QStringLiteral("KUNSTVERK_TYPE"));
+  dsetKlassIkonografi->addLookupField(QStringLiteral("Klass_Iko_Ikonografi"), QStringLiteral("IKONOGRAFI_ID"),
+                                      iconography, QStringLiteral("IKONOGRAFI_ID"), QStringLiteral("IKO_KAT"));
   dsetKlassMateriale->addLookupField(QStringLiteral("Klass_Materiale_Materiale"), QStringLiteral("MATERIAL_TEKNIKK_ID"),
-                                     materials, QStringLiteral("MATERIAL_TEKNIKK_ID"), QStringLiteral("MATERIAL_TEKNIKK"));
+                                     materials, QStringLiteral("MATERIAL_TEKNIKK_ID"),
+                                     QStringLiteral("MATERIAL_TEKNIKK"));
 
   m_verkLinks = new TOxaFieldLinks(dsetVerk, this);
   m_verkLinks->link(ui->edtAnnenArkivident, QStringLiteral("ANNEN_ARKIVIDENT"));
@@ -213,7 +224,8 @@ void TframeVerkKunsthistorie::InitForTable(TOXA_MetaController* metaController, 
     runCommand([&] {
       RunWithRefusalInWords([&] {
         dsetVerk->edit();
-        dsetVerk->fieldByName(QStringLiteral("BEGRENS_TILGANG")).setValue(checked ? QStringLiteral("1") : QStringLiteral("0"));
+        dsetVerk->fieldByName(QStringLiteral("BEGRENS_TILGANG"))
+            .setValue(checked ? QStringLiteral("1") : QStringLiteral("0"));
       });
     });
     loadControls();
@@ -221,18 +233,22 @@ void TframeVerkKunsthistorie::InitForTable(TOXA_MetaController* metaController, 
 
   setUpGrid(ui->grdPersoner, dsetKlassifikasjonsPersonForFoto, {QStringLiteral("NAVN"), QStringLiteral("RolleNavn")});
   setUpGrid(ui->grdKunstverktype, dsetKlassKunstverktype, {QStringLiteral("Klass_verktype_verktype")});
-  setUpGrid(ui->grdMateriale, dsetKlassMateriale, {QStringLiteral("Klass_Materiale_Materiale"), QStringLiteral("SPESIFISERING")});
+  setUpGrid(ui->grdMateriale, dsetKlassMateriale,
+            {QStringLiteral("Klass_Materiale_Materiale"), QStringLiteral("SPESIFISERING")});
   setUpGrid(ui->grdIkonografi, dsetKlassIkonografi, {QStringLiteral("Klass_Iko_Ikonografi")});
   const QList<widgets::DataNavigator::Button> buttons = {widgets::DataNavigator::Insert, widgets::DataNavigator::Delete,
                                                          widgets::DataNavigator::Post, widgets::DataNavigator::Cancel,
                                                          widgets::DataNavigator::Refresh};
-  const std::pair<widgets::DataNavigator*, db::DataSet*> navigators[] = {
-      {ui->navPersoner, dsetKlassifikasjonsPersonForFoto}, {ui->navKunstverktype, dsetKlassKunstverktype},
-      {ui->navMateriale, dsetKlassMateriale}, {ui->navIkonografi, dsetKlassIkonografi}};
+  const std::pair<widgets::DataNavigator*, db::DataSet*> navigators[] = {{ui->navPersoner,
+                                                                          dsetKlassifikasjonsPersonForFoto},
+                                                                         {ui->navKunstverktype, dsetKlassKunstverktype},
+                                                                         {ui->navMateriale, dsetKlassMateriale},
+                                                                         {ui->navIkonografi, dsetKlassIkonografi}};
   for (const auto& [navigator, ds] : navigators) {
     navigator->setDataSet(ds);
     navigator->setVisibleButtons(buttons);
-    navigator->setRunner([this](const std::function<void()>& command) { runCommand([&] { RunWithRefusalInWords(command); }); });
+    navigator->setRunner(
+        [this](const std::function<void()>& command) { runCommand([&] { RunWithRefusalInWords(command); }); });
   }
   auto* timer = new QTimer(this);
   timer->setInterval(250);
@@ -248,10 +264,12 @@ void TframeVerkKunsthistorie::setUpGrid(QTableView* view, db::DataSet* dataSet, 
   view->verticalHeader()->hide();
   connect(model, &widgets::DataSetModel::errorOccurred, this, [](const QString& message) { ShowMessage(message); });
   const auto columns = [view, model, dataSet, shown] {
-    static const std::pair<const char*, const char*> captions[] = {
-        {"NAVN", "Navn"}, {"RolleNavn", "Rolle"}, {"Klass_verktype_verktype", "Kunstverktype"},
-        {"Klass_Materiale_Materiale", "Materiale/Teknikk"}, {"SPESIFISERING", "Spesifisering"},
-        {"Klass_Iko_Ikonografi", "Ikonografi"}};
+    static const std::pair<const char*, const char*> captions[] = {{"NAVN", "Navn"},
+                                                                   {"RolleNavn", "Rolle"},
+                                                                   {"Klass_verktype_verktype", "Kunstverktype"},
+                                                                   {"Klass_Materiale_Materiale", "Materiale/Teknikk"},
+                                                                   {"SPESIFISERING", "Spesifisering"},
+                                                                   {"Klass_Iko_Ikonografi", "Ikonografi"}};
     for (const auto& [name, caption] : captions)
       if (db::Field* f = dataSet->findField(QLatin1String(name))) f->setDisplayLabel(QString::fromUtf8(caption));
     for (int col = 0; col < model->columnCount(); ++col) {
@@ -288,7 +306,8 @@ void TframeVerkKunsthistorie::loadLookups() {
     l.lookup->fetchAll();
     const int key = l.lookup->fieldByName(l.keyField).index();
     const int text = l.lookup->fieldByName(l.textField).index();
-    for (int r = 0; r < l.lookup->recordCount(); ++r) l.combo->addItem(l.lookup->textAt(r, text), l.lookup->valueAt(r, key));
+    for (int r = 0; r < l.lookup->recordCount(); ++r)
+      l.combo->addItem(l.lookup->textAt(r, text), l.lookup->valueAt(r, key));
   }
 }
 
@@ -300,8 +319,8 @@ void TframeVerkKunsthistorie::loadControls() {
   {
     const QSignalBlocker block(ui->chkBegrensTilgang);
     ui->chkBegrensTilgang->setEnabled(HasWork());
-    ui->chkBegrensTilgang->setChecked(HasWork() &&
-                                      dsetVerk->fieldByName(QStringLiteral("BEGRENS_TILGANG")).asString() == QStringLiteral("1"));
+    ui->chkBegrensTilgang->setChecked(
+        HasWork() && dsetVerk->fieldByName(QStringLiteral("BEGRENS_TILGANG")).asString() == QStringLiteral("1"));
   }
   for (const Lookup& l : m_lookups) {
     const QSignalBlocker block(l.combo);
@@ -315,7 +334,8 @@ void TframeVerkKunsthistorie::loadControls() {
 
 void TframeVerkKunsthistorie::fillPickList(QComboBox* combo, const QString& table, const QString& column) {
   QStringList values;
-  GetDBServices()->FillStrings(QStringLiteral("SELECT %2 FROM %1.%3 ORDER BY 1").arg(m_schema, column, table), values, false, 0);
+  GetDBServices()->FillStrings(QStringLiteral("SELECT %2 FROM %1.%3 ORDER BY 1").arg(m_schema, column, table), values,
+                               false, 0);
   const QString text = combo->currentText();
   const QSignalBlocker block(combo);
   combo->clear();
@@ -441,13 +461,14 @@ void TframeVerkKunsthistorie::ViewObject(const QString& key, std::shared_ptr<IOX
     });
     dsetVerk->refresh();
     if (dsetVerk->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).isNull())
-      ShowMessage(QStringLiteral("Verket %1 har fortsatt ingen klassifikasjon: pakken KUNSTHISTORIE laget den ikke.").arg(requested));
+      ShowMessage(QStringLiteral("Verket %1 har fortsatt ingen klassifikasjon: pakken KUNSTHISTORIE laget den ikke.")
+                      .arg(requested));
   }
   for (db::DataSet* ds : m_lookupSets)
     if (!ds->active()) ds->open();
   loadLookups();
-  for (db::DataSet* ds : {dsetKlassifikasjon, dsetKlassifikasjonsPersonForFoto, dsetKlassKunstverktype, dsetKlassMateriale,
-                          dsetKlassIkonografi})
+  for (db::DataSet* ds : {dsetKlassifikasjon, dsetKlassifikasjonsPersonForFoto, dsetKlassKunstverktype,
+                          dsetKlassMateriale, dsetKlassIkonografi})
     if (!ds->active()) ds->open();
   QVariant unit = HasWork() ? dsetVerk->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).value() : QVariant();
   if (unit.isNull() && !dsetOriginalKilde->isEmpty())

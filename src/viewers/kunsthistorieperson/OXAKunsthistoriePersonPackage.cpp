@@ -3,8 +3,8 @@
 #include "OXA_PackageInitInclude.h"
 
 static void setUpKunsthistoriePersonPackage(oxa::IOXADynamicLoadPackageEx& package) {
-  package.AddViewerClass(
-      oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOXAV_KunsthistoriePerson>(QStringLiteral("TOXAV_KunsthistoriePerson")));
+  package.AddViewerClass(oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOXAV_KunsthistoriePerson>(
+      QStringLiteral("TOXAV_KunsthistoriePerson")));
 }
 
 OXA_VIEWER_PACKAGE(setUpKunsthistoriePersonPackage)

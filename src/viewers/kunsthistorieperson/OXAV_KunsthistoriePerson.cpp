@@ -38,7 +38,8 @@ TOXAV_KunsthistoriePerson::TOXAV_KunsthistoriePerson(QWidget* parent)
   m_links->link(ui->edtPersonID, QStringLiteral("PERSON_ID"));
   m_links->link(ui->edtNavn, QStringLiteral("NAVN"));
   m_links->link(ui->edtPeriode, QStringLiteral("PERIODE"));
-  SetUpActions(ui->ActionNew, ui->ActionCommit, ui->ActionRollback, ui->ActionDelete, ui->ActionPrevious, ui->ActionNext);
+  SetUpActions(ui->ActionNew, ui->ActionCommit, ui->ActionRollback, ui->ActionDelete, ui->ActionPrevious,
+               ui->ActionNext);
   connect(ui->cboNasjonalitet, &QComboBox::activated, this, [this](int index) {
     const QVariant id = ui->cboNasjonalitet->itemData(index);
     RunCommand([&] {
@@ -50,7 +51,8 @@ TOXAV_KunsthistoriePerson::TOXAV_KunsthistoriePerson(QWidget* parent)
   connect(ui->chkOrganisasjon, &QCheckBox::clicked, this, [this](bool checked) {
     RunCommand([&] {
       dsetPerson->edit();
-      dsetPerson->fieldByName(QStringLiteral("ER_ORGANISASJON")).setValue(checked ? QStringLiteral("1") : QStringLiteral("0"));
+      dsetPerson->fieldByName(QStringLiteral("ER_ORGANISASJON"))
+          .setValue(checked ? QStringLiteral("1") : QStringLiteral("0"));
     });
     showNationalityAndFlag();
   });
@@ -71,9 +73,10 @@ void TOXAV_KunsthistoriePerson::InitForTable(TOXA_MetaController* metaController
   const QString table = MetaTable()->GetSchemaQualifiedName().toLower();
   for (const QString& part : table.split(QLatin1Char('.')))
     if (!IsPlainSqlName(part)) throw Exception(QStringLiteral("Ugyldig tabellnavn i modellen: ") + table);
-  dsetPerson->setSql(QStringLiteral("select person_id::text rowid, person_id, navn, periode, er_organisasjon, nasjonalitet_id "
-                                    "from %1\nwhere person_id=:person_id")
-                         .arg(table));
+  dsetPerson->setSql(
+      QStringLiteral("select person_id::text rowid, person_id, navn, periode, er_organisasjon, nasjonalitet_id "
+                     "from %1\nwhere person_id=:person_id")
+          .arg(table));
   dsetPerson->setUpdatingTable(table);
   dsetNasjonalitet->setSql(
       QStringLiteral("SELECT nasjonalitet_id, nasjonalitet from %1.nasjonalitet order by nasjonalitet").arg(schema));
@@ -108,11 +111,13 @@ void TOXAV_KunsthistoriePerson::showNationalityAndFlag() {
     const QSignalBlocker block(ui->cboNasjonalitet);
     const QVariant id = has ? dsetPerson->fieldByName(QStringLiteral("NASJONALITET_ID")).value() : QVariant();
     ui->cboNasjonalitet->setCurrentIndex(id.isNull() ? -1 : ui->cboNasjonalitet->findData(id.toLongLong()));
-    if (!id.isNull() && ui->cboNasjonalitet->currentIndex() < 0) ui->cboNasjonalitet->setCurrentIndex(ui->cboNasjonalitet->findData(id));
+    if (!id.isNull() && ui->cboNasjonalitet->currentIndex() < 0)
+      ui->cboNasjonalitet->setCurrentIndex(ui->cboNasjonalitet->findData(id));
     ui->cboNasjonalitet->setEnabled(has);
   }
   const QSignalBlocker block(ui->chkOrganisasjon);
-  ui->chkOrganisasjon->setChecked(has && dsetPerson->fieldByName(QStringLiteral("ER_ORGANISASJON")).asString() == QStringLiteral("1"));
+  ui->chkOrganisasjon->setChecked(has && dsetPerson->fieldByName(QStringLiteral("ER_ORGANISASJON")).asString() ==
+                                             QStringLiteral("1"));
   ui->chkOrganisasjon->setEnabled(has);
 }
 

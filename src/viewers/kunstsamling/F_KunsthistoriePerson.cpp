@@ -78,10 +78,8 @@ void TfrmKunsthistoriePerson::InsertNyPerson() {
     if (nationality.trimmed().isEmpty()) nationality = QStringLiteral("ikke oppgitt");
   }
   QVariant flag;
-  if (ui->chkOrganisasjon->checkState() == Qt::Checked)
-    flag = QStringLiteral("1");
-  else if (ui->chkOrganisasjon->checkState() == Qt::Unchecked)
-    flag = QStringLiteral("0");
+  if (ui->chkOrganisasjon->checkState() == Qt::Checked) flag = QStringLiteral("1");
+  else if (ui->chkOrganisasjon->checkState() == Qt::Unchecked) flag = QStringLiteral("0");
   QString period = ui->edtPeriode->text().trimmed();
   if (period.isEmpty()) period = QStringLiteral("ikke oppgitt");
 

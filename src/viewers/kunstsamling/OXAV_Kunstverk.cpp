@@ -109,10 +109,8 @@ TOxavKunstverk::TOxavKunstverk(QWidget* parent, const QString& designName, Varia
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action);
   }
-  if (m_variant.historical)
-    ui->acSlettVerk->setShortcut(QKeySequence(Qt::Key_F5));
-  else
-    ui->acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+  if (m_variant.historical) ui->acSlettVerk->setShortcut(QKeySequence(Qt::Key_F5));
+  else ui->acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
   connect(ui->acNyttVerk, &QAction::triggered, this, [this] { runCommand([this] { NyttVerk(); }); });
   connect(ui->acLagre, &QAction::triggered, this, [this] { runCommand([this] { PostAndCommit(); }); });
   connect(ui->acRefresh, &QAction::triggered, this, [this] {
@@ -182,19 +180,20 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
   if (!IsPlainSqlName(m_schema)) throw Exception(QStringLiteral("Ugyldig skjemanavn i modellen: ") + m_schema);
   const QString s = m_schema + QLatin1Char('.');
 
-  dsetVerk = makeDataSet(QStringLiteral("dsetVerk"),
-                         QStringLiteral("select verk.verksident::text rowid, verk.* from %1verk verk where verksident=:verksident").arg(s),
-                         true);
+  dsetVerk = makeDataSet(
+      QStringLiteral("dsetVerk"),
+      QStringLiteral("select verk.verksident::text rowid, verk.* from %1verk verk where verksident=:verksident").arg(s),
+      true);
   dsetVerk->declareVariable(QStringLiteral("verksident"), db::DataType::Integer);
   dsetVerk->setUpdatingTable(s + QStringLiteral("verk"));
   dsetVerk->setKeyFields(QStringLiteral("VERKSIDENT"));
 
-  dsetKlassifikasjon = makeDataSet(
-      QStringLiteral("dsetKlassifikasjon"),
-      QStringLiteral("select vk.klassifikasjons_ident::text rowid, vk.* from %1verk_klassifikasjon vk "
-                     "where klassifikasjons_ident=:klassifikasjons_ident")
-          .arg(s),
-      true);
+  dsetKlassifikasjon =
+      makeDataSet(QStringLiteral("dsetKlassifikasjon"),
+                  QStringLiteral("select vk.klassifikasjons_ident::text rowid, vk.* from %1verk_klassifikasjon vk "
+                                 "where klassifikasjons_ident=:klassifikasjons_ident")
+                      .arg(s),
+                  true);
   dsetKlassifikasjon->declareVariable(QStringLiteral("klassifikasjons_ident"), db::DataType::Integer);
   dsetKlassifikasjon->setUpdatingTable(s + QStringLiteral("verk_klassifikasjon"));
   dsetKlassifikasjon->setKeyFields(QStringLiteral("KLASSIFIKASJONS_IDENT"));
@@ -203,17 +202,19 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
 
   dsetKlassifikasjonsPersonForFoto = makeDataSet(
       QStringLiteral("dsetKlassifikasjonsPersonForFoto"),
-      QStringLiteral("SELECT VERK_PERSON.VERK_PERSON_ID::text ROWID, VERK_PERSON.VERK_PERSON_ID, VERK_PERSON.VERKSIDENT, "
-                     "person.navn, verk_person.person_id, verk_person.aarstall, verk_person.aarstall_til, "
-                     "verk_person.kommentar FROM %1VERK_PERSON VERK_PERSON JOIN %1PERSON PERSON "
-                     "ON VERK_PERSON.person_id=PERSON.person_id WHERE VERK_PERSON.verksident=:verksident "
-                     "ORDER BY VERK_PERSON.VERK_PERSON_ID")
+      QStringLiteral(
+          "SELECT VERK_PERSON.VERK_PERSON_ID::text ROWID, VERK_PERSON.VERK_PERSON_ID, VERK_PERSON.VERKSIDENT, "
+          "person.navn, verk_person.person_id, verk_person.aarstall, verk_person.aarstall_til, "
+          "verk_person.kommentar FROM %1VERK_PERSON VERK_PERSON JOIN %1PERSON PERSON "
+          "ON VERK_PERSON.person_id=PERSON.person_id WHERE VERK_PERSON.verksident=:verksident "
+          "ORDER BY VERK_PERSON.VERK_PERSON_ID")
           .arg(s),
       true);
   dsetKlassifikasjonsPersonForFoto->declareVariable(QStringLiteral("verksident"), db::DataType::Integer);
   dsetKlassifikasjonsPersonForFoto->setUpdatingTable(s + QStringLiteral("verk_person"));
   dsetKlassifikasjonsPersonForFoto->setKeyFields(QStringLiteral("VERK_PERSON_ID"));
-  dsetKlassifikasjonsPersonForFoto->setSequenceField(QStringLiteral("VERK_PERSON_ID"), s + QStringLiteral("detalj_seq"));
+  dsetKlassifikasjonsPersonForFoto->setSequenceField(QStringLiteral("VERK_PERSON_ID"),
+                                                     s + QStringLiteral("detalj_seq"));
   dsetKlassifikasjonsPersonForFoto->setMaster(dsetKlassifikasjon, {QStringLiteral("VERKSIDENT")},
                                               {QStringLiteral("verksident")});
 
@@ -230,12 +231,12 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
   dsetKlassIkonografi->setMaster(dsetKlassifikasjon, {QStringLiteral("KLASSIFIKASJONS_IDENT")},
                                  {QStringLiteral("klassifikasjons_id")});
 
-  dsetKlassMateriale = makeDataSet(
-      QStringLiteral("dsetKlassMateriale"),
-      QStringLiteral("SELECT km.klass_materiale_id::text rowid, km.* FROM %1v_klassifikasjon_materiale km "
-                     "where klassifikasjons_id=:klassifikasjons_id order by klass_materiale_id")
-          .arg(s),
-      true);
+  dsetKlassMateriale =
+      makeDataSet(QStringLiteral("dsetKlassMateriale"),
+                  QStringLiteral("SELECT km.klass_materiale_id::text rowid, km.* FROM %1v_klassifikasjon_materiale km "
+                                 "where klassifikasjons_id=:klassifikasjons_id order by klass_materiale_id")
+                      .arg(s),
+                  true);
   dsetKlassMateriale->declareVariable(QStringLiteral("klassifikasjons_id"), db::DataType::Integer);
   dsetKlassMateriale->setUpdatingTable(s + QStringLiteral("v_klassifikasjon_materiale"));
   dsetKlassMateriale->setKeyFields(QStringLiteral("KLASS_MATERIALE_ID"));
@@ -257,10 +258,12 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
     m_lookupSets.push_back(ds);
     return ds;
   };
-  db::DataSet* types = lookupSet(QStringLiteral("dsetKunstverkType"),
-                                 QStringLiteral("SELECT kunstverk_type_id, kunstverk_type || coalesce(' (' || teknikk_kode || ')', '') "
-                                                "kunstverk_type FROM %1kunstverk_type order by kunstverk_type"));
-  db::DataSet* genres = lookupSet(QStringLiteral("dsetSjanger"), QStringLiteral("SELECT * from %1sjanger order by sjanger_navn"));
+  db::DataSet* types =
+      lookupSet(QStringLiteral("dsetKunstverkType"),
+                QStringLiteral("SELECT kunstverk_type_id, kunstverk_type || coalesce(' (' || teknikk_kode || ')', '') "
+                               "kunstverk_type FROM %1kunstverk_type order by kunstverk_type"));
+  db::DataSet* genres = lookupSet(QStringLiteral("dsetSjanger"),
+                                  QStringLiteral("SELECT * from %1sjanger order by sjanger_navn"));
   db::DataSet* iconography = lookupSet(QStringLiteral("dsetIkonografi"),
                                        QStringLiteral("SELECT ikonografi_id, iko_kat from %1iko_kat order by iko_kat"));
   db::DataSet* materials = lookupSet(
@@ -268,10 +271,12 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
       QStringLiteral("SELECT material_teknikk_id, material_teknikk from %1material_teknikk order by material_teknikk"));
   db::DataSet* provenance = lookupSet(QStringLiteral("dsetProvenienstype"),
                                       QStringLiteral("SELECT * FROM %1provenienstype order by provenienstype"));
-  db::DataSet* conditions = lookupSet(QStringLiteral("dsetTilstand"), QStringLiteral("SELECT * FROM %1tilstand order by tilstandstype"));
+  db::DataSet* conditions = lookupSet(QStringLiteral("dsetTilstand"),
+                                      QStringLiteral("SELECT * FROM %1tilstand order by tilstandstype"));
   db::DataSet* places =
       m_variant.historical
-          ? lookupSet(QStringLiteral("dsetSted"), QStringLiteral("SELECT sted_id, lokalitet tekst FROM %1sted order by lokalitet"))
+          ? lookupSet(QStringLiteral("dsetSted"),
+                      QStringLiteral("SELECT sted_id, lokalitet tekst FROM %1sted order by lokalitet"))
           : lookupSet(QStringLiteral("dsetOppbevaringssted"),
                       QStringLiteral("SELECT oppbevaringssted_id, Bygning || coalesce(' rom ' || rom, '') tekst "
                                      "FROM %1oppbevaringssted order by bygning, rom, adresse"));
@@ -280,39 +285,54 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
 
   bindLookup(ui->cboKunstverkType, types, QStringLiteral("KUNSTVERK_TYPE_ID"), QStringLiteral("KUNSTVERK_TYPE"),
              QStringLiteral("KUNSTVERK_TYPE_ID"));
-  bindLookup(ui->cboSjanger, genres, QStringLiteral("SJANGER_ID"), QStringLiteral("SJANGER_NAVN"), QStringLiteral("SJANGER_ID"));
+  bindLookup(ui->cboSjanger, genres, QStringLiteral("SJANGER_ID"), QStringLiteral("SJANGER_NAVN"),
+             QStringLiteral("SJANGER_ID"));
   bindLookup(ui->cboProvenienstype, provenance, QStringLiteral("PROVENIENSTYPE_ID"), QStringLiteral("PROVENIENSTYPE"),
              QStringLiteral("PROVENIENSTYPE_ID"));
   bindLookup(ui->cboTilstand, conditions, QStringLiteral("TILSTAND_ID"), QStringLiteral("TILSTANDSTYPE"),
              QStringLiteral("TILSTAND_ID"));
   bindLookup(ui->cboOppbevaringssted, places,
-             m_variant.historical ? QStringLiteral("STED_ID") : QStringLiteral("OPPBEVARINGSSTED_ID"), QStringLiteral("TEKST"),
-             QStringLiteral("OPPBEVARINGSSTED_ID"));
+             m_variant.historical ? QStringLiteral("STED_ID") : QStringLiteral("OPPBEVARINGSSTED_ID"),
+             QStringLiteral("TEKST"), QStringLiteral("OPPBEVARINGSSTED_ID"));
 
   // The grids' texts: the iconography and material names looked up in their lists.
-  dsetKlassIkonografi->addLookupField(QStringLiteral("Klass_Iko_Ikonografi"), QStringLiteral("IKONOGRAFI_ID"), iconography,
-                                      QStringLiteral("IKONOGRAFI_ID"), QStringLiteral("IKO_KAT"));
+  dsetKlassIkonografi->addLookupField(QStringLiteral("Klass_Iko_Ikonografi"), QStringLiteral("IKONOGRAFI_ID"),
+                                      iconography, QStringLiteral("IKONOGRAFI_ID"), QStringLiteral("IKO_KAT"));
   dsetKlassMateriale->addLookupField(QStringLiteral("Klass_Materiale_Materiale"), QStringLiteral("MATERIAL_TEKNIKK_ID"),
-                                     materials, QStringLiteral("MATERIAL_TEKNIKK_ID"), QStringLiteral("MATERIAL_TEKNIKK"));
+                                     materials, QStringLiteral("MATERIAL_TEKNIKK_ID"),
+                                     QStringLiteral("MATERIAL_TEKNIKK"));
 
   m_verkLinks = new TOxaFieldLinks(dsetVerk, this);
   m_verkLinks->link(ui->edtRegNr, QStringLiteral("REGNR"));
   m_verkLinks->link(ui->edtRegistrertAv, QStringLiteral("REGISTRERT_AV"));
   m_verkLinks->link(ui->dteRegistrertDato, QStringLiteral("REGISTRERT_DATO"));
   m_klassLinks = new TOxaFieldLinks(dsetKlassifikasjon, this);
-  const std::pair<QWidget*, const char*> fields[] = {
-      {ui->memTittel, "TITTEL"}, {ui->edtSignaturInfo, "SIGNATUR_INFO"}, {ui->memKunstverkTypeInfo, "KUNSTVERK_TYPE_INFO"},
-      {ui->edtAarstall, "AARSTALL"}, {ui->edtAarstallTil, "AARSTALL_TIL"}, {ui->memDatering, "DATERING"},
-      {ui->memMotiv, "MOTIV"}, {ui->memMaterialeTeknikkInfo, "MATERIALE_TEKNIKK_INFO"}, {ui->edtRomNr, "ROMNR"},
-      {ui->memOppbevaringsstedInfo, "OPPBEVARINGSSTED_INFO"}, {ui->memProveniensInfo, "PROVENIENS_INFO"},
-      {ui->memIkonografiInfo, "IKONOGRAFI_INFO"}, {ui->memMaalInfo, "MAAL_INFO"},
-      {ui->edtMedRammeH, "MAAL_H_MED_RAMME"}, {ui->edtMedRammeB, "MAAL_B_MED_RAMME"}, {ui->edtMedRammeD, "MAAL_D_MED_RAMME"},
-      {ui->edtUtenRammeH, "MAAL_H_UTEN_RAMME"}, {ui->edtUtenRammeB, "MAAL_B_UTEN_RAMME"},
-      {ui->edtUtenRammeD, "MAAL_D_UTEN_RAMME"}, {ui->edtLysmaalH, "LYSMAAL_H"}, {ui->edtLysmaalB, "LYSMAAL_B"},
-      {ui->edtGammeltRegNr, "GAMMELT_REGNR"}, {ui->memHistorikk, "HISTORIKK"}, {ui->memTilstand, "TILSTAND"}};
+  const std::pair<QWidget*, const char*> fields[] = {{ui->memTittel, "TITTEL"},
+                                                     {ui->edtSignaturInfo, "SIGNATUR_INFO"},
+                                                     {ui->memKunstverkTypeInfo, "KUNSTVERK_TYPE_INFO"},
+                                                     {ui->edtAarstall, "AARSTALL"},
+                                                     {ui->edtAarstallTil, "AARSTALL_TIL"},
+                                                     {ui->memDatering, "DATERING"},
+                                                     {ui->memMotiv, "MOTIV"},
+                                                     {ui->memMaterialeTeknikkInfo, "MATERIALE_TEKNIKK_INFO"},
+                                                     {ui->edtRomNr, "ROMNR"},
+                                                     {ui->memOppbevaringsstedInfo, "OPPBEVARINGSSTED_INFO"},
+                                                     {ui->memProveniensInfo, "PROVENIENS_INFO"},
+                                                     {ui->memIkonografiInfo, "IKONOGRAFI_INFO"},
+                                                     {ui->memMaalInfo, "MAAL_INFO"},
+                                                     {ui->edtMedRammeH, "MAAL_H_MED_RAMME"},
+                                                     {ui->edtMedRammeB, "MAAL_B_MED_RAMME"},
+                                                     {ui->edtMedRammeD, "MAAL_D_MED_RAMME"},
+                                                     {ui->edtUtenRammeH, "MAAL_H_UTEN_RAMME"},
+                                                     {ui->edtUtenRammeB, "MAAL_B_UTEN_RAMME"},
+                                                     {ui->edtUtenRammeD, "MAAL_D_UTEN_RAMME"},
+                                                     {ui->edtLysmaalH, "LYSMAAL_H"},
+                                                     {ui->edtLysmaalB, "LYSMAAL_B"},
+                                                     {ui->edtGammeltRegNr, "GAMMELT_REGNR"},
+                                                     {ui->memHistorikk, "HISTORIKK"},
+                                                     {ui->memTilstand, "TILSTAND"}};
   for (const auto& [control, field] : fields) {
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-      m_klassLinks->link(edit, QLatin1String(field));
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) m_klassLinks->link(edit, QLatin1String(field));
     else {
       auto* memo = static_cast<QPlainTextEdit*>(control);
       m_memoFields.emplace_back(memo, QLatin1String(field));
@@ -337,9 +357,11 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
     runCommand([&] {
       RunWithRefusalInWords([&] {
         dsetVerk->edit();
-        dsetVerk->fieldByName(QStringLiteral("REGISTRERT")).setValue(checked ? QStringLiteral("1") : QStringLiteral("0"));
+        dsetVerk->fieldByName(QStringLiteral("REGISTRERT"))
+            .setValue(checked ? QStringLiteral("1") : QStringLiteral("0"));
         if (checked && dsetVerk->fieldByName(QStringLiteral("REGISTRERT_DATO")).isNull())
-          dsetVerk->fieldByName(QStringLiteral("REGISTRERT_DATO")).setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+          dsetVerk->fieldByName(QStringLiteral("REGISTRERT_DATO"))
+              .setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
       });
     });
     loadControls();
@@ -369,24 +391,29 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
 
   setUpGrid(ui->grdKunstnere, dsetKlassifikasjonsPersonForFoto,
             m_variant.historical
-                ? QStringList{QStringLiteral("VERK_PERSON_ID"), QStringLiteral("VERKSIDENT"), QStringLiteral("PERSON_ID")}
-                : QStringList{QStringLiteral("VERK_PERSON_ID"), QStringLiteral("VERKSIDENT"), QStringLiteral("PERSON_ID"),
-                              QStringLiteral("AARSTALL"), QStringLiteral("AARSTALL_TIL")});
+                ? QStringList{QStringLiteral("VERK_PERSON_ID"), QStringLiteral("VERKSIDENT"),
+                              QStringLiteral("PERSON_ID")}
+                : QStringList{QStringLiteral("VERK_PERSON_ID"), QStringLiteral("VERKSIDENT"),
+                              QStringLiteral("PERSON_ID"), QStringLiteral("AARSTALL"), QStringLiteral("AARSTALL_TIL")});
   setUpGrid(ui->grdIkonografi, dsetKlassIkonografi,
-            {QStringLiteral("KLASS_IKONOGRAFI_ID"), QStringLiteral("KLASSIFIKASJONS_ID"), QStringLiteral("IKONOGRAFI_ID")});
+            {QStringLiteral("KLASS_IKONOGRAFI_ID"), QStringLiteral("KLASSIFIKASJONS_ID"),
+             QStringLiteral("IKONOGRAFI_ID")});
   setUpGrid(ui->grdMateriale, dsetKlassMateriale,
-            {QStringLiteral("KLASS_MATERIALE_ID"), QStringLiteral("KLASSIFIKASJONS_ID"), QStringLiteral("MATERIAL_TEKNIKK_ID")});
-  const QList<widgets::DataNavigator::Button> buttons = {widgets::DataNavigator::Prior, widgets::DataNavigator::Next,
+            {QStringLiteral("KLASS_MATERIALE_ID"), QStringLiteral("KLASSIFIKASJONS_ID"),
+             QStringLiteral("MATERIAL_TEKNIKK_ID")});
+  const QList<widgets::DataNavigator::Button> buttons = {widgets::DataNavigator::Prior,  widgets::DataNavigator::Next,
                                                          widgets::DataNavigator::Insert, widgets::DataNavigator::Delete,
-                                                         widgets::DataNavigator::Post, widgets::DataNavigator::Cancel,
+                                                         widgets::DataNavigator::Post,   widgets::DataNavigator::Cancel,
                                                          widgets::DataNavigator::Refresh};
-  const std::pair<widgets::DataNavigator*, db::DataSet*> navigators[] = {
-      {ui->navKunstnere, dsetKlassifikasjonsPersonForFoto}, {ui->navIkonografi, dsetKlassIkonografi},
-      {ui->navMateriale, dsetKlassMateriale}};
+  const std::pair<widgets::DataNavigator*, db::DataSet*> navigators[] = {{ui->navKunstnere,
+                                                                          dsetKlassifikasjonsPersonForFoto},
+                                                                         {ui->navIkonografi, dsetKlassIkonografi},
+                                                                         {ui->navMateriale, dsetKlassMateriale}};
   for (const auto& [navigator, ds] : navigators) {
     navigator->setDataSet(ds);
     navigator->setVisibleButtons(buttons);
-    navigator->setRunner([this](const std::function<void()>& command) { runCommand([&] { RunWithRefusalInWords(command); }); });
+    navigator->setRunner(
+        [this](const std::function<void()>& command) { runCommand([&] { RunWithRefusalInWords(command); }); });
   }
 
   setupPersonPick();
@@ -401,9 +428,7 @@ void TOxavKunstverk::setupPersonPick() {
   // "+" adds an artist row only with a person picked for it: the row needs one to be saved.
   QToolButton* insert = ui->navKunstnere->button(widgets::DataNavigator::Insert);
   disconnect(insert, &QToolButton::clicked, nullptr, nullptr);
-  connect(insert, &QToolButton::clicked, this, [this] {
-    runCommand([this] { PickPersonForRow(QString(), true); });
-  });
+  connect(insert, &QToolButton::clicked, this, [this] { runCommand([this] { PickPersonForRow(QString(), true); }); });
   // Typing in the name column searches for the row's person.
   const auto name = [this] {
     auto* model = qobject_cast<widgets::DataSetModel*>(ui->grdKunstnere->model());
@@ -468,7 +493,8 @@ bool TOxavKunstverk::PickPersonForRow(const QString& text, bool newRow) {
   TOxaSearchDialogCustomButton* ny = search.AddCustomButton();
   ny->SetCaption(QStringLiteral("Ny Person"));
   ny->SetButtonName(QStringLiteral("NyPerson"));
-  search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*, TOxaSearchDialogAction& action) {
+  search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*,
+                                   TOxaSearchDialogAction& action) {
     action = daNone;
     // Cancel in "Ny person" goes back to the search; a failed insert was told by the dialog.
     try {
@@ -488,11 +514,10 @@ bool TOxavKunstverk::PickPersonForRow(const QString& text, bool newRow) {
   // goes on in the artist grid of this window, picked or not.
   ReturnToArtistGrid();
   if (picked)
-    writePerson(newRow, search.GetKeyValue(QStringLiteral("PERSON_ID")), search.GetKeyValue(QStringLiteral("NAVN")).toString());
-  else if (newID.isValid())
-    writePerson(newRow, newID, newName);
-  else
-    return false;
+    writePerson(newRow, search.GetKeyValue(QStringLiteral("PERSON_ID")),
+                search.GetKeyValue(QStringLiteral("NAVN")).toString());
+  else if (newID.isValid()) writePerson(newRow, newID, newName);
+  else return false;
   FillLandskodeFromPerson();
   return true;
 }
@@ -515,10 +540,8 @@ void TOxavKunstverk::writePerson(bool newRow, const QVariant& id, const QString&
   const QVariant oldName = newRow || ds->isEmpty() ? QVariant() : ds->fieldByName(QStringLiteral("NAVN")).value();
   try {
     RunWithRefusalInWords([&] {
-      if (newRow)
-        ds->append();
-      else if (wasBrowsing)
-        ds->edit();
+      if (newRow) ds->append();
+      else if (wasBrowsing) ds->edit();
       ds->fieldByName(QStringLiteral("PERSON_ID")).setValue(id);
       ds->fieldByName(QStringLiteral("NAVN")).setValue(name);
     });
@@ -542,8 +565,9 @@ void TOxavKunstverk::FillLandskodeFromPerson() {
   if (person.isNull()) return;
   const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
   db::Query q(services->GetSession());
-  q.setSql(QStringLiteral("select n.landskode from %1.person p join %1.nasjonalitet n on n.nasjonalitet_id = p.nasjonalitet_id "
-                          "where p.person_id = :person_id")
+  q.setSql(QStringLiteral(
+               "select n.landskode from %1.person p join %1.nasjonalitet n on n.nasjonalitet_id = p.nasjonalitet_id "
+               "where p.person_id = :person_id")
                .arg(m_schema));
   q.declareVariable(QStringLiteral("person_id"), db::DataType::Integer);
   q.setVariable(QStringLiteral("person_id"), person);
@@ -568,10 +592,13 @@ void TOxavKunstverk::setUpGrid(QTableView* view, db::DataSet* dataSet, const QSt
   // The columns are known once the data set is open: keys and ids are hidden, the rest get the
   // form's captions.
   const auto columns = [view, model, dataSet, hidden] {
-    static const std::pair<const char*, const char*> captions[] = {
-        {"NAVN", "Navn"}, {"KOMMENTAR", "Kommentar"}, {"AARSTALL", "Årstall"}, {"AARSTALL_TIL", "Årstall (til)"},
-        {"Klass_Iko_Ikonografi", "Ikonografi"}, {"Klass_Materiale_Materiale", "Materiale"},
-        {"SPESIFISERING", "Spesifisering"}};
+    static const std::pair<const char*, const char*> captions[] = {{"NAVN", "Navn"},
+                                                                   {"KOMMENTAR", "Kommentar"},
+                                                                   {"AARSTALL", "Årstall"},
+                                                                   {"AARSTALL_TIL", "Årstall (til)"},
+                                                                   {"Klass_Iko_Ikonografi", "Ikonografi"},
+                                                                   {"Klass_Materiale_Materiale", "Materiale"},
+                                                                   {"SPESIFISERING", "Spesifisering"}};
     for (const auto& [name, caption] : captions)
       if (db::Field* f = dataSet->findField(QLatin1String(name))) f->setDisplayLabel(QString::fromUtf8(caption));
     // Only what changes is set: each change lays the header out again.
@@ -585,8 +612,8 @@ void TOxavKunstverk::setUpGrid(QTableView* view, db::DataSet* dataSet, const QSt
   connect(model, &QAbstractItemModel::headerDataChanged, view, columns);
 }
 
-void TOxavKunstverk::bindLookup(QComboBox* combo, db::DataSet* lookup, const QString& keyField, const QString& textField,
-                                const QString& field) {
+void TOxavKunstverk::bindLookup(QComboBox* combo, db::DataSet* lookup, const QString& keyField,
+                                const QString& textField, const QString& field) {
   m_lookups.push_back({combo, lookup, keyField, textField, field});
   connect(lookup, &db::DataSet::reset, this, [this, index = m_lookups.size() - 1] { m_lookups[index].filled = false; });
   connect(combo, &QComboBox::activated, this, [this, combo, field](int index) {
@@ -620,7 +647,8 @@ void TOxavKunstverk::loadLookups() {
     l.lookup->fetchAll();
     const int key = l.lookup->fieldByName(l.keyField).index();
     const int text = l.lookup->fieldByName(l.textField).index();
-    for (int r = 0; r < l.lookup->recordCount(); ++r) l.combo->addItem(l.lookup->textAt(r, text), l.lookup->valueAt(r, key));
+    for (int r = 0; r < l.lookup->recordCount(); ++r)
+      l.combo->addItem(l.lookup->textAt(r, text), l.lookup->valueAt(r, key));
     l.filled = true;
   }
 }
@@ -634,7 +662,8 @@ void TOxavKunstverk::loadControls() {
   {
     const QSignalBlocker block(ui->chkFerdig);
     ui->chkFerdig->setEnabled(work);
-    ui->chkFerdig->setChecked(work && dsetVerk->fieldByName(QStringLiteral("REGISTRERT")).asString() == QStringLiteral("1"));
+    ui->chkFerdig->setChecked(work &&
+                              dsetVerk->fieldByName(QStringLiteral("REGISTRERT")).asString() == QStringLiteral("1"));
   }
   {
     const QSignalBlocker block(ui->chkSignert);
@@ -824,7 +853,8 @@ void TOxavKunstverk::readWork(const QString& key) {
     if (!ds->active()) ds->open();
   loadLookups();
   // Opened with the work: the details follow their masters from now on.
-  db::DataSet::openTogether({dsetKlassifikasjon, dsetKlassifikasjonsPersonForFoto, dsetKlassIkonografi, dsetKlassMateriale});
+  db::DataSet::openTogether(
+      {dsetKlassifikasjon, dsetKlassifikasjonsPersonForFoto, dsetKlassIkonografi, dsetKlassMateriale});
   QVariant unit = HasWork() ? dsetVerk->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).value() : QVariant();
   if (unit.isNull() && !dsetOriginalKilde->isEmpty())
     unit = dsetOriginalKilde->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).value();

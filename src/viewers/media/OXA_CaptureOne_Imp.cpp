@@ -68,7 +68,9 @@ int TOxaMediaAutoOpplasting::NokkelTabellId() const {
 
 int TOxaMediaAutoOpplasting::GetMediakortTabellID() { return m_mediakortTabell ? m_mediakortTabell->TABELL_ID() : 0; }
 
-QString TOxaMediaAutoOpplasting::GetRelasjonTekstFor(int relasjonId) { return MediaBase().GET_RELASJONTEKST(relasjonId); }
+QString TOxaMediaAutoOpplasting::GetRelasjonTekstFor(int relasjonId) {
+  return MediaBase().GET_RELASJONTEKST(relasjonId);
+}
 
 QString TOxaMediaAutoOpplasting::GetTabellTekstFor(int tabellId) { return MediaBase().GET_TABELLTEKST(tabellId); }
 
@@ -160,10 +162,9 @@ std::shared_ptr<IOxaPhotoDevelopDirectoryListener> TOxaMediaAutoOpplasting::LagK
 
 // ---- The listener ------------------------------------------------------------------------------
 
-TOxaPhotoDevelopDirectoryListener::TOxaPhotoDevelopDirectoryListener(const std::shared_ptr<IOxaDBServices>& services,
-                                                                     TAutoOpplastingParametre parametre,
-                                                                     std::shared_ptr<IOxaLogging> log,
-                                                                     IOxaPhotoUploading_ExternalObjectViewer* hostViewer)
+TOxaPhotoDevelopDirectoryListener::TOxaPhotoDevelopDirectoryListener(
+    const std::shared_ptr<IOxaDBServices>& services, TAutoOpplastingParametre parametre,
+    std::shared_ptr<IOxaLogging> log, IOxaPhotoUploading_ExternalObjectViewer* hostViewer)
     : m_p(std::move(parametre)), m_log(std::move(log)), m_host(hostViewer) {
   OXA_ASSERT(services != nullptr && m_log != nullptr && m_host != nullptr);
   OXA_ASSERT(m_p.mediakortTabellId > 0 && m_p.samlingsobjektTabellId > 0);
@@ -316,11 +317,9 @@ void TOxaPhotoDevelopDirectoryListener::Overfor(const QString& navn, Kandidat& k
     rawSti = m_server.GET_DEST_PATH(1, m_p.mediakortTabellId).toString();
     UploadFileToServer(m_egen, raw, rawSti);
     m_log->Log(QStringLiteral("SetFileAsMediaSrc; ServerRawFilename: ") + rawSti +
-               QStringLiteral(" c_FormatID_RawPhotoFile: 1 fFotoKortTable.SchemaName: ") +
-               m_p.mediakortSkjema);
+               QStringLiteral(" c_FormatID_RawPhotoFile: 1 fFotoKortTable.SchemaName: ") + m_p.mediakortSkjema);
     m_server.SET_FILE_AS_MEDIASRC(rawSti, filId, 1, m_p.mediakortTabellId);
-    if (QFileInfo::exists(maal) && !QFile::remove(maal))
-      throw Exception(QStringLiteral("Kan ikke erstatte ") + maal);
+    if (QFileInfo::exists(maal) && !QFile::remove(maal)) throw Exception(QStringLiteral("Kan ikke erstatte ") + maal);
     if (!QFile::rename(tmp, maal)) throw Exception(QStringLiteral("Kan ikke flytte filen til ") + maal);
     flyttet = true;
     m_egen->Commit();

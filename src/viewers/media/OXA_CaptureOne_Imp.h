@@ -51,8 +51,8 @@ class TOxaMediaAutoOpplasting : public IOxaMediaAutoOpplasting,
   void StartFremkallingsprogram() override;
   void Lagre() override;
   void Hent() override;
-  std::shared_ptr<IOxaPhotoDevelopDirectoryListener> LagKatalogLytter(IOxaPhotoUploading_ExternalObjectViewer* hostViewer,
-                                                                      bool flag, TMediaServer* server) override;
+  std::shared_ptr<IOxaPhotoDevelopDirectoryListener> LagKatalogLytter(
+      IOxaPhotoUploading_ExternalObjectViewer* hostViewer, bool flag, TMediaServer* server) override;
 
   QString ViewerId() const { return m_viewerId; }
 
@@ -99,12 +99,12 @@ class TOxaPhotoDevelopDirectoryListener : public IOxaPhotoDevelopDirectoryListen
 
  private:
   struct Kandidat {
-    QString objektId;         // shown by the host viewer when the file appeared
+    QString objektId;  // shown by the host viewer when the file appeared
     qint64 storrelse = -1;
     QDateTime endret;
     QElapsedTimer uendretSiden;
-    bool feilet = false;      // not taken again until it changes
-    bool rawMeldt = false;    // the missing raw file is logged once
+    bool feilet = false;    // not taken again until it changes
+    bool rawMeldt = false;  // the missing raw file is logged once
     int flytteforsok = 0;
   };
   // True when the file reads as a whole TIFF.

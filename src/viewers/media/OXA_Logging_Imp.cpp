@@ -20,7 +20,8 @@ void TOxaLogging::GetLines(QStringList& lines) { lines += m_lines; }
 void TOxaLogging::Clear() { m_lines.clear(); }
 
 void TOxaLogging::ShowLog() {
-  if (!shower()) RaiseInternalError(QStringLiteral("Loggvinduet er ikke tilgjengelig."), QStringLiteral("TOxaLogging.ShowLog"));
+  if (!shower())
+    RaiseInternalError(QStringLiteral("Loggvinduet er ikke tilgjengelig."), QStringLiteral("TOxaLogging.ShowLog"));
   shower()(*this);
 }
 

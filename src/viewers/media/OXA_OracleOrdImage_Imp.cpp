@@ -27,9 +27,7 @@ class QueryHolder : public IOxaOracleQueryHolder {
   std::unique_ptr<db::Query> m_query;
 };
 
-bool isText(const QVariant& key) {
-  return key.typeId() == QMetaType::QString || key.typeId() == QMetaType::QByteArray;
-}
+bool isText(const QVariant& key) { return key.typeId() == QMetaType::QString || key.typeId() == QMetaType::QByteArray; }
 
 }  // namespace
 
@@ -46,8 +44,9 @@ TOxaOracleOrdImage::TOxaOracleOrdImage(const std::shared_ptr<IOxaDBServices>& se
   // The names are written into the statements below; they come from the caller, not only from the
   // model, so they are checked here.
   if (!IsQualifiedSqlName(m_table, 2) || !IsPlainSqlName(m_keyColumn) || !IsPlainSqlName(m_imageColumn))
-    RaiseInternalError(QStringLiteral("Ugyldig navn på bildekolonne: %1 (%2, %3)").arg(m_table, m_keyColumn, m_imageColumn),
-                       QStringLiteral("TOxaOracleOrdImage"));
+    RaiseInternalError(
+        QStringLiteral("Ugyldig navn på bildekolonne: %1 (%2, %3)").arg(m_table, m_keyColumn, m_imageColumn),
+        QStringLiteral("TOxaOracleOrdImage"));
 }
 
 bool TOxaOracleOrdImage::IsValidID(const QVariant& key) {
@@ -76,9 +75,9 @@ std::unique_ptr<db::Query> TOxaOracleOrdImage::Prepare(const QString& sql, const
 }
 
 bool TOxaOracleOrdImage::IsImageNull(const QVariant& key) {
-  auto q = Prepare(QStringLiteral("select %1 from %2 where %3 is not null and %1 = :key")
-                       .arg(m_keyColumn, m_table, m_imageColumn),
-                   key);
+  auto q = Prepare(
+      QStringLiteral("select %1 from %2 where %3 is not null and %1 = :key").arg(m_keyColumn, m_table, m_imageColumn),
+      key);
   q->execute();
   return q->eof() || q->fieldAsString(0).trimmed().isEmpty();
 }

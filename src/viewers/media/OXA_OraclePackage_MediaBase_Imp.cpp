@@ -71,7 +71,10 @@ void TMediaBase::SET_AUTOOPPLASTING_OPPSETT(const QString& V_USR, int V_TABELL_I
 
 QVariant TMediaBase::GET_MEDIAKORT_RELASJONS_ID(int V_TABLE_ID) {
   TPackageCall call(sessionOf(m_services), kPakke, QStringLiteral("get_mediakort_relasjons_id"));
-  call.in(QStringLiteral("v_table_id"), V_TABLE_ID, db::DataType::Integer).returns(db::DataType::Integer).readOnly().execute();
+  call.in(QStringLiteral("v_table_id"), V_TABLE_ID, db::DataType::Integer)
+      .returns(db::DataType::Integer)
+      .readOnly()
+      .execute();
   return call.result();
 }
 
@@ -92,7 +95,10 @@ QString TMediaBase::GET_RELASJONTEKST(int V_REL_ID) {
 
 QString TMediaBase::GET_TABELLTEKST(int V_TABELL_ID) {
   TPackageCall call(sessionOf(m_services), kPakke, QStringLiteral("get_tabelltekst"));
-  call.in(QStringLiteral("v_tabell_id"), V_TABELL_ID, db::DataType::Integer).returns(db::DataType::Text).readOnly().execute();
+  call.in(QStringLiteral("v_tabell_id"), V_TABELL_ID, db::DataType::Integer)
+      .returns(db::DataType::Text)
+      .readOnly()
+      .execute();
   return call.result().toString();
 }
 

@@ -19,10 +19,10 @@ class TMediaBase {
   // The stored set-up of the key (a new record; all null when none). V_USR must be the session's
   // logon user: the server refuses another user's set-up.
   std::unique_ptr<MediaBaseAutoopplastingOppsettT> GET_AUTOOPPLASTING_OPPSETT(const QString& V_USR, int V_TABELL_ID,
-                                                                             const QString& V_VIEWER_ID);
+                                                                              const QString& V_VIEWER_ID);
   // Stores the set-up of the key in the session's transaction.
-  void SET_AUTOOPPLASTING_OPPSETT(const QString& V_USR, int V_TABELL_ID, const MediaBaseAutoopplastingOppsettT& V_OPPSETT,
-                                  const QString& V_VIEWER_ID);
+  void SET_AUTOOPPLASTING_OPPSETT(const QString& V_USR, int V_TABELL_ID,
+                                  const MediaBaseAutoopplastingOppsettT& V_OPPSETT, const QString& V_VIEWER_ID);
   // The relation a new media card of the table gets; null when none.
   QVariant GET_MEDIAKORT_RELASJONS_ID(int V_TABLE_ID);
   QVariant GET_PERSONUNIVERSFORMGRUPPE(int V_MEDIAGRUPPE_ENHETS_ID);

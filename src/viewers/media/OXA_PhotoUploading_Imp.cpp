@@ -39,8 +39,8 @@ void TOxaMediagruppeRoller::GetItem(int index, std::shared_ptr<IOxaMediagruppeRo
 
 void TOxaMediagruppeRoller::LoadFromDatabase(const std::shared_ptr<IOxaDBServices>& services) {
   OXA_ASSERT(services != nullptr);
-  std::unique_ptr<db::DataSet> rows(
-      services->OpenDataSet(QStringLiteral("select id, navn, kort_beskrivelse beskrivelse, standard  from oxa_felles.mediagruppe_relasjon")));
+  std::unique_ptr<db::DataSet> rows(services->OpenDataSet(
+      QStringLiteral("select id, navn, kort_beskrivelse beskrivelse, standard  from oxa_felles.mediagruppe_relasjon")));
   for (; !rows->eof(); rows->next())
     Add(std::make_shared<TOxaMediagruppeRolle>(int(rows->fieldByName(QStringLiteral("ID")).asInteger()),
                                                rows->fieldByName(QStringLiteral("NAVN")).asString(),
@@ -171,7 +171,9 @@ QVariant TMediaServer::Call(const char* routine, bool isFunction, const std::vec
 void TMediaServer::ADD_MEDIAGRUPPE_TIL_EOBJEKT(const QVariant& V_TABELL_ID, const QVariant& V_RAD_ID,
                                                const QVariant& V_MEDIAGRUPPE_ENHETS_ID, const QVariant& V_RELASJON) {
   Call("ADD_MEDIAGRUPPE_TIL_EOBJEKT", false,
-       {{"V_TABELL_ID", T::Number}, {"V_RAD_ID", T::Number}, {"V_MEDIAGRUPPE_ENHETS_ID", T::Number},
+       {{"V_TABELL_ID", T::Number},
+        {"V_RAD_ID", T::Number},
+        {"V_MEDIAGRUPPE_ENHETS_ID", T::Number},
         {"V_RELASJON", T::Number}},
        {V_TABELL_ID, V_RAD_ID, V_MEDIAGRUPPE_ENHETS_ID, V_RELASJON});
 }
@@ -206,13 +208,17 @@ QVariant TMediaServer::LOAD_IMAGE_TIL_MEDIAKORT(const QVariant& V_TMP_LOCATION, 
                                                 const QVariant& V_PROSESS_STRING, const QVariant& V_ORIG_FILENAME,
                                                 QVariant& V_MEDIAFIL_ID) {
   QVariantList outs;
-  const QVariant r =
-      Call("LOAD_IMAGE_TIL_MEDIAKORT", true,
-           {{"V_TMP_LOCATION", T::String}, {"V_MEDIAKORT_TABELL_ID", T::Number}, {"V_MEDIAKORT_ID", T::Number},
-            {"V_RELASJON_ID", T::Number}, {"V_PROSESS_STRING", T::String}, {"V_ORIG_FILENAME", T::String},
-            {"V_MEDIAFIL_ID", T::Number, true}},
-           {V_TMP_LOCATION, V_MEDIAKORT_TABELL_ID, V_MEDIAKORT_ID, V_RELASJON_ID, V_PROSESS_STRING, V_ORIG_FILENAME},
-           &outs);
+  const QVariant r = Call("LOAD_IMAGE_TIL_MEDIAKORT", true,
+                          {{"V_TMP_LOCATION", T::String},
+                           {"V_MEDIAKORT_TABELL_ID", T::Number},
+                           {"V_MEDIAKORT_ID", T::Number},
+                           {"V_RELASJON_ID", T::Number},
+                           {"V_PROSESS_STRING", T::String},
+                           {"V_ORIG_FILENAME", T::String},
+                           {"V_MEDIAFIL_ID", T::Number, true}},
+                          {V_TMP_LOCATION, V_MEDIAKORT_TABELL_ID, V_MEDIAKORT_ID, V_RELASJON_ID, V_PROSESS_STRING,
+                           V_ORIG_FILENAME},
+                          &outs);
   V_MEDIAFIL_ID = outs.value(0);
   return r;
 }
@@ -220,18 +226,21 @@ QVariant TMediaServer::LOAD_IMAGE_TIL_MEDIAKORT(const QVariant& V_TMP_LOCATION, 
 QVariant TMediaServer::LOAD_IMAGE_TIL_NYTT_MEDIAKORT(const QVariant& V_TMP_LOCATION,
                                                      const QVariant& V_MEDIAKORT_TABELL_ID,
                                                      const QVariant& V_INIT_MEDIAKORT, const QVariant& V_RELASJON_ID,
-                                                     const QVariant& V_PROSESS_STRING,
-                                                     const QVariant& V_ORIG_FILENAME, QVariant& V_MEDIAKORT_ID,
-                                                     QVariant& V_MEDIAFIL_ID) {
+                                                     const QVariant& V_PROSESS_STRING, const QVariant& V_ORIG_FILENAME,
+                                                     QVariant& V_MEDIAKORT_ID, QVariant& V_MEDIAFIL_ID) {
   QVariantList outs;
-  const QVariant r =
-      Call("LOAD_IMAGE_TIL_NYTT_MEDIAKORT", true,
-           {{"V_TMP_LOCATION", T::String}, {"V_MEDIAKORT_TABELL_ID", T::Number}, {"V_INIT_MEDIAKORT", T::LongString},
-            {"V_RELASJON_ID", T::Number}, {"V_PROSESS_STRING", T::String}, {"V_ORIG_FILENAME", T::String},
-            {"V_MEDIAKORT_ID", T::Number, true}, {"V_MEDIAFIL_ID", T::Number, true}},
-           {V_TMP_LOCATION, V_MEDIAKORT_TABELL_ID, V_INIT_MEDIAKORT, V_RELASJON_ID, V_PROSESS_STRING,
-            V_ORIG_FILENAME},
-           &outs);
+  const QVariant r = Call("LOAD_IMAGE_TIL_NYTT_MEDIAKORT", true,
+                          {{"V_TMP_LOCATION", T::String},
+                           {"V_MEDIAKORT_TABELL_ID", T::Number},
+                           {"V_INIT_MEDIAKORT", T::LongString},
+                           {"V_RELASJON_ID", T::Number},
+                           {"V_PROSESS_STRING", T::String},
+                           {"V_ORIG_FILENAME", T::String},
+                           {"V_MEDIAKORT_ID", T::Number, true},
+                           {"V_MEDIAFIL_ID", T::Number, true}},
+                          {V_TMP_LOCATION, V_MEDIAKORT_TABELL_ID, V_INIT_MEDIAKORT, V_RELASJON_ID, V_PROSESS_STRING,
+                           V_ORIG_FILENAME},
+                          &outs);
   V_MEDIAKORT_ID = outs.value(0);
   V_MEDIAFIL_ID = outs.value(1);
   return r;
@@ -243,16 +252,22 @@ QVariant TMediaServer::LOAD_IMAGE_TIL_SAMLINGSOBJEKT(
     const QVariant& V_RELASJON_SAMLINGSOBJEKT_ID, const QVariant& V_PROSESS_STRING, const QVariant& V_ORIG_FILENAME,
     QVariant& V_MEDIAKORT_ID, QVariant& V_MEDIAFIL_ID) {
   QVariantList outs;
-  const QVariant r =
-      Call("LOAD_IMAGE_TIL_SAMLINGSOBJEKT", true,
-           {{"V_TMP_LOCATION", T::String}, {"V_MEDIAKORT_TABELL_ID", T::Number},
-            {"V_SAMLINGSOBJEKT_TABELL_ID", T::Number}, {"V_SAMLINGSOBJEKT_ID", T::Number},
-            {"V_INIT_MEDIAKORT", T::LongString}, {"V_RELASJON_MEDIAKORT_ID", T::Number},
-            {"V_RELASJON_SAMLINGSOBJEKT_ID", T::Number}, {"V_PROSESS_STRING", T::String},
-            {"V_ORIG_FILENAME", T::String}, {"V_MEDIAKORT_ID", T::Number, true}, {"V_MEDIAFIL_ID", T::Number, true}},
-           {V_TMP_LOCATION, V_MEDIAKORT_TABELL_ID, V_SAMLINGSOBJEKT_TABELL_ID, V_SAMLINGSOBJEKT_ID, V_INIT_MEDIAKORT,
-            V_RELASJON_MEDIAKORT_ID, V_RELASJON_SAMLINGSOBJEKT_ID, V_PROSESS_STRING, V_ORIG_FILENAME},
-           &outs);
+  const QVariant r = Call("LOAD_IMAGE_TIL_SAMLINGSOBJEKT", true,
+                          {{"V_TMP_LOCATION", T::String},
+                           {"V_MEDIAKORT_TABELL_ID", T::Number},
+                           {"V_SAMLINGSOBJEKT_TABELL_ID", T::Number},
+                           {"V_SAMLINGSOBJEKT_ID", T::Number},
+                           {"V_INIT_MEDIAKORT", T::LongString},
+                           {"V_RELASJON_MEDIAKORT_ID", T::Number},
+                           {"V_RELASJON_SAMLINGSOBJEKT_ID", T::Number},
+                           {"V_PROSESS_STRING", T::String},
+                           {"V_ORIG_FILENAME", T::String},
+                           {"V_MEDIAKORT_ID", T::Number, true},
+                           {"V_MEDIAFIL_ID", T::Number, true}},
+                          {V_TMP_LOCATION, V_MEDIAKORT_TABELL_ID, V_SAMLINGSOBJEKT_TABELL_ID, V_SAMLINGSOBJEKT_ID,
+                           V_INIT_MEDIAKORT, V_RELASJON_MEDIAKORT_ID, V_RELASJON_SAMLINGSOBJEKT_ID, V_PROSESS_STRING,
+                           V_ORIG_FILENAME},
+                          &outs);
   V_MEDIAKORT_ID = outs.value(0);
   V_MEDIAFIL_ID = outs.value(1);
   return r;
@@ -278,10 +293,10 @@ void TMediaServer::SET_DEF_MEDIAGRUPPE_EOBJEKT(const QVariant& V_MEDIAGRUPPE_ENH
 
 QVariant TMediaServer::SET_FILE_AS_MEDIASRC(const QVariant& FULLPATH, const QVariant& MEDIAOBJEKT_ID,
                                             const QVariant& V_FORMAT_ID, const QVariant& V_TABELL_ID) {
-  return Call("SET_FILE_AS_MEDIASRC", true,
-              {{"FULLPATH", T::String}, {"MEDIAOBJEKT_ID", T::Number}, {"V_FORMAT_ID", T::Number},
-               {"V_TABELL_ID", T::Number}},
-              {FULLPATH, MEDIAOBJEKT_ID, V_FORMAT_ID, V_TABELL_ID});
+  return Call(
+      "SET_FILE_AS_MEDIASRC", true,
+      {{"FULLPATH", T::String}, {"MEDIAOBJEKT_ID", T::Number}, {"V_FORMAT_ID", T::Number}, {"V_TABELL_ID", T::Number}},
+      {FULLPATH, MEDIAOBJEKT_ID, V_FORMAT_ID, V_TABELL_ID});
 }
 
 void TMediaServer::SLETT_MEDIAGRUPPE(const QVariant& V_MEDIAGRUPPE_ENHETS_ID, const QVariant& V_TABELL_ID,

@@ -43,20 +43,18 @@ class TMediaServer {
                                          const QVariant& V_SAMLINGSOBJEKT_TABELL_ID,
                                          const QVariant& V_SAMLINGSOBJEKT_ID, const QVariant& V_INIT_MEDIAKORT,
                                          const QVariant& V_RELASJON_MEDIAKORT_ID,
-                                         const QVariant& V_RELASJON_SAMLINGSOBJEKT_ID,
-                                         const QVariant& V_PROSESS_STRING, const QVariant& V_ORIG_FILENAME,
-                                         QVariant& V_MEDIAKORT_ID, QVariant& V_MEDIAFIL_ID);
-  QVariant OPPRETT_NYTT_KORT(const QVariant& V_TABELL_ID, const QVariant& V_INIT_KORT,
-                             const QVariant& V_ORIG_FILENAME);
+                                         const QVariant& V_RELASJON_SAMLINGSOBJEKT_ID, const QVariant& V_PROSESS_STRING,
+                                         const QVariant& V_ORIG_FILENAME, QVariant& V_MEDIAKORT_ID,
+                                         QVariant& V_MEDIAFIL_ID);
+  QVariant OPPRETT_NYTT_KORT(const QVariant& V_TABELL_ID, const QVariant& V_INIT_KORT, const QVariant& V_ORIG_FILENAME);
   void REMOVE_MEDIAGRUPPE(const QVariant& V_MEDIAGRUPPE_ENHETS_ID);
   void SET_DEF_MEDIAGRUPPE_EOBJEKT(const QVariant& V_MEDIAGRUPPE_ENHETS_ID, const QVariant& V_TABELL_ID,
                                    const QVariant& RAD_ID);
-  QVariant SET_FILE_AS_MEDIASRC(const QVariant& FULLPATH, const QVariant& MEDIAOBJEKT_ID,
-                                const QVariant& V_FORMAT_ID, const QVariant& V_TABELL_ID);
+  QVariant SET_FILE_AS_MEDIASRC(const QVariant& FULLPATH, const QVariant& MEDIAOBJEKT_ID, const QVariant& V_FORMAT_ID,
+                                const QVariant& V_TABELL_ID);
   // Removes a file this package named that no registration took; true when it was there.
   bool FJERN_TMP_FIL(const QVariant& V_TMP_LOCATION);
-  void SLETT_MEDIAGRUPPE(const QVariant& V_MEDIAGRUPPE_ENHETS_ID, const QVariant& V_TABELL_ID,
-                         const QVariant& RAD_ID);
+  void SLETT_MEDIAGRUPPE(const QVariant& V_MEDIAGRUPPE_ENHETS_ID, const QVariant& V_TABELL_ID, const QVariant& RAD_ID);
 
   // The statement the last call ran, for the trace and for tests.
   const QString& LastSQL() const { return m_lastSQL; }
@@ -69,8 +67,8 @@ class TMediaServer {
   };
   // Runs a routine: a function (with FUNCTION_RESULT) or a procedure. Values are the in values
   // in the order of the in parameters; OUT values come back in outs, in order.
-  QVariant Call(const char* routine, bool isFunction, const std::vector<Param>& params,
-                const QVariantList& values, QVariantList* outs = nullptr, bool oneLine = false);
+  QVariant Call(const char* routine, bool isFunction, const std::vector<Param>& params, const QVariantList& values,
+                QVariantList* outs = nullptr, bool oneLine = false);
 
  private:
   db::Session* session() const;

@@ -34,8 +34,7 @@ QString FotoOppsettDatoISO(const QString& text, int referenceYear = QDate::curre
 // version), the analog element alone, or the analog element holding the digital one as a digital
 // copy, by which of them have data. Whenever the analog version has data the digital version
 // becomes a copy (its er kopi is set).
-void SkrivBildeElementer(IOxaManualXMLWriter& writer, TFotoOppsettDataObjekt& digital,
-                         TFotoOppsettDataObjekt& analog);
+void SkrivBildeElementer(IOxaManualXMLWriter& writer, TFotoOppsettDataObjekt& digital, TFotoOppsettDataObjekt& analog);
 // The process string of the pair, as SkrivBildeElementer writes it.
 QString LagXMLSkript(TFotoOppsettDataObjekt& digital, TFotoOppsettDataObjekt& analog);
 

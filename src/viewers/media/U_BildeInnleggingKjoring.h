@@ -51,13 +51,13 @@ struct TBildeInnleggingMaal {
 struct TBildeInnleggingResultat {
   QStringList lastetOpp;
   QStringList gjenstaar;
-  QString feilmeldinger;   // each error text followed by CR LF
+  QString feilmeldinger;  // each error text followed by CR LF
   int antallLastetOpp = 0;
   int antallFeil = 0;
   int antallNyeKort = 0;
   int antallEksisterendeKort = 0;
-  bool avbrutt = false;    // the user cancelled before or during the run
-  bool stoppet = false;    // the user stopped the run between two files (avbrutt too)
+  bool avbrutt = false;  // the user cancelled before or during the run
+  bool stoppet = false;  // the user stopped the run between two files (avbrutt too)
   // The window closes (with OK) after the run: nothing failed and the run was not cancelled.
   bool lukk() const { return !avbrutt && antallFeil == 0; }
 };

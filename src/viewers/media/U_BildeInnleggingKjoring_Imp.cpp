@@ -51,13 +51,12 @@ void ValiderBildefil(const QString& path) {
   // The content decides, as a renamed or wrongly named file is common among scans.
   reader.setDecideFormatFromContent(true);
   const QByteArray format = reader.format().toLower();
-  if (format.isEmpty())
-    throw EEnkeltBildeProblem(QStringLiteral("Ukjent/ikke støttet bildeformat på filen: ") + path);
+  if (format.isEmpty()) throw EEnkeltBildeProblem(QStringLiteral("Ukjent/ikke støttet bildeformat på filen: ") + path);
   if (format == "tif" || format == "tiff") {
     const int pages = reader.imageCount();
     if (pages != 1)
-      throw EEnkeltBildeProblem(QStringLiteral("Bildet inneholder multiple (%1) tif-sider. Dette støttes ikke av systemet.")
-                                    .arg(pages));
+      throw EEnkeltBildeProblem(
+          QStringLiteral("Bildet inneholder multiple (%1) tif-sider. Dette støttes ikke av systemet.").arg(pages));
   }
 }
 
@@ -95,21 +94,21 @@ void TBildeInnleggingKjoring::LastOppOgArkiver(const QString& path, const QStrin
     QVariant kortId, filId;
     if (maal.samlingsobjektTabellId > 0) {
       if (target.isEmpty()) {
-        const qint64 id =
-            cardNumber(m_server.OPPRETT_NYTT_KORT(maal.samlingsobjektTabellId, maal.initSamlingsobjekt, path));
+        const qint64 id = cardNumber(
+            m_server.OPPRETT_NYTT_KORT(maal.samlingsobjektTabellId, maal.initSamlingsobjekt, path));
         if (id <= 0) throw Exception(QStringLiteral("Samlingsobjektet ble ikke opprettet."));
         target = QString::number(id);
         nyttKort = true;
       }
       m_server.LOAD_IMAGE_TIL_SAMLINGSOBJEKT(serverPath, maal.mediakortTabellId, maal.samlingsobjektTabellId, target,
-                                             maal.initMediakort, mediakortRelasjon, maal.relasjon, prosessString,
-                                             path, kortId, filId);
+                                             maal.initMediakort, mediakortRelasjon, maal.relasjon, prosessString, path,
+                                             kortId, filId);
     } else if (!target.isEmpty()) {
       m_server.LOAD_IMAGE_TIL_MEDIAKORT(serverPath, maal.mediakortTabellId, target, mediakortRelasjon, prosessString,
                                         path, filId);
     } else {
-      m_server.LOAD_IMAGE_TIL_NYTT_MEDIAKORT(serverPath, maal.mediakortTabellId, maal.initMediakort,
-                                             mediakortRelasjon, prosessString, path, kortId, filId);
+      m_server.LOAD_IMAGE_TIL_NYTT_MEDIAKORT(serverPath, maal.mediakortTabellId, maal.initMediakort, mediakortRelasjon,
+                                             prosessString, path, kortId, filId);
       nyttKort = true;
     }
     m_services->Commit();
@@ -123,10 +122,8 @@ void TBildeInnleggingKjoring::LastOppOgArkiver(const QString& path, const QStrin
     throw;
   }
   // Counted once committed: a card made for a file that failed later was rolled back with it.
-  if (nyttKort)
-    ++resultat.antallNyeKort;
-  else
-    ++resultat.antallEksisterendeKort;
+  if (nyttKort) ++resultat.antallNyeKort;
+  else ++resultat.antallEksisterendeKort;
 }
 
 std::optional<bool> TBildeInnleggingKjoring::Forbered(const QStringList& files, const QString& prosessString,
@@ -160,7 +157,8 @@ TBildeInnleggingResultat TBildeInnleggingKjoring::KjorFiler(const QStringList& f
   // The relation of the pictures to their media cards, read once for the run.
   auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get());
   OXA_ASSERT(doa != nullptr);
-  TPackageCall relasjonCall(doa->GetSession(), QStringLiteral("media_base"), QStringLiteral("get_mediakort_relasjons_id"));
+  TPackageCall relasjonCall(doa->GetSession(), QStringLiteral("media_base"),
+                            QStringLiteral("get_mediakort_relasjons_id"));
   relasjonCall.arg(maal.mediakortTabellId, db::DataType::Integer).returns(db::DataType::Integer).readOnly().execute();
   const QVariant mediakortRelasjon = relasjonCall.result();
 
@@ -291,8 +289,8 @@ void TBildeInnleggingJob::run() {
     if (EtterFil) EtterFil(ferdige, *m_services);
   };
   setProgress(0, m_files.size());
-  TBildeInnleggingResultat resultat =
-      m_kjoring->KjorFiler(m_files, m_prosess, m_maal, m_matchFilnavn, m_fortsettVedFeil, fremdrift);
+  TBildeInnleggingResultat resultat = m_kjoring->KjorFiler(m_files, m_prosess, m_maal, m_matchFilnavn,
+                                                           m_fortsettVedFeil, fremdrift);
   const bool stoppet = resultat.stoppet;
   {
     std::lock_guard lock(m_mutex);
@@ -314,9 +312,10 @@ TBildeInnleggingResultat TBildeInnleggingKjoring::OpprettKortUtenBildefiler(cons
   svar.Spor(QStringLiteral("XML-skript: ") + kCrLf + prosessString);
   const QString funnet = ForsteFilPaaEksisterendeKort(maal.mediakortTabellId, files);
   if (!funnet.isEmpty() &&
-      svar.SporJaNeiAvbryt(QStringLiteral("Filen: ") + funnet + QStringLiteral(" (og muligens andre) er muligens lagt inn fra før.") +
-                           kCrLf + kCrLf +
-                           QStringLiteral("Er du sikker på at du ønsker å opprette nye kort basert på disse filnavnene?")) !=
+      svar.SporJaNeiAvbryt(
+          QStringLiteral("Filen: ") + funnet + QStringLiteral(" (og muligens andre) er muligens lagt inn fra før.") +
+          kCrLf + kCrLf +
+          QStringLiteral("Er du sikker på at du ønsker å opprette nye kort basert på disse filnavnene?")) !=
           IBildeInnleggingSvar::Svar::Ja) {
     resultat.avbrutt = true;
     return resultat;

@@ -32,8 +32,8 @@ class TBildeInnleggingKjoring {
   // The run's first step, where the user is (the GUI thread): the trace of the process string and
   // the question about files already on cards. Answers whether files are matched to cards by
   // their names, or nothing when the user cancelled.
-  std::optional<bool> Forbered(const QStringList& files, const QString& prosessString,
-                               const TBildeInnleggingMaal& maal, IBildeInnleggingSvar& svar);
+  std::optional<bool> Forbered(const QStringList& files, const QString& prosessString, const TBildeInnleggingMaal& maal,
+                               IBildeInnleggingSvar& svar);
   // What KjorFiler tells while it works; both may be left empty. etterFil is called after each
   // file with how many are done of the total; stopp is asked before each file.
   struct Fremdrift {

@@ -89,8 +89,8 @@ void TFotoOppsettDataObjekt::Nullstill() {
 }
 
 bool TFotoOppsettDataObjekt::HarData() const {
-  for (const QString* text : {&format, &dato, &hardware, &settings, &software, &samling, &fargebilde, &positiv,
-                              &reflekskopi, &basemateriale})
+  for (const QString* text :
+       {&format, &dato, &hardware, &settings, &software, &samling, &fargebilde, &positiv, &reflekskopi, &basemateriale})
     if (!text->isEmpty()) return true;
   return personId != 0;
 }
@@ -131,17 +131,14 @@ TFotoType TFotoOppsettDataObjekt::LesFraXML(const QDomElement& element) {
   rolleId = intAttribute(element, QStringLiteral("rolle_id"));
   // The name is not part of the text: it is looked up, so a renamed person shows the new name.
   if (personId >= 1)
-    personNavn = m_services->SelectString(
-        QStringLiteral("SELECT Navn FROM FELLES__PERSON WHERE PERSON_ID=") + QString::number(personId));
+    personNavn = m_services->SelectString(QStringLiteral("SELECT Navn FROM FELLES__PERSON WHERE PERSON_ID=") +
+                                          QString::number(personId));
 
   const QString type = attribute(element, QStringLiteral("type"));
   TFotoType kind;
-  if (type.compare(kDigitalKopi, Qt::CaseInsensitive) == 0)
-    kind = TFotoType::DigitalKopi;
-  else if (type.compare(kDigitalFoto, Qt::CaseInsensitive) == 0)
-    kind = TFotoType::DigitalFoto;
-  else if (type.compare(kAnalogFoto, Qt::CaseInsensitive) == 0)
-    kind = TFotoType::AnalogFoto;
+  if (type.compare(kDigitalKopi, Qt::CaseInsensitive) == 0) kind = TFotoType::DigitalKopi;
+  else if (type.compare(kDigitalFoto, Qt::CaseInsensitive) == 0) kind = TFotoType::DigitalFoto;
+  else if (type.compare(kAnalogFoto, Qt::CaseInsensitive) == 0) kind = TFotoType::AnalogFoto;
   else
     throw Exception(QStringLiteral("Typen er verken 'digital_foto' eller 'digital_kopi' eller 'analog': ") + type +
                     QStringLiteral("\r\nKlarte ikke lese inn denne fila, den er trolig for gammel for systemet."));
@@ -149,8 +146,8 @@ TFotoType TFotoOppsettDataObjekt::LesFraXML(const QDomElement& element) {
 
   hardware = attribute(element, QStringLiteral("hardware"));
   settings = attribute(element, QStringLiteral("settings"));
-  software = attribute(element, kind == TFotoType::AnalogFoto ? QStringLiteral("filmopplysninger")
-                                                              : QStringLiteral("software"));
+  software = attribute(element,
+                       kind == TFotoType::AnalogFoto ? QStringLiteral("filmopplysninger") : QStringLiteral("software"));
   dato = attribute(element, QStringLiteral("dato"));
   samling = attribute(element, QStringLiteral("samling"));
   format = attribute(element, QStringLiteral("format"));
@@ -161,8 +158,7 @@ TFotoType TFotoOppsettDataObjekt::LesFraXML(const QDomElement& element) {
   return kind;
 }
 
-void SkrivBildeElementer(IOxaManualXMLWriter& writer, TFotoOppsettDataObjekt& digital,
-                         TFotoOppsettDataObjekt& analog) {
+void SkrivBildeElementer(IOxaManualXMLWriter& writer, TFotoOppsettDataObjekt& digital, TFotoOppsettDataObjekt& analog) {
   OXA_ASSERT(digital.ErDigital() && !analog.ErDigital());
   const bool analogHarData = analog.HarData();
   if (analogHarData) {

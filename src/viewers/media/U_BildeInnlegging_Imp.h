@@ -48,7 +48,7 @@ class TFotoOppsettDataObjekt {
   QString settings;     // its settings
   QString software;     // digital: software used; analog: other film information
   QString samling;
-  QString personNavn;   // shown only, never written
+  QString personNavn;  // shown only, never written
   int personId = 0;
   int rolleId = 0;      // a row of oxa_felles.personrolle
   QString fargebilde;   // "1" colour, "0" black and white

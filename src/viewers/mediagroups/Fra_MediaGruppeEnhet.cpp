@@ -94,10 +94,8 @@ TfraMediaGruppeEnhet::TfraMediaGruppeEnhet(QWidget* parent)
     connect(action, &QAction::triggered, this, [this, controller, add] {
       run([controller, add] {
         if (!*controller) return;
-        if (add)
-          (*controller)->Pick(true);
-        else
-          (*controller)->Remove();
+        if (add) (*controller)->Pick(true);
+        else (*controller)->Remove();
       });
     });
   };
@@ -122,8 +120,9 @@ void TfraMediaGruppeEnhet::makeDataSets() {
 
   dsetMediagruppeEnhet = LagMediagruppeDataSet(
       this, QStringLiteral("dsetMediagruppeEnhet"),
-      QStringLiteral("select me.mediagruppe_enhets_id, me.TITTEL, me.FILMNR_NEGATIVNR from felles__mediagruppe_enhet me "
-                     "where me.mediagruppe_enhets_ID=:mediagruppe_enhets_ID"));
+      QStringLiteral(
+          "select me.mediagruppe_enhets_id, me.TITTEL, me.FILMNR_NEGATIVNR from felles__mediagruppe_enhet me "
+          "where me.mediagruppe_enhets_ID=:mediagruppe_enhets_ID"));
   dsetMediagruppeEnhet->declareVariable(QStringLiteral("mediagruppe_enhets_ID"), db::DataType::Integer);
   dsetMediagruppeEnhet->setUpdatingTable(QStringLiteral("felles__mediagruppe_enhet"));
   dsetMediagruppeEnhet->setKeyFields(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
@@ -161,8 +160,8 @@ void TfraMediaGruppeEnhet::makeDataSets() {
   dsetMediagruppePerson = persons.mediagruppePerson;
   dsetRoller = persons.roller;
 
-  for (db::DataSet* ds : {dsetMediagrupper, dsetMediagruppeEnhet, dsetOpptak, dsetOpptakPerson, dsetMediaObjekt,
-                          dsetMediaObjektPerson}) {
+  for (db::DataSet* ds :
+       {dsetMediagrupper, dsetMediagruppeEnhet, dsetOpptak, dsetOpptakPerson, dsetMediaObjekt, dsetMediaObjektPerson}) {
     connect(ds, &db::DataSet::stateChanged, this, [this] { updateActions(); });
     connect(ds, &db::DataSet::reset, this, [this] { updateActions(); });
   }
@@ -260,12 +259,15 @@ void TfraMediaGruppeEnhet::Init(std::shared_ptr<IOxaDBServices> services, int li
                                    {QStringLiteral("MEDIA_OBJEKT_ID")});
   setUpGrids();
   m_services->AssignConnectionToAll(this);
-  m_opptakPersoner = new TOxaPersonGridDatasetAndSearchDialogController(
-      m_services, ui->grdOpptakPersoner, this, QStringLiteral("NAVN"), QStringLiteral("PERSON_ID"), dsetOpptakPerson,
-      QStringLiteral("OPPTAKS_ID"), this);
-  m_objektPersoner = new TOxaPersonGridDatasetAndSearchDialogController(
-      m_services, ui->grdObjektPersoner, this, QStringLiteral("NAVN"), QStringLiteral("PERSON_ID"),
-      dsetMediaObjektPerson, QStringLiteral("MEDIA_OBJEKT_ID"), this);
+  m_opptakPersoner = new TOxaPersonGridDatasetAndSearchDialogController(m_services, ui->grdOpptakPersoner, this,
+                                                                        QStringLiteral("NAVN"),
+                                                                        QStringLiteral("PERSON_ID"), dsetOpptakPerson,
+                                                                        QStringLiteral("OPPTAKS_ID"), this);
+  m_objektPersoner = new TOxaPersonGridDatasetAndSearchDialogController(m_services, ui->grdObjektPersoner, this,
+                                                                        QStringLiteral("NAVN"),
+                                                                        QStringLiteral("PERSON_ID"),
+                                                                        dsetMediaObjektPerson,
+                                                                        QStringLiteral("MEDIA_OBJEKT_ID"), this);
 
   // "Nytt Foto" is the creator's action; "Fjern Kobling" is there only for a row's photographs
   // with a callback.
@@ -283,8 +285,8 @@ void TfraMediaGruppeEnhet::ConnectToDatabase() {
   TOxaObjectViewerFrame::ConnectToDatabase();
   if (m_initialised || !MetaTable()) return;
   // Registered for a table of photographs: one photograph, by its id.
-  Init(GetDBServices(), MetaTable()->TABELL_ID(), nullptr, nullptr, false,
-       MetaTable()->GetPersonUniverseForMediaCard(), MetaTable()->GetMetaData());
+  Init(GetDBServices(), MetaTable()->TABELL_ID(), nullptr, nullptr, false, MetaTable()->GetPersonUniverseForMediaCard(),
+       MetaTable()->GetMetaData());
 }
 
 std::shared_ptr<IOxaDBServices> TfraMediaGruppeEnhet::GetDBServices() {
@@ -317,7 +319,8 @@ void TfraMediaGruppeEnhet::ViewObject(const QString& key, std::shared_ptr<IOXAOb
       if (!ok) throw Exception(QStringLiteral("Objektets nøkkel er ikke et heltall: ") + key);
       id = n;
     }
-    dsetMediagrupper->setVariable(m_koblet ? QStringLiteral("rad_id_beskrivelse") : QStringLiteral("MEDIAGRUPPE_ENHETS_ID"),
+    dsetMediagrupper->setVariable(m_koblet ? QStringLiteral("rad_id_beskrivelse")
+                                           : QStringLiteral("MEDIAGRUPPE_ENHETS_ID"),
                                   id);
     dsetMediagrupper->open();
     if (!m_detailsOpened) {

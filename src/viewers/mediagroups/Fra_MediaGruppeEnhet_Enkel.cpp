@@ -73,9 +73,7 @@ class PhotographsDragFilter final : public QObject {
         m_pressPos = e->position().toPoint();
         break;
       }
-      case QEvent::MouseButtonRelease:
-        m_pressed = false;
-        break;
+      case QEvent::MouseButtonRelease: m_pressed = false; break;
       case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (!m_pressed || !(e->buttons() & Qt::LeftButton)) break;
@@ -93,8 +91,7 @@ class PhotographsDragFilter final : public QObject {
         drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
         return true;
       }
-      default:
-        break;
+      default: break;
     }
     return false;
   }
@@ -231,7 +228,8 @@ TfraMediaGruppeEnhet_Enkel::TfraMediaGruppeEnhet_Enkel(QWidget* parent)
       if (m_objektPersoner) m_objektPersoner->Remove();
     });
   });
-  connect(ui->chkAutoopplasting, &QCheckBox::clicked, this, [this](bool on) { run([this, on] { autoopplastingKlikket(on); }); });
+  connect(ui->chkAutoopplasting, &QCheckBox::clicked, this,
+          [this](bool on) { run([this, on] { autoopplastingKlikket(on); }); });
   connect(ui->acInstillinger, &QAction::triggered, this, [this] { run([this] { instillinger(); }); });
   connect(ui->acFremkallingsprogram, &QAction::triggered, this, [this] {
     run([this] {
@@ -248,8 +246,8 @@ TfraMediaGruppeEnhet_Enkel::TfraMediaGruppeEnhet_Enkel(QWidget* parent)
   // A tool button drops the dots of an action's text; the caption keeps them.
   ui->acLogg->setIconText(ui->acLogg->text());
   // The actions work wherever the focus is in the frame, the grids included.
-  for (QAction* a : {ui->acLagre, ui->acNyttFoto, ui->acFjernKobling, ui->acSlettFoto, ui->acSettDefaultFoto,
-                     ui->acVisMediafil})
+  for (QAction* a :
+       {ui->acLagre, ui->acNyttFoto, ui->acFjernKobling, ui->acSlettFoto, ui->acSettDefaultFoto, ui->acVisMediafil})
     addAction(a);
   ui->pgcDetaljer->setCurrentWidget(ui->tabOpptaksdata);
   // The photographs get the most room, the versions the least.
@@ -266,7 +264,8 @@ TfraMediaGruppeEnhet_Enkel::~TfraMediaGruppeEnhet_Enkel() {
 }
 
 void TfraMediaGruppeEnhet_Enkel::makeDataSets() {
-  dsetOriginalKilde = LagMediagruppeDataSet(this, QStringLiteral("dsetOriginalKilde"), QString::fromLatin1(kPhotographsSql));
+  dsetOriginalKilde = LagMediagruppeDataSet(this, QStringLiteral("dsetOriginalKilde"),
+                                            QString::fromLatin1(kPhotographsSql));
   dsetOriginalKilde->declareVariable(QStringLiteral("tabell_id_beskrivelse"), db::DataType::Integer);
   dsetOriginalKilde->declareVariable(QStringLiteral("rad_id_beskrivelse"), db::DataType::Integer);
   dsetOriginalKilde->setUpdatingTable(QStringLiteral("oxa_felles.v_upd_mediagruppe_eksterntobj"));
@@ -285,9 +284,9 @@ void TfraMediaGruppeEnhet_Enkel::makeDataSets() {
   dsetOpptak_Mediaobjekt->declareVariable(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"), db::DataType::Integer);
 
   dsetOpptak = LagMediagruppeDataSet(this, QStringLiteral("dsetOpptak"),
-                           QStringLiteral("select o.opptaks_id, o.opptaksdato Opptaksdato, o.opptaksenhet, "
-                                          "o.Enhetsinnstillinger, o.programvare from felles__opptak o "
-                                          "where o.opptaks_id=:opptaks_ID"));
+                                     QStringLiteral("select o.opptaks_id, o.opptaksdato Opptaksdato, o.opptaksenhet, "
+                                                    "o.Enhetsinnstillinger, o.programvare from felles__opptak o "
+                                                    "where o.opptaks_id=:opptaks_ID"));
   dsetOpptak->declareVariable(QStringLiteral("opptaks_ID"), db::DataType::Integer);
   dsetOpptak->setUpdatingTable(QStringLiteral("felles__opptak"));
   dsetOpptak->setKeyFields(QStringLiteral("OPPTAKS_ID"));
@@ -300,14 +299,14 @@ void TfraMediaGruppeEnhet_Enkel::makeDataSets() {
   dsetRoller = persons.roller;
 
   dsetAnalogtFoto = LagMediagruppeDataSet(this, QStringLiteral("dsetAnalogtFoto"),
-                                QStringLiteral("select af.* from oxa_felles.analog_foto  af "
-                                               "where analog_foto_id=:analog_foto_id"));
+                                          QStringLiteral("select af.* from oxa_felles.analog_foto  af "
+                                                         "where analog_foto_id=:analog_foto_id"));
   dsetAnalogtFoto->declareVariable(QStringLiteral("analog_foto_id"), db::DataType::Integer);
   dsetAnalogtFoto->setUpdatingTable(QStringLiteral("oxa_felles.analog_foto"));
   dsetAnalogtFoto->setKeyFields(QStringLiteral("ANALOG_FOTO_ID"));
 
-  for (db::DataSet* ds : {dsetOriginalKilde, dsetOpptak, dsetOpptakPerson, dsetMediaObjekt, dsetMediaObjektPerson,
-                          dsetAnalogtFoto}) {
+  for (db::DataSet* ds :
+       {dsetOriginalKilde, dsetOpptak, dsetOpptakPerson, dsetMediaObjekt, dsetMediaObjektPerson, dsetAnalogtFoto}) {
     connect(ds, &db::DataSet::stateChanged, this, [this] { updateActions(); });
     connect(ds, &db::DataSet::reset, this, [this] { updateActions(); });
   }
@@ -333,9 +332,11 @@ void TfraMediaGruppeEnhet_Enkel::setUpGrids() {
   };
   column(grid, widgets::GridColumnKind::Graphic, QStringLiteral("FRIMERKEBILDE"), QStringLiteral("Frimerke"), 70);
   column(grid, widgets::GridColumnKind::Lookup, QStringLiteral("RELASJONSNAVN"), QStringLiteral("Relasjonstype"), 100);
-  column(grid, widgets::GridColumnKind::Text, QStringLiteral("FILMNR_NEGATIVNR"), QStringLiteral("Filmnr/Negativnr"), 110);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("FILMNR_NEGATIVNR"), QStringLiteral("Filmnr/Negativnr"),
+         110);
   column(grid, widgets::GridColumnKind::Text, QStringLiteral("TITTEL"), QStringLiteral("Tittel"), 180);
-  column(grid, widgets::GridColumnKind::Text, QStringLiteral("BEREGNET_TITTEL"), QStringLiteral("Beregnet tittel"), 180);
+  column(grid, widgets::GridColumnKind::Text, QStringLiteral("BEREGNET_TITTEL"), QStringLiteral("Beregnet tittel"),
+         180);
   column(grid, widgets::GridColumnKind::Text, QStringLiteral("SIDENR"), QStringLiteral("Sidenr"), 50);
   const int id = column(grid, widgets::GridColumnKind::Text, QStringLiteral("MEDIAGRUPPE_ENHETS_ID"),
                         m_driftsmodus ? QStringLiteral("Mediagruppe_enhets_id") : QStringLiteral("Id"), 90);
@@ -395,8 +396,8 @@ void TfraMediaGruppeEnhet_Enkel::init(std::shared_ptr<IOxaDBServices> services, 
   m_hovedTabell = samlingsobjektTabell ? samlingsobjektTabell : mediakortTabell;
   ui->pgcDetaljer->setCurrentWidget(ui->tabOpptaksdata);
 
-  m_mediagruppeTabell =
-      m_hovedTabell->GetMetaData()->FindTableByName(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES"));
+  m_mediagruppeTabell = m_hovedTabell->GetMetaData()->FindTableByName(QStringLiteral("MEDIAGRUPPE_ENHET"),
+                                                                      QStringLiteral("OXA_FELLES"));
   OXA_ASSERT_MSG(m_mediagruppeTabell != nullptr, QStringLiteral("Fant ikke tabellen OXA_FELLES.MEDIAGRUPPE_ENHET"));
 
   if (m_driftsmodus)
@@ -418,12 +419,15 @@ void TfraMediaGruppeEnhet_Enkel::init(std::shared_ptr<IOxaDBServices> services, 
                              {QStringLiteral("analog_foto_id")});
   setUpGrids();
   m_services->AssignConnectionToAll(this);
-  m_opptakPersoner = new TOxaPersonGridDatasetAndSearchDialogController(
-      m_services, ui->grdOpptakPersoner, this, QStringLiteral("NAVN"), QStringLiteral("PERSON_ID"), dsetOpptakPerson,
-      QStringLiteral("OPPTAKS_ID"), this);
-  m_objektPersoner = new TOxaPersonGridDatasetAndSearchDialogController(
-      m_services, ui->grdObjektPersoner, this, QStringLiteral("NAVN"), QStringLiteral("PERSON_ID"),
-      dsetMediaObjektPerson, QStringLiteral("MEDIA_OBJEKT_ID"), this);
+  m_opptakPersoner = new TOxaPersonGridDatasetAndSearchDialogController(m_services, ui->grdOpptakPersoner, this,
+                                                                        QStringLiteral("NAVN"),
+                                                                        QStringLiteral("PERSON_ID"), dsetOpptakPerson,
+                                                                        QStringLiteral("OPPTAKS_ID"), this);
+  m_objektPersoner = new TOxaPersonGridDatasetAndSearchDialogController(m_services, ui->grdObjektPersoner, this,
+                                                                        QStringLiteral("NAVN"),
+                                                                        QStringLiteral("PERSON_ID"),
+                                                                        dsetMediaObjektPerson,
+                                                                        QStringLiteral("MEDIA_OBJEKT_ID"), this);
 
   // The pick lists of the analog tab and of the recording unit.
   ui->cmbBasemateriale->clear();
@@ -560,8 +564,8 @@ void TfraMediaGruppeEnhet_Enkel::openDetailsOnce() {
   }
   dsetRelasjoner->open();
   dsetOpptak_Mediaobjekt->open();
-  for (db::DataSet* ds : {dsetOpptak, dsetOpptakPerson, dsetMediaObjekt, dsetMediaObjektPerson, dsetMediagruppePerson,
-                          dsetAnalogtFoto})
+  for (db::DataSet* ds :
+       {dsetOpptak, dsetOpptakPerson, dsetMediaObjekt, dsetMediaObjektPerson, dsetMediagruppePerson, dsetAnalogtFoto})
     ds->open();
   m_detailsOpened = true;
 }
@@ -576,9 +580,7 @@ void TfraMediaGruppeEnhet_Enkel::showAnalogTab() {
 
 // ---- Saving --------------------------------------------------------------------------------------
 
-bool TfraMediaGruppeEnhet_Enkel::HasPendingChanges() {
-  return m_services && m_services->HasPendingChanges(this, true);
-}
+bool TfraMediaGruppeEnhet_Enkel::HasPendingChanges() { return m_services && m_services->HasPendingChanges(this, true); }
 
 void TfraMediaGruppeEnhet_Enkel::PostEdits() {
   if (m_services) m_services->PostPendingEdits(this);
@@ -760,10 +762,8 @@ QString TfraMediaGruppeEnhet_Enkel::vertensViewerId() const {
   QString name;
   if (auto* viewer = dynamic_cast<IOXAObjectViewer*>(m_vert); viewer && viewer->GetControl())
     name = QString::fromLatin1(viewer->GetControl()->metaObject()->className());
-  else if (auto* object = dynamic_cast<QObject*>(m_vert))
-    name = QString::fromLatin1(object->metaObject()->className());
-  else
-    name = QString::fromLatin1(typeid(*m_vert).name());
+  else if (auto* object = dynamic_cast<QObject*>(m_vert)) name = QString::fromLatin1(object->metaObject()->className());
+  else name = QString::fromLatin1(typeid(*m_vert).name());
   const qsizetype colons = name.lastIndexOf(QStringLiteral("::"));
   return colons >= 0 ? name.mid(colons + 2) : name;
 }
@@ -877,7 +877,8 @@ TfraMediaGruppeEnhet_Enkel* placeIn(QWidget* panel) {
 
 }  // namespace
 
-TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForSamlingsobjekt(QWidget* panel, std::shared_ptr<IOxaDBServices> services,
+TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForSamlingsobjekt(QWidget* panel,
+                                                                 std::shared_ptr<IOxaDBServices> services,
                                                                  TOxaMetaData_Table* samlingsobjektTabell,
                                                                  IOxaPhotoUploading_ExternalObjectViewer* vert,
                                                                  TOxaMetaData_Table* mediakortTabell) {

@@ -245,7 +245,8 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
 
 // Makes the frame in the panel (owned by it and filling it) and sets it up for a host that shows
 // collection objects, respectively media cards; answers the frame.
-TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForSamlingsobjekt(QWidget* panel, std::shared_ptr<IOxaDBServices> services,
+TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForSamlingsobjekt(QWidget* panel,
+                                                                 std::shared_ptr<IOxaDBServices> services,
                                                                  TOxaMetaData_Table* samlingsobjektTabell,
                                                                  IOxaPhotoUploading_ExternalObjectViewer* vert,
                                                                  TOxaMetaData_Table* mediakortTabell = nullptr);

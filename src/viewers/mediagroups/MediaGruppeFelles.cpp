@@ -83,16 +83,14 @@ void TOxaPersonGridDatasetAndSearchDialogController::Pick(bool newRow) {
   search.OnQueryRequest = [univers](QString& text, QString& sql, QVariantMap& binds) {
     binds.insert(QStringLiteral("univers"), univers);
     if (text.isEmpty()) {
-      sql = QStringLiteral(
-          "SELECT person_id, Navn, Adresse FROM "
-          "FELLES__PERSON PERSON WHERE MUSEUMS_ID=:univers "
-          "OR MUSEUMS_ID IS NULL ORDER BY NAVN");
+      sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM "
+                           "FELLES__PERSON PERSON WHERE MUSEUMS_ID=:univers "
+                           "OR MUSEUMS_ID IS NULL ORDER BY NAVN");
       return;
     }
-    sql = QStringLiteral(
-        "SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE "
-        "Upper(NAVN) LIKE :tekst "
-        "AND (MUSEUMS_ID=:univers OR MUSEUMS_ID IS NULL) ORDER BY NAVN");
+    sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE "
+                         "Upper(NAVN) LIKE :tekst "
+                         "AND (MUSEUMS_ID=:univers OR MUSEUMS_ID IS NULL) ORDER BY NAVN");
     binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + text.toUpper() + QLatin1Char('%')));
   };
   QVariant newID;
@@ -113,9 +111,8 @@ void TOxaPersonGridDatasetAndSearchDialogController::Pick(bool newRow) {
     // person.
     const int id = m_services->SelectInteger(QStringLiteral("select nextval('oxa_felles.person_seq')"), 0);
     db::Query insert(MediagruppeSession(*m_services));
-    insert.setSql(
-        QStringLiteral("INSERT INTO FELLES__PERSON (PERSON_ID, NAVN, MUSEUMS_ID) "
-                       "VALUES (:id, :navn, :univers)"));
+    insert.setSql(QStringLiteral("INSERT INTO FELLES__PERSON (PERSON_ID, NAVN, MUSEUMS_ID) "
+                                 "VALUES (:id, :navn, :univers)"));
     insert.declareVariable(QStringLiteral("id"), db::DataType::Integer);
     insert.declareVariable(QStringLiteral("navn"), db::DataType::Text);
     insert.declareVariable(QStringLiteral("univers"), db::DataType::Integer);
@@ -142,10 +139,8 @@ void TOxaPersonGridDatasetAndSearchDialogController::Remove() {
 
 void TOxaPersonGridDatasetAndSearchDialogController::write(bool newRow, const QVariant& id, const QString& name) {
   RunWithRefusalInWords([&] {
-    if (newRow)
-      m_ds->append();
-    else if (m_ds->state() == db::DataSetState::Browse)
-      m_ds->edit();
+    if (newRow) m_ds->append();
+    else if (m_ds->state() == db::DataSetState::Browse) m_ds->edit();
     m_ds->fieldByName(m_personIdField).setValue(id);
     m_ds->fieldByName(m_nameField).setValue(name);
   });
@@ -239,7 +234,8 @@ QStringList MediagruppeAndreKoblinger(IOxaDBServices& services, qint64 enhet, in
       .execute();
   QStringList links;
   for (db::Query& rows = andre.rows(); !rows.eof(); rows.next())
-    links << rows.fieldAsString(QStringLiteral("TABELL")) + QLatin1Char(' ') + rows.fieldAsString(QStringLiteral("RAD_ID"));
+    links << rows.fieldAsString(QStringLiteral("TABELL")) + QLatin1Char(' ') +
+                 rows.fieldAsString(QStringLiteral("RAD_ID"));
   return links;
 }
 

@@ -14,7 +14,7 @@ namespace oxa {
 namespace db {
 class DataSet;
 class Session;
-}
+}  // namespace db
 namespace widgets {
 class DataGrid;
 }

@@ -28,19 +28,18 @@ namespace {
 
 // The lines the production and use events share; the last line names the type.
 QString eventSql(const QString& type) {
-  return QStringLiteral(
-             "select h.*, h.hendelse_id::text as rowid, hpr.person_id, hsr.sted_id, p.navn personnavn,\n"
-             "p.aktortype, s.lokalitet, oh.objekt_id\n"
-             "from objekt__hendelse oh\n"
-             "join hendelse h on oh.hendelses_id = h.hendelse_id\n"
-             "join hendelse__person__rolle hpr on h.hendelse_id = hpr.hendelses_id\n"
-             "join hendelse__sted__rolle hsr on h.hendelse_id = hsr.hendelses_id\n"
-             "left join sted s on s.sted_id = hsr.sted_id\n"
-             "left join person p on hpr.person_id = p.person_id\n"
-             "join hendelsestype ht on h.hendelsestype_id = ht.hendelsestype_id\n"
-             "where oh.objekt_id = :OBJEKT_ID and\n"
-             "ht.beskrivelse = '%1'\n"
-             "order by h.hendelse_id")
+  return QStringLiteral("select h.*, h.hendelse_id::text as rowid, hpr.person_id, hsr.sted_id, p.navn personnavn,\n"
+                        "p.aktortype, s.lokalitet, oh.objekt_id\n"
+                        "from objekt__hendelse oh\n"
+                        "join hendelse h on oh.hendelses_id = h.hendelse_id\n"
+                        "join hendelse__person__rolle hpr on h.hendelse_id = hpr.hendelses_id\n"
+                        "join hendelse__sted__rolle hsr on h.hendelse_id = hsr.hendelses_id\n"
+                        "left join sted s on s.sted_id = hsr.sted_id\n"
+                        "left join person p on hpr.person_id = p.person_id\n"
+                        "join hendelsestype ht on h.hendelsestype_id = ht.hendelsestype_id\n"
+                        "where oh.objekt_id = :OBJEKT_ID and\n"
+                        "ht.beskrivelse = '%1'\n"
+                        "order by h.hendelse_id")
       .arg(type);
 }
 
@@ -73,8 +72,8 @@ struct Column {
   widgets::GridColumnKind kind = widgets::GridColumnKind::Text;
 };
 
-void setUpGrid(widgets::DataGrid* grid, widgets::DataNavigator* nav, db::DataSet* ds, std::initializer_list<Column> columns,
-               std::initializer_list<widgets::DataNavigator::Button> buttons,
+void setUpGrid(widgets::DataGrid* grid, widgets::DataNavigator* nav, db::DataSet* ds,
+               std::initializer_list<Column> columns, std::initializer_list<widgets::DataNavigator::Button> buttons,
                const std::function<void(const std::function<void()>&)>& runner) {
   grid->setDataSet(ds);
   grid->beginUpdate();
@@ -95,7 +94,8 @@ void setUpGrid(widgets::DataGrid* grid, widgets::DataNavigator* nav, db::DataSet
 }  // namespace
 
 TOXAOdontologiViewer::TOXAOdontologiViewer(QWidget* parent)
-    : TOxaBasicEditViewer(parent, QStringLiteral("OXAOdontologiViewer")), ui(std::make_unique<Ui::TOXAOdontologiViewer>()) {
+    : TOxaBasicEditViewer(parent, QStringLiteral("OXAOdontologiViewer")),
+      ui(std::make_unique<Ui::TOXAOdontologiViewer>()) {
   ui->setupUi(this);
 
   OracleDataSet = new db::DataSet(this);
@@ -113,14 +113,16 @@ TOXAOdontologiViewer::TOXAOdontologiViewer(QWidget* parent)
     if (ds.active() && !ds.isEmpty()) ui->OxaObjectViewHTML->SetObjectKey(text(ds, "OBJEKT_ID"));
   };
 
-  OracleDataSetProduksjon = makeDetail(QStringLiteral("OracleDataSetProduksjon"), eventSql(QStringLiteral("PRODUKSJON")));
+  OracleDataSetProduksjon = makeDetail(QStringLiteral("OracleDataSetProduksjon"),
+                                       eventSql(QStringLiteral("PRODUKSJON")));
   OracleDataSetProduksjon->setApplyRecordHandler(
       [this](db::DataSet& ds, db::ApplyAction a) { return applyEvent(ds, a, QStringLiteral("PRODUKSJON")); });
   OracleDataSetBruk = makeDetail(QStringLiteral("OracleDataSetBruk"), eventSql(QStringLiteral("BRUK")));
   OracleDataSetBruk->setApplyRecordHandler(
       [this](db::DataSet& ds, db::ApplyAction a) { return applyEvent(ds, a, QStringLiteral("BRUK")); });
   OracleDataSetAksesjon = makeDetail(QStringLiteral("OracleDataSetAksesjon"), QLatin1String(kAccessionSql));
-  OracleDataSetAksesjon->setApplyRecordHandler([this](db::DataSet& ds, db::ApplyAction a) { return applyAccession(ds, a); });
+  OracleDataSetAksesjon->setApplyRecordHandler(
+      [this](db::DataSet& ds, db::ApplyAction a) { return applyAccession(ds, a); });
   OracleDataSetTyper = makeDetail(
       QStringLiteral("OracleDataSetTyper"),
       QStringLiteral("select objekt__type.*,objekt__type.objekt__type_id::text as rowid,typer.type_betegnelse\n"
@@ -132,19 +134,21 @@ TOXAOdontologiViewer::TOXAOdontologiViewer(QWidget* parent)
       QStringLiteral("select objekt__outline.*,objekt__outline.objekt__outline_id::text as rowid,outline.tittel\n"
                      "from objekt__outline\njoin outline on objekt__outline.outline_id = outline.outline_nummer\n"
                      "where objekt__outline.objekt_id = :OBJEKT_ID\norder by objekt__outline.objekt__outline_id"));
-  OracleDataSetOutline->setApplyRecordHandler([this](db::DataSet& ds, db::ApplyAction a) { return applyOutline(ds, a); });
+  OracleDataSetOutline->setApplyRecordHandler(
+      [this](db::DataSet& ds, db::ApplyAction a) { return applyOutline(ds, a); });
 
   dsetAksesjonsType = new db::DataSet(this);
   dsetAksesjonsType->setObjectName(QStringLiteral("dsetAksesjonsType"));
-  dsetAksesjonsType->setSql(QStringLiteral(
-      "select * from hendelsestype t where upper(beskrivelse) like 'AKSESJON%' order by beskrivelse"));
+  dsetAksesjonsType->setSql(
+      QStringLiteral("select * from hendelsestype t where upper(beskrivelse) like 'AKSESJON%' order by beskrivelse"));
   dsetAksesjonsType->setReadOnly(true);
   dsetAksesjonsType->setQueryAllRecords(true);
   OracleDataSetAksesjon->hooks().afterOpen = [this](db::DataSet& ds) {
     if (!ds.findField(QStringLiteral("AKSESJONSTYPE")))
       ds.addLookupField(QStringLiteral("AKSESJONSTYPE"), QStringLiteral("HENDELSESTYPE_ID"), dsetAksesjonsType,
                         QStringLiteral("HENDELSESTYPE_ID"), QStringLiteral("BESKRIVELSE"));
-    for (const char* f : {"LOKALITET", "PERSONNAVN_FRA", "PERSONNAVN_TIL"}) ds.fieldByName(QLatin1String(f)).setReadOnly(true);
+    for (const char* f : {"LOKALITET", "PERSONNAVN_FRA", "PERSONNAVN_TIL"})
+      ds.fieldByName(QLatin1String(f)).setReadOnly(true);
   };
   // A new accession starts as the first accession type; the user may choose another.
   OracleDataSetAksesjon->hooks().onNewRecord = [this](db::DataSet& ds) {
@@ -175,17 +179,26 @@ TOXAOdontologiViewer::TOXAOdontologiViewer(QWidget* parent)
   using K = widgets::GridColumnKind;
   const auto eventButtons = {B::Insert, B::Delete, B::Edit, B::Post, B::Cancel, B::Refresh};
   setUpGrid(ui->gridProduksjon, ui->navProduksjon, OracleDataSetProduksjon,
-            {{"LOKALITET", "Lokalitet", 140}, {"PERSONNAVN", "Personnavn", 160}, {"AKTORTYPE", "Aktortype", 100},
-             {"FRA", "Fra", 70}, {"TIL", "Til", 70}},
+            {{"LOKALITET", "Lokalitet", 140},
+             {"PERSONNAVN", "Personnavn", 160},
+             {"AKTORTYPE", "Aktortype", 100},
+             {"FRA", "Fra", 70},
+             {"TIL", "Til", 70}},
             eventButtons, runner);
   setUpGrid(ui->gridBruk, ui->navBruk, OracleDataSetBruk,
-            {{"LOKALITET", "Lokalitet", 140}, {"PERSONNAVN", "Personnavn", 160}, {"AKTORTYPE", "Aktortype", 100},
-             {"FRA", "Fra", 70}, {"TIL", "Til", 70}},
+            {{"LOKALITET", "Lokalitet", 140},
+             {"PERSONNAVN", "Personnavn", 160},
+             {"AKTORTYPE", "Aktortype", 100},
+             {"FRA", "Fra", 70},
+             {"TIL", "Til", 70}},
             eventButtons, runner);
   setUpGrid(ui->gridAksesjon, ui->navAksesjon, OracleDataSetAksesjon,
-            {{"AKSESJONSTYPE", "Aksesjonstype", 150, K::Lookup}, {"LOKALITET", "Lokalitet", 110},
-             {"PERSONNAVN_FRA", "Personnavn fra", 130}, {"PERSONNAVN_TIL", "Personnavn til", 130},
-             {"FRA", "Fra dato", 70}, {"TIL", "Til dato", 70}},
+            {{"AKSESJONSTYPE", "Aksesjonstype", 150, K::Lookup},
+             {"LOKALITET", "Lokalitet", 110},
+             {"PERSONNAVN_FRA", "Personnavn fra", 130},
+             {"PERSONNAVN_TIL", "Personnavn til", 130},
+             {"FRA", "Fra dato", 70},
+             {"TIL", "Til dato", 70}},
             eventButtons, runner);
   setUpGrid(ui->gridTyper, ui->navTyper, OracleDataSetTyper,
             {{"TYPE_ID", "Type_ID", 60}, {"TYPE_BETEGNELSE", "Typebetegnelse", 160}},
@@ -196,8 +209,9 @@ TOXAOdontologiViewer::TOXAOdontologiViewer(QWidget* parent)
   };
   const QString personID = QStringLiteral("PERSON_ID"), personName = QStringLiteral("PERSONNAVN"),
                 aktortype = QStringLiteral("AKTORTYPE");
-  for (auto [set, first, second] : {std::tuple{OracleDataSetProduksjon, ui->btnProduksjonPerson, ui->btnProduksjonPerson2},
-                                    std::tuple{OracleDataSetBruk, ui->btnBrukPerson, ui->btnBrukPerson2}}) {
+  for (auto [set, first, second] :
+       {std::tuple{OracleDataSetProduksjon, ui->btnProduksjonPerson, ui->btnProduksjonPerson2},
+        std::tuple{OracleDataSetBruk, ui->btnBrukPerson, ui->btnBrukPerson2}}) {
     db::DataSet* ds = set;
     onClick(first, [=, this] { PickPerson(ds, personID, personName, aktortype); });
     onClick(second, [=, this] { PickPerson(ds, personID, personName, aktortype); });
@@ -223,7 +237,8 @@ TOXAOdontologiViewer::TOXAOdontologiViewer(QWidget* parent)
     ClearValue(OracleDataSetAksesjon, QStringLiteral("PERSON_ID_TIL"), QStringLiteral("PERSONNAVN_TIL"));
   });
   onClick(ui->btnVelgTyper, [this] { PickTypes(); });
-  connect(ui->actPrintHTML, &QAction::triggered, this, [this] { RunCommand([this] { ui->OxaObjectViewHTML->Print(); }); });
+  connect(ui->actPrintHTML, &QAction::triggered, this,
+          [this] { RunCommand([this] { ui->OxaObjectViewHTML->Print(); }); });
 
   SetUpActions(ui->actNy, ui->actLagre, ui->actAngre, ui->actSlett, ui->actForrige, ui->actNeste);
   // "Angre" drops what is pending and shows the object as stored; showing it again elsewhere
@@ -263,7 +278,8 @@ void TOXAOdontologiViewer::InitForTable(TOXA_MetaController* metaController, int
 void TOXAOdontologiViewer::ConnectToDatabase() {
   // A viewer connects once: its thumbnail and media groups live with it.
   if (m_connectedOnce)
-    throw Exception(QStringLiteral("Odontologifremviseren er allerede koblet til databasen og kan ikke kobles til på nytt."));
+    throw Exception(
+        QStringLiteral("Odontologifremviseren er allerede koblet til databasen og kan ikke kobles til på nytt."));
   TOxaBasicEditViewer::ConnectToDatabase();
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
   OXA_ASSERT(services != nullptr);
@@ -290,11 +306,12 @@ void TOXAOdontologiViewer::ShowCurrentObject() {
     OracleDataSet->setVariable(QStringLiteral("ID"), CurrentKey().toLongLong());
     OracleDataSet->open();
     if (m_miniBilde)
-      m_miniBilde->ShowMediagruppeEnhet(OracleDataSet->isEmpty() ? 0 : value(*OracleDataSet, "MEDIAGRUPPE_ENHETS_ID").toLongLong());
+      m_miniBilde->ShowMediagruppeEnhet(
+          OracleDataSet->isEmpty() ? 0 : value(*OracleDataSet, "MEDIAGRUPPE_ENHETS_ID").toLongLong());
   }
   // The details read once for the object shown, also when it is the same object again.
-  for (db::DataSet* ds : {OracleDataSetProduksjon, OracleDataSetBruk, OracleDataSetAksesjon, OracleDataSetTyper,
-                          OracleDataSetOutline}) {
+  for (db::DataSet* ds :
+       {OracleDataSetProduksjon, OracleDataSetBruk, OracleDataSetAksesjon, OracleDataSetTyper, OracleDataSetOutline}) {
     ds->close();
     if (OracleDataSet->active()) ds->open();
   }
@@ -325,9 +342,10 @@ QString TOXAOdontologiViewer::CreateNewObject() {
   const qint64 key = services->SelectString(QStringLiteral("select nextval('objekt_seq')")).toLongLong();
   if (key <= 0) throw Exception(QStringLiteral("Fikk ikke et nytt objektnummer fra objekt_seq."));
   // The key is the server's own number; nothing typed goes into the statement.
-  services->ExecuteSQL(QStringLiteral("insert into objekt (objekt_id,museumsnummer,emneord,varemerke,historikk,beskrivelse)"
-                                      "  values (%1,null,null,null,null,null)")
-                           .arg(key));
+  services->ExecuteSQL(
+      QStringLiteral("insert into objekt (objekt_id,museumsnummer,emneord,varemerke,historikk,beskrivelse)"
+                     "  values (%1,null,null,null,null,null)")
+          .arg(key));
   return QString::number(key);
 }
 
@@ -360,7 +378,8 @@ bool TOXAOdontologiViewer::applyEvent(db::DataSet& ds, db::ApplyAction action, c
   TOdontologi* p = Package();
   switch (action) {
     case db::ApplyAction::Insert: {
-      const qint64 h = p->NyHendelse(value(ds, "OBJEKT_ID"), p->GetHendelsestypeID(type), text(ds, "FRA"), text(ds, "TIL"));
+      const qint64 h = p->NyHendelse(value(ds, "OBJEKT_ID"), p->GetHendelsestypeID(type), text(ds, "FRA"),
+                                     text(ds, "TIL"));
       p->NyPersonHendelse(h, value(ds, "PERSON_ID"));
       p->NyttStedHendelse(h, value(ds, "STED_ID"));
       return true;
@@ -369,9 +388,7 @@ bool TOXAOdontologiViewer::applyEvent(db::DataSet& ds, db::ApplyAction action, c
       p->OppdaterHendelse(value(ds, "HENDELSE_ID"), value(ds, "PERSON_ID"), value(ds, "STED_ID"), text(ds, "FRA"),
                           text(ds, "TIL"));
       return true;
-    case db::ApplyAction::Delete:
-      p->SlettHendelse(value(ds, "OBJEKT_ID"), value(ds, "HENDELSE_ID"));
-      return true;
+    case db::ApplyAction::Delete: p->SlettHendelse(value(ds, "OBJEKT_ID"), value(ds, "HENDELSE_ID")); return true;
     case db::ApplyAction::Lock: return true;
     default: return false;
   }
@@ -391,23 +408,26 @@ bool TOXAOdontologiViewer::applyAccession(db::DataSet& ds, db::ApplyAction actio
   TOdontologi* p = Package();
   switch (action) {
     case db::ApplyAction::Insert: {
-      const qint64 h = p->NyAksesjon(value(ds, "OBJEKT_ID"), value(ds, "HENDELSESTYPE_ID"), text(ds, "FRA"), text(ds, "TIL"),
-                                     value(ds, "STED_ID"), value(ds, "PERSON_ID_FRA"), value(ds, "PERSON_ID_TIL"));
+      const qint64 h = p->NyAksesjon(value(ds, "OBJEKT_ID"), value(ds, "HENDELSESTYPE_ID"), text(ds, "FRA"),
+                                     text(ds, "TIL"), value(ds, "STED_ID"), value(ds, "PERSON_ID_FRA"),
+                                     value(ds, "PERSON_ID_TIL"));
       // The new event is in the collection's own table, or the package made none.
       const auto services = GetDBServices();
       const QString found = services->SelectString(
-          QStringLiteral("select hendelse_id::text from %1.hendelse where  hendelse_id = %2").arg(collectionSchema()).arg(h));
+          QStringLiteral("select hendelse_id::text from %1.hendelse where  hendelse_id = %2")
+              .arg(collectionSchema())
+              .arg(h));
       if (found.isEmpty())
-        throw Exception(QStringLiteral("Aksesjonen %1 finnes ikke i %2.hendelse etter at den ble laget.").arg(h).arg(collectionSchema()));
+        throw Exception(QStringLiteral("Aksesjonen %1 finnes ikke i %2.hendelse etter at den ble laget.")
+                            .arg(h)
+                            .arg(collectionSchema()));
       return true;
     }
     case db::ApplyAction::Update:
       p->OppdaterAksesjon(value(ds, "HENDELSE_ID"), value(ds, "HENDELSESTYPE_ID"), text(ds, "FRA"), text(ds, "TIL"),
                           value(ds, "STED_ID"), value(ds, "PERSON_ID_FRA"), value(ds, "PERSON_ID_TIL"));
       return true;
-    case db::ApplyAction::Delete:
-      p->SlettAksesjon(value(ds, "OBJEKT_ID"), value(ds, "HENDELSE_ID"));
-      return true;
+    case db::ApplyAction::Delete: p->SlettAksesjon(value(ds, "OBJEKT_ID"), value(ds, "HENDELSE_ID")); return true;
     case db::ApplyAction::Lock: return true;
     default: return false;
   }
@@ -417,7 +437,9 @@ bool TOXAOdontologiViewer::applyType(db::DataSet& ds, db::ApplyAction action) {
   TOdontologi* p = Package();
   switch (action) {
     case db::ApplyAction::Insert: p->NyObjektType(value(ds, "OBJEKT_ID"), value(ds, "TYPE_ID")); return true;
-    case db::ApplyAction::Update: p->OppdaterObjektType(value(ds, "OBJEKT__TYPE_ID"), value(ds, "TYPE_ID")); return true;
+    case db::ApplyAction::Update:
+      p->OppdaterObjektType(value(ds, "OBJEKT__TYPE_ID"), value(ds, "TYPE_ID"));
+      return true;
     case db::ApplyAction::Delete: p->SlettType(value(ds, "OBJEKT__TYPE_ID")); return true;
     case db::ApplyAction::Lock: return true;
     default: return false;
@@ -497,10 +519,12 @@ void TOXAOdontologiViewer::PickPerson(db::DataSet* set, const QString& idField, 
     if (ids.isEmpty()) throw EAbort();
     const qint64 id = ids.first().toLongLong();
     const auto services = GetDBServices();
-    const QString name = services->SelectString(QStringLiteral("select person.navn from person where person_id = %1").arg(id));
-    const QString type =
-        typeField.isEmpty() ? QString()
-                            : services->SelectString(QStringLiteral("select person.aktortype from person where person_id = %1").arg(id));
+    const QString name = services->SelectString(
+        QStringLiteral("select person.navn from person where person_id = %1").arg(id));
+    const QString type = typeField.isEmpty()
+                             ? QString()
+                             : services->SelectString(
+                                   QStringLiteral("select person.aktortype from person where person_id = %1").arg(id));
     set->fieldByName(idField).setValue(id);
     setText(set, nameField, name);
     if (!typeField.isEmpty()) setText(set, typeField, type);
@@ -512,8 +536,8 @@ void TOXAOdontologiViewer::PickPlace(db::DataSet* set) {
     const QStringList ids = pick(QStringLiteral("STED"), false);
     if (ids.isEmpty()) throw EAbort();
     const qint64 id = ids.first().toLongLong();
-    const QString name =
-        GetDBServices()->SelectString(QStringLiteral("select sted.lokalitet from sted where sted_id = %1").arg(id));
+    const QString name = GetDBServices()->SelectString(
+        QStringLiteral("select sted.lokalitet from sted where sted_id = %1").arg(id));
     set->fieldByName(QStringLiteral("STED_ID")).setValue(id);
     setText(set, QStringLiteral("LOKALITET"), name);
   });

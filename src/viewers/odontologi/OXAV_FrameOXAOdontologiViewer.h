@@ -20,7 +20,7 @@ class TOXAOdontologiViewer;
 namespace oxa::db {
 class DataSet;
 enum class ApplyAction : char;
-}
+}  // namespace oxa::db
 
 namespace oxa {
 

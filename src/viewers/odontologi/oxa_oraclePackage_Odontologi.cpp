@@ -141,7 +141,8 @@ qint64 TOdontologi::GetHendelsestypeID(const QString& beskrivelse) {
   return call.result().toLongLong();
 }
 
-qint64 TOdontologi::NyHendelse(const QVariant& objektID, qint64 hendelsestypeID, const QString& fra, const QString& til) {
+qint64 TOdontologi::NyHendelse(const QVariant& objektID, qint64 hendelsestypeID, const QString& fra,
+                               const QString& til) {
   TPackageCall call(session(), PackageName, QStringLiteral("NY_HENDELSE"));
   call.arg(number(objektID), DataType::Integer)
       .arg(QVariant(hendelsestypeID), DataType::Integer)

@@ -28,8 +28,8 @@ class TOdontologi : public QObject {
   void OppdaterAksesjon(const QVariant& hendelseID, const QVariant& hendelsestypeID, const QString& fra,
                         const QString& til, const QVariant& stedID, const QVariant& fraPersonID,
                         const QVariant& tilPersonID);
-  void OppdaterHendelse(const QVariant& hendelseID, const QVariant& personID, const QVariant& stedID, const QString& fra,
-                        const QString& til);
+  void OppdaterHendelse(const QVariant& hendelseID, const QVariant& personID, const QVariant& stedID,
+                        const QString& fra, const QString& til);
   void OppdaterObjektOutline(const QVariant& objektOutlineID, const QVariant& outlineID);
   void OppdaterObjektType(const QVariant& objektTypeID, const QVariant& typeID);
   void SlettAksesjon(const QVariant& objektID, const QVariant& hendelseID);

@@ -139,7 +139,8 @@ void TfrmImageViewer::Run(const std::function<void()>& command) {
 void TfrmImageViewer::UpdatePageText() {
   widgets::PictureView* gear = ui->Gear;
   const int count = gear->property("PageCount").toInt();
-  ui->edSide->setText(count > 0 ? QStringLiteral("%1 av %2").arg(gear->property("Page").toInt()).arg(count) : QString());
+  ui->edSide->setText(count > 0 ? QStringLiteral("%1 av %2").arg(gear->property("Page").toInt()).arg(count)
+                                : QString());
   // The page field matters only where there are pages to step through.
   ui->lblSide->setVisible(count > 1);
   ui->edSide->setVisible(count > 1);
@@ -152,7 +153,8 @@ void TfrmImageViewer::UpdateZoomText() {
 void TfrmImageViewer::UpdateCommands() {
   widgets::PictureView* gear = ui->Gear;
   const bool picture = gear->HasPicture();
-  for (QAction* a : {ui->actZoomInn, ui->actZoomUt, ui->actTilpass, ui->actFullStorrelse, ui->actLagreKopi, ui->actUtskrift})
+  for (QAction* a :
+       {ui->actZoomInn, ui->actZoomUt, ui->actTilpass, ui->actFullStorrelse, ui->actLagreKopi, ui->actUtskrift})
     a->setEnabled(picture);
   const int page = gear->Page();
   const int count = gear->PageCount();
@@ -225,7 +227,8 @@ void TfrmImageViewer::Print() {
 
 void TfrmImageViewer::StepPhoto(int delta) {
   const int index = m_currentMediaFileIndex + delta;
-  if (index < 0) RaiseInternalError(QStringLiteral("Negativ fCurrentMediaFileIndex"), QStringLiteral("TfrmImageViewer"));
+  if (index < 0)
+    RaiseInternalError(QStringLiteral("Negativ fCurrentMediaFileIndex"), QStringLiteral("TfrmImageViewer"));
   if (index >= m_mediaFiles.size())
     RaiseInternalError(QStringLiteral("For stor fCurrentMediaFileIndex"), QStringLiteral("TfrmImageViewer"));
   m_currentMediaFileIndex = index;

@@ -65,6 +65,8 @@ void TfrmMediumBildeViser::Show(const std::shared_ptr<IOxaDBServices>& services,
   }
 }
 
-void TfrmMediumBildeViser::Tilbake() { L1misc::ShowInformation(QStringLiteral("Ikke støttet for ny type foto-applikasjon ennå.")); }
+void TfrmMediumBildeViser::Tilbake() {
+  L1misc::ShowInformation(QStringLiteral("Ikke støttet for ny type foto-applikasjon ennå."));
+}
 
 }  // namespace oxa

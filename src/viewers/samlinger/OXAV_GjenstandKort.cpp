@@ -101,7 +101,8 @@ TOXAV_GjenstandKort::~TOXAV_GjenstandKort() = default;
 
 QString TOXAV_GjenstandKort::sql() const {
   // The row's key is its ROWID, as text.
-  return QStringLiteral("select gjenstand_id::text as rowid, %1.* from %1 where gjenstand_id=:gjenstand_id").arg(m_table);
+  return QStringLiteral("select gjenstand_id::text as rowid, %1.* from %1 where gjenstand_id=:gjenstand_id")
+      .arg(m_table);
 }
 
 void TOXAV_GjenstandKort::RenameTable(const QString& table, const QString& sequence) {
@@ -182,8 +183,8 @@ void TOXAV_GjenstandKort::ConnectToDatabase() {
 void TOXAV_GjenstandKort::AskSaveIfModified() {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
   if (!services) return;
-  const bool pending =
-      services->HasPendingChanges(this, true) || (m_mediagrupper && m_mediagrupper->HasPendingChanges());
+  const bool pending = services->HasPendingChanges(this, true) ||
+                       (m_mediagrupper && m_mediagrupper->HasPendingChanges());
   if (!pending) return;
   if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
     SaveChanges();

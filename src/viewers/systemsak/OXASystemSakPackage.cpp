@@ -3,7 +3,8 @@
 #include "OXA_PackageInitInclude.h"
 
 static void setUpSystemSakPackage(oxa::IOXADynamicLoadPackageEx& package) {
-  package.AddViewerClass(oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOXAV_SystemSak>(QStringLiteral("TOXAV_SystemSak")));
+  package.AddViewerClass(
+      oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOXAV_SystemSak>(QStringLiteral("TOXAV_SystemSak")));
 }
 
 OXA_VIEWER_PACKAGE(setUpSystemSakPackage)

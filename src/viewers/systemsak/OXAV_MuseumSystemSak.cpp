@@ -10,8 +10,8 @@ namespace oxa {
 
 // The documentation section, IT, the stores, the photo studio and the users' working group.
 const QStringList TOXAV_MuseumSystemSak::ResponsibleUnits = {QStringLiteral("DOK"), QStringLiteral("IKT"),
-                                                            QStringLiteral("MAG"), QStringLiteral("FOTO"),
-                                                            QStringLiteral("BRGR")};
+                                                             QStringLiteral("MAG"), QStringLiteral("FOTO"),
+                                                             QStringLiteral("BRGR")};
 
 TOXAV_MuseumSystemSak::TOXAV_MuseumSystemSak(QWidget* parent)
     : TOxaSystemSakViewerBase(parent, QStringLiteral("OXAV_MuseumSystemSak")),

@@ -44,22 +44,28 @@ TOXAV_SystemSak::~TOXAV_SystemSak() = default;
 
 void TOXAV_SystemSak::setUpLabelsAndPickLists() {
   // A field's display name from the model, where it says more than the field's name.
-  const std::pair<const char*, QWidget*> pairs[] = {
-      {"kommentar_bruker", ui->grpKommentarBruker}, {"kommentar_faglig", ui->grpKommentarFaglig},
-      {"kommentar_utvikler", ui->grpKommentarUtvikler}, {"objekter", ui->lblObjekter},
-      {"saksnr", ui->lblSaksnr}, {"beskrivelse", ui->lblBeskrivelse}, {"forslag", ui->lblForslag},
-      {"losning", ui->lblLosning}, {"prioritering", ui->lblPrioritering}, {"status", ui->lblStatus},
-      {"innmeldtdato", ui->lblInnmeldtdato}, {"losningsdato", ui->lblLosningsdato},
-      {"statusdato", ui->lblStatusdato}, {"kategori", ui->lblKategori}, {"ansvarlig", ui->lblAnsvarlig},
-      {"variant_av", ui->lblVariantAv}};
+  const std::pair<const char*, QWidget*> pairs[] = {{"kommentar_bruker", ui->grpKommentarBruker},
+                                                    {"kommentar_faglig", ui->grpKommentarFaglig},
+                                                    {"kommentar_utvikler", ui->grpKommentarUtvikler},
+                                                    {"objekter", ui->lblObjekter},
+                                                    {"saksnr", ui->lblSaksnr},
+                                                    {"beskrivelse", ui->lblBeskrivelse},
+                                                    {"forslag", ui->lblForslag},
+                                                    {"losning", ui->lblLosning},
+                                                    {"prioritering", ui->lblPrioritering},
+                                                    {"status", ui->lblStatus},
+                                                    {"innmeldtdato", ui->lblInnmeldtdato},
+                                                    {"losningsdato", ui->lblLosningsdato},
+                                                    {"statusdato", ui->lblStatusdato},
+                                                    {"kategori", ui->lblKategori},
+                                                    {"ansvarlig", ui->lblAnsvarlig},
+                                                    {"variant_av", ui->lblVariantAv}};
   for (const auto& [name, control] : pairs) {
     const QString fieldName = QString::fromLatin1(name);
     const QString display = MetaTable()->MustFindFieldByName(fieldName)->GetDisplayName();
     if (display.isEmpty() || display.compare(fieldName, Qt::CaseInsensitive) == 0) continue;
-    if (auto* group = qobject_cast<QGroupBox*>(control))
-      group->setTitle(display);
-    else if (auto* label = qobject_cast<QLabel*>(control))
-      label->setText(display);
+    if (auto* group = qobject_cast<QGroupBox*>(control)) group->setTitle(display);
+    else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(display);
   }
   SetActionTexts();
   // Every pick list reads the viewer's own table.

@@ -7,7 +7,8 @@
 
 namespace oxa {
 
-TfrmNewStringDialog::TfrmNewStringDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmNewStringDialog>()) {
+TfrmNewStringDialog::TfrmNewStringDialog(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmNewStringDialog>()) {
   ui->setupUi(this);
   ui->cboSpraak->setCurrentText(QStringLiteral("NOR"));
   // Centred on the screen.

@@ -50,7 +50,8 @@ QString text(const db::DataSet& ds, const QString& field) { return ds.fieldByNam
 }  // namespace
 
 TOXATranslationViewer::TOXATranslationViewer(QWidget* parent)
-    : TOxaBasicEditViewer(parent, QStringLiteral("OXATranslationViewer")), ui(std::make_unique<Ui::TOXATranslationViewer>()) {
+    : TOxaBasicEditViewer(parent, QStringLiteral("OXATranslationViewer")),
+      ui(std::make_unique<Ui::TOXATranslationViewer>()) {
   ui->setupUi(this);
 
   Languages = new db::DataSet(this);
@@ -102,9 +103,8 @@ TOXATranslationViewer::TOXATranslationViewer(QWidget* parent)
   m_links->link(ui->edtDefaultLangCode, QStringLiteral("DEFAULT_LANG_CODE"));
 
   widgets::DataNavigator* nav = ui->navTranslations;
-  nav->setVisibleButtons({widgets::DataNavigator::Insert, widgets::DataNavigator::Delete,
-                          widgets::DataNavigator::Post, widgets::DataNavigator::Cancel,
-                          widgets::DataNavigator::Refresh});
+  nav->setVisibleButtons({widgets::DataNavigator::Insert, widgets::DataNavigator::Delete, widgets::DataNavigator::Post,
+                          widgets::DataNavigator::Cancel, widgets::DataNavigator::Refresh});
   nav->setRunner([this](const std::function<void()>& command) { RunCommand(command); });
   nav->setDataSet(Translations);
 
@@ -127,9 +127,8 @@ TOXATranslationViewer::TOXATranslationViewer(QWidget* parent)
   if (auto* model = grid->findChild<widgets::DataSetModel*>()) model->setPostOnEdit(false);
   grid->view()->setItemDelegateForColumn(langColumn, new LanguageDelegate(Languages, grid));
   grid->view()->setTabKeyNavigation(true);
-  connect(grid, &widgets::DataGrid::writeRefused, this, [this](const QString& message) {
-    RunCommand([&] { throw Exception(message); });
-  });
+  connect(grid, &widgets::DataGrid::writeRefused, this,
+          [this](const QString& message) { RunCommand([&] { throw Exception(message); }); });
 
   SetUpActions(ui->actNy, ui->actLagre, ui->actRollback, ui->actSlett, ui->actForrige, ui->actNeste);
 }
@@ -175,9 +174,8 @@ QString TOXATranslationViewer::CreateNewObject() {
   QStringList languages, categories;
   services->FillStrings(QStringLiteral("select lang_code from oxa_translation.v_oxa_trans_languages order by 1"),
                         languages, false, 0);
-  services->FillStrings(
-      QStringLiteral("select category from oxa_translation.v_oxa_trans_string_categories order by 1"), categories,
-      false, 0);
+  services->FillStrings(QStringLiteral("select category from oxa_translation.v_oxa_trans_string_categories order by 1"),
+                        categories, false, 0);
   dialog.SetLanguages(languages);
   dialog.SetCategories(categories);
   if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.ID().trimmed().isEmpty()) return {};

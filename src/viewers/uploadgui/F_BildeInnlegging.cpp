@@ -226,9 +226,8 @@ void TfrmBildeInnlegging::LeggInnBilder() {
     m_ui->txtAntallLastetOpp->setText(QString::number(sofar.antallLastetOpp));
     m_ui->txtAntallFeil->setText(QString::number(sofar.antallFeil));
   });
-  connect(m_jobb, &TOxaJob::finished, this, [this](TOxaJob* job) {
-    RunHandled([this, job] { KjoringSlutt(static_cast<TBildeInnleggingJob*>(job)); });
-  });
+  connect(m_jobb, &TOxaJob::finished, this,
+          [this](TOxaJob* job) { RunHandled([this, job] { KjoringSlutt(static_cast<TBildeInnleggingJob*>(job)); }); });
   SettKjorer(true);
   m_jobb->start();
 }
@@ -291,12 +290,14 @@ void TfrmBildeInnlegging::OpprettKortUtenBildefiler() {
   const QString prosess = LagXMLSkript();
   bool ok = false;
   const int antall = m_ui->txtAntall->text().trimmed().toInt(&ok);
-  if (!ok && Filer().isEmpty()) throw Exception(QStringLiteral("'%1' er ikke et gyldig antall").arg(m_ui->txtAntall->text()));
+  if (!ok && Filer().isEmpty())
+    throw Exception(QStringLiteral("'%1' er ikke et gyldig antall").arg(m_ui->txtAntall->text()));
   const auto wait = TOxaWaitManager::Instance() ? TOxaWaitManager::CreateWait() : nullptr;
   Brukarsvar svar(*this);
   // On a session of its own, so that its commit holds the new cards and nothing of the window's.
   TBildeInnleggingKjoring kjoring(m_services->CloneConnection());
-  const TBildeInnleggingResultat result = kjoring.OpprettKortUtenBildefiler(Filer(), antall, prosess, MaalMedInitVerdier(), svar);
+  const TBildeInnleggingResultat result = kjoring.OpprettKortUtenBildefiler(Filer(), antall, prosess,
+                                                                            MaalMedInitVerdier(), svar);
   if (!result.avbrutt) accept();
 }
 
@@ -305,7 +306,8 @@ void TfrmBildeInnlegging::VelgPerson(bool digital) {
   search.SetSession(sessionOf(*m_services));
   search.SetCaption(QStringLiteral("Legg til person til fotoet"));
   search.SetKeyField(QStringLiteral("PERSON_ID"));
-  search.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")}, {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
+  search.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
+                    {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
   search.AutoSearch = true;
   const QVariant univers = m_personUnivers;
   // The typed text is bound, the user's own wildcards kept.

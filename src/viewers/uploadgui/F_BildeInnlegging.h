@@ -65,6 +65,7 @@ class TfrmBildeInnlegging : public QDialog {
  Q_SIGNALS:
   // A run has ended and its result is shown.
   void KjoringFerdig();
+
  public:
   // The process string of the set-up.
   QString LagXMLSkript();
@@ -86,8 +87,8 @@ class TfrmBildeInnlegging : public QDialog {
   // Pictures of a collection object: the "Velg" dialog asks which media cards hold them and in
   // which relation; false when it was cancelled.
   static bool LeggInnBilderForSamlingsobjekt(const std::shared_ptr<IOxaDBServices>& services,
-                                             TOxaMetaData_Table* samlingsobjektTabell,
-                                             const QString& gjeldendeObjektId, QWidget* parent = nullptr);
+                                             TOxaMetaData_Table* samlingsobjektTabell, const QString& gjeldendeObjektId,
+                                             QWidget* parent = nullptr);
   // The set-up-only mode: true and the window's process string when the user leaves with OK,
   // else false and the current string unchanged.
   static bool RedigerBildeInnleggingOppsett(const std::shared_ptr<IOxaDBServices>& services, int mediakortTabellId,

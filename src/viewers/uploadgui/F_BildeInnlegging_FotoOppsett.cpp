@@ -27,14 +27,10 @@ QString readThreeItems(const QComboBox* box) {
 }
 
 void showThreeItems(QComboBox* box, const QString& value) {
-  if (value.isEmpty())
-    box->setCurrentIndex(0);
-  else if (value == u"1")
-    box->setCurrentIndex(1);
-  else if (value == u"0")
-    box->setCurrentIndex(2);
-  else
-    throw Exception(QStringLiteral("ukjent verdi: ") + value);
+  if (value.isEmpty()) box->setCurrentIndex(0);
+  else if (value == u"1") box->setCurrentIndex(1);
+  else if (value == u"0") box->setCurrentIndex(2);
+  else throw Exception(QStringLiteral("ukjent verdi: ") + value);
 }
 
 int readRole(const QComboBox* box) {
@@ -108,7 +104,7 @@ void VisISkjema(const TFotoOppsettDataObjekt& record, const TFotoOppsettSkjema& 
   if (s.fargebilde) showThreeItems(s.fargebilde, record.fargebilde);
   if (s.positiv) showThreeItems(s.positiv, record.positiv);
   if (s.reflekskopi) {
-    s.reflekskopi->setCheckState(record.reflekskopi.isEmpty()    ? Qt::PartiallyChecked
+    s.reflekskopi->setCheckState(record.reflekskopi.isEmpty() ? Qt::PartiallyChecked
                                  : record.reflekskopi == u"0" ? Qt::Unchecked
                                                               : Qt::Checked);
   }

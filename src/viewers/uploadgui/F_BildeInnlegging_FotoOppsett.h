@@ -28,9 +28,9 @@ class IOxaDBServices;
 // The controls of one section. A section passes the controls it does not have as null; their
 // fields are then left as they are.
 struct TFotoOppsettSkjema {
-  QComboBox* format = nullptr;         // editable: the text is the value
+  QComboBox* format = nullptr;  // editable: the text is the value
   QLineEdit* dato = nullptr;
-  QComboBox* hardware = nullptr;       // editable
+  QComboBox* hardware = nullptr;  // editable
   QLineEdit* settings = nullptr;
   QLineEdit* software = nullptr;
   QLineEdit* samling = nullptr;

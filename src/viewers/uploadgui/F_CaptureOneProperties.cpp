@@ -61,12 +61,10 @@ TfrmCaptureOneProperties::~TfrmCaptureOneProperties() = default;
 void TfrmCaptureOneProperties::OppdaterProgramStatus() {
   const QString path = m_ui->txtFremkallingsprogram->text().trimmed();
   const QFileInfo info(path);
-  if (path.isEmpty())
-    m_ui->lblProgramStatus->setText(QStringLiteral("Ingen fremkallingsprogram er valgt."));
+  if (path.isEmpty()) m_ui->lblProgramStatus->setText(QStringLiteral("Ingen fremkallingsprogram er valgt."));
   else if (!info.isFile() || !info.isExecutable())
     m_ui->lblProgramStatus->setText(QStringLiteral("Programmet finnes ikke eller kan ikke startes: ") + path);
-  else
-    m_ui->lblProgramStatus->setText(QStringLiteral("Programmet startes fra mappen ") + info.absolutePath());
+  else m_ui->lblProgramStatus->setText(QStringLiteral("Programmet startes fra mappen ") + info.absolutePath());
 }
 
 void TfrmCaptureOneProperties::VelgMappe(QLineEdit* field) {
@@ -116,8 +114,9 @@ bool TfrmCaptureOneProperties::RedigerOppsett(IOxaMediaAutoOpplasting& oppsett, 
 }
 
 void InitOXA_CaptureOneGUI() {
-  SetAutoOpplastingOppsettEditor(
-      [](IOxaMediaAutoOpplasting& oppsett, QWidget* parent) { return TfrmCaptureOneProperties::RedigerOppsett(oppsett, parent); });
+  SetAutoOpplastingOppsettEditor([](IOxaMediaAutoOpplasting& oppsett, QWidget* parent) {
+    return TfrmCaptureOneProperties::RedigerOppsett(oppsett, parent);
+  });
 }
 
 }  // namespace oxa

@@ -35,6 +35,8 @@ void TfrmLogViewer::ShowLogModal(IOxaLogging& log) {
   ExecModalDialog(window);
 }
 
-void InitOXA_LoggingGUI() { SetLogWindowShower([](IOxaLogging& log) { TfrmLogViewer::ShowLogModal(log); }); }
+void InitOXA_LoggingGUI() {
+  SetLogWindowShower([](IOxaLogging& log) { TfrmLogViewer::ShowLogModal(log); });
+}
 
 }  // namespace oxa

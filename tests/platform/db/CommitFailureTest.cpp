@@ -111,17 +111,18 @@ TEST_F(CommitFailureTest, LogOffInAFailedTransactionRaises) {
   EXPECT_FALSE(session->isConnected());
   EXPECT_EQ(committedName(3), QStringLiteral("name 3"));
   session->logOn();
-  EXPECT_EQ(selectText(*session, QStringLiteral("select name from %1 where id = 3").arg(table)), QStringLiteral("name 3"));
+  EXPECT_EQ(selectText(*session, QStringLiteral("select name from %1 where id = 3").arg(table)),
+            QStringLiteral("name 3"));
 }
 
 // A post that the server refuses only at commit (a deferred constraint): the record stays as it
 // was typed, still to be saved, and is saved once it is put right.
 TEST_F(CommitFailureTest, APostRefusedAtCommitStaysPending) {
-  const QString child =
-      makeTable(QStringLiteral("t_deferred"),
-                QStringLiteral("create table %1 (id integer primary key, parent integer references %2 (id)"
-                               " deferrable initially deferred, label text)")
-                    .arg(QStringLiteral("%1"), table));
+  const QString child = makeTable(QStringLiteral("t_deferred"),
+                                  QStringLiteral(
+                                      "create table %1 (id integer primary key, parent integer references %2 (id)"
+                                      " deferrable initially deferred, label text)")
+                                      .arg(QStringLiteral("%1"), table));
   adminExec(QStringLiteral("insert into %1 values (1, 1, 'one')").arg(child));
   struct Case {
     const char* what;
@@ -154,14 +155,16 @@ TEST_F(CommitFailureTest, APostRefusedAtCommitStaysPending) {
     EXPECT_TRUE(ds.modified());
     EXPECT_EQ(ds.fieldByName(QStringLiteral("PARENT")).value().toInt(), 9999);
     auto check = newSession();
-    EXPECT_EQ(selectText(*check, QStringLiteral("select string_agg(id || ':' || parent, ',' order by id) from %1").arg(child)),
+    EXPECT_EQ(selectText(*check,
+                         QStringLiteral("select string_agg(id || ':' || parent, ',' order by id) from %1").arg(child)),
               QStringLiteral("1:1"));
 
     ds.fieldByName(QStringLiteral("PARENT")).setValue(2);
     ds.post();
     EXPECT_EQ(ds.state(), DataSetState::Browse);
     EXPECT_EQ(ends.seen, (std::vector<bool>{false, true}));
-    EXPECT_EQ(selectText(*check, QStringLiteral("select string_agg(id || ':' || parent, ',' order by id) from %1").arg(child)),
+    EXPECT_EQ(selectText(*check,
+                         QStringLiteral("select string_agg(id || ':' || parent, ',' order by id) from %1").arg(child)),
               c.inserting ? QStringLiteral("1:1,2:2") : QStringLiteral("1:2"));
     QObject::disconnect(session.get(), &Session::transactionEnded, nullptr, nullptr);
     adminExec(QStringLiteral("delete from %1 where id <> 1; update %1 set parent = 1").arg(child));
@@ -171,13 +174,14 @@ TEST_F(CommitFailureTest, APostRefusedAtCommitStaysPending) {
 // Cached updates applied and then refused at commit: every change is pending again as it was
 // before it was applied, and can be put right and saved, or cancelled.
 TEST_F(CommitFailureTest, CachedUpdatesRefusedAtCommitArePendingAgain) {
-  const QString child =
-      makeTable(QStringLiteral("t_deferred"),
-                QStringLiteral("create table %1 (id integer primary key, parent integer references %2 (id)"
-                               " deferrable initially deferred, label text)")
-                    .arg(QStringLiteral("%1"), table));
+  const QString child = makeTable(QStringLiteral("t_deferred"),
+                                  QStringLiteral(
+                                      "create table %1 (id integer primary key, parent integer references %2 (id)"
+                                      " deferrable initially deferred, label text)")
+                                      .arg(QStringLiteral("%1"), table));
   adminExec(QStringLiteral("insert into %1 values (1, 1, 'one'), (2, 2, 'two'), (3, 3, 'three')").arg(child));
-  const QString inDatabase = QStringLiteral("select string_agg(id || ':' || parent || ':' || label, ',' order by id) from %1").arg(child);
+  const QString inDatabase =
+      QStringLiteral("select string_agg(id || ':' || parent || ':' || label, ',' order by id) from %1").arg(child);
   auto check = newSession();
   DataSet ds(session.get());
   ds.setSql(QStringLiteral("select * from %1 order by id").arg(child));

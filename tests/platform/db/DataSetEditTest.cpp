@@ -34,7 +34,8 @@ TEST_F(DataSetEditTest, EditPostsAndCancelRestores) {
   EXPECT_FALSE(ds->modified());
   EXPECT_EQ(name(*ds).asString(), QStringLiteral("changed"));
   EXPECT_EQ(nameInDatabase(2), QStringLiteral("changed"));  // committed on post
-  EXPECT_EQ(selectText(*other, QStringLiteral("select amount from %1 where id = 2").arg(table)), QStringLiteral("0.10"));
+  EXPECT_EQ(selectText(*other, QStringLiteral("select amount from %1 where id = 2").arg(table)),
+            QStringLiteral("0.10"));
 
   ds->edit();
   name(*ds).setAsString(QStringLiteral("never saved"));
@@ -150,13 +151,14 @@ TEST_F(DataSetEditTest, FailedPostKeepsWhatWasTyped) {
 TEST_F(DataSetEditTest, ARefusedValueIsToldInTheProgramsWords) {
   struct Case {
     const char* name;
-    int id;             // the record's key after the edit
-    QVariant typed;     // into NAME
-    QString words;      // the message's first line
+    int id;          // the record's key after the edit
+    QVariant typed;  // into NAME
+    QString words;   // the message's first line
     int code;
   };
   const Case cases[] = {
-      {"too long", 1, QString(41, u'x'), QStringLiteral("Verdien i feltet NAME er for lang: feltet har plass til 40 tegn."), 0},
+      {"too long", 1, QString(41, u'x'),
+       QStringLiteral("Verdien i feltet NAME er for lang: feltet har plass til 40 tegn."), 0},
       {"missing", 1, QVariant(), QStringLiteral("Et felt som må ha en verdi, er tomt."), ErrorCode::NotNullViolation},
       {"duplicate", 2, QStringLiteral("name 1"), QStringLiteral("Verdien finnes allerede i en annen post."),
        ErrorCode::UniqueViolation},
@@ -216,7 +218,9 @@ TEST_F(DataSetEditTest, AnotherUsersLockChangeOrDeletionStopsTheEdit) {
     SCOPED_TRACE(c.name);
     setAccessTextLanguage(c.language);
     EXPECT_EQ(accessTexts(c.language).*(c.expected), c.literal);
-    adminExec(QStringLiteral("insert into %1 (id, name) values (7, 'name 7') on conflict (id) do update set name = 'name 7'").arg(table));
+    adminExec(
+        QStringLiteral("insert into %1 (id, name) values (7, 'name 7') on conflict (id) do update set name = 'name 7'")
+            .arg(table));
     auto ds = tableDataSet();
     ds->open();
     ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 7));
@@ -284,11 +288,13 @@ TEST_F(DataSetEditTest, DataSetOnAViewWritesThroughTheKeyItIsGiven) {
 }
 
 TEST_F(DataSetEditTest, NamedUpdatingTableOfAJoin) {
-  const QString extra = makeTable(QStringLiteral("t_ds_extra"),
-                                  QStringLiteral("create table %1 (id integer primary key, label text); insert into %1 values (1, 'one')"));
+  const QString extra = makeTable(
+      QStringLiteral("t_ds_extra"),
+      QStringLiteral("create table %1 (id integer primary key, label text); insert into %1 values (1, 'one')"));
   DataSet ds(session.get());
   // The first table of the FROM clause is the joined one; the caller names where writes go.
-  ds.setSql(QStringLiteral("select t.*, e.label from %2 e right join %1 t on t.id = e.id order by t.id").arg(table, extra));
+  ds.setSql(
+      QStringLiteral("select t.*, e.label from %2 e right join %1 t on t.id = e.id order by t.id").arg(table, extra));
   ds.setUpdatingTable(table);
   ds.open();
   ds.edit();
@@ -318,14 +324,16 @@ TEST_F(DataSetEditTest, CachedUpdatesAppliedWithoutCommitThenRolledBackLeaveNoth
   EXPECT_EQ(ds->updateStatus(), UpdateStatus::Inserted);
   EXPECT_TRUE(ds->updatesPending());
   // Nothing written yet, not even in this session's transaction.
-  EXPECT_EQ(selectText(*session, QStringLiteral("select name from %1 where id = 1").arg(table)), QStringLiteral("name 1"));
+  EXPECT_EQ(selectText(*session, QStringLiteral("select name from %1 where id = 1").arg(table)),
+            QStringLiteral("name 1"));
   EXPECT_EQ(selectInt(*session, QStringLiteral("select count(*) from %1 where id in (2, 700)").arg(table)), 1);
 
   ds->applyUpdates();
   EXPECT_FALSE(ds->updatesPending());
   EXPECT_TRUE(session->inTransaction());
   // Written in the session's transaction, not committed.
-  EXPECT_EQ(selectText(*session, QStringLiteral("select name from %1 where id = 1").arg(table)), QStringLiteral("cached change"));
+  EXPECT_EQ(selectText(*session, QStringLiteral("select name from %1 where id = 1").arg(table)),
+            QStringLiteral("cached change"));
   EXPECT_EQ(selectInt(*session, QStringLiteral("select count(*) from %1 where id in (2, 700)").arg(table)), 1);
   EXPECT_EQ(nameInDatabase(1), QStringLiteral("name 1"));
   EXPECT_EQ(ds->fieldByName(QStringLiteral("NOTE")).asString(), QStringLiteral("from server"));  // read back
@@ -355,7 +363,8 @@ TEST_F(DataSetEditTest, CachedUpdatesApplyAllOrNothingAndCancel) {
   ds->post();
   EXPECT_THROW(ds->applyUpdates(), DbError);
   EXPECT_TRUE(ds->updatesPending());
-  EXPECT_EQ(selectText(*session, QStringLiteral("select name from %1 where id = 1").arg(table)), QStringLiteral("name 1"));
+  EXPECT_EQ(selectText(*session, QStringLiteral("select name from %1 where id = 1").arg(table)),
+            QStringLiteral("name 1"));
 
   ds->cancelUpdates();
   EXPECT_FALSE(ds->updatesPending());
@@ -436,10 +445,11 @@ TEST_F(DataSetEditTest, HooksRunInOrder) {
   ds->edit();
   ds->cancel();
   ds->deleteRecord();
-  EXPECT_EQ(calls, (QStringList{QStringLiteral("afterOpen"), QStringLiteral("beforeInsert"), QStringLiteral("onNewRecord"),
-                                QStringLiteral("afterInsert"), QStringLiteral("beforePost"), QStringLiteral("afterPost"),
-                                QStringLiteral("beforeEdit"), QStringLiteral("afterCancel"), QStringLiteral("beforeDelete"),
-                                QStringLiteral("afterDelete")}));
+  EXPECT_EQ(calls,
+            (QStringList{QStringLiteral("afterOpen"), QStringLiteral("beforeInsert"), QStringLiteral("onNewRecord"),
+                         QStringLiteral("afterInsert"), QStringLiteral("beforePost"), QStringLiteral("afterPost"),
+                         QStringLiteral("beforeEdit"), QStringLiteral("afterCancel"), QStringLiteral("beforeDelete"),
+                         QStringLiteral("afterDelete")}));
 
   // A hook that raises stops the post; the record stays in edit state.
   h.beforePost = [](DataSet&) { throw DbError(QStringLiteral("refused")); };

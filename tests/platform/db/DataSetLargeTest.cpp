@@ -13,12 +13,14 @@ TEST(DataSetLargeTest, MillionRowsOpenWithTheFirstBufferOnly) {
   const QString counter = table + QStringLiteral("_rows");
   // Every row the server hands out takes a number from the counter, so the counter tells how
   // many rows were produced.
-  adminExec(QStringLiteral("create unlogged table %1 as select g as id, md5(g::text) as txt from generate_series(1, 1000000) g;"
-                           "analyze %1; create sequence %2")
+  adminExec(QStringLiteral(
+                "create unlogged table %1 as select g as id, md5(g::text) as txt from generate_series(1, 1000000) g;"
+                "analyze %1; create sequence %2")
                 .arg(table, counter));
   auto session = newSession();
   auto produced = [&] {
-    return selectInt(*session, QStringLiteral("select case when is_called then last_value else 0 end from %1").arg(counter));
+    return selectInt(*session,
+                     QStringLiteral("select case when is_called then last_value else 0 end from %1").arg(counter));
   };
 
   DataSet ds(session.get());

@@ -57,7 +57,8 @@ class DataSetOpenAheadTest : public DataSetTableTest {
   // Half a minute's wait on the server, under a name of its own while it runs.
   QString sleeper() {
     marker = uniqueName(QStringLiteral("ahead"));
-    return QStringLiteral("select pg_sleep(30) from (select set_config('application_name', '%1', false)) s").arg(marker);
+    return QStringLiteral("select pg_sleep(30) from (select set_config('application_name', '%1', false)) s")
+        .arg(marker);
   }
   // Whether the server runs it now.
   bool sleeperRuns() {
@@ -142,8 +143,8 @@ TEST_F(DataSetOpenAheadTest, ABackgroundOpenTakesTheResultWhenItsAnswerComes) {
 }
 
 TEST_F(DataSetOpenAheadTest, SettingsChangedAfterTheStatementWentMakeTheOpenRunItAnew) {
-  const QString sql = QStringLiteral("select current_setting('application_name') as app, t.id from %1 t order by t.id")
-                          .arg(table);
+  const QString sql =
+      QStringLiteral("select current_setting('application_name') as app, t.id from %1 t order by t.id").arg(table);
   for (const bool inBackground : {false, true}) {
     SCOPED_TRACE(inBackground ? "in the background" : "at once");
     const QString name = uniqueName(QStringLiteral("module"));

@@ -62,7 +62,7 @@ TEST_F(DataSetOpenTogetherTest, EachIsReadAsOnItsOwnWhereTheyCannotGoTogether) {
   const struct {
     const char* name;
     bool openedBefore;
-    bool change;     // a change of the session pending
+    bool change;  // a change of the session pending
     bool grown;   // more rows now than the first fetch, fewer before
   } cases[] = {
       {"never read before", false, false, false},

@@ -117,8 +117,8 @@ TEST_F(DataSetRowLockTest, CancellingKeepsTheLockWhileOtherWorkIsPending) {
     // What the session does besides editing row 5 in `first`, before or after its lock, given
     // the data set `second`.
     std::function<void(DataSet&)> before, after;
-    int heldRow;          // a row that must stay locked after the cancel (0: none besides 5)
-    QString savedName3;   // row 3's name in the database after the commit
+    int heldRow;         // a row that must stay locked after the cancel (0: none besides 5)
+    QString savedName3;  // row 3's name in the database after the commit
   };
   auto postRow3 = [this](DataSet& second) {
     ASSERT_TRUE(second.locate(QStringLiteral("ID"), 3));
@@ -133,16 +133,22 @@ TEST_F(DataSetRowLockTest, CancellingKeepsTheLockWhileOtherWorkIsPending) {
   const Case cases[] = {
       {"a change posted before the edit", postRow3, {}, 0, QStringLiteral("pending change")},
       {"a change posted after the edit", {}, postRow3, 0, QStringLiteral("pending change")},
-      {"a row written without a lock after the edit", {},
-       [this](DataSet&) { exec(*session, QStringLiteral("update %1 set name = 'pending change' where id = 3").arg(table)); },
-       0, QStringLiteral("pending change")},
+      {"a row written without a lock after the edit",
+       {},
+       [this](DataSet&) {
+         exec(*session, QStringLiteral("update %1 set name = 'pending change' where id = 3").arg(table));
+       },
+       0,
+       QStringLiteral("pending change")},
       {"another row locked right after", {}, lockRow6, 6, QStringLiteral("name 3")},
-      {"another row locked after a read", {},
+      {"another row locked after a read",
+       {},
        [&](DataSet& second) {
          EXPECT_EQ(selectInt(*session, QStringLiteral("select count(*) from %1").arg(table)), 50);
          lockRow6(second);
        },
-       6, QStringLiteral("name 3")},
+       6,
+       QStringLiteral("name 3")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,9 +193,11 @@ TEST_F(DataSetRowLockTest, RecordMessagesFollowTheLocale) {
       {"nn_NO", TextLanguage::Nynorsk, QStringLiteral("Posten er låst av ein annan brukar"),
        QStringLiteral("Posten er endra av ein annan brukar"), QStringLiteral("Posten er sletta av ein annan brukar")},
       {"en_US", TextLanguage::English, QStringLiteral("Record is locked by another user"),
-       QStringLiteral("Record has been changed by another user"), QStringLiteral("Record has been deleted by another user")},
+       QStringLiteral("Record has been changed by another user"),
+       QStringLiteral("Record has been deleted by another user")},
       {"de_DE", TextLanguage::English, QStringLiteral("Record is locked by another user"),
-       QStringLiteral("Record has been changed by another user"), QStringLiteral("Record has been deleted by another user")},
+       QStringLiteral("Record has been changed by another user"),
+       QStringLiteral("Record has been deleted by another user")},
       {"C", TextLanguage::Bokmal, nbLocked, nbChanged, nbDeleted},
       {"POSIX", TextLanguage::Bokmal, nbLocked, nbChanged, nbDeleted},
   };

@@ -53,9 +53,11 @@ TEST_F(DataSetOpenTest, FetchingAllReadsEveryRowLeftInOrder) {
   };
   for (const Case c : {Case{26, false}, Case{25 + 16 * 2000, false}, Case{70001, false}, Case{5001, true}}) {
     SCOPED_TRACE(c.rows);
-    if (c.changePending) session->executeChange(QStringLiteral("update %1 set name = 'endra' where id = 1").arg(table).toUtf8(), {});
+    if (c.changePending)
+      session->executeChange(QStringLiteral("update %1 set name = 'endra' where id = 1").arg(table).toUtf8(), {});
     DataSet ds(session.get());
-    ds.setSql(QStringLiteral("select g as id, 'rad ' || g as name from generate_series(1, %1) g order by g").arg(c.rows));
+    ds.setSql(
+        QStringLiteral("select g as id, 'rad ' || g as name from generate_series(1, %1) g order by g").arg(c.rows));
     int inserted = 0;
     QObject::connect(&ds, &DataSet::recordsInserted, [&](int first, int last) { inserted += last - first + 1; });
     ds.open();
@@ -74,7 +76,8 @@ TEST_F(DataSetOpenTest, FetchingAllReadsEveryRowLeftInOrder) {
     EXPECT_FALSE(session->resultsOpen());
     EXPECT_EQ(session->inTransaction(), c.changePending) << "the change stays pending, and only it";
   }
-  EXPECT_EQ(selectText(*session, QStringLiteral("select name from %1 where id = 1").arg(table)), QStringLiteral("endra"));
+  EXPECT_EQ(selectText(*session, QStringLiteral("select name from %1 where id = 1").arg(table)),
+            QStringLiteral("endra"));
 }
 
 TEST_F(DataSetOpenTest, FieldsDescribeTheColumns) {
@@ -86,8 +89,8 @@ TEST_F(DataSetOpenTest, FieldsDescribeTheColumns) {
     int size;
   };
   const Case cases[] = {
-      {"ID", DataType::Integer, 4}, {"NAME", DataType::Text, 40},   {"AMOUNT", DataType::Float, 10},
-      {"BORN", DataType::Date, 4},  {"FLAG", DataType::Boolean, 1}, {"NOTE", DataType::Text, 0},
+      {"ID", DataType::Integer, 4},   {"NAME", DataType::Text, 40},   {"AMOUNT", DataType::Float, 10},
+      {"BORN", DataType::Date, 4},    {"FLAG", DataType::Boolean, 1}, {"NOTE", DataType::Text, 0},
       {"PICTURE", DataType::Blob, 0},
   };
   ASSERT_EQ(ds->fieldCount(), int(std::size(cases)));
@@ -178,7 +181,8 @@ TEST_F(DataSetOpenTest, NavigatesByPositionBookmarkAndKey) {
 
 TEST_F(DataSetOpenTest, NamedBindsAndRowIdColumn) {
   DataSet ds(session.get());
-  ds.setSql(QStringLiteral("select id::text as rowid, id, name from %1 where id between :lo and :hi order by id").arg(table));
+  ds.setSql(
+      QStringLiteral("select id::text as rowid, id, name from %1 where id between :lo and :hi order by id").arg(table));
   ds.setVariable(QStringLiteral(":lo"), 5);
   ds.setVariable(QStringLiteral("HI"), 7);
   ds.open();
@@ -209,7 +213,8 @@ TEST_F(DataSetOpenTest, CursorSurvivesTheEndOfItsTransaction) {
   const Case cases[] = {
       {"commit", [](Session& s) { s.commit(); }},
       {"rollback", [](Session& s) { s.rollback(); }},
-      {"rollback to a savepoint taken before opening", [](Session& s) { s.rollbackToSavepoint(QStringLiteral("before")); }},
+      {"rollback to a savepoint taken before opening",
+       [](Session& s) { s.rollbackToSavepoint(QStringLiteral("before")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,7 +265,8 @@ TEST_F(DataSetOpenTest, DetailFollowsItsMaster) {
   details.open();
   auto texts = [&] {
     QStringList out;
-    for (int r = 0; r < details.recordCount(); ++r) out << details.textAt(r, details.fieldByName(QStringLiteral("text")).index());
+    for (int r = 0; r < details.recordCount(); ++r)
+      out << details.textAt(r, details.fieldByName(QStringLiteral("text")).index());
     return out;
   };
   EXPECT_EQ(texts(), QStringList{QStringLiteral("m1.1")});
@@ -282,7 +288,9 @@ TEST_F(DataSetOpenTest, DetailFollowsItsMaster) {
   details.fieldByName(QStringLiteral("text")).setAsString(QStringLiteral("new"));
   master->first();
   EXPECT_EQ(details.state(), DataSetState::Browse);
-  EXPECT_EQ(selectInt(*other, QStringLiteral("select count(*) from %1 where master_id = 3 and text = 'new'").arg(detail)), 1);
+  EXPECT_EQ(selectInt(*other,
+                      QStringLiteral("select count(*) from %1 where master_id = 3 and text = 'new'").arg(detail)),
+            1);
 
   // A closed master leaves its details empty, and they learn it without a read; opened again, it
   // takes them to its first row.
@@ -350,7 +358,8 @@ TEST_F(DataSetOpenTest, OpensOnAWorkerThreadOnePerSession) {
   const QString app = uniqueName(QStringLiteral("slow"));
   session->setModuleName(app);
   auto slow = tableDataSet();
-  slow->setSql(QStringLiteral("select id, pg_sleep(case when id = 1 then 30 else 0 end) from %1 order by id").arg(table));
+  slow->setSql(
+      QStringLiteral("select id, pg_sleep(case when id = 1 then 30 else 0 end) from %1 order by id").arg(table));
   std::optional<BackgroundOpenResult> outcome;
   bool busyInsideCallback = false;
   slow->openInBackground([&](DataSet& d, const BackgroundOpenResult& r) {

@@ -64,8 +64,8 @@ TEST_F(NoticesTest, NoticesAndWarningsOfARoutineReachTheHook) {
 
   // A result read on demand is read on a reading connection of its own: its messages come too.
   Result first;
-  const int cursor = session->openCursor(QStringLiteral("select %1(g) from generate_series(1, 3) g").arg(routine).toUtf8(),
-                                         {}, 1, true, &first);
+  const int cursor = session->openCursor(
+      QStringLiteral("select %1(g) from generate_series(1, 3) g").arg(routine).toUtf8(), {}, 1, true, &first);
   if (cursor != 0) session->closeCursor(cursor);
   EXPECT_TRUE(heard.all().contains(QStringLiteral("NOTICE: Merknad 1"))) << heard.all().join(u'|').toStdString();
 }

@@ -69,9 +69,9 @@ TEST(NotificationsTest, PipeMessageArrivesAtOnceOnTheMainThread) {
   auto sender = newSession();
   const QString pipe = uniqueName(QStringLiteral("pipe"));
   Received got;
-  NotificationListener listener(*sender, NotificationListener::Kind::Pipe, {pipe},
-                                [&](const QString& n, const QVariantList& v) { got.add(n, v); },
-                                NotificationListener::Delivery::MainThread);
+  NotificationListener listener(
+      *sender, NotificationListener::Kind::Pipe, {pipe},
+      [&](const QString& n, const QVariantList& v) { got.add(n, v); }, NotificationListener::Delivery::MainThread);
   listener.start();
   run(*sender, QStringLiteral("select dbms_pipe.pack_message(0::numeric)"));
   run(*sender, QStringLiteral("select dbms_pipe.pack_message(:v::text)"), QStringLiteral("Arbeider – 'steg' 1"));

@@ -14,8 +14,8 @@ class PreparedStatementTest : public DataSetTableTest {
  protected:
   // The session's own statements prepared on the server that mention the text.
   qint64 preparedOnServer(const QString& text) {
-    return selectInt(*session,
-                     QStringLiteral("select count(*) from pg_prepared_statements where statement like '%%1%'").arg(text));
+    return selectInt(
+        *session, QStringLiteral("select count(*) from pg_prepared_statements where statement like '%%1%'").arg(text));
   }
   // One row of the table by a bound key, as a search window's lookup reads it.
   QString nameOf(int id, int* columns = nullptr) {
@@ -46,7 +46,8 @@ TEST_F(PreparedStatementTest, AStatementSentAgainIsPreparedOnceAndAnswersEachTim
   for (int row = 1; row <= 4; ++row) EXPECT_EQ(nameInDatabase(row), QStringLiteral("edited %1").arg(row));
   EXPECT_EQ(nameInDatabase(5), QStringLiteral("name 5"));
   EXPECT_EQ(selectInt(*session, QStringLiteral("select count(*) from pg_prepared_statements where statement ilike "
-                                               "'update %%%1%%'").arg(table)),
+                                               "'update %%%1%%'")
+                                    .arg(table)),
             1);
 }
 
@@ -75,7 +76,7 @@ TEST_F(PreparedStatementTest, WhatTheServerHoldsChangesUnderTheSession) {
                                                      "insert into %1 values (1, 'before')"));
   struct Case {
     const char* what;
-    QString change;   // run by another user, or by the session itself when `own`
+    QString change;  // run by another user, or by the session itself when `own`
     bool own;
     int columnsAfter;
   };
@@ -95,7 +96,8 @@ TEST_F(PreparedStatementTest, WhatTheServerHoldsChangesUnderTheSession) {
         ASSERT_EQ(nameOf(id), QStringLiteral("name %1").arg(id));
       }
       ASSERT_GE(preparedOnServer(QStringLiteral("from %1 where id").arg(table)), 1);
-      if (pendingChange) exec(*session, QStringLiteral("update %1 set note = 'pending %2' where id = 1").arg(elsewhere).arg(id));
+      if (pendingChange)
+        exec(*session, QStringLiteral("update %1 set note = 'pending %2' where id = 1").arg(elsewhere).arg(id));
       if (c.own) session->execute(c.change.toUtf8());
       else adminExec(QString(c.change).arg(table));
 

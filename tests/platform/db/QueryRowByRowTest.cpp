@@ -135,13 +135,15 @@ TEST_F(QueryRowByRowTest, AReadThatWritesRunsAgainAsAChange) {
   const QStringList all = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
   const Case cases[] = {
       {"writes before any row", 1, false, all, 0},
-      {"writes after rows, told to start over", 3, true, QStringList{QStringLiteral("1"), QStringLiteral("2")} + all, 1},
+      {"writes after rows, told to start over", 3, true, QStringList{QStringLiteral("1"), QStringLiteral("2")} + all,
+       1},
       {"writes after rows, nobody to tell", 3, false, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString sql =
-        QStringLiteral("select g, case when g = %1 then %2() end from generate_series(1, 3) g").arg(c.writeAt).arg(writer);
+    const QString sql = QStringLiteral("select g, case when g = %1 then %2() end from generate_series(1, 3) g")
+                            .arg(c.writeAt)
+                            .arg(writer);
     int restarts = 0;
     QStringList seen;
     Query q(session.get());

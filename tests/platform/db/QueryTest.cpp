@@ -105,8 +105,9 @@ TEST_F(QueryTest, AwkwardTextsRoundTripUnchanged) {
 // A list of texts is one value: no element is split at a comma, a "#" or a brace, trimmed, or
 // read as NULL, and the awkward texts above come through as they are.
 TEST_F(QueryTest, ATextListTravelsAsOneArrayElementByElement) {
-  const QStringList values = {QStringLiteral("a,b"),        QStringLiteral(" blanks "), QStringLiteral("{brace}"),
-                              QStringLiteral("NULL"),       QStringLiteral("x#y#"),      QStringLiteral("back\\slash \""),
+  const QStringList values = {QStringLiteral("a,b"),         QStringLiteral(" blanks "),
+                              QStringLiteral("{brace}"),     QStringLiteral("NULL"),
+                              QStringLiteral("x#y#"),        QStringLiteral("back\\slash \""),
                               QStringLiteral("'); drop --"), QStringLiteral("Blåbær")};
   Query q(session.get());
   q.setSql(QStringLiteral("select k, n from unnest(:list) with ordinality as u(k, n) order by n"));
@@ -132,7 +133,10 @@ TEST_F(QueryTest, EmptyStringIsNull) {
 
 TEST_F(QueryTest, TypedValuesAndNulls) {
   Query ins(session.get());
-  ins.setSql(QStringLiteral("insert into %1 (id, amount, seen, pic, ids, flag, note) values (:id, :amount, :seen, :pic, :ids, :flag, :note)").arg(table));
+  ins.setSql(
+      QStringLiteral(
+          "insert into %1 (id, amount, seen, pic, ids, flag, note) values (:id, :amount, :seen, :pic, :ids, :flag, :note)")
+          .arg(table));
   ins.declareVariable(QStringLiteral("id"), DataType::Integer);
   ins.declareVariable(QStringLiteral("amount"), DataType::Float);
   ins.declareVariable(QStringLiteral("seen"), DataType::Date);
@@ -155,11 +159,14 @@ TEST_F(QueryTest, TypedValuesAndNulls) {
   ins.setVariable(QStringLiteral("note"), longText);
   ins.execute();
   ins.setVariable(QStringLiteral("id"), 2);
-  for (const char* n : {"amount", "seen", "pic", "ids", "flag", "note"}) ins.setVariable(QString::fromLatin1(n), QVariant());
+  for (const char* n : {"amount", "seen", "pic", "ids", "flag", "note"})
+    ins.setVariable(QString::fromLatin1(n), QVariant());
   ins.execute();
 
   Query q(session.get());
-  q.setSql(QStringLiteral("select id, amount, seen, pic, ids, flag, note, \"MixedCase\", 1 as \"lower\" from %1 order by id").arg(table));
+  q.setSql(
+      QStringLiteral("select id, amount, seen, pic, ids, flag, note, \"MixedCase\", 1 as \"lower\" from %1 order by id")
+          .arg(table));
   q.execute();
   ASSERT_EQ(q.rowCount(), 2);
   EXPECT_EQ(q.fieldName(0), QStringLiteral("ID"));

@@ -175,8 +175,8 @@ TEST_F(ReaderTest, ABreakStopsAResultReadOnAReadingConnectionForAnotherThread) {
   auto reading = std::async(std::launch::async, [&] {
     Result first;
     try {
-      session->openCursor("select case when g = 1 then pg_sleep(30) end, g from generate_series(1, 20) g", {}, 10,
-                          true, &first);
+      session->openCursor("select case when g = 1 then pg_sleep(30) end, g from generate_series(1, 20) g", {}, 10, true,
+                          &first);
       return 0;
     } catch (const DbError& e) {
       return e.code();

@@ -48,17 +48,19 @@ class SessionRoleSwitchTest : public ::testing::Test {
     return adminValue(QStringLiteral("select state from pg_stat_activity where pid = %1").arg(s.sessionId()));
   }
   static int locks(const Session& s, const QString& condition = QStringLiteral("true")) {
-    return adminValue(QStringLiteral("select count(*) from pg_locks where pid = %1 and (%2)").arg(s.sessionId()).arg(condition))
+    return adminValue(QStringLiteral("select count(*) from pg_locks where pid = %1 and (%2)")
+                          .arg(s.sessionId())
+                          .arg(condition))
         .toInt();
   }
   // The role set of the session as the rest of the cluster sees it (committed): its roles.
   static QString committedRoleSet(const Session& s) {
-    return adminValue(QStringLiteral(
-                          "select string_agg(r.rolname, ',' order by r.rolname) from pg_auth_members m "
-                          "join pg_roles r on r.oid = m.roleid join pg_roles st on st.oid = m.member "
-                          "join pg_stat_activity a on st.rolname = compat.role_set_name(a.pid, a.backend_start) "
-                          "where a.pid = %1")
-                          .arg(s.sessionId()));
+    return adminValue(
+        QStringLiteral("select string_agg(r.rolname, ',' order by r.rolname) from pg_auth_members m "
+                       "join pg_roles r on r.oid = m.roleid join pg_roles st on st.oid = m.member "
+                       "join pg_stat_activity a on st.rolname = compat.role_set_name(a.pid, a.backend_start) "
+                       "where a.pid = %1")
+            .arg(s.sessionId()));
   }
   QString both() const { return reader.toUpper() + QStringLiteral(", ") + writer.toUpper(); }
 
@@ -108,14 +110,13 @@ TEST_F(SessionRoleSwitchTest, ASwitchWhileAChangeIsPendingNeitherCommitsNorJoins
         << "the transaction holds nothing of the role set but what reading it took";
     EXPECT_EQ(selectInt(*s, QStringLiteral("select count(*) from %1").arg(table)), 1)
         << "the new roles are in force in the change's transaction, which sees the change";
-    if (commitAfter)
-      s->commit();
-    else
-      s->rollback();
+    if (commitAfter) s->commit();
+    else s->rollback();
     EXPECT_FALSE(s->transactionBlockOpen());
     EXPECT_EQ(locks(*s), 0);
     EXPECT_EQ(s->enabledRoles(), (QStringList{reader.toUpper(), writer.toUpper()})) << "the roles outlive the end";
-    EXPECT_EQ(adminValue(QStringLiteral("select count(*) from %1").arg(table)), commitAfter ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(adminValue(QStringLiteral("select count(*) from %1").arg(table)),
+              commitAfter ? QStringLiteral("1") : QStringLiteral("0"));
     adminExec(QStringLiteral("delete from %1").arg(table));
   }
 }

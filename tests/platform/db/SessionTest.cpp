@@ -125,7 +125,8 @@ TEST_F(SessionTest, ARowLockKeepsItsTransactionOnlyWhenItFoundRows) {
     EXPECT_EQ(s->transactionBlockOpen(), c.found) << "a lock that found nothing leaves no transaction open";
     EXPECT_EQ(s->inTransaction(), c.found);
     if (c.found) {  // the row is locked for real: another session cannot have it meanwhile
-      EXPECT_THROW(o->executeChange(QStringLiteral("select * from %1 where id = 1 for update nowait").arg(table).toUtf8()),
+      EXPECT_THROW(o->executeChange(
+                       QStringLiteral("select * from %1 where id = 1 for update nowait").arg(table).toUtf8()),
                    DbError);
     }
     s->rollback();
@@ -321,7 +322,8 @@ TEST_F(SessionTest, RowLockWaitCanBeCancelled) {
     EXPECT_EQ(e.code(), ErrorCode::LockNotAvailable);
   }
 
-  auto result = runAsync([&] { exec(*waiter, QStringLiteral("update %1 set name = 'waited' where id = 1").arg(table)); });
+  auto result = runAsync(
+      [&] { exec(*waiter, QStringLiteral("update %1 set name = 'waited' where id = 1").arg(table)); });
   ASSERT_TRUE(oxa::test::waitUntilLockWaiting(QStringLiteral("pid = %1").arg(waiter->sessionId())));
   // The server holds the statement, so the call has not come back.
   EXPECT_NE(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
@@ -350,7 +352,9 @@ TEST_F(SessionTest, KilledConnectionIsReportedNotCrashed) {
 
 TEST_F(SessionTest, SettingsOutliveRollbackAndReachClones) {
   const QString schema = uniqueName(QStringLiteral("sch"));
-  adminExec(QStringLiteral("create schema %1; create table %1.only_here (x integer); insert into %1.only_here values (7)").arg(schema));
+  adminExec(
+      QStringLiteral("create schema %1; create table %1.only_here (x integer); insert into %1.only_here values (7)")
+          .arg(schema));
   auto s = newSession();
   int afterLogOn = 0;
   s->setAfterLogOn([&](Session*) { ++afterLogOn; });
@@ -386,20 +390,24 @@ TEST_F(SessionTest, SettingsOutliveRollbackAndReachClones) {
 // name, and the schema the session had.
 TEST_F(SessionTest, ALogonAndAReconnectGiveTheConnectionTheSessionsSettings) {
   const QString schema = uniqueName(QStringLiteral("sch"));
-  adminExec(QStringLiteral("create schema %1; create table %1.only_here (x integer); insert into %1.only_here values (7)").arg(schema));
+  adminExec(
+      QStringLiteral("create schema %1; create table %1.only_here (x integer); insert into %1.only_here values (7)")
+          .arg(schema));
   auto s = newSession();
   s->setModuleName(QStringLiteral("oxa innlogging"));
   s->logOff();
   s->logOn();
   const auto settings = [&] {
     Query q(s.get());
-    q.setSql(QStringLiteral("select current_setting('default_transaction_read_only') || ' ' || "
-                            "current_setting('standard_conforming_strings') || ' ' || current_setting('application_name')"));
+    q.setSql(
+        QStringLiteral("select current_setting('default_transaction_read_only') || ' ' || "
+                       "current_setting('standard_conforming_strings') || ' ' || current_setting('application_name')"));
     q.execute();
     return q.fieldAsString(0);
   };
   EXPECT_EQ(settings(), QStringLiteral("on on oxa innlogging"));
-  EXPECT_THROW(exec(*s, QStringLiteral("select x from only_here")), DbError) << "a new logon starts from the database's path";
+  EXPECT_THROW(exec(*s, QStringLiteral("select x from only_here")), DbError)
+      << "a new logon starts from the database's path";
 
   s->setCurrentSchema(schema);
   ASSERT_TRUE(oxa::test::terminateBackend(s->sessionId()));
@@ -585,7 +593,8 @@ TEST_F(SessionTest, EnabledRolesGrantAccessAndOutliveRollback) {
     EXPECT_EQ(s->enabledRoles(), (QStringList{roleA.toUpper(), roleB.toUpper()}));
     EXPECT_FALSE(s->transactionBlockOpen());
   }
-  adminExec(QStringLiteral("drop owned by %1, %2, %3 cascade; drop role %1; drop role %2; drop role %3").arg(user, roleA, roleB));
+  adminExec(QStringLiteral("drop owned by %1, %2, %3 cascade; drop role %1; drop role %2; drop role %3")
+                .arg(user, roleA, roleB));
 }
 
 TEST_F(SessionTest, WaitHookRunsWhileTheMainThreadWaitsAndRefusesReentry) {

@@ -29,17 +29,28 @@ ServerView serverView(const QString& application) {
   auto observer = newSession();
   const QString app = application;
   ServerView v;
-  v.idle = int(selectInt(*observer, QStringLiteral("select count(*) from pg_stat_activity where application_name = '%1' and state = 'idle'").arg(app)));
+  v.idle = int(
+      selectInt(*observer,
+                QStringLiteral("select count(*) from pg_stat_activity where application_name = '%1' and state = 'idle'")
+                    .arg(app)));
   v.idleInTransaction = int(selectInt(
-      *observer, QStringLiteral("select count(*) from pg_stat_activity where application_name = '%1' and state = 'idle in transaction'").arg(app)));
+      *observer,
+      QStringLiteral(
+          "select count(*) from pg_stat_activity where application_name = '%1' and state = 'idle in transaction'")
+          .arg(app)));
   v.withTransactionId = int(selectInt(
-      *observer, QStringLiteral("select count(*) from pg_stat_activity where application_name = '%1' and backend_xid is not null").arg(app)));
-  v.locks = int(selectInt(*observer, QStringLiteral("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid"
-                                                    " where a.application_name = '%1' and l.locktype <> 'virtualxid'").arg(app)));
-  v.locksBeyondReading = int(selectInt(
-      *observer, QStringLiteral("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid"
-                                " where a.application_name = '%1' and l.locktype not in ('virtualxid')"
-                                " and l.mode <> 'AccessShareLock'").arg(app)));
+      *observer,
+      QStringLiteral("select count(*) from pg_stat_activity where application_name = '%1' and backend_xid is not null")
+          .arg(app)));
+  v.locks = int(
+      selectInt(*observer, QStringLiteral("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid"
+                                          " where a.application_name = '%1' and l.locktype <> 'virtualxid'")
+                               .arg(app)));
+  v.locksBeyondReading = int(
+      selectInt(*observer, QStringLiteral("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid"
+                                          " where a.application_name = '%1' and l.locktype not in ('virtualxid')"
+                                          " and l.mode <> 'AccessShareLock'")
+                               .arg(app)));
   return v;
 }
 
@@ -124,7 +135,8 @@ TEST_F(TransactionRuleTest, PostedEditHoldsTheTransactionUntilCommitAndLeavesPar
     editor->open();
     editor->setRecNo(2);
     editor->edit();
-    editor->fieldByName(QStringLiteral("name")).setAsString(commit ? QStringLiteral("kept") : QStringLiteral("dropped"));
+    editor->fieldByName(QStringLiteral("name"))
+        .setAsString(commit ? QStringLiteral("kept") : QStringLiteral("dropped"));
     editor->post();
     EXPECT_TRUE(session->inTransaction());
     ServerView v = serverView(app);
@@ -166,10 +178,11 @@ TEST_F(TransactionRuleTest, ReadOnlyStatementsCannotWrite) {
   const QString log = makeTable(QStringLiteral("t_rule_log"), QStringLiteral("create table %1 (id integer)"));
   const QString strict = log + QStringLiteral("_w");
   const QString lenient = log + QStringLiteral("_l");
-  adminExec(QStringLiteral("create function %1(i integer) returns boolean language plpgsql as $$"
-                           " begin insert into %2 values (i); return true; end $$;"
-                           "create function %3(i integer) returns boolean language plpgsql as $$"
-                           " begin begin insert into %2 values (i); exception when others then null; end; return true; end $$")
+  adminExec(QStringLiteral(
+                "create function %1(i integer) returns boolean language plpgsql as $$"
+                " begin insert into %2 values (i); return true; end $$;"
+                "create function %3(i integer) returns boolean language plpgsql as $$"
+                " begin begin insert into %2 values (i); exception when others then null; end; return true; end $$")
                 .arg(strict, log, lenient));
   for (const bool pendingChange : {false, true}) {
     SCOPED_TRACE(pendingChange ? "with a pending change" : "without a change");
@@ -307,7 +320,8 @@ class LostConnectionTest : public TransactionRuleTest {
       ADD_FAILURE() << "a statement on an ended connection succeeded";
     } catch (const DbError& e) {
       EXPECT_EQ(e.code(), ErrorCode::ConnectionLost);
-      EXPECT_TRUE(e.message().contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(QStringLiteral("Forbindelsen til databasen er brutt")))
+          << e.message().toStdString();
       EXPECT_EQ(e.message().contains(QStringLiteral("IKKE lagret")), changeLost) << e.message().toStdString();
     }
     EXPECT_TRUE(session->connectionLost());
@@ -337,7 +351,8 @@ TEST_F(LostConnectionTest, EndedWithAPostedEditSavesNothing) {
   ds->post();
   ASSERT_TRUE(oxa::test::terminateBackend(session->sessionId()));
   expectLost([&] { session->commit(); }, true);
-  EXPECT_EQ(selectText(*other, QStringLiteral("select name from %1 where id = 1").arg(table)), QStringLiteral("name 1"));
+  EXPECT_EQ(selectText(*other, QStringLiteral("select name from %1 where id = 1").arg(table)),
+            QStringLiteral("name 1"));
   expectBack();
   // The data set goes on: searched again, it shows what the database holds.
   ds->close();

@@ -131,7 +131,8 @@ TEST_F(WholeResultTest, SmallResultReadAgainIsExecutedByName) {
     ASSERT_TRUE(ds->allFetched());
   }
   EXPECT_EQ(idsRead(*ds), QStringLiteral("1,2,3,4,5,6"));
-  const QString mine = QStringLiteral("from pg_prepared_statements where statement like '%%from %1 where id <= $1%'").arg(table);
+  const QString mine =
+      QStringLiteral("from pg_prepared_statements where statement like '%%from %1 where id <= $1%'").arg(table);
   EXPECT_EQ(selectInt(*session, QStringLiteral("select count(*) ") + mine), 1);
   EXPECT_GE(selectInt(*session, QStringLiteral("select coalesce(sum(generic_plans + custom_plans), 0) ") + mine), 4);
   EXPECT_FALSE(session->transactionBlockOpen());
@@ -147,10 +148,12 @@ TEST_F(WholeResultTest, SmallResultsOfEveryFormReadAgain) {
   };
   const Case cases[] = {
       {"a semicolon at the end", QStringLiteral("select id, name from %1 where id <= :n order by id;").arg(table)},
-      {"a comment at the end", QStringLiteral("select id, name from %1 where id <= :n order by id -- first").arg(table)},
+      {"a comment at the end",
+       QStringLiteral("select id, name from %1 where id <= :n order by id -- first").arg(table)},
       {"a sequence's value per row",
        QStringLiteral("select id, name, nextval('%1') as num from %2 where id <= :n order by id").arg(sequence, table)},
-      {"columns of the same name", QStringLiteral("select id, name, id as id from %1 where id <= :n order by id").arg(table)},
+      {"columns of the same name",
+       QStringLiteral("select id, name, id as id from %1 where id <= :n order by id").arg(table)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

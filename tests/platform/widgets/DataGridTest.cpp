@@ -31,8 +31,7 @@ namespace {
 // Calls back at each event of one type that reaches a widget, before the widget has it.
 class EventSpy : public QObject {
  public:
-  EventSpy(QObject* watched, QEvent::Type type, std::function<void()> seen)
-      : m_type(type), m_seen(std::move(seen)) {
+  EventSpy(QObject* watched, QEvent::Type type, std::function<void()> seen) : m_type(type), m_seen(std::move(seen)) {
     watched->installEventFilter(this);
   }
   bool eventFilter(QObject*, QEvent* event) override {
@@ -89,9 +88,9 @@ TEST_F(DataGridTest, ColumnsFollowTheFieldsWithTheKindOfTheirType) {
   EXPECT_EQ(text(QStringLiteral("ETTERNAVN"), 0), QStringLiteral("Hansen"));
 
   db::DataSet types(session.get());
-  types.setSql(QStringLiteral(
-      "select 1::integer as i, 'x'::varchar(10) as t, 1.5::numeric as n, date '2001-02-03' as d,"
-      " true as b, 'x'::bytea as y"));
+  types.setSql(
+      QStringLiteral("select 1::integer as i, 'x'::varchar(10) as t, 1.5::numeric as n, date '2001-02-03' as d,"
+                     " true as b, 'x'::bytea as y"));
   types.open();
   types.addLookupField(QStringLiteral("L"), QStringLiteral("I"), ds.get(), QStringLiteral("FOTOGRAF_ID"),
                        QStringLiteral("ETTERNAVN"));
@@ -99,8 +98,8 @@ TEST_F(DataGridTest, ColumnsFollowTheFieldsWithTheKindOfTheirType) {
     const char* field;
     GridColumnKind kind;
   } cases[] = {
-      {"I", GridColumnKind::Mask}, {"T", GridColumnKind::Mask}, {"N", GridColumnKind::Mask},
-      {"D", GridColumnKind::Date}, {"B", GridColumnKind::Check}, {"Y", GridColumnKind::Blob},
+      {"I", GridColumnKind::Mask},   {"T", GridColumnKind::Mask},  {"N", GridColumnKind::Mask},
+      {"D", GridColumnKind::Date},   {"B", GridColumnKind::Check}, {"Y", GridColumnKind::Blob},
       {"L", GridColumnKind::Lookup},
   };
   for (const auto& c : cases)
@@ -164,7 +163,8 @@ TEST_F(DataGridTest, SortingOrdersByValueNotByText) {
   // The names are in the language's order throughout (Æ, Ø, Å after Z).
   grid->sortByColumn(column(QStringLiteral("ETTERNAVN")), Qt::AscendingOrder);
   const QStringList names = columnTexts(QStringLiteral("ETTERNAVN"), grid->recordsInViewOrder(false));
-  for (int i = 1; i < names.size(); ++i) EXPECT_LE(names[i - 1].localeAwareCompare(names[i]), 0) << names[i - 1].toStdString();
+  for (int i = 1; i < names.size(); ++i)
+    EXPECT_LE(names[i - 1].localeAwareCompare(names[i]), 0) << names[i - 1].toStdString();
   // Without a sort column the data set's order returns.
   grid->sortByColumn(-1);
   EXPECT_EQ(grid->recordsInViewOrder(false).mid(0, 3), (QList<int>{0, 1, 2}));
@@ -175,8 +175,7 @@ TEST_F(DataGridTest, MarkedRowsComeInTheOrderTheyWereMarked) {
   markViewRow(5);  // id 15
   markViewRow(2);  // id 18
   markViewRow(9);  // id 11
-  EXPECT_EQ(columnTexts(QStringLiteral("FOTOGRAF_ID"), grid->selectedRecords()),
-            (QStringList{"15", "18", "11"}));
+  EXPECT_EQ(columnTexts(QStringLiteral("FOTOGRAF_ID"), grid->selectedRecords()), (QStringList{"15", "18", "11"}));
   QStringList ids;
   EXPECT_EQ(L1ExpressGrid_AddIDsOfSelectedRecords(grid.get(), QStringLiteral("FOTOGRAF_ID"), &ids), 3);
   EXPECT_EQ(ids, (QStringList{"15", "18", "11"}));
@@ -312,7 +311,8 @@ TEST_F(DataGridTest, BestFitMakesEveryTextFit) {
     EXPECT_GE(grid->columnWidth(c), widest) << grid->columnFieldName(c).toStdString();
     EXPECT_EQ(grid->view()->columnWidth(c), grid->columnWidth(c));
   }
-  EXPECT_LT(grid->columnWidth(column(QStringLiteral("FODD_AAR"))), grid->columnWidth(column(QStringLiteral("ETTERNAVN"))) + 40);
+  EXPECT_LT(grid->columnWidth(column(QStringLiteral("FODD_AAR"))),
+            grid->columnWidth(column(QStringLiteral("ETTERNAVN"))) + 40);
 }
 
 // A window that shows a result reads the rows that fill its grid, and no buffer beyond them
@@ -384,8 +384,10 @@ TEST(DataGridLarge, RowsAreFetchedAsTheViewScrollsAndCounted) {
   // before them first.
   while (grid.viewModel()->rowCount() < 2000 && grid.viewModel()->canFetchMore(QModelIndex()))
     grid.viewModel()->fetchMore(QModelIndex());
-  grid.view()->selectionModel()->select(grid.viewModel()->index(7, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  grid.view()->selectionModel()->select(grid.viewModel()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  grid.view()->selectionModel()->select(grid.viewModel()->index(7, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  grid.view()->selectionModel()->select(grid.viewModel()->index(3, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
   grid.selectAll();
   const int rows = grid.viewModel()->rowCount();  // the view may have fetched more meanwhile
   const QList<int> marked = grid.selectedRecords();
@@ -441,7 +443,8 @@ TEST_F(DataGridTest, HeaderClicksSortByOneColumnAndWithShiftBySeveral) {
 TEST_F(DataGridTest, AHeaderClickOnAPartOfTheRowsFetchesTheRestBeforeItSorts) {
   db::DataSet cards(session.get());
   cards.setReadBuffer(25);
-  cards.setSql(QStringLiteral("select fotokort_id, tittel from foto.fotokort where fotokort_id <= 3000 order by tittel"));
+  cards.setSql(
+      QStringLiteral("select fotokort_id, tittel from foto.fotokort where fotokort_id <= 3000 order by tittel"));
   cards.open();
   DataGrid partial;
   partial.resize(600, 300);

@@ -81,9 +81,8 @@ TEST_F(DataSetModelTest, EditsGoThroughTheDataSet) {
   ds->open();
   DataSetModel model(ds.get());
   QStringList changed;
-  QObject::connect(&model, &DataSetModel::dataChanged, [&](const QModelIndex& a, const QModelIndex&) {
-    changed << QString::number(a.row());
-  });
+  QObject::connect(&model, &DataSetModel::dataChanged,
+                   [&](const QModelIndex& a, const QModelIndex&) { changed << QString::number(a.row()); });
   QString error;
   QObject::connect(&model, &DataSetModel::errorOccurred, [&](const QString& m) { error = m; });
 

@@ -25,11 +25,12 @@ class GridExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     table = test::uniqueName(QStringLiteral("t_export"));
-    test::adminExec(QStringLiteral(
-        "create table %1 (id integer primary key, navn varchar(80), tal numeric(10,2), dato date);"
-        "insert into %1 values (1, '<b>Fet</b> & \"sitat\"', 12.5, date '2001-02-03'),"
-        " (2, 'Ærfugl på Åsen', null, null), (3, '<script>alert(1)</script>', -3, date '1999-12-31'),"
-        " (4, 'Vanleg', 1000000, date '2020-01-01')").arg(table));
+    test::adminExec(
+        QStringLiteral("create table %1 (id integer primary key, navn varchar(80), tal numeric(10,2), dato date);"
+                       "insert into %1 values (1, '<b>Fet</b> & \"sitat\"', 12.5, date '2001-02-03'),"
+                       " (2, 'Ærfugl på Åsen', null, null), (3, '<script>alert(1)</script>', -3, date '1999-12-31'),"
+                       " (4, 'Vanleg', 1000000, date '2020-01-01')")
+            .arg(table));
     session = test::newSession();
     ds = std::make_unique<db::DataSet>(session.get());
     ds->setSql(QStringLiteral("select id, navn, tal, dato from %1 order by id").arg(table));
@@ -112,8 +113,14 @@ TEST_F(GridExportTest, WorkbookReadsBackWithCaptionsTextsAndNumbers) {
       test::readZipMember(path(QStringLiteral("all.xlsx")), QStringLiteral("xl/worksheets/sheet1.xml")));
   ASSERT_FALSE(sheet.isEmpty());
   const char* expected[] = {
-      "Namn &lt;i&gt;", "ID", "&lt;b&gt;Fet&lt;/b&gt; &amp; \"sitat\"", "Ærfugl på Åsen",
-      "&lt;script&gt;alert(1)&lt;/script&gt;", "<v>12.5</v>", "<v>1000000</v>", "<v>-3</v>",
+      "Namn &lt;i&gt;",
+      "ID",
+      "&lt;b&gt;Fet&lt;/b&gt; &amp; \"sitat\"",
+      "Ærfugl på Åsen",
+      "&lt;script&gt;alert(1)&lt;/script&gt;",
+      "<v>12.5</v>",
+      "<v>1000000</v>",
+      "<v>-3</v>",
   };
   for (const char* e : expected) EXPECT_TRUE(sheet.contains(QString::fromUtf8(e))) << e;
   // Five rows: the captions and four records; the date a date serial of 2001-02-03 (36925).

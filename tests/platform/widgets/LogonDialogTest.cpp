@@ -77,18 +77,18 @@ TEST_F(DialogTest, TextsFollowTheSystemLanguage) {
     QString changeCaption, oldPassword, newPassword, verification, confirm;
   };
   const Case cases[] = {
-      {"en_US", TextLanguage::English, QStringLiteral("Oracle Logon"), QStringLiteral("Username"), QStringLiteral("Password"),
-       QStringLiteral("Database"), QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("Logon history"),
-       QStringLiteral("Change password"), QStringLiteral("Old password"), QStringLiteral("New password"),
-       QStringLiteral("Verification"), QStringLiteral("Confirm")},
-      {"nb_NO", TextLanguage::Bokmal, QStringLiteral("Oracle-pålogging"), QStringLiteral("Brukernavn"), QStringLiteral("Passord"),
-       QStringLiteral("Database"), QStringLiteral("OK"), QStringLiteral("Avbryt"), QStringLiteral("Påloggingshistorie"),
-       QStringLiteral("Forandre passord"), QStringLiteral("Gammelt passord"), QStringLiteral("Nytt passord"),
-       QStringLiteral("Verifiser"), QStringLiteral("Bekreft")},
-      {"nn_NO", TextLanguage::Nynorsk, QStringLiteral("Oracle-pålogging"), QStringLiteral("Brukarnamn"), QStringLiteral("Passord"),
-       QStringLiteral("Database"), QStringLiteral("OK"), QStringLiteral("Avbryt"), QStringLiteral("Påloggingshistorie"),
-       QStringLiteral("Endre passord"), QStringLiteral("Gamalt passord"), QStringLiteral("Nytt passord"),
-       QStringLiteral("Verifiser"), QStringLiteral("Stadfest")},
+      {"en_US", TextLanguage::English, QStringLiteral("Oracle Logon"), QStringLiteral("Username"),
+       QStringLiteral("Password"), QStringLiteral("Database"), QStringLiteral("OK"), QStringLiteral("Cancel"),
+       QStringLiteral("Logon history"), QStringLiteral("Change password"), QStringLiteral("Old password"),
+       QStringLiteral("New password"), QStringLiteral("Verification"), QStringLiteral("Confirm")},
+      {"nb_NO", TextLanguage::Bokmal, QStringLiteral("Oracle-pålogging"), QStringLiteral("Brukernavn"),
+       QStringLiteral("Passord"), QStringLiteral("Database"), QStringLiteral("OK"), QStringLiteral("Avbryt"),
+       QStringLiteral("Påloggingshistorie"), QStringLiteral("Forandre passord"), QStringLiteral("Gammelt passord"),
+       QStringLiteral("Nytt passord"), QStringLiteral("Verifiser"), QStringLiteral("Bekreft")},
+      {"nn_NO", TextLanguage::Nynorsk, QStringLiteral("Oracle-pålogging"), QStringLiteral("Brukarnamn"),
+       QStringLiteral("Passord"), QStringLiteral("Database"), QStringLiteral("OK"), QStringLiteral("Avbryt"),
+       QStringLiteral("Påloggingshistorie"), QStringLiteral("Endre passord"), QStringLiteral("Gamalt passord"),
+       QStringLiteral("Nytt passord"), QStringLiteral("Verifiser"), QStringLiteral("Stadfest")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -136,7 +136,8 @@ TEST_F(DialogTest, LogonKeepsAHistoryWithoutThePassword) {
     button(&dialog, QDialogButtonBox::Ok)->click();
     EXPECT_FALSE(session.isConnected());
     EXPECT_NE(dialog.result(), int(QDialog::Accepted));
-    EXPECT_TRUE(dialog.errorText().contains(QStringLiteral("password authentication failed"))) << dialog.errorText().toStdString();
+    EXPECT_TRUE(dialog.errorText().contains(QStringLiteral("password authentication failed")))
+        << dialog.errorText().toStdString();
     EXPECT_TRUE(dialog.history().entries().isEmpty());
 
     type(&dialog, "password", QStringLiteral("s3cret-Pw"));
@@ -262,7 +263,8 @@ TEST_F(DialogTest, ChangePasswordVerifiesAndChangesIt) {
   EXPECT_THROW(newSessionAs(role, QStringLiteral("old-Pw1")), DbError);
   // Stored as a hash, never as the clear text.
   auto admin = newSession();
-  Result r = admin->executeRaw(QStringLiteral("select rolpassword from pg_authid where rolname = '%1'").arg(role).toUtf8());
+  Result r = admin->executeRaw(
+      QStringLiteral("select rolpassword from pg_authid where rolname = '%1'").arg(role).toUtf8());
   const QByteArray stored = r.rowCount() ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
   EXPECT_TRUE(stored.startsWith("SCRAM-SHA-256$")) << stored.toStdString();
   session.reset();

@@ -279,8 +279,10 @@ TEST_F(PictureViewTest, CopiesAreSavedAsJpegOrTiffAndReadBack) {
     QString name;
     QByteArray format;
   };
-  const Case cases[] = {{QStringLiteral("kopi.jpg"), "jpeg"}, {QStringLiteral("kopi.tif"), "tiff"},
-                        {QStringLiteral("kopi.TIFF"), "tiff"}, {QStringLiteral("kopi"), "jpeg"}};
+  const Case cases[] = {{QStringLiteral("kopi.jpg"), "jpeg"},
+                        {QStringLiteral("kopi.tif"), "tiff"},
+                        {QStringLiteral("kopi.TIFF"), "tiff"},
+                        {QStringLiteral("kopi"), "jpeg"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
     const QString path = dir.filePath(c.name);
@@ -340,7 +342,8 @@ TEST_F(PictureViewTest, ContentThatIsNoPictureSaysWhyAndTheViewStaysUsable) {
     QString reason;
   };
   const Case cases[] = {
-      {"text", QByteArray("dette er ikkje eit bilete"), QStringLiteral("Bildet har et format programmet ikke kan lese.")},
+      {"text", QByteArray("dette er ikkje eit bilete"),
+       QStringLiteral("Bildet har et format programmet ikke kan lese.")},
       {"empty", QByteArray(), QStringLiteral("Bildet har ikke noe innhold.")},
       {"truncated jpeg", truncated, QStringLiteral("Bildet er skadet eller ufullstendig")},
   };

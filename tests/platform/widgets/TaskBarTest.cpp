@@ -46,7 +46,9 @@ class TaskBarTest : public ::testing::Test {
     sub->show();
     return sub;
   }
-  bool buttons(int n) { return waitUntil([&] { return bar->Buttons().size() == n; }); }
+  bool buttons(int n) {
+    return waitUntil([&] { return bar->Buttons().size() == n; });
+  }
   std::unique_ptr<QMainWindow> main;
   TllTaskBar* bar = nullptr;
   QMdiArea* area = nullptr;
@@ -153,7 +155,8 @@ TEST_F(TaskBarTest, DraggingTheLowerEdgeResizesTheBarInWholeRows) {
         << "to " << d.toY << ": " << bar->height();
     // The area below makes room for the bar.
     ASSERT_TRUE(waitUntil([&] { return area->geometry().top() > bar->geometry().bottom(); }));
-    if (d.rows == 3) main->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("task_bar_three_rows.png")));
+    if (d.rows == 3)
+      main->grab().save(QDir(oxa::test::artifactDir()).filePath(QStringLiteral("task_bar_three_rows.png")));
   }
 }
 
@@ -275,9 +278,8 @@ TEST_F(TaskBarTest, ThePictureTakesItsEndOfTheBarAndTheButtonsTheRest) {
     // Enlarged to fill its 22-pixel area at the chosen end, keeping its square shape.
     const int w = b->width(), h = b->height();
     const bool atStart = c.align == A::paLeftTop;
-    const QRect expected = c.kind == TllTaskBar::lltbHorizontal
-                               ? QRect(atStart ? 2 : w - 24, 2, 22, 22)
-                               : QRect((w - 22) / 2, atStart ? 2 : h - 24, 22, 22);
+    const QRect expected = c.kind == TllTaskBar::lltbHorizontal ? QRect(atStart ? 2 : w - 24, 2, 22, 22)
+                                                                : QRect((w - 22) / 2, atStart ? 2 : h - 24, 22, 22);
     EXPECT_EQ(blueBox(image), expected);
     bool anyShown = false;
     for (TllTaskButton* button : b->Buttons()) {

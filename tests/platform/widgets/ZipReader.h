@@ -66,8 +66,7 @@ inline QByteArray readZipMember(const QString& path, const QString& name) {
     if (m.name != name) continue;
     const qsizetype h = m.localHeader;
     if (h + 30 > zip.size() || zipU32(zip, h) != 0x04034b50u) return {};
-    const qsizetype data = h + 30 + zipU16(zip, h + 26) +
-                           zipU16(zip, h + 28);
+    const qsizetype data = h + 30 + zipU16(zip, h + 26) + zipU16(zip, h + 28);
     if (data + m.compressedSize > zip.size()) return {};
     if (m.method == 0) return zip.mid(data, m.compressedSize);
     if (m.method != 8) return {};

@@ -17,11 +17,18 @@ namespace {
 
 DataType typeOfVariant(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-      return DataType::Integer;
-    case QMetaType::Double: case QMetaType::Float: return DataType::Float;
-    case QMetaType::QDate: case QMetaType::QDateTime: return DataType::Date;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: return DataType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float: return DataType::Float;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: return DataType::Date;
     case QMetaType::QByteArray: return DataType::Blob;
     case QMetaType::Bool: return DataType::Boolean;
     case QMetaType::QVariantList: return DataType::IntegerArray;
@@ -103,7 +110,8 @@ int Field::displayWidth() const {
     case DataType::Float: return 15;
     case DataType::Date: return m_typeOid == DateOid ? 10 : 19;
     case DataType::Boolean: return 5;
-    case DataType::Blob: case DataType::Clob: return 10;
+    case DataType::Blob:
+    case DataType::Clob: return 10;
     default: return m_size > 0 ? std::min(m_size, 255) : 30;
   }
 }
@@ -437,7 +445,8 @@ bool DataSetImp::Fields::setup(const Result& r) {
     f.m_resultName = PQfname(res, c);
     const int mod = PQfmod(res, c);
     switch (f.m_typeOid) {
-      case 1042: case 1043: f.m_size = mod >= 4 ? mod - 4 : 0; break;   // char(n), varchar(n)
+      case 1042:
+      case 1043: f.m_size = mod >= 4 ? mod - 4 : 0; break;                     // char(n), varchar(n)
       case 1700: f.m_size = mod >= 4 ? ((mod - 4) >> 16) & 0xffff : 0; break;  // numeric(p, s)
       default: f.m_size = PQfsize(res, c) > 0 ? PQfsize(res, c) : 0; break;
     }

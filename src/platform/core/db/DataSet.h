@@ -123,10 +123,10 @@ class Field {
   int m_index = 0;
   int m_size = 0;
   unsigned int m_typeOid = 0;
-  int m_column = -1;              // column of the result batches
-  unsigned int m_tableOid = 0;    // origin of the column, from the row description
+  int m_column = -1;            // column of the result batches
+  unsigned int m_tableOid = 0;  // origin of the column, from the row description
   int m_tableColumn = 0;
-  QByteArray m_resultName;        // the column name exactly as the server gave it
+  QByteArray m_resultName;  // the column name exactly as the server gave it
   QString m_label;
   int m_width = 0;
   bool m_required = false;
@@ -143,7 +143,7 @@ struct BackgroundOpenResult {
   bool failed = false;
   bool databaseError = false;  // failed with an error of the server or the connection
   QString message;
-  int code = 0;                // the Oracle-style code of a database error (1013 when stopped)
+  int code = 0;  // the Oracle-style code of a database error (1013 when stopped)
 };
 
 class DataSet : public QObject {
@@ -290,8 +290,7 @@ class DataSet : public QObject {
   Field& fieldByName(const QString& name) const;
   QStringList fieldNames() const;
   Field* addLookupField(const QString& name, const QString& keyFields, DataSet* lookupDataSet,
-                        const QString& lookupKeyFields, const QString& resultField,
-                        DataType type = DataType::Text);
+                        const QString& lookupKeyFields, const QString& resultField, DataType type = DataType::Text);
   Field* addCalculatedField(const QString& name, DataType type, Field::Calculation calc = {});
   // The text of a result column named ROWID, which becomes no field.
   QString rowId() const;

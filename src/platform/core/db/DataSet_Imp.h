@@ -44,9 +44,9 @@ QString normalisedName(QString name);
 struct DataSetImp {
   // One record of the data set, in its order.
   struct Record {
-    quint32 batch;   // NoBatch: the record exists only in the client's values
-    quint32 row;     // row in the batch; for client records a number of its own
-    qint32 data;     // index of its RowData, -1 for none
+    quint32 batch;  // NoBatch: the record exists only in the client's values
+    quint32 row;    // row in the batch; for client records a number of its own
+    qint32 data;    // index of its RowData, -1 for none
     UpdateStatus status;
     quint8 flags;
   };
@@ -68,7 +68,7 @@ struct DataSetImp {
     std::vector<BoundValue> params;
     bool onDemand = true;  // false: the statement runs as it is and every row comes at once
     bool readOnly = false;
-    int cursor = 0;        // the session's cursor, 0 when every row came
+    int cursor = 0;  // the session's cursor, 0 when every row came
     int firstFetch = 25;
     Result first;
     bool allFetched = false;
@@ -126,9 +126,7 @@ struct DataSetImp {
     // A new record that exists only in the client, at pos.
     void insertClientRecord(int pos);
     static quint64 idOf(const Record& r) { return (quint64(r.batch) << 32) | r.row; }
-    const RowData* dataOf(const Record& rec) const {
-      return rec.data >= 0 ? &rowData[size_t(rec.data)] : nullptr;
-    }
+    const RowData* dataOf(const Record& rec) const { return rec.data >= 0 ? &rowData[size_t(rec.data)] : nullptr; }
     RowData& dataFor(Record& rec);
     void releaseData(Record& rec);
 
@@ -414,7 +412,7 @@ struct DataSetImp {
 
     DataSetImp& s;
     bool m_busyRegistered = false;
-    quint64 m_busySerial = 0;  // the session's serial: a later session at the same address is another
+    quint64 m_busySerial = 0;    // the session's serial: a later session at the same address is another
     std::future<void> m_worker;  // the open running on a worker thread
     // A result sent ahead is awaited here, on the data set's thread, as its answer comes in.
     std::shared_ptr<OpenJob> m_awaited;

@@ -98,7 +98,8 @@ void DataSetImp::Background::start(DataSet::BackgroundOpenDone done) {
     m_answer = new QSocketNotifier(openAheadSocket(s.session), QSocketNotifier::Read, &s.ds);
     QObject::connect(m_answer, &QSocketNotifier::activated, &s.ds, [this] { takeAhead(); });
     // It may be in already; the caller hears the outcome from the event loop all the same.
-    QMetaObject::invokeMethod(&s.ds, [this] { takeAhead(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &s.ds, [this] { takeAhead(); }, Qt::QueuedConnection);
     return;
   }
   runOnWorker(std::move(job));
@@ -114,7 +115,8 @@ void DataSetImp::Background::runOnWorker(std::shared_ptr<OpenJob> job) {
       noteFailure(*job, e);
     }
     // The rest belongs to the data set's own thread.
-    QMetaObject::invokeMethod(ds, [this, job] { finish(job); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        ds, [this, job] { finish(job); }, Qt::QueuedConnection);
   });
   m_worker = task->get_future();
   workers().start([task] { (*task)(); });

@@ -74,8 +74,7 @@ void DataSetImp::Cache::applyOne(quint64 id, QHash<quint64, QVariantList>& fresh
       for (int i = 0; i < dataFields; ++i) assigned[size_t(i)] = !values[i].isNull() && values[i].isValid();
       if (s.callApply(ApplyAction::Insert))
         keys = s.writer.keyAfterWrite(rec, d, values, std::vector<bool>(size_t(fieldCount), true));
-      else
-        keys = s.writer.insert(values, assigned);
+      else keys = s.writer.insert(values, assigned);
     } else {
       for (int i = 0; i < dataFields; ++i) {
         const QVariant was = s.rows.original(rec, d, i);
@@ -88,7 +87,8 @@ void DataSetImp::Cache::applyOne(quint64 id, QHash<quint64, QVariantList>& fresh
       keys = s.writer.keyAfterWrite(rec, d, values, assigned);
     }
     QVariantList row;
-    if (s.refreshAfterPost && !s.callApply(ApplyAction::Refresh) && s.writer.readBack(keys, &row)) fresh.insert(id, row);
+    if (s.refreshAfterPost && !s.callApply(ApplyAction::Refresh) && s.writer.readBack(keys, &row))
+      fresh.insert(id, row);
     applyValues = nullptr;
     return;
   }

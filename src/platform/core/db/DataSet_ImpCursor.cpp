@@ -145,8 +145,9 @@ void DataSetImp::Cursor::restartIdleTimer() {
     QObject::connect(idleTimer, &QTimer::timeout, &s.ds, [this] {
       if (!cursor || s.background.opening) return;
       close();
-      markIncomplete(QStringLiteral("Resultatet har ligget urørt lenge og er ikke lenger koblet til databasen. "
-                                    "Radene som er hentet vises, men resultatet er ufullstendig; søk på nytt for å se resten."));
+      markIncomplete(
+          QStringLiteral("Resultatet har ligget urørt lenge og er ikke lenger koblet til databasen. "
+                         "Radene som er hentet vises, men resultatet er ufullstendig; søk på nytt for å se resten."));
     });
   }
   idleTimer->start(g_idleResultTimeout.load());
@@ -173,7 +174,8 @@ void DataSet::open() {
 void DataSet::openTogether(const QList<DataSet*>& dataSets) {
   std::vector<DataSetImp*> sets;
   for (DataSet* ds : dataSets)
-    if (ds && !ds->active() && std::find(sets.begin(), sets.end(), ds->d.get()) == sets.end()) sets.push_back(ds->d.get());
+    if (ds && !ds->active() && std::find(sets.begin(), sets.end(), ds->d.get()) == sets.end())
+      sets.push_back(ds->d.get());
   // A detail reads with its master's values: it waits for a master of the list to be open.
   while (!sets.empty()) {
     std::vector<DataSetImp*> ready, later;

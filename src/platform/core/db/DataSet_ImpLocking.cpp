@@ -79,7 +79,8 @@ bool DataSetImp::Locker::lockAndCheck(int record) {
     } else {
       const QVariant was = s.rows.original(rec, d, f.m_index);
       const DataType type = f.m_type == DataType::Clob ? DataType::Text : f.m_type;
-      const QVariant now = nowNull ? QVariant() : valueFromText(PQgetvalue(res, 0, col), PQgetlength(res, 0, col), type);
+      const QVariant now = nowNull ? QVariant()
+                                   : valueFromText(PQgetvalue(res, 0, col), PQgetlength(res, 0, col), type);
       const bool wasNull = was.isNull() || !was.isValid();
       changed = wasNull != nowNull || (!nowNull && matchText(was, f) != matchText(now, f));
     }

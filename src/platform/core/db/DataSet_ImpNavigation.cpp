@@ -18,7 +18,8 @@ bool DataSetImp::Navigation::moveTo(int record, bool fetchIfNeeded) {
   s.checkNotOpening();
   s.ds.checkBrowseMode();
   if (fetchIfNeeded)
-    while (record >= s.rows.count() && !s.cursor.allFetched) s.fetchMore(std::max(s.readBuffer, record - s.rows.count() + 1));
+    while (record >= s.rows.count() && !s.cursor.allFetched)
+      s.fetchMore(std::max(s.readBuffer, record - s.rows.count() + 1));
   if (s.rows.empty()) {
     cur = -1;
     return false;
@@ -81,7 +82,8 @@ int DataSet::moveBy(int distance) {
   const int from = nav.cur;
   int target = nav.cur + distance;
   if (distance > 0)
-    while (target >= recordCount() && !d->cursor.allFetched) fetchMore(std::max(d->readBuffer, target - recordCount() + 1));
+    while (target >= recordCount() && !d->cursor.allFetched)
+      fetchMore(std::max(d->readBuffer, target - recordCount() + 1));
   const bool pastEnd = target >= recordCount();
   const bool beforeStart = target < 0;
   nav.moveTo(target, false);

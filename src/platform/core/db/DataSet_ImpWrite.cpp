@@ -200,7 +200,8 @@ unsigned int DataSetImp::Writer::tableOidFromSql() {
   if (name.isEmpty()) return 0;
   try {
     Result r = s.session->execute("select to_regclass($1)::oid", {textBind(name)});
-    if (r.rowCount() == 1 && !PQgetisnull(r.get(), 0, 0)) return unsigned(strtoul(PQgetvalue(r.get(), 0, 0), nullptr, 10));
+    if (r.rowCount() == 1 && !PQgetisnull(r.get(), 0, 0))
+      return unsigned(strtoul(PQgetvalue(r.get(), 0, 0), nullptr, 10));
   } catch (const DbError&) {
     // Not a name the server takes for a relation (a CTE, say): the row description decides.
   }
@@ -219,7 +220,8 @@ void DataSetImp::Writer::resolve() {
   if (!s.updatingTable.isEmpty()) {
     try {
       Result r = s.session->execute("select to_regclass($1)::oid", {textBind(s.updatingTable)});
-      if (r.rowCount() == 1 && !PQgetisnull(r.get(), 0, 0)) oid = unsigned(strtoul(PQgetvalue(r.get(), 0, 0), nullptr, 10));
+      if (r.rowCount() == 1 && !PQgetisnull(r.get(), 0, 0))
+        oid = unsigned(strtoul(PQgetvalue(r.get(), 0, 0), nullptr, 10));
     } catch (const DbError&) {
     }
     if (!oid) {
@@ -234,16 +236,15 @@ void DataSetImp::Writer::resolve() {
     m_table.problem = QStringLiteral("Fant ikke tabellen som endringene skal skrives til");
     return;
   }
-  Result r = s.session->execute(
-      "select n.nspname, c.relname, a.attnum, a.attname,"
-      " coalesce((select u.ord from pg_index i"
-      "            cross join lateral unnest(i.indkey::int2[]) with ordinality as u(k, ord)"
-      "           where i.indrelid = c.oid and i.indisprimary and u.k = a.attnum), 0)"
-      " from pg_class c"
-      " join pg_namespace n on n.oid = c.relnamespace"
-      " join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped"
-      " where c.oid = $1 order by a.attnum",
-      {textBind(QString::number(oid), DataType::Unknown)});
+  Result r = s.session->execute("select n.nspname, c.relname, a.attnum, a.attname,"
+                                " coalesce((select u.ord from pg_index i"
+                                "            cross join lateral unnest(i.indkey::int2[]) with ordinality as u(k, ord)"
+                                "           where i.indrelid = c.oid and i.indisprimary and u.k = a.attnum), 0)"
+                                " from pg_class c"
+                                " join pg_namespace n on n.oid = c.relnamespace"
+                                " join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped"
+                                " where c.oid = $1 order by a.attnum",
+                                {textBind(QString::number(oid), DataType::Unknown)});
   if (r.rowCount() == 0) {
     m_table.problem = QStringLiteral("Fant ikke tabellen som endringene skal skrives til");
     return;
@@ -256,8 +257,8 @@ void DataSetImp::Writer::resolve() {
   };
   std::vector<Column> columns;
   for (int row = 0; row < r.rowCount(); ++row)
-    columns.push_back({atoi(PQgetvalue(res, row, 2)), QString::fromUtf8(PQgetvalue(res, row, 3)),
-                       atoi(PQgetvalue(res, row, 4))});
+    columns.push_back(
+        {atoi(PQgetvalue(res, row, 2)), QString::fromUtf8(PQgetvalue(res, row, 3)), atoi(PQgetvalue(res, row, 4))});
   const QString schema = QString::fromUtf8(PQgetvalue(res, 0, 0));
   const QString relation = QString::fromUtf8(PQgetvalue(res, 0, 1));
   m_table.oid = oid;
@@ -373,7 +374,8 @@ QByteArray DataSetImp::Writer::whereKey(const Record& rec, const RowData* d, std
   QByteArray sql = " WHERE ";
   for (size_t j = 0; j < t.key.size(); ++j) {
     BoundValue b = s.rows.originalBind(rec, d, t.key[j]);
-    if (b.isNull) throw DbError(QStringLiteral("Posten mangler verdi i nøkkelfeltet %1").arg(s.fields.at(t.key[j]).m_name));
+    if (b.isNull)
+      throw DbError(QStringLiteral("Posten mangler verdi i nøkkelfeltet %1").arg(s.fields.at(t.key[j]).m_name));
     if (j) sql += " AND ";
     params.push_back(std::move(b));
     sql += t.columns[size_t(t.key[j])] + " = $" + QByteArray::number(qulonglong(params.size()));
@@ -401,8 +403,7 @@ bool DataSetImp::Writer::update(const Record& rec, const RowData* d, const QVari
   Result r, read;
   if (fresh && readBackStatement(keyAfterWrite(rec, d, values, assigned), &readSql, &readParams))
     r = s.session->executeThenRead(sql, params, readSql, readParams, &read, committed);
-  else
-    r = s.session->execute(sql, params);
+  else r = s.session->execute(sql, params);
   if (r.rowsProcessed() == 0) throw DbError(currentAccessTexts().recordDeleted, QString(), ErrorCode::NoDataFound);
   return read && rowFrom(read, fresh);
 }
@@ -416,7 +417,8 @@ void DataSetImp::Writer::remove(const Record& rec, const RowData* d) {
   if (r.rowsProcessed() == 0) throw DbError(currentAccessTexts().recordDeleted, QString(), ErrorCode::NoDataFound);
 }
 
-std::vector<BoundValue> DataSetImp::Writer::keyAfterWrite(const Record& rec, const RowData* d, const QVariantList& values,
+std::vector<BoundValue> DataSetImp::Writer::keyAfterWrite(const Record& rec, const RowData* d,
+                                                          const QVariantList& values,
                                                           const std::vector<bool>& assigned) {
   std::vector<BoundValue> keys;
   for (int k : table().key)

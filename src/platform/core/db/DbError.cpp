@@ -4,9 +4,7 @@
 namespace oxa::db {
 
 DbError::DbError(const QString& message, const QString& sqlState, int code)
-    : oxa::Exception(message),
-      m_sqlState(sqlState),
-      m_code(code != 0 ? code : codeForSqlState(sqlState)) {}
+    : oxa::Exception(message), m_sqlState(sqlState), m_code(code != 0 ? code : codeForSqlState(sqlState)) {}
 
 int DbError::codeForSqlState(const QString& s) {
   if (s == u"23505") return ErrorCode::UniqueViolation;
@@ -14,8 +12,7 @@ int DbError::codeForSqlState(const QString& s) {
   if (s == u"P0002") return ErrorCode::NoDataFound;  // NO_DATA_FOUND raised in PL/pgSQL
   if (s == u"57014") return ErrorCode::Cancelled;
   if (s == u"55P03") return ErrorCode::LockNotAvailable;
-  if (s.startsWith(u"08") || s == u"57P01" || s == u"57P02" || s == u"57P03")
-    return ErrorCode::ConnectionLost;
+  if (s.startsWith(u"08") || s == u"57P01" || s == u"57P02" || s == u"57P03") return ErrorCode::ConnectionLost;
   return 0;
 }
 

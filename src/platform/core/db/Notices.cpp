@@ -33,8 +33,7 @@ void receiveNotice(void*, const PGresult* notice) noexcept {
     const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
     if (!severity) severity = PQresultErrorField(notice, PG_DIAG_SEVERITY);
     const char* primary = PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY);
-    QString message =
-        primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQresultErrorMessage(notice)).trimmed();
+    QString message = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQresultErrorMessage(notice)).trimmed();
     if (const char* detail = PQresultErrorField(notice, PG_DIAG_MESSAGE_DETAIL))
       message += QLatin1Char('\n') + QString::fromUtf8(detail);
     (*hook)(severity ? QString::fromUtf8(severity) : QStringLiteral("NOTICE"), message);

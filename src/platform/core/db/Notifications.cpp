@@ -28,8 +28,8 @@ QByteArray quotedChannel(const QString& name) {
 }
 }  // namespace
 
-NotificationListener::NotificationListener(const Session& logonFrom, Kind kind, QStringList names,
-                                           Handler handler, Delivery delivery)
+NotificationListener::NotificationListener(const Session& logonFrom, Kind kind, QStringList names, Handler handler,
+                                           Delivery delivery)
     : m_kind(kind),
       m_names(std::move(names)),
       m_handler(std::move(handler)),

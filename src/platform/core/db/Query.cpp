@@ -14,9 +14,23 @@ namespace oxa::db {
 namespace {
 // Type oids of the server's catalogue that the layer distinguishes.
 enum : Oid {
-  BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, TextOid = 25, OidOid = 26,
-  Float4Oid = 700, Float8Oid = 701, Int2ArrayOid = 1005, Int4ArrayOid = 1007, Int8ArrayOid = 1016,
-  BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082, TimestampOid = 1114, TimestampTzOid = 1184,
+  BoolOid = 16,
+  ByteaOid = 17,
+  Int8Oid = 20,
+  Int2Oid = 21,
+  Int4Oid = 23,
+  TextOid = 25,
+  OidOid = 26,
+  Float4Oid = 700,
+  Float8Oid = 701,
+  Int2ArrayOid = 1005,
+  Int4ArrayOid = 1007,
+  Int8ArrayOid = 1016,
+  BpcharOid = 1042,
+  VarcharOid = 1043,
+  DateOid = 1082,
+  TimestampOid = 1114,
+  TimestampTzOid = 1184,
   NumericOid = 1700,
 };
 
@@ -33,9 +47,10 @@ QVariant valueFromBinary(Oid oid, const char* data, int length) {
     case Int8Oid: return QVariant(qint64(qFromBigEndian<qint64>(p)));
     case Float4Oid: return QVariant(double(qFromBigEndian<float>(p)));
     case Float8Oid: return QVariant(qFromBigEndian<double>(p));
-    case TextOid: case VarcharOid: case BpcharOid: return QVariant(QString::fromUtf8(data, length));
-    default:
-      throw DbError(QStringLiteral("Verdier av typen %1 kan ikke leses i binær form").arg(oid));
+    case TextOid:
+    case VarcharOid:
+    case BpcharOid: return QVariant(QString::fromUtf8(data, length));
+    default: throw DbError(QStringLiteral("Verdier av typen %1 kan ikke leses i binær form").arg(oid));
   }
 }
 
@@ -67,10 +82,19 @@ DataType dataTypeForOid(unsigned int oid) {
   switch (oid) {
     case BoolOid: return DataType::Boolean;
     case ByteaOid: return DataType::Blob;
-    case Int2Oid: case Int4Oid: case Int8Oid: case OidOid: return DataType::Integer;
-    case Float4Oid: case Float8Oid: case NumericOid: return DataType::Float;
-    case DateOid: case TimestampOid: case TimestampTzOid: return DataType::Date;
-    case Int2ArrayOid: case Int4ArrayOid: case Int8ArrayOid: return DataType::IntegerArray;
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid: return DataType::Integer;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid: return DataType::Float;
+    case DateOid:
+    case TimestampOid:
+    case TimestampTzOid: return DataType::Date;
+    case Int2ArrayOid:
+    case Int4ArrayOid:
+    case Int8ArrayOid: return DataType::IntegerArray;
     case TextOid: return DataType::Text;  // long texts come whole, so CLOB needs no kind of its own here
     default: return DataType::Text;
   }
@@ -244,8 +268,8 @@ void Query::execute() {
   std::optional<Session::BinaryResults> binary;
   if (m_binaryResults) binary.emplace();
   m_result = m_statementReadOnly ? m_session->executeReadOnly(parsed.text, params)
-             : m_mayWrite       ? m_session->executeChange(parsed.text, params)
-                                : m_session->execute(parsed.text, params);
+             : m_mayWrite        ? m_session->executeChange(parsed.text, params)
+                                 : m_session->execute(parsed.text, params);
   m_rowsProcessed = m_result.rowsProcessed();
   fillOutVariables();
 }

@@ -93,23 +93,23 @@ int Result::rowsProcessed() const {
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-#define OXA_PENDING_WORK(tableLocks)                                                              \
-  "select exists(select 1 from pg_locks l left join pg_class c on c.oid = l.relation"              \
-  " where l.pid = pg_backend_pid() and l.granted and ((l.locktype = 'relation'"                    \
-  " and l.mode not in (" tableLocks ") and coalesce(c.relkind, 'r') <> 'S')"                       \
+#define OXA_PENDING_WORK(tableLocks)                                                  \
+  "select exists(select 1 from pg_locks l left join pg_class c on c.oid = l.relation" \
+  " where l.pid = pg_backend_pid() and l.granted and ((l.locktype = 'relation'"       \
+  " and l.mode not in (" tableLocks ") and coalesce(c.relkind, 'r') <> 'S')"          \
   " or l.locktype in ('tuple', 'advisory', 'object')))"
 const char* const kPendingWork = OXA_PENDING_WORK("'AccessShareLock'");
 // After a row-locking statement that found no rows: the table lock it took is no pending work,
 // but a row that a routine of the statement locked or changed gave the transaction its id.
-const char* const kPendingWorkBesidesRowLocks =
-    OXA_PENDING_WORK("'AccessShareLock', 'RowShareLock'") " or pg_current_xact_id_if_assigned() is not null";
+const char* const kPendingWorkBesidesRowLocks = OXA_PENDING_WORK(
+    "'AccessShareLock', 'RowShareLock'") " or pg_current_xact_id_if_assigned() is not null";
 #undef OXA_PENDING_WORK
 
 // Statements that change data for certain open the transaction at once; every other statement is
 // first tried as a read (the connection refuses it if it writes) and only then as a change.
 bool certainlyWrites(const QString& word) {
-  static const QStringList words{QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"),
-                                 QStringLiteral("merge"),  QStringLiteral("call"),   QStringLiteral("lock"),
+  static const QStringList words{QStringLiteral("insert"),   QStringLiteral("update"), QStringLiteral("delete"),
+                                 QStringLiteral("merge"),    QStringLiteral("call"),   QStringLiteral("lock"),
                                  QStringLiteral("truncate"), QStringLiteral("do")};
   return words.contains(word);
 }
@@ -120,7 +120,8 @@ bool certainlyWrites(const QString& word) {
 bool endsInRowLock(const QByteArray& sql) {
   // One per thread: a shared expression takes a lock at every match, and every edit asks.
   thread_local const QRegularExpression clause(
-      QStringLiteral("\\bFOR\\s+(NO\\s+KEY\\s+UPDATE|UPDATE|SHARE|KEY\\s+SHARE)(\\s+(NOWAIT|SKIP\\s+LOCKED))?\\s*;?\\s*$"),
+      QStringLiteral(
+          "\\bFOR\\s+(NO\\s+KEY\\s+UPDATE|UPDATE|SHARE|KEY\\s+SHARE)(\\s+(NOWAIT|SKIP\\s+LOCKED))?\\s*;?\\s*$"),
       QRegularExpression::CaseInsensitiveOption);
   return QString::fromUtf8(sql).contains(clause);
 }
@@ -139,7 +140,6 @@ bool isConcurrentCatalogueChange(const QString& state) {
 bool isTrue(const Result& r) { return r.rowCount() == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't'; }
 
 }  // namespace
-
 
 
 Session::Session(QObject* parent) : QObject(parent) {}
@@ -231,8 +231,7 @@ PGconn* Session::openConnection(bool typedPasswordOnly) const {
 
   PGconn* conn = PQconnectdbParams(keys.data(), values.data(), isConnString ? 1 : 0);
   if (!conn || PQstatus(conn) != CONNECTION_OK) {
-    const QString msg = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
-                             : QStringLiteral("out of memory");
+    const QString msg = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("out of memory");
     if (conn) PQfinish(conn);
     throw DbError(QStringLiteral("Pålogging til databasen feilet: ") + msg, QStringLiteral("08001"),
                   ErrorCode::NotConnected);
@@ -328,8 +327,7 @@ void Session::awaitResult(PGconn* conn) {
 
 void Session::ensureConnected() {
   if (!m_conn)
-    throw DbError(QStringLiteral("Ikke koblet til databasen"), QStringLiteral("08003"),
-                  ErrorCode::NotConnected);
+    throw DbError(QStringLiteral("Ikke koblet til databasen"), QStringLiteral("08003"), ErrorCode::NotConnected);
   if (PQstatus(m_conn) == CONNECTION_OK) m_changeWasPending = transactionOpen();
 }
 
@@ -387,7 +385,8 @@ void Session::reconnect() {
   {
     std::lock_guard lost(g_lostMutex);
     auto& l = lostSessions();
-    l.erase(std::remove_if(l.begin(), l.end(), [this](const QPointer<Session>& p) { return !p || p == this; }), l.end());
+    l.erase(std::remove_if(l.begin(), l.end(), [this](const QPointer<Session>& p) { return !p || p == this; }),
+            l.end());
   }
   Q_EMIT reconnected();
   if (m_onChange) m_onChange(this);
@@ -409,8 +408,9 @@ int Session::reconnectLostSessions() {
 }
 
 void Session::raiseResultLost() {
-  throw DbError(QStringLiteral("Forbindelsen som leste resultatet ble avsluttet av databasen. "
-                               "Radene som er hentet vises, men resultatet er ufullstendig; søk på nytt for å se resten."),
+  throw DbError(QStringLiteral(
+                    "Forbindelsen som leste resultatet ble avsluttet av databasen. "
+                    "Radene som er hentet vises, men resultatet er ufullstendig; søk på nytt for å se resten."),
                 QStringLiteral("08006"), ErrorCode::ResultLost);
 }
 
@@ -661,8 +661,8 @@ Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& pa
       return {};
     }
     if (word == u"rollback" || word == u"savepoint" || word == u"release") {
-      const QStringList parts =
-          trimmedStatement(sql).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+      const QStringList parts = trimmedStatement(sql).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                            Qt::SkipEmptyParts);
       if (word == u"savepoint" && parts.size() == 2) {
         savepoint(parts[1]);
         return {};
@@ -693,9 +693,8 @@ Result Session::executeChange(const QByteArray& sql, const std::vector<BoundValu
   return runNoting(sql, params, Access::Change);
 }
 
-Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundValue>& params,
-                                const QByteArray& readSql, const std::vector<BoundValue>& readParams, Result* read,
-                                bool* committed) {
+Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundValue>& params, const QByteArray& readSql,
+                                const std::vector<BoundValue>& readParams, Result* read, bool* committed) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
   ensureIdle();
@@ -896,8 +895,9 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
     PQclear(PQexec(m_conn, "ROLLBACK"));
     raiseFrom(m_conn, out.error.get());
   }
-  const bool pending = writes || (locksRows ? out.results[1].rowCount() > 0 || isTrue(runBare(kPendingWorkBesidesRowLocks))
-                                            : isTrue(out.results[2]));
+  const bool pending = writes ||
+                       (locksRows ? out.results[1].rowCount() > 0 || isTrue(runBare(kPendingWorkBesidesRowLocks))
+                                  : isTrue(out.results[2]));
   if (!pending) {
     // Nothing left pending (a sequence value, say): no transaction stays open.
     Result r(PQexec(m_conn, "COMMIT"));
@@ -1074,8 +1074,9 @@ void Session::savepoint(const QString& name) {
   }
   if (out.lost) raiseConnectionError();
   if (out.failedAt >= 0) {
-    raiseTransactionLost(m_brokenBy.isEmpty() ? QString::fromUtf8(PQresultErrorField(out.error.get(), PG_DIAG_MESSAGE_PRIMARY))
-                                              : m_brokenBy,
+    raiseTransactionLost(m_brokenBy.isEmpty()
+                             ? QString::fromUtf8(PQresultErrorField(out.error.get(), PG_DIAG_MESSAGE_PRIMARY))
+                             : m_brokenBy,
                          m_brokenBy.isEmpty() ? out.errorState() : m_brokenByState);
   }
 }
@@ -1237,8 +1238,8 @@ void Session::applySettings() {
     if (!setUp || PQresultStatus(setUp.get()) != PGRES_COMMAND_OK) raiseFrom(conn, setUp.get());
     const QByteArray pid = QByteArray::number(m_backendPid);
     const char* values[2] = {pid.constData(), roles[0].bytes.constData()};
-    Result r(PQexecParams(conn, "select compat.prepare_role_set($1::integer, $2)", 2, nullptr, values, nullptr,
-                          nullptr, 0));
+    Result r(
+        PQexecParams(conn, "select compat.prepare_role_set($1::integer, $2)", 2, nullptr, values, nullptr, nullptr, 0));
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) raiseFrom(conn, r.get());
   };
   try {
@@ -1287,8 +1288,7 @@ void Session::setCurrentSchema(const QString& schema) {
   Result r = transactionOpen() ? runProtected(sql, p) : runBare(sql, p);
   const bool exists = PQgetvalue(r.get(), 0, 0)[0] == 't';
   const bool isUser = PQgetvalue(r.get(), 0, 1)[0] == 't';
-  if (!exists && !isUser)
-    throw DbError(QStringLiteral("Skjemaet %1 finnes ikke").arg(name), QStringLiteral("3F000"));
+  if (!exists && !isUser) throw DbError(QStringLiteral("Skjemaet %1 finnes ikke").arg(name), QStringLiteral("3F000"));
   const QByteArray before = m_searchPath;
   m_searchPath = exists ? withSchema : m_baseSearchPath;
   // The reading connections follow at their next use; the roles stay as they are.
@@ -1306,8 +1306,7 @@ QString Session::currentSchema() {
 void Session::setRoles(const QString& roles) {
   std::lock_guard lock(m_mutex);
   ensureConnected();
-  if (!m_hasRoleSupport)
-    throw DbError(QStringLiteral("Databasen kan ikke slå på roller (compat.set_roles mangler)"));
+  if (!m_hasRoleSupport) throw DbError(QStringLiteral("Databasen kan ikke slå på roller (compat.set_roles mangler)"));
   const QString previous = m_roles;
   const bool previousSet = m_rolesSet;
   m_roles = roles.trimmed();

@@ -97,7 +97,7 @@ class Session : public QObject {
   const Handler& afterLogOn() const { return m_afterLogOn; }
   const Handler& onChange() const { return m_onChange; }
 
-  void logOn();              // connects; raises DbError on failure
+  void logOn();  // connects; raises DbError on failure
   // Connects again after the server ended the connection: the same logon, schema, roles and
   // module name. Results read on demand are gone; what was not committed is lost.
   void reconnect();
@@ -234,8 +234,8 @@ class Session : public QObject {
   // result came at once: it had no more rows, or it locks or writes as it starts (SELECT ... FOR
   // UPDATE), which makes it a change of the session's transaction. readOnly: the statement may
   // never write, not even through a routine it calls.
-  int openCursor(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows,
-                 bool readOnly, Result* first);
+  int openCursor(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
+                 Result* first);
   // Several reads, each as openCursor would read it (all its rows when firstRows <= 0), in one
   // round trip and one read-only transaction: a viewer showing a record reads some of them at a
   // time, and each read of its own costs a round trip. It is done when no transaction is open and
@@ -381,13 +381,13 @@ class Session : public QObject {
   quint64 m_loneLockAt = 0;
   quint64 m_loneLockTransaction = 0;
   quint64 m_pipelinesRun = 0;
-  quint64 m_settingsVersion = 0;    // counts the settings applied, for the reading connections
+  quint64 m_settingsVersion = 0;                   // counts the settings applied, for the reading connections
   std::vector<std::unique_ptr<Reader>> m_readers;  // changed under both mutexes
   std::map<int, std::unique_ptr<Cursor>> m_cursors;
   // Cursors closed while a statement of the session was on its way (from a wait hook on the same
   // thread): closed as soon as it has ended.
   std::vector<int> m_closeLater;
-  QTimer* m_readerTimer = nullptr;  // on the session's thread: closes idle reading connections
+  QTimer* m_readerTimer = nullptr;         // on the session's thread: closes idle reading connections
   std::atomic<bool> m_readerWatch{false};  // a look at the idle reading connections is due
   const quint64 m_serial = nextSerial();
   std::unique_ptr<Ahead> m_ahead;  // a result sent ahead of its open, on a reading connection
@@ -401,10 +401,10 @@ class Session : public QObject {
 
   // What the session keeps across a rollback, as it stood before it (server routines may change
   // both too, so they are read back from the server before a rollback and before cloning).
-  QByteArray m_baseSearchPath;  // the search path the logon gave
-  QByteArray m_searchPath;      // the search path in force
-  QString m_roles;              // the enabled roles as a list; empty: none
-  bool m_rolesSet = false;      // roles were enabled at some point, so "none" must be kept too
+  QByteArray m_baseSearchPath;    // the search path the logon gave
+  QByteArray m_searchPath;        // the search path in force
+  QString m_roles;                // the enabled roles as a list; empty: none
+  bool m_rolesSet = false;        // roles were enabled at some point, so "none" must be kept too
   bool m_hasRoleSupport = false;  // the database offers compat.set_roles
   QString m_moduleName;
 };

@@ -29,7 +29,7 @@ struct Session::Pipeline {
   std::vector<Result> results;  // per command
   int failedAt = -1;            // the first command that failed
   Result error;
-  bool lost = false;            // the connection is gone
+  bool lost = false;  // the connection is gone
   QString errorState() const {
     return error ? QString::fromLatin1(PQresultErrorField(error.get(), PG_DIAG_SQLSTATE)) : QString();
   }
@@ -57,10 +57,10 @@ struct Session::Statements {
 // How the commands of a round trip went out: which were prepared with it and which executed by
 // name, and how many answers each has (a command prepared now has the preparation's first).
 struct Session::Sent {
-  bool droppedAll = false;          // DEALLOCATE ALL went ahead of the commands
-  std::vector<int> answers;         // per command
+  bool droppedAll = false;                    // DEALLOCATE ALL went ahead of the commands
+  std::vector<int> answers;                   // per command
   std::vector<QByteArray> preparing, byName;  // per command: the key, or empty
-  std::vector<QByteArray> names;    // per command being prepared: its name
+  std::vector<QByteArray> names;              // per command being prepared: its name
 };
 
 // A connection of the session for results read on demand: each cursor has one to itself while it
@@ -83,10 +83,10 @@ struct Session::Cursor {
   QByteArray sql;
   std::vector<BoundValue> params;
   bool readOnly = false;
-  bool readWrite = false;        // reads in a transaction that may write (a sequence value per row)
-  Reader* reader = nullptr;      // null: in the session's own transaction
-  quint64 transactionNumber = 0; // of the session's transaction it was declared in
-  qint64 rows = 0;               // taken so far
+  bool readWrite = false;         // reads in a transaction that may write (a sequence value per row)
+  Reader* reader = nullptr;       // null: in the session's own transaction
+  quint64 transactionNumber = 0;  // of the session's transaction it was declared in
+  qint64 rows = 0;                // taken so far
 
   // Reading on the session's own connection (see below).
   static Result readOnSession(Session& s, Cursor& c, int firstRows, int* failedAt);
@@ -107,11 +107,11 @@ struct Session::Ahead {
   std::unique_ptr<Cursor> cursor;
   quint64 settingsVersion = 0;  // of the session when it was sent
   std::vector<BoundValue> settings, roles;
-  int commands = 0;             // sent in the round trip
-  int beginAt = 0;              // the transaction's start among them; settings before it
-  int fetchAt = 0;              // the first fetch among them
-  int current = 0;              // the command whose answer comes next
-  bool complete = false;        // the round trip's end has come (or the connection went)
+  int commands = 0;       // sent in the round trip
+  int beginAt = 0;        // the transaction's start among them; settings before it
+  int fetchAt = 0;        // the first fetch among them
+  int current = 0;        // the command whose answer comes next
+  bool complete = false;  // the round trip's end has come (or the connection went)
   Pipeline out;
 };
 

@@ -79,8 +79,9 @@ void Session::dropIdleReaders() {
 // the session's own thread looks at it then. Any thread may ask, holding the session.
 void Session::watchIdleReaders() {
   if (readerIdleTime() < 0 || !QCoreApplication::instance()) return;  // else at the next result
-  if (m_readerWatch.exchange(true)) return;  // a look is due already, and looks again after
-  QMetaObject::invokeMethod(this, [this] { checkIdleReaders(); }, Qt::QueuedConnection);
+  if (m_readerWatch.exchange(true)) return;                           // a look is due already, and looks again after
+  QMetaObject::invokeMethod(
+      this, [this] { checkIdleReaders(); }, Qt::QueuedConnection);
 }
 
 // On the session's thread: closes what has been idle long enough and looks again when the next
@@ -96,8 +97,8 @@ void Session::checkIdleReaders() {
       next = -1;
       for (const auto& r : m_readers) {
         if (r->inUse || limit < 0) continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            r->idleSince + std::chrono::milliseconds(limit) - now);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(r->idleSince +
+                                                                                std::chrono::milliseconds(limit) - now);
         const int ms = int(std::max<qint64>(1, left.count()));
         next = next < 0 ? ms : std::min(next, ms);
       }
@@ -462,8 +463,7 @@ Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int*
     // A statement that wants to write (whether as it starts or as it reads its rows is known
     // only from the cursor), or one that the enclosing query does not take (a trailing
     // semicolon), is read through a cursor as before.
-    if (out.failedAt == 1 && (state == u"25006" || state == u"42601"))
-      return readDeclared(s, c, firstRows, failedAt);
+    if (out.failedAt == 1 && (state == u"25006" || state == u"42601")) return readDeclared(s, c, firstRows, failedAt);
     *failedAt = out.failedAt;
     s.raiseFrom(s.m_conn, out.error.get());
   }
@@ -584,8 +584,7 @@ bool takeReadEndAnswer(PGconn* conn) noexcept {
 bool settleReadEnd(PGconn* conn) noexcept {
   if (!conn || !readEndOnItsWay(conn)) return false;
   if (PQstatus(conn) == CONNECTION_OK && takeReadEndAnswer(conn)) PQexitPipelineMode(conn);
-  if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
-    PQclear(PQexec(conn, "ROLLBACK"));
+  if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
   return true;
 }
 
@@ -609,7 +608,8 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
   int failedAt = -1;
   const bool onSession = !transactionOpen() && (firstRows <= 0 || m_fewRows.count(sql) > 0);
   try {
-    *first = onSession ? Cursor::readOnSession(*this, *c, firstRows, &failedAt) : declareCursor(*c, firstRows, 0, &failedAt);
+    *first = onSession ? Cursor::readOnSession(*this, *c, firstRows, &failedAt)
+                       : declareCursor(*c, firstRows, 0, &failedAt);
   } catch (const DbError& e) {
     if (readOnly || e.sqlState() != u"25006" || failedAt < 1) throw;
     if (failedAt == 1) {
@@ -860,7 +860,8 @@ void Session::closeLater(int cursor) {
     return;  // left to the log-off
   }
   if (m_closeLater.size() == 1 && QCoreApplication::instance())
-    QMetaObject::invokeMethod(this, [this] { closeCursorsLeft(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { closeCursorsLeft(); }, Qt::QueuedConnection);
 }
 
 // Closes the cursors whose close waited for a statement; on the session's thread, or at the

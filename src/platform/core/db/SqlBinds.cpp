@@ -24,7 +24,10 @@ ParsedSql parseNamedBinds(const QString& sql) {
       qsizetype j = i + 1;
       while (j < n) {
         if (sql[j] == c) {
-          if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
+          if (j + 1 < n && sql[j + 1] == c) {
+            j += 2;
+            continue;
+          }
           ++j;
           break;
         }

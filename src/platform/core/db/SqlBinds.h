@@ -8,8 +8,8 @@
 namespace oxa::db {
 
 struct ParsedSql {
-  QByteArray text;      // the SQL with every :name replaced by $n, UTF-8
-  QStringList names;    // upper-cased bind names; names[n-1] belongs to $n
+  QByteArray text;    // the SQL with every :name replaced by $n, UTF-8
+  QStringList names;  // upper-cased bind names; names[n-1] belongs to $n
 };
 
 // Finds :name outside string literals, quoted identifiers, dollar quotes and comments; `::` casts

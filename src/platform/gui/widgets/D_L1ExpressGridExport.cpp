@@ -36,7 +36,9 @@ QString TdmExpressGridExport::chooseFile(QFileDialog* dialog) {
 }
 
 bool TdmExpressGridExport::ExportToHTML(DataGrid* grid, bool allRows) {
-  if (!grid) throw EAssertionFailed(QStringLiteral("Assertion failure (%1, line %2)").arg(QString::fromUtf8(__FILE__)).arg(__LINE__));
+  if (!grid)
+    throw EAssertionFailed(
+        QStringLiteral("Assertion failure (%1, line %2)").arg(QString::fromUtf8(__FILE__)).arg(__LINE__));
   const QString path = chooseFile(m_saveDialogHtml);
   if (path.isEmpty()) return false;
   QString error;
@@ -45,7 +47,9 @@ bool TdmExpressGridExport::ExportToHTML(DataGrid* grid, bool allRows) {
 }
 
 bool TdmExpressGridExport::ExportToExcel(DataGrid* grid, bool allRows) {
-  if (!grid) throw EAssertionFailed(QStringLiteral("Assertion failure (%1, line %2)").arg(QString::fromUtf8(__FILE__)).arg(__LINE__));
+  if (!grid)
+    throw EAssertionFailed(
+        QStringLiteral("Assertion failure (%1, line %2)").arg(QString::fromUtf8(__FILE__)).arg(__LINE__));
   const QString path = chooseFile(m_saveDialogExcel);
   if (path.isEmpty()) return false;
   QString error;

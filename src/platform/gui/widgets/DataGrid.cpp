@@ -107,14 +107,16 @@ class DataGridModel : public QAbstractItemModel {
     });
     connect(source, &QAbstractItemModel::rowsInserted, this, [this] {
       m_pictures.clear();
-      if (!m_grouped) endInsertRows(); else scheduleRebuild();
+      if (!m_grouped) endInsertRows();
+      else scheduleRebuild();
     });
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
       if (!m_grouped) beginRemoveRows(QModelIndex(), first, last);
     });
     connect(source, &QAbstractItemModel::rowsRemoved, this, [this] {
       m_pictures.clear();
-      if (!m_grouped) endRemoveRows(); else scheduleRebuild();
+      if (!m_grouped) endRemoveRows();
+      else scheduleRebuild();
     });
     connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& tl, const QModelIndex& br) {
       m_pictures.clear();
@@ -364,7 +366,8 @@ class DataGridModel : public QAbstractItemModel {
   }
 
   QVariant picture(int column, const DataGrid::Column& c, int record, int field) const {
-    if (!c.customGraphic || !c.pictureHandler) return m_source->data(m_source->index(record, field), Qt::DecorationRole);
+    if (!c.customGraphic || !c.pictureHandler)
+      return m_source->data(m_source->index(record, field), Qt::DecorationRole);
     const qint64 key = (qint64(record) << 16) | qint64(column & 0xffff);
     if (const QImage* cached = m_pictures.object(key)) return *cached;
     QByteArray format;
@@ -590,12 +593,16 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
         ReportError(e);
         if (m_ds->recNo() != record) {
           m_lastFocused = -1;
-          QMetaObject::invokeMethod(this, [this] {
-            if (!m_ds || !m_ds->active() || m_ds->recNo() < 0) return;
-            const QModelIndex index = viewIndexOfRecord(m_ds->recNo());
-            if (index.isValid())
-              m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-          }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this,
+              [this] {
+                if (!m_ds || !m_ds->active() || m_ds->recNo() < 0) return;
+                const QModelIndex index = viewIndexOfRecord(m_ds->recNo());
+                if (index.isValid())
+                  m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                       QItemSelectionModel::Rows);
+              },
+              Qt::QueuedConnection);
           return;
         }
       }
@@ -842,10 +849,8 @@ void DataGrid::applySortKeys() {
     m_sortModel->sort(m_sortKeys.first().first, m_sortKeys.first().second);
   }
   const QSignalBlocker block(m_view->header());
-  if (m_sortKeys.isEmpty())
-    m_view->header()->setSortIndicator(-1, Qt::AscendingOrder);
-  else
-    m_view->header()->setSortIndicator(m_sortKeys.first().first, m_sortKeys.first().second);
+  if (m_sortKeys.isEmpty()) m_view->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  else m_view->header()->setSortIndicator(m_sortKeys.first().first, m_sortKeys.first().second);
 }
 
 void DataGrid::setServerSortHandler(ServerSortHandler handler) { m_serverSort = std::move(handler); }
@@ -973,7 +978,8 @@ bool DataGrid::incrementalSearch(QKeyEvent* key) {
   m_searchClock.start();
   m_searchText += text;
   int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : -1;
-  if (column < 0 || column >= columnCount() || m_view->isColumnHidden(column)) column = m_view->header()->logicalIndex(0);
+  if (column < 0 || column >= columnCount() || m_view->isColumnHidden(column))
+    column = m_view->header()->logicalIndex(0);
   if (column < 0) return true;
   const QList<int> rows = recordsInViewOrder(false);
   const int from = qMax(0, rows.indexOf(focusedRecord()));
@@ -1072,7 +1078,8 @@ QString DataGrid::cellText(int column, int record) const {
   if (c.kind == GridColumnKind::Graphic || c.kind == GridColumnKind::Blob) return {};
   if (c.kind == GridColumnKind::Check) {
     if (m_ds->isNullAt(record, f->index())) return {};
-    if (f->dataType() == db::DataType::Boolean) return m_ds->valueAt(record, f->index()).toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (f->dataType() == db::DataType::Boolean)
+      return m_ds->valueAt(record, f->index()).toBool() ? QStringLiteral("1") : QStringLiteral("0");
   }
   if (c.kind == GridColumnKind::Memo) return m_ds->textAt(record, f->index());
   return m_dataModel->data(m_dataModel->index(record, f->index()), Qt::DisplayRole).toString();
@@ -1171,7 +1178,8 @@ void DataGrid::bestFitColumn(int column) {
   if (column < 0 || column >= columnCount()) return;
   // The view measures what it shows; every fetched value is measured too, also those in collapsed
   // groups, and the first column leaves room for the indentation of grouped rows.
-  int width = qMax(static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(column), m_view->header()->sectionSizeHint(column));
+  int width = qMax(static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(column),
+                   m_view->header()->sectionSizeHint(column));
   const Column& c = col(column);
   if (m_ds && m_ds->active() && c.kind != GridColumnKind::Graphic && c.kind != GridColumnKind::Blob) {
     const QFontMetrics metrics(m_view->font());

@@ -239,7 +239,7 @@ class DataGrid : public QWidget {
   // Set while the data set takes rows out: the view's current row moves then on its own, and the
   // data set's current record must not follow it.
   bool m_removingRows = false;
-  bool m_rowsShown = false;  // the current result's rows have been painted
+  bool m_rowsShown = false;       // the current result's rows have been painted
   QWidget* m_viewport = nullptr;  // the view's, told apart without asking the view (which may be going)
 };
 

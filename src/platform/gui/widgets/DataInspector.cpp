@@ -140,9 +140,7 @@ class DataInspector::View final : public QTreeView {
   }
 
  private:
-  QWidget* openEditor() const {
-    return editing() ? indexWidget(currentIndex()) : nullptr;
-  }
+  QWidget* openEditor() const { return editing() ? indexWidget(currentIndex()) : nullptr; }
   bool m_committing = false;
 };
 
@@ -197,8 +195,7 @@ DataInspector::DataInspector(QWidget* parent)
   });
   // One click on a value opens it, the current one too (the view would wait for a second click).
   connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-    if (m_editable && index.column() == kValueColumn && !m_view->editing())
-      m_view->edit(index);
+    if (m_editable && index.column() == kValueColumn && !m_view->editing()) m_view->edit(index);
   });
   connect(m_source, &DataSetModel::errorOccurred, this, [this](const QString& message) {
     m_refused = true;

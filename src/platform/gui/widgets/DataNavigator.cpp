@@ -18,9 +18,9 @@ struct ButtonText {
 };
 
 constexpr ButtonText kButtons[DataNavigator::ButtonCount] = {
-    {"nbFirst", "|◀", "Første post"},      {"nbPrior", "◀", "Forrige post"},   {"nbNext", "▶", "Neste post"},
-    {"nbLast", "▶|", "Siste post"},        {"nbInsert", "+", "Sett inn post"}, {"nbDelete", "−", "Slett post"},
-    {"nbEdit", "▲", "Rediger post"},       {"nbPost", "✓", "Lagre post"},      {"nbCancel", "✗", "Avbryt redigering"},
+    {"nbFirst", "|◀", "Første post"},    {"nbPrior", "◀", "Forrige post"},   {"nbNext", "▶", "Neste post"},
+    {"nbLast", "▶|", "Siste post"},      {"nbInsert", "+", "Sett inn post"}, {"nbDelete", "−", "Slett post"},
+    {"nbEdit", "▲", "Rediger post"},     {"nbPost", "✓", "Lagre post"},      {"nbCancel", "✗", "Avbryt redigering"},
     {"nbRefresh", "↻", "Oppfrisk data"},
 };
 

@@ -116,9 +116,7 @@ int DataSetModel::columnOfField(const QString& name) const {
 
 int DataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
 
-int DataSetModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(m_columns.size());
-}
+int DataSetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
 QString DataSetModel::displayText(int row, const Field& f) const {
   const QVariant v = m_ds->valueAt(row, f.index());

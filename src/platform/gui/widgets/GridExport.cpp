@@ -120,7 +120,7 @@ bool WriteGridToXlsx(DataGrid& grid, const QString& path, bool allRows, QString*
         case QMetaType::QDate:
         case QMetaType::QDateTime: {
           const QDateTime d = value.toDateTime();
-          lxw_datetime dt{d.date().year(), d.date().month(), d.date().day(),
+          lxw_datetime dt{d.date().year(), d.date().month(),  d.date().day(),
                           d.time().hour(), d.time().minute(), double(d.time().second())};
           worksheet_write_datetime(sheet, row, col, &dt, d.time() == QTime(0, 0) ? dateFormat : dateTimeFormat);
           continue;

@@ -24,11 +24,14 @@ void BestFitAllColumns(DataGrid* grid) {
 
 int L1ExpressGrid_AddIDsOfSelectedRecords(DataGrid* grid, const QString& fieldName, QStringList* list) {
   if (!grid || !list)
-    throw EAssertionFailed(QStringLiteral("Assertion failure (%1, line %2)").arg(QString::fromUtf8(__FILE__)).arg(__LINE__));
+    throw EAssertionFailed(
+        QStringLiteral("Assertion failure (%1, line %2)").arg(QString::fromUtf8(__FILE__)).arg(__LINE__));
   db::DataSet* ds = grid->dataSet();
   if (!ds)
-    throw Exception(QStringLiteral("Grid '") + grid->objectName() +
-                    QStringLiteral("' must have Datasource<>nil before calling the L1ExpressGrid_AddIDsOfSelectedRecords routine."));
+    throw Exception(
+        QStringLiteral("Grid '") + grid->objectName() +
+        QStringLiteral(
+            "' must have Datasource<>nil before calling the L1ExpressGrid_AddIDsOfSelectedRecords routine."));
   const QList<int> records = grid->selectedRecords();
   // The data set's controls stay enabled while it moves: enabling them again would reset the
   // grid's models and lose the marks. The focus follows the data set instead.

@@ -27,8 +27,8 @@ const QString kDatabase = QStringLiteral("Database");
 
 QString refusedLogonDatabase(const QString& database) {
   const QByteArray text = database.trimmed().toUtf8();
-  const bool connectionString =
-      text.contains('=') || text.startsWith("postgres://") || text.startsWith("postgresql://");
+  const bool connectionString = text.contains('=') || text.startsWith("postgres://") ||
+                                text.startsWith("postgresql://");
   if (!connectionString) return {};
   // Read as libpq reads it, quotes, escapes and addresses included. A string libpq cannot read is
   // left for the logon to explain.
@@ -178,7 +178,9 @@ void LogonDialog::applyTexts(const db::AccessTexts& t) {
 
 QString LogonDialog::username() const { return m_user->text().trimmed(); }
 QString LogonDialog::database() const { return m_database->text().trimmed(); }
-QString LogonDialog::errorText() const { return m_error->isVisible() || !m_error->isHidden() ? m_error->text() : QString(); }
+QString LogonDialog::errorText() const {
+  return m_error->isVisible() || !m_error->isHidden() ? m_error->text() : QString();
+}
 
 void LogonDialog::fillHistoryMenu() {
   m_historyMenu->clear();

@@ -73,7 +73,8 @@ class PanelCacheStyle final : public QProxyStyle {
     const auto* box = qobject_cast<const QGroupBox*>(widget);
     const int top = box && !box->isCheckable() && box->title().isEmpty()
                         ? kTopMargin
-                        : qMax(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight), frame.fontMetrics.height()) + kTopMargin;
+                        : qMax(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight), frame.fontMetrics.height()) +
+                              kTopMargin;
     qDrawBorderPixmap(painter, frame.rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6), border);
   }
 

@@ -32,12 +32,9 @@ constexpr int MaxZoom = 6400;
 
 QString PictureReadError(const QImageReader& reader) {
   switch (reader.error()) {
-    case QImageReader::UnsupportedFormatError:
-      return QStringLiteral("Bildet har et format programmet ikke kan lese.");
-    case QImageReader::InvalidDataError:
-      return QStringLiteral("Bildet er skadet eller ufullstendig.");
-    default:
-      return QStringLiteral("Bildet kunne ikke leses (%1).").arg(reader.errorString());
+    case QImageReader::UnsupportedFormatError: return QStringLiteral("Bildet har et format programmet ikke kan lese.");
+    case QImageReader::InvalidDataError: return QStringLiteral("Bildet er skadet eller ufullstendig.");
+    default: return QStringLiteral("Bildet kunne ikke leses (%1).").arg(reader.errorString());
   }
 }
 
@@ -339,7 +336,8 @@ void PictureView::paintEvent(QPaintEvent* event) {
     p.drawImage(visible.topLeft(), m_image, visible.translated(-target.topLeft()));
   } else if (m_zoom < 100) {
     // Scaled once per zoom, smoothly, rather than sampled at every paint.
-    if (m_scaled.isNull()) m_scaled = m_image.scaled(target.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (m_scaled.isNull())
+      m_scaled = m_image.scaled(target.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     p.drawImage(visible.topLeft(), m_scaled, visible.translated(-target.topLeft()));
   } else {
     p.setClipRect(visible);
@@ -442,29 +440,24 @@ void PictureView::mouseReleaseEvent(QMouseEvent* event) {
 
 void PictureView::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Plus:
-      ZoomIn();
-      return;
-    case Qt::Key_Minus:
-      ZoomOut();
-      return;
-    default:
-      QAbstractScrollArea::keyPressEvent(event);
+    case Qt::Key_Plus: ZoomIn(); return;
+    case Qt::Key_Minus: ZoomOut(); return;
+    default: QAbstractScrollArea::keyPressEvent(event);
   }
 }
 
 void PictureView::SaveImage(const QString& fileName) {
   if (m_image.isNull()) throw Exception(QStringLiteral("Det er ikke noe bilde å lagre."));
   const QString suffix = QFileInfo(fileName).suffix().toLower();
-  const QByteArray format = (suffix == u"tif" || suffix == u"tiff") ? QByteArrayLiteral("tiff") : QByteArrayLiteral("jpeg");
+  const QByteArray format = (suffix == u"tif" || suffix == u"tiff") ? QByteArrayLiteral("tiff")
+                                                                    : QByteArrayLiteral("jpeg");
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly))
     throw Exception(QStringLiteral("Kan ikke lagre kopien %1: %2").arg(fileName, file.errorString()));
   QImageWriter writer(&file, format);
   if (format == "jpeg") writer.setQuality(95);
-  const QImage image = format == "jpeg" && m_image.hasAlphaChannel()
-                           ? m_image.convertToFormat(QImage::Format_RGB32)
-                           : m_image;
+  const QImage image = format == "jpeg" && m_image.hasAlphaChannel() ? m_image.convertToFormat(QImage::Format_RGB32)
+                                                                     : m_image;
   if (!writer.write(image)) {
     file.cancelWriting();
     throw Exception(QStringLiteral("Kan ikke lagre kopien %1: %2").arg(fileName, writer.errorString()));

@@ -300,8 +300,8 @@ void PropertyGrid::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PropertyGrid::dragMoveEvent(QDragMoveEvent* event) {
-  const bool accept =
-      m_drop && (!m_dragOver || m_dragOver(dragSourceOf(event->mimeData()), rowAt(event->position().toPoint())));
+  const bool accept = m_drop &&
+                      (!m_dragOver || m_dragOver(dragSourceOf(event->mimeData()), rowAt(event->position().toPoint())));
   if (accept) event->acceptProposedAction();
   else event->ignore();
 }

@@ -75,7 +75,8 @@ void TllTaskButton::resizeEvent(QResizeEvent* event) {
 
 void TllTaskButton::UpdateText() {
   bool cut = false;
-  const QString text = TllTaskBar::CutCaption(fontMetrics(), m_fullCaption, width(), icon().isNull() ? 0 : kGlyph, &cut);
+  const QString text = TllTaskBar::CutCaption(fontMetrics(), m_fullCaption, width(), icon().isNull() ? 0 : kGlyph,
+                                              &cut);
   m_cut = cut;
   setText(text);
   // The whole title on hover only when the button could not show it.
@@ -412,11 +413,8 @@ bool TllTaskBar::eventFilter(QObject* watched, QEvent* event) {
       ScheduleSynchronize();
       break;
     case QEvent::Show:
-    case QEvent::Hide:
-      ScheduleSynchronize();
-      break;
-    default:
-      break;
+    case QEvent::Hide: ScheduleSynchronize(); break;
+    default: break;
   }
   return false;
 }
@@ -464,10 +462,8 @@ void TllTaskBar::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  if (NearFreeEdge(at))
-    setCursor(Qt::SizeVerCursor);
-  else
-    unsetCursor();
+  if (NearFreeEdge(at)) setCursor(Qt::SizeVerCursor);
+  else unsetCursor();
   QWidget::mouseMoveEvent(event);
 }
 
@@ -503,10 +499,8 @@ void TllTaskBar::LayoutButtons() {
   QRect free = rect();
   const int room = PictureRoom();
   const bool pictureFirst = m_pictureAlign == paLeftTop;
-  if (m_kind == lltbHorizontal)
-    free.adjust(pictureFirst ? room : 0, 0, pictureFirst ? 0 : -room, 0);
-  else
-    free.adjust(0, pictureFirst ? room : 0, 0, pictureFirst ? 0 : -room);
+  if (m_kind == lltbHorizontal) free.adjust(pictureFirst ? room : 0, 0, pictureFirst ? 0 : -room, 0);
+  else free.adjust(0, pictureFirst ? room : 0, 0, pictureFirst ? 0 : -room);
   const int rows = std::max(1, (free.height() - kGap) / kRowHeight);
   if (m_kind == lltbHorizontal) {
     int space = free.width() - kGap;

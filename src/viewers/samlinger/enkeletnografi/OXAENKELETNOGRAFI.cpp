@@ -3,7 +3,8 @@
 #include "OXA_PackageInitInclude.h"
 
 static void setUpPackage(oxa::IOXADynamicLoadPackageEx& package) {
-  package.AddViewerClass(oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOXAV_EnkelEtnografi_Gjenstand>(QStringLiteral("TOXAV_EnkelEtnografi_Gjenstand")));
+  package.AddViewerClass(oxa::TOxaObjectViewerFrame::FrameClass<oxa::TOXAV_EnkelEtnografi_Gjenstand>(
+      QStringLiteral("TOXAV_EnkelEtnografi_Gjenstand")));
 }
 
 OXA_VIEWER_PACKAGE(setUpPackage)

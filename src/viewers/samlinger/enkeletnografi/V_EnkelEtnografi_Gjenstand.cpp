@@ -5,8 +5,8 @@
 namespace oxa {
 
 TOXAV_EnkelEtnografi_Gjenstand::TOXAV_EnkelEtnografi_Gjenstand(QWidget* parent)
-    : TOXAV_Bygdesamlingen_Gjenstand(parent, QStringLiteral("V_EnkelEtnografi_Gjenstand"), QStringLiteral("etno_gjenstand"),
-                                     QStringLiteral("etno_gjenstand_id_seq")),
+    : TOXAV_Bygdesamlingen_Gjenstand(parent, QStringLiteral("V_EnkelEtnografi_Gjenstand"),
+                                     QStringLiteral("etno_gjenstand"), QStringLiteral("etno_gjenstand_id_seq")),
       ui(std::make_unique<Ui::TOXAV_EnkelEtnografi_Gjenstand>()) {
   auto* form = new QWidget(this);
   ui->setupUi(form);

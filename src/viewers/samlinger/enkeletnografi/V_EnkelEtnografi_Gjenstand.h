@@ -1,5 +1,6 @@
 #pragma once
-// The ethnographic collection's viewer: the rural card with the local name, collector, part of the world, country, place, ethnic group and region, on etno_gjenstand.
+// The ethnographic collection's viewer: the rural card with the local name, collector, part of the world, country,
+// place, ethnic group and region, on etno_gjenstand.
 
 #include "OXAV_Bygdesamlingen_Gjenstand.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// The textile collection's viewer: the rural card with the maker, owner and user, and sex and age of the wearer, on tekstil_gjenstand.
+// The textile collection's viewer: the rural card with the maker, owner and user, and sex and age of the wearer, on
+// tekstil_gjenstand.
 
 #include "OXAV_Bygdesamlingen_Gjenstand.h"
 
