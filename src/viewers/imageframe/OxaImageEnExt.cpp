@@ -97,6 +97,7 @@ void TOxaImageEnExt::SetImageEnView(TImageEnView* view) {
     m_view->SetOverlay({});
   }
   m_view = view;
+  m_viewport = view ? view->viewport() : nullptr;
   if (!view) return;
   view->viewport()->installEventFilter(this);
   view->SetOverlay([this](QPainter& p) { DrawMarker(p); });
@@ -226,7 +227,9 @@ bool TOxaImageEnExt::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (!m_view || watched != m_view->viewport()) return false;
+  // Compared through a pointer of its own: the viewport still sends events while the view around
+  // it is being destroyed, when the view is no longer one to call.
+  if (!m_viewport || watched != m_viewport.data()) return false;
   switch (event->type()) {
     case QEvent::Enter: m_mouseInside = true; return false;
     case QEvent::Leave: m_mouseInside = false; return false;

@@ -98,6 +98,7 @@ class TOxaImageEnExt : public QObject {
   void DrawMarker(QPainter& p);
 
   QPointer<TImageEnView> m_view;
+  QPointer<QWidget> m_viewport;
   TMagnifierType m_magnifier = mtNone;
   QPointer<QWidget> m_window;
   TOxaMagnifierView* m_magView = nullptr;
