@@ -36,6 +36,14 @@ class SessionTest : public ::testing::Test {
     adminExec(QStringLiteral("create table %1 (id integer primary key, name varchar(40) not null)").arg(table));
   }
   void TearDown() override { adminExec(QStringLiteral("drop table if exists %1").arg(table)); }
+  // A new schema whose table only_here, seen only on its path, holds the one value 7.
+  static QString schemaWithItsOwnTable() {
+    const QString schema = uniqueName(QStringLiteral("sch"));
+    adminExec(
+        QStringLiteral("create schema %1; create table %1.only_here (x integer); insert into %1.only_here values (7)")
+            .arg(schema));
+    return schema;
+  }
   QString table;
 };
 
@@ -351,10 +359,7 @@ TEST_F(SessionTest, KilledConnectionIsReportedNotCrashed) {
 }
 
 TEST_F(SessionTest, SettingsOutliveRollbackAndReachClones) {
-  const QString schema = uniqueName(QStringLiteral("sch"));
-  adminExec(
-      QStringLiteral("create schema %1; create table %1.only_here (x integer); insert into %1.only_here values (7)")
-          .arg(schema));
+  const QString schema = schemaWithItsOwnTable();
   auto s = newSession();
   int afterLogOn = 0;
   s->setAfterLogOn([&](Session*) { ++afterLogOn; });
@@ -389,10 +394,7 @@ TEST_F(SessionTest, SettingsOutliveRollbackAndReachClones) {
 // the server ended the old one: read-only outside a transaction, standard literals, the module
 // name, and the schema the session had.
 TEST_F(SessionTest, ALogonAndAReconnectGiveTheConnectionTheSessionsSettings) {
-  const QString schema = uniqueName(QStringLiteral("sch"));
-  adminExec(
-      QStringLiteral("create schema %1; create table %1.only_here (x integer); insert into %1.only_here values (7)")
-          .arg(schema));
+  const QString schema = schemaWithItsOwnTable();
   auto s = newSession();
   s->setModuleName(QStringLiteral("oxa innlogging"));
   s->logOff();
