@@ -43,7 +43,7 @@ status=0
 xargs -0 -P "$jobs" -n 40 bash -c '"$0" --dry-run --style=file "$@" 2>"$(mktemp -p "'"$work"'" report.XXXXXX)"' \
   "$formatter" <"$work/files" || status=$?
 if [[ $status -ne 0 ]]; then
-  echo "$formatter feila (status $status):" >&2
+  echo "$formatter feilet (status $status):" >&2
   cat "$work"/report.* | grep -vE '^ |^\^|: warning: code should be clang-formatted' | head -20 >&2
   exit 2
 fi

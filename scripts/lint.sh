@@ -70,7 +70,7 @@ PY
 
 units=$(tr -cd '\0' <"$work/files" | wc -c)
 if [[ $units -eq 0 ]]; then
-  echo "Ingen einingar å sjekke i $build/compile_commands.json." >&2
+  echo "Ingen enheter å sjekke i $build/compile_commands.json." >&2
   exit 2
 fi
 
@@ -84,13 +84,13 @@ xargs -0 -P "$jobs" -n 1 bash -c \
   "$work" "$checks" "$root/src/" <"$work/files" || status=$?
 findings=$(cat "$work"/out/* | grep -E ': warning: .*\[-Wclazy-' | sed "s|^$root/||" | sort -u || true)
 if [[ $status -ne 0 ]]; then
-  echo "clazy-standalone feila (status $status):" >&2
+  echo "clazy-standalone feilet (status $status):" >&2
   cat "$work"/out/* | grep -E ': (error|fatal error):' | sort -u | head -20 >&2
   exit 2
 fi
 if [[ -n $findings ]]; then
-  echo "$(wc -l <<<"$findings") funn frå clazy:"
+  echo "$(wc -l <<<"$findings") funn fra clazy:"
   echo "$findings"
   exit 1
 fi
-echo "Ingen funn frå clazy ($units einingar)."
+echo "Ingen funn fra clazy ($units enheter)."
