@@ -458,7 +458,10 @@ void TfrmFysiskDokument::setUpGrids() {
   ui->navSted->setVisibleButtons({widgets::DataNavigator::Delete, widgets::DataNavigator::Post,
                                   widgets::DataNavigator::Cancel, widgets::DataNavigator::Refresh});
   // A new sender or receiver is found by the person search.
-  for (auto [nav, avsender] : {std::pair{ui->navAvsender, true}, std::pair{ui->navMottaker, false}}) {
+  for (const auto& side : {std::pair{ui->navAvsender, true}, std::pair{ui->navMottaker, false}}) {
+    // Named copies, not a structured binding: the clang that runs the Qt checks cannot capture one.
+    auto* const nav = side.first;
+    const bool avsender = side.second;
     disconnect(nav->button(widgets::DataNavigator::Insert), nullptr, nav, nullptr);
     connect(nav->button(widgets::DataNavigator::Insert), &QToolButton::clicked, this,
             [this, avsender] { run([this, avsender] { PersonSok(avsender, true); }); });
