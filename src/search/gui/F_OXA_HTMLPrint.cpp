@@ -133,7 +133,8 @@ QStringList TOxaHTMLViewer::FetchPictures(const QString& html) {
     replies << reply;
     if (reply->isFinished()) continue;
     ++pending;
-    connect(reply, &QNetworkReply::finished, &loop, [&pending, &loop] {
+    // The loop is the context and goes before the count it shares the function with.
+    connect(reply, &QNetworkReply::finished, &loop, [&pending, &loop] {  // clazy:exclude=lambda-in-connect
       if (--pending == 0) loop.quit();
     });
   }

@@ -151,7 +151,7 @@ void TOXA_dxInspectorTextPickRow_LookupPick::SetSearchText(const QString& id) {
   if (item < 0)
     RaiseInternalError(QStringLiteral("Forventet å finne verdi i combobox (for feltet: ") + fieldName + u')',
                        QStringLiteral("TOXA_dxInspectorTextPickRow_LookupPick.SetSearchText"));
-  setText(items()[item]);
+  setText(items().at(item));
 }
 
 // ---- Routines on single rows --------------------------------------------------------------------

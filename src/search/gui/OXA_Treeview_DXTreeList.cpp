@@ -260,7 +260,8 @@ QVariant TOxaTreeListModel::data(const QModelIndex& index, int role) const {
       image = node->GetImageIndex();
     } catch (const std::exception&) {
       image = -1;
-      QTimer::singleShot(0, [error = std::current_exception()] {
+      // No context: it holds nothing that can go, and the error is reported even when the tree is.
+      QTimer::singleShot(0, [error = std::current_exception()] {  // clazy:exclude=connect-3arg-lambda
         try {
           std::rethrow_exception(error);
         } catch (const std::exception& e) {

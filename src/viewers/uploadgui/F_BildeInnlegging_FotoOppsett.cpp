@@ -236,7 +236,7 @@ void TfraBildeInnlegging_FotoOppsett::VelgOgLagre() {
   dialog.setDefaultSuffix(kFotoOppsettFilExtension.mid(1));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  LagreOppsettTilFil(dialog.selectedFiles().first());
+  LagreOppsettTilFil(dialog.selectedFiles().constFirst());
 }
 
 void TfraBildeInnlegging_FotoOppsett::VelgOgHent() {
@@ -245,7 +245,7 @@ void TfraBildeInnlegging_FotoOppsett::VelgOgHent() {
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  HentOppsettFraFil(dialog.selectedFiles().first());
+  HentOppsettFraFil(dialog.selectedFiles().constFirst());
 }
 
 QTabWidget* TfraBildeInnlegging_FotoOppsett::Faner() const { return m_ui->pgcOppsett; }

@@ -40,7 +40,7 @@ TfrmCaptureOneProperties::TfrmCaptureOneProperties(IOxaMediaAutoOpplasting& opps
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (ExecModalDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-      m_ui->txtFremkallingsprogram->setText(dialog.selectedFiles().first());
+      m_ui->txtFremkallingsprogram->setText(dialog.selectedFiles().constFirst());
   });
   connect(m_ui->btnRawMappe, &QToolButton::clicked, this, [this] { VelgMappe(m_ui->txtRawMappe); });
   connect(m_ui->btnFremkalteMappe, &QToolButton::clicked, this, [this] { VelgMappe(m_ui->txtFremkalteMappe); });
@@ -73,7 +73,7 @@ void TfrmCaptureOneProperties::VelgMappe(QLineEdit* field) {
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (ExecModalDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    field->setText(dialog.selectedFiles().first());
+    field->setText(dialog.selectedFiles().constFirst());
 }
 
 void TfrmCaptureOneProperties::RedigerXML() {
