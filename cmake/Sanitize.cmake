@@ -24,12 +24,18 @@ if(OXA_SANITIZE AND OXA_SANITIZE_THREAD)
 endif()
 if(OXA_SANITIZE_THREAD)
   set(OXA_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  set(OXA_SANITIZE_TEST_FLAGS ${OXA_SANITIZE_FLAGS})
 else()
   # -O1 and line tables only: the sanitizers check the same accesses at -O1 as at -O2, and a
   # report's stack still names file and line, while the optimiser and the full debug information
   # are most of what an instrumented object costs to compile.
   set(OXA_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
       -O1 -g1)
+  # The tests' own files are nearly half of what the build compiles, in long test bodies that the
+  # optimiser takes a third of the time over, and they only drive the code under test: they are
+  # instrumented alike but not optimised.
+  set(OXA_SANITIZE_TEST_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+      -O0 -g1)
 endif()
 # Whether the build instruments anything, with either kind.
 if(OXA_SANITIZE OR OXA_SANITIZE_THREAD)
@@ -44,8 +50,13 @@ endif()
 
 # oxa_sanitize_layer(layer): instruments the targets this folder and the folders below it define,
 # when the layer is one the build instruments.
+# Under tests/ the tests' flags apply (OXA_TESTS_FOLDER, set there).
 macro(oxa_sanitize_layer layer)
   if(OXA_SANITIZING AND ("${layer}" IN_LIST OXA_SANITIZE_LAYERS OR "ALL" IN_LIST OXA_SANITIZE_LAYERS))
-    add_compile_options(${OXA_SANITIZE_FLAGS})
+    if(OXA_TESTS_FOLDER)
+      add_compile_options(${OXA_SANITIZE_TEST_FLAGS})
+    else()
+      add_compile_options(${OXA_SANITIZE_FLAGS})
+    endif()
   endif()
 endmacro()
