@@ -12,6 +12,7 @@
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,43 @@ TEST_F(DBServicesTest, PendingChangesAndTransaction) {
   services->CancelPendingEdits(&owner);
   EXPECT_EQ(ds->state(), DataSetState::Browse);
   EXPECT_TRUE(services->SelectString(QStringLiteral("select name from %1").arg(table)).isEmpty());
+}
+
+// An edit counts for the window that holds its data set, however deep, and for no other; a data
+// set that moved to another session or is gone counts for none.
+TEST_F(DBServicesTest, PendingChangesAreThoseOfTheOwnersDataSetsOnThisSession) {
+  QWidget window, other;
+  auto* page = new QWidget(&window);
+  auto* deep = new QWidget(page);
+  const auto editing = [&](QObject* parent) {
+    auto* ds = new DataSet(services->GetSession(), parent);
+    ds->setSql(QStringLiteral("select id, name from %1").arg(table));
+    ds->setCommitOnPost(false);
+    ds->open();
+    ds->insert();
+    return ds;
+  };
+  DataSet* inWindow = editing(deep);
+  DataSet* elsewhere = editing(&other);
+  EXPECT_TRUE(services->HasPendingChanges(&window, false)) << "a data set some widgets down";
+  EXPECT_TRUE(services->HasPendingChanges(page, false));
+  EXPECT_FALSE(services->HasPendingChanges(new QWidget(&window), false)) << "a sibling of the page holds none";
+
+  inWindow->cancel();
+  EXPECT_FALSE(services->HasPendingChanges(&window, false)) << "only the other window's edit is left";
+  EXPECT_TRUE(services->HasPendingChanges(&other, false));
+
+  elsewhere->cancel();
+  Session second;
+  elsewhere->setSession(&second);
+  EXPECT_FALSE(services->HasPendingChanges(&other, false)) << "on another session";
+  EXPECT_EQ(services->GetSession()->dataSets().count(elsewhere), 0);
+
+  inWindow->insert();
+  EXPECT_TRUE(services->HasPendingChanges(&window, false));
+  delete inWindow;
+  EXPECT_FALSE(services->HasPendingChanges(&window, false));
+  EXPECT_EQ(services->GetSession()->dataSets().count(inWindow), 0) << "a data set that is gone is forgotten";
 }
 
 TEST_F(DBServicesTest, PostPendingEditsPostsMastersBeforeDetails) {

@@ -120,29 +120,27 @@ void TOXADOADBServices::ExecuteSQLInBackground(const QByteArray& sql, const QByt
   RunInBackground(std::make_shared<TOxaDBSimpleBackgroundThread>(sql, caption, description));
 }
 
-bool TOXADOADBServices::hasPendingChangesIn(QObject* owner, bool* stop) {
-  // A viewer asks at every step, and most of what it holds are widgets, which no data set is: the
-  // cheap flag spares them the walk through their class's ancestry.
-  DataSet* ds = owner->isWidgetType() ? nullptr : qobject_cast<DataSet*>(owner);
-  if (ds && ds->session() == m_session) {
-    if (ds->cachedUpdates()) {
-      if (ds->updatesPending()) return true;
-    } else {
-      if (isEditing(ds)) return true;
-      if (ds->modified()) {
-        // A modified flag left over in browse state is no pending change, and nothing below such
-        // a data set is looked at either.
-        if (ds->state() == DataSetState::Browse) {
-          *stop = true;
-          return false;
-        }
-        return true;
+bool TOXADOADBServices::hasPendingChangesIn(QObject* owner) {
+  // A modified flag left over in browse state is no pending change, and hides what is below such a
+  // data set too.
+  enum class Pending { None, Yes, Hiding };
+  const auto pendingOf = [](DataSet* ds) {
+    if (ds->cachedUpdates()) return ds->updatesPending() ? Pending::Yes : Pending::None;
+    if (isEditing(ds)) return Pending::Yes;
+    if (!ds->modified()) return Pending::None;
+    return ds->state() == DataSetState::Browse ? Pending::Hiding : Pending::Yes;
+  };
+  // A viewer asks at every step: the session's few data sets are looked at, not the thousands of
+  // widgets the viewer holds.
+  for (DataSet* ds : m_session->dataSets()) {
+    if (pendingOf(ds) != Pending::Yes) continue;
+    for (QObject* o = ds; o; o = o->parent()) {
+      if (o != ds && !o->isWidgetType()) {
+        auto* up = qobject_cast<DataSet*>(o);
+        if (up && up->session() == m_session && pendingOf(up) == Pending::Hiding) break;
       }
+      if (o == owner) return true;
     }
-  }
-  for (QObject* child : owner->children()) {
-    bool childStop = false;
-    if (hasPendingChangesIn(child, &childStop)) return true;
   }
   return false;
 }
@@ -151,8 +149,7 @@ bool TOXADOADBServices::HasPendingChanges(QObject* owner, bool includeTransactio
   requireSession();
   if (includeTransaction && m_session->inTransaction()) return true;
   OXA_ASSERT(owner != nullptr);
-  bool stop = false;
-  return hasPendingChangesIn(owner, &stop);
+  return hasPendingChangesIn(owner);
 }
 
 void TOXADOADBServices::AssignConnectionTo(QObject* component) {

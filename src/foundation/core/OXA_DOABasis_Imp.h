@@ -65,7 +65,7 @@ class TOXADOADBServices : public virtual IOxaOracleDOADBServices, public IOxaSto
  private:
   std::unique_ptr<oxa::db::Query> runQuery(const QString& sql, bool withWait, bool readOnly = false);
   oxa::db::DataSet* openDataSet(const QString& sql, bool readOnly);
-  bool hasPendingChangesIn(QObject* owner, bool* stop);
+  bool hasPendingChangesIn(QObject* owner);
 
   oxa::db::Session* m_session;
   bool m_ownsSession;

@@ -184,15 +184,27 @@ DataSet::~DataSet() {
   d->background.stop();
   d->cursor.close();
   d->link.detach();
+  if (d->session) {
+    const std::lock_guard lock(d->session->m_dataSetsMutex);
+    d->session->m_dataSets.removeOne(this);
+  }
 }
 
 void DataSet::setSession(Session* session) {
   if (d->session == session) return;
   d->checkNotOpening();
   close();
-  if (d->session) disconnect(d->session, nullptr, this, nullptr);
+  if (d->session) {
+    disconnect(d->session, nullptr, this, nullptr);
+    const std::lock_guard lock(d->session->m_dataSetsMutex);
+    d->session->m_dataSets.removeOne(this);
+  }
   d->session = session;
   if (!session) return;
+  {
+    const std::lock_guard lock(session->m_dataSetsMutex);
+    session->m_dataSets.append(this);
+  }
   // Cached updates applied in a transaction are settled when it ends, and pending again when the
   // server saved none of it.
   connect(session, &Session::transactionLost, this, [this] { d->cache.restoreApplied(); });

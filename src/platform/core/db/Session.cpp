@@ -144,6 +144,11 @@ bool isTrue(const Result& r) { return r.rowCount() == 1 && PQgetvalue(r.get(), 0
 
 Session::Session(QObject* parent) : QObject(parent) {}
 
+QList<DataSet*> Session::dataSets() const {
+  const std::lock_guard lock(m_dataSetsMutex);
+  return m_dataSets;
+}
+
 Session::~Session() {
   cancelOpenAhead(this);
   try {

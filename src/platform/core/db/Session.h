@@ -45,6 +45,8 @@ typedef struct pg_cancel PGcancel;
 namespace oxa::db {
 
 // Owner of one PGresult.
+class DataSet;
+
 class Result {
  public:
   Result() = default;
@@ -115,6 +117,10 @@ class Session : public QObject {
   // thread stays responsive). Cancel never waits for it.
   void setThreadSafe(bool on) { m_threadSafe = on; }
   bool threadSafe() const { return m_threadSafe; }
+
+  // The data sets that read and write through the session now: a window asks what it has pending
+  // among them rather than by walking every widget it holds.
+  QList<DataSet*> dataSets() const;
 
   // A commit the server did not carry out (a deferred constraint refused it, or a statement had
   // broken the transaction, when the server answers COMMIT with ROLLBACK) raises DbError, saying
@@ -368,6 +374,10 @@ class Session : public QObject {
   std::mutex m_cancelMutex;
   std::recursive_mutex m_mutex;
   bool m_threadSafe = false;
+  // Kept by DataSet::setSession and its destructor; a worker thread may make a data set too.
+  friend class DataSet;
+  mutable std::mutex m_dataSetsMutex;
+  QList<DataSet*> m_dataSets;
   bool m_changeWasPending = false;  // a transaction was open when the last statement started
   // Why the server gave up the open transaction: the error that left it failed, for the commit
   // that then cannot commit.
