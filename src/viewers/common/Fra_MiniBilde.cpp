@@ -86,7 +86,9 @@ TfraMiniBilde::TfraMiniBilde(QWidget* parent) : QWidget(parent), ui(std::make_un
 
 TfraMiniBilde::~TfraMiniBilde() = default;
 
-QImage TfraMiniBilde::MissingPicture() {
+namespace {
+
+QImage drawMissingPicture() {
   // A grey card with a question mark: no picture to show.
   QImage image(33, 34, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -102,6 +104,14 @@ QImage TfraMiniBilde::MissingPicture() {
   p.setPen(QColor(90, 90, 90));
   p.drawText(QRect(0, 0, 33, 34), Qt::AlignCenter, QStringLiteral("?"));
   return image;
+}
+
+}  // namespace
+
+QImage TfraMiniBilde::MissingPicture() {
+  // Drawn once: every step to a record without a picture shows it again.
+  static const QImage picture = drawMissingPicture();
+  return picture;
 }
 
 void TfraMiniBilde::Initialize(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table,
