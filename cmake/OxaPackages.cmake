@@ -54,6 +54,7 @@ function(oxa_add_viewer_package target)
   get_filename_component(_base "${ARG_FILE}" NAME_WE)
   add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS} "${_stamp}")
   target_link_libraries(${target} PRIVATE oxa_viewers_common)
+  oxa_bind_functions_locally(${target})
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${_base}" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${ARG_FOLDER}")

@@ -56,6 +56,15 @@ endfunction()
 
 include(GenerateExportHeader)
 
+# oxa_bind_functions_locally(target): a library's calls to its own functions, and its tables of them
+# (every class's virtual functions), are bound when it is linked instead of looked up by name in
+# every loaded library at each start: the lookups were a third of the program's start-up. Everything
+# is compiled position-independent, the program too, so a function's address is one and the same
+# in every library, as Qt's own libraries, linked alike, require.
+function(oxa_bind_functions_locally target)
+  target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
+endfunction()
+
 # oxa_add_library(name sources...): one of the program's shared libraries. Its export header
 # (<name>_export.h, macro <NAME>_EXPORT) is generated into the build folder; the folder of its
 # sources is its public include folder. Process-wide state lives once, in these libraries, so a
@@ -73,6 +82,7 @@ function(oxa_add_library target)
   # Every symbol a library uses comes from a library it links: a core half that called into a GUI
   # half would otherwise link and only fail where the GUI half is absent.
   target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  oxa_bind_functions_locally(${target})
   oxa_use_pch(${target})
 endfunction()
 
