@@ -4,12 +4,13 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QRegion>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+
+#include <algorithm>
 
 namespace oxa {
 
@@ -23,11 +24,19 @@ constexpr int kPictureHeight = 350;
 // The program's own picture: a dark field with its name.
 QImage splashPicture() {
   QImage image(kPictureWidth, kPictureHeight, QImage::Format_ARGB32_Premultiplied);
+  // Top to bottom from one blue to a darker one. The picture is made at every start, before the
+  // first window shows: the rows are filled with their colours, which costs a small part of what a
+  // painter's gradient costs.
+  const QColor top(0x1d, 0x3b, 0x53), bottom(0x0b, 0x1a, 0x26);
+  for (int y = 0; y < kPictureHeight; ++y) {
+    const double t = (y + 0.5) / kPictureHeight;
+    const auto mix = [t](int a, int b) { return qRound(a + (b - a) * t); };
+    const QRgb colour = qRgb(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()),
+                             mix(top.blue(), bottom.blue()));
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::fill(line, line + kPictureWidth, colour);
+  }
   QPainter p(&image);
-  QLinearGradient gradient(0, 0, 0, kPictureHeight);
-  gradient.setColorAt(0, QColor(0x1d, 0x3b, 0x53));
-  gradient.setColorAt(1, QColor(0x0b, 0x1a, 0x26));
-  p.fillRect(image.rect(), gradient);
   p.setPen(QColor(0xe8, 0xd8, 0xb0));
   QFont title(QStringLiteral("Sans Serif"), 54, QFont::Bold);
   p.setFont(title);
