@@ -1,22 +1,16 @@
-// Line edits' panels and the texts of cells, labels and buttons come from pictures, look as the style
-// draws them, and follow every change of size, state, text and palette.
+// Line edits whose panels come from pictures look as the style draws them, and follow every change
+// of size, state and palette.
 #include "DbTestSupport.h"
 #include "widgets/PanelCacheStyle.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
-#include <QtGui/QStandardItemModel>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProxyStyle>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QStyleOption>
-#include <QtWidgets/QTableView>
-#include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -158,116 +152,6 @@ TEST(PanelCacheStyleTest, AGroupBoxLooksAsTheStyleDrawsIt) {
     }
     EXPECT_EQ(differingPixels(images[0], images[1]), 0);
   }
-}
-
-// Pixels that differ by more than one step in a colour channel. Text drawn into a picture and then
-// over a cell's background rounds its edges' blending once more than text drawn straight onto it.
-int differingBeyondRounding(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      n += qAbs(qRed(p) - qRed(q)) > 1 || qAbs(qGreen(p) - qGreen(q)) > 1 || qAbs(qBlue(p) - qBlue(q)) > 1 ||
-                   qAbs(qAlpha(p) - qAlpha(q)) > 1
-               ? 1
-               : 0;
-    }
-  return n;
-}
-
-// The widget and every widget in it drawn in the style (the plain one when null).
-QImage grabIn(QWidget& widget, QStyle* style) {
-  if (style) {
-    widget.setStyle(style);
-    for (QWidget* child : widget.findChildren<QWidget*>()) child->setStyle(style);
-  }
-  return widget.grab().toImage();
-}
-
-// Grids' and tables' cells, their headers and row heights come from pictures and remembered sizes,
-// and still look as the style draws them: every kind of cell, selected or not, and after a cell's
-// text or the view's state changed.
-TEST(PanelCacheStyleTest, CellsOfGridsAndTablesLookAsTheStyleDrawsThem) {
-  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(QStyleFactory::create(QApplication::style()->name())));
-  QStandardItemModel model(0, 3);
-  model.setHorizontalHeaderLabels({QStringLiteral("Navn"), QStringLiteral("År"), QStringLiteral("Merknad")});
-  const auto row = [&](const QString& name, int year, const QString& note) {
-    auto* number = new QStandardItem(QString::number(year));
-    number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    model.appendRow({new QStandardItem(name), number, new QStandardItem(note)});
-  };
-  row(QStringLiteral("Ingrid Sæther"), 1921, QStringLiteral("Tilskrevet"));
-  row(QStringLiteral("Et langt navn som ikke får plass i kolonnen"), 1880, {});
-  row(QStringLiteral("To\nlinjer"), 2001, QStringLiteral("ord som brytes over flere linjer i en smal celle"));
-  auto* checked = new QStandardItem(QStringLiteral("Kontrollert"));
-  checked->setCheckable(true);
-  checked->setCheckState(Qt::Checked);
-  model.appendRow({checked, new QStandardItem(QStringLiteral("0")), new QStandardItem(QStringLiteral("x"))});
-
-  QTableView tables[2];
-  QTreeView trees[2];
-  for (int c = 0; c < 2; ++c) {
-    for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{&tables[c], &trees[c]}) {
-      view->setModel(&model);
-      view->setAlternatingRowColors(true);
-      view->resize(360, 200);
-    }
-    tables[c].setColumnWidth(0, 120);
-    tables[c].setColumnWidth(2, 90);
-    trees[c].setUniformRowHeights(true);
-  }
-  const auto compare = [&](const char* what) {
-    SCOPED_TRACE(what);
-    for (int c = 0; c < 2; ++c) {
-      tables[c].resizeRowsToContents();
-      tables[c].selectRow(0);
-      trees[c].setCurrentIndex(model.index(2, 0));
-    }
-    EXPECT_EQ(differingBeyondRounding(grabIn(tables[0], nullptr), grabIn(tables[1], cached.get())), 0) << "a table";
-    EXPECT_EQ(differingBeyondRounding(grabIn(trees[0], nullptr), grabIn(trees[1], cached.get())), 0) << "a grid";
-  };
-  compare("first paint");
-  compare("from the pictures");
-  model.item(0, 0)->setText(QStringLiteral("Didrik Vestergaard"));
-  model.item(1, 2)->setText(QStringLiteral("Ny merknad"));
-  compare("texts changed");
-  for (int c = 0; c < 2; ++c) {
-    tables[c].setEnabled(false);
-    trees[c].setEnabled(false);
-  }
-  compare("disabled");
-}
-
-// Labels, check boxes and buttons draw their texts from pictures too.
-TEST(PanelCacheStyleTest, LabelsAndButtonsTextsLookAsTheStyleDrawsThem) {
-  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(QStyleFactory::create(QApplication::style()->name())));
-  const auto make = [](int kind, bool enabled) -> std::unique_ptr<QWidget> {
-    std::unique_ptr<QWidget> w;
-    switch (kind) {
-      case 0: w = std::make_unique<QLabel>(QStringLiteral("Registrert av")); break;
-      case 1: {
-        auto label = std::make_unique<QLabel>(QStringLiteral("En lengre ledetekst som brytes over linjer"));
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-        w = std::move(label);
-        break;
-      }
-      case 2: w = std::make_unique<QCheckBox>(QStringLiteral("&Ferdig")); break;
-      default: w = std::make_unique<QPushButton>(QStringLiteral("Lagre")); break;
-    }
-    w->resize(kind == 1 ? QSize(120, 70) : QSize(160, 28));
-    w->setEnabled(enabled);
-    return w;
-  };
-  for (int kind = 0; kind < 4; ++kind)
-    for (bool enabled : {true, false}) {
-      SCOPED_TRACE(QStringLiteral("kind %1, %2").arg(kind).arg(enabled ? "enabled" : "disabled").toStdString());
-      for (int pass = 0; pass < 2; ++pass) {
-        const auto plain = make(kind, enabled), drawn = make(kind, enabled);
-        EXPECT_EQ(differingPixels(grabIn(*plain, nullptr), grabIn(*drawn, cached.get())), 0) << "pass " << pass;
-      }
-    }
 }
 
 TEST(PanelCacheStyleTest, TheApplicationsStyleIsWrappedOnceAndKeepsItsPalette) {

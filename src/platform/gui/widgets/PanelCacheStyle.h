@@ -7,20 +7,13 @@
 // depends only on the edit's size, state, palette and direction: drawn once into a picture, it is
 // copied from then on, and looks as the style draws it. A group box's frame, which the fusion style
 // draws from a picture it reads anew each time, is drawn from a picture read once.
-//
-// Texts are the same: a step repaints the cells of every grid whose result changed, the labels and
-// titles beside them, and each text was laid out and shaped anew. The text of a cell, a label, a
-// check box, a button or a header section is kept as a picture of its size, in its colour and
-// font, and what the style measures of it (a row's height, a header's, a group box title's place)
-// is remembered. Text drawn otherwise (with an icon or a check box in the cell, etched, turned) is
-// drawn as it comes.
 
 class QStyle;
 
 namespace oxa::widgets {
 
-// A style over base (which it takes) that draws line edits' panels, group boxes' frames and texts
-// from its pictures.
+// A style over base (which it takes) that draws line edits' panels and group boxes' frames from its
+// pictures.
 QStyle* NewPanelCacheStyle(QStyle* base);
 
 // The application's style from now on draws those from pictures; once is enough.
