@@ -29,13 +29,12 @@ else()
   # -O1 and line tables only: the sanitizers check the same accesses at -O1 as at -O2, and a
   # report's stack still names file and line, while the optimiser and the full debug information
   # are most of what an instrumented object costs to compile.
-  set(OXA_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-      -O1 -g1)
+  set(_oxa_checks -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  set(OXA_SANITIZE_FLAGS ${_oxa_checks} -O1 -g1)
   # The tests' own files are nearly half of what the build compiles, in long test bodies that the
   # optimiser takes a third of the time over, and they only drive the code under test: they are
   # instrumented alike but not optimised.
-  set(OXA_SANITIZE_TEST_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-      -O0 -g1)
+  set(OXA_SANITIZE_TEST_FLAGS ${_oxa_checks} -O0 -g1)
 endif()
 # Whether the build instruments anything, with either kind.
 if(OXA_SANITIZE OR OXA_SANITIZE_THREAD)
