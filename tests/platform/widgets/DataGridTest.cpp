@@ -20,6 +20,7 @@
 #include <QtWidgets/QTreeView>
 
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -459,6 +460,47 @@ TEST_F(DataGridTest, AHeaderClickOnAPartOfTheRowsFetchesTheRestBeforeItSorts) {
   EXPECT_TRUE(cards.allFetched()) << "without a server to order them, every row is fetched first";
   EXPECT_EQ(partial.cellText(0, partial.recordsInViewOrder(false).value(0)), QStringLiteral("3000"));
   EXPECT_EQ(partial.footerText(), QStringLiteral(" Antall: 3000")) << "the count is final now";
+}
+
+// The grid draws its plain text cells itself: they must look as the style draws them, aligned,
+// elided when too wide, and in the selection's colours on a marked row.
+TEST_F(DataGridTest, CellsLookAsTheStyleDrawsThem) {
+  BestFitAllColumns(grid.get());
+  grid->setColumnWidth(column(QStringLiteral("ETTERNAVN")), 34);  // elided
+  grid->setColumnWidth(column(QStringLiteral("MERKNAD")), 60);
+  grid->setFocusedRecord(2);
+  markViewRow(3);
+  grid->show();
+  QTreeView* view = grid->view();
+  view->setFocus();
+  QApplication::processEvents();
+  const QImage ours = view->viewport()->grab().toImage();
+  const int ourRow = view->sizeHintForRow(0),
+            ourColumn = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column(QStringLiteral("STAD")));
+  QAbstractItemDelegate* delegate = view->itemDelegate();
+  QStyledItemDelegate styled;
+  view->setItemDelegate(&styled);
+  QApplication::processEvents();
+  const QImage style = view->viewport()->grab().toImage();
+  EXPECT_EQ(ourRow, view->sizeHintForRow(0));
+  EXPECT_NEAR(ourColumn, static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column(QStringLiteral("STAD"))), 1);
+  view->setItemDelegate(delegate);
+  ASSERT_EQ(ours.size(), style.size());
+
+  // Text set a fraction of a pixel off differs at each glyph's edge already.
+  int differing = 0, inked = 0;
+  for (int y = 0; y < ours.height(); ++y)
+    for (int x = 0; x < ours.width(); ++x) {
+      const QColor a = ours.pixelColor(x, y), b = style.pixelColor(x, y);
+      if (qGray(b.rgb()) < 128) ++inked;
+      if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 96)
+        ++differing;
+    }
+  const QString dir = test::artifactDir();
+  ours.save(QDir(dir).filePath(QStringLiteral("data-grid-cells.png")));
+  style.save(QDir(dir).filePath(QStringLiteral("data-grid-cells-style.png")));
+  ASSERT_GT(inked, 500);
+  EXPECT_LT(differing, inked / 50) << differing << " of " << inked;
 }
 
 TEST_F(DataGridTest, Screenshot) {
