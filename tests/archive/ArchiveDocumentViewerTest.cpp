@@ -657,6 +657,14 @@ TEST_P(ArchiveDocumentViewerTest, AllPagesAreSavedAsOneTiffFile) {
   f->pgcDokument->setCurrentWidget(f->tabKopier);
   ASSERT_TRUE(f->actLagreAlleSider->isEnabled());
   ASSERT_TRUE(f->actSkrivUtAlleSider->isEnabled());
+  // Saving and printing are both "Alle sider"; the buttons' pictures tell them apart.
+  EXPECT_EQ(f->btnLagreAlleSider->text(), f->btnSkrivUtAlleSider->text());
+  const QImage saveIcon = f->btnLagreAlleSider->icon().pixmap(16).toImage(),
+               printIcon = f->btnSkrivUtAlleSider->icon().pixmap(16).toImage();
+  EXPECT_FALSE(saveIcon.isNull());
+  EXPECT_FALSE(printIcon.isNull());
+  EXPECT_NE(saveIcon, printIcon);
+  EXPECT_EQ(f->btnSkrivUtAlleSider->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("sider"));
   QStringList filters;

@@ -31,11 +31,14 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QSettings>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -68,6 +71,24 @@ class TSideBrowser final : public IOXAObjectViewerBrowser {
  private:
   QPointer<TfrmFysiskDokument> m_viewer;
 };
+
+// A printer: the style has pictures for saving but none for printing.
+QIcon printerIcon(const QPalette& palette) {
+  QPixmap picture(16, 16);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  const QColor ink = palette.color(QPalette::ButtonText);
+  p.setPen(ink);
+  p.setBrush(palette.color(QPalette::Base));
+  p.drawRect(4, 1, 7, 5);  // the paper going in
+  p.setBrush(palette.color(QPalette::Mid));
+  p.drawRect(1, 6, 13, 6);  // the body
+  p.setBrush(palette.color(QPalette::Base));
+  p.drawRect(4, 10, 7, 5);  // the page coming out
+  p.drawLine(6, 12, 9, 12);
+  p.end();
+  return QIcon(picture);
+}
 
 }  // namespace
 
@@ -387,6 +408,11 @@ void TfrmFysiskDokument::setUpForm() {
   connect(ui->btnVisStedvelger, &QPushButton::clicked, this, [this] { run([this] { visStedvelger(); }); });
   ui->btnLagreAlleSider->setDefaultAction(ui->actLagreAlleSider);
   ui->btnSkrivUtAlleSider->setDefaultAction(ui->actSkrivUtAlleSider);
+  // Both are called "Alle sider"; their pictures tell saving from printing.
+  ui->actLagreAlleSider->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  ui->actSkrivUtAlleSider->setIcon(printerIcon(palette()));
+  for (QToolButton* button : {ui->btnLagreAlleSider, ui->btnSkrivUtAlleSider})
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
   connect(ui->btnSokAvsender, &QToolButton::clicked, this, [this] { run([this] { PersonSok(true, false); }); });
   connect(ui->btnSokMottaker, &QToolButton::clicked, this, [this] { run([this] { PersonSok(false, false); }); });
