@@ -184,10 +184,7 @@ DataSet::~DataSet() {
   d->background.stop();
   d->cursor.close();
   d->link.detach();
-  if (d->session) {
-    const std::lock_guard lock(d->session->m_dataSetsMutex);
-    d->session->m_dataSets.removeOne(this);
-  }
+  if (d->session) d->session->removeDataSet(this);
 }
 
 void DataSet::setSession(Session* session) {
@@ -196,15 +193,11 @@ void DataSet::setSession(Session* session) {
   close();
   if (d->session) {
     disconnect(d->session, nullptr, this, nullptr);
-    const std::lock_guard lock(d->session->m_dataSetsMutex);
-    d->session->m_dataSets.removeOne(this);
+    d->session->removeDataSet(this);
   }
   d->session = session;
   if (!session) return;
-  {
-    const std::lock_guard lock(session->m_dataSetsMutex);
-    session->m_dataSets.append(this);
-  }
+  session->addDataSet(this);
   // Cached updates applied in a transaction are settled when it ends, and pending again when the
   // server saved none of it.
   connect(session, &Session::transactionLost, this, [this] { d->cache.restoreApplied(); });

@@ -149,6 +149,16 @@ QList<DataSet*> Session::dataSets() const {
   return m_dataSets;
 }
 
+void Session::addDataSet(DataSet* dataSet) {
+  const std::lock_guard lock(m_dataSetsMutex);
+  m_dataSets.append(dataSet);
+}
+
+void Session::removeDataSet(DataSet* dataSet) {
+  const std::lock_guard lock(m_dataSetsMutex);
+  m_dataSets.removeOne(dataSet);
+}
+
 Session::~Session() {
   cancelOpenAhead(this);
   try {

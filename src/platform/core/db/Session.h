@@ -44,8 +44,9 @@ typedef struct pg_cancel PGcancel;
 
 namespace oxa::db {
 
-// Owner of one PGresult.
 class DataSet;
+
+// Owner of one PGresult.
 
 class Result {
  public:
@@ -374,8 +375,10 @@ class Session : public QObject {
   std::mutex m_cancelMutex;
   std::recursive_mutex m_mutex;
   bool m_threadSafe = false;
-  // Kept by DataSet::setSession and its destructor; a worker thread may make a data set too.
+  // Called by DataSet::setSession and its destructor; a worker thread may make a data set too.
   friend class DataSet;
+  void addDataSet(DataSet* dataSet);
+  void removeDataSet(DataSet* dataSet);
   mutable std::mutex m_dataSetsMutex;
   QList<DataSet*> m_dataSets;
   bool m_changeWasPending = false;  // a transaction was open when the last statement started
