@@ -15,6 +15,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "widgets/DataNavigator.h"
+#include "widgets/DataSetModel.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -655,6 +656,20 @@ TEST_P(KunstverkViewerTest, TheViewerShowsADemoWorkWithEveryTextWhole) {
   // The work's photograph is its thumbnail.
   EXPECT_TRUE(waitUntil([&] { return !viewer->MiniBilde()->ShowsMissingPicture(); }, 5000));
   EXPECT_EQ(cutTexts(hosts.back().get()), QStringList{});
+  // The artists' names show whole, each on its row's one line.
+  auto* artists = child<QTableView>(viewer, "grdKunstnere");
+  auto* model = qobject_cast<widgets::DataSetModel*>(artists->model());
+  ASSERT_NE(model, nullptr);
+  const int nameColumn = model->columnOfField(QStringLiteral("NAVN"));
+  ASSERT_GE(nameColumn, 0);
+  ASSERT_GE(model->rowCount(), 1);
+  EXPECT_FALSE(artists->wordWrap());
+  for (int r = 0; r < model->rowCount(); ++r) {
+    const QModelIndex cell = model->index(r, nameColumn);
+    const QString name = cell.data().toString();
+    EXPECT_GE(artists->visualRect(cell).width(), artists->fontMetrics().horizontalAdvance(name) + 6)
+        << name.toStdString();
+  }
   EXPECT_TRUE(hosts.back()->grab().save(
       QDir(artifactDir()).filePath(QStringLiteral("viewer_%1.png").arg(QLatin1String(c.packageFile)))));
   // The "Fotografier" page with the work's photograph in the media-group frame.
