@@ -405,49 +405,47 @@ QString DataSet::rowId() const {
 bool DataSetImp::Fields::setup(const Result& r) {
   PGresult* res = r.get();
   const int columns = r.columnCount();
-  struct Col {
-    int column;
-    QString name;
-    unsigned int oid;
-  };
-  std::vector<Col> cols;
+  // The result's columns that make fields: the row identity column of old statements makes none.
+  std::vector<int> cols;
+  cols.reserve(size_t(columns));
   rowIdColumn = -1;
   for (int c = 0; c < columns; ++c) {
-    const QString name = reportedColumnName(PQfname(res, c));
-    // The row identity column of old statements is no field of its own.
-    if (rowIdColumn < 0 && name.compare(u"ROWID", Qt::CaseInsensitive) == 0) {
+    if (rowIdColumn < 0 && qstricmp(PQfname(res, c), "ROWID") == 0) {
       rowIdColumn = c;
       continue;
     }
-    cols.push_back({c, name, PQftype(res, c)});
+    cols.push_back(c);
   }
+  // A statement read again gives the columns it gave before: its fields, their names and the
+  // index of the names stay.
   bool same = int(cols.size()) == dataFields;
   for (size_t i = 0; same && i < cols.size(); ++i)
-    same = list[i]->m_typeOid == cols[i].oid && list[i]->m_resultName == PQfname(res, cols[i].column);
+    same = list[i]->m_typeOid == PQftype(res, cols[i]) && list[i]->m_resultName == PQfname(res, cols[i]);
   if (!same) {
     std::vector<std::unique_ptr<Field>> extras;
     for (size_t i = size_t(dataFields); i < list.size(); ++i) extras.push_back(std::move(list[i]));
     list.clear();
     QHash<QString, int> seen;
-    for (const Col& c : cols) {
+    for (const int c : cols) {
       // Two columns of one name get distinct field names, the second with _1 and so on.
-      QString name = c.name;
+      const QString reported = reportedColumnName(PQfname(res, c));
+      QString name = reported;
       const int n = seen.value(name.toUpper(), 0);
-      seen[c.name.toUpper()] = n + 1;
-      if (n > 0) name = QStringLiteral("%1_%2").arg(c.name).arg(n);
-      list.push_back(std::unique_ptr<Field>(new Field(&s.ds, name, FieldKind::Data, dataTypeForOid(c.oid))));
+      seen[reported.toUpper()] = n + 1;
+      if (n > 0) name = QStringLiteral("%1_%2").arg(reported).arg(n);
+      list.push_back(std::unique_ptr<Field>(new Field(&s.ds, name, FieldKind::Data, dataTypeForOid(PQftype(res, c)))));
     }
     dataFields = int(cols.size());
     for (auto& e : extras) list.push_back(std::move(e));
   }
   for (size_t i = 0; i < cols.size(); ++i) {
     Field& f = *list[i];
-    const int c = cols[i].column;
+    const int c = cols[i];
     f.m_column = c;
-    f.m_typeOid = cols[i].oid;
+    f.m_typeOid = PQftype(res, c);
     f.m_tableOid = PQftable(res, c);
     f.m_tableColumn = PQftablecol(res, c);
-    f.m_resultName = PQfname(res, c);
+    if (!same) f.m_resultName = PQfname(res, c);
     const int mod = PQfmod(res, c);
     switch (f.m_typeOid) {
       case 1042:
@@ -456,7 +454,7 @@ bool DataSetImp::Fields::setup(const Result& r) {
       default: f.m_size = PQfsize(res, c) > 0 ? PQfsize(res, c) : 0; break;
     }
   }
-  reindex();
+  if (!same) reindex();
   return !same;
 }
 

@@ -15,6 +15,7 @@
 //   Background  opening on a worker thread, one open per session at a time
 
 #include "db/DataSet.h"
+#include "db/SqlBinds.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -177,8 +178,12 @@ struct DataSetImp {
     // tells the result is incomplete.
     bool fetched(const std::function<void()>& read);
 
-    int cursor = 0;       // the session's cursor; 0 when none is open
-    QByteArray openText;  // the statement and binds it was opened with
+    int cursor = 0;  // the session's cursor; 0 when none is open
+    // The statement last prepared, parsed: a data set is mostly opened again with other values.
+    QString parsedSql;
+    ParsedSql parsed;
+    QByteArray parsedText;  // as the server gets it
+    QByteArray openText;    // the statement and binds it was opened with
     std::vector<BoundValue> openParams;
     bool allFetched = true;
     bool incomplete = false;

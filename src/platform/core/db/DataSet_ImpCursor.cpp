@@ -52,8 +52,12 @@ std::shared_ptr<DataSetImp::OpenJob> DataSetImp::Cursor::prepare() {
                   ErrorCode::NotConnected);
   if (s.link.master) s.link.applyMasterValues(s.link.masterValues());
   auto job = std::make_shared<OpenJob>();
-  const ParsedSql parsed = parseNamedBinds(s.sql);
-  job->text = statementText(parsed);
+  if (parsedSql.isNull() || parsedSql != s.sql) {
+    parsed = parseNamedBinds(s.sql);
+    parsedText = statementText(parsed);
+    parsedSql = s.sql;
+  }
+  job->text = parsedText;
   job->params.reserve(size_t(parsed.names.size()));
   for (const QString& n : parsed.names) {
     const Variable* var = nullptr;
