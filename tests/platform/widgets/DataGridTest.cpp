@@ -5,7 +5,9 @@
 #include "db/DataSet.h"
 #include "db/DbError.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DataSetModel.h"
 #include "widgets/L1ExpressGrid.h"
+#include "widgets/PlainCellDelegate.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
@@ -21,6 +23,7 @@
 
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QTableView>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -462,8 +465,54 @@ TEST_F(DataGridTest, AHeaderClickOnAPartOfTheRowsFetchesTheRestBeforeItSorts) {
   EXPECT_EQ(partial.footerText(), QStringLiteral(" Antall: 3000")) << "the count is final now";
 }
 
-// The grid draws its plain text cells itself: they must look as the style draws them, aligned,
-// elided when too wide, and in the selection's colours on a marked row.
+// A view's cells as its delegate draws them, and as the style's own delegate draws them, with the
+// row height and a column's width each asks for.
+struct CellPictures {
+  QImage ours, style;
+  int ourRow = 0, styleRow = 0, ourColumn = 0, styleColumn = 0;
+  // Pixels far apart in colour, and the style's inked (dark) pixels. Text set a fraction of a pixel
+  // off differs at each glyph's edge already.
+  int differing = 0, inked = 0;
+};
+
+CellPictures drawnBothWays(QAbstractItemView* view, int column, const QString& name) {
+  CellPictures p;
+  QApplication::processEvents();
+  p.ours = view->viewport()->grab().toImage();
+  p.ourRow = view->sizeHintForRow(0);
+  p.ourColumn = view->sizeHintForColumn(column);
+  QAbstractItemDelegate* delegate = view->itemDelegate();
+  QStyledItemDelegate styled;
+  view->setItemDelegate(&styled);
+  QApplication::processEvents();
+  p.style = view->viewport()->grab().toImage();
+  p.styleRow = view->sizeHintForRow(0);
+  p.styleColumn = view->sizeHintForColumn(column);
+  view->setItemDelegate(delegate);
+  if (p.ours.size() != p.style.size()) return p;
+  for (int y = 0; y < p.ours.height(); ++y)
+    for (int x = 0; x < p.ours.width(); ++x) {
+      const QColor a = p.ours.pixelColor(x, y), b = p.style.pixelColor(x, y);
+      if (qGray(b.rgb()) < 128) ++p.inked;
+      if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 96)
+        ++p.differing;
+    }
+  const QString dir = test::artifactDir();
+  p.ours.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+  p.style.save(QDir(dir).filePath(name + QStringLiteral("-style.png")));
+  return p;
+}
+
+void expectAlike(const CellPictures& p) {
+  ASSERT_EQ(p.ours.size(), p.style.size());
+  EXPECT_EQ(p.ourRow, p.styleRow);
+  EXPECT_NEAR(p.ourColumn, p.styleColumn, 1);
+  ASSERT_GT(p.inked, 500);
+  EXPECT_LT(p.differing, p.inked / 50) << p.differing << " of " << p.inked;
+}
+
+// The grid and the viewers' tables draw their plain text cells themselves: they must look as the
+// style draws them, aligned, elided when too wide, and in the selection's colours on a marked row.
 TEST_F(DataGridTest, CellsLookAsTheStyleDrawsThem) {
   BestFitAllColumns(grid.get());
   grid->setColumnWidth(column(QStringLiteral("ETTERNAVN")), 34);  // elided
@@ -471,36 +520,24 @@ TEST_F(DataGridTest, CellsLookAsTheStyleDrawsThem) {
   grid->setFocusedRecord(2);
   markViewRow(3);
   grid->show();
-  QTreeView* view = grid->view();
-  view->setFocus();
-  QApplication::processEvents();
-  const QImage ours = view->viewport()->grab().toImage();
-  const int ourRow = view->sizeHintForRow(0),
-            ourColumn = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column(QStringLiteral("STAD")));
-  QAbstractItemDelegate* delegate = view->itemDelegate();
-  QStyledItemDelegate styled;
-  view->setItemDelegate(&styled);
-  QApplication::processEvents();
-  const QImage style = view->viewport()->grab().toImage();
-  EXPECT_EQ(ourRow, view->sizeHintForRow(0));
-  EXPECT_NEAR(ourColumn, static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column(QStringLiteral("STAD"))), 1);
-  view->setItemDelegate(delegate);
-  ASSERT_EQ(ours.size(), style.size());
+  grid->view()->setFocus();
+  const CellPictures tree = drawnBothWays(grid->view(), column(QStringLiteral("STAD")),
+                                          QStringLiteral("data-grid-cells"));
+  expectAlike(tree);
 
-  // Text set a fraction of a pixel off differs at each glyph's edge already.
-  int differing = 0, inked = 0;
-  for (int y = 0; y < ours.height(); ++y)
-    for (int x = 0; x < ours.width(); ++x) {
-      const QColor a = ours.pixelColor(x, y), b = style.pixelColor(x, y);
-      if (qGray(b.rgb()) < 128) ++inked;
-      if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 96)
-        ++differing;
-    }
-  const QString dir = test::artifactDir();
-  ours.save(QDir(dir).filePath(QStringLiteral("data-grid-cells.png")));
-  style.save(QDir(dir).filePath(QStringLiteral("data-grid-cells-style.png")));
-  ASSERT_GT(inked, 500);
-  EXPECT_LT(differing, inked / 50) << differing << " of " << inked;
+  QTableView table;
+  DataSetModel model(ds.get());
+  table.setModel(&model);
+  table.setWordWrap(false);
+  table.setItemDelegate(new PlainCellDelegate(&table));
+  table.resize(700, 300);
+  table.setColumnWidth(model.columnOfField(QStringLiteral("ETTERNAVN")), 34);
+  table.selectRow(1);
+  table.show();
+  table.setFocus();
+  const CellPictures cells = drawnBothWays(&table, model.columnOfField(QStringLiteral("STAD")),
+                                           QStringLiteral("table-cells"));
+  expectAlike(cells);
 }
 
 TEST_F(DataGridTest, Screenshot) {

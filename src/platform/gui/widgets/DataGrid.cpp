@@ -3,6 +3,7 @@
 #include "ErrorRoutine.h"
 #include "Exception.h"
 #include "widgets/DataSetModel.h"
+#include "widgets/PlainCellDelegate.h"
 #include "widgets/ScrollBarStyle.h"
 
 #include <QtCore/QCache>
@@ -24,7 +25,6 @@
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
-#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -466,99 +466,6 @@ class HeaderDragStarter : public QObject {
   int m_section = -1;
 };
 
-// Draws a cell of one line of plain text itself, as the style would draw it: the style lays the
-// text out twice, once to elide it and once to draw it, and a viewer's grids draw every cell again
-// each time the viewer shows another object. Anything else in a cell (a picture, a check box,
-// text wrapped or of several lines) is drawn by the style.
-class GridCellDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    if (!plain(opt)) {
-      QStyledItemDelegate::paint(painter, option, index);
-      return;
-    }
-    const QWidget* widget = opt.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    painter->save();
-    painter->setClipRect(opt.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-    QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
-    if (!opt.text.isEmpty()) {
-      // Rows selected whole give the text the whole cell; the style would measure the text to say so.
-      const QRect cell = opt.showDecorationSelected ? opt.rect
-                                                    : style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
-      const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-      const QRect area = cell.adjusted(margin, 0, -margin, 0);
-      const QFontMetricsF metrics(opt.font);
-      QString text = opt.text;
-      qreal width = metrics.horizontalAdvance(text);
-      if (width > area.width()) {
-        text = metrics.elidedText(text, opt.textElideMode, area.width());
-        width = metrics.horizontalAdvance(text);
-      }
-      const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
-      qreal x = area.left();
-      if (align & Qt::AlignRight) x = area.right() + 1 - width;
-      else if (align & Qt::AlignHCenter) x = area.left() + (area.width() - width) / 2;
-      qreal y = area.top();
-      if (align & Qt::AlignBottom) y = area.bottom() + 1 - metrics.height();
-      else if (align & Qt::AlignVCenter) y = area.top() + (area.height() - metrics.height()) / 2;
-      painter->setFont(opt.font);
-      painter->setPen(
-          opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-      painter->drawText(QPointF(x, y + metrics.ascent()), text);
-    }
-    if (opt.state & QStyle::State_HasFocus) {
-      QStyleOptionFocusRect focus;
-      focus.QStyleOption::operator=(opt);
-      focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
-      focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-      focus.backgroundColor = opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal
-                                                                                  : QPalette::Disabled,
-                                                opt.state & QStyle::State_Selected ? QPalette::Highlight
-                                                                                   : QPalette::Window);
-      style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-    }
-    painter->restore();
-  }
-
-  // The views ask the height of one row for all (uniform rows) and best fit asks widths: a line of
-  // plain text is as high as any other in the same font.
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    if (!plain(opt) || opt.text.isEmpty()) return QStyledItemDelegate::sizeHint(option, index);
-    const QWidget* widget = opt.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    if (m_height == 0 || opt.font != m_heightFont) {
-      QStyleOptionViewItem sample = opt;
-      sample.text = QStringLiteral("Xg");
-      m_height = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget).height();
-      m_heightFont = opt.font;
-    }
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    return {QFontMetrics(opt.font).horizontalAdvance(opt.text) + 2 * margin, m_height};
-  }
-
- private:
-  static bool plain(const QStyleOptionViewItem& opt) {
-    using F = QStyleOptionViewItem;
-    if (opt.features & (F::HasDecoration | F::HasCheckIndicator | F::WrapText)) return false;
-    if (opt.direction != Qt::LeftToRight || opt.state & QStyle::State_Editing) return false;
-    for (const QChar c : opt.text)
-      if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator) return false;
-    return true;
-  }
-
-  mutable QFont m_heightFont;
-  mutable int m_height = 0;
-};
-
 // The grid's view. A new result is laid out and painted whole when the view next paints; making its
 // first row current, with the view at its top left, needs neither a scroll nor a repaint of that
 // row, and asking for either lays the view out at once (row height and header), twice for each
@@ -604,7 +511,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   m_view = new GridTreeView(this);
   PaintScrollBarsInBands(m_view);
   m_view->setModel(m_sortModel);
-  m_view->setItemDelegate(new GridCellDelegate(m_view));
+  m_view->setItemDelegate(new PlainCellDelegate(m_view));
   m_view->setRootIsDecorated(false);
   m_view->setIndentation(14);
   m_view->setUniformRowHeights(true);

@@ -1,0 +1,91 @@
+#include "widgets/PlainCellDelegate.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
+
+namespace oxa::widgets {
+
+void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  if (!plain(opt)) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  const QWidget* widget = opt.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  painter->save();
+  painter->setClipRect(opt.rect);
+  style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+  QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+  if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+  if (!opt.text.isEmpty()) {
+    // Rows selected whole give the text the whole cell; the style would measure the text to say so.
+    const QRect cell = opt.showDecorationSelected ? opt.rect
+                                                  : style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect area = cell.adjusted(margin, 0, -margin, 0);
+    const QFontMetricsF metrics(opt.font);
+    QString text = opt.text;
+    qreal width = metrics.horizontalAdvance(text);
+    if (width > area.width()) {
+      text = metrics.elidedText(text, opt.textElideMode, area.width());
+      width = metrics.horizontalAdvance(text);
+    }
+    const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+    qreal x = area.left();
+    if (align & Qt::AlignRight) x = area.right() + 1 - width;
+    else if (align & Qt::AlignHCenter) x = area.left() + (area.width() - width) / 2;
+    // The style places the line on whole pixels up and down (its rounded height centred), and
+    // across where the text lays out.
+    const int lineHeight = qRound(metrics.height());
+    int y = area.top();
+    if (align & Qt::AlignBottom) y = area.bottom() + 1 - lineHeight;
+    else if (align & Qt::AlignVCenter) y = area.top() + (area.height() - lineHeight) / 2;
+    painter->setFont(opt.font);
+    painter->setPen(
+        opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(QPointF(x, y + metrics.ascent()), text);
+  }
+  if (opt.state & QStyle::State_HasFocus) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(opt);
+    focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor = opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+                                              opt.state & QStyle::State_Selected ? QPalette::Highlight
+                                                                                 : QPalette::Window);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+  }
+  painter->restore();
+}
+
+// A line of plain text is as high as any other in the same font: the height is measured once.
+QSize PlainCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  if (!plain(opt) || opt.text.isEmpty()) return QStyledItemDelegate::sizeHint(option, index);
+  const QWidget* widget = opt.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  if (m_height == 0 || opt.font != m_heightFont) {
+    QStyleOptionViewItem sample = opt;
+    sample.text = QStringLiteral("Xg");
+    m_height = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget).height();
+    m_heightFont = opt.font;
+  }
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  return {QFontMetrics(opt.font).horizontalAdvance(opt.text) + 2 * margin, m_height};
+}
+
+bool PlainCellDelegate::plain(const QStyleOptionViewItem& opt) {
+  using F = QStyleOptionViewItem;
+  if (opt.features & (F::HasDecoration | F::HasCheckIndicator | F::WrapText)) return false;
+  if (opt.direction != Qt::LeftToRight || opt.state & QStyle::State_Editing) return false;
+  for (const QChar c : opt.text)
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator) return false;
+  return true;
+}
+
+}  // namespace oxa::widgets

@@ -1,0 +1,26 @@
+#pragma once
+// Draws an item view's cell of one line of plain text itself, as the style would draw it: the
+// style lays the text out twice, once to elide it and once to draw it, and a viewer's grids draw
+// every cell again each time the viewer shows another object. Anything else in a cell (a picture,
+// a check box, text wrapped or of several lines) is drawn by the style. Row heights come from one
+// sample per font, for views whose rows are one line high.
+
+#include <QtGui/QFont>
+#include <QtWidgets/QStyledItemDelegate>
+
+namespace oxa::widgets {
+
+class PlainCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  static bool plain(const QStyleOptionViewItem& option);
+
+  mutable QFont m_heightFont;
+  mutable int m_height = 0;
+};
+
+}  // namespace oxa::widgets
