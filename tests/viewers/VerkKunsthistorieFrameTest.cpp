@@ -112,6 +112,15 @@ TEST_F(VerkKunsthistorieFrameTest, ACardIsEditedSavedDiscardedAndBrowsed) {
   for (int col = 0; col < persons->model()->columnCount(); ++col)
     if (!persons->isColumnHidden(col)) shown << persons->model()->index(0, col).data().toString();
   EXPECT_EQ(shown, (QStringList{QStringLiteral("Lorenzo Bellani"), QStringLiteral("Kunstner")}));
+  // The name shows whole, on its row's one line.
+  EXPECT_FALSE(persons->wordWrap());
+  for (int col = 0; col < persons->model()->columnCount(); ++col) {
+    if (persons->isColumnHidden(col)) continue;
+    const QModelIndex name = persons->model()->index(0, col);
+    EXPECT_GE(persons->visualRect(name).width(),
+              persons->fontMetrics().horizontalAdvance(QStringLiteral("Lorenzo Bellani")) + 6);
+    break;
+  }
 
   typeOver(title, marker + QStringLiteral(" endret"));
   QTest::mouseClick(child<QCheckBox>(frame, "chkBegrensTilgang"), Qt::LeftButton, {}, QPoint(6, 8));

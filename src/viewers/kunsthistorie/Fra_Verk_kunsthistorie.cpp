@@ -18,6 +18,7 @@
 #include "U_Package_Kunsthistorie.h"
 #include "db/DataSet.h"
 #include "widgets/DataNavigator.h"
+#include "widgets/PlainCellDelegate.h"
 #include "widgets/DataSetModel.h"
 
 #include <QtCore/QTimer>
@@ -260,7 +261,7 @@ void TframeVerkKunsthistorie::setUpGrid(QTableView* view, db::DataSet* dataSet, 
   auto* model = new widgets::DataSetModel(dataSet, view);
   model->setPostOnEdit(false);
   view->setModel(model);
-  view->horizontalHeader()->setStretchLastSection(true);
+  widgets::ShowRowsOnOneLine(view);
   view->verticalHeader()->hide();
   connect(model, &widgets::DataSetModel::errorOccurred, this, [](const QString& message) { ShowMessage(message); });
   const auto columns = [view, model, dataSet, shown] {

@@ -587,13 +587,8 @@ void TOxavKunstverk::setUpGrid(QTableView* view, db::DataSet* dataSet, const QSt
   // An edited row stays in the data set until "Lagre".
   model->setPostOnEdit(false);
   view->setModel(model);
-  view->horizontalHeader()->setStretchLastSection(true);
+  widgets::ShowRowsOnOneLine(view);
   view->verticalHeader()->hide();
-  // A row is one line, as in the other grids: a name wrapped in a row one line high is cut in two.
-  // The columns before the last are wide enough for a name; the last takes the rest.
-  view->setWordWrap(false);
-  view->setItemDelegate(new widgets::PlainCellDelegate(view));
-  view->horizontalHeader()->setDefaultSectionSize(view->fontMetrics().averageCharWidth() * 26);
   connect(model, &widgets::DataSetModel::errorOccurred, this, [](const QString& message) { ShowMessage(message); });
   // The columns are known once the data set is open: keys and ids are hidden, the rest get the
   // form's captions.

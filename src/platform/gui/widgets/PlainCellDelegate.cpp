@@ -3,7 +3,9 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QTableView>
 
 namespace oxa::widgets {
 
@@ -86,6 +88,13 @@ bool PlainCellDelegate::plain(const QStyleOptionViewItem& opt) {
   for (const QChar c : opt.text)
     if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator) return false;
   return true;
+}
+
+void ShowRowsOnOneLine(QTableView* view) {
+  view->setWordWrap(false);
+  view->setItemDelegate(new PlainCellDelegate(view));
+  view->horizontalHeader()->setDefaultSectionSize(view->fontMetrics().averageCharWidth() * 26);
+  view->horizontalHeader()->setStretchLastSection(true);
 }
 
 }  // namespace oxa::widgets

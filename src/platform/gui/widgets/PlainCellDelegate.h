@@ -8,6 +8,8 @@
 #include <QtGui/QFont>
 #include <QtWidgets/QStyledItemDelegate>
 
+class QTableView;
+
 namespace oxa::widgets {
 
 class PlainCellDelegate : public QStyledItemDelegate {
@@ -22,5 +24,10 @@ class PlainCellDelegate : public QStyledItemDelegate {
   mutable QFont m_heightFont;
   mutable int m_height = 0;
 };
+
+// A table of a viewer's detail rows shown as the grids show theirs: a row is one line, drawn by the
+// delegate above, and the columns before the last are wide enough for a name (the last takes the
+// rest). A name wrapped in a row one line high would be cut in two.
+void ShowRowsOnOneLine(QTableView* view);
 
 }  // namespace oxa::widgets
