@@ -85,9 +85,11 @@ SQL
     psql_admin -d postgres -v name="$name" <<<'DROP DATABASE IF EXISTS :"name" WITH (FORCE);'
     # The media server keeps each database's files in a folder of its own below each format's
     # folder; they go with the database, or a whole run's uploads stay on the disk to its end.
-    if [ -d "$dir/data/oxa_media" ]; then
-      find "$dir/data/oxa_media" -mindepth 2 -maxdepth 2 -type d -name "$name" -prune -exec rm -rf {} +
-    fi
+    # Named one by one, not searched for: other binaries' clean-ups remove their folders at the
+    # same time, and a search that meets a folder vanishing under it fails.
+    for folder in "$dir/data/oxa_media"/*/; do
+      rm -rf -- "$folder$name"
+    done
     ;;
   *) echo "unknown command: $cmd" >&2; exit 2 ;;
 esac
