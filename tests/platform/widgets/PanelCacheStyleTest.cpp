@@ -20,7 +20,7 @@ using oxa::test::differingPixels;
 
 namespace {
 
-// The application's style, counting the panels it is asked to draw.
+// The application's style, counting the panels and group boxes it is asked to draw.
 class CountingStyle final : public QProxyStyle {
  public:
   CountingStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
@@ -29,7 +29,13 @@ class CountingStyle final : public QProxyStyle {
     if (element == PE_PanelLineEdit) ++panels;
     QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    if (control == CC_GroupBox) ++boxes;
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+  }
   mutable int panels = 0;
+  mutable int boxes = 0;
 };
 
 struct Look {
@@ -151,6 +157,49 @@ TEST(PanelCacheStyleTest, AGroupBoxLooksAsTheStyleDrawsIt) {
       images[c] = box.grab().toImage();
     }
     EXPECT_EQ(differingPixels(images[0], images[1]), 0);
+  }
+}
+
+TEST(PanelCacheStyleTest, AGroupBoxPaintedAgainUnderAControlLooksAsTheStyleDrawsIt) {
+  if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+    GTEST_SKIP() << "the box's inside is filled by the fusion style only";
+  auto* counting = new CountingStyle;
+  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(counting));
+  const QRect editRect(20, 40, 160, 24);
+  const struct {
+    const char* name;
+    QString title;
+    bool checkable;
+    QRegion painted;
+    bool filledOnly;  // nothing but the border's middle lies under the region
+  } cases[] = {
+      {"an edit in a titled box", QStringLiteral("Datering"), false, editRect, true},
+      {"an edit in an untitled box", {}, false, editRect, true},
+      {"an edit in a checkable box", QStringLiteral("Registrert"), true, editRect, true},
+      {"two edits at once", QStringLiteral("Sted"), false, QRegion(editRect) + QRect(20, 80, 100, 20), true},
+      {"the title", QStringLiteral("Datering"), false, QRect(0, 0, 120, 30), false},
+      {"over the left border", QStringLiteral("Datering"), false, QRect(0, 40, 60, 24), false},
+      {"over the bottom border", QStringLiteral("Datering"), false, QRect(20, 100, 60, 20), false},
+      {"the whole box", QStringLiteral("Datering"), false, QRect(0, 0, 260, 120), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage images[2];
+    for (int styled = 0; styled < 2; ++styled) {
+      QGroupBox box(c.title);
+      if (styled) box.setStyle(cached.get());
+      box.setCheckable(c.checkable);
+      box.resize(260, 120);
+      images[styled] = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+      images[styled].fill(QColor(200, 220, 240));
+      counting->boxes = 0;
+      box.render(&images[styled], c.painted.boundingRect().topLeft(), c.painted, QWidget::DrawWindowBackground);
+      if (styled) {
+        EXPECT_EQ(counting->boxes, c.filledOnly ? 0 : 1) << "the style drew the box";
+      }
+    }
+    EXPECT_EQ(differingPixels(images[0], images[1]), 0);
+    EXPECT_NE(images[1].pixel(c.painted.begin()->center()), QColor(200, 220, 240).rgba()) << "nothing painted";
   }
 }
 

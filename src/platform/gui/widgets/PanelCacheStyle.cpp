@@ -1,5 +1,6 @@
 #include "PanelCacheStyle.h"
 
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtGui/QPixmapCache>
@@ -16,13 +17,21 @@ namespace oxa::widgets {
 
 namespace {
 
+// The fusion style's group box border is a picture of nine parts, its middle stretched over the box.
+constexpr QMargins kBorderMargins(6, 6, 6, 6);
+
+// A style over the fusion style draws what it leaves alone as the fusion style does.
+bool isFusion(const QStyle* style) {
+  while (const auto* proxy = qobject_cast<const QProxyStyle*>(style)) style = proxy->baseStyle();
+  return style && style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
+
 // Larger panels (a memo's, say) are rare and seldom the same size twice.
 constexpr int kLargest = 1024 * 64;
 
 class PanelCacheStyle final : public QProxyStyle {
  public:
-  explicit PanelCacheStyle(QStyle* base)
-      : QProxyStyle(base), m_fusion(base && base->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {}
+  explicit PanelCacheStyle(QStyle* base) : QProxyStyle(base), m_fusion(isFusion(base)) {}
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
@@ -54,28 +63,91 @@ class PanelCacheStyle final : public QProxyStyle {
     painter->drawPixmap(frame->rect.topLeft(), panel);
   }
 
+  void polish(QWidget* widget) override {
+    QProxyStyle::polish(widget);
+    if (m_fusion && qobject_cast<QGroupBox*>(widget)) widget->installEventFilter(this);
+  }
+
+  void unpolish(QWidget* widget) override {
+    if (qobject_cast<QGroupBox*>(widget)) widget->removeEventFilter(this);
+    QProxyStyle::unpolish(widget);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      if (auto* box = qobject_cast<QGroupBox*>(watched);
+          box && fillGroupBoxInside(*box, *static_cast<QPaintEvent*>(event)))
+        return true;
+    return QProxyStyle::eventFilter(watched, event);
+  }
+
  private:
   // The fusion style reads its group boxes' border picture from its resources for every frame it
-  // draws; here it is read once. The frame is the style's: the border picture around the box,
-  // below the room its title or check box takes.
-  void drawGroupBoxFrame(const QStyleOptionFrame& frame, QPainter* painter, const QWidget* widget) const {
+  // draws; here it is read once.
+  static QPixmap groupBoxBorder() {
     static const QString key = QStringLiteral("oxa-groupbox-border");
     QPixmap border;
     if (!QPixmapCache::find(key, &border)) {
       border.load(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
-      if (border.isNull()) {
-        QProxyStyle::drawPrimitive(PE_FrameGroupBox, &frame, painter, widget);
-        return;
-      }
-      QPixmapCache::insert(key, border);
+      if (!border.isNull()) QPixmapCache::insert(key, border);
     }
+    return border;
+  }
+
+  // The colour of the border picture's middle when it is one colour throughout; invalid when not.
+  static QColor groupBoxInside() {
+    static const QColor inside = [] {
+      const QImage image = groupBoxBorder().toImage();
+      const QRect middle = image.rect().marginsRemoved(kBorderMargins);
+      if (middle.isEmpty()) return QColor();
+      const QRgb first = image.pixel(middle.topLeft());
+      for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x)
+          if (image.pixel(x, y) != first) return QColor();
+      return QColor::fromRgba(first);
+    }();
+    return inside;
+  }
+
+  // Where the border picture goes: around the box, below the room its title or check box takes.
+  QRect groupBoxBorderRect(const QRect& frame, const QFontMetrics& metrics, const QWidget* widget) const {
     constexpr int kTopMargin = 3;
     const auto* box = qobject_cast<const QGroupBox*>(widget);
     const int top = box && !box->isCheckable() && box->title().isEmpty()
                         ? kTopMargin
-                        : qMax(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight), frame.fontMetrics.height()) +
-                              kTopMargin;
-    qDrawBorderPixmap(painter, frame.rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6), border);
+                        : qMax(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight), metrics.height()) + kTopMargin;
+    return frame.adjusted(0, top, 0, 0);
+  }
+
+  void drawGroupBoxFrame(const QStyleOptionFrame& frame, QPainter* painter, const QWidget* widget) const {
+    const QPixmap border = groupBoxBorder();
+    if (border.isNull()) {
+      QProxyStyle::drawPrimitive(PE_FrameGroupBox, &frame, painter, widget);
+      return;
+    }
+    qDrawBorderPixmap(painter, groupBoxBorderRect(frame.rect, frame.fontMetrics, widget), kBorderMargins, border);
+  }
+
+  // A box is painted again under every control in it that changes. Where that is all there is to
+  // paint, only the middle of its border picture shows there, one colour: the box fills it, and
+  // neither lays out its title nor stretches the picture, which together cost it as much as the
+  // controls' own painting.
+  bool fillGroupBoxInside(QGroupBox& box, const QPaintEvent& event) const {
+    const QColor fill = groupBoxInside();
+    // A box with a style sheet, or flat, is drawn otherwise.
+    if (!fill.isValid() || box.style() != this || box.isFlat()) return false;
+    QStyleOptionGroupBox option;
+    option.initFrom(&box);
+    option.text = box.title();
+    option.subControls = SC_GroupBoxFrame | SC_GroupBoxLabel;
+    if (box.isCheckable()) option.subControls |= SC_GroupBoxCheckBox;
+    const QRect frame = proxy()->subControlRect(CC_GroupBox, &option, SC_GroupBoxFrame, &box);
+    const QRect inside = groupBoxBorderRect(frame, option.fontMetrics, &box).marginsRemoved(kBorderMargins);
+    const QRect painted = event.region().boundingRect();
+    if (inside.isEmpty() || !inside.contains(painted)) return false;
+    QPainter painter(&box);
+    painter.fillRect(painted, fill);
+    return true;
   }
 
   // What the panel's look depends on; empty when it is drawn as it comes.

@@ -6,14 +6,15 @@
 // over a fill, which costs the painting thread several times what the edit's text costs. The panel
 // depends only on the edit's size, state, palette and direction: drawn once into a picture, it is
 // copied from then on, and looks as the style draws it. A group box's frame, which the fusion style
-// draws from a picture it reads anew each time, is drawn from a picture read once.
+// draws from a picture it reads anew each time, is drawn from a picture read once; where a box is
+// painted again only under a control inside it, it is filled with the colour its frame shows there.
 
 class QStyle;
 
 namespace oxa::widgets {
 
 // A style over base (which it takes) that draws line edits' panels and group boxes' frames from its
-// pictures.
+// pictures, and fills group boxes' insides.
 QStyle* NewPanelCacheStyle(QStyle* base);
 
 // The application's style from now on draws those from pictures; once is enough.
