@@ -5,12 +5,15 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QStandardItemModel>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QStyleOption>
+#include <QtWidgets/QTableView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -201,6 +204,34 @@ TEST(PanelCacheStyleTest, AGroupBoxPaintedAgainUnderAControlLooksAsTheStyleDraws
     EXPECT_EQ(differingPixels(images[0], images[1]), 0);
     EXPECT_NE(images[1].pixel(c.painted.begin()->center()), QColor(200, 220, 240).rgba()) << "nothing painted";
   }
+}
+
+TEST(PanelCacheStyleTest, AHeadersSectionsLookAsTheStyleDrawsThemAndFollowTheirTitles) {
+  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(QStyleFactory::create(QApplication::style()->name())));
+  QStandardItemModel model(2, 3);
+  model.setHorizontalHeaderLabels({QStringLiteral("Navn"), QStringLiteral("Rolle"), QStringLiteral("Sted")});
+  QTableView views[2];
+  for (QTableView& view : views) {
+    view.setModel(&model);
+    view.resize(380, 120);
+    view.horizontalHeader()->setSortIndicatorShown(true);
+    view.horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+  }
+  views[1].horizontalHeader()->setStyle(cached.get());
+  const auto differing = [&] {
+    return differingPixels(views[0].horizontalHeader()->grab().toImage(),
+                           views[1].horizontalHeader()->grab().toImage());
+  };
+  EXPECT_EQ(differing(), 0) << "first paint";
+  EXPECT_EQ(differing(), 0) << "from the pictures";
+  model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Fotograf"));
+  EXPECT_EQ(differing(), 0) << "a new title";
+  for (QTableView& view : views) view.horizontalHeader()->resizeSection(2, 60);
+  EXPECT_EQ(differing(), 0) << "a narrower section";
+  for (QTableView& view : views) view.horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
+  EXPECT_EQ(differing(), 0) << "sorted by another column";
+  for (QTableView& view : views) view.selectColumn(0);
+  EXPECT_EQ(differing(), 0) << "a column selected";
 }
 
 TEST(PanelCacheStyleTest, TheApplicationsStyleIsWrappedOnceAndKeepsItsPalette) {

@@ -1,5 +1,7 @@
 #include "PanelCacheStyle.h"
 
+#include <QtCore/QCache>
+#include <QtCore/QHashFunctions>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
@@ -13,6 +15,9 @@
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QStyleOption>
 
+#include <functional>
+#include <optional>
+
 namespace oxa::widgets {
 
 namespace {
@@ -24,6 +29,26 @@ constexpr QMargins kBorderMargins(6, 6, 6, 6);
 bool isFusion(const QStyle* style) {
   while (const auto* proxy = qobject_cast<const QProxyStyle*>(style)) style = proxy->baseStyle();
   return style && style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
+
+// What a header section's look depends on.
+struct HeaderKey {
+  QSize size;
+  int state;
+  qint64 palette;
+  int direction;
+  qreal ratio;
+  QFont font;
+  int section, textAlignment;
+  qint64 icon;
+  int iconAlignment, position, selectedPosition, sortIndicator, orientation, elide;
+  bool dragTarget;
+  QString text;
+  bool operator==(const HeaderKey&) const = default;
+};
+
+size_t qHash(const HeaderKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.size.width(), k.size.height(), k.state, k.section, k.position, k.text, k.font);
 }
 
 // Larger panels (a memo's, say) are rare and seldom the same size twice.
@@ -47,20 +72,43 @@ class PanelCacheStyle final : public QProxyStyle {
     }
     QPixmap panel;
     if (!QPixmapCache::find(key, &panel)) {
-      const qreal ratio = painter->device()->devicePixelRatio();
-      panel = QPixmap(frame->rect.size() * ratio);
-      panel.setDevicePixelRatio(ratio);
-      panel.fill(Qt::transparent);
-      QStyleOptionFrame moved = *frame;
-      moved.rect.moveTopLeft(QPoint(0, 0));
-      {
-        QPainter p(&panel);
-        p.setRenderHints(painter->renderHints());
-        QProxyStyle::drawPrimitive(element, &moved, &p, widget);
-      }
+      panel = pictureOf(frame->rect.size(), painter, [&](QPainter* p) {
+        QStyleOptionFrame moved = *frame;
+        moved.rect.moveTopLeft(QPoint(0, 0));
+        QProxyStyle::drawPrimitive(element, &moved, p, widget);
+      });
       QPixmapCache::insert(key, panel);
     }
     painter->drawPixmap(frame->rect.topLeft(), panel);
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+    std::optional<HeaderKey> key;
+    if (element == CE_Header && header) key = keyOf(*header, painter);
+    if (!key) {
+      QProxyStyle::drawControl(element, option, painter, widget);
+      return;
+    }
+    if (const QPixmap* cached = m_headers.object(*key)) {
+      painter->drawPixmap(header->rect.topLeft(), *cached);
+      return;
+    }
+    const QPixmap section = pictureOf(header->rect.size(), painter, [&](QPainter* p) {
+      p->setFont(painter->font());
+      if (const auto* v2 = qstyleoption_cast<const QStyleOptionHeaderV2*>(option)) {
+        QStyleOptionHeaderV2 moved = *v2;
+        moved.rect.moveTopLeft(QPoint(0, 0));
+        QProxyStyle::drawControl(element, &moved, p, widget);
+      } else {
+        QStyleOptionHeader moved = *header;
+        moved.rect.moveTopLeft(QPoint(0, 0));
+        QProxyStyle::drawControl(element, &moved, p, widget);
+      }
+    });
+    painter->drawPixmap(header->rect.topLeft(), section);
+    m_headers.insert(*key, new QPixmap(section), section.width() * section.height() * 4 / 1024 + 1);
   }
 
   void polish(QWidget* widget) override {
@@ -150,6 +198,47 @@ class PanelCacheStyle final : public QProxyStyle {
     return true;
   }
 
+  // What draw paints at the origin of a picture of the given size, for painter's device.
+  static QPixmap pictureOf(const QSize& size, const QPainter* painter, const std::function<void(QPainter*)>& draw) {
+    const qreal ratio = painter->device()->devicePixelRatio();
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHints(painter->renderHints());
+    draw(&p);
+    return picture;
+  }
+
+  // A header's section is drawn again, the same, at every reset of the view's rows.
+  static std::optional<HeaderKey> keyOf(const QStyleOptionHeader& header, const QPainter* painter) {
+    const QSize size = header.rect.size();
+    if (size.isEmpty() || size.width() * size.height() > kLargest) return {};
+    if (painter->worldTransform().type() > QTransform::TxTranslate) return {};
+    HeaderKey key{size,
+                  int(header.state),
+                  header.palette.cacheKey(),
+                  int(header.direction),
+                  painter->device()->devicePixelRatio(),
+                  painter->font(),
+                  header.section,
+                  int(header.textAlignment),
+                  header.icon.cacheKey(),
+                  int(header.iconAlignment),
+                  int(header.position),
+                  int(header.selectedPosition),
+                  int(header.sortIndicator),
+                  int(header.orientation),
+                  -1,
+                  false,
+                  header.text};
+    if (const auto* v2 = qstyleoption_cast<const QStyleOptionHeaderV2*>(&header)) {
+      key.elide = int(v2->textElideMode);
+      key.dragTarget = v2->isSectionDragTarget;
+    }
+    return key;
+  }
+
   // What the panel's look depends on; empty when it is drawn as it comes.
   static QString keyOf(PrimitiveElement element, const QStyleOptionFrame& frame, const QPainter* painter,
                        const QWidget* widget) {
@@ -174,6 +263,8 @@ class PanelCacheStyle final : public QProxyStyle {
   }
 
   const bool m_fusion;
+  // About 4 MB of header sections, a few hundred.
+  mutable QCache<HeaderKey, QPixmap> m_headers{4096};
 };
 
 }  // namespace

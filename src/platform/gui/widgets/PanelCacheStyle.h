@@ -8,13 +8,15 @@
 // copied from then on, and looks as the style draws it. A group box's frame, which the fusion style
 // draws from a picture it reads anew each time, is drawn from a picture read once; where a box is
 // painted again only under a control inside it, it is filled with the colour its frame shows there.
+// Header sections, drawn again the same at every reset of a view's rows, are copied from pictures
+// too.
 
 class QStyle;
 
 namespace oxa::widgets {
 
 // A style over base (which it takes) that draws line edits' panels and group boxes' frames from its
-// pictures, and fills group boxes' insides.
+// pictures, fills group boxes' insides, and draws header sections from pictures.
 QStyle* NewPanelCacheStyle(QStyle* base);
 
 // The application's style from now on draws those from pictures; once is enough.
