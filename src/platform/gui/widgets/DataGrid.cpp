@@ -5,6 +5,7 @@
 #include "widgets/DataSetModel.h"
 #include "widgets/PlainCellDelegate.h"
 #include "widgets/ScrollBarStyle.h"
+#include "widgets/SteadyHeaderView.h"
 
 #include <QtCore/QCache>
 #include <QtCore/QItemSelectionModel>
@@ -509,6 +510,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   m_groupPanel = new DataGridGroupPanel(this);
   m_groupPanel->setVisible(false);
   m_view = new GridTreeView(this);
+  m_view->setHeader(NewSteadyHeader(m_view->header(), m_view));
   PaintScrollBarsInBands(m_view);
   m_view->setModel(m_sortModel);
   m_view->setItemDelegate(new PlainCellDelegate(m_view));

@@ -1,5 +1,7 @@
 #include "widgets/PlainCellDelegate.h"
 
+#include "widgets/SteadyHeaderView.h"
+
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -91,6 +93,7 @@ bool PlainCellDelegate::plain(const QStyleOptionViewItem& opt) {
 }
 
 void ShowRowsOnOneLine(QTableView* view) {
+  KeepHeaderOverResets(view);
   view->setWordWrap(false);
   view->setItemDelegate(new PlainCellDelegate(view));
   view->horizontalHeader()->setDefaultSectionSize(view->fontMetrics().averageCharWidth() * 26);

@@ -27,7 +27,8 @@ class PlainCellDelegate : public QStyledItemDelegate {
 
 // A table of a viewer's detail rows shown as the grids show theirs: a row is one line, drawn by the
 // delegate above, and the columns before the last are wide enough for a name (the last takes the
-// rest). A name wrapped in a row one line high would be cut in two.
+// rest). A name wrapped in a row one line high would be cut in two. Its header keeps its sections
+// over resets.
 void ShowRowsOnOneLine(QTableView* view);
 
 }  // namespace oxa::widgets

@@ -1,0 +1,41 @@
+#pragma once
+// A header that keeps its sections when its model is reset with the same sections. A viewer's
+// tables are reset for every object it shows; a header reset lays its sections out again, measures
+// every title for its height and paints them all, though nothing in it changed.
+
+#include <QtCore/QList>
+#include <QtCore/QVariant>
+#include <QtWidgets/QHeaderView>
+
+class QTableView;
+
+namespace oxa::widgets {
+
+class SteadyHeaderView : public QHeaderView {
+ public:
+  explicit SteadyHeaderView(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+  void setModel(QAbstractItemModel* model) override;
+  void reset() override;
+  void setRootIndex(const QModelIndex& index) override;
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  // What the header shows of its model: every section's title, picture, alignment, font, colours
+  // and size hint.
+  QVariantList sections() const;
+
+  QVariantList m_sections;
+  bool m_known = false;  // m_sections is what the header was last laid out with
+  QList<QMetaObject::Connection> m_connections;
+};
+
+// A steady header set up as like is.
+SteadyHeaderView* NewSteadyHeader(const QHeaderView* like, QWidget* parent);
+
+// The view's horizontal header becomes a steady one, with the old one's settings.
+void KeepHeaderOverResets(QTableView* view);
+
+}  // namespace oxa::widgets
