@@ -347,7 +347,10 @@ TEST_F(WEKInfoFotoKortTest, ACardThePackageDoesNotClassifyIsToldOnceAndShown) {
   EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_wek.foto_klassifikasjon where foto_kort_id = %1")
                        .arg(keys.at(0))),
             QStringLiteral("1"));
-  EXPECT_EQ(child<QLineEdit>(viewer, "edtTittel")->text(), marker + QStringLiteral(" 0"));
+  // The card is in front once the user has been told.
+  auto* tittel = child<QLineEdit>(viewer, "edtTittel");
+  EXPECT_TRUE(waitUntil([&] { return tittel->isVisible(); }, 5000));
+  EXPECT_EQ(tittel->text(), marker + QStringLiteral(" 0"));
   EXPECT_EQ(viewer->Klassifikasjon()->recordCount(), 0);
   EXPECT_FALSE(child<QPushButton>(viewer, "btnLeggTilTema")->isEnabled());
   // The next card, double-clicked in the rows, gets its own as usual.

@@ -520,7 +520,10 @@ void TframeWEKInfoFotoKort::lesKort(const QString& key, bool spoersmaal) {
     };
     if (klassifikasjonLaget) {
       visUtenKlassifikasjon();
-      throw Exception(QStringLiteral("Pakken %1 satte ikke SISTE_KLASSIFIKASJON for fotokort %2.").arg(kPakke, key));
+      // Told, not thrown: the card is shown, and whoever asked for it brings it in front.
+      ReportError(
+          Exception(QStringLiteral("Pakken %1 satte ikke SISTE_KLASSIFIKASJON for fotokort %2.").arg(kPakke, key)));
+      return;
     }
     try {
       TPackageCall call(sessionOf(*GetDBServices()), kPakke, QStringLiteral("NEW_KLASSIFIKASJON"));
