@@ -6,7 +6,10 @@
 
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QLineEdit>
+#include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
@@ -110,6 +113,50 @@ TEST_F(FieldLinksTest, HeldControlsShowTheNewRecordOnceAtTheLastRelease) {
   EXPECT_EQ(title->text(), QStringLiteral("typed"));
   links->load();
   EXPECT_EQ(shown(), QStringLiteral("third|three|2001-02-03|on"));
+}
+
+}  // namespace
+
+namespace {
+
+// A control on a tab behind another is filled when the user turns to its tab, with the record
+// the data set holds then; a record moved past meanwhile is never shown there.
+TEST_F(FieldLinksTest, AControlOnATabOutOfSightShowsTheRecordWhenItsTabIsShown) {
+  QTabWidget tabs;
+  auto* front = new QLineEdit;
+  auto* behind = new QPlainTextEdit;
+  tabs.addTab(front, QStringLiteral("Verk"));
+  tabs.addTab(behind, QStringLiteral("Historikk"));
+  auto* tabLinks = new TOxaFieldLinks(ds.get(), &tabs);
+  tabLinks->link(front, QStringLiteral("TITLE"));
+  tabLinks->link(behind, QStringLiteral("NOTE"));
+  tabs.show();
+  const auto turnTo = [&](int tab) {
+    QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(tab).center());
+    ASSERT_EQ(tabs.currentIndex(), tab);
+  };
+
+  read(1);
+  EXPECT_EQ(front->text(), QStringLiteral("first"));
+  read(3);
+  turnTo(1);
+  EXPECT_EQ(behind->toPlainText(), QStringLiteral("three"));
+  EXPECT_TRUE(behind->isEnabled());
+
+  read(2);
+  EXPECT_EQ(behind->toPlainText(), QString()) << "a control in sight follows at once";
+  EXPECT_EQ(front->text(), QStringLiteral("third")) << "out of sight, it is filled when shown";
+  turnTo(0);
+  EXPECT_EQ(front->text(), QStringLiteral("second"));
+
+  // What the user types on the tab in sight goes into the record as before.
+  QTest::keyClicks(front, QStringLiteral(" kopi"));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("TITLE")).asString(), QStringLiteral("second kopi"));
+  ds->cancel();
+  ds->close();
+  turnTo(1);
+  EXPECT_EQ(behind->toPlainText(), QString());
+  EXPECT_FALSE(behind->isEnabled()) << "nothing to show: the control is disabled as the others";
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QTreeView>
@@ -211,9 +212,18 @@ TEST_F(MediaGruppeEnhetEnkelTest, ListsTheThingsPhotographsWithVersionsRecording
   auto* tabs = frame->findChild<QTabWidget*>(QStringLiteral("pgcDetaljer"));
   EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("tabOpptaksdata"));
   EXPECT_EQ(tabs->tabText(2), QStringLiteral("Analoge data"));
+  // The user turns to the analog data and the file's data, and back.
+  const auto turnTo = [tabs, frame](const char* tab) {
+    const int index = tabs->indexOf(frame->findChild<QWidget*>(QString::fromLatin1(tab)));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+    ASSERT_EQ(tabs->currentIndex(), index) << tab;
+  };
+  turnTo("tabAnalogtFoto");
   EXPECT_TRUE(frame->findChild<QCheckBox*>(QStringLiteral("chkReflekskopi"))->isChecked());
   EXPECT_FALSE(frame->findChild<QCheckBox*>(QStringLiteral("chkFarge"))->isChecked());
+  turnTo("tabMediaobjektdata");
   EXPECT_EQ(frame->findChild<QLineEdit*>(QStringLiteral("edtMoTittel"))->text(), QStringLiteral("Negativet"));
+  turnTo("tabOpptaksdata");
 
   // The scan has no analog data: the tab says nothing and hides its fields.
   QTreeView* fileView = frame->findChild<widgets::DataGrid*>(QStringLiteral("grdMediaobjekter"))->view();

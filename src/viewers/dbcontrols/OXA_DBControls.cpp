@@ -5,15 +5,26 @@
 #include "db/DataSet.h"
 #include "db/DbError.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QStackedWidget>
 
 namespace oxa {
 
 namespace {
+
+// On a page of a stack (a tab widget's) that shows another page.
+bool behindAnotherPage(const QWidget* control) {
+  for (const QWidget* w = control; w && !w->isWindow(); w = w->parentWidget())
+    if (const auto* stack = qobject_cast<const QStackedWidget*>(w->parentWidget());
+        stack && stack->currentWidget() != w)
+      return true;
+  return false;
+}
 
 // A date edit cannot be empty; its smallest date stands for "no date" and shows as nothing.
 const QDate kNoDate(100, 1, 1);
@@ -101,9 +112,15 @@ void TOxaFieldLinks::link(QCheckBox* box, const QString& field, const QString& c
   show(m_links.back());
 }
 
-void TOxaFieldLinks::show(const Link& link) {
+void TOxaFieldLinks::show(Link& link) {
   QWidget* control = link.control;
   if (!control) return;
+  link.waiting = behindAnotherPage(control);
+
+  if (link.waiting) {
+    control->installEventFilter(this);
+    return;
+  }
   const bool has = m_ds && m_ds->active() && !m_ds->isEmpty();
   db::Field* field = has ? m_ds->findField(link.field) : nullptr;
   const bool null = !field || field->isNull();
@@ -130,13 +147,20 @@ void TOxaFieldLinks::show(const Link& link) {
   control->setEnabled(field != nullptr);
 }
 
+bool TOxaFieldLinks::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show)
+    for (Link& link : m_links)
+      if (link.waiting && link.control == watched) show(link);
+  return QObject::eventFilter(watched, event);
+}
+
 void TOxaFieldLinks::load() {
   if (m_held > 0) {
     m_stale = true;
     return;
   }
   m_stale = false;
-  for (const Link& link : m_links) show(link);
+  for (Link& link : m_links) show(link);
 }
 
 void TOxaFieldLinks::hold() { ++m_held; }

@@ -3,6 +3,9 @@
 // they show its values, and what a user types starts an edit of the record (which locks the row)
 // and goes into the field. Nothing is posted or committed here: the viewer's save does that.
 //
+// A control on a tab behind another is filled when its tab is shown: a viewer stepping through
+// records fills only the tabs the user sees.
+//
 // An edit the data set refuses (the row is locked by another user, changed meanwhile, or the user
 // may not change it) is told to the user through the program's error routine, and the control
 // shows the record's value again: nothing of it stays pending.
@@ -62,14 +65,18 @@ class TOxaFieldLinks : public QObject {
 
   db::DataSet* dataSet() const { return m_ds; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct Link {
     QPointer<QWidget> control;
     QString field;
-    QString checked;  // check boxes: the text of the checked state
+    QString checked;       // check boxes: the text of the checked state
+    bool waiting = false;  // out of sight, to be shown when the control is
   };
   void add(QWidget* control, const QString& field);
-  void show(const Link& link);
+  void show(Link& link);
   // What the user typed into the control goes into the field; false when it was refused.
   bool write(const QString& field, const QVariant& value);
 
