@@ -179,6 +179,34 @@ TEST_P(ArchiveDocumentViewerTest, ADocumentAndItsDetailsAreSavedTogether) {
   EXPECT_FALSE(session()->inTransaction());
 }
 
+// Stepping to the next document shows its lookups and flags at once, without emptying and
+// disabling them on the way while its data sets are read.
+TEST_P(ArchiveDocumentViewerTest, TheLookupsFollowTheDocumentsSteppedThrough) {
+  TfrmFysiskDokument* v = open({QString::number(base), QString::number(base + 1)});
+  auto* f = v->Form();
+  const QList<QWidget*> controls{f->cboOppbevaringssted, f->cboDokumentType, f->chkErVedlegg};
+  struct EnabledChanges : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::EnabledChange) ++seen;
+      return false;
+    }
+  } changes;
+  for (QWidget* c : controls) c->installEventFilter(&changes);
+  EXPECT_EQ(f->cboOppbevaringssted->currentData().toInt(), 1);
+  EXPECT_EQ(f->cboDokumentType->currentData().toInt(), 1);
+  f->memMerknad->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(f->edtDoknr->text(), QString::number(base + 1));
+  EXPECT_EQ(f->cboOppbevaringssted->currentData().toInt(), 2);
+  EXPECT_EQ(f->cboDokumentType->currentData().toInt(), 2);
+  pressKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(f->cboOppbevaringssted->currentData().toInt(), 1);
+  EXPECT_EQ(f->cboDokumentType->currentData().toInt(), 1);
+  for (QWidget* c : controls) EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+  EXPECT_EQ(changes.seen, 0) << "disabled and enabled again on the way";
+}
+
 TEST_P(ArchiveDocumentViewerTest, DiscardedEditsLeaveNothingAndTheNextDocumentShows) {
   TfrmFysiskDokument* v = open({QString::number(base), QString::number(base + 1)});
   auto* f = v->Form();

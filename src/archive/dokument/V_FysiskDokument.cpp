@@ -42,6 +42,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <utility>
+
 namespace oxa {
 
 using db::DataSetState;
@@ -539,6 +541,18 @@ void TfrmFysiskDokument::setUpGrids() {
   connect(DataSetByName(QStringLiteral("dsetSideKopi")), &db::DataSet::reset, this, inspect);
 }
 
+void TfrmFysiskDokument::followRecord(QWidget* control, db::DataSet* ds, const std::function<void()>& show) {
+  m_binds.push_back(show);
+  const auto follow = [this, show] {
+    if (m_bindsHeld) m_bindsStale = true;
+    else show();
+  };
+  connect(ds, &db::DataSet::reset, control, follow);
+  connect(ds, &db::DataSet::currentChanged, control, follow);
+  connect(ds, &db::DataSet::recordChanged, control, follow);
+  connect(ds, &db::DataSet::stateChanged, control, follow);
+}
+
 void TfrmFysiskDokument::bindLookup(QComboBox* combo, db::DataSet* ds, const QString& field) {
   combo->setEditable(false);
   auto show = [combo, ds, field] {
@@ -548,10 +562,7 @@ void TfrmFysiskDokument::bindLookup(QComboBox* combo, db::DataSet* ds, const QSt
     combo->setCurrentIndex(v.isNull() ? -1 : combo->findData(v.toLongLong()));
     combo->setEnabled(has);
   };
-  connect(ds, &db::DataSet::reset, combo, show);
-  connect(ds, &db::DataSet::currentChanged, combo, show);
-  connect(ds, &db::DataSet::recordChanged, combo, show);
-  connect(ds, &db::DataSet::stateChanged, combo, show);
+  followRecord(combo, ds, show);
   connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo, ds, field, show](int index) {
     try {
       RunWithRefusalInWords([&] {
@@ -577,10 +588,7 @@ void TfrmFysiskDokument::bindFlag(QCheckBox* box, db::DataSet* ds, const QString
     box->setChecked(has && ds->fieldByName(field).asString() == QLatin1String("1"));
     box->setEnabled(has);
   };
-  connect(ds, &db::DataSet::reset, box, show);
-  connect(ds, &db::DataSet::currentChanged, box, show);
-  connect(ds, &db::DataSet::recordChanged, box, show);
-  connect(ds, &db::DataSet::stateChanged, box, show);
+  followRecord(box, ds, show);
   connect(box, &QCheckBox::toggled, this, [ds, field, show](bool on) {
     try {
       RunWithRefusalInWords([&] {
@@ -714,10 +722,15 @@ void TfrmFysiskDokument::ViewObject(const QString& key, std::shared_ptr<IOXAObje
   auto wait = TL1WaitCursor::CreateProcess();
   db::DataSet* f = DataSetByName(QStringLiteral("dsetFysiskDokument"));
   db::DataSet* s = DataSetByName(QStringLiteral("dsetSideKopi"));
-  // The fields show the document once it is read, not emptied and filled for each data set.
+  // The fields show the document once it is read, not emptied, disabled, filled and enabled again
+  // for each data set.
   for (const auto& links : m_links) links->hold();
+  m_bindsHeld = true;
   const auto release = [this] {
     for (const auto& links : m_links) links->release();
+    m_bindsHeld = false;
+    if (!std::exchange(m_bindsStale, false)) return;
+    for (const auto& show : m_binds) show();
   };
   try {
     f->close();

@@ -22,6 +22,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -134,6 +135,8 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter, public IStedVelg
   void setUpDataSets();
   void setUpForm();
   void setUpGrids();
+  // The control shows the data set's record again as it moves, changes or is read anew.
+  void followRecord(QWidget* control, db::DataSet* ds, const std::function<void()>& show);
   void bindLookup(QComboBox* combo, db::DataSet* ds, const QString& field);
   void bindFlag(QCheckBox* box, db::DataSet* ds, const QString& field);
   void fillLookups();
@@ -159,6 +162,10 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter, public IStedVelg
   std::unique_ptr<TTopark> m_topark;
   std::vector<db::DataSet*> m_saveOrder;
   std::vector<std::unique_ptr<TOxaFieldLinks>> m_links;
+  // The lookups' and flags' ways of showing the record, held with the links while a document is read.
+  std::vector<std::function<void()>> m_binds;
+  bool m_bindsHeld = false;
+  bool m_bindsStale = false;
   // Controls the archive editors only may see.
   QList<QWidget*> m_restricted;
   db::DataSet* m_personTarget = nullptr;
