@@ -430,8 +430,11 @@ int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& par
 }
 
 // A result expected to come whole with its first rows is read on the session's own connection
-// (no change is pending there), in a read-only transaction that ends in the same round trip: the
-// session is idle again at once, and no second server process is woken for it. One that has more
+// (no change is pending there), as the statement alone: the connection's own read-only mode makes
+// it a read-only transaction of its own that ends with the round trip, so the session is idle
+// again at once and no second server process is woken for it. A transaction block around it
+// would double the statements the server runs for every record a viewer steps to, and one
+// statement sees one snapshot in any case. One that has more
 // rows after all is read once more through a cursor, in a transaction of its own whose rest goes
 // to a reading connection (see moveToReader).
 //
@@ -445,16 +448,10 @@ int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& par
 Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int* failedAt) {
   *failedAt = -1;
   ReadingOnSession reading(s.m_readingOnSession);
-  // Repeatable read: the transaction's snapshot is the cursor's, so that it can be handed on.
-  // The end goes with the read: a result that fills the first fetch is rare (a statement is read
-  // here only when it came whole before), and one round trip serves all the others.
-  const std::vector<Command> cmds{{"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"},
-                                  {limitedRead(c.sql, firstRows), &c.params},
-                                  {"COMMIT"}};
   Pipeline out;
   {
     BusyScope busy(s.m_busy);
-    out = s.runPipeline(s.m_conn, cmds);
+    out = s.runPipeline(s.m_conn, {{limitedRead(c.sql, firstRows), &c.params}});
   }
   if (out.lost) s.raiseConnectionError();
   if (out.failedAt >= 0) {
@@ -463,11 +460,11 @@ Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int*
     // A statement that wants to write (whether as it starts or as it reads its rows is known
     // only from the cursor), or one that the enclosing query does not take (a trailing
     // semicolon), is read through a cursor as before.
-    if (out.failedAt == 1 && (state == u"25006" || state == u"42601")) return readDeclared(s, c, firstRows, failedAt);
-    *failedAt = out.failedAt;
+    if (state == u"25006" || state == u"42601") return readDeclared(s, c, firstRows, failedAt);
+    *failedAt = 1;  // the statement, as in readDeclared
     s.raiseFrom(s.m_conn, out.error.get());
   }
-  Result rows = std::move(out.results[1]);
+  Result rows = std::move(out.results[0]);
   if (firstRows > 0 && rows.rowCount() >= firstRows) {
     // More rows than it used to have: read again through a cursor, in a transaction of its own.
     return readDeclared(s, c, firstRows, failedAt);
@@ -649,14 +646,16 @@ bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* 
   ReadingOnSession reading(m_readingOnSession);
   std::vector<QByteArray> texts;
   texts.reserve(reads.size());
+  // No transaction block: what comes before the pipeline's end is one transaction of the server's
+  // own, read-only in the connection's mode, and a failed read leaves the session idle with the
+  // rest skipped. Each read sees the server as it was when it started, as it would have read on
+  // its own; a block around them would add two statements to every record a viewer steps to.
   std::vector<Command> cmds;
-  cmds.reserve(reads.size() + 2);
-  cmds.push_back({"BEGIN READ ONLY ISOLATION LEVEL REPEATABLE READ"});
+  cmds.reserve(reads.size());
   for (const Read& r : reads) {
     texts.push_back(Cursor::limitedRead(r.sql, r.firstRows));
     cmds.push_back({texts.back(), &r.params});
   }
-  cmds.push_back({"COMMIT"});
   Pipeline out;
   {
     BusyScope busy(m_busy);
@@ -668,9 +667,9 @@ bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* 
     return false;
   }
   for (size_t i = 0; i < reads.size(); ++i)
-    if (reads[i].firstRows > 0 && out.results[i + 1].rowCount() >= reads[i].firstRows) return false;
+    if (reads[i].firstRows > 0 && out.results[i].rowCount() >= reads[i].firstRows) return false;
   results->reserve(reads.size());
-  for (size_t i = 0; i < reads.size(); ++i) results->push_back(std::move(out.results[i + 1]));
+  for (size_t i = 0; i < reads.size(); ++i) results->push_back(std::move(out.results[i]));
   return true;
 }
 
