@@ -12,6 +12,7 @@
 #include <QtCore/QSet>
 
 #include <cstdio>
+#include <thread>
 
 namespace oxa {
 
@@ -51,6 +52,20 @@ QString findPackageFile(const QString& key) {
     if (file.fileName().toUpper() == key) return file.absoluteFilePath();
   return {};
 }
+
+// The known packages' libraries opened ahead (see PreloadStaticPackages). The thread alone uses
+// the libraries until it is joined; a program that ends by another way than its end of run waits
+// for it as it ends (before the libraries' list goes).
+std::vector<std::unique_ptr<QLibrary>> g_preloaded;
+struct Preload {
+  std::thread thread;
+  ~Preload() { await(); }
+  void await() {
+    if (thread.joinable()) thread.join();
+  }
+} g_preload;
+
+void awaitPreloadedPackages() { g_preload.await(); }
 
 }  // namespace
 
@@ -111,8 +126,31 @@ const QStringList& OxaKnownPackageFiles() {
   return files;
 }
 
+void PreloadStaticPackages() {
+  awaitPreloadedPackages();
+  const QString folder = OxaPackageDirectory();
+  for (const QString& file : OxaKnownPackageFiles()) {
+    const QString path = findPackageFile(file.toUpper());
+    // The same files the registration will load, checked as it checks them.
+    if (path.isEmpty() || !isInsideFolder(path, folder)) continue;
+    g_preloaded.push_back(std::make_unique<QLibrary>(QFileInfo(path).canonicalFilePath()));
+  }
+  if (g_preloaded.empty()) return;
+  g_preload.thread = std::thread([libraries = &g_preloaded] {
+    // A library that fails to open here fails again where it is registered, which tells why.
+    for (const auto& library : *libraries) library->load();
+  });
+}
+
+void ReleasePreloadedPackages() {
+  awaitPreloadedPackages();
+  // The libraries stay mapped: the registration's own handles, or nothing, keep them.
+  g_preloaded.clear();
+}
+
 void RegisterStaticPackages() {
   OXA_ASSERT(g_packages && g_host);
+  awaitPreloadedPackages();
   g_staticRegistered = true;
   for (const QString& file : OxaKnownPackageFiles()) {
     const QString key = file.toUpper();

@@ -28,6 +28,15 @@ QString OxaPackageDirectory();
 // The package files the program knows, in the order they are registered at start-up.
 const QStringList& OxaKnownPackageFiles();
 
+// Opens the libraries of the known packages on a thread of its own while the program logs on and
+// reads its model: they and the libraries they need are most of what the program loads, and
+// opening them is work for the processor while logging on is waiting for the server. Registering
+// them (RegisterStaticPackages) waits for the thread and finds them open. Nothing of a package
+// runs but its libraries' own initialisation.
+void PreloadStaticPackages();
+// Waits for the thread and lets go of its handles (the libraries stay loaded).
+void ReleasePreloadedPackages();
+
 // Loads and registers each known package whose file is in the package folder, in the order above;
 // a package already in the list is left as it is. Runs as the last module initialisation, and
 // again when the viewer connections are read anew after the packages were let go.

@@ -306,6 +306,7 @@ int RunProgram(int argc, char** argv) {
   const std::vector<TOxaProgramModule>& modules = ProgramModules();
   size_t started = 0;
   int exitCode = 0;
+  PreloadStaticPackages();
   try {
     for (; started < modules.size(); ++started) {
       if (modules[started].Initialize) modules[started].Initialize();
@@ -326,6 +327,7 @@ int RunProgram(int argc, char** argv) {
     if (started < modules.size()) ++started;
   }
   g_mainRoutine = {};
+  ReleasePreloadedPackages();
   while (started > 0) {
     --started;
     try {
