@@ -51,6 +51,21 @@ size_t qHash(const HeaderKey& k, size_t seed = 0) {
   return qHashMulti(seed, k.size.width(), k.size.height(), k.state, k.section, k.position, k.text, k.font);
 }
 
+// What an edit's panel looks like depends on.
+struct PanelKey {
+  QSize size;
+  int state;
+  qint64 palette;
+  int direction;
+  int lineWidth, midLineWidth, features;
+  qreal ratio;
+  bool operator==(const PanelKey&) const = default;
+};
+
+size_t qHash(const PanelKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.size.width(), k.size.height(), k.state, k.palette);
+}
+
 // Larger panels (a memo's, say) are rare and seldom the same size twice.
 constexpr int kLargest = 1024 * 64;
 
@@ -65,21 +80,23 @@ class PanelCacheStyle final : public QProxyStyle {
       drawGroupBoxFrame(*frame, painter, widget);
       return;
     }
-    const QString key = frame ? keyOf(element, *frame, painter, widget) : QString();
-    if (key.isEmpty()) {
+    std::optional<PanelKey> key;
+    if (frame) key = keyOf(element, *frame, painter, widget);
+    if (!key) {
       QProxyStyle::drawPrimitive(element, option, painter, widget);
       return;
     }
-    QPixmap panel;
-    if (!QPixmapCache::find(key, &panel)) {
-      panel = pictureOf(frame->rect.size(), painter, [&](QPainter* p) {
-        QStyleOptionFrame moved = *frame;
-        moved.rect.moveTopLeft(QPoint(0, 0));
-        QProxyStyle::drawPrimitive(element, &moved, p, widget);
-      });
-      QPixmapCache::insert(key, panel);
+    if (const QPixmap* cached = m_panels.object(*key)) {
+      painter->drawPixmap(frame->rect.topLeft(), *cached);
+      return;
     }
+    const QPixmap panel = pictureOf(frame->rect.size(), painter, [&](QPainter* p) {
+      QStyleOptionFrame moved = *frame;
+      moved.rect.moveTopLeft(QPoint(0, 0));
+      QProxyStyle::drawPrimitive(element, &moved, p, widget);
+    });
     painter->drawPixmap(frame->rect.topLeft(), panel);
+    m_panels.insert(*key, new QPixmap(panel), panel.width() * panel.height() * 4 / 1024 + 1);
   }
 
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -239,9 +256,10 @@ class PanelCacheStyle final : public QProxyStyle {
     return key;
   }
 
-  // What the panel's look depends on; empty when it is drawn as it comes.
-  static QString keyOf(PrimitiveElement element, const QStyleOptionFrame& frame, const QPainter* painter,
-                       const QWidget* widget) {
+  // What the panel's look depends on; none when it is drawn as it comes. A plain key: the panel
+  // is drawn for every edit that changes, and a key made as text cost as much as the drawing.
+  static std::optional<PanelKey> keyOf(PrimitiveElement element, const QStyleOptionFrame& frame,
+                                       const QPainter* painter, const QWidget* widget) {
     if (element != PE_PanelLineEdit) return {};
     const QSize size = frame.rect.size();
     if (size.isEmpty() || size.width() * size.height() > kLargest) return {};
@@ -252,19 +270,20 @@ class PanelCacheStyle final : public QProxyStyle {
                    qobject_cast<const QAbstractSpinBox*>(widget->parentWidget())))
       return {};
     // The palette's key changes with any of its colours.
-    return QStringLiteral("oxa-panel:%1x%2:%3:%4:%5:%6:%7")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(int(frame.state))
-        .arg(frame.palette.cacheKey())
-        .arg(int(frame.direction))
-        .arg(QStringLiteral("%1.%2.%3").arg(frame.lineWidth).arg(frame.midLineWidth).arg(int(frame.features)))
-        .arg(painter->device()->devicePixelRatio());
+    return PanelKey{size,
+                    int(frame.state),
+                    frame.palette.cacheKey(),
+                    int(frame.direction),
+                    frame.lineWidth,
+                    frame.midLineWidth,
+                    int(frame.features),
+                    painter->device()->devicePixelRatio()};
   }
 
   const bool m_fusion;
-  // About 4 MB of header sections, a few hundred.
+  // About 4 MB of header sections, a few hundred, and as much of edits' panels.
   mutable QCache<HeaderKey, QPixmap> m_headers{4096};
+  mutable QCache<PanelKey, QPixmap> m_panels{4096};
 };
 
 }  // namespace
