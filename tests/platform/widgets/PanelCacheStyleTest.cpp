@@ -12,7 +12,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QStyleOption>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableView>
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@ class CountingStyle final : public QProxyStyle {
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
     if (element == PE_PanelLineEdit) ++panels;
+    if (element == PE_FrameTabWidget) ++panes;
     QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
@@ -39,6 +42,7 @@ class CountingStyle final : public QProxyStyle {
   }
   mutable int panels = 0;
   mutable int boxes = 0;
+  mutable int panes = 0;
 };
 
 struct Look {
@@ -203,6 +207,67 @@ TEST(PanelCacheStyleTest, AGroupBoxPaintedAgainUnderAControlLooksAsTheStyleDraws
     }
     EXPECT_EQ(differingPixels(images[0], images[1]), 0);
     EXPECT_NE(images[1].pixel(c.painted.begin()->center()), QColor(200, 220, 240).rgba()) << "nothing painted";
+  }
+}
+
+TEST(PanelCacheStyleTest, ATabWidgetPaintedAgainUnderAControlOnItsPageLooksAsTheStyleDrawsIt) {
+  auto* counting = new CountingStyle;
+  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(counting));
+  enum Where { Edit, PageEdges, WholePage, OverTheFrame, Whole };
+  const struct {
+    const char* name;
+    Where where;
+    QTabWidget::TabPosition position;
+    bool enabled;
+    bool filledOnly;  // nothing but the pane's inside lies under the region
+  } cases[] = {
+      {"an edit on the page", Edit, QTabWidget::North, true, true},
+      {"the page's outermost pixels", PageEdges, QTabWidget::North, true, true},
+      {"the whole page", WholePage, QTabWidget::North, true, true},
+      {"an edit with the tabs below", Edit, QTabWidget::South, true, true},
+      {"an edit in a disabled widget", Edit, QTabWidget::North, false, true},
+      {"over the pane's frame", OverTheFrame, QTabWidget::North, true, false},
+      {"the whole widget", Whole, QTabWidget::North, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage images[2];
+    QRegion painted;
+    for (int styled = 0; styled < 2; ++styled) {
+      QTabWidget tabs;
+      if (styled) tabs.setStyle(cached.get());
+      tabs.setTabPosition(c.position);
+      auto* page = new QWidget;
+      auto* edit = new QLineEdit(QStringLiteral("Olje på lerret"), page);
+      edit->setGeometry(20, 20, 160, 24);
+      tabs.addTab(page, QStringLiteral("Kunstverk"));
+      tabs.addTab(new QWidget, QStringLiteral("Proveniens"));
+      tabs.setEnabled(c.enabled);
+      tabs.resize(300, 200);
+      tabs.ensurePolished();
+      tabs.setAttribute(Qt::WA_DontShowOnScreen);
+      tabs.show();
+      const QRect pages = tabs.findChild<QStackedWidget*>()->geometry();
+      switch (c.where) {
+        case Edit: painted = QRect(edit->mapTo(&tabs, QPoint(0, 0)), edit->size()); break;
+        case PageEdges: painted = QRegion(pages) - pages.adjusted(1, 1, -1, -1); break;
+        case WholePage: painted = pages; break;
+        case OverTheFrame: painted = QRegion(pages.adjusted(-3, 10, 0, -10)) - pages.adjusted(0, 10, 0, -10); break;
+        case Whole: painted = tabs.rect(); break;
+      }
+      images[styled] = QImage(tabs.size(), QImage::Format_ARGB32_Premultiplied);
+      // The style learns the pane's inside colour the first time it is asked for it; counted is
+      // the next time the same is painted.
+      tabs.render(&images[styled], painted.boundingRect().topLeft(), painted, QWidget::DrawWindowBackground);
+      images[styled].fill(QColor(200, 220, 240));
+      counting->panes = 0;
+      tabs.render(&images[styled], painted.boundingRect().topLeft(), painted, QWidget::DrawWindowBackground);
+      if (styled) {
+        EXPECT_EQ(counting->panes, c.filledOnly ? 0 : 1) << "the style drew the pane";
+      }
+    }
+    EXPECT_EQ(differingPixels(images[0], images[1]), 0);
+    EXPECT_NE(images[1].pixel(painted.begin()->topLeft()), QColor(200, 220, 240).rgba()) << "nothing painted";
   }
 }
 

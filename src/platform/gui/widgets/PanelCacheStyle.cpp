@@ -12,8 +12,10 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QStyleOption>
+#include <QtWidgets/QTabWidget>
 
 #include <functional>
 #include <optional>
@@ -131,18 +133,20 @@ class PanelCacheStyle final : public QProxyStyle {
   void polish(QWidget* widget) override {
     QProxyStyle::polish(widget);
     if (m_fusion && qobject_cast<QGroupBox*>(widget)) widget->installEventFilter(this);
+    if (qobject_cast<QTabWidget*>(widget)) widget->installEventFilter(this);
   }
 
   void unpolish(QWidget* widget) override {
-    if (qobject_cast<QGroupBox*>(widget)) widget->removeEventFilter(this);
+    if (qobject_cast<QGroupBox*>(widget) || qobject_cast<QTabWidget*>(widget)) widget->removeEventFilter(this);
     QProxyStyle::unpolish(widget);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint)
-      if (auto* box = qobject_cast<QGroupBox*>(watched);
-          box && fillGroupBoxInside(*box, *static_cast<QPaintEvent*>(event)))
-        return true;
+    if (event->type() == QEvent::Paint) {
+      const auto& paint = *static_cast<QPaintEvent*>(event);
+      if (auto* box = qobject_cast<QGroupBox*>(watched); box && fillGroupBoxInside(*box, paint)) return true;
+      if (auto* tabs = qobject_cast<QTabWidget*>(watched); tabs && fillTabPaneInside(*tabs, paint)) return true;
+    }
     return QProxyStyle::eventFilter(watched, event);
   }
 
@@ -215,6 +219,51 @@ class PanelCacheStyle final : public QProxyStyle {
     return true;
   }
 
+  // A tab widget is painted again, as a group box is, under every control on its page that
+  // changes, and its pane's frame is stroked around the whole pane for that. Where all there is to
+  // paint lies on the page, inside the frame, the pane shows its inside colour there: it is
+  // filled with that.
+  bool fillTabPaneInside(QTabWidget& tabs, const QPaintEvent& event) const {
+    if (tabs.style() != this || tabs.documentMode()) return false;
+    const auto* pages = tabs.findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const QRect painted = event.region().boundingRect();
+    if (!pages || !pages->isVisible() || !pages->geometry().contains(painted)) return false;
+    QStyleOptionTabWidgetFrame option;
+    option.initFrom(&tabs);
+    option.shape = tabs.tabPosition() == QTabWidget::South ? QTabBar::RoundedSouth : QTabBar::RoundedNorth;
+    const QColor fill = tabPaneInside(option, &tabs);
+    if (!fill.isValid()) return false;
+    QPainter painter(&tabs);
+    painter.fillRect(painted, fill);
+    return true;
+  }
+
+  // The colour the style gives the inside of a pane of the option's look, when it is one opaque
+  // colour (what lies below the pane then does not show through); invalid when not.
+  QColor tabPaneInside(QStyleOptionTabWidgetFrame option, const QWidget* widget) const {
+    const auto key = std::make_pair(option.palette.cacheKey(), int(option.state));
+    if (const auto it = m_paneInsides.constFind(key); it != m_paneInsides.cend()) return *it;
+    constexpr int kSide = 40, kMargin = 10;
+    QImage sample(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    sample.fill(Qt::transparent);
+    {
+      QPainter p(&sample);
+      option.rect = sample.rect();
+      QProxyStyle::drawPrimitive(PE_FrameTabWidget, &option, &p, widget);
+    }
+    const QRgb first = sample.pixel(kMargin, kMargin);
+    QColor inside = qAlpha(first) == 255 ? QColor::fromRgba(first) : QColor();
+    for (int y = kMargin; inside.isValid() && y < kSide - kMargin; ++y)
+      for (int x = kMargin; x < kSide - kMargin; ++x)
+        if (sample.pixel(x, y) != first) {
+          inside = QColor();
+          break;
+        }
+    if (m_paneInsides.size() > 64) m_paneInsides.clear();
+    m_paneInsides.insert(key, inside);
+    return inside;
+  }
+
   // What draw paints at the origin of a picture of the given size, for painter's device.
   static QPixmap pictureOf(const QSize& size, const QPainter* painter, const std::function<void(QPainter*)>& draw) {
     const qreal ratio = painter->device()->devicePixelRatio();
@@ -284,6 +333,8 @@ class PanelCacheStyle final : public QProxyStyle {
   // About 4 MB of header sections, a few hundred, and as much of edits' panels.
   mutable QCache<HeaderKey, QPixmap> m_headers{4096};
   mutable QCache<PanelKey, QPixmap> m_panels{4096};
+  // The inside colour of tab panes by palette and state.
+  mutable QHash<std::pair<qint64, int>, QColor> m_paneInsides;
 };
 
 }  // namespace
