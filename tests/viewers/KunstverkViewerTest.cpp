@@ -244,6 +244,32 @@ TEST_P(KunstverkViewerTest, AWorkIsEditedSavedDiscardedAndBrowsed) {
   EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" 1"));
 }
 
+TEST_P(KunstverkViewerTest, TheArtistNavigatorChangesOnlyWhereTheWorksRowsDiffer) {
+  // The third work has no artist: deleting one is possible on the first two only.
+  adminExec(
+      QStringLiteral("delete from %1.verk_person where verksident = %2").arg(QLatin1String(c.schema), keys.at(2)));
+  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
+  QToolButton* remove = child<widgets::DataNavigator>(viewer, "navKunstnere")->button(widgets::DataNavigator::Delete);
+  struct EnabledChanges : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::EnabledChange) ++seen;
+      return false;
+    }
+  } changes;
+  remove->installEventFilter(&changes);
+  EXPECT_TRUE(remove->isEnabled());
+  child<QPlainTextEdit>(viewer, "memTittel")->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_TRUE(remove->isEnabled());
+  EXPECT_EQ(changes.seen, 0) << "disabled and enabled again on the way to a work with an artist";
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_FALSE(remove->isEnabled()) << "the work without an artist";
+  pressKey(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_TRUE(remove->isEnabled());
+  EXPECT_EQ(changes.seen, 2);
+}
+
 TEST_P(KunstverkViewerTest, TheWorkAndItsArtistRowsAreSavedTogether) {
   TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
   auto* grid = child<QTableView>(viewer, "grdKunstnere");

@@ -811,10 +811,13 @@ void TOxavKunstverk::ViewObject(const QString& key, std::shared_ptr<IOXAObjectVi
   m_reading = true;
   m_verkLinks->hold();
   m_klassLinks->hold();
-  const auto done = [this] {
+  widgets::DataNavigator* const navigators[] = {ui->navKunstnere, ui->navIkonografi, ui->navMateriale};
+  for (widgets::DataNavigator* navigator : navigators) navigator->hold();
+  const auto done = [this, &navigators] {
     m_reading = false;
     m_verkLinks->release();
     m_klassLinks->release();
+    for (widgets::DataNavigator* navigator : navigators) navigator->release();
     UpdateActions();
   };
   try {

@@ -65,7 +65,19 @@ void DataNavigator::setVisibleButtons(const QList<Button>& buttons) {
   for (int i = 0; i < ButtonCount; ++i) m_buttons[i]->setVisible(buttons.contains(Button(i)));
 }
 
+void DataNavigator::hold() { ++m_held; }
+
+void DataNavigator::release() {
+  if (m_held == 0 || --m_held > 0 || !m_stale) return;
+  updateButtons();
+}
+
 void DataNavigator::updateButtons() {
+  if (m_held > 0) {
+    m_stale = true;
+    return;
+  }
+  m_stale = false;
   db::DataSet* ds = m_ds.data();
   const bool active = ds && ds->active();
   const bool browsing = active && ds->state() == db::DataSetState::Browse;

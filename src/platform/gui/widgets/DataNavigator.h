@@ -36,6 +36,11 @@ class DataNavigator : public QWidget {
   void setConfirmDelete(std::function<bool()> confirm) { m_confirmDelete = std::move(confirm); }
 
   void updateButtons();
+  // While held, the buttons keep their states and follow the data set once, at the last release.
+  // A viewer stepping to the next record closes the data set and opens it again, and the buttons
+  // would be disabled and enabled again on the way, each change painting them anew.
+  void hold();
+  void release();
 
  Q_SIGNALS:
   void failed(const QString& message);
@@ -48,6 +53,8 @@ class DataNavigator : public QWidget {
   Runner m_runner;
   std::function<bool()> m_confirmDelete;
   QList<QMetaObject::Connection> m_connections;
+  int m_held = 0;
+  bool m_stale = false;
 };
 
 }  // namespace oxa::widgets
