@@ -4,6 +4,7 @@
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QStyle>
@@ -32,11 +33,11 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect area = cell.adjusted(margin, 0, -margin, 0);
     const QFontMetricsF metrics(opt.font);
-    QString text = opt.text;
-    qreal width = metrics.horizontalAdvance(text);
+    Shaped text = shaped(opt.text, opt.font);
+    qreal width = text.advance;
     if (width > area.width()) {
-      text = metrics.elidedText(text, opt.textElideMode, area.width());
-      width = metrics.horizontalAdvance(text);
+      text = shaped(metrics.elidedText(opt.text, opt.textElideMode, area.width()), opt.font);
+      width = text.advance;
     }
     const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
     qreal x = area.left();
@@ -51,7 +52,9 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setFont(opt.font);
     painter->setPen(
         opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(QPointF(x, y + metrics.ascent()), text);
+    // The runs' baseline lies at their line's ascent; the text's goes where the font's ascent puts it.
+    const QPointF origin(x, y + metrics.ascent() - text.ascent);
+    for (const QGlyphRun& run : text.runs) painter->drawGlyphRun(origin, run);
   }
   if (opt.state & QStyle::State_HasFocus) {
     QStyleOptionFocusRect focus;
@@ -64,6 +67,30 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
   }
   painter->restore();
+}
+
+PlainCellDelegate::Shaped PlainCellDelegate::shaped(const QString& text, const QFont& font) const {
+  if (font != m_shapedFont) {
+    m_shaped.clear();
+    m_shapedFont = font;
+  }
+  if (const Shaped* known = m_shaped.object(text)) return *known;
+  auto* made = new Shaped;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) line.setLineWidth(1e6);
+  layout.endLayout();
+  made->runs = layout.glyphRuns();
+  made->ascent = line.isValid() ? line.ascent() : 0;
+  made->advance = QFontMetricsF(font).horizontalAdvance(text);
+  const Shaped result = *made;
+  m_shaped.insert(text, made);
+  return result;
 }
 
 // A line of plain text is as high as any other in the same font: the height is measured once.
