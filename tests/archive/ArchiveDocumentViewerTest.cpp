@@ -185,14 +185,8 @@ TEST_P(ArchiveDocumentViewerTest, TheLookupsFollowTheDocumentsSteppedThrough) {
   TfrmFysiskDokument* v = open({QString::number(base), QString::number(base + 1)});
   auto* f = v->Form();
   const QList<QWidget*> controls{f->cboOppbevaringssted, f->cboDokumentType, f->chkErVedlegg};
-  struct EnabledChanges : QObject {
-    int seen = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::EnabledChange) ++seen;
-      return false;
-    }
-  } changes;
-  for (QWidget* c : controls) c->installEventFilter(&changes);
+  EnabledChanges changes;
+  for (QWidget* c : controls) changes.watch(c);
   EXPECT_EQ(f->cboOppbevaringssted->currentData().toInt(), 1);
   EXPECT_EQ(f->cboDokumentType->currentData().toInt(), 1);
   f->memMerknad->setFocus();

@@ -250,14 +250,8 @@ TEST_P(KunstverkViewerTest, TheArtistNavigatorChangesOnlyWhereTheWorksRowsDiffer
       QStringLiteral("delete from %1.verk_person where verksident = %2").arg(QLatin1String(c.schema), keys.at(2)));
   TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
   QToolButton* remove = child<widgets::DataNavigator>(viewer, "navKunstnere")->button(widgets::DataNavigator::Delete);
-  struct EnabledChanges : QObject {
-    int seen = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::EnabledChange) ++seen;
-      return false;
-    }
-  } changes;
-  remove->installEventFilter(&changes);
+  EnabledChanges changes;
+  changes.watch(remove);
   EXPECT_TRUE(remove->isEnabled());
   child<QPlainTextEdit>(viewer, "memTittel")->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);

@@ -66,6 +66,16 @@ inline void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) 
   QTest::keyClick(focus, Qt::Key(key), modifiers);
 }
 
+// Counts the times the watched widgets were enabled or disabled.
+struct EnabledChanges : QObject {
+  int seen = 0;
+  void watch(QObject* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::EnabledChange) ++seen;
+    return false;
+  }
+};
+
 // A control of the form by its name; it must be there.
 template <class T>
 T* child(QObject* form, const char* name) {
