@@ -8,6 +8,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QLibrary>
 #include <QtCore/QSet>
 
@@ -44,14 +45,17 @@ bool isInsideFolder(const QString& path, const QString& folder) {
   return QFileInfo(canonical).absolutePath() == canonicalFolder;
 }
 
-// The file in the package folder whose name in upper case is the key; empty when none.
-QString findPackageFile(const QString& key) {
-  const QDir folder(OxaPackageDirectory());
-  const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-  for (const QFileInfo& file : files)
-    if (file.fileName().toUpper() == key) return file.absoluteFilePath();
-  return {};
+// The files of the package folder by their names in upper case.
+QHash<QString, QString> packageFiles() {
+  QHash<QString, QString> files;
+  for (const QFileInfo& file : QDir(OxaPackageDirectory()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+    if (const QString key = file.fileName().toUpper(); !files.contains(key))  // the first of a name
+      files.insert(key, file.absoluteFilePath());
+  return files;
 }
+
+// The file in the package folder whose name in upper case is the key; empty when none.
+QString findPackageFile(const QString& key) { return packageFiles().value(key); }
 
 // The known packages' libraries opened ahead (see PreloadStaticPackages). The thread alone uses
 // the libraries until it is joined; a program that ends by another way than its end of run waits
@@ -129,8 +133,9 @@ const QStringList& OxaKnownPackageFiles() {
 void PreloadStaticPackages() {
   awaitPreloadedPackages();
   const QString folder = OxaPackageDirectory();
+  const QHash<QString, QString> files = packageFiles();
   for (const QString& file : OxaKnownPackageFiles()) {
-    const QString path = findPackageFile(file.toUpper());
+    const QString path = files.value(file.toUpper());
     // The same files the registration will load, checked as it checks them.
     if (path.isEmpty() || !isInsideFolder(path, folder)) continue;
     g_preloaded.push_back(std::make_unique<QLibrary>(QFileInfo(path).canonicalFilePath()));
@@ -152,11 +157,12 @@ void RegisterStaticPackages() {
   OXA_ASSERT(g_packages && g_host);
   awaitPreloadedPackages();
   g_staticRegistered = true;
+  const QHash<QString, QString> files = packageFiles();
   for (const QString& file : OxaKnownPackageFiles()) {
     const QString key = file.toUpper();
     if (g_packages->FindByName(key) >= 0) continue;
     // Packages of later versions of the program need not be here; only those present are taken.
-    if (findPackageFile(key).isEmpty()) continue;
+    if (!files.contains(key)) continue;
     g_packages->FindOrLoad(key);
   }
 }
