@@ -225,6 +225,24 @@ class DataGridModel : public QAbstractItemModel {
     if (record < 0) return {};
     if (role == kRecordRole) return record;
     const DataGrid::Column& c = m_grid->col(index.column());
+    // A view asks for every role of every cell it draws; most have nothing here, and are answered
+    // before the field is looked up by name.
+    switch (role) {
+      case Qt::DisplayRole:
+        if (c.kind == GridColumnKind::Check || c.kind == GridColumnKind::Graphic || c.kind == GridColumnKind::Blob)
+          return {};
+        break;
+      case Qt::CheckStateRole:
+        if (c.kind != GridColumnKind::Check) return {};
+        break;
+      case Qt::DecorationRole:
+        if (c.kind != GridColumnKind::Graphic) return {};
+        break;
+      case Qt::TextAlignmentRole:
+      case Qt::ToolTipRole:
+      case kSortRole: break;
+      default: return {};
+    }
     DataSet* ds = m_grid->dataSet();
     const db::Field* f = ds && !c.fieldName.isEmpty() ? ds->findField(c.fieldName) : nullptr;
     if (!f || record >= ds->recordCount()) return {};
