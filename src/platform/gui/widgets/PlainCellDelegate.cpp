@@ -4,7 +4,6 @@
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
-#include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QStyle>
@@ -33,10 +32,10 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect area = cell.adjusted(margin, 0, -margin, 0);
     const QFontMetricsF metrics(opt.font);
-    Shaped text = shaped(opt.text, opt.font);
+    ShapedLine text = m_shaped.line(opt.text, opt.font);
     qreal width = text.advance;
     if (width > area.width()) {
-      text = shaped(metrics.elidedText(opt.text, opt.textElideMode, area.width()), opt.font);
+      text = m_shaped.line(metrics.elidedText(opt.text, opt.textElideMode, area.width()), opt.font);
       width = text.advance;
     }
     const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
@@ -69,30 +68,6 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   painter->restore();
 }
 
-PlainCellDelegate::Shaped PlainCellDelegate::shaped(const QString& text, const QFont& font) const {
-  if (font != m_shapedFont) {
-    m_shaped.clear();
-    m_shapedFont = font;
-  }
-  if (const Shaped* known = m_shaped.object(text)) return *known;
-  auto* made = new Shaped;
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setTextDirection(Qt::LeftToRight);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  if (line.isValid()) line.setLineWidth(1e6);
-  layout.endLayout();
-  made->runs = layout.glyphRuns();
-  made->ascent = line.isValid() ? line.ascent() : 0;
-  made->advance = QFontMetricsF(font).horizontalAdvance(text);
-  const Shaped result = *made;
-  m_shaped.insert(text, made);
-  return result;
-}
-
 // A line of plain text is as high as any other in the same font: the height is measured once.
 QSize PlainCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QStyleOptionViewItem opt = option;
@@ -107,7 +82,8 @@ QSize PlainCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     m_heightFont = opt.font;
   }
   const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-  return {QFontMetrics(opt.font).horizontalAdvance(opt.text) + 2 * margin, m_height};
+  // The width as QFontMetrics gives it: the advance rounded to a whole pixel.
+  return {qRound(m_shaped.line(opt.text, opt.font).advance) + 2 * margin, m_height};
 }
 
 bool PlainCellDelegate::plain(const QStyleOptionViewItem& opt) {

@@ -5,9 +5,9 @@
 // a check box, text wrapped or of several lines) is drawn by the style. Row heights come from one
 // sample per font, for views whose rows are one line high.
 
-#include <QtCore/QCache>
+#include "widgets/ShapedText.h"
+
 #include <QtGui/QFont>
-#include <QtGui/QGlyphRun>
 #include <QtWidgets/QStyledItemDelegate>
 
 class QTableView;
@@ -23,19 +23,9 @@ class PlainCellDelegate : public QStyledItemDelegate {
  private:
   static bool plain(const QStyleOptionViewItem& option);
 
-  // A text shaped once for the font: shaping is most of what drawing a line of text costs, and a
-  // grid draws the same values again and again (a viewer's grids at every record).
-  struct Shaped {
-    QList<QGlyphRun> runs;
-    qreal ascent = 0;   // of the line the runs were laid out on
-    qreal advance = 0;  // as QFontMetricsF measures the text
-  };
-  Shaped shaped(const QString& text, const QFont& font) const;
-
   mutable QFont m_heightFont;
   mutable int m_height = 0;
-  mutable QFont m_shapedFont;
-  mutable QCache<QString, Shaped> m_shaped{2000};
+  mutable ShapedLines m_shaped;
 };
 
 // A table of a viewer's detail rows shown as the grids show theirs: a row is one line, drawn by the

@@ -1,0 +1,34 @@
+#include "widgets/ShapedText.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QTextLayout>
+
+namespace oxa::widgets {
+
+ShapedLine ShapedLines::line(const QString& text, const QFont& font) {
+  Key key{text, font};
+  if (const ShapedLine* known = m_lines.object(key)) return *known;
+  auto* made = new ShapedLine;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) line.setLineWidth(1e6);
+  layout.endLayout();
+  made->runs = layout.glyphRuns();
+  if (line.isValid()) {
+    made->ascent = line.ascent();
+    made->descent = line.descent();
+    made->naturalWidth = line.naturalTextWidth();
+    made->lineAdvance = line.horizontalAdvance();
+  }
+  made->advance = QFontMetricsF(font).horizontalAdvance(text);
+  const ShapedLine result = *made;
+  m_lines.insert(std::move(key), made);
+  return result;
+}
+
+}  // namespace oxa::widgets
