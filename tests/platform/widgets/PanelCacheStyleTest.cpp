@@ -7,7 +7,11 @@
 #include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProxyStyle>
@@ -297,6 +301,100 @@ TEST(PanelCacheStyleTest, AHeadersSectionsLookAsTheStyleDrawsThemAndFollowTheirT
   EXPECT_EQ(differing(), 0) << "sorted by another column";
   for (QTableView& view : views) view.selectColumn(0);
   EXPECT_EQ(differing(), 0) << "a column selected";
+}
+
+struct TextLook {
+  const char* name;
+  QSize size;
+  int flags;
+  QString text;
+  QPalette::ColorRole role = QPalette::WindowText;
+  bool enabled = true;
+  bool bold = false;
+};
+
+QImage drawText(const TextLook& look, const QStyle* style) {
+  QImage image(look.size + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QFont font = QApplication::font();
+  font.setBold(look.bold);
+  painter.setFont(font);
+  painter.setPen(Qt::darkGreen);
+  style->drawItemText(&painter, QRect(QPoint(20, 20), look.size), look.flags, QApplication::palette(), look.enabled,
+                      look.text, look.role);
+  // What is drawn after the text is drawn with the painter as the text found it.
+  painter.drawLine(0, 0, 10, 0);
+  return image;
+}
+
+TEST(PanelCacheStyleTest, ATextIsPlacedAsTheStylePlacesIt) {
+  // As the styles ask for it: placed on the left whichever way the painter writes.
+  const int left = Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute;
+  const TextLook looks[] = {
+      {"left, centred up and down", {120, 24}, left, QStringLiteral("Utlånt")},
+      {"right", {120, 24}, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Utlånt")},
+      {"centred, odd sizes", {121, 23}, Qt::AlignCenter, QStringLiteral("Fotograf")},
+      {"top left, the painter's pen",
+       {120, 24},
+       Qt::AlignLeft | Qt::AlignTop,
+       QStringLiteral("Oslo"),
+       QPalette::NoRole},
+      {"bottom, centred across", {120, 40}, Qt::AlignBottom | Qt::AlignHCenter, QStringLiteral("Bergen")},
+      {"too narrow: cut", {30, 24}, left, QStringLiteral("Fotograf ukjent")},
+      {"too narrow, not cut", {30, 24}, left | Qt::TextDontClip, QStringLiteral("Fotograf ukjent")},
+      {"too low", {120, 7}, left, QStringLiteral("Tromsø")},
+      {"disabled", {120, 24}, left, QStringLiteral("Slettet"), QPalette::ButtonText, false},
+      {"bold", {120, 24}, Qt::AlignCenter, QStringLiteral("Kunstner"), QPalette::WindowText, true, true},
+      {"spaces at the end, right", {120, 24}, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Oslo   ")},
+      {"spaces at the end, centred", {120, 24}, Qt::AlignCenter, QStringLiteral("Oslo   ")},
+      {"several scripts", {260, 24}, left, QStringLiteral("Tromsø – Ελλάδα Москва")},
+      {"right to left of its own", {120, 24}, left, QStringLiteral("שלום עולם")},
+      {"one line asked for", {120, 24}, left | Qt::TextSingleLine, QStringLiteral("Hamar")},
+      {"a mnemonic", {120, 24}, left | Qt::TextShowMnemonic, QStringLiteral("&Lagre")},
+      {"two lines", {120, 40}, left, QStringLiteral("Første\nandre")},
+      {"wrapped", {60, 60}, left | Qt::TextWordWrap, QStringLiteral("Fotograf ukjent")},
+  };
+  const QString name = QApplication::style()->name();
+  std::unique_ptr<QStyle> plain(QStyleFactory::create(name));
+  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(QStyleFactory::create(name)));
+  for (const TextLook& look : looks) {
+    SCOPED_TRACE(look.name);
+    const QImage drawn = drawText(look, plain.get());
+    EXPECT_EQ(differingPixels(drawn, drawText(look, cached.get())), 0) << "first";
+    EXPECT_EQ(differingPixels(drawn, drawText(look, cached.get())), 0) << "from the glyphs";
+  }
+}
+
+TEST(PanelCacheStyleTest, CheckBoxesListsButtonsAndLabelsLookAsTheStyleDrawsThem) {
+  const QString name = QApplication::style()->name();
+  std::unique_ptr<QStyle> plain(QStyleFactory::create(name));
+  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(QStyleFactory::create(name)));
+  const auto same = [&](QWidget& widget) {
+    widget.setStyle(plain.get());
+    const QImage drawn = widget.grab().toImage();
+    widget.setStyle(cached.get());
+    return differingPixels(drawn, widget.grab().toImage());
+  };
+  QCheckBox box(QStringLiteral("Utlånt"));
+  box.resize(140, 24);
+  EXPECT_EQ(same(box), 0) << "a check box";
+  box.setChecked(true);
+  box.setEnabled(false);
+  EXPECT_EQ(same(box), 0) << "checked and disabled";
+  box.setLayoutDirection(Qt::RightToLeft);
+  EXPECT_EQ(same(box), 0) << "right to left";
+  QComboBox list;
+  list.addItems({QStringLiteral("Maleri"), QStringLiteral("Skulptur")});
+  list.resize(160, 26);
+  EXPECT_EQ(same(list), 0) << "a list";
+  QPushButton button(QStringLiteral("Søk"));
+  button.resize(90, 28);
+  EXPECT_EQ(same(button), 0) << "a button";
+  QLabel label(QStringLiteral("Registrert av"));
+  label.resize(150, 22);
+  label.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  EXPECT_EQ(same(label), 0) << "a label";
 }
 
 TEST(PanelCacheStyleTest, TheApplicationsStyleIsWrappedOnceAndKeepsItsPalette) {

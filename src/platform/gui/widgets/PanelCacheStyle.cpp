@@ -1,7 +1,11 @@
 #include "PanelCacheStyle.h"
 
+#include "widgets/ShapedText.h"
+
 #include <QtCore/QCache>
 #include <QtCore/QHashFunctions>
+#include <QtCore/QtMath>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
@@ -128,6 +132,14 @@ class PanelCacheStyle final : public QProxyStyle {
     });
     painter->drawPixmap(header->rect.topLeft(), section);
     m_headers.insert(*key, new QPixmap(section), section.width() * section.height() * 4 / 1024 + 1);
+  }
+
+  // Check boxes' and lists' texts are the same at every record a viewer shows: they are drawn from
+  // glyphs shaped once, placed as QPainter::drawText places a line.
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                    const QString& text, QPalette::ColorRole textRole) const override {
+    if (!m_fusion || !drawnFromGlyphs(painter, rect, flags, palette, text, textRole))
+      QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
   }
 
   void polish(QWidget* widget) override {
@@ -264,6 +276,59 @@ class PanelCacheStyle final : public QProxyStyle {
     return inside;
   }
 
+  // Draws a text that is one line of its glyphs alone, laid out as it comes; false, having drawn
+  // nothing, for any other.
+  bool drawnFromGlyphs(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, const QString& text,
+                       QPalette::ColorRole textRole) const {
+    constexpr int kLaidOutOtherwise = Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::TextJustificationForced |
+                                      Qt::TextIncludeTrailingSpaces | Qt::TextForceLeftToRight |
+                                      Qt::TextForceRightToLeft | Qt::TextDontPrint | Qt::TextExpandTabs |
+                                      Qt::AlignJustify | Qt::AlignBaseline;
+    if (text.isEmpty() || flags & kLaidOutOtherwise || !isPlainLine(text)) return false;
+    // Laid out left to right: a painter's direction left open goes by the text's.
+    const Qt::LayoutDirection direction = painter->layoutDirection();
+    if (direction == Qt::RightToLeft || (direction == Qt::LayoutDirectionAuto && text.isRightToLeft())) return false;
+    if (painter->worldTransform().type() > QTransform::TxTranslate) return false;
+    const QFont font = painter->font();
+    const ShapedLine line = m_lines.line(text, font);
+    // The line starts below the font's leading, on a whole pixel.
+    const qreal top = qCeil(QFontMetricsF(font).leading());
+    const qreal height = top + line.ascent + line.descent;
+    qreal y = rect.y();
+    if (flags & Qt::AlignBottom) y += rect.height() - height;
+    else if (flags & Qt::AlignVCenter) y += (rect.height() - height) / 2;
+    const auto across = [&](qreal width) {
+      if (flags & Qt::AlignRight) return rect.x() + rect.width() - width;
+      if (flags & Qt::AlignHCenter) return rect.x() + (rect.width() - width) / 2;
+      return qreal(rect.x());
+    };
+    // A text larger than its rectangle is cut at its edges.
+    const QRectF bounds(across(line.naturalWidth), y, line.naturalWidth, height);
+    const bool clip = !(flags & Qt::TextDontClip) && !QRectF(rect).contains(bounds);
+    painter->save();
+    if (clip) painter->setClipRect(rect, Qt::IntersectClip);
+    if (textRole != QPalette::NoRole) painter->setPen(QPen(palette.brush(textRole), painter->pen().widthF()));
+    const QPointF origin(across(line.lineAdvance), y + top);
+    for (const QGlyphRun& run : line.runs) painter->drawGlyphRun(origin, run);
+    painter->restore();
+    return true;
+  }
+
+  // No line break, tab, mnemonic or length variant in it.
+  static bool isPlainLine(QStringView text) {
+    for (const QChar c : text) switch (c.unicode()) {
+        case '\n':
+        case '\r':
+        case '\t':
+        case '&':
+        case 0x9c:  // separates a text's length variants
+        case QChar::LineSeparator:
+        case QChar::ParagraphSeparator: return false;
+        default: break;
+      }
+    return true;
+  }
+
   // What draw paints at the origin of a picture of the given size, for painter's device.
   static QPixmap pictureOf(const QSize& size, const QPainter* painter, const std::function<void(QPainter*)>& draw) {
     const qreal ratio = painter->device()->devicePixelRatio();
@@ -335,6 +400,7 @@ class PanelCacheStyle final : public QProxyStyle {
   mutable QCache<PanelKey, QPixmap> m_panels{4096};
   // The inside colour of tab panes by palette and state.
   mutable QHash<std::pair<qint64, int>, QColor> m_paneInsides;
+  mutable ShapedLines m_lines;
 };
 
 }  // namespace
