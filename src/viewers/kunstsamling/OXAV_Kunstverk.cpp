@@ -65,10 +65,11 @@ class ClearOnCtrlDel : public QObject {
 
 // The name column of the artist grid: what is typed there is a search for the row's person, never
 // the name itself (the name is the person's, read from PERSON).
-class PersonNameDelegate : public QStyledItemDelegate {
+// Its cells are drawn as the grid's others are.
+class PersonNameDelegate : public widgets::PlainCellDelegate {
  public:
   PersonNameDelegate(QObject* parent, std::function<void(int, const QString&)> pick)
-      : QStyledItemDelegate(parent), m_pick(std::move(pick)) {}
+      : widgets::PlainCellDelegate(parent), m_pick(std::move(pick)) {}
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     auto* line = qobject_cast<QLineEdit*>(editor);
     const QString text = line ? line->text() : QString();
