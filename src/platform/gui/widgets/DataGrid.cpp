@@ -420,6 +420,14 @@ class DataGridSortModel : public QSortFilterProxyModel {
   using QSortFilterProxyModel::QSortFilterProxyModel;
   void setKeys(const QList<DataGrid::SortKey>& keys) { m_keys = keys; }
 
+  // Sorting orders the rows and leaves the columns as they are: a column's title is the grid
+  // model's, asked for directly. Through the proxy each one maps a cell of the first row, and the
+  // header asks for every title's roles at each reset of the rows.
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && sourceModel()) return sourceModel()->headerData(section, orientation, role);
+    return QSortFilterProxyModel::headerData(section, orientation, role);
+  }
+
  protected:
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
     if (m_keys.size() <= 1) return QSortFilterProxyModel::lessThan(left, right);
