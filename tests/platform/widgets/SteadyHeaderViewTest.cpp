@@ -8,6 +8,7 @@
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QTableView>
+#include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
 using namespace oxa::widgets;
@@ -104,6 +105,46 @@ TEST(SteadyHeaderViewTest, NewRowsUnderTheSameColumnsLeaveTheHeaderAsItIs) {
   EXPECT_EQ(v.steady.horizontalHeader()->sectionSize(0), 150);
   EXPECT_FALSE(v.steady.visualRect(v.steadyModel.index(1, 0)).isEmpty()) << "the new rows are laid out";
   EXPECT_EQ(v.differing(), 0);
+}
+
+// A tree view lays its header out again with its rows: the header is not painted for it.
+TEST(SteadyHeaderViewTest, ATreesHeaderStaysAsItIsOverNewRowsAndFollowsNewTitles) {
+  Table steadyModel, plainModel;
+  QTreeView steady, plain;
+  steady.setModel(&steadyModel);
+  steady.setHeader(NewSteadyHeader(steady.header(), &steady));
+  plain.setModel(&plainModel);
+  for (QTreeView* t : {&steady, &plain}) {
+    // As the result grid has it: a stretched last section is sized again at every layout.
+    t->header()->setStretchLastSection(false);
+    t->setRootIsDecorated(false);
+    t->resize(420, 160);
+    t->show();
+  }
+  const auto resetTo = [&](const QStringList& titles, const QList<QStringList>& rows) {
+    steadyModel.resetTo(titles, rows);
+    plainModel.resetTo(titles, rows);
+    // The rows are laid out as the tree paints; what that asks to be painted is painted next.
+    QApplication::processEvents();
+    QApplication::processEvents();
+  };
+  const auto differing = [&] {
+    return differingPixels(plain.header()->grab().toImage(), steady.header()->grab().toImage());
+  };
+  resetTo(kPersons, {{QStringLiteral("Ingrid Dahl"), QStringLiteral("Avbildet"), QStringLiteral("Voss")}});
+  EXPECT_EQ(differing(), 0) << "first result";
+  QApplication::processEvents();
+  PaintCounter counter(steady.header()->viewport());
+  resetTo(kPersons, {{QStringLiteral("Ola Nordmann"), QStringLiteral("Fotograf"), QStringLiteral("Bergen")},
+                     {QStringLiteral("Kari Holm"), QStringLiteral("Avbildet"), QStringLiteral("Oslo")}});
+  EXPECT_EQ(counter.paints, 0) << "the header painted again";
+  EXPECT_FALSE(steady.visualRect(steadyModel.index(1, 0)).isEmpty()) << "the new rows are laid out";
+  EXPECT_EQ(differing(), 0) << "new rows";
+  resetTo({QStringLiteral("Navn"), QStringLiteral("Kommune")}, {{QStringLiteral("Kari Holm"), QStringLiteral("Oslo")}});
+  EXPECT_EQ(steady.header()->count(), 2);
+  EXPECT_EQ(differing(), 0) << "new titles";
+  resetTo({QStringLiteral("Navn"), QStringLiteral("Kommune")}, {});
+  EXPECT_EQ(differing(), 0) << "the same titles without rows";
 }
 
 TEST(SteadyHeaderViewTest, TheHeaderFollowsItsColumns) {

@@ -27,18 +27,32 @@ void SteadyHeaderView::setModel(QAbstractItemModel* model) {
                   << connect(model, &QAbstractItemModel::rowsMoved, this, forget);
 }
 
+// Sections sized to their contents follow the rows, which a reset changes.
+bool SteadyHeaderView::fittedToContents() const {
+  for (int i = 0; i < count(); ++i)
+    if (sectionResizeMode(i) == ResizeToContents) return true;
+  return false;
+}
+
 void SteadyHeaderView::reset() {
-  // Sections sized to their contents follow the rows, which a reset changes.
-  bool fitted = false;
-  for (int i = 0; i < count() && !fitted; ++i) fitted = sectionResizeMode(i) == ResizeToContents;
+  const bool fitted = fittedToContents();
   QVariantList now = sections();
   if (m_known && !fitted && now == m_sections) return;
+  m_laidOut = false;
   QHeaderView::reset();
   // The root passed on by the reset is the same one (see below); the layout it would have asked
   // for is asked for here.
   scheduleDelayedItemsLayout();
   m_sections = std::move(now);
   m_known = true;
+}
+
+void SteadyHeaderView::doItemsLayout() {
+  // A tree view lays its header out again with its own rows, and the header paints all of itself
+  // for it. Sections laid out already as they are need neither.
+  if (m_known && m_laidOut && !fittedToContents()) return;
+  QHeaderView::doItemsLayout();
+  m_laidOut = m_known;
 }
 
 void SteadyHeaderView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

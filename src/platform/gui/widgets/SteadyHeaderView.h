@@ -18,6 +18,7 @@ class SteadyHeaderView : public QHeaderView {
   void setModel(QAbstractItemModel* model) override;
   void reset() override;
   void setRootIndex(const QModelIndex& index) override;
+  void doItemsLayout() override;
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -26,9 +27,11 @@ class SteadyHeaderView : public QHeaderView {
   // What the header shows of its model: every section's title, picture, alignment, font, colours
   // and size hint.
   QVariantList sections() const;
+  bool fittedToContents() const;
 
   QVariantList m_sections;
-  bool m_known = false;  // m_sections is what the header was last laid out with
+  bool m_known = false;    // m_sections is what the header was last reset with
+  bool m_laidOut = false;  // and it has been laid out since
   QList<QMetaObject::Connection> m_connections;
 };
 
