@@ -35,15 +35,13 @@ bool SteadyHeaderView::fittedToContents() const {
 }
 
 void SteadyHeaderView::reset() {
-  const bool fitted = fittedToContents();
-  QVariantList now = sections();
-  if (m_known && !fitted && now == m_sections) return;
+  if (m_known && !fittedToContents() && sameSections()) return;
   m_laidOut = false;
   QHeaderView::reset();
   // The root passed on by the reset is the same one (see below); the layout it would have asked
   // for is asked for here.
   scheduleDelayedItemsLayout();
-  m_sections = std::move(now);
+  m_sections = sections();
   m_known = true;
 }
 
@@ -68,18 +66,34 @@ void SteadyHeaderView::setRootIndex(const QModelIndex& index) {
   QHeaderView::setRootIndex(index);
 }
 
+namespace {
+constexpr int kRoles[] = {Qt::DisplayRole,    Qt::DecorationRole, Qt::TextAlignmentRole, Qt::FontRole,
+                          Qt::ForegroundRole, Qt::BackgroundRole, Qt::SizeHintRole};
+}
+
 QVariantList SteadyHeaderView::sections() const {
   QVariantList values;
   const QAbstractItemModel* m = model();
   if (!m) return values;
-  static constexpr int kRoles[] = {Qt::DisplayRole,    Qt::DecorationRole, Qt::TextAlignmentRole, Qt::FontRole,
-                                   Qt::ForegroundRole, Qt::BackgroundRole, Qt::SizeHintRole};
   const int n = orientation() == Qt::Horizontal ? m->columnCount(rootIndex()) : m->rowCount(rootIndex());
   values.reserve(1 + n * int(std::size(kRoles)));
   values << n;
   for (int i = 0; i < n; ++i)
     for (const int role : kRoles) values << m->headerData(i, orientation(), role);
   return values;
+}
+
+// As sections() == m_sections, without making the list: most resets keep every section.
+bool SteadyHeaderView::sameSections() const {
+  const QAbstractItemModel* m = model();
+  if (!m) return m_sections.isEmpty();
+  const int n = orientation() == Qt::Horizontal ? m->columnCount(rootIndex()) : m->rowCount(rootIndex());
+  if (m_sections.size() != 1 + n * qsizetype(std::size(kRoles)) || m_sections.first() != n) return false;
+  qsizetype at = 1;
+  for (int i = 0; i < n; ++i)
+    for (const int role : kRoles)
+      if (m->headerData(i, orientation(), role) != m_sections.at(at++)) return false;
+  return true;
 }
 
 SteadyHeaderView* NewSteadyHeader(const QHeaderView* like, QWidget* parent) {

@@ -27,6 +27,7 @@ class SteadyHeaderView : public QHeaderView {
   // What the header shows of its model: every section's title, picture, alignment, font, colours
   // and size hint.
   QVariantList sections() const;
+  bool sameSections() const;
   bool fittedToContents() const;
 
   QVariantList m_sections;
