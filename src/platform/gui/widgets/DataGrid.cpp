@@ -209,6 +209,21 @@ class DataGridModel : public QAbstractItemModel {
   }
 
   QVariant data(const QModelIndex& index, int role) const override {
+    const db::Field* field = nullptr;
+    bool looked = false;
+    return cellData(index, role, field, looked);
+  }
+
+  // A view asks a cell for all the roles it draws with at once: the cell's field is looked up by
+  // name once for them.
+  void multiData(const QModelIndex& index, QModelRoleDataSpan roles) const override {
+    const db::Field* field = nullptr;
+    bool looked = false;
+    for (QModelRoleData& r : roles) r.setData(cellData(index, r.role(), field, looked));
+  }
+
+  // The cell's value for the role; field is the cell's field once looked is set.
+  QVariant cellData(const QModelIndex& index, int role, const db::Field*& field, bool& looked) const {
     if (!index.isValid()) return {};
     if (const Node* group = nodeAt(index)) {
       if (role == Qt::DisplayRole && index.column() == 0)
@@ -244,7 +259,11 @@ class DataGridModel : public QAbstractItemModel {
       default: return {};
     }
     DataSet* ds = m_grid->dataSet();
-    const db::Field* f = ds && !c.fieldName.isEmpty() ? ds->findField(c.fieldName) : nullptr;
+    if (!looked) {
+      field = ds && !c.fieldName.isEmpty() ? ds->findField(c.fieldName) : nullptr;
+      looked = true;
+    }
+    const db::Field* f = field;
     if (!f || record >= ds->recordCount()) return {};
     if (role == kSortRole) return ds->valueAt(record, f->index());
     const QModelIndex src = m_source->index(record, f->index());
@@ -426,6 +445,16 @@ class DataGridSortModel : public QSortFilterProxyModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation == Qt::Horizontal && sourceModel()) return sourceModel()->headerData(section, orientation, role);
     return QSortFilterProxyModel::headerData(section, orientation, role);
+  }
+
+  // A cell's roles asked for together are mapped to the grid model's cell once.
+  void multiData(const QModelIndex& index, QModelRoleDataSpan roles) const override {
+    const QModelIndex source = mapToSource(index);
+    if (!sourceModel() || (index.isValid() && !source.isValid())) {
+      for (QModelRoleData& r : roles) r.clearData();
+      return;
+    }
+    sourceModel()->multiData(source, roles);
   }
 
  protected:
