@@ -130,4 +130,42 @@ TEST_F(DataSetOpenTogetherTest, DetailsOpenAfterTheirMasterAndFollowItTogether) 
   EXPECT_FALSE(session->inTransaction());
 }
 
+// A viewer reads its record again in place: each data set's new rows take the place of the old
+// ones as one change, its details follow it once, and nothing is shown closed or empty between.
+TEST_F(DataSetOpenTogetherTest, DataSetsReadAgainInPlaceShowTheirNewRowsAsOneChange) {
+  auto master = fromId(1), other = fromId(10), detail = fromId(0), closed = fromId(30);
+  detail->setMaster(master.get(), {QStringLiteral("id")}, {QStringLiteral("first")});
+  DataSet::openTogether({master.get(), other.get(), detail.get()});
+  ASSERT_EQ(ids(*detail), (QList<int>{1, 2, 3}));
+  int resets = 0, closings = 0, emptyDetails = 0;
+  for (DataSet* ds : {master.get(), other.get(), detail.get()}) {
+    QObject::connect(ds, &DataSet::reset, [&] { ++resets; });
+    QObject::connect(ds, &DataSet::stateChanged, [&](DataSetState state) {
+      if (state == DataSetState::Inactive) ++closings;
+    });
+  }
+  QObject::connect(detail.get(), &DataSet::reset, [&] { emptyDetails += detail->isEmpty() ? 1 : 0; });
+  master->setVariable(QStringLiteral("first"), 4);
+  other->setVariable(QStringLiteral("first"), 20);
+  DataSet::reopenTogether({master.get(), other.get(), closed.get()});
+  EXPECT_EQ(resets, 3) << "one change each";
+  EXPECT_EQ(closings, 0);
+  EXPECT_EQ(emptyDetails, 0);
+  // The detail first: stepping through the master moves it.
+  EXPECT_EQ(ids(*detail), (QList<int>{4, 5, 6})) << "the detail follows its master's new row";
+  EXPECT_EQ(began(*master), began(*other)) << "read together";
+  EXPECT_EQ(ids(*master), (QList<int>{4, 5, 6}));
+  EXPECT_EQ(ids(*other), (QList<int>{20, 21, 22}));
+  EXPECT_TRUE(closed->active()) << "one that was closed is opened";
+  EXPECT_EQ(ids(*closed), (QList<int>{30, 31, 32}));
+  // Read again for the same row, as a refresh is: the detail reads again too.
+  master->first();
+  const QString before = began(*detail);
+  DataSet::reopenTogether({master.get()});
+  EXPECT_EQ(ids(*detail), (QList<int>{4, 5, 6}));
+  EXPECT_NE(began(*detail), before) << "the detail was not read again";
+  EXPECT_FALSE(session->inTransaction());
+  EXPECT_EQ(serverState(), QStringLiteral("idle"));
+}
+
 }  // namespace

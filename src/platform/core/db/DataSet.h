@@ -229,6 +229,11 @@ class DataSet : public QObject {
   // Opens each inactive data set of the list as open() would, one after the other; the reads of
   // those on one session share a round trip where they can (see Session::readTogether).
   static void openTogether(const QList<DataSet*>& dataSets);
+  // As openTogether, and an open data set of the list is read again with its variables as they
+  // are now: its new rows take the place of the old ones as one change, and its details follow
+  // them, with no empty result between as a close and an open would show. What it held unsaved
+  // is given up, as by a close.
+  static void reopenTogether(const QList<DataSet*>& dataSets);
   void close();
   void setActive(bool on) { on ? open() : close(); }
   bool active() const;
@@ -357,6 +362,7 @@ class DataSet : public QObject {
  private:
   friend class Field;
   friend struct DataSetImp;
+  static void openTogether(const QList<DataSet*>& dataSets, bool again);
   std::unique_ptr<DataSetImp> d;
 };
 

@@ -368,6 +368,9 @@ struct DataSetImp {
     // Whether follow() would open again.
     bool wouldReopen() const;
     void refreshDetails();
+    // The details, and theirs, read again when they next follow, though their master's values
+    // are those they read with.
+    void forgetFollowed();
     // A new record takes the master's values in the fields named like the variables.
     void setDetailDefaults();
 

@@ -175,10 +175,14 @@ void DataSet::open() {
   d->install(*job, false);
 }
 
-void DataSet::openTogether(const QList<DataSet*>& dataSets) {
+void DataSet::openTogether(const QList<DataSet*>& dataSets) { openTogether(dataSets, false); }
+
+void DataSet::reopenTogether(const QList<DataSet*>& dataSets) { openTogether(dataSets, true); }
+
+void DataSet::openTogether(const QList<DataSet*>& dataSets, bool again) {
   std::vector<DataSetImp*> sets;
   for (DataSet* ds : dataSets)
-    if (ds && !ds->active() && std::find(sets.begin(), sets.end(), ds->d.get()) == sets.end())
+    if (ds && (again || !ds->active()) && std::find(sets.begin(), sets.end(), ds->d.get()) == sets.end())
       sets.push_back(ds->d.get());
   // A detail reads with its master's values: it waits for a master of the list to be open.
   while (!sets.empty()) {
@@ -189,12 +193,17 @@ void DataSet::openTogether(const QList<DataSet*>& dataSets) {
         waits = std::find(sets.begin(), sets.end(), m->d.get()) != sets.end();
       (waits ? later : ready).push_back(s);
     }
-    if (ready.size() == 1) {
+    if (ready.size() == 1 && !ready.front()->active()) {
       ready.front()->ds.open();
     } else {
       for (DataSetImp* s : ready) s->checkNotOpening();
-      for (DataSetImp* s : ready)
+      for (DataSetImp* s : ready) {
+        // Read again as a detail is for its master's next row, and its details with it, as after
+        // a close.
+        if (s->editing()) s->ds.cancel();
+        if (s->active()) s->link.forgetFollowed();
         if (s->hooks.beforeOpen) s->hooks.beforeOpen(s->ds);
+      }
       DataSetImp::openAll(ready, false);
     }
     sets = std::move(later);

@@ -130,6 +130,13 @@ void DataSetImp::MasterLink::refreshDetails() {
   openAll(reopen, false);
 }
 
+void DataSetImp::MasterLink::forgetFollowed() {
+  for (DataSet* detail : details()) {
+    detail->d->link.followedOnce = false;
+    detail->d->link.forgetFollowed();
+  }
+}
+
 void DataSetImp::MasterLink::setDetailDefaults() {
   if (!master) return;
   const QVariantList values = masterValues();
