@@ -503,11 +503,10 @@ void TframeWEKInfoFotoKort::lesKort(const QString& key, bool spoersmaal) {
   // A classification made while showing is made and committed on its own, once.
   bool klassifikasjonLaget = false;
   for (;;) {
-    dsetOriginalKilde->close();
+    // Read again in place, with no empty card shown between.
     dsetOriginalKilde->setVariable(QStringLiteral("RAD_ID_BESKRIVELSE"), nr);
-    dsetKort->close();
     dsetKort->setVariable(QStringLiteral("foto_kort_id"), nr);
-    db::DataSet::openTogether({dsetOriginalKilde, dsetKort});
+    db::DataSet::reopenTogether({dsetOriginalKilde, dsetKort});
     const bool utenKlassifikasjon = !key.isEmpty() && !dsetKort->isEmpty() &&
                                     dsetKort->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).isNull();
     if (!utenKlassifikasjon) break;
@@ -552,16 +551,12 @@ void TframeWEKInfoFotoKort::lesKort(const QString& key, bool spoersmaal) {
 void TframeWEKInfoFotoKort::aapneKlassifikasjon() {
   const QVariant klass = dsetKort->isEmpty() ? QVariant(qint64(0))
                                              : dsetKort->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).value();
-  dsetKlassifikasjon->close();
   dsetKlassifikasjon->setVariable(QStringLiteral("klassifikasjons_id"), klass.isNull() ? QVariant(qint64(0)) : klass);
-  dsetKlassifikasjon->open();
+  db::DataSet::reopenTogether({dsetKlassifikasjon});
   const QList<db::DataSet*> details{dsetSjangerForKlassifikasjon, dsetTemaForKlassifikasjon,
                                     dsetKlassifikasjonsPersonForFoto, dsetStedForKlassifikasjon};
-  for (db::DataSet* ds : details) {
-    ds->close();
-    ds->setVariable(QStringLiteral("klassifikasjons_id"), klassifikasjonsID());
-  }
-  db::DataSet::openTogether(details);
+  for (db::DataSet* ds : details) ds->setVariable(QStringLiteral("klassifikasjons_id"), klassifikasjonsID());
+  db::DataSet::reopenTogether(details);
 }
 
 void TframeWEKInfoFotoKort::SaveChanges() {

@@ -849,11 +849,10 @@ void TOxavKunstverk::readWork(const QString& key) {
       LastCopiedVerksident = current;
     }
   }
-  dsetOriginalKilde->close();
+  // Read again in place: the work's details follow it, with no empty work shown between.
   dsetOriginalKilde->setVariable(QStringLiteral("RAD_ID_BESKRIVELSE"), requested);
-  dsetVerk->close();
   dsetVerk->setVariable(QStringLiteral("verksident"), requested);
-  db::DataSet::openTogether({dsetOriginalKilde, dsetVerk});
+  db::DataSet::reopenTogether({dsetOriginalKilde, dsetVerk});
   for (db::DataSet* ds : m_lookupSets)
     if (!ds->active()) ds->open();
   loadLookups();
