@@ -384,6 +384,15 @@ TEST(PanelCacheStyleTest, CheckBoxesListsButtonsAndLabelsLookAsTheStyleDrawsThem
   EXPECT_EQ(same(box), 0) << "checked and disabled";
   box.setLayoutDirection(Qt::RightToLeft);
   EXPECT_EQ(same(box), 0) << "right to left";
+  box.setLayoutDirection(Qt::LeftToRight);
+  box.setEnabled(true);
+  box.setTristate(true);
+  box.setCheckState(Qt::PartiallyChecked);
+  EXPECT_EQ(same(box), 0) << "partly checked";
+  box.setCheckState(Qt::Checked);
+  EXPECT_EQ(same(box), 0) << "checked, from the picture";
+  box.setCheckState(Qt::Unchecked);
+  EXPECT_EQ(same(box), 0) << "unchecked, from the picture";
   QComboBox list;
   list.addItems({QStringLiteral("Maleri"), QStringLiteral("Skulptur")});
   list.resize(160, 26);

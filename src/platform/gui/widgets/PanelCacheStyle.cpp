@@ -59,6 +59,7 @@ size_t qHash(const HeaderKey& k, size_t seed = 0) {
 
 // What an edit's panel looks like depends on.
 struct PanelKey {
+  int element;
   QSize size;
   int state;
   qint64 palette;
@@ -86,22 +87,31 @@ class PanelCacheStyle final : public QProxyStyle {
       drawGroupBoxFrame(*frame, painter, widget);
       return;
     }
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     std::optional<PanelKey> key;
     if (frame) key = keyOf(element, *frame, painter, widget);
+    else if (button) key = keyOf(element, *button, painter);
     if (!key) {
       QProxyStyle::drawPrimitive(element, option, painter, widget);
       return;
     }
+    const QRect rect = option->rect;
     if (const QPixmap* cached = m_panels.object(*key)) {
-      painter->drawPixmap(frame->rect.topLeft(), *cached);
+      painter->drawPixmap(rect.topLeft(), *cached);
       return;
     }
-    const QPixmap panel = pictureOf(frame->rect.size(), painter, [&](QPainter* p) {
-      QStyleOptionFrame moved = *frame;
-      moved.rect.moveTopLeft(QPoint(0, 0));
-      QProxyStyle::drawPrimitive(element, &moved, p, widget);
+    const QPixmap panel = pictureOf(rect.size(), painter, [&](QPainter* p) {
+      if (frame) {
+        QStyleOptionFrame moved = *frame;
+        moved.rect.moveTopLeft(QPoint(0, 0));
+        QProxyStyle::drawPrimitive(element, &moved, p, widget);
+      } else {
+        QStyleOptionButton moved = *button;
+        moved.rect.moveTopLeft(QPoint(0, 0));
+        QProxyStyle::drawPrimitive(element, &moved, p, widget);
+      }
     });
-    painter->drawPixmap(frame->rect.topLeft(), panel);
+    painter->drawPixmap(rect.topLeft(), panel);
     m_panels.insert(*key, new QPixmap(panel), panel.width() * panel.height() * 4 / 1024 + 1);
   }
 
@@ -384,13 +394,33 @@ class PanelCacheStyle final : public QProxyStyle {
                    qobject_cast<const QAbstractSpinBox*>(widget->parentWidget())))
       return {};
     // The palette's key changes with any of its colours.
-    return PanelKey{size,
+    return PanelKey{int(element),
+                    size,
                     int(frame.state),
                     frame.palette.cacheKey(),
                     int(frame.direction),
                     frame.lineWidth,
                     frame.midLineWidth,
                     int(frame.features),
+                    painter->device()->devicePixelRatio()};
+  }
+
+  // A check box's box and mark, drawn with gradients and antialiased paths, again whenever the box
+  // is: a viewer changes its check boxes at every record.
+  static std::optional<PanelKey> keyOf(PrimitiveElement element, const QStyleOptionButton& button,
+                                       const QPainter* painter) {
+    if (element != PE_IndicatorCheckBox) return {};
+    const QSize size = button.rect.size();
+    if (size.isEmpty() || size.width() * size.height() > kLargest) return {};
+    if (painter->worldTransform().type() > QTransform::TxTranslate) return {};
+    return PanelKey{int(element),
+                    size,
+                    int(button.state),
+                    button.palette.cacheKey(),
+                    int(button.direction),
+                    0,
+                    0,
+                    int(button.features),
                     painter->device()->devicePixelRatio()};
   }
 
