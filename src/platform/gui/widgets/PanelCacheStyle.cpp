@@ -73,6 +73,14 @@ size_t qHash(const PanelKey& k, size_t seed = 0) {
   return qHashMulti(seed, k.size.width(), k.size.height(), k.state, k.palette);
 }
 
+// The option as it is drawn into a picture: at the picture's origin.
+template <typename Option>
+Option atOrigin(const Option& option) {
+  Option moved = option;
+  moved.rect.moveTopLeft(QPoint(0, 0));
+  return moved;
+}
+
 // Larger panels (a memo's, say) are rare and seldom the same size twice.
 constexpr int kLargest = 1024 * 64;
 
@@ -102,12 +110,10 @@ class PanelCacheStyle final : public QProxyStyle {
     }
     const QPixmap panel = pictureOf(rect.size(), painter, [&](QPainter* p) {
       if (frame) {
-        QStyleOptionFrame moved = *frame;
-        moved.rect.moveTopLeft(QPoint(0, 0));
+        const QStyleOptionFrame moved = atOrigin(*frame);
         QProxyStyle::drawPrimitive(element, &moved, p, widget);
       } else {
-        QStyleOptionButton moved = *button;
-        moved.rect.moveTopLeft(QPoint(0, 0));
+        const QStyleOptionButton moved = atOrigin(*button);
         QProxyStyle::drawPrimitive(element, &moved, p, widget);
       }
     });
@@ -131,12 +137,10 @@ class PanelCacheStyle final : public QProxyStyle {
     const QPixmap section = pictureOf(header->rect.size(), painter, [&](QPainter* p) {
       p->setFont(painter->font());
       if (const auto* v2 = qstyleoption_cast<const QStyleOptionHeaderV2*>(option)) {
-        QStyleOptionHeaderV2 moved = *v2;
-        moved.rect.moveTopLeft(QPoint(0, 0));
+        const QStyleOptionHeaderV2 moved = atOrigin(*v2);
         QProxyStyle::drawControl(element, &moved, p, widget);
       } else {
-        QStyleOptionHeader moved = *header;
-        moved.rect.moveTopLeft(QPoint(0, 0));
+        const QStyleOptionHeader moved = atOrigin(*header);
         QProxyStyle::drawControl(element, &moved, p, widget);
       }
     });
