@@ -444,6 +444,9 @@ void TOxavKunstverk::setupPersonPick() {
       PickPersonForRow(text, ds->isEmpty());
     });
   });
+  // Its cells draw the grid lines as the table's other cells do.
+  if (const auto* rows = dynamic_cast<const widgets::PlainCellDelegate*>(ui->grdKunstnere->itemDelegate()))
+    delegate->setDrawsGridLines(rows->drawsGridLines());
   const auto place = [this, name, delegate] {
     const int col = name();
     for (int c = 0; c < ui->grdKunstnere->model()->columnCount(); ++c)

@@ -540,6 +540,42 @@ TEST_F(DataGridTest, CellsLookAsTheStyleDrawsThem) {
   expectAlike(cells);
 }
 
+// A viewer's table draws its grid from its cells: the lines are those the view strokes itself,
+// under rows fewer than the view is high, over a marked row, beside a hidden column.
+TEST_F(DataGridTest, ATablesGridDrawnByItsCellsIsTheViewsOwn) {
+  DataSetModel model(ds.get());
+  QTableView ours, theirs;
+  for (QTableView* t : {&ours, &theirs}) {
+    t->setModel(&model);
+    ShowRowsOnOneLine(t);
+    t->resize(640, 320);
+    t->show();
+  }
+  auto* plain = dynamic_cast<PlainCellDelegate*>(theirs.itemDelegate());
+  ASSERT_NE(plain, nullptr);
+  ASSERT_TRUE(plain->drawsGridLines());
+  EXPECT_EQ(ours.gridStyle(), Qt::NoPen);
+  plain->setDrawsGridLines(false);
+  theirs.setGridStyle(Qt::SolidLine);
+  const auto differing = [&] {
+    QApplication::processEvents();
+    return test::differingPixels(ours.viewport()->grab().toImage(), theirs.viewport()->grab().toImage());
+  };
+  ASSERT_GT(model.rowCount(), 2);
+  EXPECT_EQ(differing(), 0) << "rows filling the view";
+  // Room under the rows, where the view's column lines end.
+  for (QTableView* t : {&ours, &theirs})
+    t->resize(640, t->horizontalHeader()->height() + t->verticalHeader()->length() + 120);
+  EXPECT_EQ(differing(), 0) << "room under the rows";
+  for (QTableView* t : {&ours, &theirs}) t->selectRow(1);
+  EXPECT_EQ(differing(), 0) << "a marked row";
+  for (QTableView* t : {&ours, &theirs}) t->setColumnHidden(1, true);
+  EXPECT_EQ(differing(), 0) << "a hidden column";
+  for (QTableView* t : {&ours, &theirs}) t->horizontalHeader()->setStretchLastSection(false);
+  EXPECT_EQ(differing(), 0) << "columns narrower than the view";
+  EXPECT_TRUE(ours.viewport()->grab().save(QDir(test::artifactDir()).filePath(QStringLiteral("table-grid.png"))));
+}
+
 TEST_F(DataGridTest, Screenshot) {
   grid->setFooterCountField(QStringLiteral("FOTOGRAF_ID"));
   const char* captions[] = {"Id", "Etternavn", "Fornavn", "Fødd", "Død", "Stad", "Merknad"};

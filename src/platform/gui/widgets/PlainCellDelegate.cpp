@@ -14,10 +14,23 @@ namespace oxa::widgets {
 void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
-  if (!plain(opt)) {
-    QStyledItemDelegate::paint(painter, option, index);
-    return;
-  }
+  if (!plain(opt)) QStyledItemDelegate::paint(painter, option, index);
+  else paintPlain(painter, opt);
+  if (m_gridLines) paintGridLines(painter, option);
+}
+
+// Where a table draws its grid: a line on the right of each cell, down to the corner it shares
+// with the next row's, and one below it.
+void PlainCellDelegate::paintGridLines(QPainter* painter, const QStyleOptionViewItem& option) const {
+  const QWidget* widget = option.widget;
+  const QStyle* style = widget ? widget->style() : QApplication::style();
+  const QColor color = QColor::fromRgba(QRgb(style->styleHint(QStyle::SH_Table_GridLineColor, &option, widget)));
+  const QRect cell = option.rect;
+  painter->fillRect(QRect(cell.right() + 1, cell.top(), 1, cell.height() + 1), color);
+  painter->fillRect(QRect(cell.left(), cell.bottom() + 1, cell.width(), 1), color);
+}
+
+void PlainCellDelegate::paintPlain(QPainter* painter, const QStyleOptionViewItem& opt) const {
   const QWidget* widget = opt.widget;
   QStyle* style = widget ? widget->style() : QApplication::style();
   painter->save();
@@ -98,7 +111,14 @@ bool PlainCellDelegate::plain(const QStyleOptionViewItem& opt) {
 void ShowRowsOnOneLine(QTableView* view) {
   KeepHeaderOverResets(view);
   view->setWordWrap(false);
-  view->setItemDelegate(new PlainCellDelegate(view));
+  auto* delegate = new PlainCellDelegate(view);
+  // The view strokes its grid lines pixel by pixel, 6% of what an art-work step costs: the cells
+  // fill them in, and the view keeps the room between its cells.
+  if (view->showGrid() && view->gridStyle() == Qt::SolidLine) {
+    delegate->setDrawsGridLines(true);
+    view->setGridStyle(Qt::NoPen);
+  }
+  view->setItemDelegate(delegate);
   view->horizontalHeader()->setDefaultSectionSize(view->fontMetrics().averageCharWidth() * 26);
   view->horizontalHeader()->setStretchLastSection(true);
 }

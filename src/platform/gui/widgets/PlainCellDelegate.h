@@ -19,13 +19,19 @@ class PlainCellDelegate : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The cells draw a table's solid grid lines, for a view that draws none of its own.
+  void setDrawsGridLines(bool on) { m_gridLines = on; }
+  bool drawsGridLines() const { return m_gridLines; }
 
  private:
   static bool plain(const QStyleOptionViewItem& option);
+  void paintPlain(QPainter* painter, const QStyleOptionViewItem& opt) const;
+  void paintGridLines(QPainter* painter, const QStyleOptionViewItem& option) const;
 
   mutable QFont m_heightFont;
   mutable int m_height = 0;
   mutable ShapedLines m_shaped;
+  bool m_gridLines = false;
 };
 
 // A table of a viewer's detail rows shown as the grids show theirs: a row is one line, drawn by the
