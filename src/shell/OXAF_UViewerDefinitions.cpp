@@ -163,7 +163,7 @@ void RegisterStaticPackages() {
     if (g_packages->FindByName(key) >= 0) continue;
     // Packages of later versions of the program need not be here; only those present are taken.
     if (!files.contains(key)) continue;
-    g_packages->FindOrLoad(key);
+    g_packages->FindOrLoad(key, &files);
   }
 }
 
@@ -269,7 +269,7 @@ void TOxaLoadablePackageList::Clear() {
   while (!m_items.empty()) m_items.pop_back();
 }
 
-TOxaLoadablePackage* TOxaLoadablePackageList::FindOrLoad(const QString& name) {
+TOxaLoadablePackage* TOxaLoadablePackageList::FindOrLoad(const QString& name, const QHash<QString, QString>* folder) {
   const int index = FindByName(name);
   if (index >= 0) return Item(index);
   if (name.isEmpty() || g_reported.contains(name)) return nullptr;
@@ -277,7 +277,7 @@ TOxaLoadablePackage* TOxaLoadablePackageList::FindOrLoad(const QString& name) {
     report(name, QStringLiteral("Pakken [%1] ligger ikke i programmets pakkekatalog og blir ikke lastet").arg(name));
     return nullptr;
   }
-  const QString file = findPackageFile(name);
+  const QString file = folder ? folder->value(name) : findPackageFile(name);
   if (file.isEmpty()) {
     report(name,
            QStringLiteral("Fant ikke pakken [%1] i programmets pakkekatalog (%2)").arg(name, OxaPackageDirectory()));

@@ -4,6 +4,7 @@
 #include "OXAF_UViewerDefinitions.h"
 #include "OXA_DynamicLoadViewers.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 
 #include <memory>
@@ -58,7 +59,9 @@ class TOxaLoadablePackageList {
   void Clear();
   // The package of that name: the listed one, else the one found in the package folder, loaded
   // and listed now; null (reported once) when it is missing, outside the folder or fails to load.
-  TOxaLoadablePackage* FindOrLoad(const QString& name);
+  // folder: the package folder's files by their names in upper case, when the caller has listed
+  // them already; otherwise the folder is listed for this one name.
+  TOxaLoadablePackage* FindOrLoad(const QString& name, const QHash<QString, QString>* folder = nullptr);
 
  private:
   std::vector<std::unique_ptr<TOxaLoadablePackage>> m_items;
