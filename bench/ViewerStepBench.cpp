@@ -25,6 +25,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kObjects = 200;
+// A pass takes a quarter of a second; on a shared machine the same pass takes from 190 to 370 ms
+// from one minute to the next. The ratio is the median of nine rounds' ratios, each of a pass of
+// either side made one after the other, which such drift moves little.
+constexpr int kRounds = 9;
 
 // One statement as a plain client sends it: positional parameters, each bound as text with the
 // type the program gives it (text, or left for the server to infer).
@@ -355,34 +360,46 @@ std::string sendStatements() {
   return {};
 }
 
-void StepViewer(benchmark::State& state) {
+// Times of the two sides, round by round.
+struct Rounds {
+  std::vector<double> viewer, libpq;
+  std::string error;
+};
+Rounds g_rounds;
+
+double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Each round makes a pass of the viewer and one of the plain client, the two in turns (the first
+// of them changing each round), so that what slows the machine for a while weighs on both.
+void StepAndSend(benchmark::State& state) {
+  bool viewerFirst = true;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    const QString error = stepThrough(false);
-    const auto end = Clock::now();
-    if (!error.isEmpty()) {
-      static std::string text;  // the benchmark library keeps the pointer
-      text = error.toStdString();
-      state.SkipWithError(text.c_str());
-      return;
+    double viewer = 0, libpq = 0;
+    for (int side = 0; side < 2; ++side) {
+      const auto start = Clock::now();
+      if ((side == 0) == viewerFirst) {
+        if (const QString error = stepThrough(false); !error.isEmpty()) g_rounds.error = error.toStdString();
+        viewer = seconds(start);
+      } else {
+        g_rounds.error = sendStatements();
+        libpq = seconds(start);
+      }
+      if (!g_rounds.error.empty()) {
+        state.SkipWithError(g_rounds.error.c_str());
+        return;
+      }
     }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    viewerFirst = !viewerFirst;
+    g_rounds.viewer.push_back(viewer);
+    g_rounds.libpq.push_back(libpq);
+    state.SetIterationTime(viewer);
   }
 }
 
-void SendStatementsLibpq(benchmark::State& state) {
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const std::string error = sendStatements();
-    const auto end = Clock::now();
-    if (!error.empty()) {
-      static std::string text;
-      text = error;
-      state.SkipWithError(text.c_str());
-      return;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-  }
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
@@ -424,21 +441,19 @@ int runViewerStepBench(int argc, char** argv, const ViewerStepCase& c) {
     const std::string sent = sendStatements();
     check(sent.empty(), QStringLiteral("the baseline's statements failed: ") + QString::fromStdString(sent));
 
-    benchmark::RegisterBenchmark("StepViewer", StepViewer)->UseManualTime()->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("SendStatementsLibpq", SendStatementsLibpq)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(3);
-    runRegistered(argc, argv, true);
-    const double viewer = nanosPerIteration("StepViewer/iterations:1/repeats:3/manual_time");
-    const double libpq = nanosPerIteration("SendStatementsLibpq/iterations:1/repeats:3/manual_time");
-    if (viewer <= 0 || libpq <= 0) throw Failure("a side of the comparison did not finish");
+    benchmark::RegisterBenchmark("StepAndSend", StepAndSend)->UseManualTime()->Iterations(kRounds);
+    runRegistered(argc, argv);
+    check(g_rounds.error.empty(), QString::fromStdString(g_rounds.error));
+    check(int(g_rounds.viewer.size()) == kRounds, QStringLiteral("a round did not finish"));
+    std::vector<double> ratios;
+    for (size_t i = 0; i < g_rounds.viewer.size(); ++i) ratios.push_back(g_rounds.viewer[i] / g_rounds.libpq[i]);
+    const double viewer = median(g_rounds.viewer) * 1e9, libpq = median(g_rounds.libpq) * 1e9;
     std::fprintf(stderr,
                  "%s: 200 objects stepped through in the viewer: %.1f ms (%.2f ms each); the %zu statements of its "
                  "data sets (%.1f a step) by libpq: %.1f ms\n",
                  c.measure.c_str(), viewer / 1e6, viewer / 1e6 / kObjects, count, double(count) / kObjects,
                  libpq / 1e6);
-    printMeasure(c.measure, viewer / libpq, "ratio", c.goal);
+    printMeasure(c.measure, median(ratios), "ratio", c.goal);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", c.measure.c_str(), e.what());
     status = 1;

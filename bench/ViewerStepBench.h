@@ -6,8 +6,8 @@
 //
 // The baseline is a plain libpq client on a connection of its own sending, for each object, the
 // statements of the data sets the viewer opened for that object (noted in an untimed first pass:
-// each data set that was read again, with its bind values), reading all their rows. The two take
-// turns, round by round.
+// each data set that was read again, with its bind values), reading all their rows. The two
+// take turns, round by round; the ratio is the median of the rounds' ratios.
 //
 // Where the demo has fewer than 200 objects, the bench works in a copy of the demo database made
 // for the run, fills it up with copies of the demo's objects (and of their detail rows), and drops
