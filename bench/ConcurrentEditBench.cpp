@@ -52,10 +52,18 @@ void keepWidths() {
                 kCards);
 }
 
+// A million updates leave the cards' table full of dead rows: the benchmarks run after this one
+// would read through them, with the server's vacuum at work beside them. It is vacuumed here, on a
+// connection of its own, as vacuum runs outside a transaction.
 void restoreWidths() {
   auto s = oxa::bench::newSession();
   s->executeRaw("update foto.fotokort f set breidde_cm = b.breidde_cm from bench_fotokort_breidde b "
                 "where f.fotokort_id = b.fotokort_id; drop table bench_fotokort_breidde");
+  PGconn* c = PQconnectdb(oxa::bench::connInfo().c_str());
+  PGresult* r = PQexec(c, "vacuum (analyze) foto.fotokort");
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "vacuum: %s", PQerrorMessage(c));
+  PQclear(r);
+  PQfinish(c);
 }
 
 double widthSum() {
