@@ -472,15 +472,16 @@ void TOXAMetaData::CreateMinimalFields(IOxaMetaDataRows& rows) {
         continue;
       }
     }
-    const QString refused = refusedName(rows, {{"NAVN", 1}}, "NAVN");
-    if (!refused.isEmpty()) {
+    // Some ten thousand rows in a large model: the name is read once, and checked as it is.
+    const QString name = rows.AsString(QStringLiteral("NAVN"));
+    if (!IsQualifiedSqlName(name, 1)) {
       reportRefused(QStringLiteral("Feltet med ID %1 i tabellen %2")
                         .arg(asInt(rows, QStringLiteral("FELT_ID")))
                         .arg(table->GetFullName()),
-                    refused);
+                    QStringLiteral("NAVN «") + name + QStringLiteral("»"));
       continue;
     }
-    TOxaMetaData_Field* field = table->AddField(rows.AsString(QStringLiteral("NAVN")));
+    TOxaMetaData_Field* field = table->AddField(name);
     field->SetFELT_ID(asInt(rows, QStringLiteral("FELT_ID")));
   }
 }
