@@ -322,7 +322,7 @@ class PanelCacheStyle final : public QProxyStyle {
     painter->save();
     if (clip) painter->setClipRect(rect, Qt::IntersectClip);
     if (textRole != QPalette::NoRole) painter->setPen(QPen(palette.brush(textRole), painter->pen().widthF()));
-    const QPointF origin(across(line.lineAdvance), y + top);
+    const QPointF origin(across(line.advance), y + top);
     for (const QGlyphRun& run : line.runs) painter->drawGlyphRun(origin, run);
     painter->restore();
     return true;

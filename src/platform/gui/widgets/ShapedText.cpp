@@ -1,6 +1,5 @@
 #include "widgets/ShapedText.h"
 
-#include <QtGui/QFontMetricsF>
 #include <QtGui/QTextLayout>
 
 namespace oxa::widgets {
@@ -23,9 +22,9 @@ ShapedLine ShapedLines::line(const QString& text, const QFont& font) {
     made->ascent = line.ascent();
     made->descent = line.descent();
     made->naturalWidth = line.naturalTextWidth();
-    made->lineAdvance = line.horizontalAdvance();
+    // Measuring the text again through the font's metrics would shape it a second time.
+    made->advance = line.horizontalAdvance();
   }
-  made->advance = QFontMetricsF(font).horizontalAdvance(text);
   const ShapedLine result = *made;
   m_lines.insert(std::move(key), made);
   return result;

@@ -15,8 +15,9 @@ struct ShapedLine {
   qreal ascent = 0;
   qreal descent = 0;
   qreal naturalWidth = 0;  // without the spaces at its end
-  qreal lineAdvance = 0;   // of the line, as the layout advances it
-  qreal advance = 0;       // of the text, as QFontMetricsF measures it
+  // Of the whole line, spaces at its end too: what QFontMetricsF::horizontalAdvance measures, as
+  // the line is not wrapped.
+  qreal advance = 0;
 };
 
 class ShapedLines {
