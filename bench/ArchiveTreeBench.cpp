@@ -12,6 +12,7 @@
 #include "OXA_DOABasis.h"
 #include "U_MappeTre.h"
 #include "db/Query.h"
+#include "widgets/PanelCacheStyle.h"
 
 #include <libpq-fe.h>
 
@@ -76,6 +77,8 @@ void reset() {
 
 void open() {
   using namespace oxa;
+  // The look the program starts with.
+  widgets::UsePanelCache();
   InitL1basis();
   InitOXA_Basis();
   auto session = oxa::bench::newSession();

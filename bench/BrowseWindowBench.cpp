@@ -31,6 +31,7 @@
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
 #include "widgets/PropertyGrid.h"
+#include "widgets/PanelCacheStyle.h"
 
 #include <libpq-fe.h>
 
@@ -141,6 +142,8 @@ QString search(Browse& b) {
 void openWindow() {
   using namespace oxa;
   Browse& b = g_browse;
+  // The look the program starts with.
+  widgets::UsePanelCache();
   InitL1basis();
   InitOXA_Basis();
   SetMetaDataNoticeSink([](const QString&) {});

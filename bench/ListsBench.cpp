@@ -27,6 +27,7 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"
+#include "widgets/PanelCacheStyle.h"
 
 #include <libpq-fe.h>
 
@@ -100,6 +101,8 @@ QString open(Lists& l) {
 void setUp() {
   using namespace oxa;
   Lists& l = g_lists;
+  // The look the program starts with.
+  widgets::UsePanelCache();
   InitL1basis();
   InitOXA_Basis();
   SetMetaDataNoticeSink([](const QString&) {});

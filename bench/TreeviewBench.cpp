@@ -18,6 +18,7 @@
 #include "OXA_Treeview_DXTreeList.h"
 #include "OXA_Treeview_Imp.h"
 #include "db/DataSet.h"
+#include "widgets/PanelCacheStyle.h"
 
 #include <libpq-fe.h>
 
@@ -68,6 +69,8 @@ void resetBlock() {
 
 void open() {
   using namespace oxa;
+  // The look the program starts with.
+  widgets::UsePanelCache();
   InitL1basis();
   InitOXA_Basis();
   InitOXA_Treeview_Imp();
