@@ -5,8 +5,9 @@
 //
 // The baseline is what psql with FETCH_COUNT 25 does with the very statement the window ran
 // (LastSQL): BEGIN; DECLARE _psql_cursor NO SCROLL CURSOR FOR ...; FETCH FORWARD 25 FROM
-// _psql_cursor, sent over libpq on a connection of its own. Each opening closes the window of the
-// one before first, untimed; the baseline closes its cursor and ends its transaction untimed.
+// _psql_cursor, sent over libpq on a connection of its own. Each opening closes its window after,
+// untimed; the baseline closes its cursor and ends its transaction untimed. The two take turns,
+// round by round.
 #include "BenchSupport.h"
 
 #include "F_NyObjektRedigering.h"
@@ -41,6 +42,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -188,30 +190,58 @@ void tearDown() {
 
 void exec(PGconn* c, const char* sql) { PQclear(PQexec(c, sql)); }
 
-void OpenListFirst25Psql(benchmark::State& state) {
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+oxa::bench::InTurns g_turns;
+
+// What psql does for the list's first 25 rows; its seconds.
+double psqlOnce(PGconn* c, const std::string& declare) {
+  const auto start = Clock::now();
+  exec(c, "BEGIN");
+  exec(c, declare.c_str());
+  PGresult* r = PQexec(c, "FETCH FORWARD 25 FROM _psql_cursor");
+  const auto end = Clock::now();
+  const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == kRows;
+  const std::string text = PQresultStatus(r) != PGRES_TUPLES_OK ? PQresultErrorMessage(r) : "not 25 rows";
+  PQclear(r);
+  exec(c, "CLOSE _psql_cursor");
+  exec(c, "COMMIT");
+  if (!ok) throw Failure(text);
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// The window opened on the list to its first 25 rows; its seconds. The window is closed after.
+double windowOnce() {
+  Lists& l = g_lists;
+  const QString expected = l.sql;
+  const auto start = Clock::now();
+  const QString error = open(l);
+  const auto end = Clock::now();
+  if (!error.isEmpty()) throw Failure(error.toStdString());
+  if (l.sql != expected) throw Failure("the window ran another statement than the baseline");
+  closeWindows();
+  return std::chrono::duration<double>(end - start).count();
+}
+
+void OpenListFirst25InTurns(benchmark::State& state) {
   PGconn* c = PQconnectdb(oxa::bench::connInfo().c_str());
   if (PQstatus(c) != CONNECTION_OK) {
     state.SkipWithError(PQerrorMessage(c));
     return;
   }
   const std::string declare = "DECLARE _psql_cursor NO SCROLL CURSOR FOR\n" + g_lists.sql.toStdString();
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    exec(c, "BEGIN");
-    exec(c, declare.c_str());
-    PGresult* r = PQexec(c, "FETCH FORWARD 25 FROM _psql_cursor");
-    const auto end = Clock::now();
-    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != kRows) {
-      static std::string text;
-      text = PQresultStatus(r) != PGRES_TUPLES_OK ? PQresultErrorMessage(r) : "not 25 rows";
-      PQclear(r);
-      state.SkipWithError(text.c_str());
-      break;
+  try {
+    for (auto _ : state) {
+      double window = 0;
+      g_turns.round([&] { return psqlOnce(c, declare); }, [&] { return window = windowOnce(); });
+      state.SetIterationTime(window);
     }
-    PQclear(r);
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    exec(c, "CLOSE _psql_cursor");
-    exec(c, "COMMIT");
+  } catch (const Failure& e) {
+    static std::string text;
+    text = e.what();
+    state.SkipWithError(text.c_str());
   }
   PQfinish(c);
 }
@@ -245,35 +275,10 @@ void OpenListFirst25PsqlConnecting(benchmark::State& state) {
   }
 }
 
-void OpenListFirst25Window(benchmark::State& state) {
-  Lists& l = g_lists;
-  const QString expected = l.sql;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const QString error = open(l);
-    const auto end = Clock::now();
-    if (!error.isEmpty()) {
-      static std::string text;
-      text = error.toStdString();
-      state.SkipWithError(text.c_str());
-      break;
-    }
-    if (l.sql != expected) {
-      state.SkipWithError("the window ran another statement than the baseline");
-      break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    state.PauseTiming();
-    closeWindows();
-    state.ResumeTiming();
-  }
-}
-
 }  // namespace
 
-BENCHMARK(OpenListFirst25Psql)->UseManualTime()->MinTime(0.25)->Repetitions(8);
+BENCHMARK(OpenListFirst25InTurns)->UseManualTime()->MinTime(2.0);
 BENCHMARK(OpenListFirst25PsqlConnecting)->UseManualTime()->MinTime(0.25)->Repetitions(4);
-BENCHMARK(OpenListFirst25Window)->UseManualTime()->MinTime(0.25)->Repetitions(8);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -283,7 +288,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     setUp();
-    oxa::bench::runRegistered(argc, argv, true);
+    oxa::bench::runRegistered(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 1;
@@ -295,8 +300,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.what());
   }
   if (status) return status;
-  const double psql = oxa::bench::nanosPerIteration("OpenListFirst25Psql/min_time:0.250/repeats:8/manual_time");
-  const double window = oxa::bench::nanosPerIteration("OpenListFirst25Window/min_time:0.250/repeats:8/manual_time");
+  const double psql = g_turns.first() * 1e9, window = g_turns.second() * 1e9;
   const double connecting = oxa::bench::nanosPerIteration(
       "OpenListFirst25PsqlConnecting/min_time:0.250/repeats:4/manual_time");
   if (psql <= 0 || window <= 0) return 1;

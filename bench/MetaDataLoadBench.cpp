@@ -142,11 +142,7 @@ void recordStatements() {
   oxa::FinalizeOXA_MetaData();
 }
 
-// The two run in turns within one benchmark, so that a machine whose load changes during the run
-// weighs on both alike.
-double g_oursSeconds = 0;
-double g_psqlSeconds = 0;
-long g_rounds = 0;
+oxa::bench::InTurns g_turns;
 
 double psqlRound(PGconn* c, benchmark::State& state) {
   const auto start = Clock::now();
@@ -184,14 +180,11 @@ void LoadAgainstPsql(benchmark::State& state) {
     state.SkipWithError(PQerrorMessage(c));
     return;
   }
-  g_oursSeconds = g_psqlSeconds = 0;
-  g_rounds = 0;
+  // The library calls this again with more rounds until they last long enough; the last call counts.
+  g_turns = {};
   for (auto _ : state) {
-    const double psql = psqlRound(c, state);
-    const double ours = loadRound(connection, state);
-    g_psqlSeconds += psql;
-    g_oursSeconds += ours;
-    ++g_rounds;
+    double ours = 0;
+    g_turns.round([&] { return psqlRound(c, state); }, [&] { return ours = loadRound(connection, state); });
     state.SetIterationTime(ours);
   }
   PQfinish(c);
@@ -211,8 +204,7 @@ int main(int argc, char** argv) {
   oxa::bench::runRegistered(argc, argv);
   tearDownApplication();
 
-  const double psql = g_rounds > 0 ? g_psqlSeconds / double(g_rounds) * 1e9 : 0;
-  const double ours = g_rounds > 0 ? g_oursSeconds / double(g_rounds) * 1e9 : 0;
+  const double psql = g_turns.first() * 1e9, ours = g_turns.second() * 1e9;
   if (psql <= 0 || ours <= 0 || g_loadedTables != kTables || g_loadedKeys != kForeignKeys) {
     std::fprintf(stderr, "tables %d, keys %d\n", g_loadedTables, g_loadedKeys);
     return 1;

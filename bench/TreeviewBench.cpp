@@ -7,7 +7,8 @@
 //
 // The baseline is what psql does with the statement the tree ran for it: the children query with
 // each child's has-children answer, sent whole and read whole, over libpq on a connection of its
-// own, since starting a psql process would cost more than the query.
+// own, since starting a psql process would cost more than the query. The two take turns, round by
+// round.
 #include "BenchSupport.h"
 
 #include "Fra_MetaTreeview.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -112,44 +114,57 @@ void exec(PGconn* c, const std::string& sql, int* rows = nullptr) {
   PQclear(r);
 }
 
-void ExpandPsql(benchmark::State& state) {
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+oxa::bench::InTurns g_turns;
+
+// What psql does with the expansion's statement; its seconds.
+double psqlOnce(PGconn* c) {
+  const auto start = Clock::now();
+  int children = 0;
+  for (size_t i = 0; i < g_tree.statements.size(); ++i) exec(c, g_tree.statements[i], i == 0 ? &children : nullptr);
+  const auto end = Clock::now();
+  if (children != kChildren) throw Failure("the children query did not give 10,000 rows");
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// The block expanded in the tree; its seconds. Its children are taken away first, untimed.
+double treeOnce() {
+  resetBlock();
+  const auto start = Clock::now();
+  const bool ok = expandBlock();
+  const auto end = Clock::now();
+  if (!ok) throw Failure("the block did not show its 10,000 children");
+  return std::chrono::duration<double>(end - start).count();
+}
+
+void ExpandInTurns(benchmark::State& state) {
   PGconn* c = PQconnectdb(oxa::bench::connInfo().c_str());
   if (PQstatus(c) != CONNECTION_OK) {
     state.SkipWithError(PQerrorMessage(c));
     return;
   }
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    int children = 0;
-    for (size_t i = 0; i < g_tree.statements.size(); ++i) exec(c, g_tree.statements[i], i == 0 ? &children : nullptr);
-    const auto end = Clock::now();
-    if (children != kChildren) {
-      state.SkipWithError("the children query did not give 10,000 rows");
-      break;
+  // The library calls this again with more rounds until they last long enough; the last call counts.
+  g_turns = {};
+  try {
+    for (auto _ : state) {
+      double tree = 0;
+      g_turns.round([&] { return psqlOnce(c); }, [&] { return tree = treeOnce(); });
+      state.SetIterationTime(tree);
     }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  } catch (const Failure& e) {
+    static std::string text;
+    text = e.what();
+    state.SkipWithError(text.c_str());
   }
   PQfinish(c);
 }
 
-void ExpandTree(benchmark::State& state) {
-  for (auto _ : state) {
-    resetBlock();
-    const auto start = Clock::now();
-    const bool ok = expandBlock();
-    const auto end = Clock::now();
-    if (!ok) {
-      state.SkipWithError("the block did not show its 10,000 children");
-      break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-  }
-}
-
 }  // namespace
 
-BENCHMARK(ExpandPsql)->UseManualTime()->MinTime(0.25)->Repetitions(8);
-BENCHMARK(ExpandTree)->UseManualTime()->MinTime(0.25)->Repetitions(8);
+BENCHMARK(ExpandInTurns)->UseManualTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -162,7 +177,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
     return 1;
   }
-  oxa::bench::runRegistered(argc, argv, true);
+  oxa::bench::runRegistered(argc, argv);
   // The session goes before the modules it registered with end.
   g_tree.block.reset();
   g_tree.frame.reset();
@@ -172,8 +187,7 @@ int main(int argc, char** argv) {
   g_tree.model.reset();
   g_tree.modelSession.reset();
 
-  const double psql = oxa::bench::nanosPerIteration("ExpandPsql/min_time:0.250/repeats:8/manual_time");
-  const double tree = oxa::bench::nanosPerIteration("ExpandTree/min_time:0.250/repeats:8/manual_time");
+  const double psql = g_turns.first() * 1e9, tree = g_turns.second() * 1e9;
   if (psql <= 0 || tree <= 0) return 1;
   std::fprintf(stderr, "expanding a node to its 10,000 children in the tree list: %.3f ms, psql statement: %.3f ms\n",
                tree / 1e6, psql / 1e6);
