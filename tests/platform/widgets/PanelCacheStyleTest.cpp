@@ -406,6 +406,25 @@ TEST(PanelCacheStyleTest, CheckBoxesListsButtonsAndLabelsLookAsTheStyleDrawsThem
   EXPECT_EQ(same(label), 0) << "a label";
 }
 
+// A menu bar asks for its extension button's icon as it is made: read once, the same icon after,
+// and for each layout direction its own.
+TEST(PanelCacheStyleTest, AStandardIconIsTheStylesOwnAndReadOnce) {
+  const QString name = QApplication::style()->name();
+  std::unique_ptr<QStyle> cached(NewPanelCacheStyle(QStyleFactory::create(name)));
+  std::unique_ptr<QStyle> plain(QStyleFactory::create(name));
+  const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    QGuiApplication::setLayoutDirection(direction);
+    for (const QStyle::StandardPixmap icon : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ArrowForward}) {
+      const QIcon first = cached->standardIcon(icon);
+      EXPECT_EQ(cached->standardIcon(icon).cacheKey(), first.cacheKey()) << int(icon);
+      EXPECT_EQ(differingPixels(picture(first), picture(plain->standardIcon(icon))), 0)
+          << int(icon) << " " << int(direction);
+    }
+  }
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST(PanelCacheStyleTest, TheApplicationsStyleIsWrappedOnceAndKeepsItsPalette) {
   const QPalette before = QApplication::palette();
   const QString name = QApplication::style()->name();

@@ -6,6 +6,8 @@
 #include <QtCore/QHashFunctions>
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
@@ -119,6 +121,23 @@ class PanelCacheStyle final : public QProxyStyle {
     });
     painter->drawPixmap(rect.topLeft(), panel);
     m_panels.insert(*key, new QPixmap(panel), panel.width() * panel.height() * 4 / 1024 + 1);
+  }
+
+  // Every menu bar asks for its extension button's icon as it is made, and the style reads the
+  // icon's pictures from its files each time: a millisecond of every window opened. Without an
+  // option the icon depends only on the layout direction and the icon theme.
+  QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+    if (option) return QProxyStyle::standardIcon(icon, option, widget);
+    const QString theme = QIcon::themeName();
+    if (theme != m_iconTheme) {
+      m_icons.clear();
+      m_iconTheme = theme;
+    }
+    const std::pair<int, int> key{int(icon), int(QGuiApplication::layoutDirection())};
+    if (const auto known = m_icons.constFind(key); known != m_icons.constEnd()) return *known;
+    const QIcon made = QProxyStyle::standardIcon(icon, option, widget);
+    m_icons.insert(key, made);
+    return made;
   }
 
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -435,6 +454,8 @@ class PanelCacheStyle final : public QProxyStyle {
   // The inside colour of tab panes by palette and state.
   mutable QHash<std::pair<qint64, int>, QColor> m_paneInsides;
   mutable ShapedLines m_lines;
+  mutable QHash<std::pair<int, int>, QIcon> m_icons;
+  mutable QString m_iconTheme;
 };
 
 }  // namespace
