@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace oxa;
 using namespace oxa::test;
 using widgets::DataGrid;
@@ -67,8 +69,11 @@ TEST_F(GridBindingTest, ColumnsFollowTheLayoutByPosition) {
   ASSERT_EQ(grid->columnCount(), 5);
   for (int c = 0; c < 5; ++c) {
     EXPECT_EQ(grid->columnCaption(c), QString::fromUtf8(expected[c].caption)) << c;
-    EXPECT_EQ(grid->columnWidth(c), expected[c].width) << c;
-    EXPECT_EQ(grid->view()->columnWidth(c), expected[c].width) << c;
+    // The field's width, or its title's where that is wider ("Registrert" needs more than 80 pixels
+    // in the program's font).
+    const int width = std::max(expected[c].width, grid->view()->header()->sectionSizeHint(c));
+    EXPECT_EQ(grid->columnWidth(c), width) << c;
+    EXPECT_EQ(grid->view()->columnWidth(c), width) << c;
     EXPECT_EQ(widgets::gridColumnKindName(grid->columnKind(c)), widgets::gridColumnKindName(expected[c].kind)) << c;
     // Bound to the data set's field in the same place.
     EXPECT_EQ(grid->columnFieldName(c), ds->field(c)->fieldName()) << c;

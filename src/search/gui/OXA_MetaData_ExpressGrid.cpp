@@ -30,6 +30,12 @@ class GridUpdate {
  private:
   DataGrid* m_grid;
 };
+
+// The fields' widths were chosen for a narrower font than the program's ("Verksident" in its 60
+// pixels showed as "Verksider"): where a title would be cut, its column takes the title's width.
+void widenToTitles(DataGrid* grid, const QList<int>& columns) {
+  for (const int column : columns) grid->widenColumnToTitle(column);
+}
 }  // namespace
 
 int OxaExpressGrid_AddIDsOfSelectedRecords(DataGrid* grid, const QString& fieldName, QStringList* list) {
@@ -126,17 +132,24 @@ void CreateColumnsForLayout(DataGrid* grid, IOxaMetaData_FieldsInLayout* entries
   OXA_ASSERT(model != nullptr);
   db::DataSet* ds = grid->dataSet();
   OXA_ASSERT(ds != nullptr);
-  GridUpdate update(grid);
-  grid->clearColumns();
-  OXA_ASSERT(ds->fieldCount() >= entries->Count());
-  for (int i = 0; i < entries->Count(); ++i) {
-    TOxaMetaData_Field* field = entries->GetItem(i)->GetField();
-    const int column = CreateColumnForField(grid, field, handler);
-    grid->setColumnCaption(column, field->GetDisplayName());
-    grid->setColumnFieldName(column, ds->field(i)->fieldName());
-    // The entry's own width is not used: the field's default decides.
-    if (field->GetDefaultWidth() != 0) grid->setColumnWidth(column, field->GetDefaultWidth());
+  QList<int> defaults;
+  {
+    GridUpdate update(grid);
+    grid->clearColumns();
+    OXA_ASSERT(ds->fieldCount() >= entries->Count());
+    for (int i = 0; i < entries->Count(); ++i) {
+      TOxaMetaData_Field* field = entries->GetItem(i)->GetField();
+      const int column = CreateColumnForField(grid, field, handler);
+      grid->setColumnCaption(column, field->GetDisplayName());
+      grid->setColumnFieldName(column, ds->field(i)->fieldName());
+      // The entry's own width is not used: the field's default decides.
+      if (field->GetDefaultWidth() != 0) {
+        grid->setColumnWidth(column, field->GetDefaultWidth());
+        defaults << column;
+      }
+    }
   }
+  widenToTitles(grid, defaults);
 }
 
 void ApplyFieldCaptionsAndWidths(DataGrid* grid, TOxaMetaData_Table* table) {
@@ -144,18 +157,25 @@ void ApplyFieldCaptionsAndWidths(DataGrid* grid, TOxaMetaData_Table* table) {
   OXA_ASSERT(table != nullptr);
   OXA_ASSERT(grid->dataSet() != nullptr);
   if (grid->columnCount() == 0) grid->createDefaultColumns();
-  GridUpdate update(grid);
-  for (int i = 0; i < table->FieldCount(); ++i) {
-    TOxaMetaData_Field* field = table->GetField(i);
-    const int column = grid->findColumnByField(field->NAVN());
-    if (column >= 0) {
-      grid->setColumnCaption(column, field->GetDisplayName());
-      if (field->GetDefaultWidth() > 0) grid->setColumnWidth(column, field->GetDefaultWidth());
-    } else {
-      // A field the data set does not deliver: an empty column, as the grid always had.
-      grid->addColumn(GridColumnKind::Mask);
+  QList<int> defaults;
+  {
+    GridUpdate update(grid);
+    for (int i = 0; i < table->FieldCount(); ++i) {
+      TOxaMetaData_Field* field = table->GetField(i);
+      const int column = grid->findColumnByField(field->NAVN());
+      if (column >= 0) {
+        grid->setColumnCaption(column, field->GetDisplayName());
+        if (field->GetDefaultWidth() > 0) {
+          grid->setColumnWidth(column, field->GetDefaultWidth());
+          defaults << column;
+        }
+      } else {
+        // A field the data set does not deliver: an empty column, as the grid always had.
+        grid->addColumn(GridColumnKind::Mask);
+      }
     }
   }
+  widenToTitles(grid, defaults);
 }
 
 // ---- The field-layout editor -------------------------------------------------------------------------

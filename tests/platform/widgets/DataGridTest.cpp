@@ -143,6 +143,28 @@ TEST_F(DataGridTest, CaptionsAndWidthsReachTheView) {
   EXPECT_TRUE(grid->viewModel()->data(grid->viewModel()->index(0, added)).toString().isEmpty());
 }
 
+// Widths chosen for a narrower font than ours: a title that would be cut widens its column to the
+// width the header asks for it; a column wide enough stays as it is.
+TEST_F(DataGridTest, AColumnNarrowerThanItsTitleIsWidenedToShowIt) {
+  const struct {
+    const char* field;
+    const char* caption;
+    int width;
+    bool widened;
+  } cases[] = {{"STAD", "Verksident", 30, true}, {"ETTERNAVN", "Id", 90, false}};
+  const QFontMetrics titles(grid->view()->header()->font());
+  for (const auto& c : cases) {
+    const int col = column(QString::fromLatin1(c.field));
+    grid->setColumnCaption(col, QString::fromUtf8(c.caption));
+    grid->setColumnWidth(col, c.width);
+    grid->widenColumnToTitle(col);
+    const int title = grid->view()->header()->sectionSizeHint(col);
+    EXPECT_EQ(grid->columnWidth(col), c.widened ? title : c.width) << c.caption;
+    EXPECT_EQ(grid->view()->columnWidth(col), grid->columnWidth(col)) << c.caption;
+    EXPECT_GT(grid->view()->columnWidth(col), titles.horizontalAdvance(QString::fromUtf8(c.caption))) << c.caption;
+  }
+}
+
 TEST_F(DataGridTest, SortingOrdersByValueNotByText) {
   struct Case {
     const char* field;

@@ -854,6 +854,13 @@ void DataGrid::setColumnWidth(int column, int width) {
   applyColumnsToView();
 }
 
+void DataGrid::widenColumnToTitle(int column) {
+  if (column < 0 || column >= columnCount() || !col(column).visible) return;
+  Q_ASSERT(m_updateLevel == 0);
+  const int title = m_view->header()->sectionSizeHint(column);
+  if (col(column).width < title) setColumnWidth(column, title);
+}
+
 bool DataGrid::columnVisible(int column) const { return col(column).visible; }
 
 void DataGrid::setColumnVisible(int column, bool visible) {

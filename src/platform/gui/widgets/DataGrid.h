@@ -81,6 +81,9 @@ class DataGrid : public QWidget {
   // Width in pixels; a column without a width of its own gets the view's default.
   int columnWidth(int column) const;
   void setColumnWidth(int column, int width);
+  // A column narrower than its title needs (as the header measures it) is widened to show the
+  // title whole; a wider one stays as it is. Outside an update, where the header shows the columns.
+  void widenColumnToTitle(int column);
   bool columnVisible(int column) const;
   void setColumnVisible(int column, bool visible);
   // Graphic columns: with custom graphics on, the handler names the picture format per record.
