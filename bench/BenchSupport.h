@@ -43,7 +43,6 @@ class InTurns {
       m_first += first();
     }
   }
-  long rounds() const { return m_rounds; }
   // Mean seconds of a round of each.
   double first() const { return m_rounds ? m_first / double(m_rounds) : 0.0; }
   double second() const { return m_rounds ? m_second / double(m_rounds) : 0.0; }
