@@ -3,7 +3,8 @@
 //      statements psql sends for the same SELECT with FETCH_COUNT 25 (BEGIN; DECLARE _psql_cursor
 //      NO SCROLL CURSOR FOR ...; FETCH FORWARD 25 FROM _psql_cursor), on a connection of its own;
 //  (b) fetching every row of a 100,000-row, 5-column SELECT into a data set, against one PQexec
-//      of the statement, with the data set's peak heap against the bytes of text fetched.
+//      of the statement, the two in turns, with the data set's peak heap against the bytes of
+//      text fetched.
 #include "BenchSupport.h"
 #include "db/DataSet.h"
 
@@ -83,30 +84,39 @@ void OpenFirst25Psql(benchmark::State& state) {
 }
 
 // (b)
-void FetchAllDataSet(benchmark::State& state) {
-  auto session = oxa::bench::newSession();
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    oxa::db::DataSet ds(session.get());
-    ds.setSql(QString::fromLatin1(kWideSql));
-    ds.open();
-    ds.fetchAll();
-    const auto end = Clock::now();
-    if (ds.recordCount() != 100000) state.SkipWithError("not 100000 rows");
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    ds.close();
-  }
+oxa::bench::InTurns g_fetchTurns;
+
+double fetchAllDataSetOnce(oxa::db::Session* session, benchmark::State& state) {
+  const auto start = Clock::now();
+  oxa::db::DataSet ds(session);
+  ds.setSql(QString::fromLatin1(kWideSql));
+  ds.open();
+  ds.fetchAll();
+  const auto end = Clock::now();
+  if (ds.recordCount() != 100000) state.SkipWithError("not 100000 rows");
+  ds.close();
+  return std::chrono::duration<double>(end - start).count();
 }
 
-void FetchAllLibpq(benchmark::State& state) {
+double fetchAllLibpqOnce(PGconn* c, benchmark::State& state) {
+  const auto start = Clock::now();
+  PGresult* r = PQexec(c, kWideSql);
+  const auto end = Clock::now();
+  if (PQntuples(r) != 100000) state.SkipWithError("not 100000 rows");
+  PQclear(r);
+  return std::chrono::duration<double>(end - start).count();
+}
+
+void FetchAllInTurns(benchmark::State& state) {
+  auto session = oxa::bench::newSession();
   PGconn* c = connect(state);
+  // The library calls this again with more rounds until they last long enough; the last call counts.
+  g_fetchTurns = {};
   for (auto _ : state) {
-    const auto start = Clock::now();
-    PGresult* r = PQexec(c, kWideSql);
-    const auto end = Clock::now();
-    if (PQntuples(r) != 100000) state.SkipWithError("not 100000 rows");
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    PQclear(r);
+    double ours = 0;
+    g_fetchTurns.round([&] { return fetchAllLibpqOnce(c, state); },
+                       [&] { return ours = fetchAllDataSetOnce(session.get(), state); });
+    state.SetIterationTime(ours);
   }
   PQfinish(c);
 }
@@ -170,8 +180,7 @@ Memory measureMemory() {
 
 BENCHMARK(OpenFirst25Psql)->UseManualTime()->MinTime(2.0);
 BENCHMARK(OpenFirst25DataSet)->UseManualTime()->MinTime(2.0);
-BENCHMARK(FetchAllLibpq)->UseManualTime()->MinTime(3.0);
-BENCHMARK(FetchAllDataSet)->UseManualTime()->MinTime(3.0);
+BENCHMARK(FetchAllInTurns)->UseManualTime()->MinTime(3.0);
 
 int main(int argc, char** argv) {
   // The program always has its application object: a result read on demand starts its idle timer
@@ -184,8 +193,7 @@ int main(int argc, char** argv) {
 
   const double psql = oxa::bench::nanosPerIteration("OpenFirst25Psql/min_time:2.000/manual_time");
   const double open = oxa::bench::nanosPerIteration("OpenFirst25DataSet/min_time:2.000/manual_time");
-  const double libpq = oxa::bench::nanosPerIteration("FetchAllLibpq/min_time:3.000/manual_time");
-  const double fetch = oxa::bench::nanosPerIteration("FetchAllDataSet/min_time:3.000/manual_time");
+  const double libpq = g_fetchTurns.first() * 1e9, fetch = g_fetchTurns.second() * 1e9;
   if (psql <= 0 || open <= 0 || libpq <= 0 || fetch <= 0 || memory.textBytes == 0) return 1;
   std::fprintf(stderr,
                "open 1,000,000 rows to 25 in the data set: %.3f ms, psql statements: %.3f ms\n"
