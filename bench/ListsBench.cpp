@@ -232,6 +232,8 @@ void OpenListFirst25InTurns(benchmark::State& state) {
     return;
   }
   const std::string declare = "DECLARE _psql_cursor NO SCROLL CURSOR FOR\n" + g_lists.sql.toStdString();
+  // The library calls this again with more rounds until they last long enough; the last call counts.
+  g_turns = {};
   try {
     for (auto _ : state) {
       double window = 0;
