@@ -44,20 +44,25 @@ TEST_F(DataSetOpenTest, FetchesOneReadBufferAtATimeAsItMoves) {
 }
 
 // Fetching everything reads every row left, in order, at once: a rest of one row, one that ends
-// exactly where a round trip of the reading connection does, one of several round trips, and one
-// read in the transaction of a change pending in the session. Nothing is left open after it.
+// exactly where the reading connection's first round trip does, one of several round trips of
+// narrow rows (whose parts then grow) and of wide ones (whose parts then shrink), and one read in
+// the transaction of a change pending in the session. Nothing is left open after it.
 TEST_F(DataSetOpenTest, FetchingAllReadsEveryRowLeftInOrder) {
   struct Case {
     int rows;
+    int width;
     bool changePending;
   };
-  for (const Case c : {Case{26, false}, Case{25 + 16 * 2000, false}, Case{70001, false}, Case{5001, true}}) {
+  for (const Case c : {Case{26, 0, false}, Case{25 + 16 * 500, 0, false}, Case{70001, 0, false},
+                       Case{12001, 2000, false}, Case{5001, 0, true}}) {
     SCOPED_TRACE(c.rows);
     if (c.changePending)
       session->executeChange(QStringLiteral("update %1 set name = 'endra' where id = 1").arg(table).toUtf8(), {});
     DataSet ds(session.get());
-    ds.setSql(
-        QStringLiteral("select g as id, 'rad ' || g as name from generate_series(1, %1) g order by g").arg(c.rows));
+    ds.setSql(QStringLiteral("select g as id, 'rad ' || g as name, repeat('x', %2) as pad"
+                             " from generate_series(1, %1) g order by g")
+                  .arg(c.rows)
+                  .arg(c.width));
     int inserted = 0;
     QObject::connect(&ds, &DataSet::recordsInserted, [&](int first, int last) { inserted += last - first + 1; });
     ds.open();

@@ -143,6 +143,23 @@ bool takeReadEndAnswer(PGconn* conn) noexcept;
 // false when there was none to take.
 bool settleReadEnd(PGconn* conn) noexcept;
 
+// The rows of a cursor's FETCH answers: a part is kept well within what the socket holds (some
+// 200 KB). A bigger one holds the server at its send until we have read it, and the server then
+// works on the next part only after, not while we read this one, which made a rest read in parts
+// take 1.5 times as long as the rows read whole. The first parts fit rows of up to 200 bytes; the
+// next are sized from the rows seen so far.
+class PartSizer {
+ public:
+  static constexpr size_t kPartsARoundTrip = 16;
+  int rows() const { return m_rows; }
+  // Takes the width of the first rows of a part.
+  void saw(const PGresult* part);
+
+ private:
+  int m_rows = 500;
+  qint64 m_rowsSeen = 0, m_bytesSeen = 0;
+};
+
 inline QByteArray fetchStatement(const QByteArray& cursor, int rows) {
   return rows > 0 ? QByteArray("FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor)
                   : QByteArray("FETCH ALL FROM " + cursor);

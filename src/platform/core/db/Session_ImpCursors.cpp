@@ -757,14 +757,26 @@ Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
   }
 }
 
-// On a reading connection the rest comes as parts of a few thousand rows, several asked for in
-// each round trip until one comes short: the server puts each answer to a FETCH in a store of its
-// own before it sends it, and one store of every row left outgrows its working memory and goes
-// through a temporary file, which cost it twice the work of reading the rows. In the session's
-// transaction the rest is fetched at once as before, behind its savepoint.
+void session_imp::PartSizer::saw(const PGresult* part) {
+  constexpr qint64 kPartBytes = 96 * 1024;
+  constexpr int kMinRows = 50, kMaxRows = 4000;
+  const int rows = std::min(PQntuples(part), 256), columns = PQnfields(part);
+  if (rows == 0) return;
+  // A row's message has seven bytes of its own and four for each value besides its text.
+  qint64 bytes = qint64(rows) * (7 + 4 * qint64(columns));
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) bytes += PQgetlength(part, row, column);
+  m_rowsSeen += rows;
+  m_bytesSeen += bytes;
+  m_rows = int(std::clamp<qint64>(kPartBytes * m_rowsSeen / m_bytesSeen, kMinRows, kMaxRows));
+}
+
+// On a reading connection the rest comes as parts, several asked for in each round trip until one
+// comes short: the server puts each answer to a FETCH in a store of its own before it sends it,
+// and one store of every row left outgrows its working memory and goes through a temporary file,
+// which cost it twice the work of reading the rows. The parts are sized by PartSizer. In the
+// session's transaction the rest is fetched at once as before, behind its savepoint.
 std::vector<Result> Session::fetchCursorRest(int cursor) {
-  constexpr int kPartRows = 2000;
-  constexpr size_t kPartsARoundTrip = 16;
   std::lock_guard lock(m_mutex);
   std::vector<Result> parts;
   {
@@ -777,8 +789,10 @@ std::vector<Result> Session::fetchCursorRest(int cursor) {
   }
   Cursor& c = cursorToFetch(cursor);
   try {
-    const std::vector<Command> cmds(kPartsARoundTrip, Command{fetchStatement(c.name, kPartRows)});
+    PartSizer sizer;
     for (bool more = true; more;) {
+      const int partRows = sizer.rows();
+      const std::vector<Command> cmds(PartSizer::kPartsARoundTrip, Command{fetchStatement(c.name, partRows)});
       Pipeline out;
       {
         BusyScope busy(m_busy);
@@ -790,10 +804,11 @@ std::vector<Result> Session::fetchCursorRest(int cursor) {
         raiseResultLost();
       }
       if (out.failedAt >= 0) raiseFrom(c.reader->conn, out.error.get());
+      if (out.results.front()) sizer.saw(out.results.front().get());
       for (Result& r : out.results) {
         const int n = r.rowCount();
         c.rows += n;
-        more = n == kPartRows;
+        more = n == partRows;
         // The columns are known from the first part even when no row is left.
         if (n > 0 || parts.empty()) parts.push_back(std::move(r));
         if (!more) break;
