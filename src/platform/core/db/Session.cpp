@@ -1286,7 +1286,9 @@ void Session::setCurrentSchema(const QString& schema) {
     return;
   }
   // Looked for and put first in the path in one statement: a name that is no schema but the
-  // user's own gives the logon's path, one that is neither changes nothing and is refused.
+  // user's own gives the logon's path, one that is neither changes nothing and is refused. The
+  // schema is looked up by its exact name through to_regnamespace: a subquery of the catalogue
+  // made the server plan the statement anew for every window, which cost it more than running it.
   const QByteArray withSchema = searchPathFor(name);
   std::vector<BoundValue> p(4);
   for (BoundValue& v : p) v.type = DataType::Text, v.isNull = false;
@@ -1295,11 +1297,10 @@ void Session::setCurrentSchema(const QString& schema) {
   p[2].bytes = m_baseSearchPath;
   p[2].isNull = m_baseSearchPath.isEmpty();
   p[3].bytes = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
-  const QByteArray sql =
-      "select exists(select 1 from pg_namespace where nspname = $1), lower(session_user) = $1, "
-      "set_config('search_path', case when exists(select 1 from pg_namespace where nspname = $1) then $2 "
-      "when lower(session_user) = $1 then coalesce($3, current_setting('search_path')) "
-      "else current_setting('search_path') end, false), set_config('application_name', $4, false)";
+  const QByteArray sql = "select to_regnamespace(quote_ident($1)) is not null, lower(session_user) = $1, "
+                         "set_config('search_path', case when to_regnamespace(quote_ident($1)) is not null then $2 "
+                         "when lower(session_user) = $1 then coalesce($3, current_setting('search_path')) "
+                         "else current_setting('search_path') end, false), set_config('application_name', $4, false)";
   Result r = transactionOpen() ? runProtected(sql, p) : runBare(sql, p);
   const bool exists = PQgetvalue(r.get(), 0, 0)[0] == 't';
   const bool isUser = PQgetvalue(r.get(), 0, 1)[0] == 't';
