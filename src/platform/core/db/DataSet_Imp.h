@@ -120,6 +120,9 @@ struct DataSetImp {
     explicit Rows(DataSetImp& s) : s(s) {}
     void clear();
     void append(Result&& batch);
+    // Room for more records, the list doubling at least, so that parts appended one by one, or
+    // many at once, copy the records only a few times.
+    void reserveMore(size_t more);
     int count() const { return int(records.size()); }
     bool empty() const { return records.empty(); }
     Record& at(int record) { return records[size_t(record)]; }

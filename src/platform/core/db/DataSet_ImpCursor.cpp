@@ -368,8 +368,7 @@ int DataSetImp::fetchMore(int count) {
     if (!disabled) Q_EMIT ds.recordsAboutToBeInserted(first, first + got - 1);
     // Room for all the parts at once: grown part by part, the records of a large rest were copied
     // a dozen times, each time into memory the system had to hand out anew.
-    const size_t need = rows.records.size() + size_t(got);
-    if (rows.records.capacity() < need) rows.records.reserve(std::max(need, rows.records.capacity() * 2));
+    rows.reserveMore(size_t(got));
     for (Result& r : parts) rows.append(std::move(r));
     lookups.invalidate();
     if (!disabled) Q_EMIT ds.recordsInserted(first, first + got - 1);

@@ -22,9 +22,13 @@ void DataSetImp::Rows::append(Result&& batch) {
   if (n == 0) return;
   const auto b = quint32(batches.size());
   batches.push_back(std::move(batch));
-  const size_t need = records.size() + size_t(n);
-  if (records.capacity() < need) records.reserve(std::max(need, records.capacity() * 2));
+  reserveMore(size_t(n));
   for (int i = 0; i < n; ++i) records.push_back({b, quint32(i), -1, UpdateStatus::Unmodified, 0});
+}
+
+void DataSetImp::Rows::reserveMore(size_t more) {
+  const size_t need = records.size() + more;
+  if (records.capacity() < need) records.reserve(std::max(need, records.capacity() * 2));
 }
 
 void DataSetImp::Rows::insertClientRecord(int pos) {
