@@ -164,6 +164,63 @@ TEST_F(DataSetOpenAheadTest, SettingsChangedAfterTheStatementWentMakeTheOpenRunI
   }
 }
 
+// A window sends its statement before it sets its table's schema, with the schema's path: the open
+// takes that result once the session has the very path, and never one sent with a path the session
+// did not get.
+TEST_F(DataSetOpenAheadTest, AResultSentForTheSchemaSetNextIsTakenOnlyWhenTheSchemaIsSet) {
+  const QString schema = uniqueName(QStringLiteral("sch"));
+  adminExec(
+      QStringLiteral("create schema %1; create table %1.only_here (x integer); insert into %1.only_here values (7)")
+          .arg(schema));
+  // Seen only on the schema's path: a result read on another path would fail.
+  const QString inSchema =
+      QStringLiteral("select x, %1 as began from only_here").arg(clock(QStringLiteral("statement_timestamp()")));
+  // Readable on any path; it tells the path it was read with.
+  const QString anywhere = QStringLiteral("select current_setting('search_path') as path, %2 as began from %1 t")
+                               .arg(table, clock(QStringLiteral("statement_timestamp()")));
+  const struct {
+    const char* name;
+    QString schema;  // sent with, and then set
+    QString sql;
+    bool taken;
+  } cases[] = {{"the schema set", schema, inSchema, true},
+               {"the schema refused", QStringLiteral("no_such_schema_here"), anywhere, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString pathBefore = selectText(*session, QStringLiteral("select current_setting('search_path')"));
+    openDataSetAhead(session.get(), c.sql, 25, true, c.schema);
+    ASSERT_TRUE(waitUntil([&] { return openAheadArrived(session.get()); }));
+    const qint64 arrived = serverNow();
+    if (c.taken) {
+      session->setCurrentSchema(c.schema);
+    } else {
+      EXPECT_THROW(session->setCurrentSchema(c.schema), DbError);
+      EXPECT_FALSE(openAheadPending(session.get(), c.sql.toUtf8(), 25, true));
+    }
+    auto ds = dataSet(c.sql);
+    ds->open();
+    if (c.taken) {
+      EXPECT_LT(ds->fieldByName(QStringLiteral("began")).asInteger(), arrived) << "read again";
+      EXPECT_EQ(ds->fieldByName(QStringLiteral("x")).asInteger(), 7);
+    } else {
+      // Read anew, on the path the session kept.
+      EXPECT_GT(ds->fieldByName(QStringLiteral("began")).asInteger(), arrived);
+      EXPECT_EQ(ds->fieldByName(QStringLiteral("path")).asString(), pathBefore);
+    }
+    ds->close();
+    // The session's next result on a reading connection is read on the session's path.
+    auto next = dataSet(anywhere);
+    next->open();
+    EXPECT_EQ(next->recordCount(), 25);
+    EXPECT_EQ(next->fieldByName(QStringLiteral("path")).asString(),
+              selectText(*session, QStringLiteral("select current_setting('search_path')")));
+    EXPECT_EQ(next->fieldByName(QStringLiteral("path")).asString().contains(schema), c.taken);
+    next->close();
+    session->setCurrentSchema(QString());
+  }
+  adminExec(QStringLiteral("drop schema %1 cascade").arg(schema));
+}
+
 // The statement waits for a lock the test holds all along: a cancel or log-off that waited for its
 // end instead of stopping it would never come back, and the server would still show it waiting.
 TEST_F(DataSetOpenAheadTest, CancellingOrLoggingOffStopsTheStatement) {

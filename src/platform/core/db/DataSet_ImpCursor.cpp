@@ -39,11 +39,12 @@ QByteArray statementText(const ParsedSql& parsed) {
 }
 }  // namespace
 
-void openDataSetAhead(Session* session, const QString& sql, int readBuffer, bool statementReadOnly) {
+void openDataSetAhead(Session* session, const QString& sql, int readBuffer, bool statementReadOnly,
+                      const QString& schema) {
   if (!session) return;
   const ParsedSql parsed = parseNamedBinds(sql);
   if (!parsed.names.isEmpty()) return;
-  openCursorAhead(session, statementText(parsed), readBuffer, statementReadOnly);
+  openCursorAhead(session, statementText(parsed), readBuffer, statementReadOnly, schema);
 }
 
 std::shared_ptr<DataSetImp::OpenJob> DataSetImp::Cursor::prepare() {

@@ -16,10 +16,14 @@ class Session;
 // As Session::openCursor without arguments would run it, read-only. Nothing is started for a
 // statement that may write, while the session has a transaction open (its results are read
 // within it), is not connected, or has no idle reading connection.
-void openCursorAhead(Session* session, const QByteArray& sql, int firstRows, bool readOnly);
+// With a schema, it is sent for the session as Session::setCurrentSchema(schema) will set it right
+// after, so that the statement need not wait for that round trip: it is the one to take once the
+// session has the schema's path, and never while it does not (the schema was refused, say).
+void openCursorAhead(Session* session, const QByteArray& sql, int firstRows, bool readOnly, const QString& schema = {});
 // As a data set of the session with these options would open sql on demand; nothing for a
 // statement with bind variables.
-void openDataSetAhead(Session* session, const QString& sql, int readBuffer, bool statementReadOnly);
+void openDataSetAhead(Session* session, const QString& sql, int readBuffer, bool statementReadOnly,
+                      const QString& schema = {});
 // Stops a result started ahead that nobody took (waiting until its statement has ended) and closes it.
 void cancelOpenAhead(Session* session) noexcept;
 // Whether an open of sql (as openCursorAhead was given it) would take a result started ahead; its

@@ -1175,10 +1175,10 @@ void Session::captureSettings() {
   }
 }
 
-std::vector<BoundValue> Session::settingsBinds() const {
+std::vector<BoundValue> Session::settingsBinds(const QByteArray& searchPath) const {
   std::vector<BoundValue> params(2);
   params[0].type = DataType::Text;
-  params[0].bytes = m_searchPath.isEmpty() ? m_baseSearchPath : m_searchPath;
+  params[0].bytes = !searchPath.isEmpty() ? searchPath : m_searchPath.isEmpty() ? m_baseSearchPath : m_searchPath;
   params[0].isNull = params[0].bytes.isEmpty();
   params[1].type = DataType::Text;
   params[1].isNull = false;
@@ -1308,7 +1308,15 @@ void Session::setCurrentSchema(const QString& schema) {
   const QByteArray before = m_searchPath;
   m_searchPath = exists ? withSchema : m_baseSearchPath;
   // The reading connections follow at their next use; the roles stay as they are.
-  if (m_searchPath != before) ++m_settingsVersion;
+  if (m_searchPath == before) return;
+  ++m_settingsVersion;
+  // A result sent ahead with the path the session has now was sent with all of its settings.
+  if (m_ahead && !m_ahead->awaitedPath.isEmpty() && m_ahead->awaitedPath == m_searchPath &&
+      m_ahead->settingsVersion + 1 == m_settingsVersion) {
+    m_ahead->awaitedPath.clear();
+    m_ahead->settingsVersion = m_settingsVersion;
+    m_ahead->reader->settingsVersion = m_settingsVersion;
+  }
 }
 
 QString Session::currentSchema() {

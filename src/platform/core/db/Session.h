@@ -285,7 +285,7 @@ class Session : public QObject {
   QByteArray uniqueName(const char* prefix);
 
   // A result sent ahead of its open (db/OpenAhead.h has the contract).
-  void startAhead(const QByteArray& sql, int firstRows, bool readOnly);
+  void startAhead(const QByteArray& sql, int firstRows, bool readOnly, const QString& schema = {});
   void cancelAhead() noexcept;
   bool aheadPending(const QByteArray& sql, int firstRows, bool readOnly);
   int aheadSocket();
@@ -316,7 +316,7 @@ class Session : public QObject {
   void connectNow();
   void applySettings();
   void captureSettings();
-  std::vector<BoundValue> settingsBinds() const;
+  std::vector<BoundValue> settingsBinds(const QByteArray& searchPath = {}) const;
   std::vector<BoundValue> rolesBinds() const;
   enum class Access { AsWritten, ReadOnly, Change };
   Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access = Access::AsWritten);

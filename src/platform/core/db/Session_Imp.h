@@ -106,6 +106,9 @@ struct Session::Ahead {
   Reader* reader = nullptr;
   std::unique_ptr<Cursor> cursor;
   quint64 settingsVersion = 0;  // of the session when it was sent
+  // Sent with the search path of a schema the session is about to be set to: it is not the one to
+  // take until the session has that path (and nothing else changed meanwhile).
+  QByteArray awaitedPath;
   std::vector<BoundValue> settings, roles;
   int commands = 0;       // sent in the round trip
   int beginAt = 0;        // the transaction's start among them; settings before it

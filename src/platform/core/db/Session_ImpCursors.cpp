@@ -249,8 +249,8 @@ Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failed
   return std::move(out.results[size_t(first + 2 + (skip > 0 ? 1 : 0))]);
 }
 
-void openCursorAhead(Session* session, const QByteArray& sql, int firstRows, bool readOnly) {
-  if (session) session->startAhead(sql, firstRows, readOnly);
+void openCursorAhead(Session* session, const QByteArray& sql, int firstRows, bool readOnly, const QString& schema) {
+  if (session) session->startAhead(sql, firstRows, readOnly, schema);
 }
 
 void cancelOpenAhead(Session* session) noexcept {
@@ -265,7 +265,7 @@ int openAheadSocket(Session* session) { return session ? session->aheadSocket() 
 
 bool openAheadArrived(Session* session) { return !session || session->pollAhead(); }
 
-void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly) {
+void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly, const QString& schema) {
   cancelAhead();
   std::lock_guard lock(m_mutex);
   // Read-only results outside a transaction only: others are read where the session's change is.
@@ -295,14 +295,16 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly) {
   a->firstRows = firstRows;
   a->reader = found;
   a->settingsVersion = m_settingsVersion;
+  const QByteArray path = schema.trimmed().isEmpty() ? QByteArray() : searchPathFor(schema.trimmed());
+  if (!path.isEmpty() && path != (m_searchPath.isEmpty() ? m_baseSearchPath : m_searchPath)) a->awaitedPath = path;
   a->cursor = std::make_unique<Cursor>();
   a->cursor->name = uniqueName("oxa_c");
   a->cursor->sql = sql;
   a->cursor->readOnly = true;
   a->cursor->reader = found;
   std::vector<Command> cmds;
-  if (found->settingsVersion != m_settingsVersion) {
-    a->settings = settingsBinds();
+  if (found->settingsVersion != m_settingsVersion || !a->awaitedPath.isEmpty()) {
+    a->settings = settingsBinds(a->awaitedPath);
     a->roles = rolesBinds();
     cmds.push_back({kSetSettings, &a->settings});
     if (!a->roles.empty()) cmds.push_back({kSetRoles, &a->roles});
@@ -319,14 +321,15 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly) {
     dropReader(*found);
     return;
   }
-  found->settingsVersion = m_settingsVersion;
+  // Until the session has the path it was sent with, the connection has settings of neither.
+  found->settingsVersion = a->awaitedPath.isEmpty() ? m_settingsVersion : 0;
   m_ahead = std::move(a);
 }
 
 bool Session::aheadPending(const QByteArray& sql, int firstRows, bool readOnly) {
   std::lock_guard lock(m_mutex);
   return m_ahead && readOnly && m_ahead->sql == sql && m_ahead->firstRows == firstRows &&
-         m_ahead->settingsVersion == m_settingsVersion;
+         m_ahead->settingsVersion == m_settingsVersion && m_ahead->awaitedPath.isEmpty();
 }
 
 int Session::aheadSocket() {
@@ -402,7 +405,7 @@ int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& par
   std::lock_guard lock(m_mutex);
   if (!m_ahead) return -1;
   if (!params.empty() || !readOnly || m_ahead->sql != sql || m_ahead->firstRows != firstRows ||
-      m_ahead->settingsVersion != m_settingsVersion) {
+      m_ahead->settingsVersion != m_settingsVersion || !m_ahead->awaitedPath.isEmpty()) {
     cancelAhead();
     return -1;
   }
