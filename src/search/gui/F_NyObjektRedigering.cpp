@@ -189,20 +189,22 @@ TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* cont
   // The window's session sees what the table's roles allow, in the table's schema.
   auto sessionServices = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
   OXA_ASSERT(sessionServices);
+  db::Session* session = sessionServices->GetSession();
+  // A static list's rows are asked for before the schema is set and the roles are looked at: the
+  // statement goes with the schema's path, and the server works on the rows meanwhile. Most often
+  // the roles are on already; a switch of them changes the session's settings, and the open then
+  // runs the statement anew with them, as it does when the schema is refused.
+  std::shared_ptr<IOxaMetaData_FieldLayoutInfo> layoutRead;
+  if (list && list->GetListKind() == 0) {
+    const QString sql = StaticListOpeningSQL(controller, table, list, &layoutRead, opening.get());
+    if (!sql.isEmpty()) db::openDataSetAhead(session, sql, kResultReadBuffer, true, table->SKJEMA());
+  }
   if (!table->SKJEMA().isEmpty()) {
     auto oracle = std::dynamic_pointer_cast<IOxaOracleDBServices>(services);
     OXA_ASSERT(oracle);
     oracle->SetCurrentSchema(table->SKJEMA());
   }
-  // A static list's rows are asked for before the roles are looked at: most often they are on
-  // already, and the server works on the rows meanwhile. A switch of roles changes the session's
-  // settings, and the open then runs the statement anew with them.
-  std::shared_ptr<IOxaMetaData_FieldLayoutInfo> layoutRead;
-  if (list && list->GetListKind() == 0) {
-    const QString sql = StaticListOpeningSQL(controller, table, list, &layoutRead, opening.get());
-    if (!sql.isEmpty()) db::openDataSetAhead(sessionServices->GetSession(), sql, kResultReadBuffer, true);
-  }
-  EnableRolesForMetaTable(*CreateMetaDataConnection(sessionServices->GetSession()), table);
+  EnableRolesForMetaTable(*CreateMetaDataConnection(session), table);
   auto* window = new TfrmObjektRedigering(nullptr, table, services);
   window->m_layoutReadAhead = std::move(layoutRead);
   window->m_openingRead = std::move(opening);
