@@ -251,6 +251,70 @@ TEST_F(ListsTest, ASearchResultSavedAsAStaticListOpensAgainGrowsByDropAndPasteAn
   EXPECT_EQ(members(listID).size(), 3);
 }
 
+// A list window sends the statement the list's last window opened with before it reads the table's
+// layouts. When the layout changed in between, the window shows the list as the new layout has it.
+TEST_F(ListsTest, AStaticListOpenedAgainAfterItsLayoutChangedShowsItByTheNewLayout) {
+  // The owners: no other test here opens them, nor reads their layout while it is changed.
+  TOxaMetaData_Table* table = controller->GetMetaData()->FindTableByName(QStringLiteral("EIER"), QStringLiteral("EKS"));
+  ASSERT_NE(table, nullptr);
+  const QStringList keys = adminValue(
+                               QStringLiteral("select string_agg(eier_id::text, ',' order by eier_id::text) from "
+                                              "(select eier_id from eks.eier order by eier_id limit 3) e"))
+                               .split(u',');
+  ASSERT_EQ(keys.size(), 3);
+  TOxaDBSelectionObject* saved = newList(catalogueOf(registrarRoot.get(), 11), table->TABELL_ID());
+  ASSERT_NE(saved, nullptr);
+  saved->GetDBList()->AddObjects(table->TABELL_ID(), keys, nullptr);
+  const int layoutID = table->DEFAULT_FELT_OPPSETT_ID();
+  ASSERT_NE(layoutID, 0);
+  const QString sortingBefore = adminValue(
+      QStringLiteral("select coalesce(sortering, '') from oxa_metadata.skjema__felt_oppsett "
+                     "where felt_oppsett_id = %1")
+          .arg(layoutID));
+  struct Restore {
+    int id;
+    QString sorting;
+    ~Restore() {
+      adminExec(QStringLiteral("update oxa_metadata.skjema__felt_oppsett set sortering = nullif('%2', '') "
+                               "where felt_oppsett_id = %1")
+                    .arg(id)
+                    .arg(QString(sorting).replace(u'\'', QStringLiteral("''"))));
+    }
+  } restore{layoutID, sortingBefore};
+
+  TfrmObjektRedigering* first = openList(ListOfNode(saved));
+  ASSERT_NE(first, nullptr);
+  const QString firstSQL = first->LastSQL();
+  delete first;
+
+  // The layout is sorted by another field meanwhile.
+  TOxaMetaData_Field* by = nullptr;
+  for (int i = 0; i < table->FieldCount() && !by; ++i) {
+    TOxaMetaData_Field* f = table->GetField(i);
+    if (!f->IsIgnored() && f != table->GetSinglePrimaryKeyField() && f->GetDisplayName() != sortingBefore &&
+        !firstSQL.contains(QStringLiteral("ORDER BY EIER.") + f->NAVN(), Qt::CaseInsensitive))
+      by = f;
+  }
+  ASSERT_NE(by, nullptr);
+  adminExec(QStringLiteral("update oxa_metadata.skjema__felt_oppsett set sortering = '%2' where felt_oppsett_id = %1")
+                .arg(layoutID)
+                .arg(by->GetDisplayName()));
+
+  for (const char* opening : {"after the change", "once more"}) {
+    SCOPED_TRACE(opening);
+    TfrmObjektRedigering* w = openList(ListOfNode(saved));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_NE(w->LastSQL(), firstSQL);
+    EXPECT_EQ(w->LastSQL(),
+              TfrmObjektRedigering::StaticListOpeningSQL(controller.get(), table, ListOfNode(saved).get()));
+    EXPECT_TRUE(w->LastSQL().contains(by->NAVN(), Qt::CaseInsensitive)) << w->LastSQL().toStdString();
+    ASSERT_NE(w->KeyField(), nullptr);
+    EXPECT_EQ(keysOf(w), keys);
+    delete w;
+  }
+}
+
 TEST_F(ListsTest, AStoredQueryListAndAnSQLListOpenWithTheirObjects) {
   TOxaDBSelectionRootDirectoryObject* s = selections(administratorRoot.get());
   // "Ting med eigar" is an SQL list of things, "Utstillingsemne" a list of several tables.

@@ -61,6 +61,17 @@ const QString kStaticListSQL = QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LIS
 // Rows of the result read at its open and at each step on demand.
 constexpr int kResultReadBuffer = 25;
 
+// The statement a static list's window last opened with, by table and list. The next window on
+// the list sends it at once, before it has read the table's layouts, so that the server works on
+// the rows while the window reads them; the statement the window then makes from what it read is
+// the one it shows (an open takes a result sent ahead only for the very same statement), and when
+// the layouts changed meanwhile, the guess is let go and the new statement sent.
+QHash<QPair<int, int>, QString>& lastListStatements() {
+  static QHash<QPair<int, int>, QString> statements;
+  return statements;
+}
+constexpr int kListStatementsKept = 64;
+
 // The header's buttons: in one row, right-aligned, as long as the window is wide enough; the ones
 // that do not fit go to rows below, so that every button keeps its whole text at any width.
 class TWrappingButtonLayout : public QLayout {
@@ -185,7 +196,6 @@ TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* cont
   if (!services) services = TakeWindowConnection(*controller->GetDBServices());
   TOxaMetaData_Table* table = args->GetTable();
   OXA_ASSERT(table);
-  std::shared_ptr<TOxaWindowOpeningRead> opening = ReadWindowOpening(controller, table, kOxaApplicationInfoPlatformID);
   // The window's session sees what the table's roles allow, in the table's schema.
   auto sessionServices = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
   OXA_ASSERT(sessionServices);
@@ -194,10 +204,22 @@ TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* cont
   // statement goes with the schema's path, and the server works on the rows meanwhile. Most often
   // the roles are on already; a switch of them changes the session's settings, and the open then
   // runs the statement anew with them, as it does when the schema is refused.
+  const bool staticList = list && list->GetListKind() == 0;
+  const QPair<int, int> listKey(table->TABELL_ID(), staticList ? list->GetListID() : 0);
+  const QString guessed = staticList ? lastListStatements().value(listKey) : QString();
+  if (!guessed.isEmpty()) db::openDataSetAhead(session, guessed, kResultReadBuffer, true, table->SKJEMA());
+  std::shared_ptr<TOxaWindowOpeningRead> opening = ReadWindowOpening(controller, table, kOxaApplicationInfoPlatformID);
   std::shared_ptr<IOxaMetaData_FieldLayoutInfo> layoutRead;
-  if (list && list->GetListKind() == 0) {
+  if (staticList) {
     const QString sql = StaticListOpeningSQL(controller, table, list, &layoutRead, opening.get());
-    if (!sql.isEmpty()) db::openDataSetAhead(session, sql, kResultReadBuffer, true, table->SKJEMA());
+    if (sql.isEmpty()) {
+      lastListStatements().remove(listKey);
+      db::cancelOpenAhead(session);
+    } else if (sql != guessed) {
+      if (lastListStatements().size() >= kListStatementsKept) lastListStatements().clear();
+      lastListStatements().insert(listKey, sql);
+      db::openDataSetAhead(session, sql, kResultReadBuffer, true, table->SKJEMA());
+    }
   }
   if (!table->SKJEMA().isEmpty()) {
     auto oracle = std::dynamic_pointer_cast<IOxaOracleDBServices>(services);
