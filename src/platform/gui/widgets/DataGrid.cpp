@@ -965,11 +965,13 @@ bool DataGrid::viewWantsMoreRows() const {
   if (columnCount() == 0) return false;
   const int rows = m_gridModel->rowCount();
   if (rows == 0) return true;
+  // The rows that fill the rest of the view are read once those read are on the screen: a
+  // result's first rows reach the user without waiting for another round trip. Until then the
+  // row's height is not asked for either: it shapes the text of every cell of the row.
+  if (!m_rowsShown) return false;
   // As high as the view makes the first row (it asks the same when it lays the rows out).
   const int rowHeight = qMax(m_view->sizeHintForRow(0), m_view->fontMetrics().height());
-  // The rows that fill the rest of the view are read once those read are on the screen: a
-  // result's first rows reach the user without waiting for another round trip.
-  return m_rowsShown && qint64(rows) * rowHeight < m_view->viewport()->height();
+  return qint64(rows) * rowHeight < m_view->viewport()->height();
 }
 
 void DataGrid::fillView() {
