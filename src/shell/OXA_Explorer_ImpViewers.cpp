@@ -20,6 +20,7 @@
 #include <QtWidgets/QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 namespace oxa {
 
@@ -195,12 +196,27 @@ class TOxaListViewerModel : public QStandardItemModel {
   TOxaDirectoryContentListViewer* m_viewer;
 };
 
+// What the viewer's event filter tells either view of the double-clicks it handles itself.
+class TOxaDoubleClickTaker {
+ public:
+  virtual ~TOxaDoubleClickTaker() = default;
+  virtual void takeDoubleClick(QMouseEvent* event) = 0;
+};
+
 // The list view and the detail view: they ask the viewer before an item is edited and hand their
 // drags to it.
 template <class View>
-class TOxaListViewerView : public View {
+class TOxaListViewerView : public View, public TOxaDoubleClickTaker {
  public:
   explicit TOxaListViewerView(TOxaDirectoryContentListViewer* viewer) : View(viewer), m_viewer(viewer) {}
+
+  // The viewer opens the item; the view never sees the double-click, which is what stops the
+  // renaming the first click on a chosen item asked for (it starts once the double-click time is
+  // up, after the window the item opened), and the release after it would ask for it again.
+  void takeDoubleClick(QMouseEvent* event) override {
+    m_afterDoubleClick = true;
+    dropPendingRename(event);
+  }
 
  protected:
   bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override {
@@ -209,10 +225,23 @@ class TOxaListViewerView : public View {
       return false;
     return View::edit(index, trigger, event);
   }
+  void mousePressEvent(QMouseEvent* event) override {
+    m_afterDoubleClick = false;
+    View::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    View::mouseReleaseEvent(event);
+    if (std::exchange(m_afterDoubleClick, false)) dropPendingRename(event);
+  }
   void startDrag(Qt::DropActions) override { m_viewer->startDrag(Qt::LeftButton); }
 
  private:
+  void dropPendingRename(QMouseEvent* event) {
+    edit(this->indexAt(event->position().toPoint()), QAbstractItemView::DoubleClicked, event);
+  }
+
   TOxaDirectoryContentListViewer* m_viewer;
+  bool m_afterDoubleClick = false;
 };
 
 // Watches both views' viewports: the right button, double-clicks, context requests and drops; and
@@ -252,6 +281,7 @@ class TOxaListViewerEvents : public QObject {
       case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() != Qt::LeftButton) return false;
+        if (auto* taker = dynamic_cast<TOxaDoubleClickTaker*>(view)) taker->takeDoubleClick(e);
         RunHandled([&] { m_viewer->RunDefault(); });
         return true;
       }

@@ -180,6 +180,42 @@ TEST_F(ExplorerWindowTest, ListsDirectoriesFirstSortsByColumnAndSwitchesViewStyl
   popup()->hide();
 }
 
+// A double-click on the list already chosen opens it as on any other, in either view: its first
+// click does not start the renaming that a click on a chosen item starts once the double-click
+// time is up.
+TEST_F(ExplorerWindowTest, ADoubleClickOnTheChosenListOpensItWithoutRenamingIt) {
+  window->SetDirectory(tree.arbeid);
+  for (const TViewStyle style : {TViewStyle::vsIcon, TViewStyle::vsReport}) {
+    SCOPED_TRACE(style == TViewStyle::vsIcon ? "icons" : "details");
+    viewer->SetViewStyle(style);
+    viewer->ClearSelection();
+    click(tree.innkomst);
+    explorerLog().clear();
+    // As the window system gives a double-click: the second press comes with it, and each press
+    // has its release.
+    QWidget* v = viewport();
+    const QPoint p = at(tree.innkomst);
+    mouse(v, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    mouse(v, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    mouse(v, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    mouse(v, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+    mouse(v, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(explorerLog(), QStringList{QStringLiteral("%1 Innkomst").arg(OxaDirectoryOperationOpen)});
+    QTest::qWait(3 * QApplication::doubleClickInterval());
+    for (auto* editor : viewer->CurrentView()->findChildren<QLineEdit*>())
+      EXPECT_FALSE(editor->isVisible()) << "the name is being edited";
+    EXPECT_EQ(tree.innkomst->GetName(), QStringLiteral("Innkomst"));
+  }
+  // A single click on the chosen list still starts its renaming.
+  click(tree.innkomst);
+  bool editing = false;
+  EXPECT_TRUE(oxa::test::waitUntil([&] {
+    for (auto* editor : viewer->CurrentView()->findChildren<QLineEdit*>())
+      if (editor->isVisible()) editing = true;
+    return editing;
+  }));
+}
+
 TEST_F(ExplorerWindowTest, RenamingInPlaceWritesTheNewName) {
   window->SetDirectory(tree.arbeid);
   const auto renameTo = [&](TOxaDirectoryContentObject* node, const QString& text) -> bool {
