@@ -196,27 +196,12 @@ class TOxaListViewerModel : public QStandardItemModel {
   TOxaDirectoryContentListViewer* m_viewer;
 };
 
-// What the viewer's event filter tells either view of the double-clicks it handles itself.
-class TOxaDoubleClickTaker {
- public:
-  virtual ~TOxaDoubleClickTaker() = default;
-  virtual void takeDoubleClick(QMouseEvent* event) = 0;
-};
-
-// The list view and the detail view: they ask the viewer before an item is edited and hand their
-// drags to it.
+// The list view and the detail view: they ask the viewer before an item is edited, hand their
+// drags to it and have it run its default on a double-click.
 template <class View>
-class TOxaListViewerView : public View, public TOxaDoubleClickTaker {
+class TOxaListViewerView : public View {
  public:
   explicit TOxaListViewerView(TOxaDirectoryContentListViewer* viewer) : View(viewer), m_viewer(viewer) {}
-
-  // The viewer opens the item; the view never sees the double-click, which is what stops the
-  // renaming the first click on a chosen item asked for (it starts once the double-click time is
-  // up, after the window the item opened), and the release after it would ask for it again.
-  void takeDoubleClick(QMouseEvent* event) override {
-    m_afterDoubleClick = true;
-    dropPendingRename(event);
-  }
 
  protected:
   bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override {
@@ -228,6 +213,18 @@ class TOxaListViewerView : public View, public TOxaDoubleClickTaker {
   void mousePressEvent(QMouseEvent* event) override {
     m_afterDoubleClick = false;
     View::mousePressEvent(event);
+  }
+  // The item opens, in place of what the view itself does. The renaming that the first click on
+  // a chosen item asked for goes (it would start once the double-click time is up, over the
+  // window the item opened), as does the one the release after the double-click asks for.
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) {
+      View::mouseDoubleClickEvent(event);
+      return;
+    }
+    m_afterDoubleClick = true;
+    dropPendingRename(event);
+    RunHandled([&] { m_viewer->RunDefault(); });
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     View::mouseReleaseEvent(event);
@@ -244,8 +241,8 @@ class TOxaListViewerView : public View, public TOxaDoubleClickTaker {
   bool m_afterDoubleClick = false;
 };
 
-// Watches both views' viewports: the right button, double-clicks, context requests and drops; and
-// the views themselves for Enter, which opens as a double-click does.
+// Watches both views' viewports: the right button, context requests and drops; and the views
+// themselves for Enter, which opens as a double-click does.
 class TOxaListViewerEvents : public QObject {
  public:
   explicit TOxaListViewerEvents(TOxaDirectoryContentListViewer* viewer) : QObject(viewer), m_viewer(viewer) {}
@@ -276,13 +273,6 @@ class TOxaListViewerEvents : public QObject {
         if (e->button() != Qt::RightButton) return false;
         if (!m_viewer->m_dragging)
           RunHandled([&] { m_viewer->contextMenuAt(viewport->mapTo(m_viewer, e->position().toPoint())); });
-        return true;
-      }
-      case QEvent::MouseButtonDblClick: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() != Qt::LeftButton) return false;
-        if (auto* taker = dynamic_cast<TOxaDoubleClickTaker*>(view)) taker->takeDoubleClick(e);
-        RunHandled([&] { m_viewer->RunDefault(); });
         return true;
       }
       case QEvent::ContextMenu: {
