@@ -1178,7 +1178,7 @@ void Session::captureSettings() {
 std::vector<BoundValue> Session::settingsBinds(const QByteArray& searchPath) const {
   std::vector<BoundValue> params(2);
   params[0].type = DataType::Text;
-  params[0].bytes = !searchPath.isEmpty() ? searchPath : m_searchPath.isEmpty() ? m_baseSearchPath : m_searchPath;
+  params[0].bytes = searchPath.isEmpty() ? pathInForce() : searchPath;
   params[0].isNull = params[0].bytes.isEmpty();
   params[1].type = DataType::Text;
   params[1].isNull = false;

@@ -316,6 +316,8 @@ class Session : public QObject {
   void connectNow();
   void applySettings();
   void captureSettings();
+  // The search path the session's connections are to have.
+  QByteArray pathInForce() const { return m_searchPath.isEmpty() ? m_baseSearchPath : m_searchPath; }
   std::vector<BoundValue> settingsBinds(const QByteArray& searchPath = {}) const;
   std::vector<BoundValue> rolesBinds() const;
   enum class Access { AsWritten, ReadOnly, Change };

@@ -296,7 +296,7 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly, co
   a->reader = found;
   a->settingsVersion = m_settingsVersion;
   const QByteArray path = schema.trimmed().isEmpty() ? QByteArray() : searchPathFor(schema.trimmed());
-  if (!path.isEmpty() && path != (m_searchPath.isEmpty() ? m_baseSearchPath : m_searchPath)) a->awaitedPath = path;
+  if (!path.isEmpty() && path != pathInForce()) a->awaitedPath = path;
   a->cursor = std::make_unique<Cursor>();
   a->cursor->name = uniqueName("oxa_c");
   a->cursor->sql = sql;
