@@ -100,6 +100,12 @@ void setUpApplication() {
           .arg(kTables)
           .arg(kForeignKeys);
   s->executeRaw(sql.toUtf8());
+  // A model is loaded long after its tables were made, when the server's statistics know their
+  // rows; fresh from the inserts they do not, and the server's own analyse, coming at some moment
+  // of the run, would change the plans of both sides halfway.
+  s->executeRaw("analyze oxa_metadata.skjema__tabell, oxa_metadata.skjema__tabell_for_appl, oxa_metadata.skjema__felt, "
+                "oxa_metadata.skjema__fremmed_nokkel, oxa_metadata.skjema__tabell_kategori, "
+                "oxa_metadata.skjema__bilde_felt");
 }
 
 void tearDownApplication() {
