@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -259,6 +260,47 @@ TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
       auto symbol = model->GetGraphicSymbolProvider()->FindSymbol(model->GetTable(i)->GetGraphicSymbolKey(), true);
       EXPECT_GE(small->FindImageIndex(symbol.get(), false), 0) << model->GetTable(i)->NAVN().toStdString();
     }
+  }
+}
+
+// The model's rows read their numbers and pictures straight from the server's text; what is no
+// plain whole number or hex picture is read the general way, with the same result.
+TEST_F(MetaDataLoadTest, TheRowsReadNumbersAndBytesAsTheServerWroteThem) {
+  struct NumberCase {
+    const char* value;
+    qint64 expected;
+  };
+  const NumberCase numbers[] = {{"42::int4", 42},
+                                {"-42::int8", -42},
+                                {"0::int2", 0},
+                                {"null::int4", 0},
+                                {"123456789012345678::int8", 123456789012345678},
+                                {"9223372036854775807::int8", 9223372036854775807},
+                                {"'-9223372036854775808'::int8", std::numeric_limits<qint64>::min()},
+                                {"12.0::numeric", 12}};
+  auto connection = CreateMetaDataConnection(session.get());
+  for (const NumberCase& c : numbers) {
+    SCOPED_TRACE(c.value);
+    auto rows = connection->OpenRows(QStringLiteral("select %1 as verdi").arg(QLatin1String(c.value)));
+    ASSERT_FALSE(rows->Eof());
+    EXPECT_EQ(rows->AsInteger(QStringLiteral("VERDI")), c.expected);
+    // The same column asked for by a name made at run time, not a literal.
+    EXPECT_EQ(rows->AsInteger(QString::fromLatin1("verdi").toUpper()), c.expected);
+  }
+
+  struct BytesCase {
+    const char* value;
+    QByteArray expected;
+  };
+  const BytesCase bytes[] = {{"'\\x00ff10Ab'::bytea", QByteArray("\x00\xff\x10\xab", 4)},
+                             {"''::bytea", QByteArray()},
+                             {"null::bytea", QByteArray()},
+                             {"convert_to('abc', 'UTF8')", QByteArray("abc")}};
+  for (const BytesCase& c : bytes) {
+    SCOPED_TRACE(c.value);
+    auto rows = connection->OpenRows(QStringLiteral("select %1 as bilde").arg(QLatin1String(c.value)));
+    ASSERT_FALSE(rows->Eof());
+    EXPECT_EQ(rows->AsBytes(QStringLiteral("BILDE")), c.expected);
   }
 }
 

@@ -15,7 +15,6 @@
 
 #include <libpq-fe.h>
 
-#include <charconv>
 #include <vector>
 #include <QtCore/QCoreApplication>
 
@@ -51,37 +50,45 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
   bool Eof() const override { return m_query.eof(); }
   void Next() override { m_query.next(); }
   bool HasField(const QString& name) const override { return findColumn(name) >= 0; }
-  bool IsNull(const QString& name) const override { return m_query.fieldIsNull(column(name)); }
+  bool IsNull(const QString& name) const override { return isNull(column(name)); }
   QString AsString(const QString& name) const override {
     const int col = column(name);
     const PGresult* result = m_query.result().get();
     const Oid type = PQftype(result, col);
     if (type == kByteaOid || type == kBooleanOid) return m_query.fieldAsString(col);
-    if (m_query.fieldIsNull(col)) return {};
+    if (isNull(col)) return {};
     return QString::fromUtf8(PQgetvalue(result, m_query.currentRow(), col),
                              PQgetlength(result, m_query.currentRow(), col));
   }
   qint64 AsInteger(const QString& name) const override {
     const int col = column(name);
-    if (m_query.fieldIsNull(col)) return 0;
+    if (isNull(col)) return 0;
     // Whole numbers as the server writes them; anything else (decimals, blanks) the query reads.
+    // Some twenty thousand of them in a large model: read here, digit by digit.
     const PGresult* result = m_query.result().get();
     const char* text = PQgetvalue(result, m_query.currentRow(), col);
-    const char* end = text + PQgetlength(result, m_query.currentRow(), col);
-    qint64 value = 0;
-    const auto [ptr, ec] = std::from_chars(text, end, value);
-    if (ec == std::errc() && ptr == end) return value;
+    const int length = PQgetlength(result, m_query.currentRow(), col);
+    const bool negative = length > 0 && text[0] == '-';
+    const int first = negative ? 1 : 0;
+    if (length > first && length - first <= 18) {
+      qint64 value = 0;
+      int i = first;
+      for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+      if (i == length) return negative ? -value : value;
+    }
     return m_query.fieldAsInteger(col);
   }
   QByteArray AsBytes(const QString& name) const override {
     const int col = column(name);
-    if (m_query.fieldIsNull(col)) return {};
+    if (isNull(col)) return {};
     // A bytea value comes as hex text; decoded here straight from the result.
     const PGresult* result = m_query.result().get();
     const char* text = PQgetvalue(result, m_query.currentRow(), col);
     const int length = PQgetlength(result, m_query.currentRow(), col);
-    if (PQftype(result, col) == kByteaOid && length >= 2 && text[0] == '\\' && text[1] == 'x')
-      return QByteArray::fromHex(QByteArray::fromRawData(text + 2, length - 2));
+    if (PQftype(result, col) == kByteaOid && length >= 2 && text[0] == '\\' && text[1] == 'x') {
+      QByteArray bytes;
+      if (decodeHex(text + 2, length - 2, &bytes)) return bytes;
+    }
     return m_query.fieldAsBytes(col);
   }
 
@@ -92,11 +99,38 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
     for (const auto& [known, index] : m_columns)
       if (known.constData() == name.constData() && known.size() == name.size()) return index;
     for (const auto& [known, index] : m_columns)
-      if (known == name) return index;
+      if (known == name) {
+        // Another literal of a name asked before (the loader's parts spell their names each
+        // their own): kept too, so that its next question is answered without comparing. Only
+        // literals, whose text stays where it is, and which are few.
+        const int found = index;
+        if (!name.data_ptr().isMutable()) m_columns.emplace_back(name, found);
+        return found;
+      }
     const int index = m_query.fieldIndex(name);
     // The copy shares the text, which so stays as it is while the cache holds it.
     m_columns.emplace_back(name, index);
     return index;
+  }
+  bool isNull(int col) const { return PQgetisnull(m_query.result().get(), m_query.currentRow(), col) != 0; }
+  // The server's hex text of a bytea value (every picture of the model); false when it is not
+  // whole pairs of hex digits.
+  static bool decodeHex(const char* text, int length, QByteArray* out) {
+    if (length % 2 != 0) return false;
+    const auto digit = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    out->resize(length / 2);
+    char* to = out->data();
+    for (int i = 0; i < length; i += 2) {
+      const int high = digit(text[i]), low = digit(text[i + 1]);
+      if ((high | low) < 0) return false;
+      *to++ = char(high << 4 | low);
+    }
+    return true;
   }
   int column(const QString& name) const {
     const int index = findColumn(name);
