@@ -2,7 +2,8 @@
 // of the search window's "Rapporter" menu for all rows of a result of 1,000 cards, from the click
 // to the XHTML in hand (the ids read from the result, the report's statement on a session of its
 // own, the server's transform with the report's stylesheet). The window is opened through the
-// meta controller as the program opens it.
+// meta controller as the program opens it, with the ready sessions the program keeps for its
+// windows once its user is logged on.
 //
 // The baseline is what psql does running the same report routine and transform for the same ids:
 // a new connection, the report's CALL with the id list, the transform's CALL with the XML it
@@ -21,6 +22,7 @@
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_QuerySystem_Imp.h"
 #include "OXA_Reports_Imp.h"
+#include "OXA_SessionPool.h"
 #include "Oxa_Actions.h"
 #include "Oxa_StandardBrowseImplementation.h"
 #include "db/DataSet.h"
@@ -93,6 +95,7 @@ void openWindow() {
   gui->MetaController = r.controller.get();
   r.controller->GUIController = gui;
   r.controller->SetActive(true);
+  StartWindowSessions(r.session.get());
   TOxaMetaData_Table* table = r.controller->GetMetaData()->FindTableByID(kPhotoCards);
   if (!table) throw Exception(QStringLiteral("table 105 is not in the model of application 1"));
   r.controller->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
@@ -118,6 +121,7 @@ void closeWindow() {
   for (oxa::TfrmObjektRedigering* w : oxa::TfrmObjektRedigering::OpenWindows()) delete w;
   oxa::SetDialogResponder({});
   oxa::FinalizeOxa_StandardBrowseImplementation();
+  oxa::StopWindowSessions(g_run.session.get());
   g_run.controller.reset();
   oxa::FinalizeOXA_MetaData();
   g_run.session.reset();

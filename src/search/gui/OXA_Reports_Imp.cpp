@@ -8,6 +8,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_OraclePackage_OxaRapport.h"
 #include "OXA_QuerySQLValues.h"
+#include "OXA_SessionPool.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 
@@ -219,8 +220,10 @@ TOxaReportAction::TOxaReportAction(QObject* owner, std::shared_ptr<IOxaTableObje
 
 QString TOxaReportAction::Run() {
   DebugWindow().xBegin(QStringLiteral("Execute report"));
-  // A session of its own: the report's work stays apart from the window's transaction.
-  auto clone = m_services->CloneConnection();
+  // A session of its own: the report's work stays apart from the window's transaction. A ready
+  // one, as a window takes: logged on before it was asked for, and given back when the report is
+  // done.
+  auto clone = TakeWindowConnection(*m_services);
   const QString statement = ReportStatement(m_report->GetImplementation(), m_report->GetTable()->TABELL_ID());
   auto iterator = m_provider->GetIterator(m_allRows);
   OXA_ASSERT(iterator);
