@@ -247,6 +247,12 @@ void Query::close() {
   m_nameIndex.clear();
 }
 
+void Query::takeResult(Result result) {
+  close();
+  m_result = std::move(result);
+  m_rowsProcessed = m_result.rowsProcessed();
+}
+
 std::vector<BoundValue> Query::boundValues(const QStringList& names) const {
   std::vector<BoundValue> params;
   params.reserve(names.size());

@@ -61,6 +61,8 @@ class Query {
   // truth values, bytea); another type raises DbError when read.
   void setBinaryResults(bool on) { m_binaryResults = on; }
   void close();
+  // Shows rows the session read another way (sent ahead with others) as this query's result.
+  void takeResult(Result result);
   int rowsProcessed() const { return m_rowsProcessed; }
 
   // Walking the result: the current row starts at the first.

@@ -283,6 +283,7 @@ void Session::connectNow() {
 
 void Session::logOff() {
   cancelOpenAhead(this);
+  dropReadsSent();
   std::lock_guard lock(m_mutex);
   if (!m_conn) return;
   std::exception_ptr failure;
@@ -377,6 +378,7 @@ bool Session::connectionLost() const { return m_conn && PQstatus(m_conn) != CONN
 
 void Session::reconnect() {
   std::lock_guard lock(m_mutex);
+  dropReadsSent();
   ensureIdle();
   dropAllReaders();
   {
@@ -1127,6 +1129,8 @@ bool Session::inTransaction() {
 bool Session::checkConnection() {
   std::lock_guard lock(m_mutex);
   if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return false;
+  // Reads sent and not yet taken are answered on the connection: it is there.
+  if (m_sentReads) return true;
   // Nothing has come since the last answer: a server that ends the connection says so first.
   // Taking the answer to a read's end on its way may have taken what came after it off the
   // socket too: then a statement tells.

@@ -284,6 +284,19 @@ class Session : public QObject {
   // A name unique within the session, for cursors and savepoints of our own.
   QByteArray uniqueName(const char* prefix);
 
+  // Whole reads sent at once, each a statement of its own on the session's own connection, so
+  // that the server works on the later ones while the first are taken and used (a model of many
+  // reads, say). Until the last is taken or they are let go the session is busy: any other
+  // statement fails as on a session waiting for one. False, with nothing sent, when the session
+  // is not idle outside a transaction.
+  bool sendReads(const std::vector<QByteArray>& sqls);
+  // Whether the next read sent and not yet taken is sql.
+  bool nextReadSentIs(const QByteArray& sql);
+  // The next read's rows, waiting for them; raises its error, and the others stay to be taken.
+  Result takeReadSent();
+  // Reads the answers of the reads not taken, and lets them go: the session is idle again.
+  void dropReadsSent() noexcept;
+
   // A result sent ahead of its open (db/OpenAhead.h has the contract).
   void startAhead(const QByteArray& sql, int firstRows, bool readOnly, const QString& schema = {});
   void cancelAhead() noexcept;
@@ -311,6 +324,7 @@ class Session : public QObject {
   struct Ahead;
   struct Statements;
   struct Sent;
+  struct SentReads;
 
   PGconn* openConnection(bool typedPasswordOnly = false) const;
   void connectNow();
@@ -405,7 +419,8 @@ class Session : public QObject {
   QTimer* m_readerTimer = nullptr;         // on the session's thread: closes idle reading connections
   std::atomic<bool> m_readerWatch{false};  // a look at the idle reading connections is due
   const quint64 m_serial = nextSerial();
-  std::unique_ptr<Ahead> m_ahead;  // a result sent ahead of its open, on a reading connection
+  std::unique_ptr<Ahead> m_ahead;          // a result sent ahead of its open, on a reading connection
+  std::unique_ptr<SentReads> m_sentReads;  // reads sent together on the session's own connection
   int m_cursorCounter = 0;
   bool m_busy = false;  // a statement is on its way (guards re-entry from a wait hook)
   int m_backendPid = -1;

@@ -97,6 +97,13 @@ struct Session::Cursor {
 
 // ---- Results started ahead of their open ----------------------------------------------------------
 
+// Reads sent together on the session's own connection, each with a sync point of its own; their
+// answers are taken in order.
+struct Session::SentReads {
+  std::vector<QByteArray> sqls;
+  size_t next = 0;  // the first not taken
+};
+
 // A result sent ahead on a reading connection of its own, without waiting: the settings the
 // connection lacks, the read-only transaction, the declaration and the first fetch go in one
 // round trip, and their answers are taken in as they come, on whichever thread asks.

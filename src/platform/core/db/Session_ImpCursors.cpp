@@ -11,6 +11,7 @@
 #include <QtCore/QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <poll.h>
 
 namespace oxa::db {
@@ -674,6 +675,99 @@ bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* 
   results->reserve(reads.size());
   for (size_t i = 0; i < reads.size(); ++i) results->push_back(std::move(out.results[i]));
   return true;
+}
+
+bool Session::sendReads(const std::vector<QByteArray>& sqls) {
+  std::lock_guard lock(m_mutex);
+  if (sqls.empty() || m_sentReads || m_busy || !isConnected() || transactionOpen() || readEndOnItsWay(m_conn) ||
+      PQtransactionStatus(m_conn) != PQTRANS_IDLE || !m_closeLater.empty())
+    return false;
+  if (!PQenterPipelineMode(m_conn)) return false;
+  // Each read with a sync point of its own: a transaction of the server's own, read-only in the
+  // connection's mode, whose failure is its alone.
+  bool sent = true;
+  for (const QByteArray& sql : sqls)
+    sent = sent && PQsendQueryParams(m_conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+           PQpipelineSync(m_conn);
+  m_sentReads = std::make_unique<SentReads>();
+  m_sentReads->sqls = sqls;
+  m_busy = true;
+  if (!sent) {
+    // What went may still be answered: read as far as the connection lets, then as not sent.
+    dropReadsSent();
+    return false;
+  }
+  return true;
+}
+
+bool Session::nextReadSentIs(const QByteArray& sql) {
+  std::lock_guard lock(m_mutex);
+  return m_sentReads && m_sentReads->next < m_sentReads->sqls.size() && m_sentReads->sqls[m_sentReads->next] == sql;
+}
+
+namespace session_imp {
+namespace {
+
+// One read's answer up to its sync point: its rows, or its error. False when the connection went.
+bool takeSentAnswer(PGconn* conn, const std::function<void()>& await, Result* rows, Result* error) {
+  for (;;) {
+    await();
+    PGresult* r = PQgetResult(conn);
+    if (!r) break;
+    const auto st = PQresultStatus(r);
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) *rows = Result(r);
+    else if (st == PGRES_FATAL_ERROR && !*error) *error = Result(r);
+    else PQclear(r);
+  }
+  for (int spins = 0;; ++spins) {
+    if (PQstatus(conn) != CONNECTION_OK) return false;
+    await();
+    PGresult* r = PQgetResult(conn);
+    if (!r) {
+      if (spins > 4) return false;
+      continue;
+    }
+    const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+    if (sync) return true;
+  }
+}
+
+}  // namespace
+}  // namespace session_imp
+
+Result Session::takeReadSent() {
+  std::lock_guard lock(m_mutex);
+  if (!m_sentReads || m_sentReads->next >= m_sentReads->sqls.size())
+    throw DbError(QStringLiteral("Ingen lesing er sendt i forveien"), QStringLiteral("55000"));
+  Result rows, error;
+  const bool answered = session_imp::takeSentAnswer(
+      m_conn, [this] { awaitResult(m_conn); }, &rows, &error);
+  ++m_sentReads->next;
+  if (!answered || m_sentReads->next == m_sentReads->sqls.size()) {
+    if (answered) PQexitPipelineMode(m_conn);
+    m_sentReads.reset();
+    m_busy = false;
+  }
+  if (!answered) raiseConnectionError();
+  if (error) raiseFrom(m_conn, error.get());
+  return rows;
+}
+
+void Session::dropReadsSent() noexcept {
+  std::lock_guard lock(m_mutex);
+  if (!m_sentReads) return;
+  bool answered = true;
+  // Waited for without the wait hook: nothing of the program runs while they are read to the end.
+  const auto wait = [] {};
+  while (answered && m_sentReads->next < m_sentReads->sqls.size()) {
+    Result rows, error;
+    answered = session_imp::takeSentAnswer(m_conn, wait, &rows, &error);
+    ++m_sentReads->next;
+  }
+  if (answered) PQexitPipelineMode(m_conn);
+  m_sentReads.reset();
+  m_busy = false;
 }
 
 // The open cursor of the number, with the session ready to fetch from it.
