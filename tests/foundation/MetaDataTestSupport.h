@@ -36,6 +36,8 @@ class RecordingConnection final : public IOxaMetaDataConnection {
  public:
   explicit RecordingConnection(std::shared_ptr<IOxaMetaDataConnection> inner) : m_inner(std::move(inner)) {}
   std::unique_ptr<IOxaMetaDataRows> OpenRows(const QString& sql) override;
+  void ReadAhead(const QStringList& sqls) override { m_inner->ReadAhead(sqls); }
+  void ForgetReadsAhead() override { m_inner->ForgetReadsAhead(); }
   void ExecuteSQL(const QString& sql) override;
   qint64 SelectInteger(const QString& sql, qint64 defaultValue) override;
   QString SelectString(const QString& sql, const QString& defaultValue) override;

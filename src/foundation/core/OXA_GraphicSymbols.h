@@ -93,6 +93,8 @@ class IOxaGraphicSymbolLoader : public virtual IOxaGraphicSymbolProvider {
  public:
   // The image list of the format, made when there is none yet (the format must be loaded).
   virtual std::shared_ptr<IOxaImageList> GetImageList(const QString& formatName) = 0;
+  // The statements LoadFromDatabase opens, in its order, for the application's model.
+  virtual QStringList Statements(int applicationID) const = 0;
   virtual void LoadFromDatabase(IOxaMetaDataConnection& connection, IOXAMetaData& model) = 0;
 };
 

@@ -263,11 +263,27 @@ std::shared_ptr<IOxaImageList> TOxaGraphicSymbolProvider::GetImageList(const QSt
   return list;
 }
 
+QStringList TOxaGraphicSymbolProvider::Statements(int applicationID) const {
+  const QString filter = QStringLiteral("tabell_id in (SELECT TABELL_ID FROM MA_SKJEMA__TABELL_FOR_APPL WHERE "
+                                        "APPLIKASJON_ID = %1)")
+                             .arg(applicationID);
+  return {QStringLiteral("SELECT * FROM OXA_METADATA.OXA__IMAGE_FORMAT"),
+          QStringLiteral("select Name, Format, compat.getcontent(T.IMAGE) lobColumn from OXA_METADATA.OXA__IMAGE T "
+                         "order by format"),
+          QStringLiteral("select Tabell_ID, ikon_lite lobColumn from OXA_METADATA.skjema__tabell T where "
+                         "ikon_lite is not null and ") +
+              filter,
+          QStringLiteral("select Tabell_ID, ikon_stort lobColumn from OXA_METADATA.skjema__tabell T where "
+                         "ikon_stort is not null and ") +
+              filter};
+}
+
 void TOxaGraphicSymbolProvider::LoadFromDatabase(IOxaMetaDataConnection& connection, IOXAMetaData& model) {
   auto wait = TOxaWaitManager::CreateWait();
+  const QStringList statements = Statements(model.GetApplicationID());
   // 1. Formats.
   {
-    auto rows = connection.OpenRows(QStringLiteral("SELECT * FROM OXA_METADATA.OXA__IMAGE_FORMAT"));
+    auto rows = connection.OpenRows(statements[0]);
     for (; !rows->Eof(); rows->Next())
       m_formats.append(std::make_shared<TOXAGraphicFormat>(rows->AsString(QStringLiteral("NAME")),
                                                            int(rows->AsInteger(QStringLiteral("HEIGHT"))),
@@ -277,8 +293,7 @@ void TOxaGraphicSymbolProvider::LoadFromDatabase(IOxaMetaDataConnection& connect
   // 2. Named pictures, in format order, so that consecutive rows share one image list.
   {
     const QString lob = QStringLiteral("lobColumn");
-    auto rows = connection.OpenRows(QStringLiteral(
-        "select Name, Format, compat.getcontent(T.IMAGE) lobColumn from OXA_METADATA.OXA__IMAGE T order by format"));
+    auto rows = connection.OpenRows(statements[1]);
     std::shared_ptr<IOxaImageList> list;
     for (; !rows->Eof(); rows->Next()) {
       const QString name = rows->AsString(QStringLiteral("Name"));
@@ -298,19 +313,8 @@ void TOxaGraphicSymbolProvider::LoadFromDatabase(IOxaMetaDataConnection& connect
   }
 
   // 3. The icons of the application's tables.
-  const QString filter = QStringLiteral("tabell_id in (SELECT TABELL_ID FROM MA_SKJEMA__TABELL_FOR_APPL WHERE "
-                                        "APPLIKASJON_ID = %1)")
-                             .arg(model.GetApplicationID());
-  LoadTableIcons(connection, model,
-                 QStringLiteral("select Tabell_ID, ikon_lite lobColumn from OXA_METADATA.skjema__tabell T where "
-                                "ikon_lite is not null and ") +
-                     filter,
-                 QStringLiteral("16x16"));
-  LoadTableIcons(connection, model,
-                 QStringLiteral("select Tabell_ID, ikon_stort lobColumn from OXA_METADATA.skjema__tabell T where "
-                                "ikon_stort is not null and ") +
-                     filter,
-                 QStringLiteral("32x32"));
+  LoadTableIcons(connection, model, statements[2], QStringLiteral("16x16"));
+  LoadTableIcons(connection, model, statements[3], QStringLiteral("32x32"));
 }
 
 void TOxaGraphicSymbolProvider::LoadTableIcons(IOxaMetaDataConnection& connection, IOXAMetaData& model,

@@ -83,6 +83,7 @@ class TOxaGraphicSymbolProvider final : public IOxaGraphicSymbolLoader {
   std::shared_ptr<IOxaImageList> FindImageList(const QString& formatName, bool required) override;
   std::shared_ptr<IOXAGraphicFormat> FindGraphicFormat(const QString& name, bool required) override;
   std::shared_ptr<IOxaImageList> GetImageList(const QString& formatName) override;
+  QStringList Statements(int applicationID) const override;
   void LoadFromDatabase(IOxaMetaDataConnection& connection, IOXAMetaData& model) override;
 
   int SymbolCount() const { return int(m_symbols.size()); }

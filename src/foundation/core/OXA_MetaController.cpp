@@ -22,6 +22,8 @@ class TOxaConnectionMetaData final : public IOxaMetaDataConnection {
   explicit TOxaConnectionMetaData(std::shared_ptr<IOXADatabaseConnection> connection)
       : m_connection(std::move(connection)), m_rows(CreateMetaDataConnection(m_connection->GetSession())) {}
   std::unique_ptr<IOxaMetaDataRows> OpenRows(const QString& sql) override { return m_rows->OpenRows(sql); }
+  void ReadAhead(const QStringList& sqls) override { m_rows->ReadAhead(sqls); }
+  void ForgetReadsAhead() override { m_rows->ForgetReadsAhead(); }
   void ExecuteSQL(const QString& sql) override { m_rows->ExecuteSQL(sql); }
   qint64 SelectInteger(const QString& sql, qint64 defaultValue) override {
     return m_rows->SelectInteger(sql, defaultValue);

@@ -64,6 +64,11 @@ class IOxaMetaDataConnection {
   virtual ~IOxaMetaDataConnection() = default;
   // Runs the statement and answers its rows.
   virtual std::unique_ptr<IOxaMetaDataRows> OpenRows(const QString& sql) = 0;
+  // The statements OpenRows is to be given next, in this order: a connection may send them at
+  // once, so that the server works on the later ones while the first are used. Anything else
+  // asked of it lets go of those not yet opened, as ForgetReadsAhead does.
+  virtual void ReadAhead(const QStringList& sqls) { Q_UNUSED(sqls); }
+  virtual void ForgetReadsAhead() {}
   virtual void ExecuteSQL(const QString& sql) = 0;
   // The first column of the first row; the default when there is no row or the value is null.
   virtual qint64 SelectInteger(const QString& sql, qint64 defaultValue) = 0;

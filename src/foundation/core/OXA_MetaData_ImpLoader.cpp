@@ -17,6 +17,7 @@
 
 #include <vector>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
 
 namespace oxa {
 
@@ -47,6 +48,7 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
     m_query.setSql(sql);
     m_query.execute();
   }
+  TOxaQueryRows(db::Session* session, db::Result rows) : m_query(session) { m_query.takeResult(std::move(rows)); }
   bool Eof() const override { return m_query.eof(); }
   void Next() override { m_query.next(); }
   bool HasField(const QString& name) const override { return findColumn(name) >= 0; }
@@ -146,16 +148,37 @@ class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
  public:
   explicit TOxaSessionMetaDataConnection(db::Session* session) : m_session(session) { OXA_ASSERT(session); }
 
+  ~TOxaSessionMetaDataConnection() override { ForgetReadsAhead(); }
+
   std::unique_ptr<IOxaMetaDataRows> OpenRows(const QString& sql) override {
+    if (m_readingAhead) {
+      const QByteArray text = sql.toUtf8();
+      if (m_session->nextReadSentIs(text)) return std::make_unique<TOxaQueryRows>(m_session, m_session->takeReadSent());
+      ForgetReadsAhead();
+    }
     return std::make_unique<TOxaQueryRows>(m_session, sql);
   }
+  void ReadAhead(const QStringList& sqls) override {
+    ForgetReadsAhead();
+    std::vector<QByteArray> texts;
+    texts.reserve(size_t(sqls.size()));
+    for (const QString& sql : sqls) texts.push_back(sql.toUtf8());
+    m_readingAhead = m_session->sendReads(texts);
+  }
+  void ForgetReadsAhead() override {
+    if (!m_readingAhead) return;
+    m_readingAhead = false;
+    m_session->dropReadsSent();
+  }
   void ExecuteSQL(const QString& sql) override {
+    ForgetReadsAhead();
     auto wait = TOxaWaitManager::CreateWait();
     db::Query q(m_session);
     q.setSql(sql);
     q.execute();
   }
   qint64 SelectInteger(const QString& sql, qint64 defaultValue) override {
+    ForgetReadsAhead();
     auto wait = TOxaWaitManager::CreateWait();
     db::Query q(m_session);
     q.setSql(sql);
@@ -164,6 +187,7 @@ class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
     return q.fieldAsInteger(0);
   }
   QString SelectString(const QString& sql, const QString& defaultValue) override {
+    ForgetReadsAhead();
     auto wait = TOxaWaitManager::CreateWait();
     db::Query q(m_session);
     q.setSql(sql);
@@ -177,6 +201,7 @@ class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
 
  private:
   db::Session* m_session;
+  bool m_readingAhead = false;  // reads sent on the session, some not yet opened
 };
 
 // The names of the model go into the statements the program writes (FROM, SELECT lists, joins,
@@ -382,84 +407,95 @@ void TOXAMetaData::BuildFromDatabaseConnection(std::shared_ptr<IOxaMetaDataConne
                        QStringLiteral("TOXAMetaData.BuildFromDatabaseConnection"));
   m_built = true;
 
-  // 1.
   m_applicationID = applicationID;
   const QString subquery = applicationSubquery(applicationID);
   m_connection = connection;
-  // 2. Tables made with AddTable before the build go.
+  // Tables made with AddTable before the build go.
   m_categories.clear();
   m_tables.clear();
   TableIDsChanged();
 
-  // 4. Tables.
+  const QString tablesSql =
+      QStringLiteral("SELECT TABELL_ID, NAVN, DISPLAY_NAVN, TABELL_TYPE, PRIMAER_NOKKEL_FELT, NORMALISERING, "
+                     "DEFAULT_FELT_OPPSETT_ID, KATEGORI_ID, LISTE_QUERY, SKJEMA, SEKVENS, DEFAULT_SOEKE_OPPSETT_ID,  "
+                     "SORTERINGSNR, OBJEKTVISER_FLAPP_TITTEL, BESKRIVELSE_KORT, PRIMAER_SOEKE_FELT FROM "
+                     "MA_SKJEMA__TABELL WHERE TABELL_ID IN (SELECT TABELL_ID FROM MA_SKJEMA__TABELL_FOR_APPL WHERE "
+                     "APPLIKASJON_ID = %1) ORDER BY TABELL_ID")
+          .arg(applicationID);
+  const QString categoriesSql = QStringLiteral("SELECT * FROM MA_SKJEMA__TABELL_KATEGORI");
+  const QString fieldsSql =
+      QStringLiteral("SELECT f.FELT_ID, f.TABELL_ID, f.NAVN  FROM SKJEMA__FELT f WHERE f.tabell_id IN (SELECT "
+                     "tabell_id FROM MA_SKJEMA__TABELL_FOR_APPL a WHERE a.applikasjon_id=%1) ORDER BY f.tabell_id, "
+                     "f.SORTERINGSNR, f.DISPLAY_NAVN")
+          .arg(applicationID);
+  const QString keysSql =
+      QStringLiteral("SELECT * FROM SKJEMA__FREMMED_NOKKEL WHERE ((%1<>'1' or %2 is null) and FRA_TABELL_ID in ")
+          .arg(QStringLiteral("IGNORER"), QStringLiteral("IGNORER")) +
+      subquery + QStringLiteral("  AND TIL_TABELL_ID IN ") + subquery + QStringLiteral(")");
+  const QString imageFieldsSql =
+      QStringLiteral("SELECT SKJEMA__BILDE_FELT.* FROM SKJEMA__BILDE_FELT,SKJEMA__FELT,MA_SKJEMA__TABELL_FOR_APPL "
+                     "WHERE MA_SKJEMA__TABELL_FOR_APPL.APPLIKASJON_ID=%1 AND "
+                     "MA_SKJEMA__TABELL_FOR_APPL.TABELL_ID=SKJEMA__FELT.TABELL_ID AND SKJEMA__FELT.FELT_ID = "
+                     "SKJEMA__BILDE_FELT.FELT_ID")
+          .arg(applicationID);
+  auto loader = std::dynamic_pointer_cast<IOxaGraphicSymbolLoader>(m_provider);
+  OXA_ASSERT(loader);
+  // The reads of the model are sent at once, in the order they are used, and the server works on
+  // the later ones (the field rows take it longest) while the first are made into the model: what
+  // needs only the tables comes first. Each read of the model is still a statement of its own.
+  connection->ReadAhead(QStringList{tablesSql, categoriesSql} + loader->Statements(applicationID) +
+                        QStringList{fieldsSql, keysSql, imageFieldsSql});
+  const auto letGo = qScopeGuard([&connection] { connection->ForgetReadsAhead(); });
+
+  // Tables.
   {
-    auto rows = connection->OpenRows(
-        QStringLiteral("SELECT TABELL_ID, NAVN, DISPLAY_NAVN, TABELL_TYPE, PRIMAER_NOKKEL_FELT, NORMALISERING, "
-                       "DEFAULT_FELT_OPPSETT_ID, KATEGORI_ID, LISTE_QUERY, SKJEMA, SEKVENS, DEFAULT_SOEKE_OPPSETT_ID,  "
-                       "SORTERINGSNR, OBJEKTVISER_FLAPP_TITTEL, BESKRIVELSE_KORT, PRIMAER_SOEKE_FELT FROM "
-                       "MA_SKJEMA__TABELL WHERE TABELL_ID IN (SELECT TABELL_ID FROM MA_SKJEMA__TABELL_FOR_APPL WHERE "
-                       "APPLIKASJON_ID = %1) ORDER BY TABELL_ID")
-            .arg(applicationID));
+    auto rows = connection->OpenRows(tablesSql);
     DebugWindow().xBegin(QStringLiteral("CreateTablesFromDataset"));
     CreateTablesFromDataset(*rows);
     DebugWindow().xEnd(QStringLiteral("CreateTablesFromDataset"));
   }
 
-  // 5. The minimal field rows of every table, in one query.
+  // Every category, whatever the application.
   {
-    DebugWindow().xBegin(QStringLiteral("CreateMinimalFields"));
-    auto rows = connection->OpenRows(
-        QStringLiteral("SELECT f.FELT_ID, f.TABELL_ID, f.NAVN  FROM SKJEMA__FELT f WHERE f.tabell_id IN (SELECT "
-                       "tabell_id FROM MA_SKJEMA__TABELL_FOR_APPL a WHERE a.applikasjon_id=%1) ORDER BY f.tabell_id, "
-                       "f.SORTERINGSNR, f.DISPLAY_NAVN")
-            .arg(applicationID));
-    CreateMinimalFields(*rows);
-    DebugWindow().xEnd(QStringLiteral("CreateMinimalFields"));
-  }
-
-  // 6. Foreign keys between tables of the application.
-  {
-    DebugWindow().xBegin(QStringLiteral("CreateForeignKeysFromDataset"));
-    auto rows = connection->OpenRows(
-        QStringLiteral("SELECT * FROM SKJEMA__FREMMED_NOKKEL WHERE ((%1<>'1' or %2 is null) and FRA_TABELL_ID in ")
-            .arg(QStringLiteral("IGNORER"), QStringLiteral("IGNORER")) +
-        subquery + QStringLiteral("  AND TIL_TABELL_ID IN ") + subquery + QStringLiteral(")"));
-    CreateForeignKeysFromDataset(*rows);
-    DebugWindow().xEnd(QStringLiteral("CreateForeignKeysFromDataset"));
-  }
-
-  // 7. Every category, whatever the application.
-  {
-    auto rows = connection->OpenRows(QStringLiteral("SELECT * FROM MA_SKJEMA__TABELL_KATEGORI"));
+    auto rows = connection->OpenRows(categoriesSql);
     CreateTableCategoriesFromDataset(*rows);
   }
-
-  // 8, 9.
   BuildCategoryHierarchy();
-  ConnectForeignKeysToTables();
 
-  // 10. Operations.
-  if (m_operationSystem) m_operationSystem->LoadFromDatabase(connection, *this, applicationID);
-
-  // 11. Picture fields.
-  {
-    auto rows = connection->OpenRows(
-        QStringLiteral("SELECT SKJEMA__BILDE_FELT.* FROM SKJEMA__BILDE_FELT,SKJEMA__FELT,MA_SKJEMA__TABELL_FOR_APPL "
-                       "WHERE MA_SKJEMA__TABELL_FOR_APPL.APPLIKASJON_ID=%1 AND "
-                       "MA_SKJEMA__TABELL_FOR_APPL.TABELL_ID=SKJEMA__FELT.TABELL_ID AND SKJEMA__FELT.FELT_ID = "
-                       "SKJEMA__BILDE_FELT.FELT_ID")
-            .arg(applicationID));
-    ReadImageFields(*rows);
-  }
-
-  // 12. Graphic symbols and table icons.
-  auto loader = std::dynamic_pointer_cast<IOxaGraphicSymbolLoader>(m_provider);
-  OXA_ASSERT(loader);
+  // Graphic symbols and table icons, which need the tables only.
   DebugWindow().xBegin(QStringLiteral("TOXAMetaData.ReadGraphicSymbols"));
   loader->LoadFromDatabase(*connection, *this);
   DebugWindow().xEnd(QStringLiteral("TOXAMetaData.ReadGraphicSymbols"));
 
-  // 13, 14. Tree-view node types, reports.
+  // The minimal field rows of every table, in one query.
+  {
+    DebugWindow().xBegin(QStringLiteral("CreateMinimalFields"));
+    auto rows = connection->OpenRows(fieldsSql);
+    CreateMinimalFields(*rows);
+    DebugWindow().xEnd(QStringLiteral("CreateMinimalFields"));
+  }
+
+  // Foreign keys between tables of the application.
+  {
+    DebugWindow().xBegin(QStringLiteral("CreateForeignKeysFromDataset"));
+    auto rows = connection->OpenRows(keysSql);
+    CreateForeignKeysFromDataset(*rows);
+    DebugWindow().xEnd(QStringLiteral("CreateForeignKeysFromDataset"));
+  }
+  ConnectForeignKeysToTables();
+
+  // Picture fields.
+  {
+    auto rows = connection->OpenRows(imageFieldsSql);
+    ReadImageFields(*rows);
+  }
+  // What follows reads through the session in ways of its own.
+  connection->ForgetReadsAhead();
+
+  // Operations.
+  if (m_operationSystem) m_operationSystem->LoadFromDatabase(connection, *this, applicationID);
+
+  // Tree-view node types, reports.
   if (m_treeViewSystem) {
     auto services = connection->GetDBServices();
     // A connection over a bare session has no services of its own: the node types are read
