@@ -7,7 +7,8 @@
 //
 // The baseline is what psql does running the same report routine and transform for the same ids:
 // a new connection, the report's CALL with the id list, the transform's CALL with the XML it
-// wrote, sent over libpq, since starting a psql process would cost more than the statements.
+// wrote, sent over libpq, since starting a psql process would cost more than the statements. The
+// two take turns, round by round.
 #include "BenchSupport.h"
 
 #include "F_NyObjektRedigering.h"
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -127,54 +129,74 @@ void closeWindow() {
   g_run.session.reset();
 }
 
-void ReportPsql(benchmark::State& state) {
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+oxa::bench::InTurns g_turns;
+
+// What psql does for the report; its seconds.
+double psqlOnce() {
   const char* report = "call foto.rapport_fotokort($1, null)";
   const char* transform = "call oxa_rapport.apply_stylesheet1($1, $2, null)";
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    PGconn* c = PQconnectdb(oxa::bench::connInfo().c_str());
-    if (PQstatus(c) != CONNECTION_OK) {
-      state.SkipWithError(PQerrorMessage(c));
-      PQfinish(c);
-      return;
-    }
-    const char* reportArgs[] = {g_run.ids.c_str()};
-    PGresult* xml = PQexecParams(c, report, 1, nullptr, reportArgs, nullptr, nullptr, 0);
-    if (PQresultStatus(xml) != PGRES_TUPLES_OK) {
-      state.SkipWithError(PQresultErrorMessage(xml));
-      PQclear(xml);
-      PQfinish(c);
-      return;
-    }
-    const char* transformArgs[] = {PQgetvalue(xml, 0, 0), g_run.url.c_str()};
-    PGresult* html = PQexecParams(c, transform, 2, nullptr, transformArgs, nullptr, nullptr, 0);
-    const std::size_t length = std::strlen(PQgetvalue(html, 0, 0));
-    PQclear(html);
+  const auto start = Clock::now();
+  PGconn* c = PQconnectdb(oxa::bench::connInfo().c_str());
+  if (PQstatus(c) != CONNECTION_OK) {
+    const std::string text = PQerrorMessage(c);
+    PQfinish(c);
+    throw Failure(text);
+  }
+  const char* reportArgs[] = {g_run.ids.c_str()};
+  PGresult* xml = PQexecParams(c, report, 1, nullptr, reportArgs, nullptr, nullptr, 0);
+  if (PQresultStatus(xml) != PGRES_TUPLES_OK) {
+    const std::string text = PQresultErrorMessage(xml);
     PQclear(xml);
     PQfinish(c);
-    const auto end = Clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    benchmark::DoNotOptimize(length);
+    throw Failure(text);
   }
+  const char* transformArgs[] = {PQgetvalue(xml, 0, 0), g_run.url.c_str()};
+  PGresult* html = PQexecParams(c, transform, 2, nullptr, transformArgs, nullptr, nullptr, 0);
+  const std::size_t length = std::strlen(PQgetvalue(html, 0, 0));
+  PQclear(html);
+  PQclear(xml);
+  PQfinish(c);
+  const auto end = Clock::now();
+  benchmark::DoNotOptimize(length);
+  return std::chrono::duration<double>(end - start).count();
 }
 
-void ReportWindow(benchmark::State& state) {
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const QString html = g_run.action->Run();
-    const auto end = Clock::now();
-    if (std::size_t(html.size()) != g_run.length) {
-      state.SkipWithError("the report came out different");
-      return;
+// The report from the window's menu entry; its seconds.
+double windowOnce() {
+  const auto start = Clock::now();
+  const QString html = g_run.action->Run();
+  const auto end = Clock::now();
+  if (std::size_t(html.size()) != g_run.length) throw Failure("the report came out different");
+  // Untimed, as between two of the user's commands: the program's event loop takes the report's
+  // session back into the pool.
+  QCoreApplication::processEvents();
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// The two take turns, round by round: a machine that slows during the run slows both alike.
+void ReportInTurns(benchmark::State& state) {
+  // The library calls this again with more rounds until they last long enough; the last call counts.
+  g_turns = {};
+  try {
+    for (auto _ : state) {
+      double window = 0;
+      g_turns.round([] { return psqlOnce(); }, [&] { return window = windowOnce(); });
+      state.SetIterationTime(window);
     }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  } catch (const Failure& e) {
+    static std::string text;
+    text = e.what();
+    state.SkipWithError(text.c_str());
   }
 }
 
 }  // namespace
 
-BENCHMARK(ReportPsql)->UseManualTime()->MinTime(3.0);
-BENCHMARK(ReportWindow)->UseManualTime()->MinTime(3.0);
+BENCHMARK(ReportInTurns)->UseManualTime()->MinTime(3.0);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -192,8 +214,7 @@ int main(int argc, char** argv) {
   }
   oxa::bench::runRegistered(argc, argv);
   closeWindow();
-  const double psql = oxa::bench::nanosPerIteration("ReportPsql/min_time:3.000/manual_time");
-  const double window = oxa::bench::nanosPerIteration("ReportWindow/min_time:3.000/manual_time");
+  const double psql = g_turns.first() * 1e9, window = g_turns.second() * 1e9;
   if (psql <= 0 || window <= 0) return 1;
   std::fprintf(stderr, "report on %d photo cards to the XHTML: %.3f ms, psql statements: %.3f ms\n", kObjects,
                window / 1e6, psql / 1e6);
