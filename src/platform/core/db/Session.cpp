@@ -575,22 +575,8 @@ Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>&
     }
     answer(cmd);
   }
-  if (!out.lost) {
-    // The sync point closes the pipeline.
-    for (int spins = 0;; ++spins) {
-      PGresult* r = PQgetResult(conn);
-      if (!r) {
-        if (PQstatus(conn) != CONNECTION_OK || spins > 4) {
-          out.lost = true;
-          break;
-        }
-        continue;
-      }
-      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-      PQclear(r);
-      if (sync) break;
-    }
-  }
+  // The sync point closes the pipeline.
+  if (!out.lost && !takePipelineSync(conn)) out.lost = true;
   if (!out.lost) PQexitPipelineMode(conn);
   if (!statements) return out;
   for (const Command& c : commands)
@@ -1425,17 +1411,7 @@ void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>&
       }
     }
     // The sync point closes the pipeline.
-    for (int spins = 0;; ++spins) {
-      Result r(PQgetResult(m_conn));
-      if (!r) {
-        if (PQstatus(m_conn) != CONNECTION_OK || spins > 4) {
-          lost = true;
-          break;
-        }
-        continue;
-      }
-      if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) break;
-    }
+    lost = !takePipelineSync(m_conn);
     if (!lost) PQexitPipelineMode(m_conn);
   }
   if (lost || PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();

@@ -140,6 +140,10 @@ struct BusyScope {
   ~BusyScope() { flag = false; }
 };
 
+// Reads past the results left to the pipeline's next sync point and takes it; false when the
+// connection is gone.
+bool takePipelineSync(PGconn* conn) noexcept;
+
 // The end of the read-only transaction of a result read on the session's own connection, or on a
 // reading connection, is sent in pipeline mode without waiting for its answer, and the connection
 // stays in pipeline mode until its next round trip, which goes right behind the end and takes its

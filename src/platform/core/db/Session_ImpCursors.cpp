@@ -567,9 +567,7 @@ bool sendReadEnd(PGconn* conn) noexcept {
   return PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
 }
 
-// A failed end has ended the transaction all the same.
-bool takeReadEndAnswer(PGconn* conn) noexcept {
-  while (PGresult* r = PQgetResult(conn)) PQclear(r);
+bool takePipelineSync(PGconn* conn) noexcept {
   for (int spins = 0;; ++spins) {
     PGresult* r = PQgetResult(conn);
     if (!r) {
@@ -580,6 +578,12 @@ bool takeReadEndAnswer(PGconn* conn) noexcept {
     PQclear(r);
     if (sync) return true;
   }
+}
+
+// A failed end has ended the transaction all the same.
+bool takeReadEndAnswer(PGconn* conn) noexcept {
+  while (PGresult* r = PQgetResult(conn)) PQclear(r);
+  return takePipelineSync(conn);
 }
 
 bool settleReadEnd(PGconn* conn) noexcept {
@@ -719,18 +723,7 @@ bool takeSentAnswer(PGconn* conn, const std::function<void()>& await, Result* ro
     else if (st == PGRES_FATAL_ERROR && !*error) *error = Result(r);
     else PQclear(r);
   }
-  for (int spins = 0;; ++spins) {
-    if (PQstatus(conn) != CONNECTION_OK) return false;
-    await();
-    PGresult* r = PQgetResult(conn);
-    if (!r) {
-      if (spins > 4) return false;
-      continue;
-    }
-    const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-    PQclear(r);
-    if (sync) return true;
-  }
+  return takePipelineSync(conn);
 }
 
 }  // namespace
