@@ -106,6 +106,21 @@ TEST_F(SentReadsTest, WhileReadsAreSentNothingElseRunsAndLettingThemGoLeavesTheS
   EXPECT_EQ(plainRead(), QStringLiteral("etter"));
 }
 
+TEST_F(SentReadsTest, ReadsAreSentRightAfterAReadOnTheSessionsOwnConnection) {
+  // A whole result read on the session's own connection leaves the end of its transaction on its
+  // way; the reads sent next go behind it.
+  // (A result that came whole with its first rows is read there the next time; one with a
+  // trailing semicolon through a cursor in a transaction of its own.)
+  Result first;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(session->openCursor("select 'før'::text;", {}, 25, true, &first), 0);
+  EXPECT_EQ(firstValue(first), QStringLiteral("før"));
+  ASSERT_TRUE(session->sendReads({"select 1::text", "select 2::text"}));
+  EXPECT_EQ(firstValue(session->takeReadSent()), QStringLiteral("1"));
+  EXPECT_EQ(firstValue(session->takeReadSent()), QStringLiteral("2"));
+  EXPECT_EQ(plainRead(), QStringLiteral("etter"));
+  EXPECT_EQ(state(), QStringLiteral("idle"));
+}
+
 TEST_F(SentReadsTest, NothingIsSentWhileAChangeIsPending) {
   Query change(session.get());
   change.setSql(QStringLiteral("create temporary table sendt_les (x integer)"));

@@ -683,9 +683,11 @@ bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* 
 
 bool Session::sendReads(const std::vector<QByteArray>& sqls) {
   std::lock_guard lock(m_mutex);
-  if (sqls.empty() || m_sentReads || m_busy || !isConnected() || transactionOpen() || readEndOnItsWay(m_conn) ||
-      PQtransactionStatus(m_conn) != PQTRANS_IDLE || !m_closeLater.empty())
-    return false;
+  if (sqls.empty() || m_sentReads || m_busy || !isConnected() || !m_closeLater.empty()) return false;
+  // The end of a read on the connection still on its way is taken first: the reads are a
+  // pipeline of their own.
+  settleReadEnd(m_conn);
+  if (PQstatus(m_conn) != CONNECTION_OK || PQtransactionStatus(m_conn) != PQTRANS_IDLE) return false;
   if (!PQenterPipelineMode(m_conn)) return false;
   // Each read with a sync point of its own: a transaction of the server's own, read-only in the
   // connection's mode, whose failure is its alone.
