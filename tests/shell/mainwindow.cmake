@@ -4,7 +4,7 @@ oxa_add_test(shell_mainwindow_tests
   ${PROJECT_SOURCE_DIR}/tests/db/ServerTestSupport.h ${PROJECT_SOURCE_DIR}/tests/db/ServerTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SQLWindowTest.cpp
-  LIBS oxa_shell oxa_test_support_search Qt6::Test
+  LIBS oxa_shell oxa_test_support_search Qt6::Test PkgConfig::LIBPQ
 )
 target_include_directories(shell_mainwindow_tests PRIVATE
   ${PROJECT_SOURCE_DIR}/tests/db ${PROJECT_SOURCE_DIR}/tests/platform/widgets)

@@ -13,11 +13,11 @@
 #include "db/Query.h"
 #include "db/Session.h"
 
-#include <libpq-fe.h>
-
-#include <vector>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QScopeGuard>
+
+#include <string_view>
+#include <vector>
 
 namespace oxa {
 
@@ -38,8 +38,8 @@ bool fieldAsBoolean(IOxaMetaDataRows& rows, const QString& column, bool defaultV
 
 int asInt(IOxaMetaDataRows& rows, const QString& column) { return int(rows.AsInteger(column)); }
 
-constexpr Oid kBooleanOid = 16;
-constexpr Oid kByteaOid = 17;
+constexpr unsigned int kBooleanOid = 16;
+constexpr unsigned int kByteaOid = 17;
 
 // The rows of one query of the access layer.
 class TOxaQueryRows final : public IOxaMetaDataRows {
@@ -55,26 +55,24 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
   bool IsNull(const QString& name) const override { return isNull(column(name)); }
   QString AsString(const QString& name) const override {
     const int col = column(name);
-    const PGresult* result = m_query.result().get();
-    const Oid type = PQftype(result, col);
+    const unsigned int type = m_query.fieldTypeOid(col);
     if (type == kByteaOid || type == kBooleanOid) return m_query.fieldAsString(col);
-    if (isNull(col)) return {};
-    return QString::fromUtf8(PQgetvalue(result, m_query.currentRow(), col),
-                             PQgetlength(result, m_query.currentRow(), col));
+    const std::string_view text = m_query.fieldText(col);
+    if (!text.data()) return {};
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
   }
   qint64 AsInteger(const QString& name) const override {
     const int col = column(name);
-    if (isNull(col)) return 0;
+    const std::string_view text = m_query.fieldText(col);
+    if (!text.data()) return 0;
     // Whole numbers as the server writes them; anything else (decimals, blanks) the query reads.
     // Some twenty thousand of them in a large model: read here, digit by digit.
-    const PGresult* result = m_query.result().get();
-    const char* text = PQgetvalue(result, m_query.currentRow(), col);
-    const int length = PQgetlength(result, m_query.currentRow(), col);
+    const size_t length = text.size();
     const bool negative = length > 0 && text[0] == '-';
-    const int first = negative ? 1 : 0;
+    const size_t first = negative ? 1 : 0;
     if (length > first && length - first <= 18) {
       qint64 value = 0;
-      int i = first;
+      size_t i = first;
       for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
       if (i == length) return negative ? -value : value;
     }
@@ -82,14 +80,12 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
   }
   QByteArray AsBytes(const QString& name) const override {
     const int col = column(name);
-    if (isNull(col)) return {};
+    const std::string_view text = m_query.fieldText(col);
+    if (!text.data()) return {};
     // A bytea value comes as hex text; decoded here straight from the result.
-    const PGresult* result = m_query.result().get();
-    const char* text = PQgetvalue(result, m_query.currentRow(), col);
-    const int length = PQgetlength(result, m_query.currentRow(), col);
-    if (PQftype(result, col) == kByteaOid && length >= 2 && text[0] == '\\' && text[1] == 'x') {
+    if (m_query.fieldTypeOid(col) == kByteaOid && text.size() >= 2 && text[0] == '\\' && text[1] == 'x') {
       QByteArray bytes;
-      if (decodeHex(text + 2, length - 2, &bytes)) return bytes;
+      if (decodeHex(text.substr(2), &bytes)) return bytes;
     }
     return m_query.fieldAsBytes(col);
   }
@@ -114,10 +110,11 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
     m_columns.emplace_back(name, index);
     return index;
   }
-  bool isNull(int col) const { return PQgetisnull(m_query.result().get(), m_query.currentRow(), col) != 0; }
+  bool isNull(int col) const { return m_query.fieldIsNull(col); }
   // The server's hex text of a bytea value (every picture of the model); false when it is not
   // whole pairs of hex digits.
-  static bool decodeHex(const char* text, int length, QByteArray* out) {
+  static bool decodeHex(std::string_view text, QByteArray* out) {
+    const size_t length = text.size();
     if (length % 2 != 0) return false;
     const auto digit = [](char c) -> int {
       if (c >= '0' && c <= '9') return c - '0';
@@ -125,9 +122,9 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
       if (c >= 'A' && c <= 'F') return c - 'A' + 10;
       return -1;
     };
-    out->resize(length / 2);
+    out->resize(qsizetype(length / 2));
     char* to = out->data();
-    for (int i = 0; i < length; i += 2) {
+    for (size_t i = 0; i < length; i += 2) {
       const int high = digit(text[i]), low = digit(text[i + 1]);
       if ((high | low) < 0) return false;
       *to++ = char(high << 4 | low);

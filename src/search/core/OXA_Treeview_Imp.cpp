@@ -9,11 +9,10 @@
 #include "OXA_StoredSql.h"
 #include "db/Query.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace oxa {
 
@@ -91,7 +90,7 @@ void copyRow(db::Query& rows, int row, const NodeColumns& columns, IOxaTreeNode&
   rows.setCurrentRow(row);
   node.SetCaption(rows.fieldAsString(columns.caption));
   node.SetID(rows.fieldIsNull(columns.id) ? QString() : rows.fieldAsString(columns.id));
-  if (idTypeOid) *idTypeOid = PQftype(rows.result().get(), columns.id);
+  if (idTypeOid) *idTypeOid = rows.fieldTypeOid(columns.id);
   const auto properties = node.GetProperties();
   for (int f = 0; f < rows.fieldCount(); ++f) {
     if (f == columns.id || f == columns.caption || f == skipColumn) continue;
@@ -780,14 +779,15 @@ struct TOxaTreeLevelRows {
   size_t properties = 0;    // the position of the first property among them
   std::vector<Cell> cells;  // per row, per column
 
-  void AddRow(const PGresult* result, int row) {
+  void AddRow(const db::Query& rows) {
     for (const Column& c : columns) {
-      if (PQgetisnull(result, row, c.field)) {
+      const std::string_view text = rows.fieldText(c.field);
+      if (!text.data()) {
         cells.push_back({nullptr, -1});
         continue;
       }
-      const int length = PQgetlength(result, row, c.field);
-      cells.push_back({keep(PQgetvalue(result, row, c.field), length), length});
+      const int length = int(text.size());
+      cells.push_back({keep(text.data(), length), length});
     }
   }
   QVariant Value(int row, size_t column) const {
@@ -1157,10 +1157,8 @@ namespace {
 // would give.
 QString textOf(const db::Query& rows, int column, bool plain) {
   if (!plain) return rows.fieldAsString(column);
-  const PGresult* result = rows.result().get();
-  const int row = rows.currentRow();
-  if (PQgetisnull(result, row, column)) return {};
-  return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+  const std::string_view text = rows.fieldText(column);
+  return text.data() ? QString::fromUtf8(text.data(), qsizetype(text.size())) : QString();
 }
 
 bool isPlainText(db::DataType type) { return type != db::DataType::Blob && type != db::DataType::Boolean; }
@@ -1194,7 +1192,7 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
     level.answerIsBoolean = level.answerColumn >= 0 && rows.fieldType(level.answerColumn) == db::DataType::Boolean;
     level.plainCaption = isPlainText(rows.fieldType(level.columns.caption));
     level.plainID = isPlainText(rows.fieldType(level.columns.id));
-    level.idTypeOid = PQftype(rows.result().get(), level.columns.id);
+    level.idTypeOid = rows.fieldTypeOid(level.columns.id);
     // The id and the caption wait with the properties where they are text as the server sent it.
     auto values = std::make_shared<TOxaTreeLevelRows>();
     if (level.plainID) {
@@ -1224,7 +1222,7 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
       base->m_levelID = values->id >= 0;
       base->m_levelCaption = values->caption >= 0;
       base->m_levelProperties = values->properties < values->columns.size();
-      values->AddRow(rows.result().get(), rows.currentRow());
+      values->AddRow(rows);
     } else {
       values = nullptr;
     }
@@ -1237,9 +1235,8 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
         properties->SetValue(level.values->columns[c].name, rows.field(level.values->columns[c].field));
     }
     if (level.answerColumn >= 0) {
-      const bool yes = level.answerIsBoolean
-                           ? *PQgetvalue(rows.result().get(), rows.currentRow(), level.answerColumn) == 't'
-                           : rows.fieldAsString(level.answerColumn) == u"1";
+      const bool yes = level.answerIsBoolean ? rows.fieldText(level.answerColumn).substr(0, 1) == "t"
+                                             : rows.fieldAsString(level.answerColumn) == u"1";
       if (yes || answerSettles) {
         node->SetHasChildren(yes);
         base->m_madeWithHasChildren = true;

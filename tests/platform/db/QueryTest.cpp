@@ -3,6 +3,7 @@
 #include "db/Query.h"
 
 #include <QtCore/QBuffer>
+#include <string_view>
 #include <gtest/gtest.h>
 
 using namespace oxa::db;
@@ -283,6 +284,34 @@ TEST_F(QueryTest, ErrorsOfUseAreClear) {
     EXPECT_EQ(e.sqlState(), QStringLiteral("42P01"));
     EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table_anywhere")));
   }
+}
+
+// The server's own text of each value, for readers that keep many rows' values themselves: a NULL
+// is told apart from an empty text, and nothing outside the result is read.
+TEST_F(QueryTest, ValuesReadAsTheServerSentThem) {
+  Query q(session.get());
+  q.setSql(QStringLiteral("select null::text as n, ''::text as e, 'bl\u00e5b\u00e6r'::text as t, "
+                          "'\\x00ff'::bytea as b, true as f, -12::int8 as i from generate_series(1, 2)"));
+  q.execute();
+  ASSERT_EQ(q.rowCount(), 2);
+  EXPECT_EQ(q.fieldText(0).data(), nullptr);
+  EXPECT_NE(q.fieldText(1).data(), nullptr);
+  EXPECT_TRUE(q.fieldText(1).empty());
+  EXPECT_EQ(q.fieldText(2), std::string_view("bl\u00e5b\u00e6r"));
+  EXPECT_EQ(q.fieldText(3), std::string_view("\\x00ff"));
+  EXPECT_EQ(q.fieldText(4), std::string_view("t"));
+  EXPECT_EQ(q.fieldText(5), std::string_view("-12"));
+  EXPECT_EQ(q.fieldTypeOid(3), 17u);
+  EXPECT_EQ(q.fieldTypeOid(4), 16u);
+  EXPECT_EQ(q.fieldTypeOid(6), 0u);
+  EXPECT_EQ(q.fieldTypeOid(-1), 0u);
+  EXPECT_EQ(q.fieldText(6).data(), nullptr);
+  EXPECT_EQ(q.fieldText(-1).data(), nullptr);
+  q.next();
+  EXPECT_EQ(q.fieldText(5), std::string_view("-12"));
+  q.next();
+  ASSERT_TRUE(q.eof());
+  EXPECT_EQ(q.fieldText(2).data(), nullptr);
 }
 
 TEST_F(QueryTest, RowsProcessedCountsChangedRows) {

@@ -356,6 +356,10 @@ bool Query::fieldIsNull(int col) const {
   return PQgetisnull(m_result.get(), m_row, col);
 }
 
+std::string_view Query::fieldText(int col) const { return m_result.text(m_row, col); }
+
+unsigned int Query::fieldTypeOid(int col) const { return m_result.typeOid(col); }
+
 QVariant Query::field(int col) const {
   if (fieldIsNull(col)) return {};
   DataType t = fieldType(col);

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace oxa::db {
 
@@ -91,6 +92,10 @@ class Query {
   QByteArray fieldAsBytes(int col) const;
   // A LOB value as a stream; the device owns a copy of the value.
   std::unique_ptr<QIODevice> fieldAsStream(int col) const;
+  // The current row's value and a column's type as the result has them (see Result::text and
+  // Result::typeOid).
+  std::string_view fieldText(int col) const;
+  unsigned int fieldTypeOid(int col) const;
 
   const Result& result() const { return m_result; }
 

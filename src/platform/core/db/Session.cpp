@@ -84,6 +84,16 @@ Result::~Result() {
 
 int Result::rowCount() const { return m_res ? PQntuples(m_res) : 0; }
 int Result::columnCount() const { return m_res ? PQnfields(m_res) : 0; }
+std::string_view Result::text(int row, int col) const {
+  if (row < 0 || row >= PQntuples(m_res) || col < 0 || col >= PQnfields(m_res)) return {};
+  const int length = PQgetlength(m_res, row, col);
+  // libpq gives a NULL as an empty text: only an empty one needs asking which it is.
+  if (length == 0 && PQgetisnull(m_res, row, col)) return {};
+  return {PQgetvalue(m_res, row, col), size_t(length)};
+}
+
+unsigned int Result::typeOid(int col) const { return col >= 0 && col < PQnfields(m_res) ? PQftype(m_res, col) : 0; }
+
 int Result::rowsProcessed() const {
   if (!m_res) return 0;
   const char* t = PQcmdTuples(m_res);

@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <vector>
 
 class QTimer;
@@ -64,6 +65,13 @@ class Result {
   int columnCount() const;
   // Affected rows of INSERT, UPDATE, DELETE, MOVE, FETCH or SELECT; 0 when the server gave none.
   int rowsProcessed() const;
+  // A value's bytes as the server sent them, not copied, valid while the result is: for readers
+  // of many rows that parse or keep the values themselves. NULL, and a cell outside the result,
+  // give a view whose data() is null; an empty text gives an empty view that is not.
+  std::string_view text(int row, int col) const;
+  // The server's type of a column (0 outside the result), finer than a DataType: a picture's
+  // bytea apart from other large values, say.
+  unsigned int typeOid(int col) const;
 
  private:
   PGresult* m_res = nullptr;
