@@ -685,6 +685,55 @@ TEST_F(TreeFrameTest, AChildrenQueryFailingAfterItsFirstRowsLeavesNoChildren) {
   }
 }
 
+// Each level's nodes read their ids, captions and properties from the rows their level was made
+// of, NULLs and all, also once another level has been read since.
+TEST_F(TreeFrameTest, NodesReadTheirValuesFromTheRowsOfTheirOwnLevel) {
+  treeview->SetRootNodeType(
+      threeLevels(QStringLiteral("VERDI"),
+                  QStringLiteral(
+                      "select [%ParentID%]::int * 10 + n node_id, "
+                      "case when n = 2 then null else 'Bl\u00e5b\u00e6r ' || [%ParentID%] end node_caption, "
+                      "n::numeric / 4 as del, case when n = 1 then null else date '2001-02-03' + n end as dag "
+                      "from generate_series(1, 2) n"))
+          .root);
+  std::vector<std::shared_ptr<IOxaTreeNode>> rows;
+  for (const auto* caption : {"Rad 1", "Rad 2"}) {
+    rows.push_back(child(nullptr, QString::fromLatin1(caption)));
+    ASSERT_NE(rows.back(), nullptr);
+    expandByKey(rows.back());
+    ASSERT_TRUE(waitUntil([&] { return rows.back()->ChildCount() == 2; }))
+        << messages().join(QLatin1Char('\n')).toStdString();
+  }
+  struct Case {
+    int parent, child;
+    QString id, caption;
+    double del;
+    QDate dag;
+  };
+  const Case cases[] = {
+      {0, 0, QStringLiteral("11"), QStringLiteral("Bl\u00e5b\u00e6r 1"), 0.25, QDate()},
+      {0, 1, QStringLiteral("12"), QString(), 0.5, QDate(2001, 2, 5)},
+      {1, 0, QStringLiteral("21"), QStringLiteral("Bl\u00e5b\u00e6r 2"), 0.25, QDate()},
+      {1, 1, QStringLiteral("22"), QString(), 0.5, QDate(2001, 2, 5)},
+  };
+  for (const Case& c : cases) {
+    const auto node = rows[size_t(c.parent)]->GetChild(c.child);
+    SCOPED_TRACE(c.id.toStdString());
+    EXPECT_EQ(node->GetID(), c.id);
+    EXPECT_EQ(node->GetCaption(), c.caption);
+    const auto properties = node->GetProperties();
+    EXPECT_DOUBLE_EQ(properties->GetValue(QStringLiteral("DEL")).toDouble(), c.del);
+    const QVariant dag = properties->GetValue(QStringLiteral("DAG"));
+    EXPECT_EQ(dag.isNull(), c.dag.isNull());
+    if (c.dag.isValid()) {
+      EXPECT_EQ(dag.toDate(), c.dag);
+    }
+  }
+  // the caption shown is the level's too
+  EXPECT_EQ(view()->model()->data(dx()->NativeNodeOf(rows[1]->GetChild(0).get())).toString(),
+            QStringLiteral("Bl\u00e5b\u00e6r 2"));
+}
+
 // Those who listen for new nodes hear of each once its level is read, and may ask the database.
 TEST_F(TreeFrameTest, NewNodesAreAnnouncedOnceTheirLevelIsRead) {
   struct Listener : TOxaTreeviewEventHandlerBase {

@@ -10,7 +10,6 @@
 #include "db/Query.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -761,68 +760,29 @@ void TOxaTreeview::FocusNodeSilently(IOxaTreeNode* node) {
 
 // The values of one level's children query that its nodes read their properties from when they
 // are first asked for them: the columns other than the id, the caption and the answer column, as
-// the server's text, row after row. The rows come one by one and are not kept.
+// the server's text. The level keeps the query's whole result, which came in one piece: a level of
+// ten thousand rows is made without copying a value, and only the rows shown are ever read.
 struct TOxaTreeLevelRows {
   struct Column {
     int field;
     QString name;
     db::DataType type;
   };
-  struct Cell {
-    const char* at;
-    int length;  // -1: NULL
-  };
   // The kept columns: the id and the caption first where they wait here, then the properties.
   std::vector<Column> columns;
   int id = -1;  // the positions of the id and the caption among them; -1: not kept
   int caption = -1;
-  size_t properties = 0;    // the position of the first property among them
-  std::vector<Cell> cells;  // per row, per column
+  size_t properties = 0;  // the position of the first property among them
+  std::shared_ptr<const db::Query> rows;
 
-  void AddRow(const db::Query& rows) {
-    for (const Column& c : columns) {
-      const std::string_view text = rows.fieldText(c.field);
-      if (!text.data()) {
-        cells.push_back({nullptr, -1});
-        continue;
-      }
-      const int length = int(text.size());
-      cells.push_back({keep(text.data(), length), length});
-    }
-  }
   QVariant Value(int row, size_t column) const {
-    const Cell cell = cells[size_t(row) * columns.size() + column];
-    if (cell.length < 0) return {};
-    return db::valueFromText(cell.at, cell.length, columns[column].type);
+    const std::string_view text = rows->result().text(row, columns[column].field);
+    if (!text.data()) return {};
+    return db::valueFromText(text.data(), int(text.size()), columns[column].type);
   }
   QString Text(int row, size_t column) const {
-    const Cell cell = cells[size_t(row) * columns.size() + column];
-    return cell.length < 0 ? QString() : QString::fromUtf8(cell.at, cell.length);
-  }
-
- private:
-  // The text is kept in blocks that never move: a level of ten thousand rows grows without copying
-  // what it holds again and again. A block stays below the size the allocator would map, and
-  // unmap, for itself.
-  static constexpr int kBlock = 64 * 1024;
-  std::vector<std::unique_ptr<char[]>> m_blocks;
-  char* m_next = nullptr;
-  int m_room = 0;
-
-  const char* keep(const char* value, int length) {
-    static const char empty = 0;
-    if (length == 0) return &empty;
-    if (length > m_room) {
-      const int size = std::max(kBlock, length);
-      m_blocks.push_back(std::unique_ptr<char[]>(new char[size_t(size)]));
-      m_next = m_blocks.back().get();
-      m_room = size;
-    }
-    char* at = m_next;
-    std::memcpy(at, value, size_t(length));
-    m_next += length;
-    m_room -= length;
-    return at;
+    const std::string_view text = rows->result().text(row, columns[column].field);
+    return text.data() ? QString::fromUtf8(text.data(), qsizetype(text.size())) : QString();
   }
 };
 
@@ -1186,6 +1146,8 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
     std::shared_ptr<TOxaTreeLevelRows> values;
     int settled = 0;
   } level;
+  // The rows, which the level keeps for its nodes' values.
+  std::shared_ptr<db::Query> childRows;
   auto setUp = [&](const db::Query& rows) {
     level.columns = nodeColumns(rows, query, childType.get());
     level.answerColumn = answered ? rows.fieldIndex(kAnswerColumn) : -1;
@@ -1207,6 +1169,7 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
     for (int f = 0; f < rows.fieldCount(); ++f)
       if (f != level.columns.id && f != level.columns.caption && f != level.answerColumn)
         values->columns.push_back({f, rows.fieldName(f), rows.fieldType(f)});
+    values->rows = childRows;
     if (!values->columns.empty()) level.values = std::move(values);
     level.ready = true;
   };
@@ -1218,11 +1181,10 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
     TOxaTreeLevelRows* values = level.values.get();
     if (values && !base->m_properties) {
       base->m_levelRows = level.values;
-      base->m_levelRow = int(values->cells.size() / values->columns.size());
+      base->m_levelRow = rows.currentRow();
       base->m_levelID = values->id >= 0;
       base->m_levelCaption = values->caption >= 0;
       base->m_levelProperties = values->properties < values->columns.size();
-      values->AddRow(rows);
     } else {
       values = nullptr;
     }
@@ -1249,9 +1211,9 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
   };
   try {
     // The children's query is kept in the database: it runs read-only, and its rows come whole.
-    const auto rows = openRows(services, sql, Sql::Stored);
-    for (rows->setCurrentRow(0); !rows->eof(); rows->next()) addRow(*rows);
-    if (!level.ready) setUp(*rows);
+    childRows = openRows(services, sql, Sql::Stored);
+    for (childRows->setCurrentRow(0); !childRows->eof(); childRows->next()) addRow(*childRows);
+    if (!level.ready) setUp(*childRows);
   } catch (...) {
     DropChildrenFrom(before);
     throw;
