@@ -69,11 +69,16 @@ QString trimmedStatement(const QByteArray& sql) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+Result::Result(PGresult* r) : m_res(r), m_rows(PQntuples(r)), m_columns(PQnfields(r)) {}
+
 Result& Result::operator=(Result&& o) noexcept {
   if (this != &o) {
     if (m_res) PQclear(m_res);
     m_res = o.m_res;
+    m_rows = o.m_rows;
+    m_columns = o.m_columns;
     o.m_res = nullptr;
+    o.m_rows = o.m_columns = 0;
   }
   return *this;
 }
@@ -82,17 +87,15 @@ Result::~Result() {
   if (m_res) PQclear(m_res);
 }
 
-int Result::rowCount() const { return m_res ? PQntuples(m_res) : 0; }
-int Result::columnCount() const { return m_res ? PQnfields(m_res) : 0; }
 std::string_view Result::text(int row, int col) const {
-  if (row < 0 || row >= PQntuples(m_res) || col < 0 || col >= PQnfields(m_res)) return {};
+  if (row < 0 || row >= m_rows || col < 0 || col >= m_columns) return {};
   const int length = PQgetlength(m_res, row, col);
   // libpq gives a NULL as an empty text: only an empty one needs asking which it is.
   if (length == 0 && PQgetisnull(m_res, row, col)) return {};
   return {PQgetvalue(m_res, row, col), size_t(length)};
 }
 
-unsigned int Result::typeOid(int col) const { return col >= 0 && col < PQnfields(m_res) ? PQftype(m_res, col) : 0; }
+unsigned int Result::typeOid(int col) const { return col >= 0 && col < m_columns ? PQftype(m_res, col) : 0; }
 
 int Result::rowsProcessed() const {
   if (!m_res) return 0;

@@ -52,8 +52,11 @@ class DataSet;
 class Result {
  public:
   Result() = default;
-  explicit Result(PGresult* r) : m_res(r) {}
-  Result(Result&& o) noexcept : m_res(o.m_res) { o.m_res = nullptr; }
+  explicit Result(PGresult* r);
+  Result(Result&& o) noexcept : m_res(o.m_res), m_rows(o.m_rows), m_columns(o.m_columns) {
+    o.m_res = nullptr;
+    o.m_rows = o.m_columns = 0;
+  }
   Result& operator=(Result&& o) noexcept;
   Result(const Result&) = delete;
   Result& operator=(const Result&) = delete;
@@ -61,8 +64,8 @@ class Result {
 
   PGresult* get() const { return m_res; }
   explicit operator bool() const { return m_res != nullptr; }
-  int rowCount() const;
-  int columnCount() const;
+  int rowCount() const { return m_rows; }
+  int columnCount() const { return m_columns; }
   // Affected rows of INSERT, UPDATE, DELETE, MOVE, FETCH or SELECT; 0 when the server gave none.
   int rowsProcessed() const;
   // A value's bytes as the server sent them, not copied, valid while the result is: for readers
@@ -75,6 +78,10 @@ class Result {
 
  private:
   PGresult* m_res = nullptr;
+  // A result never changes once the server has sent it: its size is asked once, as every cell
+  // read checks it.
+  int m_rows = 0;
+  int m_columns = 0;
 };
 
 // One bound parameter, ready for libpq.
