@@ -360,6 +360,28 @@ TEST_F(LostConnectionTest, EndedWithAPostedEditSavesNothing) {
   EXPECT_EQ(ds->fieldByName(QStringLiteral("name")).asString(), QStringLiteral("name 1"));
 }
 
+// A window asks every quarter second whether it holds pending work, to enable "Lagre". Asked
+// after the server ended the connection with an edit posted, the answer stays yes, quietly: the
+// save the user then gives is what tells the loss, and saves nothing.
+TEST_F(LostConnectionTest, PendingWorkAskedAfterTheEndStaysPendingUntilTheSaveTells) {
+  session->setCurrentSchema(QStringLiteral("public"));
+  auto ds = partial(100);
+  ds->setCommitOnPost(false);
+  ds->open();
+  ds->edit();
+  ds->fieldByName(QStringLiteral("name")).setAsString(QStringLiteral("never saved"));
+  ds->post();
+  ASSERT_TRUE(session->inTransaction());
+  ASSERT_TRUE(oxa::test::terminateBackend(session->sessionId()));
+  bool pending = false;
+  EXPECT_NO_THROW(pending = session->inTransaction());
+  EXPECT_TRUE(pending);
+  expectLost([&] { session->commit(); }, true);
+  EXPECT_EQ(selectText(*other, QStringLiteral("select name from %1 where id = 1").arg(table)),
+            QStringLiteral("name 1"));
+  expectBack();
+}
+
 TEST_F(LostConnectionTest, EndedDuringASearch) {
   DataSet ds(session.get());
   // Its first row takes half a minute: the search still runs when the server ends it.

@@ -931,6 +931,9 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
 void Session::commit() {
   std::lock_guard lock(m_mutex);
   ensureConnected();
+  // A connection the server ended shows no transaction any more: when one was open, with work
+  // the user meant to save, the commit says it was lost instead of returning as if it saved it.
+  if (PQstatus(m_conn) != CONNECTION_OK && m_changeWasPending) raiseConnectionError();
   ensureIdle();
   if (!transactionOpen()) return;
   Result r(PQexec(m_conn, "COMMIT"));
@@ -1122,7 +1125,15 @@ void Session::releaseSavepoint(const QString& name) {
 bool Session::inTransaction() {
   std::lock_guard lock(m_mutex);
   if (!transactionOpen()) return false;
-  return isTrue(runBare(kPendingWork));
+  try {
+    return isTrue(runBare(kPendingWork));
+  } catch (const DbError& e) {
+    // The server ended the connection with the transaction open: what it held was pending, and
+    // is lost. The answer stays "pending", so that the user's save, not a quiet check of a
+    // window's actions, is what tells the loss, with the changes it lost.
+    if (e.code() == ErrorCode::ConnectionLost) return true;
+    throw;
+  }
 }
 
 bool Session::checkConnection() {
