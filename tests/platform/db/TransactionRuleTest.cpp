@@ -326,6 +326,18 @@ class LostConnectionTest : public TransactionRuleTest {
     }
     EXPECT_TRUE(session->connectionLost());
   }
+  // The first row's name changed and posted, not committed, on the schema the session logs on
+  // again with.
+  std::unique_ptr<DataSet> postedEdit() {
+    session->setCurrentSchema(QStringLiteral("public"));
+    auto ds = partial(100);
+    ds->setCommitOnPost(false);
+    ds->open();
+    ds->edit();
+    ds->fieldByName(QStringLiteral("name")).setAsString(QStringLiteral("never saved"));
+    ds->post();
+    return ds;
+  }
   void expectBack() {
     EXPECT_EQ(Session::reconnectLostSessions(), 1);
     EXPECT_FALSE(session->connectionLost());
@@ -342,13 +354,7 @@ TEST_F(LostConnectionTest, EndedWhileIdle) {
 }
 
 TEST_F(LostConnectionTest, EndedWithAPostedEditSavesNothing) {
-  session->setCurrentSchema(QStringLiteral("public"));
-  auto ds = partial(100);
-  ds->setCommitOnPost(false);
-  ds->open();
-  ds->edit();
-  ds->fieldByName(QStringLiteral("name")).setAsString(QStringLiteral("never saved"));
-  ds->post();
+  auto ds = postedEdit();
   ASSERT_TRUE(oxa::test::terminateBackend(session->sessionId()));
   expectLost([&] { session->commit(); }, true);
   EXPECT_EQ(selectText(*other, QStringLiteral("select name from %1 where id = 1").arg(table)),
@@ -364,13 +370,7 @@ TEST_F(LostConnectionTest, EndedWithAPostedEditSavesNothing) {
 // after the server ended the connection with an edit posted, the answer stays yes, quietly: the
 // save the user then gives is what tells the loss, and saves nothing.
 TEST_F(LostConnectionTest, PendingWorkAskedAfterTheEndStaysPendingUntilTheSaveTells) {
-  session->setCurrentSchema(QStringLiteral("public"));
-  auto ds = partial(100);
-  ds->setCommitOnPost(false);
-  ds->open();
-  ds->edit();
-  ds->fieldByName(QStringLiteral("name")).setAsString(QStringLiteral("never saved"));
-  ds->post();
+  auto ds = postedEdit();
   ASSERT_TRUE(session->inTransaction());
   ASSERT_TRUE(oxa::test::terminateBackend(session->sessionId()));
   bool pending = false;
