@@ -442,11 +442,6 @@ TEST_P(KunstverkViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
   ASSERT_TRUE(viewer->ActionLagre()->isEnabled());
   answers.seen.clear();
   ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
-  // The window's check of its actions, every quarter second, meets the ended connection before
-  // the user saves: "Lagre" stays, and quietly.
-  QTest::qWait(600);
-  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
-  ASSERT_TRUE(viewer->ActionLagre()->isEnabled());
   viewer->ActionLagre()->trigger();
   const QString told = answers.seen.join(u'\n');
   EXPECT_TRUE(told.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << told.toStdString();

@@ -366,16 +366,14 @@ TEST_F(LostConnectionTest, EndedWithAPostedEditSavesNothing) {
   EXPECT_EQ(ds->fieldByName(QStringLiteral("name")).asString(), QStringLiteral("name 1"));
 }
 
-// A window asks every quarter second whether it holds pending work, to enable "Lagre". Asked
-// after the server ended the connection with an edit posted, the answer stays yes, quietly: the
-// save the user then gives is what tells the loss, and saves nothing.
-TEST_F(LostConnectionTest, PendingWorkAskedAfterTheEndStaysPendingUntilTheSaveTells) {
+// A window asks every quarter second whether it holds pending work. Asked after the server ended
+// the connection with an edit posted, the check tells the loss; libpq then shows no transaction
+// on the connection, and the save that follows must still say that nothing was saved.
+TEST_F(LostConnectionTest, ACommitAfterACheckMetTheEndStillTellsTheLoss) {
   auto ds = postedEdit();
   ASSERT_TRUE(session->inTransaction());
   ASSERT_TRUE(oxa::test::terminateBackend(session->sessionId()));
-  bool pending = false;
-  EXPECT_NO_THROW(pending = session->inTransaction());
-  EXPECT_TRUE(pending);
+  expectLost([&] { session->inTransaction(); }, true);
   expectLost([&] { session->commit(); }, true);
   EXPECT_EQ(selectText(*other, QStringLiteral("select name from %1 where id = 1").arg(table)),
             QStringLiteral("name 1"));

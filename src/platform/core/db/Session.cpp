@@ -1125,15 +1125,7 @@ void Session::releaseSavepoint(const QString& name) {
 bool Session::inTransaction() {
   std::lock_guard lock(m_mutex);
   if (!transactionOpen()) return false;
-  try {
-    return isTrue(runBare(kPendingWork));
-  } catch (const DbError& e) {
-    // The server ended the connection with the transaction open: what it held was pending, and
-    // is lost. The answer stays "pending", so that the user's save, not a quiet check of a
-    // window's actions, is what tells the loss, with the changes it lost.
-    if (e.code() == ErrorCode::ConnectionLost) return true;
-    throw;
-  }
+  return isTrue(runBare(kPendingWork));
 }
 
 bool Session::checkConnection() {
