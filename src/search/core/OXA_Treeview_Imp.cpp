@@ -1175,8 +1175,7 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
   };
   auto addRow = [&](db::Query& rows) {
     if (!level.ready) setUp(rows);
-    const auto made = AddChildNode(childType);
-    TOxaTreeNodeBase* base = made.get();
+    TOxaTreeNodeBase* base = AddChildNode(childType);
     IOxaTreeNode* node = base;
     TOxaTreeLevelRows* values = level.values.get();
     if (values && !base->m_properties) {
@@ -1231,8 +1230,8 @@ int TOxaTreeNodeBase::ReadChildren(IOxaDBServices& services, const QString& sql,
   return ChildCount() - before;
 }
 
-std::shared_ptr<TOxaTreeNodeBase> TOxaTreeNodeBase::AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {
-  auto node = std::dynamic_pointer_cast<TOxaTreeNodeBase>(AddChild(std::move(nodeType)));
+TOxaTreeNodeBase* TOxaTreeNodeBase::AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {
+  auto* node = dynamic_cast<TOxaTreeNodeBase*>(AddChild(std::move(nodeType)).get());
   OXA_ASSERT_MSG(node, QStringLiteral("Treets noder er ikke av samme slag"));
   return node;
 }

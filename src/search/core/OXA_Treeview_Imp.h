@@ -381,10 +381,11 @@ class TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal, public std::enable
   // the statement answers whether each child has children of that type. Answers how many.
   int ReadChildren(IOxaDBServices& services, const QString& sql, const QString& query,
                    const std::shared_ptr<IOxaTreeNodeType>& childType, IOxaTreeNodeType* answered);
-  // Adds a child of the type as AddChild does, answering it as a node of this kind. A level of
-  // thousands of rows adds one per row; the engines whose children are of this kind answer without
-  // asking the new child's type.
-  virtual std::shared_ptr<TOxaTreeNodeBase> AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType);
+  // Adds a child of the type as AddChild does, answering it as a node of this kind; the node's
+  // children own it. A level of thousands of rows adds one per row; the engines whose children are
+  // of this kind answer without asking the new child's type, and without a share of the child for
+  // the caller, whose count each new child would otherwise pay for twice.
+  virtual TOxaTreeNodeBase* AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType);
   // Takes away the children from the one at first on, as if they had never been made.
   void DropChildrenFrom(int first);
   // Lets go of the level's values once nothing of the node waits there.

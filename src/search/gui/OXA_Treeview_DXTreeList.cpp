@@ -135,13 +135,18 @@ class NodeChunks {
     if (!current.chunk || current.used + size > kChunkSize) {
       void* memory = std::aligned_alloc(kChunkSize, kChunkSize);
       if (!memory) throw std::bad_alloc();
-      if (current.chunk) Release(current.chunk);
+      current.Retire();
       current.chunk = new (memory) Header;
       current.used = kHeader;
+      current.taken = 0;
     }
-    current.chunk->refs.fetch_add(1, std::memory_order_relaxed);
-    void* slot = reinterpret_cast<char*>(current.chunk) + current.used;
+    ++current.taken;
+    char* slot = reinterpret_cast<char*>(current.chunk) + current.used;
     current.used += size;
+    // The next node's room is asked into the cache while this one is made: the step that counts
+    // the new node's share waits for the stores before it, which otherwise wait for memory.
+    for (size_t ahead = current.used; ahead < current.used + size && ahead < kChunkSize; ahead += 64)
+      __builtin_prefetch(reinterpret_cast<char*>(current.chunk) + ahead, 1);
     return slot;
   }
   static void Give(void* slot, size_t size) noexcept {
@@ -151,30 +156,40 @@ class NodeChunks {
 #else
     (void)size;
 #endif
-    Release(reinterpret_cast<Header*>(reinterpret_cast<uintptr_t>(slot) & ~uintptr_t(kChunkSize - 1)));
+    Release(reinterpret_cast<Header*>(reinterpret_cast<uintptr_t>(slot) & ~uintptr_t(kChunkSize - 1)), 1);
   }
 
  private:
   static constexpr size_t kChunkSize = 64 * 1024;
   static constexpr size_t kAlign = alignof(std::max_align_t);
+  // The header's room, as long as a node's alignment.
+  static constexpr size_t kHeader = kAlign;
+  // More than the nodes a chunk can hold.
+  static constexpr int kSlots = int((kChunkSize - kHeader) / kAlign) + 1;
   struct Header {
-    // The nodes in the chunk, and one while it is the chunk new nodes are cut from.
-    std::atomic<int> refs{1};
+    // The nodes in the chunk that are not yet gone, and, while nodes are cut from it, all the
+    // slots it has left: counting each node as it is cut is a locked step per node, and the
+    // nodes of a level are cut one right after the other.
+    std::atomic<int> refs{kSlots};
   };
-  static constexpr size_t kHeader = (sizeof(Header) + kAlign - 1) & ~(kAlign - 1);
+  static_assert(sizeof(Header) <= kHeader);
   struct Current {
     Header* chunk = nullptr;
     size_t used = 0;
-    ~Current() {
-      if (chunk) Release(chunk);
+    int taken = 0;
+    // The slots not cut go back with the chunk.
+    void Retire() noexcept {
+      if (chunk) Release(chunk, kSlots - taken);
+      chunk = nullptr;
     }
+    ~Current() { Retire(); }
   };
   static Current& CurrentChunk() {
     thread_local Current current;
     return current;
   }
-  static void Release(Header* chunk) noexcept {
-    if (chunk->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  static void Release(Header* chunk, int count) noexcept {
+    if (chunk->refs.fetch_sub(count, std::memory_order_acq_rel) != count) return;
     chunk->~Header();
     std::free(chunk);
   }
@@ -385,17 +400,19 @@ void TOxaTreeNode_DXTreelistBase::RenumberChildren(size_t from) {
   }
 }
 
-std::shared_ptr<TOxaTreeNode_DXTreelist> TOxaTreeNode_DXTreelistBase::MakeChildNode(
-    std::shared_ptr<IOxaTreeNodeType> nodeType) {
+TOxaTreeNode_DXTreelist* TOxaTreeNode_DXTreelistBase::MakeChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {
   OXA_ASSERT(nodeType);
   auto child = std::allocate_shared<TOxaTreeNode_DXTreelist>(NodeAllocator<TOxaTreeNode_DXTreelist>(), this,
                                                              std::move(nodeType));
-  child->m_rowHint = int(m_children.size());
-  m_rows.push_back(child.get());
-  m_children.push_back(std::static_pointer_cast<IOxaTreeNodeInternal>(child));
+  TOxaTreeNode_DXTreelist* made = child.get();
+  made->m_rowHint = int(m_children.size());
+  m_rows.push_back(made);
+  // Moved, not shared: each count of a share is a locked step, and a level of thousands pays it
+  // for every row.
+  m_children.push_back(std::shared_ptr<IOxaTreeNodeInternal>(std::move(child)));
   if (TOxaTreeListModel* model = Model()) model->ChildAppended(this);
   else m_shown = int(m_children.size());
-  return child;
+  return made;
 }
 
 void TOxaTreeNode_DXTreelistBase::SetHasChildren(bool hasChildren) {
@@ -569,11 +586,11 @@ QString TOxaTreeRootNode_DXTreelist::GetSchemaName() {
 IOxaTreeview* TOxaTreeRootNode_DXTreelist::GetTreeview() { return m_treeview; }
 
 std::shared_ptr<IOxaTreeNode> TOxaTreeRootNode_DXTreelist::AddChild(std::shared_ptr<IOxaTreeNodeType> nodeType) {
-  return AddChildNode(std::move(nodeType));
+  MakeChildNode(std::move(nodeType));
+  return m_children.back();
 }
 
-std::shared_ptr<TOxaTreeNodeBase> TOxaTreeRootNode_DXTreelist::AddChildNode(
-    std::shared_ptr<IOxaTreeNodeType> nodeType) {
+TOxaTreeNodeBase* TOxaTreeRootNode_DXTreelist::AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {
   return MakeChildNode(std::move(nodeType));
 }
 
@@ -641,10 +658,11 @@ QTreeView* TOxaTreeNode_DXTreelist::GetNativeTreeList() {
 }
 
 std::shared_ptr<IOxaTreeNode> TOxaTreeNode_DXTreelist::AddChild(std::shared_ptr<IOxaTreeNodeType> nodeType) {
-  return AddChildNode(std::move(nodeType));
+  AddChildNode(std::move(nodeType));
+  return m_children.back();
 }
 
-std::shared_ptr<TOxaTreeNodeBase> TOxaTreeNode_DXTreelist::AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {
+TOxaTreeNodeBase* TOxaTreeNode_DXTreelist::AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) {
   EnsureChildrenLoaded();
   return MakeChildNode(std::move(nodeType));
 }

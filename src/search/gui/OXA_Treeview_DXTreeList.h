@@ -111,7 +111,8 @@ class TOxaTreeNode_DXTreelistBase : public TOxaTreeNodeBase {
 
  protected:
   friend class TOxaTreeListModel;
-  std::shared_ptr<TOxaTreeNode_DXTreelist> MakeChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType);
+  // The new last child, which m_children holds.
+  TOxaTreeNode_DXTreelist* MakeChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType);
   void RenumberChildren(size_t from = 0);
   TOxaTreeListModel* Model();
 
@@ -139,7 +140,7 @@ class TOxaTreeRootNode_DXTreelist final : public TOxaTreeNode_DXTreelistBase {
   std::shared_ptr<IOxaTreeNode> GetParent() override { return nullptr; }
   IOxaTreeview* GetTreeview() override;
   std::shared_ptr<IOxaTreeNode> AddChild(std::shared_ptr<IOxaTreeNodeType> nodeType) override;
-  std::shared_ptr<TOxaTreeNodeBase> AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) override;
+  TOxaTreeNodeBase* AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) override;
   std::shared_ptr<IOxaTreeNode> InsertSiblingBefore(std::shared_ptr<IOxaTreeNodeType> nodeType) override;
   bool IsExpanded() override { return true; }
   void SetExpanded(bool) override {}
@@ -170,7 +171,7 @@ class TOxaTreeNode_DXTreelist final : public TOxaTreeNode_DXTreelistBase {
   std::shared_ptr<IOxaTreeNode> GetParent() override;
   IOxaTreeview* GetTreeview() override;
   std::shared_ptr<IOxaTreeNode> AddChild(std::shared_ptr<IOxaTreeNodeType> nodeType) override;
-  std::shared_ptr<TOxaTreeNodeBase> AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) override;
+  TOxaTreeNodeBase* AddChildNode(std::shared_ptr<IOxaTreeNodeType> nodeType) override;
   std::shared_ptr<IOxaTreeNode> InsertSiblingBefore(std::shared_ptr<IOxaTreeNodeType> nodeType) override;
   bool IsExpanded() override;
   void SetExpanded(bool expanded) override;
