@@ -14,8 +14,9 @@ namespace oxa::widgets {
 
 namespace {
 
-// Fewer lines than the raster engine shares out among threads.
-constexpr int kBand = 64;
+// The most lines the raster engine still fills on the painting thread: from 96 lines on it
+// shares a fill out among threads. Each band draws the whole bar again, so bands are no shorter.
+constexpr int kBand = 95;
 
 class BandedScrollBarStyle final : public QProxyStyle {
  public:
