@@ -120,6 +120,45 @@ TEST_F(DBServicesTest, PendingChangesAndTransaction) {
   EXPECT_TRUE(services->SelectString(QStringLiteral("select name from %1").arg(table)).isEmpty());
 }
 
+// A window's save command after the server ended its session: changes pending at the end stay the
+// user's until the save tells what became of them, asked once or again; a session that held none
+// has nothing to save, and after logging on again neither has the one that did.
+TEST_F(DBServicesTest, TheSaveKeepsWorkTheServerEndedUntilItIsTold) {
+  const struct {
+    const char* name;
+    bool insert, post, expected;
+  } cases[] = {
+      {"a posted change", true, true, true},
+      {"an insert not yet posted", true, false, true},
+      {"nothing", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto own = CreateDBServices(oxa::test::newSession().release(), true);
+    QObject owner;
+    auto* ds = new DataSet(own->GetSession(), &owner);
+    ds->setSql(QStringLiteral("select id, name from %1").arg(table));
+    ds->setCommitOnPost(false);
+    ds->open();
+    if (c.insert) {
+      ds->insert();
+      ds->fieldByName(QStringLiteral("ID")).setValue(7);
+      if (c.post) ds->post();
+    }
+    ASSERT_EQ(SaveHasWork(*own, &owner), c.insert);
+    ASSERT_TRUE(oxa::test::terminateBackend(own->GetSession()->sessionId()));
+    EXPECT_EQ(SaveHasWork(*own, &owner), c.expected) << "the check that meets the end";
+    EXPECT_EQ(SaveHasWork(*own, &owner), c.expected) << "a check after it";
+    if (c.post) {
+      EXPECT_THROW(own->Commit(), db::DbError) << "the save tells";
+    }
+    ds->cancel();
+    own->GetSession()->reconnect();
+    EXPECT_FALSE(SaveHasWork(*own, &owner)) << "logged on again";
+    EXPECT_EQ(services->SelectInteger(QStringLiteral("select count(*) from %1").arg(table), -1), 0);
+  }
+}
+
 // An edit counts for the window that holds its data set, however deep, and for no other; a data
 // set that moved to another session or is gone counts for none.
 TEST_F(DBServicesTest, PendingChangesAreThoseOfTheOwnersDataSetsOnThisSession) {

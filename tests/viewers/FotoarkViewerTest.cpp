@@ -414,6 +414,8 @@ TEST_F(FotoarkViewerTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfSav
   auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(viewer->GetDBServices().get());
   ASSERT_NE(doa, nullptr);
   ASSERT_TRUE(terminateBackend(doa->GetSession()->sessionId()));
+  viewer->UpdateActions();
+  EXPECT_TRUE(viewer->ActionLagre()->isEnabled()) << "the edit is still there to be saved";
   answers.seen.clear();
   answers.press = {QStringLiteral("&Ignorer")};
   save();

@@ -442,6 +442,10 @@ TEST_P(KunstverkViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
   ASSERT_TRUE(viewer->ActionLagre()->isEnabled());
   answers.seen.clear();
   ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
+  // The viewer asks every 250 ms whether there is anything to save: asked after the end, it must
+  // not turn "Lagre" off without a word while the edit is still the user's.
+  QTest::qWait(600);
+  ASSERT_TRUE(viewer->ActionLagre()->isEnabled()) << "the edit is still there to be saved";
   viewer->ActionLagre()->trigger();
   const QString told = answers.seen.join(u'\n');
   EXPECT_TRUE(told.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << told.toStdString();

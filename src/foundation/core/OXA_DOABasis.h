@@ -109,6 +109,12 @@ bool ParseLogonString(const QString& value, QString* user, QString* password, QS
 // never on a command line or in a log.
 QString GetLogonString(oxa::db::Session* session);
 
+// Whether a window's save command has something to save: the owner's pending changes, with the
+// session's open transaction. A session whose connection the server ended answers whether changes
+// were pending at the end, or an edit not yet posted: they stay the user's until the save tells
+// what became of them, where a command that went grey would have said nothing.
+bool SaveHasWork(IOxaDBServices& services, QObject* owner);
+
 // Wraps a session (owned or not) in database services; registers it with the session monitor.
 std::shared_ptr<IOxaOracleDOADBServices> CreateDBServices(oxa::db::Session* session, bool ownsSession);
 

@@ -336,6 +336,24 @@ TOxaOracleQueryHolder::TOxaOracleQueryHolder(std::unique_ptr<Query> query) : m_q
   OXA_ASSERT(m_query != nullptr);
 }
 
+bool SaveHasWork(IOxaDBServices& services, QObject* owner) {
+  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  Session* session = own ? own->GetSession() : nullptr;
+  // Asked first: after a check has met the end, the session shows no transaction any more.
+  if (session && session->lostWithChanges()) return true;
+  try {
+    return services.HasPendingChanges(owner, true);
+  } catch (const std::exception&) {
+  }
+  if (session && session->lostWithChanges()) return true;
+  // An edit not yet posted is still the user's; asking for it needs no server.
+  try {
+    return services.HasPendingChanges(owner, false);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::shared_ptr<IOxaOracleDOADBServices> CreateDBServices(Session* session, bool ownsSession) {
   return std::make_shared<TOXADOADBServices>(session, ownsSession);
 }

@@ -448,15 +448,7 @@ void TOXAVFotoark1::lagre() {
 void TOXAVFotoark1::UpdateActions() {
   const bool vist = GetFotoarkID() > 0;
   const auto services = GetDBServices();
-  bool ulagret = false;
-  if (services) {
-    try {
-      ulagret = services->HasPendingChanges(this, true);
-    } catch (const std::exception&) {
-      // A lost connection: nothing can be saved.
-    }
-  }
-  ui->acLagre->setEnabled(ulagret);
+  ui->acLagre->setEnabled(services && SaveHasWork(*services, this));
   ui->acOppfrisk->setEnabled(vist);
   ui->acSlettFotoKort->setEnabled(vist);
   for (QWidget* w : std::initializer_list<QWidget*>{ui->btnNyGjenstand, ui->btnVisStedvelger, ui->navVerdier})

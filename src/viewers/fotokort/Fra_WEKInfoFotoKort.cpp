@@ -592,15 +592,7 @@ void TframeWEKInfoFotoKort::UpdateActions() {
   } catch (const EOxaNoCurrentRecordError&) {
   }
   const auto services = GetDBServices();
-  bool ulagret = false;
-  if (services) {
-    try {
-      ulagret = services->HasPendingChanges(this, true);
-    } catch (const std::exception&) {
-      // A lost connection: nothing can be saved.
-    }
-  }
-  ui->acLagre->setEnabled(ulagret);
+  ui->acLagre->setEnabled(services && SaveHasWork(*services, this));
   ui->acRefresh->setEnabled(vist);
   ui->acSlettVerk->setEnabled(vist);
   ui->acKopier->setEnabled(m_kopieringsoppsett && m_kopieringsoppsett->HasSelectedSetup() && vist);

@@ -355,17 +355,10 @@ void TframeVerkKunsthistorie::UpdateActions() {
   ui->acSlettVerk->setEnabled(work);
   ui->acNyttVerk->setEnabled(m_connected);
   ui->acNyeVerk->setEnabled(m_connected);
-  bool pending = false;
-  if (const auto services = GetDBServices(); services && m_connected) {
-    try {
-      // The window's open transaction too (a photograph unlinked in the frame): the same pending
-      // as the save question's.
-      pending = services->HasPendingChanges(this, true);
-    } catch (const std::exception&) {
-      pending = false;
-    }
-  }
-  ui->acLagre->setEnabled(pending);
+  // The window's open transaction too (a photograph unlinked in the frame): the same pending as
+  // the save question's.
+  const auto services = GetDBServices();
+  ui->acLagre->setEnabled(services && m_connected && SaveHasWork(*services, this));
 }
 
 void TframeVerkKunsthistorie::ConnectToDatabase() {

@@ -697,17 +697,10 @@ void TOxavKunstverk::UpdateActions() {
   const bool work = HasWork();
   ui->acRefresh->setEnabled(work);
   ui->acSlettVerk->setEnabled(work);
-  bool pending = false;
-  if (const auto services = GetDBServices()) {
-    try {
-      // The window's open transaction too (a photograph unlinked in the frame): the same pending
-      // as the save question's.
-      pending = services->HasPendingChanges(this, true);
-    } catch (const std::exception&) {
-      pending = false;
-    }
-  }
-  ui->acLagre->setEnabled(pending);
+  // The window's open transaction too (a photograph unlinked in the frame): the same pending as
+  // the save question's.
+  const auto services = GetDBServices();
+  ui->acLagre->setEnabled(services && SaveHasWork(*services, this));
   ui->acKopierFraOppsett->setEnabled(CopySetup && work && CopySetup->HasSelectedSetup());
   ui->acRedigerKopieringsoppsett->setEnabled(CopySetup != nullptr);
 }

@@ -279,14 +279,12 @@ void TOXAV_GjenstandKort::runCommand(const std::function<void()>& command) {
 
 void TOXAV_GjenstandKort::UpdateActions() {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
-  bool pending = false;
-  if (services) {
+  bool pending = services && SaveHasWork(*services, this);
+  if (services && !pending) {
     try {
-      pending = services->HasPendingChanges(this, true) || (m_mediagrupper && m_mediagrupper->HasPendingChanges());
+      pending = m_mediagrupper && m_mediagrupper->HasPendingChanges();
     } catch (const std::exception&) {
-      // The session cannot tell (its connection is gone): an edit on the card is still the
-      // user's, and "Lagre" says what became of it.
-      pending = dsetGjenstand->state() != db::DataSetState::Browse;
+      // The frame's session cannot tell (its connection is gone): nothing of it is left to save.
     }
   }
   actLagre->setEnabled(pending);

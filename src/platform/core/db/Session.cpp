@@ -389,6 +389,8 @@ void Session::raiseConnectionError() {
 
 bool Session::connectionLost() const { return m_conn && PQstatus(m_conn) != CONNECTION_OK; }
 
+bool Session::lostWithChanges() const { return connectionLost() && m_changeWasPending; }
+
 void Session::reconnect() {
   std::lock_guard lock(m_mutex);
   dropReadsSent();

@@ -121,6 +121,9 @@ class Session : public QObject {
   void reconnect();
   // True when the server ended the connection (a statement found it gone).
   bool connectionLost() const;
+  // True when the server ended the connection while a transaction was open on it: the changes in
+  // it were not saved. Once a statement has found the end, the connection shows no transaction.
+  bool lostWithChanges() const;
   // Connects again every session whose connection was found lost; answers how many.
   static int reconnectLostSessions();
   // Commits and disconnects; nothing when not connected. A commit that did not commit raises
