@@ -196,6 +196,39 @@ TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
 }
 
+// A value posted in the sheet's list waits in the window's transaction when the server ends the
+// connection, and a check of the actions meets the end first: leaving the sheet still asks to
+// save, and the save tells that the value was lost. The step used to go on without a word, as if
+// there had been nothing to save.
+TEST_F(FotoarkViewerTest, LeavingASheetAfterTheServerEndedTheSessionStillAsksAndTheSaveTells) {
+  TOXAVFotoark1* viewer = openViewer(keys);
+  showTab("pgcKlassifikasjon", "tabDiverse");
+  auto* verdier = child<oxa::widgets::DataNavigator>(viewer, "navVerdier");
+  QTest::mouseClick(verdier->button(oxa::widgets::DataNavigator::Insert), Qt::LeftButton);
+  ASSERT_EQ(viewer->Verdier()->state(), db::DataSetState::Insert);
+  viewer->Verdier()->fieldByName(QStringLiteral("VERDITYPE_ID")).setValue(2);
+  viewer->Verdier()->fieldByName(QStringLiteral("VERDI")).setValue(QStringLiteral("Tapt"));
+  QTest::mouseClick(verdier->button(oxa::widgets::DataNavigator::Post), Qt::LeftButton);
+  ASSERT_EQ(viewer->Verdier()->state(), db::DataSetState::Browse);
+  ASSERT_TRUE(viewer->ActionLagre()->isEnabled());
+  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(viewer->GetDBServices().get());
+  ASSERT_NE(doa, nullptr);
+  ASSERT_TRUE(terminateBackend(doa->GetSession()->sessionId()));
+  viewer->UpdateActions();
+  answers.seen.clear();
+  answers.press = {QStringLiteral("&Yes"), QStringLiteral("&Ignorer"), QStringLiteral("&No")};
+  focusTitle();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  waitUntil([&] { return answers.seen.size() >= 2 || shownKey() != keys.at(0); }, 5000);
+  const QString told = answers.seen.join(u'\n');
+  EXPECT_TRUE(told.contains(QStringLiteral("Ønsker du å lagre endringene")))
+      << told.toStdString() << "\nshown " << shownKey().toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << told.toStdString();
+  EXPECT_EQ(
+      stored(QStringLiteral("select count(*) from oxa_fotoark.fotokort_verdi where fotokort_id = %1").arg(keys.at(0))),
+      QStringLiteral("0"));
+}
+
 TEST_F(FotoarkViewerTest, ObjectsArePickedMadeAndDroppedAndPlacesPickedAllSavedWithTheSheet) {
   TOXAVFotoark1* viewer = openViewer(keys);
   ASSERT_NE(viewer, nullptr);

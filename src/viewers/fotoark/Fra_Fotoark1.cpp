@@ -376,7 +376,7 @@ void TOXAVFotoark1::ViewObject(const QString& key, std::shared_ptr<IOXAObjectVie
 void TOXAVFotoark1::AskSaveIfModified() {
   const auto services = GetDBServices();
   if (!services) return;
-  if (!services->HasPendingChanges(this, true) && !(m_mediagrupper && m_mediagrupper->HasPendingChanges())) return;
+  if (!SaveHasWork(*services, this) && !(m_mediagrupper && m_mediagrupper->HasPendingChanges())) return;
   if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?"))) {
     SaveChanges();
     return;

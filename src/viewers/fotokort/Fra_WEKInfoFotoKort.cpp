@@ -446,7 +446,7 @@ void TframeWEKInfoFotoKort::ViewObject(const QString& key, std::shared_ptr<IOXAO
 void TframeWEKInfoFotoKort::AskSaveIfModified() {
   const auto services = GetDBServices();
   if (!services) return;
-  if (!services->HasPendingChanges(this, true)) return;
+  if (!SaveHasWork(*services, this)) return;
   if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
     SaveChanges();
     return;

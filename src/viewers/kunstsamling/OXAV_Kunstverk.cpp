@@ -775,7 +775,7 @@ void TOxavKunstverk::GetCurrentObjectID(QString& id) {
 
 bool TOxavKunstverk::IsModified() {
   const auto services = GetDBServices();
-  return services && services->HasPendingChanges(this, true);
+  return services && SaveHasWork(*services, this);
 }
 
 void TOxavKunstverk::PostAndCommit() {

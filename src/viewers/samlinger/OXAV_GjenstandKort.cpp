@@ -183,8 +183,7 @@ void TOXAV_GjenstandKort::ConnectToDatabase() {
 void TOXAV_GjenstandKort::AskSaveIfModified() {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
   if (!services) return;
-  const bool pending = services->HasPendingChanges(this, true) ||
-                       (m_mediagrupper && m_mediagrupper->HasPendingChanges());
+  const bool pending = SaveHasWork(*services, this) || (m_mediagrupper && m_mediagrupper->HasPendingChanges());
   if (!pending) return;
   if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
     SaveChanges();
