@@ -339,13 +339,14 @@ TOxaOracleQueryHolder::TOxaOracleQueryHolder(std::unique_ptr<Query> query) : m_q
 bool SaveHasWork(IOxaDBServices& services, QObject* owner) {
   auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
   Session* session = own ? own->GetSession() : nullptr;
-  // Asked first: after a check has met the end, the session shows no transaction any more.
-  if (session && session->lostWithChanges()) return true;
+  const auto lost = [session] { return session && session->lostWithChanges(); };
+  // Asked before the server too: after a check has met the end, the session shows no transaction
+  // any more; the check that meets it raises.
   try {
-    return services.HasPendingChanges(owner, true);
+    if (!lost()) return services.HasPendingChanges(owner, true);
   } catch (const std::exception&) {
   }
-  if (session && session->lostWithChanges()) return true;
+  if (lost()) return true;
   // An edit not yet posted is still the user's; asking for it needs no server.
   try {
     return services.HasPendingChanges(owner, false);
