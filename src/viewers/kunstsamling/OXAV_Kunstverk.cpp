@@ -697,10 +697,8 @@ void TOxavKunstverk::UpdateActions() {
   const bool work = HasWork();
   ui->acRefresh->setEnabled(work);
   ui->acSlettVerk->setEnabled(work);
-  // The window's open transaction too (a photograph unlinked in the frame): the same pending as
-  // the save question's.
-  const auto services = GetDBServices();
-  ui->acLagre->setEnabled(services && SaveHasWork(*services, this));
+  // The window's open transaction too (a photograph unlinked in the frame): the save question's.
+  ui->acLagre->setEnabled(IsModified());
   ui->acKopierFraOppsett->setEnabled(CopySetup && work && CopySetup->HasSelectedSetup());
   ui->acRedigerKopieringsoppsett->setEnabled(CopySetup != nullptr);
 }
