@@ -118,6 +118,18 @@ class FotoarkViewerTest : public PhotoArchiveViewerTest<TOXAVFotoark1> {
     QTest::mouseClick(faner->tabBar(), Qt::LeftButton, {}, faner->tabBar()->tabRect(index).center());
     ASSERT_EQ(faner->currentIndex(), index);
   }
+  // A value added on the "Diverse" page with the navigator's insert and post buttons; the sheet
+  // itself is not saved.
+  void postValue(TOXAVFotoark1* viewer, int type, const QString& text) {
+    showTab("pgcKlassifikasjon", "tabDiverse");
+    auto* verdier = child<oxa::widgets::DataNavigator>(viewer, "navVerdier");
+    QTest::mouseClick(verdier->button(oxa::widgets::DataNavigator::Insert), Qt::LeftButton);
+    ASSERT_EQ(viewer->Verdier()->state(), db::DataSetState::Insert);
+    viewer->Verdier()->fieldByName(QStringLiteral("VERDITYPE_ID")).setValue(type);
+    viewer->Verdier()->fieldByName(QStringLiteral("VERDI")).setValue(text);
+    QTest::mouseClick(verdier->button(oxa::widgets::DataNavigator::Post), Qt::LeftButton);
+    ASSERT_EQ(viewer->Verdier()->state(), db::DataSetState::Browse);
+  }
 
   QStringList objects;
   QStringList opened;
@@ -145,13 +157,7 @@ TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {
   QTest::mouseClick(utfoert, Qt::LeftButton, {}, QPoint(8, utfoert->height() / 2));
   EXPECT_TRUE(utfoert->isChecked());
   EXPECT_EQ(child<QDateEdit>(viewer, "dteRegistrertDato")->date(), QDate::currentDate());
-  showTab("pgcKlassifikasjon", "tabDiverse");
-  auto* verdier = child<oxa::widgets::DataNavigator>(viewer, "navVerdier");
-  QTest::mouseClick(verdier->button(oxa::widgets::DataNavigator::Insert), Qt::LeftButton);
-  ASSERT_EQ(viewer->Verdier()->state(), db::DataSetState::Insert);
-  viewer->Verdier()->fieldByName(QStringLiteral("VERDITYPE_ID")).setValue(2);
-  viewer->Verdier()->fieldByName(QStringLiteral("VERDI")).setValue(QStringLiteral("6x6 cm"));
-  QTest::mouseClick(verdier->button(oxa::widgets::DataNavigator::Post), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(postValue(viewer, 2, QStringLiteral("6x6 cm")));
   EXPECT_EQ(viewer->Verdier()->fieldByName(QStringLiteral("Verditypenavn")).asString(), QStringLiteral("Format"));
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" 0")) << "nothing before Lagre";
   EXPECT_EQ(
@@ -175,7 +181,9 @@ TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {
   // Edited again and left with Alt+Right: "Nei" discards the field and the removed value, and the
   // next sheet shows.
   typeOver(tittel, QStringLiteral("Kastes"));
-  QTest::mouseClick(verdier->button(oxa::widgets::DataNavigator::Delete), Qt::LeftButton);
+  QTest::mouseClick(
+      child<oxa::widgets::DataNavigator>(viewer, "navVerdier")->button(oxa::widgets::DataNavigator::Delete),
+      Qt::LeftButton);
   answers.press = {QStringLiteral("&No")};
   step(Qt::Key_Right, keys.at(1));
   ASSERT_FALSE(answers.seen.isEmpty());
@@ -202,14 +210,7 @@ TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {
 // there had been nothing to save.
 TEST_F(FotoarkViewerTest, LeavingASheetAfterTheServerEndedTheSessionStillAsksAndTheSaveTells) {
   TOXAVFotoark1* viewer = openViewer(keys);
-  showTab("pgcKlassifikasjon", "tabDiverse");
-  auto* verdier = child<oxa::widgets::DataNavigator>(viewer, "navVerdier");
-  QTest::mouseClick(verdier->button(oxa::widgets::DataNavigator::Insert), Qt::LeftButton);
-  ASSERT_EQ(viewer->Verdier()->state(), db::DataSetState::Insert);
-  viewer->Verdier()->fieldByName(QStringLiteral("VERDITYPE_ID")).setValue(2);
-  viewer->Verdier()->fieldByName(QStringLiteral("VERDI")).setValue(QStringLiteral("Tapt"));
-  QTest::mouseClick(verdier->button(oxa::widgets::DataNavigator::Post), Qt::LeftButton);
-  ASSERT_EQ(viewer->Verdier()->state(), db::DataSetState::Browse);
+  ASSERT_NO_FATAL_FAILURE(postValue(viewer, 2, QStringLiteral("Tapt")));
   ASSERT_TRUE(viewer->ActionLagre()->isEnabled());
   auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(viewer->GetDBServices().get());
   ASSERT_NE(doa, nullptr);
