@@ -391,23 +391,36 @@ TEST_F(SessionTest, SettingsOutliveRollbackAndReachClones) {
 }
 
 // What a logon leaves the connection with, on a new logon and on a connection made again after
-// the server ended the old one: read-only outside a transaction, standard literals, the module
-// name, and the schema the session had.
+// the server ended the old one: read-only outside a transaction, standard literals, no JIT
+// compiling, the module name, and the schema the session had. A result read on demand, on a
+// connection of its own, plans without JIT too.
 TEST_F(SessionTest, ALogonAndAReconnectGiveTheConnectionTheSessionsSettings) {
   const QString schema = schemaWithItsOwnTable();
   auto s = newSession();
   s->setModuleName(QStringLiteral("oxa innlogging"));
   s->logOff();
   s->logOn();
+  const QByteArray sql = "select current_setting('default_transaction_read_only') || ' ' || "
+                         "current_setting('standard_conforming_strings') || ' ' || current_setting('jit') || ' ' || "
+                         "current_setting('application_name')";
   const auto settings = [&] {
     Query q(s.get());
-    q.setSql(
-        QStringLiteral("select current_setting('default_transaction_read_only') || ' ' || "
-                       "current_setting('standard_conforming_strings') || ' ' || current_setting('application_name')"));
+    q.setSql(QString::fromLatin1(sql));
     q.execute();
     return q.fieldAsString(0);
   };
-  EXPECT_EQ(settings(), QStringLiteral("on on oxa innlogging"));
+  const auto readerSettings = [&] {
+    Result first;
+    // Its transaction is the read-only one.
+    QByteArray inTransaction = sql;
+    inTransaction.replace("default_transaction_read_only", "transaction_read_only");
+    const int cursor = s->openCursor(inTransaction + " from generate_series(1, 3)", {}, 1, true, &first);
+    EXPECT_NE(cursor, 0) << "read on a connection of its own";
+    if (cursor != 0) s->closeCursor(cursor);
+    return first.rowCount() > 0 ? QString::fromUtf8(PQgetvalue(first.get(), 0, 0)) : QString();
+  };
+  EXPECT_EQ(settings(), QStringLiteral("on on off oxa innlogging"));
+  EXPECT_EQ(readerSettings(), QStringLiteral("on on off oxa innlogging"));
   EXPECT_THROW(exec(*s, QStringLiteral("select x from only_here")), DbError)
       << "a new logon starts from the database's path";
 
@@ -415,7 +428,8 @@ TEST_F(SessionTest, ALogonAndAReconnectGiveTheConnectionTheSessionsSettings) {
   ASSERT_TRUE(oxa::test::terminateBackend(s->sessionId()));
   EXPECT_FALSE(s->checkConnection());
   s->reconnect();
-  EXPECT_EQ(settings(), QStringLiteral("on on oxa innlogging"));
+  EXPECT_EQ(settings(), QStringLiteral("on on off oxa innlogging"));
+  EXPECT_EQ(readerSettings(), QStringLiteral("on on off oxa innlogging"));
   EXPECT_EQ(s->currentSchema(), schema.toUpper());
   EXPECT_EQ(selectInt(*s, QStringLiteral("select x from only_here")), 7);
   s.reset();

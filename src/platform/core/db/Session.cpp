@@ -281,10 +281,13 @@ void Session::connectNow() {
   // server and runs again as the first change of a transaction. Literals the program writes
   // double their quotes and nothing else, which is safe only when a backslash is an ordinary
   // character, whatever a database or role says.
+  // The statements are a window's searches and an object's reads, most of them read a page at a
+  // time: the server's JIT compiling, which it starts on the cost of the whole result (a search
+  // of a million photo cards, say), took ten times as long as reading the first rows.
   // One round trip for all of it: every logon waits for it.
   Result r = runBare("select set_config('default_transaction_read_only', 'on', false), "
                      "set_config('standard_conforming_strings', 'on', false), current_setting('search_path'), "
-                     "to_regprocedure('compat.set_roles(text)') is not null");
+                     "to_regprocedure('compat.set_roles(text)') is not null, set_config('jit', 'off', false)");
   m_baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 2)) : QByteArray();
   m_hasRoleSupport = r.rowCount() > 0 && PQgetvalue(r.get(), 0, 3)[0] == 't';
   if (m_searchPath.isEmpty()) m_searchPath = m_baseSearchPath;

@@ -128,9 +128,11 @@ struct Session::Ahead {
 namespace session_imp {
 
 // The session's settings and roles, set again on every connection of the session.
+// A reading connection also plans without JIT, as the session's own connection does (see
+// Session::connectNow).
 inline constexpr const char* kSetSettings =
     "select set_config('search_path', coalesce($1, current_setting('search_path')), false), "
-    "set_config('application_name', $2, false)";
+    "set_config('application_name', $2, false), set_config('jit', 'off', false)";
 inline constexpr const char* kSetRoles = "select compat.set_roles($1)";
 
 // Marks the session busy for one statement.
