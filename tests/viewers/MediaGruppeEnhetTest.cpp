@@ -241,6 +241,35 @@ TEST_F(MediaGruppeEnhetTest, AnUnlinkAndAnEditWaitForTheSaveAndNeiDiscardsBoth) 
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
+// An unlink waits for the save when the server ends the session. The click on another
+// photograph meets the end and tells it; the unlink must still be the user's after that: "Lagre"
+// stays on, the next thing asks, and the save tells that the change was lost. Before, "Lagre"
+// went grey and the step went on without a word.
+TEST_F(MediaGruppeEnhetTest, AnUnlinkTheServerEndedStillAsksAndTheSaveTellsItWasLost) {
+  const QString lost = QStringLiteral("Forbindelsen til databasen er brutt");
+  ViewerHost* host = openThings({thing(0), thing(1)});
+  TfraMediaGruppeEnhet* frame = thingViewer(host)->photographs;
+  clickPhotograph(frame, unit(2));
+  click(frame, frame->ActionFjernKobling());
+  ASSERT_TRUE(frame->ActionLagre()->isEnabled());
+  ASSERT_TRUE(terminateBackend(demo->session->sessionId()));
+
+  // "Nei" to logging on again, each time it is offered.
+  answers = {QMessageBox::No};
+  clickPhotograph(frame, unit(0));
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_TRUE(seen[0].startsWith(lost)) << seen[0].toStdString();
+  EXPECT_TRUE(seen[0].contains(QStringLiteral("ble IKKE lagret"))) << seen[0].toStdString();
+  EXPECT_TRUE(frame->ActionLagre()->isEnabled()) << "the unlink is still there to be saved";
+
+  answers = {QMessageBox::Yes, QMessageBox::No};
+  host->showRow(1);
+  ASSERT_EQ(seen.size(), 3) << seen.join(u'\n').toStdString();
+  EXPECT_EQ(seen[1], kSaveQuestion);
+  EXPECT_TRUE(seen[2].startsWith(lost)) << seen[2].toStdString();
+  EXPECT_EQ(committedLinks(0), QStringLiteral("%1,%2,%3").arg(unit(0)).arg(unit(1)).arg(unit(2)));
+}
+
 TEST_F(MediaGruppeEnhetTest, AsTheViewerOfThePhotographsItShowsOnePhotographAndSavesWhenAsked) {
   ViewerHost* host = openPhotographs({QString::number(unit(0)), QString::number(unit(3))});
   auto* frame = dynamic_cast<TfraMediaGruppeEnhet*>(host->viewer());

@@ -822,7 +822,7 @@ void TfrmFysiskDokument::discardAll() {
 void TfrmFysiskDokument::AskSaveIfModified() {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
   if (!services) return;
-  if (!services->HasPendingChanges(this, true) && !(m_mediagrupper && m_mediagrupper->HasPendingChanges())) return;
+  if (!SaveHasWork(*services, this) && !(m_mediagrupper && m_mediagrupper->HasPendingChanges())) return;
   if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
     SaveChanges();
     return;

@@ -62,7 +62,7 @@ void TframeObjektMedMediaObjekter::SaveChanges() { RefreshObject(); }
 void TframeObjektMedMediaObjekter::AskSaveIfModified() {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
   if (!services) return;
-  if (!services->HasPendingChanges(this, true)) return;
+  if (!SaveHasWork(*services, this)) return;
   if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
     SaveChanges();
     return;

@@ -345,7 +345,7 @@ void TfraMediaGruppeEnhet::ViewObject(const QString& key, std::shared_ptr<IOXAOb
 
 // ---- Saving --------------------------------------------------------------------------------------
 
-bool TfraMediaGruppeEnhet::HasPendingChanges() { return m_services && m_services->HasPendingChanges(this, true); }
+bool TfraMediaGruppeEnhet::HasPendingChanges() { return m_services && SaveHasWork(*m_services, this); }
 
 void TfraMediaGruppeEnhet::Lagre() {
   OXA_ASSERT(m_services != nullptr);
@@ -368,13 +368,7 @@ void TfraMediaGruppeEnhet::updateActions() {
   const bool any = m_initialised && dsetMediagrupper->active() && !dsetMediagrupper->isEmpty();
   ui->acSlettFoto->setEnabled(any);
   ui->acFjernKobling->setEnabled(any);
-  bool pending = false;
-  try {
-    pending = HasPendingChanges();
-  } catch (const std::exception&) {
-    pending = false;
-  }
-  ui->acLagre->setEnabled(pending);
+  ui->acLagre->setEnabled(HasPendingChanges());
   ui->acNyttFoto->setEnabled(m_nyttFoto && m_nyttFoto->isEnabled());
 }
 

@@ -580,7 +580,7 @@ void TfraMediaGruppeEnhet_Enkel::showAnalogTab() {
 
 // ---- Saving --------------------------------------------------------------------------------------
 
-bool TfraMediaGruppeEnhet_Enkel::HasPendingChanges() { return m_services && m_services->HasPendingChanges(this, true); }
+bool TfraMediaGruppeEnhet_Enkel::HasPendingChanges() { return m_services && SaveHasWork(*m_services, this); }
 
 void TfraMediaGruppeEnhet_Enkel::PostEdits() {
   if (m_services) m_services->PostPendingEdits(this);
@@ -619,13 +619,7 @@ void TfraMediaGruppeEnhet_Enkel::updateActions() {
   ui->acSettDefaultFoto->setEnabled(any);
   ui->acFjernKobling->setEnabled(any);
   ui->acSlettFoto->setEnabled(any);
-  bool pending = false;
-  try {
-    pending = HasPendingChanges();
-  } catch (const std::exception&) {
-    pending = false;
-  }
-  ui->acLagre->setEnabled(pending);
+  ui->acLagre->setEnabled(HasPendingChanges());
   bool host = false;
   try {
     host = m_vert && m_vert->HasCurrentObject();

@@ -40,7 +40,8 @@
 //    cancels what the frame still holds and lists the object's photographs again as the server
 //    now has them.
 //  - HasPendingChanges() tells whether the frame holds anything unsaved (its transaction
-//    included), for the host's save question.
+//    included, and what a connection the server ended held until the save tells of it), for the
+//    host's save question.
 // When the frame is asked itself (its own "Lagre", its window closing through
 // ParentWindowClosing, or another object shown while something is pending), it asks
 // "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?": "Ja" posts and commits the

@@ -201,7 +201,7 @@ void SettOppPersonGrid(widgets::DataGrid* grid, db::DataSet* persons) {
 }
 
 bool SpoerOmLagring(IOxaDBServices& services, QObject* owner) {
-  if (!services.HasPendingChanges(owner, true)) return false;
+  if (!SaveHasWork(services, owner)) return false;
   if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
     services.PostPendingEdits(owner);
     services.Commit();
