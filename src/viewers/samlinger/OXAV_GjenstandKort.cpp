@@ -278,14 +278,9 @@ void TOXAV_GjenstandKort::runCommand(const std::function<void()>& command) {
 
 void TOXAV_GjenstandKort::UpdateActions() {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
-  bool pending = services && SaveHasWork(*services, this);
-  if (services && !pending) {
-    try {
-      pending = m_mediagrupper && m_mediagrupper->HasPendingChanges();
-    } catch (const std::exception&) {
-      // The frame's session cannot tell (its connection is gone): nothing of it is left to save.
-    }
-  }
+  // Neither asks the server in a way that raises: a connection the server ended keeps its work.
+  const bool pending = services &&
+                       (SaveHasWork(*services, this) || (m_mediagrupper && m_mediagrupper->HasPendingChanges()));
   actLagre->setEnabled(pending);
   actAngre->setEnabled(pending);
   actNy->setEnabled(services != nullptr);
