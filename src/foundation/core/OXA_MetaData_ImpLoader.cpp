@@ -48,9 +48,16 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
     m_query.setSql(sql);
     m_query.execute();
   }
-  TOxaQueryRows(db::Session* session, db::Result rows) : m_query(session) { m_query.takeResult(std::move(rows)); }
+  // Rows taken from reads sent ahead: while they are used, the answers of the later reads are
+  // taken in now and then, so that the server goes on to the next read meanwhile.
+  TOxaQueryRows(db::Session* session, db::Result rows) : m_query(session), m_readsAhead(session) {
+    m_query.takeResult(std::move(rows));
+  }
   bool Eof() const override { return m_query.eof(); }
-  void Next() override { m_query.next(); }
+  void Next() override {
+    m_query.next();
+    if (m_readsAhead && ++m_stepped % 64 == 0) m_readsAhead->receiveReadsSent();
+  }
   bool HasField(const QString& name) const override { return findColumn(name) >= 0; }
   bool IsNull(const QString& name) const override { return isNull(column(name)); }
   QString AsString(const QString& name) const override {
@@ -138,6 +145,8 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
   }
 
   db::Query m_query;
+  db::Session* m_readsAhead = nullptr;
+  unsigned m_stepped = 0;
   mutable std::vector<std::pair<QString, int>> m_columns;
 };
 

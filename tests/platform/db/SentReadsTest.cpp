@@ -8,6 +8,11 @@
 
 #include <libpq-fe.h>
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace oxa::db;
@@ -117,6 +122,45 @@ TEST_F(SentReadsTest, ReadsAreSentRightAfterAReadOnTheSessionsOwnConnection) {
   ASSERT_TRUE(session->sendReads({"select 1::text", "select 2::text"}));
   EXPECT_EQ(firstValue(session->takeReadSent()), QStringLiteral("1"));
   EXPECT_EQ(firstValue(session->takeReadSent()), QStringLiteral("2"));
+  EXPECT_EQ(plainRead(), QStringLiteral("etter"));
+  EXPECT_EQ(state(), QStringLiteral("idle"));
+}
+
+TEST_F(SentReadsTest, AnswersTakenInMeanwhileLetTheServerGoOnToTheNextRead) {
+  // Two answers far larger than the connection holds: the server waits with the second until the
+  // program reads, and the last read does not start before.
+  const int size = 4'000'000;
+  ASSERT_TRUE(session->sendReads(
+      {"select 'først'::text", "select repeat('x', 4000000)", "select repeat('y', 4000000)", "select 'siste'::text"}));
+  EXPECT_EQ(firstValue(session->takeReadSent()), QStringLiteral("først"));
+  auto observer = newSession();
+  const auto serverIs = [&](const char* condition) {
+    Query q(observer.get());
+    q.setSql(QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and %2")
+                 .arg(session->sessionId())
+                 .arg(QLatin1String(condition)));
+    q.execute();
+    return q.fieldAsInteger(0) == 1;
+  };
+  const auto within10s = [](const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > 10'000) return false;
+      QThread::msleep(10);
+    }
+    return true;
+  };
+  EXPECT_TRUE(within10s([&] { return serverIs("wait_event = 'ClientWrite'"); }))
+      << "the server did not wait for room to write";
+  EXPECT_TRUE(within10s([&] {
+    session->receiveReadsSent();
+    return serverIs("state = 'idle'");
+  })) << "the server did not finish the reads while the program took their answers in";
+  EXPECT_EQ(firstValue(session->takeReadSent()).size(), size);
+  EXPECT_EQ(firstValue(session->takeReadSent()), QString(size, QLatin1Char('y')));
+  EXPECT_EQ(firstValue(session->takeReadSent()), QStringLiteral("siste"));
+  session->receiveReadsSent();  // nothing sent: nothing to take in
   EXPECT_EQ(plainRead(), QStringLiteral("etter"));
   EXPECT_EQ(state(), QStringLiteral("idle"));
 }

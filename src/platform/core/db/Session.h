@@ -314,6 +314,10 @@ class Session : public QObject {
   Result takeReadSent();
   // Reads the answers of the reads not taken, and lets them go: the session is idle again.
   void dropReadsSent() noexcept;
+  // Takes in, without waiting, what the server has answered of the reads sent so far. The server
+  // writes its answers into a connection that holds only so much; called now and then while the
+  // first answers are used, it keeps the server from waiting for room before it starts the next.
+  void receiveReadsSent() noexcept;
 
   // A result sent ahead of its open (db/OpenAhead.h has the contract).
   void startAhead(const QByteArray& sql, int firstRows, bool readOnly, const QString& schema = {});

@@ -765,6 +765,12 @@ void Session::dropReadsSent() noexcept {
   m_busy = false;
 }
 
+void Session::receiveReadsSent() noexcept {
+  std::lock_guard lock(m_mutex);
+  // A failure here is the connection's: the next answer taken tells it.
+  if (m_sentReads) PQconsumeInput(m_conn);
+}
+
 // The open cursor of the number, with the session ready to fetch from it.
 Session::Cursor& Session::cursorToFetch(int cursor) {
   ensureConnected();
