@@ -794,6 +794,11 @@ TOxaTreeview_DXTreeList::TOxaTreeview_DXTreeList(std::shared_ptr<IOxaDBServices>
   m_model = model;
   control->setModel(model);
   control->setItemDelegate(new FocusRectDelegate(control));
+  // Captions in a script that needs no shaping are laid out from the font's own advances instead
+  // of through the shaper, which took a third of the time a row is drawn in.
+  QFont font = control->font();
+  font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+  control->setFont(font);
   widgets::PaintScrollBarsInBands(control);
   const QSize size = m_imageList->GetImageList() ? m_imageList->GetImageList()->Size() : QSize(16, 16);
   control->setIconSize(size);
