@@ -431,12 +431,20 @@ TEST(UtilitiesSqlNames, OnlyPlainNamesOfAtMost63BytesPass) {
   };
   for (const auto& [name, ok] : plain) EXPECT_EQ(IsPlainSqlName(name), ok) << name.toStdString();
   const QList<std::tuple<QString, int, bool>> qualified = {
-      {QStringLiteral("EKS.TING"), 2, true},       {QStringLiteral("TING"), 2, true},
-      {QStringLiteral("EKS.") + longest, 2, true}, {QStringLiteral("EKS.TING"), 1, false},
-      {QStringLiteral("A.B.C"), 2, false},         {QStringLiteral("A.B.C"), 3, true},
-      {QStringLiteral("EKS."), 2, false},          {QStringLiteral(".TING"), 2, false},
-      {QStringLiteral("EKS..TING"), 3, false},     {QStringLiteral("EKS.TI NG"), 2, false},
+      {QStringLiteral("EKS.TING"), 2, true},
+      {QStringLiteral("TING"), 2, true},
+      {QStringLiteral("EKS.") + longest, 2, true},
+      {QStringLiteral("EKS.TING"), 1, false},
+      {QStringLiteral("A.B.C"), 2, false},
+      {QStringLiteral("A.B.C"), 3, true},
+      {QStringLiteral("EKS."), 2, false},
+      {QStringLiteral(".TING"), 2, false},
+      {QStringLiteral("EKS..TING"), 3, false},
+      {QStringLiteral("EKS.TI NG"), 2, false},
       {QStringLiteral("EKS;.TING"), 2, false},
+      {QStringLiteral("TING"), 1, true},
+      {QString(), 1, false},
+      {QStringLiteral("TI NG"), 1, false},
   };
   for (const auto& [name, parts, ok] : qualified)
     EXPECT_EQ(IsQualifiedSqlName(name, parts), ok) << name.toStdString() << " of " << parts;

@@ -17,6 +17,8 @@ bool IsPlainSqlName(QStringView name) {
 }
 
 bool IsQualifiedSqlName(QStringView name, int maxParts) {
+  // A name of one part is the common case (every field of a model): no need to look for dots.
+  if (maxParts == 1) return IsPlainSqlName(name);
   int parts = 0;
   for (const QStringView part : name.tokenize(u'.'))
     if (++parts > maxParts || !IsPlainSqlName(part)) return false;
