@@ -315,8 +315,9 @@ TOxaMetaData_Field* TOxaMetaData_Table::FindFieldByID(int id) const {
 }
 
 TOxaMetaData_Field* TOxaMetaData_Table::FindFieldByName(QStringView name) const {
+  // Names of another length differ whatever their case: most fields are passed by that alone.
   for (TOxaMetaData_Field* f : m_fields)
-    if (QStringView(f->NAVN()).compare(name, Qt::CaseInsensitive) == 0) return f;
+    if (f->NAVN().size() == name.size() && QStringView(f->NAVN()).compare(name, Qt::CaseInsensitive) == 0) return f;
   return nullptr;
 }
 
