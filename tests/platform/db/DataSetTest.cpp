@@ -85,6 +85,50 @@ TEST_F(DataSetOpenTest, FetchingAllReadsEveryRowLeftInOrder) {
             QStringLiteral("endra"));
 }
 
+// Views of a data set whose controls were disabled hear, once enabled, only what happened: a
+// walk that only moved is one move, and keeps what a grid shows; rows fetched meanwhile are a
+// reset.
+TEST_F(DataSetOpenTest, EnablingControlsTellsOfAMoveAloneWhereOnlyTheRecordMoved) {
+  auto ds = tableDataSet(10);
+  ds->open();
+  ds->setRecNo(3);
+  int resets = 0;
+  QList<int> moves;
+  QObject::connect(ds.get(), &DataSet::reset, [&] { ++resets; });
+  QObject::connect(ds.get(), &DataSet::currentChanged, [&](int record) { moves << record; });
+
+  ds->disableControls();
+  for (ds->first(); !ds->eof() && ds->recNo() < 9; ds->next()) {
+  }
+  ds->setRecNo(3);
+  EXPECT_TRUE(moves.isEmpty()) << "nothing is heard while disabled";
+  ds->enableControls();
+  EXPECT_EQ(moves, QList<int>{3});
+  EXPECT_EQ(resets, 0);
+
+  moves.clear();
+  ds->disableControls();
+  ds->disableControls();
+  ds->setRecNo(5);
+  ds->enableControls();
+  EXPECT_TRUE(moves.isEmpty()) << "until the last enable";
+  ds->enableControls();
+  EXPECT_EQ(moves, QList<int>{5});
+
+  moves.clear();
+  ds->disableControls();
+  ds->setRecNo(15);  // past the first read buffer: rows are fetched
+  ds->enableControls();
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(moves, QList<int>{15});
+
+  moves.clear();
+  ds->disableControls();
+  ds->enableControls();
+  EXPECT_TRUE(moves.isEmpty()) << "nothing happened, nothing is heard";
+  EXPECT_EQ(resets, 1);
+}
+
 TEST_F(DataSetOpenTest, FieldsDescribeTheColumns) {
   auto ds = tableDataSet();
   ds->open();

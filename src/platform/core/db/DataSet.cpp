@@ -310,11 +310,16 @@ bool DataSet::controlsDisabled() const { return d->disabled > 0; }
 
 void DataSet::enableControls() {
   if (d->disabled > 0) --d->disabled;
-  if (d->disabled == 0 && d->pendingNotify) {
-    d->pendingNotify = false;
+  if (d->disabled > 0) return;
+  if (d->pendingNotify) {
+    d->pendingNotify = d->pendingMove = false;
     Q_EMIT aboutToBeReset();
     Q_EMIT reset();
     Q_EMIT stateChanged(d->state);
+    Q_EMIT currentChanged(d->nav.cur);
+    d->link.refreshDetails();
+  } else if (d->pendingMove) {
+    d->pendingMove = false;
     Q_EMIT currentChanged(d->nav.cur);
     d->link.refreshDetails();
   }
@@ -331,7 +336,7 @@ void DataSetImp::notifyReset() {
 
 void DataSetImp::scrolled() {
   if (disabled) {
-    pendingNotify = true;
+    pendingMove = true;
   } else {
     Q_EMIT ds.currentChanged(nav.cur);
     link.refreshDetails();

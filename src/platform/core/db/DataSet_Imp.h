@@ -494,6 +494,9 @@ struct DataSetImp {
   DataSetState state = DataSetState::Inactive;
   int disabled = 0;
   bool pendingNotify = false;
+  // Only the current record moved while views heard nothing: they hear of the move alone, and
+  // keep what they show of the rows (a grid its marked rows and where it is scrolled to).
+  bool pendingMove = false;
   quint64 reads = 0;
 
   Fields fields{*this};
