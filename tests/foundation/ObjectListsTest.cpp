@@ -241,14 +241,36 @@ TEST_F(ObjectListsTest, DataSetIteratorGivesTheKeyColumnOfEachRow) {
   db::DataSet ds(session.get());
   ds.setSql(QStringLiteral("select tittel, verk_id from kunst.verk where verk_id <= 3 order by verk_id"));
   ds.open();
+  ds.setRecNo(1);
+  // The walk moves the data set (an operation reads the row's other columns), and its views hear
+  // nothing of it: the user's row and the grid stay as they were.
+  QList<int> heard;
+  QStringList rowsSeen;
+  QObject::connect(&ds, &db::DataSet::currentChanged, [&](int record) { heard << record; });
   TOxaDatasetTableObjectIterator it(&ds, verk);
   EXPECT_EQ(it.CommonTable(), verk);
-  EXPECT_EQ(walk(it), QStringLiteral("VERK:1 VERK:2 VERK:3"));
+  for (bool more = it.First(); more; more = it.Next())
+    rowsSeen << ds.fieldByName(QStringLiteral("tittel")).asString() + QLatin1Char('=') + it.CurrentObjectID();
+  EXPECT_EQ(rowsSeen.size(), 3);
+  EXPECT_TRUE(rowsSeen.last().endsWith(QStringLiteral("=3"))) << "the walk stands on the object's row";
+  EXPECT_TRUE(it.Eof());
+  EXPECT_EQ(ds.recNo(), 1) << "back on the row it stood on";
+  EXPECT_TRUE(heard.isEmpty() || heard == QList<int>{1}) << "the views heard only where it stands";
+  EXPECT_EQ(walk(it), QStringLiteral("VERK:1 VERK:2 VERK:3")) << "a walk can begin again";
   EXPECT_EQ(it.CurrentTable(), verk) << "at the end the table is still answered";
   EXPECT_THROW(it.CurrentObjectID(), EAssertionFailed);
   auto copy = TOxaSimpleTableObjectIterator::CreateCopy(it);
   EXPECT_EQ(copy->Count(), 3);
   EXPECT_EQ(copy->CommonTable(), verk);
+  {
+    // A walk left halfway goes back when the iterator is let go.
+    TOxaDatasetTableObjectIterator half(&ds, verk);
+    half.First();
+    half.Next();
+    EXPECT_EQ(half.CurrentObjectID(), QStringLiteral("2"));
+  }
+  EXPECT_EQ(ds.recNo(), 1);
+  EXPECT_FALSE(ds.controlsDisabled());
 
   db::DataSet noKey(session.get());
   noKey.setSql(QStringLiteral("select tittel from kunst.verk"));

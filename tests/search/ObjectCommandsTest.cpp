@@ -404,6 +404,23 @@ TEST_F(ObjectCommandsTest, ReportOnThreeMarkedRowsIsPreviewedAndPrinted) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(previewHTML.contains(numbers[i])) << numbers[i].toStdString();
   EXPECT_FALSE(previewHTML.contains(numbers[3])) << "the unmarked row is not in the report";
 
+  // Every row: the report walks the result, and the user's row and marks stay as they were.
+  widgets::DataGrid* grid = gridOf(w);
+  grid->setFocusedRecord(1);
+  markKeys(w, {"3001", "3002", "3003"});
+  const QList<int> markedBefore = grid->selectedRecords();
+  asked.clear();
+  entry(reports, QStringLiteral("Fotokort  [Fotokort, XHTML]  (alle)"))->trigger();
+  ASSERT_EQ(asked, QStringList{"preview"});
+  for (const QString& number : numbers) EXPECT_TRUE(previewHTML.contains(number)) << number.toStdString();
+  EXPECT_EQ(grid->focusedRecord(), 1);
+  EXPECT_EQ(w->GetCurrentID(), QStringLiteral("3002"));
+  EXPECT_EQ(grid->selectedRecords(), markedBefore);
+  asked.clear();
+  card->trigger();
+  ASSERT_EQ(asked, QStringList{"preview"});
+  EXPECT_FALSE(previewHTML.contains(numbers[3])) << "the marks stayed: the unmarked row is still left out";
+
   // The same text printed to a file: one page per card.
   QTemporaryDir dir;
   const QString pdf = dir.filePath(QStringLiteral("rapport.pdf"));

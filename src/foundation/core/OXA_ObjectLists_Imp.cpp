@@ -5,6 +5,8 @@
 
 #include "db/DataSet.h"
 
+#include <QtCore/QScopeGuard>
+
 namespace oxa {
 
 // TOxaSimpleTableObjectIterator ---------------------------------------------------------------------------
@@ -101,24 +103,49 @@ TOxaDatasetTableObjectIterator::TOxaDatasetTableObjectIterator(db::DataSet* data
   m_keyField = &dataSet->fieldByName(table->PrimaryKeyFieldName());
 }
 
+TOxaDatasetTableObjectIterator::~TOxaDatasetTableObjectIterator() {
+  try {
+    endWalk();
+  } catch (...) {
+    // Going back may post an edit made meanwhile; its failure is the edit's, shown when it is
+    // posted again.
+  }
+}
+
 QString TOxaDatasetTableObjectIterator::CurrentObjectID() {
   OXA_ASSERT(m_dataSet);
   OXA_ASSERT(m_keyField);
-  OXA_ASSERT(!m_dataSet->eof());
+  OXA_ASSERT(!Eof());
   return m_keyField->asString();
 }
 
 bool TOxaDatasetTableObjectIterator::First() {
+  if (!m_walking) {
+    m_home = m_dataSet->recNo();
+    m_dataSet->disableControls();
+    m_walking = true;
+  }
+  m_walked = false;
   m_dataSet->first();
-  return !m_dataSet->eof();
+  if (m_dataSet->eof()) endWalk();
+  return !Eof();
 }
 
 bool TOxaDatasetTableObjectIterator::Next() {
   m_dataSet->next();
-  return !m_dataSet->eof();
+  if (m_dataSet->eof()) endWalk();
+  return !Eof();
 }
 
-bool TOxaDatasetTableObjectIterator::Eof() { return m_dataSet->eof(); }
+bool TOxaDatasetTableObjectIterator::Eof() { return m_walked || m_dataSet->eof(); }
+
+void TOxaDatasetTableObjectIterator::endWalk() {
+  if (!m_walking) return;
+  m_walking = false;
+  m_walked = true;
+  const auto enable = qScopeGuard([this] { m_dataSet->enableControls(); });
+  if (m_dataSet->active() && m_home >= 0 && m_home < m_dataSet->recordCount()) m_dataSet->setRecNo(m_home);
+}
 
 // TOxaCombinedSingleAndMultiTypeObjectList --------------------------------------------------------------------
 

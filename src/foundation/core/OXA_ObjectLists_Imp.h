@@ -70,9 +70,16 @@ class TOxaTableObjectIterator_DragObjectWrapper final : public IOxaTableObjectIt
 
 // The rows of a data set opened on a table, with the table's key column as the object id. The
 // data set must outlive the iterator.
+// The walk moves the data set from row to row, so that the current row is the object's; the views
+// of the data set hear nothing of it, and once the walk is over (its end reached, or the iterator
+// let go) the data set stands on its row again: a report or an operation on every row of a
+// result leaves the user's row and the grid as they were.
 class TOxaDatasetTableObjectIterator final : public IOxaTableObjectIterator {
  public:
   TOxaDatasetTableObjectIterator(db::DataSet* dataSet, TOxaMetaData_Table* table);
+  ~TOxaDatasetTableObjectIterator() override;
+  TOxaDatasetTableObjectIterator(const TOxaDatasetTableObjectIterator&) = delete;
+  TOxaDatasetTableObjectIterator& operator=(const TOxaDatasetTableObjectIterator&) = delete;
 
   TOxaMetaData_Table* CurrentTable() override { return m_table; }
   TOxaMetaData_Table* CommonTable() override { return m_table; }
@@ -82,9 +89,14 @@ class TOxaDatasetTableObjectIterator final : public IOxaTableObjectIterator {
   bool Eof() override;
 
  private:
+  void endWalk();
+
   db::DataSet* m_dataSet;
   TOxaMetaData_Table* m_table;
   db::Field* m_keyField;
+  int m_home = -1;  // the row the data set stood on when the walk began
+  bool m_walking = false;
+  bool m_walked = false;
 };
 
 // Ids grouped by table, each table once, in the order the tables came.
