@@ -363,10 +363,14 @@ TEST_F(ViewerRegistryTest, IdleHandlersTellTheApplicationWhetherTheyAreDone) {
 QWidget* g_viewerLeftOpen = nullptr;
 
 TEST_F(ViewerRegistryTest, DISABLED_EndsWithAViewerOfThePackage) {
-  connectViewer(302, QStringLiteral("TOxaTestViewerA"), kPackage, -1);
+  // Each way of ending connects a table of its own: the two run at the same time, and the
+  // connection one makes and removes is not the other's.
+  const bool leftOpen = qEnvironmentVariable("OXA_PACKAGE_END") == QStringLiteral("open");
+  const int table = leftOpen ? 302 : 303;
+  connectViewer(table, QStringLiteral("TOxaTestViewerA"), kPackage, -1);
   module->LoadTableViewerConnections();
-  ASSERT_EQ(viewerClass(viewerFor(302)), QStringLiteral("TOxaTestViewerA"));
-  if (qEnvironmentVariable("OXA_PACKAGE_END") == QStringLiteral("open")) g_viewerLeftOpen = made.back().release();
+  ASSERT_EQ(viewerClass(viewerFor(table)), QStringLiteral("TOxaTestViewerA"));
+  if (leftOpen) g_viewerLeftOpen = made.back().release();
   else made.clear();
 }
 
