@@ -215,6 +215,7 @@ TEST_F(ObjectCommandsTest, OperationOnAllRowsAsksTheLongRunQuestionAndChangesEve
   oxa::test::adminExec(
       QStringLiteral("update foto.fotokort set kontrollert = '0' where fotokort_id between 2001 and 2005"));
   TfrmObjektRedigering* w = windowWithKeys(fotokort, {"2001", "2002", "2003", "2004"});
+  gridOf(w)->setFocusedRecord(1);
   markKeys(w, {"2002"});
   auto* menu = w->findChild<QMenu*>(QStringLiteral("popmOperationsOnRows"));
   ASSERT_NE(menu, nullptr);
@@ -229,6 +230,8 @@ TEST_F(ObjectCommandsTest, OperationOnAllRowsAsksTheLongRunQuestionAndChangesEve
   EXPECT_EQ(asked[1], QStringLiteral("Operasjonen \"Merk som kontrollert\" ble utført på 4 objekter (4 rader).\r\n"
                                      "\r\nEr du sikker på at du ønsker å lagre dette?"));
   EXPECT_EQ(keysShown(w).size(), 4) << "the result is still there";
+  EXPECT_EQ(gridOf(w)->focusedRecord(), 1) << "the walk over every row leaves the user's row";
+  EXPECT_EQ(w->GetCurrentID(), QStringLiteral("2002"));
 
   // A drastic operation asks the drastic question each time; refused, nothing goes.
   confirm = false;

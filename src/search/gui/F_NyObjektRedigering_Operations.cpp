@@ -224,25 +224,12 @@ void TfrmObjektRedigering::HandleOperationOnRowsPopupMenuClick(QAction* item) {
   if (!operation) return;
   if (!m_keyField) throw Exception(QStringLiteral("Du må først utføre et søk."));
   const bool allRows = operation->GetAllRowsInResult() && item->text().endsWith(kAllRowsSuffix, Qt::CaseInsensitive);
-  if (allRows) {
-    if (!ConfirmYesNoCancel(QStringLiteral(
-            "Utføre operasjonen på alle radene i resultatsettet? (Det kan ta *LANG* tid, om det er mange rader)")))
-      return;
-    db::DataSet* ds = OracleDataSet1;
-    const int record = ds->recNo();
-    ds->disableControls();
-    struct Enable {
-      db::DataSet* ds;
-      int record;
-      ~Enable() {
-        if (ds->active() && record >= 0 && record < ds->recordCount()) ds->setRecNo(record);
-        ds->enableControls();
-      }
-    } enable{ds, record};
-    operation->Execute(nullptr, GetIterator(true), okOperationOnRows, m_dbServices);
-  } else {
-    operation->Execute(nullptr, GetIterator(false), okOperationOnRows, m_dbServices);
-  }
+  if (allRows &&
+      !ConfirmYesNoCancel(QStringLiteral(
+          "Utføre operasjonen på alle radene i resultatsettet? (Det kan ta *LANG* tid, om det er mange rader)")))
+    return;
+  // The iterator over every row keeps the grid quiet while it walks and puts the user's row back.
+  operation->Execute(nullptr, GetIterator(allRows), okOperationOnRows, m_dbServices);
 }
 
 // ---- Reports ----------------------------------------------------------------------------------------
