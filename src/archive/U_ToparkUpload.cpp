@@ -1,6 +1,7 @@
 #include "U_ToparkUpload.h"
 
 #include "OXA_Basis.h"
+#include "U_ToparkTiff.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdarg>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -66,13 +66,18 @@ class PageSink {
  public:
   // The buffer is the thread's own, kept from one page to the next: a fresh megabyte for every page
   // would be mapped, faulted in and unmapped again each time.
-  explicit PageSink(const QString& path) : m_file(path), m_buffer(threadBuffer()) { m_buffer.clear(); }
+  PageSink(const QString& path, TToparkTiffMeldinger& meldinger)
+      : m_file(path), m_buffer(threadBuffer()), m_meldinger(meldinger) {
+    m_buffer.clear();
+  }
   ~PageSink() { m_buffer.clear(); }
   PageSink(const PageSink&) = delete;
   PageSink& operator=(const PageSink&) = delete;
-  bool open() { return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered); }
-  QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
-  bool failed() const { return !m_error.isEmpty(); }
+  bool open() {
+    if (m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) return true;
+    return fail();
+  }
+  bool failed() const { return m_failed; }
 
   // libtiff's procedures for a file of its own.
   static tmsize_t read(thandle_t h, void* data, tmsize_t n) {
@@ -132,8 +137,10 @@ class PageSink {
     m_buffer.clear();
     return ok ? !failed() : fail();
   }
+  // Called at once after the call that failed, while the system's error number still says why.
   bool fail() {
-    if (m_error.isEmpty()) m_error = m_file.errorString();
+    if (!m_failed) m_meldinger.NoterSkrivefeil(m_file);
+    m_failed = true;
     return false;
   }
 
@@ -142,25 +149,24 @@ class PageSink {
   qint64 m_bufferAt = 0;  // where the buffer's first byte goes in the file
   qint64 m_pos = 0;       // where libtiff stands
   qint64 m_end = 0;       // the file's length, with what is buffered
-  QString m_error;
+  TToparkTiffMeldinger& m_meldinger;
+  bool m_failed = false;
 };
 
-// One TIFF file, with libtiff's complaints about it kept for the message instead of printed. A
-// file opened to be written ("w") goes through a PageSink and is whole only after finish().
+// One TIFF file, with libtiff's complaints about it kept for the message instead of printed, and
+// its allocations bounded. A file opened to be written ("w") goes through a PageSink and is whole
+// only after finish().
 class TiffFile {
  public:
   TiffFile(const QString& path, const char* mode) : m_path(path) {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffFile::error, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffFile::warning, this);
+    TIFFOpenOptions* options = m_meldinger.Valg();
     const QByteArray name = QFile::encodeName(path);
     if (std::strchr(mode, 'w')) {
-      m_sink = std::make_unique<PageSink>(path);
+      m_sink = std::make_unique<PageSink>(path, m_meldinger);
       if (m_sink->open())
         m_tiff = TIFFClientOpenExt(name.constData(), mode, m_sink.get(), &PageSink::read, &PageSink::write,
                                    &PageSink::seek, &PageSink::close, &PageSink::size, &PageSink::map, &PageSink::unmap,
                                    options);
-      else m_error = m_sink->errorString();
     } else {
       m_tiff = TIFFOpenExt(name.constData(), mode, options);
     }
@@ -173,10 +179,8 @@ class TiffFile {
   TiffFile(const TiffFile&) = delete;
   TiffFile& operator=(const TiffFile&) = delete;
   TIFF* get() const { return m_tiff; }
-  [[noreturn]] void fail(const QString& what) const {
-    throw Exception(QStringLiteral("%1 %2%3").arg(what, QDir::toNativeSeparators(m_path),
-                                                  m_error.isEmpty() ? QString() : QStringLiteral(": ") + m_error));
-  }
+  const QString& path() const { return m_path; }
+  [[noreturn]] void fail(const QString& what) const { throw Exception(m_meldinger.Melding(what, m_path)); }
   void check(int ok, const char* what) const {
     if (!ok) fail(QString::fromUtf8(what));
   }
@@ -185,22 +189,12 @@ class TiffFile {
     TIFF* t = m_tiff;
     m_tiff = nullptr;
     TIFFClose(t);
-    if (m_sink && m_sink->failed()) {
-      m_error = m_sink->errorString();
-      fail(QStringLiteral("Kan ikke skrive"));
-    }
+    if (m_sink && m_sink->failed()) fail(QStringLiteral("Kan ikke skrive"));
   }
 
  private:
-  static int error(TIFF*, void* self, const char*, const char* fmt, va_list ap) {
-    char text[512];
-    vsnprintf(text, sizeof text, fmt, ap);
-    static_cast<TiffFile*>(self)->m_error = QString::fromLocal8Bit(text);
-    return 1;
-  }
-  static int warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
   QString m_path;
-  QString m_error;
+  TToparkTiffMeldinger m_meldinger;
   std::unique_ptr<PageSink> m_sink;
   TIFF* m_tiff = nullptr;
 };
@@ -406,6 +400,44 @@ void writePage(const Page& p, const QString& path) {
   out.finish();
 }
 
+// The page the scan stands on, refused before anything of it is allocated when its header claims
+// more than any scan: a side over kToparkMaksSide, or a strip or tile that libtiff would have to
+// hold whole over its limit.
+void sjekkSide(const TiffFile& in, int sideNr) {
+  TIFF* tif = in.get();
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  const QString fil = QFileInfo(in.path()).fileName();
+  if (width > kToparkMaksSide || height > kToparkMaksSide)
+    throw Exception(QStringLiteral("Side %1 i %2 er for stor til å tas imot: den oppgir %3 x %4 bildepunkter, og en "
+                                   "side kan ha høyst %5 bildepunkter på hver led. Fila er skadet eller ikke en "
+                                   "skannet side; ingenting fra den er lagt inn.")
+                        .arg(sideNr)
+                        .arg(fil)
+                        .arg(width)
+                        .arg(height)
+                        .arg(kToparkMaksSide));
+  const uint64_t piece = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+  if (piece > uint64_t(kToparkMaksTiffAllokering))
+    throw Exception(QStringLiteral("Side %1 i %2 er for stor til å tas imot: en stripe av den er %3 MB, og en stripe "
+                                   "kan være høyst %4 MB. Ingenting fra fila er lagt inn.")
+                        .arg(sideNr)
+                        .arg(fil)
+                        .arg(qulonglong(piece >> 20))
+                        .arg(qlonglong(kToparkMaksTiffAllokering >> 20)));
+}
+
+// What a page needs in memory while it is split, about: its strip twice (libtiff's and ours)
+// when its rows are copied, else the page as RGBA and as written.
+int64_t behovFor(TIFF* tif) {
+  if (isPlain(tif)) return 2 * int64_t(TIFFStripSize64(tif));
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  return int64_t(width) * height * 8;
+}
+
 }  // namespace
 
 namespace {
@@ -442,6 +474,39 @@ struct SplitPages {
   std::atomic<bool> stop{false};
 };
 
+// The memory the split's threads may hold for pages at once. Pages that need less than it between
+// them are split side by side; a page that needs more waits and is split alone.
+class SplitMinne {
+ public:
+  static constexpr int64_t kBudsjett = int64_t(1) << 30;
+  class Del {
+   public:
+    Del(SplitMinne& m, int64_t behov) : m_minne(m), m_n(std::clamp<int64_t>(behov, 0, kBudsjett)) {
+      std::unique_lock lock(m_minne.m_mutex);
+      m_minne.m_changed.wait(lock, [&] { return m_minne.m_ledig >= m_n; });
+      m_minne.m_ledig -= m_n;
+    }
+    ~Del() {
+      {
+        std::lock_guard lock(m_minne.m_mutex);
+        m_minne.m_ledig += m_n;
+      }
+      m_minne.m_changed.notify_all();
+    }
+    Del(const Del&) = delete;
+    Del& operator=(const Del&) = delete;
+
+   private:
+    SplitMinne& m_minne;
+    int64_t m_n;
+  };
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int64_t m_ledig = kBudsjett;
+};
+
 // The few threads that split pages, stopped and joined however the split ends.
 class SplitWorkers {
  public:
@@ -471,6 +536,12 @@ int SplitMultiPageTiff(const QString& fileName, bool extraSortHvitt, const QStri
   {
     TiffFile in(fileName, "r");
     count = int(TIFFNumberOfDirectories(in.get()));
+    // Every page's header is looked at before any page is decoded or written: a scan with one page
+    // that claims more than any scan leaves nothing behind.
+    for (int i = 0; i < count; ++i) {
+      in.check(TIFFSetDirectory(in.get(), tdir_t(i)), "Kan ikke finne siden i");
+      sjekkSide(in, i + 1);
+    }
   }
   if (count <= 0) return dokNr;
 
@@ -480,18 +551,21 @@ int SplitMultiPageTiff(const QString& fileName, bool extraSortHvitt, const QStri
   // thread, where progress may stop the split; a page that fails stops it with its failure, after
   // the pages before it.
   SplitPages pages;
+  SplitMinne minne;
   pages.sider.resize(size_t(count));
   const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
   {
     SplitWorkers workers(pages, std::min(threads, count));
     for (int t = 0; t < std::min(threads, count); ++t) {
-      workers.start([&pages, &fileName, dokNr, count, extraSortHvitt, &baseFolder] {
+      workers.start([&pages, &minne, &fileName, dokNr, count, extraSortHvitt, &baseFolder] {
         std::optional<TiffFile> in;
         for (int i = pages.next++; i < count && !pages.stop; i = pages.next++) {
           SplitPages::Side side;
           try {
             if (!in) in.emplace(fileName, "r");
             in->check(TIFFSetDirectory(in->get(), tdir_t(i)), "Kan ikke finne siden i");
+            sjekkSide(*in, i + 1);
+            SplitMinne::Del del(minne, behovFor(in->get()));
             side.sider = splitPage(*in, dokNr, i + 1, extraSortHvitt, baseFolder);
           } catch (...) {
             side.error = std::current_exception();

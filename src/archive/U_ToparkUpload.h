@@ -41,7 +41,8 @@ QString ToparkSideFilnavn(const QString& baseFolder, int dokNr, int sideNr, bool
 // pages done and their count after each page, in order, on the caller's thread; it may raise to
 // stop the split. The pages are split on a few threads: when the split raises, files of pages
 // after the last one listed may have been written too: split into a folder of the caller's own,
-// removed whole afterwards.
+// removed whole afterwards. A scan with a page whose header claims more than any scan (a side over
+// 30,000 pixels, a strip over libtiff's limit) is refused before any page is decoded or written.
 int SplitMultiPageTiff(const QString& fileName, bool extraSortHvitt, const QString& baseFolder,
                        TDokumentSiderData* sider, const std::function<void(int done, int total)>& progress = {});
 

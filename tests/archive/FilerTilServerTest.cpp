@@ -527,6 +527,60 @@ TEST_F(FilerTilServerTest, AScanDraggedFromTheLocalTreeIsSentToTheFolder) {
   EXPECT_TRUE(cutTexts(w).isEmpty()) << cutTexts(w).join('\n').toStdString();
 }
 
+// A scan whose second page claims 100,000 x 100,000 pixels, dragged onto a folder: refused with why
+// before anything is decoded, nothing of it on the server or left on this machine, and the window
+// sends the next scan as ever.
+TEST_F(FilerTilServerTest, AScanClaimingAHugePageIsRefusedAndTheWindowGoesOn) {
+  const QString tmp = dir.filePath(QStringLiteral("tmp"));
+  QDir().mkpath(tmp);
+  qputenv("TMPDIR", tmp.toLocal8Bit());
+  TfrmFilerTilServer* w = ShowFilerTilServer(demo->services, nullptr, arkiv);
+  auto* drive = w->findChild<QComboBox*>(QStringLiteral("cbDrive"));
+  ASSERT_NE(drive, nullptr);
+  drive->setCurrentIndex(1);
+  const int dokNr = base + 32;
+  const QString scan = dir.filePath(QStringLiteral("%1.tif").arg(dokNr));
+  writeScan(scan, {{PageKind::Grey, 120, 170}, {PageKind::ManyColours, 100000, 100000, true},
+                   {PageKind::OneBit, 120, 170}});
+  TLokalFilModell* model = w->Lokal()->Model();
+  const QModelIndex fileIndex = model->index(scan);
+  ASSERT_TRUE(fileIndex.isValid());
+  TMappeTreWidget* tree = w->MappeTre();
+  QTreeWidgetItem* a = path(tree, project(base + 1));
+  ASSERT_NE(a, nullptr);
+
+  EXPECT_TRUE(drop(tree, model->mimeData({fileIndex}), a));
+  ASSERT_TRUE(waitUntil([&] { return !w->Sender(); }, 120000));
+  ASSERT_EQ(questions.asked.size(), 1);
+  EXPECT_TRUE(questions.asked[0].contains(QStringLiteral("er helt \"nytt\""))) << questions.asked[0].toStdString();
+  ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+  EXPECT_TRUE(told[0].contains(QStringLiteral("Side 2 i %1.tif er for stor til å tas imot: den oppgir 100000 x "
+                                              "100000 bildepunkter")
+                                   .arg(dokNr)))
+      << told[0].toStdString();
+  EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
+  // Nothing written: no document, no page, no media file, no split page left here.
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where doknr = %1").arg(dokNr)),
+            QStringLiteral("0"));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.dokument_side where doknr = %1").arg(dokNr)),
+            QStringLiteral("0"));
+  EXPECT_EQ(pageFiles(dokNr), 0);
+  EXPECT_TRUE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+      << QDir(tmp).entryList().join(',').toStdString();
+  EXPECT_FALSE(names(a).contains(QString::number(dokNr)));
+
+  // The window goes on: the scan as it should have been is sent into the same folder.
+  told.clear();
+  writeScan(scan, mixedPages(3, 120, 170));
+  EXPECT_TRUE(drop(tree, model->mimeData({model->index(scan)}), a));
+  ASSERT_TRUE(waitUntil([&] { return !w->Sender(); }, 120000));
+  EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+  EXPECT_EQ(folderOf(dokNr), QString::number(base + 1));
+  EXPECT_EQ(pageFiles(dokNr), 3);
+  EXPECT_TRUE(names(a).contains(QString::number(dokNr)));
+  qunsetenv("TMPDIR");
+}
+
 TEST_F(FilerTilServerTest, TheArchiveThatRecordsFileNamesNumbersTheDocumentFromItsSequence) {
   TToparkArkiv marvek{arkiv.tabellId, QStringLiteral("OXA_MARVEK_ARKIV")};
   TfrmFilerTilServer* w = ShowFilerTilServer(demo->services, nullptr, marvek);

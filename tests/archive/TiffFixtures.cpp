@@ -46,6 +46,15 @@ void writeScan(const QString& path, const std::vector<FixturePage>& pages) {
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(n - 1), uint16_t(pages.size()));
+    if (p.headerOnly) {
+      // One strip for the whole page, holding bytes no decoder takes for it.
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.height);
+      static const uint8_t junk[16] = {0x80, 0, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 1, 2, 3, 4, 5, 6, 7, 8};
+      if (TIFFWriteRawStrip(tif, 0, const_cast<uint8_t*>(junk), sizeof junk) < 0)
+        throw std::runtime_error("cannot write fixture strip");
+      TIFFWriteDirectory(tif);
+      continue;
+    }
     std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
     for (uint32_t y = 0; y < p.height; ++y) {
       std::fill(row.begin(), row.end(), 0);

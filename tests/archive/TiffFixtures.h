@@ -15,6 +15,9 @@ struct FixturePage {
   PageKind kind;
   uint32_t width;
   uint32_t height;
+  // Only the header claims the size: the page is one strip of a few bytes, as in a corrupt or
+  // hostile scan.
+  bool headerOnly = false;
 };
 
 // Writes the pages to path; every page's pixels follow from its kind, size and number.

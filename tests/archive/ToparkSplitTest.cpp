@@ -3,6 +3,7 @@
 
 #include "OXA_Basis.h"
 #include "TiffFixtures.h"
+#include "U_ToparkTiff.h"
 #include "U_ToparkUpload.h"
 
 #include <QtCore/QDir>
@@ -164,6 +165,96 @@ TEST(ToparkSplit, AFileThatIsNoTiffIsRefused) {
   f.write("not a picture");
   f.close();
   EXPECT_THROW(SplitMultiPageTiff(scan, false, dir.filePath(QStringLiteral("t")), nullptr), Exception);
+}
+
+// A page whose header claims more than any scan is refused before anything is decoded or written,
+// wherever it lies in the scan, and says which page and how large; the split goes on working.
+TEST(ToparkSplit, APageClaimingMoreThanAnyScanIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    std::vector<FixturePage> pages;
+    QStringList said;
+  };
+  const Case cases[] = {
+      {"100000 x 100000 in colour, second of three",
+       {{PageKind::Grey, 60, 80}, {PageKind::ManyColours, 100000, 100000, true}, {PageKind::Grey, 60, 80}},
+       {QStringLiteral("Side 2 i 320.tif er for stor til å tas imot"),
+        QStringLiteral("den oppgir 100000 x 100000 bildepunkter"), QStringLiteral("høyst 30000 bildepunkter")}},
+      {"one bit, too wide",
+       {{PageKind::OneBit, 100000, 40, true}},
+       {QStringLiteral("Side 1 i 320.tif er for stor til å tas imot"), QStringLiteral("100000 x 40")}},
+      {"too tall, last page",
+       {{PageKind::Grey, 60, 80}, {PageKind::Grey, 70, 30001, true}},
+       {QStringLiteral("Side 2 i 320.tif"), QStringLiteral("70 x 30001")}},
+      {"one strip over libtiff's limit",
+       {{PageKind::ManyColours, 29000, 29000, true}},
+       {QStringLiteral("Side 1 i 320.tif er for stor til å tas imot: en stripe av den er 2406 MB"),
+        QStringLiteral("høyst 1024 MB")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString scan = dir.filePath(QStringLiteral("320.tif"));
+    writeScan(scan, c.pages);
+    const QString base = dir.filePath(QStringLiteral("t"));
+    TDokumentSiderData sider;
+    std::vector<int> progress;
+    QString said;
+    try {
+      SplitMultiPageTiff(scan, false, base, &sider, [&](int done, int) { progress.push_back(done); });
+    } catch (const Exception& e) {
+      said = e.message();
+    }
+    for (const QString& part : c.said) EXPECT_TRUE(said.contains(part)) << said.toStdString();
+    EXPECT_EQ(sider.Count(), 0);
+    EXPECT_TRUE(progress.empty());
+    EXPECT_FALSE(QFileInfo::exists(base));
+  }
+  // And the next scan is split as ever.
+  QTemporaryDir dir;
+  const QString scan = dir.filePath(QStringLiteral("321.tif"));
+  const std::vector<FixturePage> pages = mixedPages(4, 90, 60);
+  writeScan(scan, pages);
+  TDokumentSiderData sider;
+  EXPECT_EQ(SplitMultiPageTiff(scan, false, dir.filePath(QStringLiteral("t")), &sider), 321);
+  checkPages(scan, dir.filePath(QStringLiteral("t")), 321, pages, sider);
+}
+
+// What libtiff says, in Norwegian: the kind of trouble, with libtiff's own words kept as the detail.
+TEST(ToparkSplit, LibtiffsMessagesAreToldInNorwegian) {
+  struct Case {
+    const char* libtiff;
+    QString norsk;
+  };
+  const Case cases[] = {
+      {"Memory allocation of 2523000000 bytes is beyond the 1073741824 byte limit defined in open options",
+       QStringLiteral("Fila krever mer minne enn programmet tillater for én side.")},
+      {"Not a TIFF file, bad version number 10752 (0x2a00)", QStringLiteral("Fila er ikke en TIFF-fil.")},
+      {"Write error at scanline 0", QStringLiteral("Fila kunne ikke skrives.")},
+      {"Read error on strip 3; got 100 bytes, expected 200", QStringLiteral("Fila er skadet eller ufullstendig.")},
+      {"Sorry, requested compression method is not configured",
+       QStringLiteral("Fila bruker en komprimering eller et bildeformat som ikke støttes.")},
+      {"Something else altogether", QStringLiteral("TIFF-biblioteket meldte en feil.")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToparkTiffFeilPaaNorsk(QString::fromUtf8(c.libtiff)), c.norsk) << c.libtiff;
+
+  // A page whose data cannot be read: the Norwegian reason first, libtiff's text after it.
+  QTemporaryDir dir;
+  const QString scan = dir.filePath(QStringLiteral("322.tif"));
+  QFile f(scan);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray("II*\0\x08\0\0\0", 8));  // a header pointing at a directory that is not there
+  f.close();
+  try {
+    SplitMultiPageTiff(scan, false, dir.filePath(QStringLiteral("t")), nullptr);
+    ADD_FAILURE() << "a broken file was taken";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Kan ikke åpne TIFF-fila "))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("322.tif: Fila er skadet eller ufullstendig.")))
+        << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("\n\nDetaljer fra TIFF-biblioteket: ")))
+        << e.message().toStdString();
+  }
 }
 
 namespace {
