@@ -6,6 +6,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData.h"
 #include "OXA_MetaData_Imp.h"
+#include "U_ToparkTiff.h"
 #include "db/Query.h"
 #include "db/Session.h"
 
@@ -21,7 +22,6 @@
 
 #include <tiffio.h>
 
-#include <cstdarg>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -165,7 +165,7 @@ struct TToparkMultiPageOperation_Save::Writer {
   QString target;
   QTemporaryFile file;
   TIFF* tiff = nullptr;
-  QString error;
+  TToparkTiffMeldinger meldinger;
 
   explicit Writer(const QString& name)
       : target(name),
@@ -176,19 +176,21 @@ struct TToparkMultiPageOperation_Save::Writer {
     if (tiff) TIFFClose(tiff);
     // Not renamed: the temporary file goes, the chosen name keeps what it had.
   }
-  [[noreturn]] void fail(const QString& what) const {
-    throw Exception(QStringLiteral("%1 %2%3").arg(what, QDir::toNativeSeparators(target),
-                                                  error.isEmpty() ? QString() : QStringLiteral(": ") + error));
-  }
+  [[noreturn]] void fail(const QString& what) const { throw Exception(meldinger.Melding(what, target)); }
 
   static tmsize_t read(thandle_t h, void* buf, tmsize_t n) {
     return static_cast<Writer*>(h)->file.read(static_cast<char*>(buf), n);
   }
   static tmsize_t write(thandle_t h, void* buf, tmsize_t n) {
-    return static_cast<Writer*>(h)->file.write(static_cast<const char*>(buf), n);
+    auto* self = static_cast<Writer*>(h);
+    const qint64 written = self->file.write(static_cast<const char*>(buf), n);
+    // At once, while the system's error number still says why.
+    if (written != n) self->meldinger.NoterSkrivefeil(self->file);
+    return tmsize_t(written);
   }
   static toff_t seek(thandle_t h, toff_t off, int whence) {
-    QTemporaryFile& f = static_cast<Writer*>(h)->file;
+    auto* self = static_cast<Writer*>(h);
+    QTemporaryFile& f = self->file;
     qint64 pos = qint64(off);
     if (whence == SEEK_CUR) pos += f.pos();
     else if (whence == SEEK_END) pos += f.size();
@@ -196,7 +198,10 @@ struct TToparkMultiPageOperation_Save::Writer {
       // libtiff may seek past the end before it writes: the gap is filled.
       const qint64 end = f.size();
       f.seek(end);
-      f.write(QByteArray(int(pos - end), '\0'));
+      if (f.write(QByteArray(int(pos - end), '\0')) != pos - end) {
+        self->meldinger.NoterSkrivefeil(f);
+        return toff_t(-1);
+      }
     }
     return f.seek(pos) ? toff_t(pos) : toff_t(-1);
   }
@@ -204,22 +209,13 @@ struct TToparkMultiPageOperation_Save::Writer {
   static toff_t size(thandle_t h) { return toff_t(static_cast<Writer*>(h)->file.size()); }
   static int map(thandle_t, void**, toff_t*) { return 0; }
   static void unmap(thandle_t, void*, toff_t) {}
-  static int onError(TIFF*, void* self, const char*, const char* fmt, va_list ap) {
-    char text[512];
-    vsnprintf(text, sizeof text, fmt, ap);
-    static_cast<Writer*>(self)->error = QString::fromLocal8Bit(text);
-    return 1;
-  }
-  static int onWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
   void open() {
     if (!file.open()) {
-      error = file.errorString();
+      meldinger.NoterSkrivefeil(file);
       fail(QStringLiteral("Kan ikke skrive"));
     }
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &Writer::onError, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &Writer::onWarning, this);
+    TIFFOpenOptions* options = meldinger.Valg();
     tiff = TIFFClientOpenExt(QFile::encodeName(file.fileName()).constData(), "w", this, &Writer::read, &Writer::write,
                              &Writer::seek, &Writer::close, &Writer::size, &Writer::map, &Writer::unmap, options);
     TIFFOpenOptionsFree(options);
@@ -272,16 +268,17 @@ struct TToparkMultiPageOperation_Save::Writer {
     TIFF* t = tiff;
     tiff = nullptr;
     TIFFClose(t);
-    if (!error.isEmpty()) fail(QStringLiteral("Kan ikke skrive"));
+    if (!meldinger.Feil().isEmpty()) fail(QStringLiteral("Kan ikke skrive"));
     if (!file.flush()) {
-      error = file.errorString();
+      meldinger.NoterSkrivefeil(file);
       fail(QStringLiteral("Kan ikke lagre"));
     }
     // A file for the user as any other of theirs, not a private temporary one.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
     if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-      error = QString::fromLocal8Bit(std::strerror(errno));
+      const int e = errno;
+      meldinger.NoterSkrivefeil(QString::fromLocal8Bit(std::strerror(e)), e == ENOSPC || e == EDQUOT);
       fail(QStringLiteral("Kan ikke lagre"));
     }
     file.setAutoRemove(false);

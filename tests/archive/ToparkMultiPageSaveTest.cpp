@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include <sys/mount.h>
 #include <tiffio.h>
 
 using namespace oxa;
@@ -178,6 +181,36 @@ TEST_F(ToparkMultiPageSaveTest, AFailureAtPageSevenLeavesTheChosenFileAsItWas) {
   told.clear();
   ASSERT_TRUE(save(kTwelve, vfDefaultVersjon, path)) << told.join(u'\n').toStdString();
   EXPECT_EQ(infoOf(path).pages, 12);
+}
+
+// A save to a full disk says so in Norwegian, with libtiff's and the system's own words after it,
+// and leaves nothing on the disk. The disk is a small file system of the case's own.
+TEST_F(ToparkMultiPageSaveTest, ASaveToAFullDiskSaysTheDiskIsFull) {
+  const QString mount = dir.filePath(QStringLiteral("liten-disk"));
+  ASSERT_TRUE(QDir().mkpath(mount));
+  const QByteArray at = QFile::encodeName(mount);
+  if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+  } unmount{at};
+  const QString path = QDir(mount).filePath(QStringLiteral("dokument.tif"));
+  EXPECT_FALSE(save(kTwelve, vfDefaultVersjon, path));
+  ASSERT_EQ(told.size(), 1);
+  const QString said = told.at(0);
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Kan ikke skrive %1: Disken er full.\n\nDetaljer fra TIFF-biblioteket: ")
+                                  .arg(path)))
+      << said.toStdString();
+  // libtiff's own words come after the Norwegian, never in their place.
+  EXPECT_GT(said.size(), said.indexOf(QStringLiteral("TIFF-biblioteket: ")) + 20) << said.toStdString();
+  EXPECT_TRUE(QDir(mount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+      << QDir(mount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString();
+  // The same save to a disk with room runs whole.
+  told.clear();
+  const QString roomy = dir.filePath(QStringLiteral("dokument.tif"));
+  ASSERT_TRUE(save(kTwelve, vfDefaultVersjon, roomy)) << told.join(u'\n').toStdString();
+  EXPECT_EQ(infoOf(roomy).pages, 12);
 }
 
 // The pages are read on the window's session: a change the window has not committed yet is still
