@@ -6,7 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-translations-l10n
   libpq-dev postgresql-15 postgresql-15-orafce postgresql-plpython3-15 python3-pil
-  libxlsxwriter-dev libtiff-dev libopenjp2-7-dev zlib1g-dev libssl-dev openssl
+  libxlsxwriter-dev libtiff-dev libjpeg-dev libpng-dev libopenjp2-7-dev zlib1g-dev libssl-dev openssl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libtiff-tools
   xvfb xauth xdotool imagemagick libvips-tools
   clang-format-14 clazy

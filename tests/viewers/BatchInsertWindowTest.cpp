@@ -196,6 +196,85 @@ TEST(BatchInsertWindow, FailedFilesStayInTheListWithTheirErrorsAndTheWindowStays
   EXPECT_TRUE(WindowDemo::child<QPlainTextEdit>(window.get(), "memFilenames")->toPlainText().contains(next));
 }
 
+// Pictures that do not decode whole, or are larger than the program takes, are refused with why,
+// each named in the error list, and make no card; the whole ones beside them are uploaded.
+TEST(BatchInsertWindow, PicturesCutShortOrTooLargeAreRefusedWithWhy) {
+  WindowDemo demo;
+  auto window = demo.open();
+  // The first third of a whole picture's file.
+  auto cut = [&](const QString& whole) {
+    const QByteArray bytes = fileBytes(whole);
+    const QString path = demo.dir.filePath(QStringLiteral("kuttet-") + QFileInfo(whole).fileName());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.left(bytes.size() / 3));
+    return path;
+  };
+  auto noise = [&](const QString& stem, const char* format, quint32 seed) {
+    QImage image(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        image.setPixel(x, y, qRgb(int((x * 7 + seed) % 256), int((y * 3 + x * seed) % 256), int((x ^ y) % 256)));
+    const QString path = demo.dir.filePath(uniqueName(stem) + QLatin1Char('.') + QString::fromLatin1(format));
+    EXPECT_TRUE(image.save(path, format));
+    return path;
+  };
+  const QString jpeg = demo.picture(QStringLiteral("hel"));
+  const QString png = noise(QStringLiteral("hel"), "png", 3);
+  const QString jpegCut = cut(demo.picture(QStringLiteral("tredel"), 2));
+  const QString pngCut = cut(noise(QStringLiteral("tredel"), "png", 5));
+  const QString tiffCut = cut(noise(QStringLiteral("tredel"), "tif", 7));
+  // 30000 x 30000 pixels of one bit: a small file, a picture no window shows.
+  const QString big = demo.dir.filePath(uniqueName(QStringLiteral("stor")) + QStringLiteral(".png"));
+  {
+    QImage image(30000, 30000, QImage::Format_Mono);
+    ASSERT_FALSE(image.isNull());
+    image.fill(0);
+    ASSERT_TRUE(image.save(big, "PNG"));
+  }
+  const QString skadet = QStringLiteral("Bildet er skadet eller ufullstendig og kan ikke leses helt (");
+  struct Case {
+    QString path;
+    QString error;  // the start of the reason; empty: uploaded
+  };
+  const Case cases[] = {
+      {jpeg, {}},
+      {jpegCut, skadet + QStringLiteral("Premature end of JPEG file).")},
+      {png, {}},
+      {pngCut, skadet},
+      {tiffCut, skadet},
+      {big, QStringLiteral("Bildet er for stort til å tas imot: 30000 x 30000 bildepunkter (900 millioner); "
+                           "programmet tar imot bilder på høyst 300 millioner bildepunkter.")},
+  };
+  QStringList files;
+  for (const Case& c : cases) files << c.path;
+  WindowDemo::typeFiles(window.get(), files);
+  clickBox(WindowDemo::child<QCheckBox>(window.get(), "chkFortsettVedFeil"));
+  WindowDemo::runAndWait(window.get());
+
+  const QString errors = WindowDemo::child<QPlainTextEdit>(window.get(), "memFeilmeldinger")->toPlainText();
+  const QString uploaded = WindowDemo::child<QPlainTextEdit>(window.get(), "memLastetOpp")->toPlainText();
+  const QString left = WindowDemo::child<QPlainTextEdit>(window.get(), "memFilenames")->toPlainText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    if (c.error.isEmpty()) {
+      EXPECT_TRUE(uploaded.contains(c.path)) << uploaded.toStdString();
+      EXPECT_FALSE(errors.contains(c.path));
+      EXPECT_FALSE(WindowDemo::processOf(c.path).isEmpty());
+    } else {
+      EXPECT_TRUE(errors.contains(QStringLiteral("Problem med å laste opp filen: ") + c.path +
+                                  QStringLiteral("\nEEnkeltBildeProblem: ") + c.error))
+          << errors.toStdString();
+      EXPECT_TRUE(left.contains(c.path));
+      EXPECT_FALSE(uploaded.contains(c.path));
+      EXPECT_TRUE(WindowDemo::processOf(c.path).isEmpty());
+    }
+  }
+  EXPECT_EQ(WindowDemo::child<QLineEdit>(window.get(), "txtAntallFeil")->text(), QStringLiteral("4"));
+  EXPECT_EQ(WindowDemo::child<QLineEdit>(window.get(), "txtAntallLastetOpp")->text(), QStringLiteral("2"));
+  EXPECT_TRUE(window->isVisible());
+}
+
 TEST(BatchInsertWindow, TheSetUpOnlyModeEditsTheProcessStringAndCancelKeepsIt) {
   WindowDemo demo;
   const QString current = QStringLiteral(

@@ -64,7 +64,8 @@ struct TBildeInnleggingResultat {
 
 // Checks one picture file before it is uploaded; raises EEnkeltBildeProblem with the reason: the
 // file is missing, its content is no picture format the program reads (the extension is not
-// looked at), or it is a TIFF of more than one page.
+// looked at), it is a TIFF of more than one page, it is larger than the program takes (its size
+// said), or its picture does not decode whole (cut short or damaged, with the decoder's words).
 void ValiderBildefil(const QString& path);
 
 }  // namespace oxa

@@ -1,6 +1,7 @@
 #include "U_BildeInnleggingKjoring_Imp.h"
 
 #include "OXA_Basis.h"
+#include "OXA_Bildekontroll.h"
 #include "OXA_DOABasis.h"
 #include "L1PackageCall.h"
 #include "db/DbError.h"
@@ -54,10 +55,28 @@ void ValiderBildefil(const QString& path) {
   if (format.isEmpty()) throw EEnkeltBildeProblem(QStringLiteral("Ukjent/ikke støttet bildeformat på filen: ") + path);
   if (format == "tif" || format == "tiff") {
     const int pages = reader.imageCount();
+    // No page to count: a file cut before its first directory.
+    if (pages < 1) {
+      const QString why = BildeDekodesIkkeHelt(path, format);
+      throw EEnkeltBildeProblem(why.isEmpty() ? QStringLiteral("Bildet er skadet eller ufullstendig.") : why);
+    }
     if (pages != 1)
       throw EEnkeltBildeProblem(
           QStringLiteral("Bildet inneholder multiple (%1) tif-sider. Dette støttes ikke av systemet.").arg(pages));
   }
+  // Judged by its header before anything of it is decoded.
+  const QSize size = QImageReader(path, format).size();
+  if (!size.isValid() || size.isEmpty()) {
+    const QString why = BildeDekodesIkkeHelt(path, format);
+    throw EEnkeltBildeProblem(why.isEmpty() ? QStringLiteral("Bildet er skadet eller ufullstendig: størrelsen kan "
+                                                             "ikke leses.")
+                                            : why);
+  }
+  const QString forStort = BildeForStort(size);
+  if (!forStort.isEmpty()) throw EEnkeltBildeProblem(forStort);
+  // A file cut short is shown by most readers with the rest grey: it must decode whole.
+  const QString skadet = BildeDekodesIkkeHelt(path, format);
+  if (!skadet.isEmpty()) throw EEnkeltBildeProblem(skadet);
 }
 
 TBildeInnleggingKjoring::TBildeInnleggingKjoring(std::shared_ptr<IOxaDBServices> services)
