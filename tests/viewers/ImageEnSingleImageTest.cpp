@@ -279,6 +279,69 @@ TEST_F(ImageEnSingleImageTest, TheMagnifierShowsThePartUnderTheMouseAtItsFormula
   EXPECT_FALSE(action("actLupe")->isChecked());
 }
 
+// With the magnifier on, a press marks the part it shows only while the button is down: once the
+// button is up the view is as it was before, the magnifier still showing the part. When the frame
+// goes blank, the magnifier does too, and a press on the blank frame draws nothing.
+TEST_F(ImageEnSingleImageTest, TheMagnifierLeavesNoMarkAndGoesBlankWithTheFrame) {
+  frame->ViewObject(QString::number(drikkehornFiles()[0]), {});
+  TImageEnView* view = frame->Viewer();
+  click("actLupe");
+  TOxaImageEnExt* ext = frame->ImageEnExt();
+  ASSERT_EQ(ext->Magnifier(), TOxaImageEnExt::mtPopup);
+  ext->SetZoom(200);
+  QWidget* viewport = view->viewport();
+  // The view as drawn once the delayed filter has had its turn.
+  auto shown = [&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->FilterApplied(); }));
+    return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  auto differing = [](const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
+  };
+  const QImage before = shown();
+  const QPoint at = view->PictureRect().center().toPoint();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+  const QImage pressed = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // While the button is down the part is marked, inverted, around the point.
+  EXPECT_GT(differing(before, pressed), 100);
+  EXPECT_NE(pressed.pixel(at), before.pixel(at));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+  const QImage released = shown();
+  EXPECT_EQ(differing(before, released), 0);
+  EXPECT_FALSE(ext->MagnifierView()->Picture().isNull());
+  ASSERT_TRUE(released.save(QDir(artifactDir()).filePath(QStringLiteral("imageframe_after_magnifier_press.png"))));
+
+  // The frame goes blank (no media file): the magnifier shows nothing of the picture before.
+  frame->ViewObject(QStringLiteral("0"), {});
+  ASSERT_FALSE(view->HasPicture());
+  EXPECT_TRUE(ext->MagnifierView()->Picture().isNull());
+  EXPECT_TRUE(ext->SourceRectangle().isEmpty());
+  const QImage magnifier = ext->MagnifierView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb background = ext->MagnifierView()->palette().color(QPalette::Dark).rgb();
+  int other = 0;
+  for (int y = 0; y < magnifier.height(); ++y)
+    for (int x = 0; x < magnifier.width(); ++x)
+      if (magnifier.pixel(x, y) != background) ++other;
+  EXPECT_EQ(other, 0);
+  const QImage blank = shown();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+  EXPECT_EQ(differing(blank, viewport->grab().toImage().convertToFormat(QImage::Format_RGB32)), 0);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+  EXPECT_EQ(differing(blank, shown()), 0);
+  EXPECT_TRUE(ext->MagnifierView()->Picture().isNull());
+  // A picture again: the magnifier shows its part at the next press.
+  frame->ViewObject(QString::number(drikkehornFiles()[1]), {});
+  QTest::mousePress(viewport, Qt::LeftButton, {}, view->PictureRect().center().toPoint());
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, view->PictureRect().center().toPoint());
+  EXPECT_FALSE(ext->MagnifierView()->Picture().isNull());
+  EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
+}
+
 TEST_F(ImageEnSingleImageTest, SavesACopyUnderTheNameGiven) {
   frame->ViewObject(QString::number(drikkehornFiles()[1]), {});
   const QString target = demo.dir.filePath(QStringLiteral("kopi.tif"));

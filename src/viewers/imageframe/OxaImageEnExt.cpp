@@ -95,12 +95,22 @@ void TOxaImageEnExt::SetImageEnView(TImageEnView* view) {
   if (m_view) {
     m_view->viewport()->removeEventFilter(this);
     m_view->SetOverlay({});
+    disconnect(m_view, nullptr, this, nullptr);
   }
   m_view = view;
   m_viewport = view ? view->viewport() : nullptr;
   if (!view) return;
   view->viewport()->installEventFilter(this);
   view->SetOverlay([this](QPainter& p) { DrawMarker(p); });
+  // Another picture, or none: the part shown belonged to the one before.
+  connect(view, &widgets::PictureView::PictureChanged, this, &TOxaImageEnExt::Blank);
+}
+
+void TOxaImageEnExt::Blank() {
+  m_rect = QRect();
+  m_dragging = false;
+  if (m_magView) m_magView->SetPicture(QImage());
+  if (m_view) m_view->viewport()->update();
 }
 
 void TOxaImageEnExt::SetMagnifier(int type) {
@@ -199,9 +209,10 @@ void TOxaImageEnExt::UpdateMagnifier() {
 void TOxaImageEnExt::DrawMarker(QPainter& p) {
   if (m_magnifier != mtPopup || !m_view) return;
   // The view draws itself whole on every paint, so the last marker is gone: only the current one
-  // is drawn, the picture under it inverted.
+  // is drawn, the picture under it inverted, and only while the user drags: a press leaves no
+  // drawing in the view once the button is up.
   m_lastDrawn = QRect();
-  if (m_rect.isEmpty()) return;
+  if (m_rect.isEmpty() || !m_dragging) return;
   const QRectF picture = m_view->PictureRect();
   const double f = m_view->ZoomLevel() / 100.0;
   const QRect r = QRectF(picture.left() + m_rect.left() * f, picture.top() + m_rect.top() * f, m_rect.width() * f,
@@ -258,6 +269,8 @@ bool TOxaImageEnExt::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
       if (mouse->button() != Qt::LeftButton || !m_dragging) return false;
       m_dragging = false;
+      // The marker goes with the button; the magnifier keeps showing the part.
+      m_view->viewport()->update();
       return true;
     default: return false;
   }

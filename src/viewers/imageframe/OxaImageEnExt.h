@@ -1,7 +1,8 @@
 #pragma once
 // The image view's magnifier: a small window that stays on top and shows, enlarged, the part of
 // the view's picture around the point the user presses and drags over, with that part marked
-// (inverted) in the view. A vertical scroll bar on the window's right sets the enlargement, 100 to
+// (inverted) in the view while the button is down. When the view gets another picture, or none,
+// the magnifier is blank until the next press. A vertical scroll bar on the window's right sets the enlargement, 100 to
 // 3000 percent of the view's own zoom; the window's menu chooses its resampling filter.
 //
 // Attaching: SetImageEnView(view) hooks the view's mouse and paint; SetMagnifier(mtPopup) shows
@@ -93,6 +94,7 @@ class TOxaImageEnExt : public QObject {
 
  private:
   void TakeRectAt(const QPoint& picturePoint);
+  void Blank();
   void RecentreRect();
   void UpdateMagnifier();
   void DrawMarker(QPainter& p);
