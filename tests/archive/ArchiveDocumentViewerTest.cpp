@@ -5,7 +5,11 @@
 #include "ArchiveTestSupport.h"
 #include "SystemViewersTestSupport.h"
 
+#include "F_FilerTilServer.h"
+#include "F_MultipleFilerTilServer.h"
 #include "F_ToparkStedvelger.h"
+#include "OXA_ImageEnView.h"
+#include "U_MappeTre.h"
 #include "Fra_ImageEnSingleImage.h"
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "OXA_SearchDialog.h"
@@ -719,32 +723,106 @@ TEST_P(ArchiveDocumentViewerTest, AllPagesAreSavedAsOneTiffFile) {
   EXPECT_TRUE(head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4));
 }
 
-// The files-to-server windows are the second viewer's; the first offers neither.
-TEST_P(ArchiveDocumentViewerTest, TheFilesToServerWindowsAreOfferedByTheSecondViewerOnly) {
+// The files-to-server windows are offered to the archive's editors by both viewers, and work on
+// the archive's document table, whichever of the archive's tables the viewer shows.
+TEST_P(ArchiveDocumentViewerTest, TheFilesToServerWindowsWorkOnTheArchivesDocumentTable) {
   TfrmFysiskDokument* v = open({QString::number(base)});
   auto* f = v->Form();
-  EXPECT_EQ(f->actFilerTilServer->isVisible(), !twin.tittel);
-  EXPECT_EQ(f->actMangeTilServer->isVisible(), !twin.tittel);
-  if (twin.tittel) return;
+  EXPECT_TRUE(f->actFilerTilServer->isVisible());
+  EXPECT_TRUE(f->actMangeTilServer->isVisible());
   ASSERT_TRUE(f->actFilerTilServer->isEnabled());
   f->actFilerTilServer->trigger();
-  QWidget* window = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()).contains(QStringLiteral("FilerTilServer")))
-      window = w;
+  TfrmFilerTilServer* window = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* candidate = qobject_cast<TfrmFilerTilServer*>(w); candidate && candidate->isVisible()) window = candidate;
   ASSERT_NE(window, nullptr) << questions.asked.join(u'\n').toStdString();
-  window->close();
-  // The window for many files is modal: it opens and is closed.
-  QString many;
+  EXPECT_EQ(window->Arkiv().tabellId, documentTableId());
+  EXPECT_EQ(window->Arkiv().skjema, QStringLiteral("DOKARKIV"));
+  window->parentWidget() && window->parentWidget()->inherits("QMdiSubWindow") ? window->parentWidget()->close()
+                                                                              : window->close();
+  // The window for many files is modal: it opens on the same table and is closed.
+  int manyTable = 0;
   QTimer::singleShot(0, [&] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      many = QString::fromLatin1(modal->metaObject()->className());
-      if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
-      else modal->close();
+    if (auto* many = qobject_cast<TfrmMultipleFilerTilServer*>(QApplication::activeModalWidget())) {
+      manyTable = many->Arkiv().tabellId;
+      many->reject();
     }
   });
   f->actMangeTilServer->trigger();
-  EXPECT_TRUE(many.contains(QStringLiteral("FilerTilServer"))) << many.toStdString();
+  EXPECT_EQ(manyTable, documentTableId());
+}
+
+// Opened with a document-viewer argument (as the folder tree opens a page): plain, on "Kopier",
+// or on "Kopier" with one page copy shown; another view type is refused.
+TEST_P(ArchiveDocumentViewerTest, TheViewerArgumentOpensTheDocumentOnAPage) {
+  TfrmFysiskDokument* v = open({QStringLiteral("1030")});
+  auto* f = v->Form();
+  const QString page2 = stored(
+      QStringLiteral("select min(mediafil_id) from dokarkiv.dokument_side where doknr = 1031 and sidenummer = 2"));
+  ASSERT_FALSE(page2.isEmpty());
+  auto argument = [](quint8 type, int id) {
+    auto a = CreateObjectViewerArgument();
+    a->SetExtraArgument(CreateToparkDocumentViewerArgument(type, id));
+    return a;
+  };
+  v->ViewObject(QStringLiteral("1031"), argument(0, 0));
+  EXPECT_EQ(f->pgcDokument->currentWidget(), f->tabDokument);
+  v->ViewObject(QStringLiteral("1031"), argument(1, 0));
+  EXPECT_EQ(f->pgcDokument->currentWidget(), f->tabKopier);
+  EXPECT_EQ(v->ShownPage(), QStringLiteral("0"));
+  f->pgcDokument->setCurrentWidget(f->tabDokument);
+  v->ViewObject(QStringLiteral("1031"), argument(2, page2.toInt()));
+  EXPECT_EQ(f->pgcDokument->currentWidget(), f->tabKopier);
+  EXPECT_EQ(v->ShownPage(), page2);
+  EXPECT_EQ(v->EnkeltBilde()->CurrentMediaFile(), page2.toLongLong());
+  db::DataSet* pages = v->DataSetByName(QStringLiteral("dsetSideKopi"));
+  EXPECT_EQ(pages->fieldByName(QStringLiteral("MEDIAFIL_ID")).asString(), page2);
+  EXPECT_EQ(pages->fieldByName(QStringLiteral("SIDENR")).asInteger(), 2);
+  try {
+    v->ViewObject(QStringLiteral("1031"), argument(7, 0));
+    ADD_FAILURE() << "an unknown view type is refused";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Ukjent ViewType"))) << e.what();
+  }
+  // The document is still shown, and the viewer goes on.
+  EXPECT_EQ(v->CurrentDoknr(), 1031);
+  v->ViewObject(QStringLiteral("1030"), nullptr);
+  EXPECT_EQ(v->CurrentDoknr(), 1030);
+}
+
+// A page's default copy is its display version, in the page list as in the save of all pages:
+// demo document 53012 keeps each page as a scan, a display copy (marked) and a black-and-white copy.
+TEST_P(ArchiveDocumentViewerTest, ThePagesDefaultCopyIsItsDisplayVersion) {
+  TfrmFysiskDokument* v = open({QStringLiteral("53012")});
+  db::DataSet* pages = v->DataSetByName(QStringLiteral("dsetSideKopi"));
+  pages->fetchAll();
+  const QString shown = stored(
+      QStringLiteral("select string_agg(mediafil_id::text, ',' order by sidenummer) from dokarkiv.dokument_side "
+                     "where doknr = 53012 and fremvisning = '1'"));
+  QStringList defaults;
+  for (pages->first(); !pages->eof(); pages->next())
+    if (pages->fieldByName(QStringLiteral("ER_DEFAULT")).value().toBool())
+      defaults << pages->fieldByName(QStringLiteral("MEDIAFIL_ID")).asString();
+  EXPECT_EQ(defaults.join(u','), shown);
+  EXPECT_EQ(stored(QStringLiteral("select string_agg(bildeid::text, ',' order by sidenr) from "
+                                  "dokarkiv.dokument_sider(%1, 53012, 1)")
+                       .arg(documentTableId())),
+            shown);
+}
+
+// The second viewer starts a new logical document in its date.
+TEST_P(ArchiveDocumentViewerTest, TheSecondViewerStartsANewLogicalDocumentInItsDate) {
+  TfrmFysiskDokument* v = open({QString::number(base)});
+  auto* f = v->Form();
+  QWidget* window = v->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  f->navLogisk->button(widgets::DataNavigator::Insert)->click();
+  EXPECT_EQ(f->dteDato->hasFocus(), !twin.tittel)
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+  f->actAngre->trigger();
+  EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.logisk_dokument where fysisk_dokument_nr = %1")),
+            QStringLiteral("1"));
 }
 
 }  // namespace

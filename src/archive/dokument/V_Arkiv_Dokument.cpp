@@ -16,6 +16,7 @@ TFysiskDokumentVariant toparkVariant() {
   v.StedMedGnr = true;
   v.SakMedNummer = true;
   v.FilerTilServer = true;
+  v.FokusDatoVedNy = true;
   v.OppfriskAlle = false;
   v.SendereTittel = QStringLiteral("Avsendere");
   v.OppbevaringsstedSql = QStringLiteral("select id, paaskrift from oppbevaringssted order by paaskrift");

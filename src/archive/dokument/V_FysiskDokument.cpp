@@ -6,9 +6,12 @@
 #include "F_FilerTilServer.h"
 #include "F_MultipleFilerTilServer.h"
 #include "F_ToparkPerson.h"
+#include "U_MappeTre.h"
 #include "Fra_ImageEnSingleImage.h"
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "L1misc.h"
+#include "OXA_Application.h"
+#include "OXA_InterfacedMetaController.h"
 #include "U_Topark_MultiPageSave.h"
 #include "U_Topark_Operasjoner.h"
 #include "Exception.h"
@@ -47,6 +50,17 @@
 namespace oxa {
 
 using db::DataSetState;
+
+void SettToparkDokumentAapner(IOXAApplication* host) {
+  OXA_ASSERT(host != nullptr);
+  SetToparkDokumentAapner([host](TOxaMetaData_Table* table, const TToparkArkiv&, int dokNr,
+                                 const std::shared_ptr<IToparkDocumentViewerArgument>& argument) {
+    OXA_ASSERT(table != nullptr);
+    auto viewerArgument = CreateObjectViewerArgument();
+    viewerArgument->SetExtraArgument(argument);
+    host->GetMetaController()->BrowseObject(table, QString::number(dokNr), viewerArgument);
+  });
+}
 
 QString ArkivRedaktorRolle() {
   QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
@@ -277,6 +291,8 @@ void TfrmFysiskDokument::setUpDataSets() {
     ds.fieldByName(QStringLiteral("USIKKER")).setValue(QStringLiteral("0"));
     ds.fieldByName(QStringLiteral("ER_VEDLEGG")).setValue(QStringLiteral("0"));
     if (m_variant.TittelOgKopi) ds.fieldByName(QStringLiteral("ER_KOPI")).setValue(QStringLiteral("0"));
+    // The second viewer's registrars start a new document with its date.
+    if (m_variant.FokusDatoVedNy) ui->dteDato->setFocus();
   };
   // Opening ends on the first record as a move does, with the details read: the page count and
   // the media groups are read then, once, not also as the open begins.
@@ -398,13 +414,15 @@ void TfrmFysiskDokument::setUpForm() {
       SaveChanges();
     });
   });
-  // The files-to-server windows, for one document and for many, are the second viewer's.
+  // The files-to-server windows, for one document and for many: the second viewer's, and the
+  // first's for the archive's editors (known once the viewer is connected).
   ui->actFilerTilServer->setVisible(m_variant.FilerTilServer);
   ui->actMangeTilServer->setVisible(m_variant.FilerTilServer);
+  // The windows work on the document table the pages hang on, in the viewer's archive.
   connect(ui->actFilerTilServer, &QAction::triggered, this,
-          [this] { run([this] { ShowFilerTilServer(GetDBServices(), MetaTable()); }); });
+          [this] { run([this] { ShowFilerTilServer(GetDBServices(), m_pageTable); }); });
   connect(ui->actMangeTilServer, &QAction::triggered, this,
-          [this] { run([this] { ShowMultipleFilerTilServer(GetDBServices(), MetaTable()); }); });
+          [this] { run([this] { ShowMultipleFilerTilServer(GetDBServices(), m_pageTable); }); });
   connect(ui->actLagreAlleSider, &QAction::triggered, this, [this] { run([this] { lagreAlleSider(); }); });
   connect(ui->actSkrivUtAlleSider, &QAction::triggered, this, [this] { run([this] { skrivUtAlleSider(); }); });
   connect(ui->btnVisStedvelger, &QPushButton::clicked, this, [this] { run([this] { visStedvelger(); }); });
@@ -536,6 +554,12 @@ void TfrmFysiskDokument::setUpGrids() {
       row->setText(s->fieldByName(QString::fromLatin1(field)).asString());
       ui->inspSideKopi->addRow(row);
     }
+    // The copy the page is shown, saved and printed as by default.
+    auto* standard = new widgets::PropertyGridRow();
+    standard->setCaption(QStringLiteral("Standardkopi"));
+    standard->setText(s->fieldByName(QStringLiteral("ER_DEFAULT")).value().toBool() ? QStringLiteral("Ja")
+                                                                                    : QStringLiteral("Nei"));
+    ui->inspSideKopi->addRow(standard);
   };
   connect(DataSetByName(QStringLiteral("dsetSideKopi")), &db::DataSet::currentChanged, this, inspect);
   connect(DataSetByName(QStringLiteral("dsetSideKopi")), &db::DataSet::reset, this, inspect);
@@ -651,12 +675,17 @@ void TfrmFysiskDokument::ConnectToDatabase() {
     ds->setSession(services->GetSession());
   const bool restricted = mayEditRestricted();
   for (QWidget* w : m_restricted) w->setVisible(restricted);
-  // The pages hang on the archive's document table, whichever of the archive's tables the viewer
-  // was opened for.
+  // The first viewer offers the files-to-server windows to the archive's editors; the second
+  // to everyone who may open it.
+  const bool filerTilServer = m_variant.FilerTilServer || services->IsRoleEnabled(ArkivRedaktorRolle());
+  ui->actFilerTilServer->setVisible(filerTilServer);
+  ui->actMangeTilServer->setVisible(filerTilServer);
+  // The pages hang on the document table of the viewer's own archive, whichever of its tables
+  // (the documents, or a view of them) the viewer was opened for.
   m_pageTable = MetaTable();
-  if (MetaTable())
+  if (MetaTable() && !MetaTable()->SKJEMA().isEmpty())
     if (TOxaMetaData_Table* documents = MetaTable()->GetMetaData()->FindTableByName(QStringLiteral("FYSISK_DOKUMENT"),
-                                                                                    QStringLiteral("DOKARKIV")))
+                                                                                    MetaTable()->SKJEMA()))
       m_pageTable = documents;
   m_pageTableId = m_pageTable ? m_pageTable->TABELL_ID() : 0;
   for (const char* name :
@@ -713,7 +742,6 @@ void TfrmFysiskDokument::GetCurrentObjectID(QString& id) {
 bool TfrmFysiskDokument::HasCurrentObject() { return CurrentDoknr() > 0; }
 
 void TfrmFysiskDokument::ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument> argument) {
-  (void)argument;
   bool ok = false;
   const qint64 doknr = key.trimmed().toLongLong(&ok);
   if (!ok) throw Exception(QStringLiteral("Ugyldig dokumentnummer: ") + key);
@@ -757,8 +785,28 @@ void TfrmFysiskDokument::ViewObject(const QString& key, std::shared_ptr<IOXAObje
     s->fetchAll();
   }
   ui->edtDoknr->setReadOnly(true);
+  // Opened on a page (from the archive's folder tree): that page on "Kopier".
+  const auto visning = argument ? std::dynamic_pointer_cast<IToparkDocumentViewerArgument>(argument->GetExtraArgument())
+                                : nullptr;
+  if (visning) {
+    switch (visning->GetViewType()) {
+      case 0: break;
+      case 1: ui->pgcDokument->setCurrentWidget(ui->tabKopier); break;
+      case 2: visKopi(visning->GetID()); break;
+      default: RaiseAssertion(QStringLiteral("Ukjent ViewType"), __FILE__, __LINE__);
+    }
+  }
   if (ui->pgcDokument->currentWidget() == ui->tabKopier && !m_pageShown) showPage(QStringLiteral("0"));
   updateActions();
+}
+
+void TfrmFysiskDokument::visKopi(int mediafilId) {
+  // The copy's row is made current in the page list, so that the list, its inspector and the
+  // page shown agree; the page is shown also when the list does not hold it (no thumbnail).
+  db::DataSet* s = DataSetByName(QStringLiteral("dsetSideKopi"));
+  if (s->active()) s->locate(QStringLiteral("MEDIAFIL_ID"), mediafilId);
+  showPage(QString::number(mediafilId));
+  ui->pgcDokument->setCurrentWidget(ui->tabKopier);
 }
 
 void TfrmFysiskDokument::showPage(const QString& mediafilId) {

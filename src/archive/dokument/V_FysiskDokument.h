@@ -39,6 +39,7 @@ class DataSet;
 
 namespace oxa {
 
+class IOXAApplication;
 class TTopark;
 class TOxaFieldLinks;
 class TOxaSearchDialog;
@@ -58,14 +59,23 @@ struct TFysiskDokumentVariant {
   bool StedMedGnr = false;
   // The cases of a logical document show the case number and the event id beside the event.
   bool SakMedNummer = false;
-  // "Filer til server..." is offered.
+  // The files-to-server windows are offered to everyone (else to the archive editors only).
   bool FilerTilServer = false;
+  // A new logical document puts the focus in its "Dato".
+  bool FokusDatoVedNy = false;
   // "Oppfrisk" refreshes every open data set before the document is opened again.
   bool OppfriskAlle = true;
   QString SendereTittel = QStringLiteral("Forfattere/Avsendere");
   QString OppbevaringsstedSql = QStringLiteral("select id, arkivsted from v_oppbevaringssted order by arkivsted");
   QString OppbevaringsstedFelt = QStringLiteral("ARKIVSTED");
 };
+
+// The opener of the archive's documents that the document viewers' packages set when they
+// register (the files-to-server windows open documents, pages and page copies through it): the
+// host's meta controller browses the archive's document table at the number, the document-viewer
+// argument inside the viewer argument, so that the table's viewer shows the document, on the page
+// the argument names.
+void SettToparkDokumentAapner(IOXAApplication* host);
 
 // The name of the archive editors' database role: a setting ("Dokumentarkiv/RedaktorRolle" of the
 // user's settings), OXA_ARKIV unless set.
@@ -77,7 +87,8 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter, public IStedVelg
   TfrmFysiskDokument(QWidget* parent, const QString& designName, const TFysiskDokumentVariant& variant);
   ~TfrmFysiskDokument() override;
 
-  // IOXAObjectViewer
+  // IOXAObjectViewer. Opens the document numbered key; a document-viewer argument as the
+  // argument's extra argument opens it on "Kopier" (view type 1), showing one page copy there (2).
   void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument> argument) override;
   void ParentWindowClosing(TCloseAction& action) override;
 
@@ -142,6 +153,8 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter, public IStedVelg
   void fillLookups();
   void afterScrollFysisk();
   void showPage(const QString& mediafilId);
+  // Shows a stored copy of a page on "Kopier".
+  void visKopi(int mediafilId);
   void discardAll();
   void refreshDocument();
   // Posts the parents a new row of the data set needs (the physical document, the logical

@@ -58,14 +58,11 @@ void SetToparkDokumentAapner(TToparkDokumentAapner a) { aapner() = std::move(a);
 
 void ToparkAapneDokument(TOxaMetaData_Table* table, const TToparkArkiv& arkiv, int dokNr,
                          const std::shared_ptr<IToparkDocumentViewerArgument>& argument) {
-  if (aapner()) {
-    aapner()(table, arkiv, dokNr, argument);
-    return;
-  }
-  OXA_ASSERT(table != nullptr && HasApplication());
-  auto viewerArgument = CreateObjectViewerArgument();
-  viewerArgument->SetExtraArgument(argument);
-  GetApplication()->GetMetaController()->BrowseObject(table, QString::number(dokNr), viewerArgument);
+  // The archive's document viewers' package sets the opener; without it no viewer of the
+  // archive's documents is there to open them in.
+  if (!aapner())
+    throw Exception(QStringLiteral("Dokumentet %1 kan ikke åpnes: arkivets dokumentviser er ikke lastet.").arg(dokNr));
+  aapner()(table, arkiv, dokNr, argument);
 }
 
 TfrmFilerTilServer::TfrmFilerTilServer(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table,

@@ -46,12 +46,12 @@ inline const QString kToparkDokfilnavnSkjemaNavn = QStringLiteral("ToparkDokfiln
 OXA_ARCHIVE_FILERTILSERVER_EXPORT QString ToparkDokfilnavnSkjema(IOxaDBServices& services);
 
 // Opens a document of the archive in the document viewer (the viewer argument's extra argument is
-// the IToparkDocumentViewerArgument). The archive's document viewer package sets it when it
-// registers; without one, the program's meta controller browses the archive table at the number.
+// the IToparkDocumentViewerArgument). The archive's document viewers' packages set it when they
+// register; without one a document cannot be opened, and the window says so.
 using TToparkDokumentAapner = std::function<void(TOxaMetaData_Table* table, const TToparkArkiv& arkiv, int dokNr,
                                                  const std::shared_ptr<IToparkDocumentViewerArgument>& argument)>;
 OXA_ARCHIVE_FILERTILSERVER_EXPORT void SetToparkDokumentAapner(TToparkDokumentAapner aapner);
-// Opens as the window's commands do (through the opener that is set, or the meta controller).
+// Opens as the window's commands do, through the opener that is set.
 OXA_ARCHIVE_FILERTILSERVER_EXPORT void ToparkAapneDokument(
     TOxaMetaData_Table* table, const TToparkArkiv& arkiv, int dokNr,
     const std::shared_ptr<IToparkDocumentViewerArgument>& argument);
@@ -120,7 +120,7 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer : public QWidget {
 OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer* ShowFilerTilServer(
     const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table);
 // As above for an archive given by its table id and schema (the table itself, when known, opens
-// documents through the meta controller).
+// documents through the opener).
 OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer* ShowFilerTilServer(
     const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, const TToparkArkiv& arkiv);
 

@@ -2,11 +2,12 @@
 // "Multiple Filer Til Server": collects many scanned files from the workstation and replaces the
 // pages of the documents they belong to (a file is named after its document's number). Marking
 // files or folders sorts every file below them into "Filer som skal overføres" (the document is in
-// the archive) and "Filer som ikke kan overføres" (it is not, or the name is no number). A folder
-// chosen in the tree enables "Overfør filer!"; documents that lie in other folders are named in a
-// question before anything is sent, and their pages are replaced where they lie. Each file is sent
-// as its own job and transaction; a file that fails stays in the list marked with its error, the
-// others go on. The split pages of every file are removed whatever the outcome.
+// the archive) and "Filer som ikke kan overføres" (it is not, or the name is no number; each file
+// there says which). A folder chosen in the tree enables "Overfør filer!"; documents that lie in
+// other folders are named in a question before anything is sent, and their pages are replaced
+// where they lie. Each file is sent as its own job and transaction; a file that fails stays in the
+// list marked with its error, the others go on. The split pages of every file are removed
+// whatever the outcome.
 
 #include "U_MappeTre.h"
 #include "oxa_archive_filertilserver_export.h"
@@ -36,6 +37,7 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmMultipleFilerTilServer : public QDia
                              QWidget* parent = nullptr);
   ~TfrmMultipleFilerTilServer() override;
 
+  const TToparkArkiv& Arkiv() const { return m_arkiv; }
   TMappeTreWidget* MappeTre() const;
   QTreeView* LokalTre() const;
   TFilerTilServerUtils* Lokal() const { return m_lokal; }
@@ -46,12 +48,17 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmMultipleFilerTilServer : public QDia
   // Whether files are being sent now.
   bool Overforer() const { return m_overforer; }
 
+  // Why the file at the row of "Filer som ikke kan overføres" cannot be sent (the list shows it
+  // beside the file's path).
+  QString Grunn(int row) const;
+
   // Marks the paths as the button does (files and every file below folders). Raises a database
   // error met while sorting.
   void Marker(const QStringList& paths);
 
  private:
   void sorter(const QString& path);
+  void ikkeOverfores(const QString& path, const QString& grunn);
   void oppdaterTekster();
   void nodeEndret();
   void overfor();
