@@ -77,9 +77,25 @@ QListWidget* TfrmMultipleFilerTilServer::Overfores() const { return ui->lstOverf
 QListWidget* TfrmMultipleFilerTilServer::IkkeOverfores() const { return ui->lstIkkeOverfores; }
 
 bool TfrmMultipleFilerTilServer::iListene(const QString& path) const {
-  for (QListWidget* l : {ui->lstOverfores, ui->lstIkkeOverfores})
-    if (!l->findItems(path, Qt::MatchExactly).isEmpty()) return true;
+  if (!ui->lstOverfores->findItems(path, Qt::MatchExactly).isEmpty()) return true;
+  for (int i = 0; i < ui->lstIkkeOverfores->count(); ++i)
+    if (ui->lstIkkeOverfores->item(i)->data(Qt::UserRole).toString() == path) return true;
   return false;
+}
+
+QString TfrmMultipleFilerTilServer::Grunn(int row) const {
+  QListWidgetItem* item = ui->lstIkkeOverfores->item(row);
+  return item ? item->data(kFeilRolle).toString() : QString();
+}
+
+void TfrmMultipleFilerTilServer::ikkeOverfores(const QString& path, const QString& grunn) {
+  // The user sees why beside the file: a name that is no number and a document the archive does
+  // not have call for different remedies.
+  auto* item = new QListWidgetItem(path + QStringLiteral("  –  ") + grunn);
+  item->setData(Qt::UserRole, path);
+  item->setData(kFeilRolle, grunn);
+  item->setToolTip(grunn);
+  ui->lstIkkeOverfores->addItem(item);
 }
 
 void TfrmMultipleFilerTilServer::Marker(const QStringList& paths) {
@@ -115,7 +131,7 @@ void TfrmMultipleFilerTilServer::sorter(const QString& path) {
         << QStringLiteral(
                "Exception i TfrmMultipleFilerTilServer.AddFileForPossibleTransfer (muligens helt ok): \n\n") +
                e.message();
-    ui->lstIkkeOverfores->addItem(path);
+    ikkeOverfores(path, e.message());
     return;
   }
   // A database error is one, and reaches the user as such.
@@ -124,7 +140,11 @@ void TfrmMultipleFilerTilServer::sorter(const QString& path) {
   q.declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
   q.setVariable(QStringLiteral("doknr"), dokNr);
   q.execute();
-  (q.eof() ? ui->lstIkkeOverfores : ui->lstOverfores)->addItem(path);
+  if (q.eof())
+    ikkeOverfores(path,
+                  QStringLiteral("Dokument %1 finnes ikke i arkivet; et nytt dokument sendes med «Filer til server».")
+                      .arg(dokNr));
+  else ui->lstOverfores->addItem(path);
 }
 
 void TfrmMultipleFilerTilServer::oppdaterTekster() {
