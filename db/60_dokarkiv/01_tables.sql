@@ -181,6 +181,8 @@ create table dokarkiv.gjenstand_i_sak_i_dokument (
 create table dokarkiv.dokument_side (
   mediafil_id integer primary key references oxa_felles.media_fil on delete cascade,
   doknr       integer not null references dokarkiv.fysisk_dokument,
-  sidenummer  integer not null check (sidenummer > 0)
+  sidenummer  integer not null check (sidenummer > 0),
+  -- the page's stamp picture, made when the page gets its number
+  frimerke    bytea
 );
 create index dokument_side_doknr on dokarkiv.dokument_side (doknr, sidenummer);

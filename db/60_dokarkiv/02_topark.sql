@@ -145,8 +145,11 @@ begin
   select f.mediakort_id into v_doknr from oxa_felles.media_fil f
    where f.mediafil_id = v_mediafil_id and f.mediakort_tabell_id = dokarkiv.dokument_tabell_id();
   if v_doknr is null then call dokarkiv.ikke_funnet('Sidefil', v_mediafil_id::text); end if;
-  insert into dokarkiv.dokument_side (mediafil_id, doknr, sidenummer) values (v_mediafil_id, v_doknr, v_sidenummer)
-  on conflict (mediafil_id) do update set sidenummer = excluded.sidenummer;
+  -- The page gets its stamp picture ("Frimerke") as it gets its number, made from the stored file.
+  insert into dokarkiv.dokument_side (mediafil_id, doknr, sidenummer, frimerke)
+  select v_mediafil_id, v_doknr, v_sidenummer, dokarkiv.bilde_frimerke(compat.getcontent(f.bilde))
+    from oxa_felles.media_fil f where f.mediafil_id = v_mediafil_id
+  on conflict (mediafil_id) do update set sidenummer = excluded.sidenummer, frimerke = excluded.frimerke;
 end $$;
 
 -- Logical documents --------------------------------------------------------------------------------
@@ -465,3 +468,26 @@ revoke all on all functions in schema dokarkiv from public;
 revoke all on all procedures in schema dokarkiv from public;
 revoke all on all functions in schema topark from public;
 revoke all on all procedures in schema topark from public;
+
+-- The stamp picture of a page ("Frimerke"): the stored picture reduced to at most 48 x 64 pixels
+-- in grey, as a PNG; null for a content the image library cannot read (the page is listed all
+-- the same). Every stamp of the archive is made here, the demo's too.
+reset role;
+create function dokarkiv.bilde_frimerke(p_innhald bytea) returns bytea
+language plpython3u immutable as $py$
+import io
+from PIL import Image
+if p_innhald is None:
+    return None
+try:
+    with Image.open(io.BytesIO(p_innhald)) as im:
+        im = im.convert('L')
+        im.thumbnail((48, 64))
+        out = io.BytesIO()
+        im.save(out, 'PNG')
+        return out.getvalue()
+except Exception:
+    return None
+$py$;
+revoke execute on function dokarkiv.bilde_frimerke(bytea) from public;
+grant execute on function dokarkiv.bilde_frimerke(bytea) to oxa_eigar;

@@ -7,6 +7,19 @@ set role oxa_eigar;
 alter table dokarkiv.dokument_side
   add column if not exists fremvisning varchar(1) not null default '0' check (fremvisning in ('0', '1'));
 
+-- The pages with their default copy, by the one rule the folder tree, the document viewer and the
+-- save and print of all pages follow: the file of the page marked for display, else the page's
+-- first file (the scan).
+-- (Asked of each page's own files, so that a query for some pages reads only theirs.)
+create view dokarkiv.v_dokument_side as
+  select s.*,
+         not exists (select 1 from dokarkiv.dokument_side o
+                      where o.doknr = s.doknr and o.sidenummer = s.sidenummer
+                        and (o.fremvisning > s.fremvisning
+                             or (o.fremvisning = s.fremvisning and o.mediafil_id < s.mediafil_id))) as er_fremvisning
+    from dokarkiv.dokument_side s;
+grant select on dokarkiv.v_dokument_side to public;
+
 reset role;
 -- What the image library reads of a picture's pixels: MONOCHROME for one bit a pixel, 8BITGRAY,
 -- 8BITLUTRGB (a palette), 24BITRGB, 32BITRGBA, or null for a content it cannot read.
@@ -41,16 +54,15 @@ begin
   end if;
   return query
   with filer as (
-    select f.mediafil_id, s.sidenummer, s.fremvisning, coalesce(f.bilde_filformat, '') as filformat,
-           case when p_filter = 2 then dokarkiv.bilde_innholdsformat((f.bilde).content) end as innhold,
-           row_number() over (partition by s.sidenummer order by s.fremvisning desc, f.mediafil_id) as nr
+    select f.mediafil_id, s.sidenummer, s.er_fremvisning, coalesce(f.bilde_filformat, '') as filformat,
+           case when p_filter = 2 then dokarkiv.bilde_innholdsformat((f.bilde).content) end as innhold
       from oxa_felles.media_fil f
-      join dokarkiv.dokument_side s on s.mediafil_id = f.mediafil_id
+      join dokarkiv.v_dokument_side s on s.mediafil_id = f.mediafil_id
      where f.mediakort_tabell_id = p_tabell_id and f.mediakort_id = p_doknr and s.doknr = p_doknr)
   select v.mediafil_id, v.sidenummer, v.filformat::text, v.innhold
     from filer v
    where case p_filter when 0 then true
-                       when 1 then v.nr = 1
+                       when 1 then v.er_fremvisning
                        else upper(coalesce(v.innhold, '')) like 'MONOCHROME%' end
    order by case when p_stigende then v.sidenummer else -v.sidenummer end, v.filformat, v.mediafil_id;
 end $$;

@@ -20,10 +20,10 @@ create view dokarkiv.v_dokument_sidekopi as
          compat.getwidth(f.bilde) as billedpunkter_horisontalt, compat.getheight(f.bilde) as billedpunkter_vertikalt,
          compat.getfileformat(f.bilde) as format, s.frimerke as dokumentkopi_frimerke,
          coalesce(length(s.frimerke), 0) as contentlength,
-         coalesce(f.prosess_string, '') ~ 'default="1"' as er_default,
+         s.er_fremvisning as er_default,
          coalesce(f.prosess_string, '') ~ 'sort_hvitt="1"' as er_sort_hvitt
     from oxa_felles.media_fil f
-    join dokarkiv.dokument_side s on s.mediafil_id = f.mediafil_id;
+    join dokarkiv.v_dokument_side s on s.mediafil_id = f.mediafil_id;
 
 -- The documents as the second document viewer's table shows them in the search window.
 create view dokarkiv.v_topark_dokument as

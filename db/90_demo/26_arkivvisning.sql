@@ -2,8 +2,8 @@
 -- table in the model, the viewer connections that pick the archive's own viewers, more cases with
 -- their events, a dozen richer documents (two logical documents each, several senders and
 -- receivers, journal numbers, two cases with themes, places, archive types and museum numbers),
--- a display copy beside some scans, and a thumbnail for every page but one, which shows that a
--- page without thumbnail is still listed.
+-- a display copy beside some scans, and a stamp picture for every page but one, which shows that
+-- a page without stamp is still listed.
 set role oxa_eigar;
 
 insert into oxa_metadata.skjema__tabell_kategori (kategori_id, navn, super_kategori_id, beskrivelse) values
@@ -117,7 +117,7 @@ grant select on all tables in schema dokarkiv to oxa_arkiv;
 grant update on all tables in schema dokarkiv to oxa_arkiv;
 
 -- Pages of the twelve documents, with a display copy of each page beside the scan of every third
--- document, and thumbnails for every page but the second page of document 1003.
+-- document.
 reset role;
 do language plpython3u $py$
 import io
@@ -166,16 +166,11 @@ plpy.execute("""insert into oxa_felles.mediagruppe_enhet (mediakort_tabell_id, m
                 select distinct mediakort_tabell_id, mediakort_id from oxa_felles.media_fil
                  where mediakort_tabell_id = %d and mediakort_id between 1030 and 1041
                 on conflict do nothing""" % tabell)
-
-# Thumbnails of every page of the archive, but one.
-rows = plpy.execute("""select s.mediafil_id, compat.getcontent(f.bilde) as b from dokarkiv.dokument_side s
-                       join oxa_felles.media_fil f on f.mediafil_id = s.mediafil_id
-                      where not (s.doknr = 1003 and s.sidenummer = 2)""")
-upd = plpy.prepare("update dokarkiv.dokument_side set frimerke = $2 where mediafil_id = $1", ["integer", "bytea"])
-for row in rows:
-    im = Image.open(io.BytesIO(row['b'])).convert('L')
-    im.thumbnail((48, 64))
-    out = io.BytesIO()
-    im.save(out, 'PNG')
-    plpy.execute(upd, [row['mediafil_id'], out.getvalue()])
 $py$;
+
+-- Stamp pictures of every page of the archive, made as the package makes them for a page it
+-- numbers, but for one page, which shows that a page without stamp is still listed.
+update dokarkiv.dokument_side s set frimerke = dokarkiv.bilde_frimerke(compat.getcontent(f.bilde))
+  from oxa_felles.media_fil f
+ where f.mediafil_id = s.mediafil_id and s.frimerke is null and not (s.doknr = 1003 and s.sidenummer = 2);
+update dokarkiv.dokument_side set frimerke = null where doknr = 1003 and sidenummer = 2;

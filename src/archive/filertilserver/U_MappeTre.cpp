@@ -13,6 +13,7 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QDrag>
 #include <QtGui/QDragEnterEvent>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
@@ -35,12 +36,15 @@ db::Session* sessionOf(IOxaDBServices& services) {
   return doa->GetSession();
 }
 
-// The pages of documents: one per page number, its id the lowest media file of that number (the
-// default copy); a file without a page number is a page of its own. The table id is part of the
-// join, so a document without pages still gives its one row.
+// The pages of documents: one per page number, its id the media file that is the page's default
+// copy (the display version, as the document viewer and the save of all pages take it); a file
+// without a page number is a page of its own. The table id is part of the join, so a document
+// without pages still gives its one row.
 const QString kSider = QStringLiteral(
-    "left join lateral (select min(f.mediafil_id) side_id, ds.sidenummer sidenr "
-    "                     from oxa_felles.media_fil f left join dokument_side ds on ds.mediafil_id = f.mediafil_id "
+    "left join lateral (select min(f.mediafil_id) filter (where coalesce(ds.er_fremvisning, true)) side_id, "
+    "                          ds.sidenummer sidenr, "
+    "                          (array_agg(ds.frimerke) filter (where coalesce(ds.er_fremvisning, true)))[1] frimerke "
+    "                     from oxa_felles.media_fil f left join v_dokument_side ds on ds.mediafil_id = f.mediafil_id "
     "                    where f.mediakort_tabell_id = :tabell_id and f.mediakort_id = d.doknr "
     "                    group by ds.sidenummer, case when ds.sidenummer is null then f.mediafil_id end) s on true ");
 
@@ -52,6 +56,12 @@ void declareInt(db::Query& q, const QString& name, const QVariant& value) {
 QString sideNavn(const QVariant& sideNr, int id) {
   return QStringLiteral("Side: ") + (sideNr.isNull() ? QStringLiteral("?") : sideNr.toString()) +
          QStringLiteral("  (mediagruppeid: ") + QString::number(id) + QStringLiteral(")");
+}
+
+// A page shows its stamp picture (its default copy's), when it has one, for its picture.
+void visFrimerke(QTreeWidgetItem* node, const QByteArray& frimerke) {
+  QPixmap bilde;
+  if (!frimerke.isEmpty() && bilde.loadFromData(frimerke)) node->setIcon(0, QIcon(bilde));
 }
 
 void visBarn(QTreeWidgetItem* node, bool harBarn) {
@@ -314,7 +324,7 @@ void TMappeTre_NodeKontroller_Kommune::FillChildren() {
 }
 
 QString MappeDokumenterSQL() {
-  return QStringLiteral("select d.doknr, s.side_id, s.sidenr from fysisk_dokument d ") + kSider +
+  return QStringLiteral("select d.doknr, s.side_id, s.sidenr, s.frimerke from fysisk_dokument d ") + kSider +
          QStringLiteral("where d.id_mappe = :mappe order by d.doknr, s.sidenr nulls last, s.side_id");
 }
 
@@ -335,6 +345,7 @@ void TMappeTre_NodeKontroller_Mappe::FillChildren() {
     if (!dok || dok->DokNr() != dokNr) dok = AddChild<TMappeTre_NodeKontroller_Dokument>(dokNr);
     if (!q.fieldIsNull(1)) {
       auto* side = dok->AddChild<TMappeTre_NodeKontroller_Mediagruppe>(int(q.fieldAsInteger(1)), q.field(2));
+      visFrimerke(side->Node(), q.field(3).toByteArray());
       visBarn(side->Node(), true);
     }
   }
@@ -370,13 +381,14 @@ TMappeTre_NodeKontroller_Mappe* TMappeTre_NodeKontroller_Dokument::MappeKontroll
 void TMappeTre_NodeKontroller_Dokument::FillChildren() {
   OXA_ASSERT(m_dokNr > 0);
   db::Query q(sessionOf(*Felles().GetDBServices()));
-  q.setSql(QStringLiteral("select s.side_id, s.sidenr from (select :doknr::integer doknr) d ") + kSider +
+  q.setSql(QStringLiteral("select s.side_id, s.sidenr, s.frimerke from (select :doknr::integer doknr) d ") + kSider +
            QStringLiteral("where s.side_id is not null order by s.sidenr nulls last, s.side_id"));
   declareInt(q, QStringLiteral("tabell_id"), Felles().GetArkiv().tabellId);
   declareInt(q, QStringLiteral("doknr"), m_dokNr);
   q.execute();
   for (; !q.eof(); q.next()) {
     auto* side = AddChild<TMappeTre_NodeKontroller_Mediagruppe>(int(q.fieldAsInteger(0)), q.field(1));
+    visFrimerke(side->Node(), q.field(2).toByteArray());
     visBarn(side->Node(), true);
   }
 }

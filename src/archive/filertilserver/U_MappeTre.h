@@ -243,7 +243,9 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Dokument : publ
   int m_dokNr;
 };
 
-// A page of a document: its number, and the media file that is its default copy (the page's id).
+// A page of a document: its number, and the media file that is its default copy (the page's id;
+// the display version, by the rule the document viewer and the save of all pages follow). The
+// page shows the stamp picture of that copy, when it has one.
 class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Mediagruppe : public TMappeTre_NodeKontroller {
  public:
   TMappeTre_NodeKontroller_Mediagruppe(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n,
@@ -277,7 +279,8 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_DokumentSideKop
 };
 
 // The statement that fills a folder: its documents, each with its pages (none for a document
-// without pages), with the binds :tabell_id (the archive table's id) and :mappe (the folder).
+// without pages) and their stamp pictures, with the binds :tabell_id (the archive table's id) and
+// :mappe (the folder).
 OXA_ARCHIVE_FILERTILSERVER_EXPORT QString MappeDokumenterSQL();
 
 // Proper case: the first letter and every letter after a blank upper case, all others lower case.
