@@ -771,3 +771,93 @@ TEST_F(FilerTilServerTest, ACopyWhoseFormatCannotBeReadIsShownWithTheError) {
   ASSERT_EQ(reported.size(), 1);
   EXPECT_TRUE(reported[0].contains(QStringLiteral("Formatet kan ikke leses"))) << reported[0].toStdString();
 }
+
+namespace {
+
+// Each file that cannot be sent is listed with why: a name that is no document number (a sign, a
+// zero, a letter) or a document the archive does not have. The window stays usable: the file that
+// can be sent is sent.
+TEST_F(FilerTilServerTest, EachFileThatCannotBeSentSaysWhy) {
+  document(base + 90, base + 1, 1);
+  const QString folder = dir.filePath(QStringLiteral("grunner"));
+  QDir().mkpath(folder);
+  const QStringList names = {QStringLiteral("-5"), QStringLiteral("0"), QStringLiteral("12a"),
+                             QString::number(base + 91), QString::number(base + 90)};
+  for (const QString& name : names)
+    writeScan(QDir(folder).filePath(name + QStringLiteral(".tif")), mixedPages(1, 40, 50));
+  TfrmMultipleFilerTilServer dialog(demo->services, arkiv);
+  dialog.resize(1000, 760);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  dialog.findChild<QComboBox*>(QStringLiteral("cbDrive"))->setCurrentIndex(1);
+  dialog.LokalTre()->setCurrentIndex(dialog.Lokal()->Model()->index(folder));
+  QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnMarker")), Qt::LeftButton);
+  ASSERT_EQ(dialog.Overfores()->count(), 1);
+  EXPECT_EQ(dialog.Overfores()->item(0)->text(), QDir(folder).filePath(QString::number(base + 90) + ".tif"));
+  struct Why {
+    QString name;
+    QString reason;
+  };
+  const std::vector<Why> cases = {
+      {QStringLiteral("-5"), QStringLiteral("Forventet å finne dokumentnummer i filnavn, men fant: -5")},
+      {QStringLiteral("0"), QStringLiteral("Forventet å finne dokumentnummer i filnavn, men fant: 0")},
+      {QStringLiteral("12a"), QStringLiteral("Forventet å finne dokumentnummer i filnavn, men fant: 12a")},
+      {QString::number(base + 91),
+       QStringLiteral("Dokument %1 finnes ikke i arkivet; et nytt dokument sendes med «Filer til server».")
+           .arg(base + 91)},
+  };
+  ASSERT_EQ(dialog.IkkeOverfores()->count(), int(cases.size()));
+  for (const Why& c : cases) {
+    const QString path = QDir(folder).filePath(c.name + QStringLiteral(".tif"));
+    int row = -1;
+    for (int i = 0; i < dialog.IkkeOverfores()->count(); ++i)
+      if (dialog.IkkeOverfores()->item(i)->text().startsWith(path + QStringLiteral("  –  "))) row = i;
+    ASSERT_GE(row, 0) << c.name.toStdString();
+    EXPECT_EQ(dialog.IkkeOverfores()->item(row)->text(), path + QStringLiteral("  –  ") + c.reason);
+    EXPECT_EQ(dialog.Grunn(row), c.reason);
+  }
+  EXPECT_EQ(dialog.findChild<QTabWidget*>(QStringLiteral("tabLister"))->tabText(1),
+            QStringLiteral("Filer som ikke kan overføres (4)"));
+  const QString screenshot = QDir(artifactDir()).filePath(QStringLiteral("archive_files_that_cannot_be_sent.png"));
+  dialog.findChild<QTabWidget*>(QStringLiteral("tabLister"))->setCurrentIndex(1);
+  EXPECT_TRUE(dialog.grab().save(screenshot));
+  // Marked again: each once.
+  QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnMarker")), Qt::LeftButton);
+  EXPECT_EQ(dialog.IkkeOverfores()->count(), int(cases.size()));
+  // The file that can be sent is sent.
+  QTreeWidgetItem* a = path(dialog.MappeTre(), project(base + 1));
+  dialog.MappeTre()->setCurrentItem(a);
+  QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnOverfor")), Qt::LeftButton);
+  EXPECT_EQ(dialog.Overfores()->count(), 0) << reported.join('\n').toStdString();
+  EXPECT_EQ(pageFiles(base + 90), 1);
+  EXPECT_EQ(value(
+                QStringLiteral("select count(*) from dokarkiv.dokument_side where doknr = %1 and frimerke is not null")
+                    .arg(base + 90)),
+            QStringLiteral("1"));
+}
+
+// The local tree names folders and files as "Folder" and "File"; a place that cannot be read is
+// named in the box "Error", and the window stays usable.
+TEST_F(FilerTilServerTest, TheLocalTreeNamesItsEntriesAndTellsOfAPlaceItCannotRead) {
+  TfrmFilerTilServer* w = ShowFilerTilServer(demo->services, nullptr, arkiv);
+  const QString scan = dir.filePath(QStringLiteral("%1.tif").arg(base + 95));
+  writeScan(scan, mixedPages(1, 40, 50));
+  auto* drive = w->findChild<QComboBox*>(QStringLiteral("cbDrive"));
+  drive->setCurrentIndex(1);
+  TLokalFilModell* model = w->Lokal()->Model();
+  const QModelIndex file = model->index(scan);
+  EXPECT_EQ(model->data(file.siblingAtColumn(2), Qt::DisplayRole).toString(), QStringLiteral("File"));
+  EXPECT_EQ(model->data(model->index(dir.path()).siblingAtColumn(2), Qt::DisplayRole).toString(),
+            QStringLiteral("Folder"));
+  const QString gone = dir.filePath(QStringLiteral("frakoblet"));
+  drive->addItem(gone);
+  questions.asked.clear();
+  drive->setCurrentIndex(drive->count() - 1);
+  ASSERT_EQ(questions.asked.size(), 1);
+  EXPECT_EQ(questions.asked[0], gone + QStringLiteral(" - test_is not accessible."));
+  drive->setCurrentIndex(1);
+  EXPECT_TRUE(model->index(scan).isValid());
+  EXPECT_EQ(questions.asked.size(), 1);
+}
+
+}  // namespace

@@ -1,11 +1,15 @@
 #include "U_FilerTilServerUtils.h"
 
+#include "L1misc.h"
+
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QStorageInfo>
 #include <QtCore/QUrl>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QTreeView>
 
 namespace oxa {
@@ -24,7 +28,7 @@ QVariant TLokalFilModell::headerData(int section, Qt::Orientation orientation, i
 
 QVariant TLokalFilModell::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole && index.isValid()) {
-    if (index.column() == 2) return isDir(index) ? QStringLiteral("Mappe") : QStringLiteral("Fil");
+    if (index.column() == 2) return isDir(index) ? QStringLiteral("Folder") : QStringLiteral("File");
     // The size in bytes, as a scan's size is judged.
     if (index.column() == 1) return isDir(index) ? QVariant() : QVariant(size(index));
   }
@@ -88,6 +92,13 @@ void TFilerTilServerUtils::Refresh() {
   m_model->setNameFilters(filters);
   const QString root = m_drive->currentText();
   m_tree->setRootIndex(m_model->setRootPath(root));
+  // A place that cannot be read shows nothing; the user is told, and may choose another.
+  const QFileInfo place(root);
+  if (!root.isEmpty() && (!place.isDir() || !place.isReadable() || !place.isExecutable())) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), root + QStringLiteral(" - test_is not accessible."),
+                    QMessageBox::Ok, m_tree->window());
+    ExecModalDialog(box);
+  }
 }
 
 QString TFilerTilServerUtils::PathOf(const QModelIndex& index) const {

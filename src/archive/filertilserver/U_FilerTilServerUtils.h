@@ -2,7 +2,8 @@
 // The local-disk browser of the files-to-server windows: a tree of the workstation's folders and
 // files, started at one of the places the "Drive:" list offers (the user's home, the file
 // system's root and every mounted volume), filtered by the file filter ("*.tif" or "*.*", or what
-// the user types; several patterns separated by ";"). Folders come before files, each by name.
+// the user types; several patterns separated by ";"). Folders come before files, each by name;
+// the type column says "Folder" or "File".
 // A drag of a file carries its path as a local-file URL and the browser's mark, by which the
 // folder tree knows the drag comes from this browser.
 
@@ -38,7 +39,8 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TFilerTilServerUtils : public QObject {
   // The places the "Drive:" list offers: home, the root, then the mounted volumes.
   static QStringList Steder();
   void ListDrives();
-  // Refills the tree from the chosen place with the current filter.
+  // Refills the tree from the chosen place with the current filter. A place that cannot be read
+  // is named in the box "Error" (the place followed by " - test_is not accessible.").
   void Refresh();
   // The full path of the node, or of the current node.
   QString PathOf(const QModelIndex& index) const;
