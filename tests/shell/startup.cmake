@@ -30,20 +30,7 @@ add_dependencies(shell_viewer_tests oxa_test_viewer_package oxa_registration_tes
 target_include_directories(shell_viewer_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(shell_viewer_tests PRIVATE OXA_TEST_KEYS="${OXA_TEST_KEYS}")
 
-# oxa_add_program_test(target source PACKAGES packages...): the program run in the test's own
-# process, through its own start-up, so that the test can act on its windows. Its own entry point:
-# the program makes the application object. It lies beside the program, whose package folder, with
-# the packages named built into it, is then its own.
-function(oxa_add_program_test target source)
-  cmake_parse_arguments(ARG "" "" "PACKAGES" ${ARGN})
-  oxa_add_test(${target} ${source} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ProgramHome.h PROGRAM_MAIN
-    LIBS oxa_shell Qt6::Test)
-  oxa_export_for_packages(${target})
-  if(ARG_PACKAGES)
-    add_dependencies(${target} ${ARG_PACKAGES})
-  endif()
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/src/shell)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/programtest.cmake)
 
 # The sessions the program leaves on the server, looked at between the user's actions; the common
 # viewer package is all it needs.
