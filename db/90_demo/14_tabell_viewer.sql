@@ -5,8 +5,9 @@ set role oxa_eigar;
 insert into oxa_metadata.app__tabell_viewer (tabell_id, viewer_id, pakke_id, prioritet) values
   (105, 'TframeWEKInfoFotoKort',          'OXAWEKINFO.SO',             1),
   (204, 'TOxavKunstsamlingVerk',          'OXAKUNSTSAMLING.SO',        1),
-  (201, 'TOXAV_KunsthistoriePerson',      'OXAKUNSTHISTORIEPERSON.SO', 1),
-  (305, 'TOXAV_Arkiv_Dokument',           'OXAARKIV.SO',               1);
+  (201, 'TOXAV_KunsthistoriePerson',      'OXAKUNSTHISTORIEPERSON.SO', 1);
+-- The archive's documents of arkiv.dokument (table 305) are no scans: they have the HTML view
+-- below; the scanned-document viewers are the scanned archives' (26_arkivvisning.sql).
 
 insert into oxa_metadata.app__tabell_viewer (tabell_id, viewer_id, pakke_id, prioritet)
 select tabell_id, 'TOxaViewHTML', 'OXAFELLESVIEWER.SO', 10
