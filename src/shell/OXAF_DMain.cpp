@@ -427,7 +427,11 @@ void TOXAFdmMain::mainSessionAfterLogOn(db::Session* session) {
   // The language is a setting of the session, made outside any transaction so that no rollback
   // takes it back; a database that refuses it must not stop the logon.
   try {
-    session->executeRaw("set oxa.nls_language = '" + language.toLatin1() + "'");
+    db::BoundValue value;
+    value.type = db::DataType::Text;
+    value.isNull = false;
+    value.bytes = language.toUtf8();
+    session->executeRaw("select set_config('oxa.nls_language', $1, false)", {value});
   } catch (const std::exception& e) {
     DebugWindow().Warning(QStringLiteral("Klarte ikke å sette språket for sesjonen: ") + messageOf(e));
   }
