@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_MiniBilde.h"
+#include "L1SqlNames.h"
 #include "L1misc.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
@@ -16,7 +17,6 @@
 #include "widgets/DataNavigator.h"
 #include "widgets/DataSetModel.h"
 
-#include <QtCore/QRegularExpression>
 #include <QtGui/QAction>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -26,22 +26,20 @@ namespace oxa {
 
 namespace {
 
-// The lines the production and use events share; the last line names the type.
-QString eventSql(const QString& type) {
-  return QStringLiteral("select h.*, h.hendelse_id::text as rowid, hpr.person_id, hsr.sted_id, p.navn personnavn,\n"
-                        "p.aktortype, s.lokalitet, oh.objekt_id\n"
-                        "from objekt__hendelse oh\n"
-                        "join hendelse h on oh.hendelses_id = h.hendelse_id\n"
-                        "join hendelse__person__rolle hpr on h.hendelse_id = hpr.hendelses_id\n"
-                        "join hendelse__sted__rolle hsr on h.hendelse_id = hsr.hendelses_id\n"
-                        "left join sted s on s.sted_id = hsr.sted_id\n"
-                        "left join person p on hpr.person_id = p.person_id\n"
-                        "join hendelsestype ht on h.hendelsestype_id = ht.hendelsestype_id\n"
-                        "where oh.objekt_id = :OBJEKT_ID and\n"
-                        "ht.beskrivelse = '%1'\n"
-                        "order by h.hendelse_id")
-      .arg(type);
-}
+// The production and use events differ only by their type, which is bound as :HENDELSESTYPE.
+const char* const kEventSql =
+    "select h.*, h.hendelse_id::text as rowid, hpr.person_id, hsr.sted_id, p.navn personnavn,\n"
+    "p.aktortype, s.lokalitet, oh.objekt_id\n"
+    "from objekt__hendelse oh\n"
+    "join hendelse h on oh.hendelses_id = h.hendelse_id\n"
+    "join hendelse__person__rolle hpr on h.hendelse_id = hpr.hendelses_id\n"
+    "join hendelse__sted__rolle hsr on h.hendelse_id = hsr.hendelses_id\n"
+    "left join sted s on s.sted_id = hsr.sted_id\n"
+    "left join person p on hpr.person_id = p.person_id\n"
+    "join hendelsestype ht on h.hendelsestype_id = ht.hendelsestype_id\n"
+    "where oh.objekt_id = :OBJEKT_ID and\n"
+    "ht.beskrivelse = :HENDELSESTYPE\n"
+    "order by h.hendelse_id";
 
 // The person from and the person to of an accession are the rows of its two roles: one of each.
 const char* const kAccessionSql =
@@ -113,11 +111,10 @@ TOXAOdontologiViewer::TOXAOdontologiViewer(QWidget* parent)
     if (ds.active() && !ds.isEmpty()) ui->OxaObjectViewHTML->SetObjectKey(text(ds, "OBJEKT_ID"));
   };
 
-  OracleDataSetProduksjon = makeDetail(QStringLiteral("OracleDataSetProduksjon"),
-                                       eventSql(QStringLiteral("PRODUKSJON")));
+  OracleDataSetProduksjon = makeEventDetail(QStringLiteral("OracleDataSetProduksjon"), QStringLiteral("PRODUKSJON"));
   OracleDataSetProduksjon->setApplyRecordHandler(
       [this](db::DataSet& ds, db::ApplyAction a) { return applyEvent(ds, a, QStringLiteral("PRODUKSJON")); });
-  OracleDataSetBruk = makeDetail(QStringLiteral("OracleDataSetBruk"), eventSql(QStringLiteral("BRUK")));
+  OracleDataSetBruk = makeEventDetail(QStringLiteral("OracleDataSetBruk"), QStringLiteral("BRUK"));
   OracleDataSetBruk->setApplyRecordHandler(
       [this](db::DataSet& ds, db::ApplyAction a) { return applyEvent(ds, a, QStringLiteral("BRUK")); });
   OracleDataSetAksesjon = makeDetail(QStringLiteral("OracleDataSetAksesjon"), QLatin1String(kAccessionSql));
@@ -248,6 +245,13 @@ TOXAOdontologiViewer::TOXAOdontologiViewer(QWidget* parent)
 }
 
 TOXAOdontologiViewer::~TOXAOdontologiViewer() = default;
+
+db::DataSet* TOXAOdontologiViewer::makeEventDetail(const QString& name, const QString& type) {
+  db::DataSet* ds = makeDetail(name, QLatin1String(kEventSql));
+  ds->declareVariable(QStringLiteral("HENDELSESTYPE"), db::DataType::Text);
+  ds->setVariable(QStringLiteral("HENDELSESTYPE"), type);
+  return ds;
+}
 
 db::DataSet* TOXAOdontologiViewer::makeDetail(const QString& name, const QString& sql) {
   auto* ds = new db::DataSet(this);
@@ -398,8 +402,7 @@ QString TOXAOdontologiViewer::collectionSchema() const {
   // The collection's schema is the one the metadata gives the viewer's table; it is checked as a
   // name before it stands in a statement.
   const QString schema = MetaTable() ? MetaTable()->SKJEMA() : QString();
-  static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-  if (!plainName.match(schema).hasMatch())
+  if (!IsPlainSqlName(schema))
     throw Exception(QStringLiteral("Samlingens skjemanavn «%1» er ikke et gyldig navn.").arg(schema));
   return schema.toLower();
 }

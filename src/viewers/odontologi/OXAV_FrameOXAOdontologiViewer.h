@@ -82,6 +82,7 @@ class TOXAOdontologiViewer : public TOxaBasicEditViewer, public IOxaPhotoUploadi
 
  private:
   db::DataSet* makeDetail(const QString& name, const QString& sql);
+  db::DataSet* makeEventDetail(const QString& name, const QString& type);
   bool applyEvent(db::DataSet& ds, db::ApplyAction action, const QString& type);
   bool applyAccession(db::DataSet& ds, db::ApplyAction action);
   bool applyType(db::DataSet& ds, db::ApplyAction action);
