@@ -190,15 +190,14 @@ void TOxaDBListOpenDialog::FillTypeBox() {
   m_type->addItem(QStringLiteral("-----------"), kSeparator);
   m_type->addItem(QStringLiteral("Multiliste"), kMultiType);
   m_type->setCurrentIndex(0);
-  QStringList known;
+  m_knownTableIDs.clear();
   auto model = m_controller->GetMetaData();
   for (int i = 0; model && i < model->TableCount(); ++i) {
     TOxaMetaData_Table* table = model->GetTable(i);
     if (table->GetTableType() != 0) continue;
     m_type->addItem(table->DISPLAY_NAVN(), table->TABELL_ID());
-    known << QString::number(table->TABELL_ID());
+    m_knownTableIDs << table->TABELL_ID();
   }
-  m_knownTableIDs = known.join(QLatin1Char(','));
   m_filling = false;
 }
 
@@ -266,7 +265,7 @@ void TOxaDBListOpenDialog::FillListView() {
   const int type = m_type->currentData().toInt();
   if (type == kMultiType) sql += QStringLiteral(" and tabell_id is null ");
   else if (type == kKnownTypes)
-    sql += QStringLiteral(" and (tabell_id in (") + m_knownTableIDs + QStringLiteral(") or tabell_id is null)");
+    sql += QStringLiteral(" and (tabell_id = any(:known_tables) or tabell_id is null)");
   else if (type > 0) sql += QStringLiteral(" and tabell_id = ") + QString::number(type);
   sql += QStringLiteral(" and snarvegtype is null order by namn");
   try {
@@ -274,6 +273,11 @@ void TOxaDBListOpenDialog::FillListView() {
     q.setSql(sql);
     q.declareVariable(QStringLiteral("directory_id"), db::DataType::Integer);
     q.setVariable(QStringLiteral("directory_id"), directoryID);
+    if (type == kKnownTypes) {
+      // A model without tables of its own knows none: the list is empty, not a broken statement.
+      q.declareVariable(QStringLiteral("known_tables"), db::DataType::IntegerArray);
+      q.setVariable(QStringLiteral("known_tables"), m_knownTableIDs);
+    }
     q.execute();
     for (; !q.eof(); q.next()) {
       IOxaDBListInternalPtr list = CreateDBList(m_session, m_controller);

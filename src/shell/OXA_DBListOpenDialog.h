@@ -10,6 +10,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QVariant>
 
 class QComboBox;
 class QDialog;
@@ -80,7 +81,7 @@ class TOxaDBListOpenDialog : public QObject {
   TOXA_MetaController* m_controller = nullptr;
   db::Session* m_session = nullptr;
   IOxaDBListInternalPtr m_chosen;
-  QString m_knownTableIDs;
+  QVariantList m_knownTableIDs;
   bool m_filling = false;
   QDialog* m_form = nullptr;
   QComboBox* m_lookIn = nullptr;

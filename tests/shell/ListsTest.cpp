@@ -1174,6 +1174,13 @@ TEST_F(ListActionsTest, TheListOpenDialogPicksAListByClickOrByName) {
   dialog.TypeBox()->setCurrentIndex(things);
   EXPECT_FALSE(tablesShown().contains(105));
   for (int table : tablesShown()) EXPECT_EQ(table, ting->TABELL_ID());
+  // The model's known tables, bound as a list: the things' lists stay, with the lists of no table.
+  const int known = dialog.TypeBox()->findText(QStringLiteral("Kjende listetypar"));
+  ASSERT_GE(known, 0);
+  const qsizetype messagesBefore = messages.size();
+  dialog.TypeBox()->setCurrentIndex(known);
+  EXPECT_TRUE(tablesShown().contains(ting->TABELL_ID()));
+  EXPECT_EQ(messages.size(), messagesBefore) << messages.join(u'\n').toStdString();
   dialog.UpButton()->click();
   EXPECT_EQ(dialog.LookIn()->currentText(), QStringLiteral("Registrator"));
   dialog.UpButton()->click();
