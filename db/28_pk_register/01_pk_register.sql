@@ -22,34 +22,34 @@ create function pk_register.brukar() returns varchar
 language sql stable as $$ select upper(session_user)::varchar $$;
 
 create function pk_register.egenskapexist(p_navn varchar) returns boolean
-language sql stable security definer set search_path = pg_catalog, pk_register as $$
+language sql stable security definer set search_path = pg_catalog, pk_register, pg_temp as $$
   select exists (select 1 from pk_register.register
                   where brukar = pk_register.brukar() and navn = p_navn)
 $$;
 
 -- A name that was never written reads as null; the client asks egenskapExist first.
 create function pk_register.readasstring(p_navn varchar) returns varchar
-language sql stable security definer set search_path = pg_catalog, pk_register as $$
+language sql stable security definer set search_path = pg_catalog, pk_register, pg_temp as $$
   select verdi::varchar from pk_register.register
    where brukar = pk_register.brukar() and navn = p_navn
 $$;
 
 -- A stored text that is no whole number raises 22P02, as Oracle's conversion would.
 create function pk_register.readasinteger(p_navn varchar) returns integer
-language sql stable security definer set search_path = pg_catalog, pk_register as $$
+language sql stable security definer set search_path = pg_catalog, pk_register, pg_temp as $$
   select trim(verdi)::integer from pk_register.register
    where brukar = pk_register.brukar() and navn = p_navn
 $$;
 
 -- Booleans are kept as 1 and 0; anything but 1 (and null) reads as false.
 create function pk_register.readasboolean(p_navn varchar) returns boolean
-language sql stable security definer set search_path = pg_catalog, pk_register as $$
+language sql stable security definer set search_path = pg_catalog, pk_register, pg_temp as $$
   select coalesce(trim(verdi) = '1', false) from pk_register.register
    where brukar = pk_register.brukar() and navn = p_navn
 $$;
 
 create procedure pk_register.writeasstring(p_navn varchar, p_verdi varchar)
-language plpgsql security definer set search_path = pg_catalog, pk_register as $$
+language plpgsql security definer set search_path = pg_catalog, pk_register, pg_temp as $$
 begin
   if p_navn is null or btrim(p_navn) = '' then
     raise exception 'Registernøkkelen er tom' using errcode = '22023';
@@ -60,17 +60,17 @@ begin
 end $$;
 
 create procedure pk_register.writeasinteger(p_navn varchar, p_verdi integer)
-language sql security definer set search_path = pg_catalog, pk_register as $$
+language sql security definer set search_path = pg_catalog, pk_register, pg_temp as $$
   call pk_register.writeasstring(p_navn, p_verdi::varchar)
 $$;
 
 create procedure pk_register.writeasboolean(p_navn varchar, p_verdi boolean)
-language sql security definer set search_path = pg_catalog, pk_register as $$
+language sql security definer set search_path = pg_catalog, pk_register, pg_temp as $$
   call pk_register.writeasstring(p_navn, case when p_verdi then '1' when not p_verdi then '0' end)
 $$;
 
 create procedure pk_register.deletefromregister(p_navn varchar)
-language sql security definer set search_path = pg_catalog, pk_register as $$
+language sql security definer set search_path = pg_catalog, pk_register, pg_temp as $$
   delete from pk_register.register where brukar = pk_register.brukar() and navn = p_navn
 $$;
 
