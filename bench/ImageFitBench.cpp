@@ -111,7 +111,12 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   g_dir = &dir;
   g_file = makePicture(dir.filePath(QStringLiteral("bilde_24mp.jpg")));
-  g_convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  // ImageMagick's own binary: the first `convert` on PATH may be a wrapper script around it, whose
+  // start-up would be counted as the tool's work.
+  for (const char* name : {"convert-im6.q16", "convert-im6.q16hdri", "magick"}) {
+    g_convert = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!g_convert.isEmpty()) break;
+  }
   g_vips = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
   benchmark::RegisterBenchmark("FitOurs", FitOurs)->UseManualTime()->MinTime(1.0)->Repetitions(5);
   if (!g_convert.isEmpty())
