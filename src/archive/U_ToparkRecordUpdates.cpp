@@ -3,6 +3,7 @@
 #include "OXA_Basis.h"
 #include "OXA_BasisDialogs.h"
 #include "L1PackageCall.h"
+#include "L1SqlNames.h"
 #include "U_Topark_Imp.h"
 #include "db/Query.h"
 #include "db/Session.h"
@@ -81,10 +82,13 @@ QString ToparkRowIdFor(db::Session* session, const QString& table, const QString
                        const QVariantList& keyValues) {
   OXA_ASSERT(session != nullptr);
   OXA_ASSERT(keyColumns.size() == keyValues.size() && !keyColumns.isEmpty());
-  // Table and columns are the program's own names; the values are bound, never pasted.
+  // Table and columns shape the statement, so they must be names and nothing more (the function
+  // is exported, and its callers are not all ours); the values are bound, never pasted.
+  if (!IsQualifiedSqlName(table)) throw Exception(QStringLiteral("Ugyldig tabellnavn: «%1».").arg(table));
   QStringList texts, conditions;
   for (qsizetype i = 0; i < keyColumns.size(); ++i) {
     const QString& c = keyColumns[i];
+    if (!IsPlainSqlName(c)) throw Exception(QStringLiteral("Ugyldig kolonnenavn: «%1».").arg(c));
     texts << QStringLiteral("%1::text").arg(c);
     conditions << QStringLiteral("%1 = :k%2").arg(c).arg(i);
   }

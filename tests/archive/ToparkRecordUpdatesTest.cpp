@@ -382,3 +382,24 @@ TEST_F(ToparkRecordUpdatesTest, AFailedInsertLeavesNothingEvenAfterACommit) {
   EXPECT_EQ(committed(QStringLiteral("select antallsider from dokarkiv.fysisk_dokument where doknr = %1")),
             QStringLiteral("12"));
 }
+
+// The row id of a row by its key: names that are names find it; anything that would change the
+// statement is refused before it reaches the server.
+TEST_F(ToparkRecordUpdatesTest, ARowIdIsLookedUpOnlyByPlainNames) {
+  db::Session* s = demo->session.get();
+  EXPECT_EQ(ToparkRowIdFor(s, QStringLiteral("FYSISK_DOKUMENT"), {QStringLiteral("DOKNR")}, {base}),
+            QString::number(base));
+  struct Case {
+    const char* table;
+    const char* column;
+  };
+  for (const Case& c : {Case{"FYSISK_DOKUMENT where 1 = 1 --", "DOKNR"},
+                        Case{"FYSISK_DOKUMENT; drop table dokarkiv.fysisk_dokument", "DOKNR"},
+                        Case{"FYSISK_DOKUMENT", "DOKNR = DOKNR or true or DOKNR"}, Case{"FYSISK_DOKUMENT", ""}}) {
+    SCOPED_TRACE(std::string(c.table) + " / " + c.column);
+    EXPECT_THROW(ToparkRowIdFor(s, QString::fromLatin1(c.table), {QString::fromLatin1(c.column)}, {base}), Exception);
+  }
+  EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where doknr = %1")),
+            QStringLiteral("1"));
+  EXPECT_FALSE(s->inTransaction());
+}
