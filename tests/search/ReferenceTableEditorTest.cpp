@@ -284,7 +284,8 @@ TEST_F(ReferenceTableEditorTest, AValueRefusedOnTheEditPageIsToldAndNothingIsSav
   const Case cases[] = {
       {"too long for the column", QString(61, u'x'),
        QStringLiteral("Verdien i feltet Emneord er for lang: feltet har plass til 60 tegn.")},
-      {"another row's word", word("a"), QStringLiteral("Verdien finnes allerede i en annen post.")},
+      {"another row's word", word("a"),
+       QStringLiteral("Verdien «%1» i feltet Emneord finnes allerede i en annen post.").arg(word("a"))},
       {"empty", QString(), QStringLiteral("Feltet Emneord må ha en verdi")},
   };
   for (const Case& c : cases) {

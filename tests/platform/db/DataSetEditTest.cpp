@@ -159,8 +159,9 @@ TEST_F(DataSetEditTest, ARefusedValueIsToldInTheProgramsWords) {
   const Case cases[] = {
       {"too long", 1, QString(41, u'x'),
        QStringLiteral("Verdien i feltet NAME er for lang: feltet har plass til 40 tegn."), 0},
-      {"missing", 1, QVariant(), QStringLiteral("Et felt som må ha en verdi, er tomt."), ErrorCode::NotNullViolation},
-      {"duplicate", 2, QStringLiteral("name 1"), QStringLiteral("Verdien finnes allerede i en annen post."),
+      {"missing", 1, QVariant(), QStringLiteral("Feltet NAME må ha en verdi."), ErrorCode::NotNullViolation},
+      {"duplicate", 2, QStringLiteral("name 1"),
+       QStringLiteral("Verdien «2» i feltet ID finnes allerede i en annen post."),
        ErrorCode::UniqueViolation},
   };
   auto ds = tableDataSet();

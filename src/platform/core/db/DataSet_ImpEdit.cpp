@@ -137,41 +137,29 @@ void DataSet::checkBrowseMode() {
 }
 
 namespace {
-// The server's refusal of a record's values, in the words the program speaks, with the server's own
-// message after them for whoever looks into it; the state and code stay as the server gave them.
-// Other failures pass unchanged, and so does a commit the server refused: what the user must hear
-// first then is that the changes were not saved.
+// The server's refusal of a record's values, in the words the program speaks for the server's
+// errors, with the field named by its label in the data set: the server names the column where it
+// can, and the data set finds the value too long, which the server does not name. The state and
+// code stay as the server gave them. A commit the server refused passes unchanged: what the user
+// must hear first then is that the changes were not saved.
 [[noreturn]] void rethrowRefusal(const DbError& e, const DataSet& ds, int record) {
-  if (e.transactionLost()) throw e;
-  QString words;
-  const QString state = e.sqlState();
-  if (state == u"22001") {
-    words = QStringLiteral("En verdi er for lang for feltet den står i");
+  if (e.transactionLost() || e.server().sqlState.isEmpty()) throw e;
+  ServerDiagnostics server = e.server();
+  if (server.sqlState == u"22001" && server.column.isEmpty()) {
     for (int i = 0; i < ds.fieldCount(); ++i) {
       const Field& f = *ds.field(i);
       if (f.dataType() == DataType::Text && f.size() > 0 && ds.textAt(record, i).size() > f.size()) {
-        words = QStringLiteral("Verdien i feltet %1 er for lang: feltet har plass til %2 tegn")
-                    .arg(f.displayLabel())
-                    .arg(f.size());
+        server.column = f.fieldName();
         break;
       }
     }
-  } else if (state == u"23502") {
-    words = QStringLiteral("Et felt som må ha en verdi, er tomt");
-  } else if (state == u"23505") {
-    words = QStringLiteral("Verdien finnes allerede i en annen post");
-  } else if (state == u"23503") {
-    words = QStringLiteral("Verdien viser til noe som ikke finnes");
-  } else if (state == u"23514") {
-    words = QStringLiteral("Verdien er ikke tillatt i feltet");
-  } else if (state == u"22003") {
-    words = QStringLiteral("Tallet er for stort for feltet");
-  } else if (state == u"22P02" || state == u"22007" || state == u"22008") {
-    words = QStringLiteral("Verdien passer ikke i feltet");
-  } else {
-    throw e;
   }
-  throw DbError(words + QStringLiteral(".\n\n") + e.message(), e.sqlState(), e.code());
+  const QString words = DbError::wordsFor(server, [&ds](const QString& column) {
+    const Field* f = ds.findField(column);
+    return f ? f->displayLabel() : QString();
+  });
+  if (words.isEmpty()) throw e;
+  throw DbError(words + QStringLiteral(".\n\n") + DbError::serverText(e.server()), e.server());
 }
 }  // namespace
 

@@ -381,12 +381,12 @@ void Session::raiseConnectionError() {
                lost.end());
     lost.emplace_back(this);
   }
-  QString text = QStringLiteral("Forbindelsen til databasen er brutt");
-  if (!msg.isEmpty()) text += QStringLiteral(" (") + msg + u')';
-  text += QStringLiteral(".\n");
+  // The client library's own text (English) comes last, for whoever looks into it.
+  QString text = QStringLiteral("Forbindelsen til databasen er brutt.\n");
   text += m_changeWasPending
               ? QStringLiteral("Endringer som ikke var lagret (siden forrige lagring), ble IKKE lagret i databasen.")
               : QStringLiteral("Ingen ulagrede endringer gikk tapt.");
+  if (!msg.isEmpty()) text += QStringLiteral("\n\n") + msg;
   throw DbError(text, QStringLiteral("08006"), ErrorCode::ConnectionLost);
 }
 
@@ -449,19 +449,37 @@ void Session::raiseResultLost() {
                 QStringLiteral("08006"), ErrorCode::ResultLost);
 }
 
+namespace {
+// The server's error, field by field.
+ServerDiagnostics diagnosticsOf(PGconn* conn, const PGresult* r) {
+  auto field = [r](int code) { return QString::fromUtf8(PQresultErrorField(r, code)); };
+  ServerDiagnostics d;
+  d.sqlState = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+  d.message = field(PG_DIAG_MESSAGE_PRIMARY);
+  if (d.message.isEmpty()) d.message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+  if (d.message.isEmpty() && conn) d.message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+  d.detail = field(PG_DIAG_MESSAGE_DETAIL);
+  d.table = field(PG_DIAG_TABLE_NAME);
+  d.column = field(PG_DIAG_COLUMN_NAME);
+  d.constraint = field(PG_DIAG_CONSTRAINT_NAME);
+  return d;
+}
+
+// The reason a transaction was lost, as the user is told it.
+QString reasonOf(const PGresult* r) { return DbError::textFor(diagnosticsOf(nullptr, r)); }
+}  // namespace
+
 void Session::raiseFrom(PGconn* conn, const PGresult* r) {
   if (conn == m_conn && PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
-  QString msg = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
-  if (msg.isEmpty()) msg = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-  if (msg.isEmpty()) msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-  const QString state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+  DbError error(diagnosticsOf(conn, r));
   // The error that left the transaction failed is the reason the commit after it cannot commit.
   // Later statements only hear that the transaction is aborted (25P02).
-  if (conn == m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR && (m_brokenBy.isEmpty() || state != u"25P02")) {
-    m_brokenBy = msg;
-    m_brokenByState = state;
+  if (conn == m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR &&
+      (m_brokenBy.isEmpty() || error.sqlState() != u"25P02")) {
+    m_brokenBy = error.message();
+    m_brokenByState = error.sqlState();
   }
-  throw DbError(msg, state);
+  throw error;
 }
 
 namespace {
@@ -760,7 +778,7 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
       // The commit failed and ended the transaction, as a commit of its own does.
       ++m_transactionNumber;
       m_loneLock.clear();
-      raiseTransactionLost(QString::fromUtf8(PQresultErrorField(out.error.get(), PG_DIAG_MESSAGE_PRIMARY)),
+      raiseTransactionLost(reasonOf(out.error.get()),
                            out.errorState());
     }
     *read = std::move(out.results[1]);
@@ -798,7 +816,7 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
     if (!r) raiseConnectionError();
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
       if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
-      raiseTransactionLost(QString::fromUtf8(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)),
+      raiseTransactionLost(reasonOf(r.get()),
                            QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
     }
   } else {
@@ -947,7 +965,7 @@ void Session::commit() {
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
     // A deferred constraint, say: the server ended the transaction without saving it.
     if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
-    raiseTransactionLost(QString::fromUtf8(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)),
+    raiseTransactionLost(reasonOf(r.get()),
                          QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
   }
   // A transaction the server had given up answers COMMIT with an OK status all the same, and the
@@ -1014,7 +1032,7 @@ void Session::undoStatement(const Pipeline& failed) {
   // did away with the savepoint): nothing of the transaction can be saved any more.
   QString reason = m_brokenBy, state = m_brokenByState;
   if (reason.isEmpty() && failed.error) {
-    reason = QString::fromUtf8(PQresultErrorField(failed.error.get(), PG_DIAG_MESSAGE_PRIMARY));
+    reason = reasonOf(failed.error.get());
     state = failed.errorState();
   }
   raiseTransactionLost(reason, state);
@@ -1099,7 +1117,7 @@ void Session::savepoint(const QString& name) {
   if (out.lost) raiseConnectionError();
   if (out.failedAt >= 0) {
     raiseTransactionLost(m_brokenBy.isEmpty()
-                             ? QString::fromUtf8(PQresultErrorField(out.error.get(), PG_DIAG_MESSAGE_PRIMARY))
+                             ? reasonOf(out.error.get())
                              : m_brokenBy,
                          m_brokenBy.isEmpty() ? out.errorState() : m_brokenByState);
   }
