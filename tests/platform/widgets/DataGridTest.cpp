@@ -196,6 +196,42 @@ TEST_F(DataGridTest, SortingOrdersByValueNotByText) {
   EXPECT_EQ(grid->recordsInViewOrder(false).mid(0, 3), (QList<int>{0, 1, 2}));
 }
 
+// Dates show in the form the form fields show them (dd.MM.yyyy), whatever the locale, and a time
+// of day only where there is one; they still sort by date, not by their text.
+TEST_F(DataGridTest, DatesShowAsTheFormFieldsShowThemAndSortByDate) {
+  db::DataSet dates(session.get());
+  dates.setSql(QStringLiteral(
+      "select * from (values (1, date '1890-01-01', timestamp '1901-12-17 14:05:09'),"
+      " (2, date '1901-12-17', timestamp '2001-03-15 00:00:00'), (3, date '1890-02-01', null)) v(id, d, t)"
+      " order by id"));
+  dates.open();
+  dates.fetchAll();
+  DataGrid shown;
+  shown.resize(600, 300);
+  CreateColumnsForDataset(&shown, &dates, false);
+  auto cellOfView = [&](const char* field, int viewRow) {
+    const QAbstractItemModel* m = shown.viewModel();
+    return m->data(m->index(viewRow, shown.findColumnByField(QString::fromLatin1(field))), Qt::DisplayRole).toString();
+  };
+  struct Case {
+    int row;
+    QString date, time;
+  };
+  const Case cases[] = {
+      {0, QStringLiteral("01.01.1890"), QStringLiteral("17.12.1901 14:05:09")},
+      {1, QStringLiteral("17.12.1901"), QStringLiteral("15.03.2001")},
+      {2, QStringLiteral("01.02.1890"), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(cellOfView("D", c.row), c.date);
+    EXPECT_EQ(cellOfView("T", c.row), c.time);
+  }
+  shown.sortByColumn(shown.findColumnByField(QStringLiteral("D")), Qt::AscendingOrder);
+  EXPECT_EQ((QStringList{cellOfView("D", 0), cellOfView("D", 1), cellOfView("D", 2)}),
+            (QStringList{QStringLiteral("01.01.1890"), QStringLiteral("01.02.1890"), QStringLiteral("17.12.1901")}));
+}
+
 TEST_F(DataGridTest, MarkedRowsComeInTheOrderTheyWereMarked) {
   grid->sortByColumn(column(QStringLiteral("FOTOGRAF_ID")), Qt::DescendingOrder);
   markViewRow(5);  // id 15

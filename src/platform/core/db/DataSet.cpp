@@ -1,6 +1,7 @@
 // The data set as its callers see it: fields, settings, values and the order in which its parts
 // act. The parts themselves are in DataSet_Imp*.cpp.
 #include "db/DataSet.h"
+#include "DisplayFormats.h"
 #include "db/DataSet_Imp.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -586,6 +587,8 @@ QVariant DataSetImp::normalise(const QVariant& v, const Field& f) {
       QDateTime d = QDateTime::fromString(t.left(19), Qt::ISODate);
       if (!d.isValid()) d = QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
       if (!d.isValid()) d = QDateTime(QDate::fromString(t.left(10), Qt::ISODate), QTime(0, 0));
+      // As the grids show dates.
+      if (!d.isValid()) d = ParseDisplayDateTime(t);
       if (!d.isValid()) d = QLocale::system().toDateTime(t, QLocale::ShortFormat);
       if (!d.isValid()) d = QDateTime(QLocale::system().toDate(t, QLocale::ShortFormat), QTime(0, 0));
       if (!d.isValid()) throw DbError(QStringLiteral("'%1' er ikke en gyldig dato").arg(t));

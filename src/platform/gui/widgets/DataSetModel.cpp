@@ -1,5 +1,6 @@
 #include "widgets/DataSetModel.h"
 
+#include "DisplayFormats.h"
 #include "db/DbError.h"
 
 #include <QtCore/QLocale>
@@ -127,8 +128,8 @@ QString DataSetModel::displayText(int row, const Field& f) const {
     case DataType::Float: return locale.toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case DataType::Date: {
       const QDateTime d = v.toDateTime();
-      if (f.typeOid() == 1082 || d.time() == QTime(0, 0)) return locale.toString(d.date(), QLocale::ShortFormat);
-      return locale.toString(d, QLocale::ShortFormat);
+      if (f.typeOid() == 1082) return DisplayDate(d.date());
+      return DisplayDateTime(d);
     }
     case DataType::Blob: return {};
     case DataType::Boolean: return {};
