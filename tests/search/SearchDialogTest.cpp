@@ -115,6 +115,44 @@ TEST_F(SearchDialogTest, TypedQuotesAreSearchedForAsText) {
   EXPECT_EQ(dialog->GetKeyValue(QStringLiteral("STADNAMN")).toString(), QStringLiteral("O'Neil"));
 }
 
+// A backslash the user types is searched for as it stands, while the user's `%` and `_` stay
+// wildcards: typed into the field and searched with Enter, as the user does.
+TEST_F(SearchDialogTest, ABackslashIsSearchedForAsTypedAndTheWildcardsStay) {
+  struct Case {
+    const char* typed;
+    QStringList found;
+  };
+  const Case cases[] = {
+      {"berg\\v", {QStringLiteral("Berg\\Vest")}},
+      {"berg\\", {QStringLiteral("Berg\\Vest")}},
+      {"berg_d", {QStringLiteral("Berg_dal"), QStringLiteral("Bergsdalen")}},
+      {"b%en", {QStringLiteral("Bergen"), QStringLiteral("Bergsdalen")}},
+      {"\\", {}},
+  };
+  adminExec(QStringLiteral("insert into foto.sted (stadnamn, fylke) values (E'Berg\\\\Vest', '%1'), ('Berg_dal', '%1')")
+                .arg(county));
+  const TOxaQueryRequest request = dialog->OnQueryRequest;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    // A dialog as it first opens, each time.
+    dialog = std::make_unique<TOxaSearchDialog>();
+    dialog->SetSession(session.get());
+    dialog->OnQueryRequest = request;
+    QStringList found;
+    respond([&](QDialog&) {
+      dialog->SearchField()->clear();
+      QTest::keyClicks(dialog->SearchField(), QString::fromUtf8(c.typed));
+      QTest::keyClick(dialog->SearchField(), Qt::Key_Return);
+      widgets::DataGrid* grid = dialog->Grid();
+      const int column = grid->findColumnByField(QStringLiteral("STADNAMN"));
+      for (int record : grid->recordsInViewOrder(false)) found << grid->cellText(column, record);
+    });
+    dialog->Execute();
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(dialog->SearchField()->text(), QString::fromUtf8(c.typed)) << "the field keeps what was typed";
+  }
+}
+
 // The edge cases of picking, one row per case: what is set before Execute, what the user does in
 // the window, and what the owner then reads.
 struct PickCase {

@@ -7,6 +7,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/L1ExpressGrid.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -27,6 +28,24 @@ namespace {
 constexpr int kMargin = 10;
 const QString kSearchCaption = QStringLiteral("&Søk");
 const QString kPickCaption = QStringLiteral("&Velge");
+
+// The bind variables the statement compares with LIKE as the pattern ("like :tekst",
+// "like upper(:tekst) || '%'"). A statement with an ESCAPE clause of its own chose its escape.
+QStringList likePatternBinds(const QString& sql) {
+  QStringList names;
+  if (sql.contains(QLatin1String("escape"), Qt::CaseInsensitive)) return names;
+  static const QRegularExpression re(QStringLiteral(R"(\blike\s+(?:(?:upper|lower)\s*\(\s*)?:(\w+))"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  for (auto it = re.globalMatch(sql); it.hasNext();) names << it.next().captured(1).toLower();
+  return names;
+}
+
+// The user's text as a LIKE pattern: the user's `%` and `_` stay wildcards, and a backslash, the
+// server's escape character in LIKE, stands for itself.
+QVariant asLikePattern(const QVariant& value) {
+  if (value.typeId() != QMetaType::QString) return value;
+  return QVariant(value.toString().replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+}
 
 QMainWindow* mainWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -329,7 +348,11 @@ void TOxaSearchDialog::RunQuery() {
   OnQueryRequest(searchText, sql, binds);
   m_result->setSql(sql);
   m_result->deleteVariables();
-  for (auto it = binds.cbegin(); it != binds.cend(); ++it) m_result->setVariable(it.key(), it.value());
+  const QStringList patterns = likePatternBinds(sql);
+  for (auto it = binds.cbegin(); it != binds.cend(); ++it) {
+    const bool pattern = patterns.contains(it.key().toLower().remove(QLatin1Char(':')));
+    m_result->setVariable(it.key(), pattern ? asLikePattern(it.value()) : it.value());
+  }
   m_searchTextGiven = false;
   m_searchField->setText(searchText);
   m_result->open();

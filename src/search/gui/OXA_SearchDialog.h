@@ -104,7 +104,10 @@ class TOxaSearchDialogCustomButton {
 };
 
 // The owner turns the search text into a complete SELECT statement with its bind values (names
-// without the colon). It may rewrite the search text, which the field then shows.
+// without the colon). It may rewrite the search text, which the field then shows. A bind the
+// statement compares with LIKE (`like :tekst`, `like upper(:tekst)`) is the user's pattern: `%` and
+// `_` stay wildcards, and the dialog makes a backslash stand for itself, not escape what follows,
+// unless the statement names an ESCAPE of its own.
 using TOxaQueryRequest = std::function<void(QString& searchText, QString& sql, QVariantMap& binds)>;
 using TOxaCustomButtonClickEvent =
     std::function<void(TOxaSearchDialog* sender, TOxaSearchDialogCustomButton* button, TOxaSearchDialogAction& action)>;
