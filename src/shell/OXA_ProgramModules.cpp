@@ -40,12 +40,11 @@
 #include "db/AccessTexts.h"
 #include "db/Session.h"
 #include "widgets/PanelCacheStyle.h"
+#include "widgets/QtTexts.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QLibraryInfo>
-#include <QtCore/QTranslator>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
@@ -273,20 +272,7 @@ const std::vector<TOxaProgramModule>& ProgramModules() {
   return modules;
 }
 
-bool InstallQtTranslations() {
-  QCoreApplication* application = QCoreApplication::instance();
-  if (!application) return false;
-  const QString name = QStringLiteral("OxaQtTranslations");
-  if (application->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly)) return true;
-  auto* translator = new QTranslator(application);
-  translator->setObjectName(name);
-  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  for (const QString& file : {QStringLiteral("qtbase_nb"), QStringLiteral("qtbase_no"), QStringLiteral("qtbase_nn")}) {
-    if (translator->load(file, folder)) return QCoreApplication::installTranslator(translator);
-  }
-  delete translator;
-  return false;
-}
+bool InstallQtTranslations() { return widgets::InstallQtTexts(); }
 
 int RunProgram(int argc, char** argv) {
   QApplication application(argc, argv);

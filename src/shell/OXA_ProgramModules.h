@@ -68,9 +68,10 @@ struct TOxaProgramModule {
 const std::vector<TOxaProgramModule>& ProgramModules();
 
 // Loads Qt's own texts (the standard buttons of message boxes, the file and print dialogs) in
-// Norwegian, the program's language, from Qt's translations folder: Bokmål where it is installed,
-// else Nynorsk, whose button words are the same. False when none is installed. Once per
-// application object; called by RunProgram.
+// Qt's own texts in Bokmål, the program's language (widgets::InstallQtTexts): Qt's Bokmål
+// catalogue where it is installed, else the program's Bokmål for the dialogs users meet in front of
+// Qt's Nynorsk. False when no Norwegian catalogue of Qt's is installed. Once per application
+// object; called by RunProgram.
 bool InstallQtTranslations();
 
 // Runs the program: makes the application object, starts the modules in order, runs the main
