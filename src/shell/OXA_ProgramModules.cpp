@@ -39,6 +39,7 @@
 #include "Oxa_StandardBrowseImplementation.h"
 #include "db/AccessTexts.h"
 #include "db/Session.h"
+#include "widgets/FileDialogFolders.h"
 #include "widgets/PanelCacheStyle.h"
 #include "widgets/QtTexts.h"
 
@@ -278,6 +279,7 @@ int RunProgram(int argc, char** argv) {
   QApplication application(argc, argv);
   widgets::UsePanelCache();
   InstallQtTranslations();
+  widgets::InstallFileDialogFolders();
   QCoreApplication::setOrganizationName(QStringLiteral("OXA"));
   QCoreApplication::setApplicationName(QStringLiteral("OXA"));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("OXA"));

@@ -2,6 +2,7 @@
 
 #include "OXA_Basis.h"
 #include "OXA_BasisDialogs.h"
+#include "widgets/FileDialogFolders.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaProperty>
@@ -9,6 +10,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -20,6 +22,8 @@
 namespace oxa {
 
 int ExecModalDialog(QDialog& dialog) {
+  // A file dialog opens in the folder of its purpose, whoever answers it.
+  if (auto* files = qobject_cast<QFileDialog*>(&dialog)) widgets::PrepareFileDialog(*files);
   const DialogResponder responder = GetDialogResponder();
   if (!responder) return dialog.exec();
   dialog.setResult(0);

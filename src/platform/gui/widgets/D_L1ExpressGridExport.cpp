@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FileDialogFolders.h"
 #include "widgets/GridExport.h"
 
 #include <QtWidgets/QFileDialog>
@@ -9,8 +10,9 @@
 namespace oxa::widgets {
 
 namespace {
-QFileDialog* makeSaveDialog(QWidget* owner, const QString& suffix, const QString& filter) {
+QFileDialog* makeSaveDialog(QWidget* owner, const QString& suffix, const QString& filter, const QString& purpose) {
   auto* dialog = new QFileDialog(owner);
+  SetFileDialogPurpose(*dialog, purpose);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setDefaultSuffix(suffix);
@@ -20,8 +22,10 @@ QFileDialog* makeSaveDialog(QWidget* owner, const QString& suffix, const QString
 }  // namespace
 
 TdmExpressGridExport::TdmExpressGridExport(QWidget* owner) : QObject(owner) {
-  m_saveDialogHtml = makeSaveDialog(owner, QStringLiteral("htm"), QStringLiteral("HTML (*.htm *.html)"));
-  m_saveDialogExcel = makeSaveDialog(owner, QStringLiteral("xlsx"), QStringLiteral("Excel (*.xlsx)"));
+  m_saveDialogHtml = makeSaveDialog(owner, QStringLiteral("htm"), QStringLiteral("HTML (*.htm *.html)"),
+                                    QStringLiteral("Eksport til HTML"));
+  m_saveDialogExcel = makeSaveDialog(owner, QStringLiteral("xlsx"), QStringLiteral("Excel (*.xlsx)"),
+                                     QStringLiteral("Eksport til Excel"));
 }
 
 TdmExpressGridExport::~TdmExpressGridExport() {
@@ -30,7 +34,12 @@ TdmExpressGridExport::~TdmExpressGridExport() {
 }
 
 QString TdmExpressGridExport::chooseFile(QFileDialog* dialog) {
-  if (m_chooser) return m_chooser(*dialog);
+  PrepareFileDialog(*dialog);
+  if (m_chooser) {
+    const QString chosen = m_chooser(*dialog);
+    RememberFileDialogChoice(*dialog, chosen);
+    return chosen;
+  }
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
   return dialog->selectedFiles().constFirst();
 }
