@@ -1,9 +1,16 @@
 #include "DbTestSupport.h"
+#include "OXA_BasisDialogs.h"
 #include "OXA_DOABasis.h"
 #include "OXA_DoaSessionMonitor.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Session.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +114,51 @@ TEST(SessionMonitorTest, BlockingAlertAsksAndCancelBreaksTheWaitingStatement) {
             QStringLiteral("Operasjonen din er blokkert av [POSTGRES]. \nVil du prøve på nytt, eller avbryte?"));
   holderServices->Commit();
   EXPECT_EQ(waiterServices->SelectString(QStringLiteral("select name from %1").arg(table)), QStringLiteral("holder"));
+  SetSessionMonitorUi(quietUi());
+  holderServices.reset();
+  waiterServices.reset();
+  adminExec(QStringLiteral("drop table %1").arg(table));
+}
+
+// The other user saves while the question is up: the question closes by itself and the user's
+// statement goes through, instead of keeping the session in a transaction, holding the row, until
+// somebody clicks. The program's own message box asks.
+TEST(SessionMonitorTest, TheBlockingQuestionClosesItselfWhenTheOtherUserLetsGo) {
+  const QString table = uniqueName(QStringLiteral("t_lock"));
+  adminExec(
+      QStringLiteral("create table %1 (id integer primary key, name text); insert into %1 values (1, 'a')").arg(table));
+  BlockingWatcher watcher;
+  InitDBServicesDialogs();
+  SetSessionMonitorUi({{}, [](const QString&, const QString&) {}});
+  auto holderServices = CreateDBServices(oxa::test::newSession().release(), true);
+  auto waiterServices = CreateDBServices(oxa::test::newSession().release(), true);
+  holderServices->ExecuteSQL(QStringLiteral("update %1 set name = 'holder' where id = 1").arg(table));
+
+  QString question;
+  bool clickedAway = false;
+  QElapsedTimer sinceAsked;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+    if (!box) return;
+    if (question.isEmpty()) {
+      question = box->text();
+      sinceAsked.start();
+      holderServices->Commit();  // the other user saves while the question is read
+    } else if (sinceAsked.elapsed() > 30000) {
+      clickedAway = true;  // it did not close: answered here so that the test ends
+      box->button(QMessageBox::Retry)->click();
+    }
+  });
+  watch.start(50);
+  waiterServices->ExecuteSQL(QStringLiteral("update %1 set name = 'waiter' where id = 1").arg(table));
+  watch.stop();
+  EXPECT_EQ(question, QStringLiteral("Operasjonen din er blokkert av [POSTGRES]. \nVil du prøve på nytt, eller avbryte?"));
+  EXPECT_FALSE(clickedAway) << "the question stayed up after the statement had gone through";
+  waiterServices->Commit();
+  EXPECT_EQ(oxa::test::adminValue(QStringLiteral("select name from %1").arg(table)), QStringLiteral("waiter"));
   SetSessionMonitorUi(quietUi());
   holderServices.reset();
   waiterServices.reset();

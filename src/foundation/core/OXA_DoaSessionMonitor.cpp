@@ -4,6 +4,7 @@
 #include "db/Notifications.h"
 #include "db/Query.h"
 #include "db/Session.h"
+#include "db/StatementWait.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
@@ -127,6 +128,9 @@ class TOxaDoaSessionMonitor {
     return int(m_listeners.size());
   }
 
+  // Main thread, during the blocking question.
+  bool askedStatementEnded() const { return m_askingAbout != 0 && db::WaitedStatementEnded(m_askingAbout); }
+
   void setUi(SessionMonitorUi ui) {
     std::lock_guard l(m_queueLock);
     m_ui = std::move(ui);
@@ -151,7 +155,9 @@ class TOxaDoaSessionMonitor {
         (ui.showBroadcast ? ui.showBroadcast : defaultShowBroadcast)(r.caption, r.text);
         continue;
       }
+      m_askingAbout = r.serial;
       const bool cancel = (ui.askBlocked ? ui.askBlocked : defaultAskBlocked)(r.caption, r.text);
+      m_askingAbout = 0;
       if (!cancel) continue;  // retry: the statement keeps waiting
       std::lock_guard cs(m_cs);
       std::lock_guard hl(m_holderLock);
@@ -297,6 +303,7 @@ class TOxaDoaSessionMonitor {
   std::deque<Request> m_queue;
   SessionMonitorUi m_ui;
   bool m_processing = false;  // main thread only
+  quint64 m_askingAbout = 0;  // main thread only: the session the blocking question is about
   std::atomic<bool> m_startFailureReported{false};
   bool m_listensInBackground = false;
   QObject m_context;  // context of the monitor's connections and queued calls (main thread)
@@ -345,6 +352,8 @@ void ReRegisterSession(Session* session) {
 void SetSessionMonitorUi(SessionMonitorUi ui) { monitor().setUi(std::move(ui)); }
 
 void SetSessionMonitorDefaultUi(SessionMonitorUi ui) { g_defaultUi = std::move(ui); }
+
+bool BlockedStatementHasEnded() { return monitorSlot() && monitorSlot()->askedStatementEnded(); }
 
 void SetSessionMonitorListensInBackground(bool background) { monitor().setListensInBackground(background); }
 

@@ -25,6 +25,9 @@ struct SessionMonitorUi {
   std::function<void(const QString& caption, const QString& text)> showBroadcast;
 };
 void SetSessionMonitorUi(SessionMonitorUi ui);
+// While the blocking question is asked: whether the statement it asks about has gone through
+// meanwhile (the other user saved or undid), so the question is moot and closes by itself.
+bool BlockedStatementHasEnded();
 // What is used where the above is empty: the GUI half's message boxes.
 void SetSessionMonitorDefaultUi(SessionMonitorUi ui);
 

@@ -9,6 +9,7 @@
 #include "widgets/ChangePasswordDialog.h"
 #include "widgets/LogonDialog.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QMessageBox>
 
 namespace oxa {
@@ -42,6 +43,13 @@ bool askBlocked(const QString& caption, const QString& text) {
   box.show();
   box.raise();
   box.activateWindow();
+  // The other user may save or undo while the question is up: then the statement has gone through,
+  // and the question closes by itself rather than keep the session waiting for a click.
+  QTimer ended;
+  QObject::connect(&ended, &QTimer::timeout, &box, [&box] {
+    if (BlockedStatementHasEnded()) box.done(QMessageBox::Retry);
+  });
+  ended.start(100);
   return box.exec() == QMessageBox::Cancel;
 }
 

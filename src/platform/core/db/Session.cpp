@@ -4,6 +4,7 @@
 #include "db/Notices.h"
 #include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
+#include "db/StatementWait.h"
 
 #include <libpq-fe.h>
 
@@ -44,6 +45,14 @@ Oid oidFor(DataType t) {
     default: return 0;
   }
 }
+
+// The statement the main thread waits for while the wait hook runs, so that what the hook shows
+// about that wait can tell when it is over.
+struct WaitMark {
+  quint64 serial;
+  PGconn* conn;
+};
+thread_local const WaitMark* t_waitMark = nullptr;
 
 std::function<void()>& waitHook() {
   static std::function<void()> hook;
@@ -352,9 +361,22 @@ void Session::awaitResult(PGconn* conn) {
     if (rc > 0) {
       if (!PQconsumeInput(conn)) return;  // PQgetResult reports the broken connection
     } else if (rc == 0) {
+      const WaitMark mark{m_serial, conn};
+      const struct Marked {
+        const WaitMark* outer;
+        ~Marked() { t_waitMark = outer; }
+      } marked{std::exchange(t_waitMark, &mark)};
       hook();
     }
   }
+}
+
+bool WaitedStatementEnded(quint64 serial) {
+  const WaitMark* mark = t_waitMark;
+  if (!mark || mark->serial != serial) return false;
+  // A broken connection ends the wait too; the waiting statement reports it.
+  if (!PQconsumeInput(mark->conn)) return true;
+  return !PQisBusy(mark->conn);
 }
 
 void Session::ensureConnected() {
