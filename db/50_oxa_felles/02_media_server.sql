@@ -169,7 +169,9 @@ begin
   values (p_tabell_id, p_kort_id, 1, p_relasjon_id, oxa_felles.ordimage_med_eigenskapar(v_innhald),
           p_orig_filename, p_prosess)
   returning mediafil_id into v_id;
-  perform media_server.mediagruppe_enhet(p_tabell_id, p_kort_id);
+  -- The card shows the picture (05_relasjoner.sql).
+  perform media_server.kort_fikk_bilde(media_server.mediagruppe_enhet(p_tabell_id, p_kort_id), p_tabell_id, p_kort_id,
+                                       p_relasjon_id, v_id, v_innhald);
   return v_id;
 end $$;
 
@@ -226,10 +228,11 @@ begin
     from media_server.load_image_til_nytt_mediakort(v_tmp_location, v_mediakort_tabell_id, v_init_mediakort,
                                                     v_relasjon_mediakort_id, v_prosess_string,
                                                     v_orig_filename) r;
-  insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, relasjon_id)
-  values (media_server.mediagruppe_enhet(v_mediakort_tabell_id::integer, v_mediakort_id::bigint),
-          v_samlingsobjekt_tabell_id, v_samlingsobjekt_id, v_relasjon_samlingsobjekt_id)
-  on conflict do nothing;
+  -- The object shows the new card's photograph (05_relasjoner.sql).
+  perform media_server.vis_paa_objekt(media_server.mediagruppe_enhet(v_mediakort_tabell_id::integer,
+                                                                     v_mediakort_id::bigint),
+                                      v_samlingsobjekt_tabell_id::integer, v_samlingsobjekt_id::bigint,
+                                      v_relasjon_samlingsobjekt_id::integer);
 exception when others then
   perform oxa_felles.fjern_mediefil(v_tmp_location);
   raise;

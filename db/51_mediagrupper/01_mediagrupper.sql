@@ -258,3 +258,93 @@ begin
                  p_skjema, p_skjema, p_skjema, p_skjema, p_rolle);
 end $$;
 revoke execute on function oxa_felles.lag_felles_mediagrupper(text, text) from public;
+
+-- An attribute of the element as plain text (xpath answers it as XML text, with its entities);
+-- null when it is missing or empty.
+create function media_server.attributt(p_element xml, p_navn text) returns text
+language sql immutable as $$
+  select nullif(replace(replace(replace(replace(replace(
+           (xpath(format('string(/*/@%s)', p_navn), p_element))[1]::text,
+           '&lt;', '<'), '&gt;', '>'), '&quot;', '"'), '&apos;', ''''), '&amp;', '&'), '')
+$$;
+
+-- The versions an uploaded picture's process string describes (one IMAGE element each, an analog
+-- original holding the digital picture made from it): a media object of the photograph for each,
+-- with its recording (date, camera or scanner, its settings, software, the person in a role) and,
+-- for an analog original, its analog data. Answers the version the picture itself is: the element
+-- marked default, else the digital one; null for a process string without elements. A value the
+-- registers do not know (a person, a base material) is left out rather than refused: the picture
+-- is what the upload is for.
+create function media_server.lag_versjoner(p_enhet integer, p_prosess text) returns integer
+language plpgsql volatile as $$
+declare
+  v_e        xml;
+  v_type     text;
+  v_analog   boolean;
+  v_objekt   integer;
+  v_opptak   integer;
+  v_person   integer;
+  v_valgt    integer;
+  v_digital  integer;
+  a          record;
+begin
+  if nullif(btrim(coalesce(p_prosess, '')), '') is null then
+    return null;
+  end if;
+  foreach v_e in array xpath('//*[translate(local-name(), ''image'', ''IMAGE'') = ''IMAGE'']',
+                             xmlparse(content p_prosess)) loop
+    select media_server.attributt(v_e, 'type') as type,
+           media_server.attributt(v_e, 'default') as standard,
+           media_server.attributt(v_e, 'dato') as dato,
+           media_server.attributt(v_e, 'hardware') as hardware,
+           media_server.attributt(v_e, 'settings') as settings,
+           media_server.attributt(v_e, 'software') as software,
+           media_server.attributt(v_e, 'filmopplysninger') as filmopplysninger,
+           media_server.attributt(v_e, 'samling') as samling,
+           media_server.attributt(v_e, 'format') as format,
+           media_server.attributt(v_e, 'person_id') as person_id,
+           media_server.attributt(v_e, 'rolle_id') as rolle_id,
+           media_server.attributt(v_e, 'fargebilde') as fargebilde,
+           media_server.attributt(v_e, 'positiv') as positiv,
+           media_server.attributt(v_e, 'reflekskopi') as reflekskopi,
+           media_server.attributt(v_e, 'basemateriale') as basemateriale
+      into a;
+    v_type := lower(coalesce(a.type, ''));
+    v_analog := v_type like 'analog%';
+    -- The kinds of version and recording by the element's type, where the registers have them.
+    insert into oxa_felles.media_objekt (mediagruppe_enhets_id, media_objekt_type, format, id_i_samling)
+    values (p_enhet,
+            (select t.id from oxa_felles.media_objekt_type t
+              where t.id = case when v_analog then 1 when v_type = 'digital_kopi' then 2 else 3 end),
+            a.format, a.samling)
+    returning media_objekt_id into v_objekt;
+    insert into oxa_felles.opptak (opptaksmaal_id, opptaksmetode_id, opptaksdato, opptaksenhet, enhetsinnstillinger,
+                                   programvare)
+    values (v_objekt,
+            (select m.opptaksmetode_id from oxa_felles.opptaks_metode m
+              where m.opptaksmetode_id = case when v_analog then 1 when v_type = 'digital_kopi' then 2 else 3 end),
+            case when a.dato ~ '^\d{4}-\d{2}-\d{2}$' then a.dato::date end,
+            a.hardware, a.settings, case when v_analog then null else a.software end)
+    returning opptaks_id into v_opptak;
+    v_person := case when a.person_id ~ '^\d{1,9}$' then a.person_id::integer end;
+    if exists (select 1 from oxa_felles.person p where p.person_id = v_person) then
+      insert into oxa_felles.opptak_person (opptaks_id, person_id, personrolle_id)
+      values (v_opptak, v_person,
+              (select r.personrolle_id from oxa_felles.personrolle r
+                where a.rolle_id ~ '^\d{1,9}$' and r.personrolle_id = a.rolle_id::integer));
+    end if;
+    if v_analog then
+      insert into oxa_felles.analog_foto (analog_foto_id, farge, positiv, reflekskopi, filmformat, basemateriale,
+                                          lab_opplysninger)
+      values (v_objekt, nullif(a.fargebilde, '') , nullif(a.positiv, ''), nullif(a.reflekskopi, ''), a.format,
+              (select b.navn from oxa_felles.basemateriale b where b.navn = a.basemateriale), a.filmopplysninger);
+    else
+      v_digital := coalesce(v_digital, v_objekt);
+    end if;
+    if a.standard = '1' then
+      v_valgt := v_objekt;
+    end if;
+  end loop;
+  return coalesce(v_valgt, v_digital, v_objekt);
+end $$;
+grant execute on function media_server.lag_versjoner(integer, text) to public;

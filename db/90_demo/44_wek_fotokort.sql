@@ -201,7 +201,9 @@ update oxa_metadata.kopi_oppsett__type set default_oppsett_id = 40 where type_id
 reset role;
 
 -- The first twelve cards show the photographs of the photo collection's first twelve cards, each
--- its default; the first card has a second one.
+-- its default; the first card has a second one. The first six name theirs, as the media server
+-- names a card's first photograph; the others show it from the original source, as cards whose
+-- links are older than that.
 insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, relasjon_id, er_default)
 select e.mediagruppe_enhet_id, 4001, e.mediakort_id, 1, '1'
   from oxa_felles.mediagruppe_enhet e

@@ -173,7 +173,8 @@ insert into oxa_metadata.app__tabell_viewer (tabell_id, viewer_id, pakke_id, pri
 reset role;
 
 -- The first ten sheets show photographs of the photo collection, each its default; on the first
--- five the sheet names it, on the others it comes from the original source.
+-- five the sheet names it, as the media server names a sheet's first photograph, on the others it
+-- comes from the original source, as on sheets whose links are older than that.
 insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, relasjon_id, er_default)
 select e.mediagruppe_enhet_id, 4101, e.mediakort_id, 1, '1'
   from oxa_felles.mediagruppe_enhet e
