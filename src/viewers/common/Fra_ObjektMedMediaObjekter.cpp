@@ -3,6 +3,7 @@
 #include "ui_Fra_ObjektMedMediaObjekter.h"
 
 #include "ErrorRoutine.h"
+#include "F_NyObjektRedigering.h"
 #include "Fra_MiniBilde.h"
 #include "L1misc.h"
 #include "OXA_BasisDialogs.h"
@@ -43,6 +44,15 @@ void TframeObjektMedMediaObjekter::ConnectToDatabase() {
 
 void TframeObjektMedMediaObjekter::ShowMediagruppeThumbnail(qint64 unitID) {
   if (m_miniBilde) m_miniBilde->ShowMediagruppeEnhet(unitID);
+}
+
+void TframeObjektMedMediaObjekter::LeggTilIResultatet(const QStringList& keys) {
+  auto* inserts = dynamic_cast<IOxaObjectViewerBrowserInserts*>(GetBrowser().get());
+  if (keys.isEmpty() || !inserts) return;
+  inserts->BeginInserts();
+  // The key is the row's identity in the result as well.
+  for (const QString& key : keys) inserts->AddInsert(key, key);
+  inserts->EndInserts(true, 1, {});
 }
 
 void TframeObjektMedMediaObjekter::RefreshObject() {

@@ -34,6 +34,10 @@ class TframeObjektMedMediaObjekter : public TOxaObjectViewerFrame, public IOxaPh
 
   // Hands the unit to the thumbnail (nothing before the viewer is connected).
   void ShowMediagruppeThumbnail(qint64 unitID);
+  // Objects the viewer made (new cards of an upload) join the host window's result after the
+  // current row, in their order, so that "Neste" reaches them; a host without a result is left
+  // as it is.
+  void LeggTilIResultatet(const QStringList& keys);
 
   // IOxaPhotoUploading_ExternalObjectViewer; GetCurrentObjectID is the descendant's.
   // Shows the current object again (ViewObject of its key, without argument).

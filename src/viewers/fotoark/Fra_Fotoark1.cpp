@@ -493,8 +493,20 @@ void TOXAVFotoark1::nyeKort() {
   AskSaveIfModified();
   TBildeInnleggingMaal maal;
   maal.mediakortTabellId = MetaTable()->TABELL_ID();
-  TfrmBildeInnlegging::ShowBildeInnlegging(GetDBServices(), maal, window());
+  QStringList nye;
+  TfrmBildeInnlegging::ShowBildeInnlegging(GetDBServices(), maal, window(), &nye);
+  LeggTilIResultatet(nye);
   RefreshObject();
+}
+
+void TOXAVFotoark1::RefreshObject() {
+  TframeObjektMedMediaObjekter::RefreshObject();
+  // The multi-image window, when open, shows the sheet's pictures as they are now.
+  if (m_bilder && m_bilder->Window()) {
+    QString key;
+    GetCurrentObjectID(key);
+    m_bilder->ShowObject(key);
+  }
 }
 
 void TOXAVFotoark1::slettKort() {

@@ -51,6 +51,8 @@ class TOXAVFotoark1 : public TframeObjektMedMediaObjekter {
   // IOxaPhotoUploading_ExternalObjectViewer
   void GetCurrentObjectID(QString& id) override;
   void SaveChanges() override;
+  // The sheet shown again, and in the multi-image window when that is open.
+  void RefreshObject() override;
 
   // 0 when no sheet is shown.
   qint64 GetFotoarkID() const;

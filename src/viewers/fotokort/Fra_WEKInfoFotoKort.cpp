@@ -630,7 +630,9 @@ void TframeWEKInfoFotoKort::nyttKort() {
 void TframeWEKInfoFotoKort::nyeKort() {
   TBildeInnleggingMaal maal;
   maal.mediakortTabellId = MetaTable()->TABELL_ID();
-  TfrmBildeInnlegging::ShowBildeInnlegging(GetDBServices(), maal, window());
+  QStringList nye;
+  TfrmBildeInnlegging::ShowBildeInnlegging(GetDBServices(), maal, window(), &nye);
+  LeggTilIResultatet(nye);
   RefreshObject();
 }
 

@@ -56,6 +56,9 @@ struct TBildeInnleggingResultat {
   int antallFeil = 0;
   int antallNyeKort = 0;
   int antallEksisterendeKort = 0;
+  // The keys of the new cards (or new collection objects) that stayed in the database, in the order
+  // they were made; the viewer that opened the run adds them to its window's result.
+  QStringList nyeKort;
   bool avbrutt = false;  // the user cancelled before or during the run
   bool stoppet = false;  // the user stopped the run between two files (avbrutt too)
   // The window closes (with OK) after the run: nothing failed and the run was not cancelled.

@@ -104,6 +104,7 @@ void TBildeInnleggingKjoring::LastOppOgArkiver(const QString& path, const QStrin
   ValiderBildefil(path);
   const QString serverPath = m_server.GET_DEST_PATH(1, maal.mediakortTabellId).toString();
   bool nyttKort = false;
+  QString nyNokkel;
   try {
     UploadFileToServer(m_services, path, serverPath);
 
@@ -118,6 +119,7 @@ void TBildeInnleggingKjoring::LastOppOgArkiver(const QString& path, const QStrin
         if (id <= 0) throw Exception(QStringLiteral("Samlingsobjektet ble ikke opprettet."));
         target = QString::number(id);
         nyttKort = true;
+        nyNokkel = target;
       }
       m_server.LOAD_IMAGE_TIL_SAMLINGSOBJEKT(serverPath, maal.mediakortTabellId, maal.samlingsobjektTabellId, target,
                                              maal.initMediakort, mediakortRelasjon, maal.relasjon, prosessString, path,
@@ -129,6 +131,8 @@ void TBildeInnleggingKjoring::LastOppOgArkiver(const QString& path, const QStrin
       m_server.LOAD_IMAGE_TIL_NYTT_MEDIAKORT(serverPath, maal.mediakortTabellId, maal.initMediakort, mediakortRelasjon,
                                              prosessString, path, kortId, filId);
       nyttKort = true;
+      const qint64 id = cardNumber(kortId);
+      if (id > 0) nyNokkel = QString::number(id);
     }
     m_services->Commit();
   } catch (...) {
@@ -143,6 +147,7 @@ void TBildeInnleggingKjoring::LastOppOgArkiver(const QString& path, const QStrin
   // Counted once committed: a card made for a file that failed later was rolled back with it.
   if (nyttKort) ++resultat.antallNyeKort;
   else ++resultat.antallEksisterendeKort;
+  if (!nyNokkel.isEmpty()) resultat.nyeKort.append(nyNokkel);
 }
 
 std::optional<bool> TBildeInnleggingKjoring::Forbered(const QStringList& files, const QString& prosessString,
@@ -345,8 +350,9 @@ TBildeInnleggingResultat TBildeInnleggingKjoring::OpprettKortUtenBildefiler(cons
   const QStringList names = files.isEmpty() ? QStringList(std::max(antall, 0), QString()) : files;
   try {
     for (const QString& name : names) {
-      m_server.OPPRETT_NYTT_KORT(tabell, init, name.isEmpty() ? QVariant() : QVariant(name));
+      const qint64 id = cardNumber(m_server.OPPRETT_NYTT_KORT(tabell, init, name.isEmpty() ? QVariant() : QVariant(name)));
       ++resultat.antallNyeKort;
+      if (id > 0) resultat.nyeKort.append(QString::number(id));
     }
     m_services->Commit();
   } catch (...) {

@@ -256,6 +256,7 @@ void TfrmBildeInnlegging::KjoringSlutt(TBildeInnleggingJob* job) {
   // Freed once this signal has been handled; its destructor rolls back whatever the work left.
   job->deleteLater();
   const TBildeInnleggingResultat result = job->Resultat();
+  m_nyeKort += result.nyeKort;
   VisResultat(result);
   SettKjorer(false);
   const bool lukk = m_lukkEtterJobb;
@@ -298,6 +299,7 @@ void TfrmBildeInnlegging::OpprettKortUtenBildefiler() {
   TBildeInnleggingKjoring kjoring(m_services->CloneConnection());
   const TBildeInnleggingResultat result = kjoring.OpprettKortUtenBildefiler(Filer(), antall, prosess,
                                                                             MaalMedInitVerdier(), svar);
+  m_nyeKort += result.nyeKort;
   if (!result.avbrutt) accept();
 }
 
@@ -352,10 +354,13 @@ void TfrmBildeInnlegging::VelgPerson(bool digital) {
 }
 
 bool TfrmBildeInnlegging::ShowBildeInnlegging(const std::shared_ptr<IOxaDBServices>& services,
-                                              const TBildeInnleggingMaal& maal, QWidget* parent) {
+                                              const TBildeInnleggingMaal& maal, QWidget* parent,
+                                              QStringList* nyeKort) {
   TfrmBildeInnlegging window(services, parent);
   window.SettOpp(maal);
-  return ExecModalDialog(window) == QDialog::Accepted;
+  const bool ok = ExecModalDialog(window) == QDialog::Accepted;
+  if (nyeKort) *nyeKort = window.NyeKort();
+  return ok;
 }
 
 bool TfrmBildeInnlegging::ShowBildeInnlegging(const std::shared_ptr<IOxaDBServices>& services,

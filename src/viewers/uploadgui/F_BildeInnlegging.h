@@ -57,6 +57,8 @@ class TfrmBildeInnlegging : public QDialog {
   bool Kjorer() const { return m_jobb != nullptr; }
   // The run under way, or null (for a test that follows it).
   TBildeInnleggingJob* Jobb() const { return m_jobb; }
+  // The keys of the new cards the window's runs made (kept in the database), in their order.
+  const QStringList& NyeKort() const { return m_nyeKort; }
 
   void reject() override;
   // Handed to each run's job: called on the job's thread after each file (traces, tests).
@@ -70,9 +72,10 @@ class TfrmBildeInnlegging : public QDialog {
   // The process string of the set-up.
   QString LagXMLSkript();
 
-  // Opens the window for the target, modally; answers whether it closed with OK.
+  // Opens the window for the target, modally; answers whether it closed with OK. nyeKort, when
+  // given, gets the keys of the new cards made while the window was open, however it closed.
   static bool ShowBildeInnlegging(const std::shared_ptr<IOxaDBServices>& services, const TBildeInnleggingMaal& maal,
-                                  QWidget* parent = nullptr);
+                                  QWidget* parent = nullptr, QStringList* nyeKort = nullptr);
   // The entry points of the viewers, with tables of the model. ShowBildeInnlegging files the
   // pictures on the current object (a media card, or a collection object when that table is given;
   // empty: new ones); the relation must be above 0 with a collection-object table.
@@ -118,6 +121,7 @@ class TfrmBildeInnlegging : public QDialog {
   QVariant m_personUnivers;
   TBildeInnleggingJob* m_jobb = nullptr;  // a child of the window while it runs
   bool m_lukkEtterJobb = false;
+  QStringList m_nyeKort;
 };
 
 }  // namespace oxa
