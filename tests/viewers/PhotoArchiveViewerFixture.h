@@ -5,6 +5,12 @@
 
 #include "ViewersWindowFixture.h"
 
+#include "OXA_Application_Imp.h"
+#include "OXA_DynamicLoadViewers_Imp.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QLibrary>
+#include <map>
 #include <QtGui/QAction>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -22,11 +28,27 @@ class PhotoArchiveViewerTest : public ViewersWindowTest {
       : m_table(QString::fromLatin1(table)), m_schema(QString::fromLatin1(schema)) {}
 
   // A registrar of the photo archive, whose windows show the viewer; the questions' standard
-  // buttons are pressed by their meaning, whatever language the buttons speak.
-  void startRegistrar() {
+  // buttons are pressed by their meaning, whatever language the buttons speak. With a package file,
+  // the viewer comes from that package in the program's package folder, loaded and registered as
+  // the program does it, and made by its class name; without, straight from its class.
+  void startRegistrar(const QString& packageFile = {}, const QString& viewerClass = {}) {
+    std::shared_ptr<IOXADynamicLoadPackage> package;
+    if (!packageFile.isEmpty()) {
+      package = loadPackage(packageFile);
+      ASSERT_NE(package, nullptr) << packageFile.toStdString();
+      ASSERT_TRUE(package->HasViewer(viewerClass)) << viewerClass.toStdString();
+    }
     startUser(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_FOTO")), kFotoarkivet,
-              [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& made) {
-                shownViewer = TOxaObjectViewerFrame::CreateForTable<Viewer>(nullptr, user.get(), table->TABELL_ID());
+              [this, package, viewerClass](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& made) {
+                if (package) {
+                  IOXAObjectViewer* viewer = nullptr;
+                  package->CreateViewer(
+                      viewerClass, std::make_shared<TOxaLoadablePackageViewerData>(user.get(), table->TABELL_ID(), nullptr),
+                      viewer);
+                  shownViewer = viewer ? dynamic_cast<Viewer*>(viewer->GetControl()) : nullptr;
+                } else {
+                  shownViewer = TOxaObjectViewerFrame::CreateForTable<Viewer>(nullptr, user.get(), table->TABELL_ID());
+                }
                 made = shownViewer;
               });
     answers.hook = [this](QDialog& dialog) { return pressStandard(dialog); };
@@ -94,6 +116,24 @@ class PhotoArchiveViewerTest : public ViewersWindowTest {
   void save() {
     focusTitle();
     pressKey(Qt::Key_S, Qt::ControlModifier);
+  }
+
+  // The package object of a package file of the program's package folder, loaded and registered
+  // once for the run, as the program keeps its packages.
+  static std::shared_ptr<IOXADynamicLoadPackage> loadPackage(const QString& file) {
+    static std::map<QString, std::shared_ptr<IOXADynamicLoadPackage>> loaded;
+    static TOxaApplicationServices host;
+    auto& package = loaded[file];
+    if (package) return package;
+    QLibrary library(QDir(QStringLiteral(OXA_TEST_PACKAGE_DIR)).filePath(file));
+    if (!library.load()) {
+      ADD_FAILURE() << library.errorString().toStdString();
+      return nullptr;
+    }
+    auto registerPackage = reinterpret_cast<TOxaRegisterPackageProc>(library.resolve(OxaRegisterPackageEntry));
+    if (!registerPackage) return nullptr;
+    registerPackage(&host, &package);
+    return package;
   }
 
   QString marker;
