@@ -320,26 +320,6 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
     showTab("pgcHoved", "tabKlassifikasjon");
   }
 
-  // What a search window's drag of marked rows carries; the drag object becomes the current one.
-  static std::unique_ptr<QMimeData> rowsDrag(TOxaMetaData_Table* source, const QStringList& ids) {
-    auto* object = new TOxaTableObjectsDragObject(nullptr, source);
-    *object->GetObjectIDs() = ids;
-    auto data = std::make_unique<QMimeData>();
-    data->setData(QStringLiteral("application/x-oxa-table-objects-drag"),
-                  QByteArray::number(QCoreApplication::applicationPid()));
-    return data;
-  }
-  // The platform's events of a drag over the target and a drop; false when it was refused.
-  static bool dropOn(QWidget* target, const QMimeData& data) {
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QCoreApplication::processEvents();
-    return drop.isAccepted();
-  }
 
   QTemporaryDir dir;
   QStringList chosen;  // the files the file dialog is answered with
