@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
+#include "db/Query.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataSetModel.h"
 #include "widgets/L1ExpressGrid.h"
@@ -18,6 +19,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTreeView>
 
@@ -230,6 +232,55 @@ TEST_F(DataGridTest, DatesShowAsTheFormFieldsShowThemAndSortByDate) {
   shown.sortByColumn(shown.findColumnByField(QStringLiteral("D")), Qt::AscendingOrder);
   EXPECT_EQ((QStringList{cellOfView("D", 0), cellOfView("D", 1), cellOfView("D", 2)}),
             (QStringList{QStringLiteral("01.01.1890"), QStringLiteral("01.02.1890"), QStringLiteral("17.12.1901")}));
+}
+
+// A cell opened with F2 holds its text, so that what the user types goes after it; a change lost
+// with the session is then named by the row's whole first text.
+TEST_F(DataGridTest, ACellOpensWithItsTextAndALostChangeIsNamedByIt) {
+  const QString table = test::uniqueName(QStringLiteral("t_grid_edit"));
+  test::adminExec(QStringLiteral("create table %1 (teknikk_id integer primary key, teknikk varchar(60));"
+                                 "insert into %1 values (1, 'Glasnegativ'), (2, 'Bladfilm'), (3, 'Rullfilm')")
+                      .arg(table));
+  auto s = test::newSession();
+  db::DataSet techniques(s.get());
+  techniques.setSql(QStringLiteral("select * from %1 order by teknikk_id").arg(table));
+  techniques.setCommitOnPost(false);
+  techniques.open();
+  QStringList told;
+  QObject::connect(&techniques, &db::DataSet::changesLost, [&](const QString& m) { told << m; });
+  DataGrid edited;
+  CreateColumnsForDataset(&edited, &techniques, false);
+  edited.setEditable(true);
+  edited.resize(600, 300);
+  edited.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&edited));
+  QTreeView* view = edited.view();
+  view->setCurrentIndex(view->model()->index(1, edited.findColumnByField(QStringLiteral("TEKNIKK"))));
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_F2);
+  QLineEdit* cell = nullptr;
+  for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) cell = e;
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->text(), QStringLiteral("Bladfilm"));
+  QTest::keyClick(cell, Qt::Key_End);
+  QTest::keyClicks(cell, QStringLiteral(" K"));
+  QTest::keyClick(cell, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edited.cellText(edited.findColumnByField(QStringLiteral("TEKNIKK")), 1), QStringLiteral("Bladfilm K"));
+
+  ASSERT_TRUE(test::terminateBackend(s->sessionId()));
+  EXPECT_THROW(
+      {
+        db::Query q(s.get());
+        q.setSql(QStringLiteral("select 1"));
+        q.execute();
+      },
+      db::DbError);
+  db::Session::reconnectLostSessions();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].startsWith(QStringLiteral("Endringene i posten 2 (Bladfilm K) ble ikke lagret"))) << told[0].toStdString();
+  test::adminExec(QStringLiteral("drop table %1").arg(table));
 }
 
 TEST_F(DataGridTest, MarkedRowsComeInTheOrderTheyWereMarked) {

@@ -253,6 +253,7 @@ class DataGridModel : public QAbstractItemModel {
       case Qt::DecorationRole:
         if (c.kind != GridColumnKind::Graphic) return {};
         break;
+      case Qt::EditRole:
       case Qt::TextAlignmentRole:
       case Qt::ToolTipRole:
       case kSortRole: break;
@@ -288,6 +289,8 @@ class DataGridModel : public QAbstractItemModel {
       case Qt::DecorationRole:
         if (c.kind != GridColumnKind::Graphic) return {};
         return picture(index.column(), c, record, f->index());
+      // A cell's editor opens with the value it edits, not empty.
+      case Qt::EditRole: return m_source->data(src, Qt::EditRole);
       case Qt::TextAlignmentRole:
       case Qt::ToolTipRole:
         if (c.kind == GridColumnKind::Memo && role == Qt::ToolTipRole) return ds->textAt(record, f->index());
