@@ -236,8 +236,10 @@ class LostChangesTest : public DataSetRowLockTest {
     QObject::connect(ds.get(), &DataSet::changesLost, [told](const QString& message) { *told << message; });
     return ds;
   }
-  void endSessionAndLogOnAgain() {
+  // What happens meanwhile happens between the end and the new logon (another user's change).
+  void endSessionAndLogOnAgain(const std::function<void()>& meanwhile = {}) {
     ASSERT_TRUE(terminateBackend(session->sessionId()));
+    if (meanwhile) meanwhile();
     try {
       exec(*session, QStringLiteral("select 1"));
       ADD_FAILURE() << "a statement on an ended connection succeeded";
@@ -288,6 +290,84 @@ TEST_F(LostChangesTest, TheRowsAreReadAgainAndNamed) {
   ds->post();
   session->commit();
   EXPECT_EQ(nameInDatabase(5), QStringLiteral("saved after all"));
+}
+
+// An edit typed and not posted when the server ended the session, whose row another user then
+// changed and saved: once the user is logged on again the edit is gone and named, the data set
+// shows the other user's row, and nothing the user typed is written by a later post.
+TEST_F(LostChangesTest, AnEditAloneIsGivenUpAndNamedAndNeverWritesOverAnotherUsersChange) {
+  QStringList told;
+  auto ds = openDataSet(&told);
+  ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 6));
+  ds->edit();
+  name(*ds).setAsString(QStringLiteral("typed before the end"));
+
+  endSessionAndLogOnAgain([this] {
+    exec(*other, QStringLiteral("update %1 set name = 'the other user''s' where id = 6").arg(table));
+    other->commit();
+  });
+
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told.first().contains(QStringLiteral("6 (typed before the end)"))) << told.first().toStdString();
+  EXPECT_TRUE(told.first().contains(QStringLiteral("gikk tapt"))) << told.first().toStdString();
+  EXPECT_EQ(ds->state(), DataSetState::Browse);
+  ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 6));
+  EXPECT_EQ(name(*ds).asString(), QStringLiteral("the other user's"));
+  ds->post();
+  session->commit();
+  EXPECT_EQ(nameInDatabase(6), QStringLiteral("the other user's"));
+  expectNothingHeld();
+}
+
+// The row lock of an edit goes with the transaction it was taken in, ended while the edit waits (a
+// commit or rollback of the session by another part of the window). The post locks and compares
+// the row again: a row another user changed meanwhile is refused with the changed-row text and
+// shown as the other user saved it; an unchanged one is written.
+TEST_F(DataSetRowLockTest, AnEditWhoseLockWentWithItsTransactionIsComparedAgainBeforeItIsWritten) {
+  struct Case {
+    const char* name;
+    bool changedByOther;
+    std::function<void(Session&)> end;
+  };
+  const Case cases[] = {
+      {"changed after a rollback", true, [](Session& s) { s.rollback(); }},
+      {"changed after a commit", true, [](Session& s) { s.commit(); }},
+      {"unchanged after a rollback", false, [](Session& s) { s.rollback(); }},
+  };
+  setAccessTextLanguage(TextLanguage::Bokmal);
+  int id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++id;
+    auto ds = tableDataSet();
+    ds->setCommitOnPost(false);
+    ds->open();
+    ASSERT_TRUE(ds->locate(QStringLiteral("ID"), id));
+    ds->edit();
+    name(*ds).setAsString(QStringLiteral("mine"));
+    EXPECT_FALSE(lockableByAThird(id)) << "the edit holds the row";
+    c.end(*session);
+    if (c.changedByOther) {
+      exec(*other, QStringLiteral("update %1 set name = 'theirs' where id = %2").arg(table).arg(id));
+      other->commit();
+    }
+    if (c.changedByOther) {
+      try {
+        ds->post();
+        ADD_FAILURE() << "the post wrote over the other user's change";
+      } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), accessTexts(TextLanguage::Bokmal).recordChanged);
+      }
+      EXPECT_EQ(ds->state(), DataSetState::Browse) << "the edit is given up";
+      EXPECT_EQ(name(*ds).asString(), QStringLiteral("theirs"));
+      EXPECT_EQ(nameInDatabase(id), QStringLiteral("theirs"));
+      expectNothingHeld();
+    } else {
+      ds->post();
+      session->commit();
+      EXPECT_EQ(nameInDatabase(id), QStringLiteral("mine"));
+    }
+  }
 }
 
 TEST_F(LostChangesTest, SavedOrUndoneChangesAreNotNamed) {

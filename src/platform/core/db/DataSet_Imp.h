@@ -227,6 +227,9 @@ struct DataSetImp {
     std::vector<bool> assigned;
     bool modified = false;
     bool locked = false;  // the edit locked its row
+    // The transaction the lock was taken in has ended since: the row is no longer held, and may
+    // have been changed by another user.
+    bool lockLost = false;
   };
 
   // Where changes are written: the updating table, its columns and key, and the statements.
@@ -297,6 +300,11 @@ struct DataSetImp {
     void remember(const QVariantList& values);
     // What names a row to the user: its key, and the first text besides it.
     QString nameOf(const QVariantList& values);
+    // An edit begins, or a change is cached: what it holds is lost too if the server ends the
+    // session before it is saved.
+    void watch() {
+      if (s.session) follow();
+    }
 
     QStringList rows;
 
@@ -464,6 +472,8 @@ struct DataSetImp {
   void removeRecordAt(int record);
   // Gives up the row lock of an edit that ends unwritten, when it is all the transaction holds.
   void releaseRowLock() noexcept;
+  // Locks and compares the edited row again when the transaction its lock was taken in has ended.
+  void recheckLostLock();
 
   // Notifying views, or remembering to when controls are disabled.
   void notifyReset();

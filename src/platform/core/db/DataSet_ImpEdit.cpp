@@ -1,6 +1,7 @@
 // Editing a data set: the edit buffer of the record being edited or inserted, and edit, insert,
 // post, cancel and delete in the order of their hooks. What is written, and how, is the writer's
 // and the cache's business.
+#include "db/AccessTexts.h"
 #include "db/DataSet_Imp.h"
 #include "db/DbError.h"
 
@@ -24,6 +25,7 @@ void DataSetImp::EditBuffer::clear() {
   assigned.clear();
   modified = false;
   locked = false;
+  lockLost = false;
 }
 
 void DataSetImp::EditBuffer::set(int field, const QVariant& v) {
@@ -79,6 +81,7 @@ void DataSet::edit() {
   for (int i = 0; i < fieldCount(); ++i) values << d->rows.stored(r, i);
   d->edit.begin(r, std::move(values), fieldCount());
   d->edit.locked = locked;
+  d->unsaved.watch();
   d->setState(DataSetState::Edit);
   if (d->hooks.afterEdit) d->hooks.afterEdit(*this);
 }
@@ -101,6 +104,7 @@ void DataSetImp::newRecord(bool atEnd) {
   QVariantList values;
   for (int i = 0; i < fields.count(); ++i) values << QVariant();
   edit.begin(pos, std::move(values), fields.count());
+  unsaved.watch();
   setState(DataSetState::Insert);
   try {
     applyNewRecordDefaults();
@@ -190,6 +194,7 @@ void DataSet::post() {
     else if (rec.status == UpdateStatus::Unmodified) rec.status = UpdateStatus::Modified;
     d->cache.logChange(DataSetImp::Rows::idOf(rec));
   } else {
+    if (!inserting) d->recheckLostLock();
     d->unsaved.beforeWrite();
     DataSetImp::Writer& writer = d->writer;
     const DataSetImp::Record rec = rows.at(r);
@@ -245,6 +250,29 @@ void DataSet::cancel() {
   if (locked) d->releaseRowLock();
   if (d->hooks.afterCancel) d->hooks.afterCancel(*this);
   if (inserting) d->scrolled();
+}
+
+// The row lock an edit took holds the row as the user started from it only while the transaction
+// it was taken in lasts. A commit or rollback since (of this data set's session, by any window), or
+// a connection the server ended and a new logon, let go of it, and another user may have changed
+// the row meanwhile: before the edit is written the row is locked and compared again, and a row
+// that is no longer what the user started from is not written over. The edit is then given up, so
+// that the user sees the other user's row, and the refusal says why.
+void DataSetImp::recheckLostLock() {
+  if (!edit.locked || !edit.lockLost || !session) return;
+  const int r = edit.record;
+  try {
+    edit.locked = locker.lockAndCheck(r);
+    edit.lockLost = false;
+  } catch (const DbError& e) {
+    const AccessTexts& texts = currentAccessTexts();
+    if (e.message() == texts.recordChanged || e.message() == texts.recordDeleted) {
+      // Held no longer: the lock check has let go of the row already.
+      edit.locked = false;
+      ds.cancel();
+    }
+    throw;
+  }
 }
 
 // A cancelled or refused edit lets go of its row, so that other users may edit it at once. Only

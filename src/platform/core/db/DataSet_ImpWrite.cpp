@@ -529,28 +529,38 @@ void DataSetImp::Unsaved::follow() {
   QObject::disconnect(m_ended);
   QObject::disconnect(m_reconnected);
   m_followed = s.session;
-  // Saved or undone, the rows are the transaction's no longer.
-  m_ended = QObject::connect(s.session, &Session::transactionEnded, &s.ds, [this] { rows.clear(); });
+  // Saved or undone, the rows are the transaction's no longer; nor is an edit's row lock.
+  m_ended = QObject::connect(s.session, &Session::transactionEnded, &s.ds, [this] {
+    rows.clear();
+    if (s.edit.locked) s.edit.lockLost = true;
+  });
   m_reconnected = QObject::connect(s.session, &Session::reconnected, &s.ds, [this] { reconnected(); });
 }
 
 // The server ended the session with the rows' changes in its transaction: they are gone. What the
 // data set shows of them is what was written, not what the server holds, so the rows are read
 // again, and the user is told which ones lost their changes.
+//
+// An edit typed before the loss goes too, posted or not: its row lock went with the session, so
+// the row it started from may have been changed by another user since, and a later save would
+// write over that change. The user is told, and starts again from what the server holds.
 void DataSetImp::Unsaved::reconnected() {
   QStringList lost = rows;
   rows.clear();
-  if (lost.isEmpty()) return;
+  const bool editLost = s.editing() && (s.edit.modified || s.edit.locked);
+  if (lost.isEmpty() && !editLost) return;
   QString failure;
   try {
     if (s.editing()) {
-      // Read again, the rows would take the edit along; its typed values are lost with the rest.
       if (s.edit.modified) {
         const QString name = nameOf(s.edit.values);
         if (!lost.contains(name)) lost << name;
       }
+      // The lock went with the connection: nothing to let go of.
+      s.edit.locked = false;
       s.ds.cancel();
     }
+    if (lost.isEmpty()) return;  // an edit begun, nothing typed: nothing was lost
     if (s.active() && !s.background.opening) s.ds.refresh();
   } catch (const DbError& e) {
     failure = e.message();
