@@ -114,6 +114,15 @@ bool TOxaCommonBasicObjectViewer::finishTransaction(bool commit) {
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
+    if (const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+        dbError && dbError->code() == db::ErrorCode::ConnectionLost) {
+      // The server ended the session: nothing of it can be saved any more, and nothing needs
+      // undoing. The program's lost-connection path says so and lets the user log on again;
+      // the viewer's data sets then show what the server holds and name what was lost.
+      HandleException(e);
+      m_modified = false;
+      return !commit;
+    }
     const QString format = commit ? QStringLiteral("Kan ikke lagre data. \r\nFeilmelding fra basen: \r\n[%s]")
                                   : QStringLiteral("Kan ikke omgjøre endringer. \r\nFeilmelding fra basen: \r\n[%s]");
     if (!ignoreError(format, e)) RaiseAbort();
@@ -159,6 +168,13 @@ bool TOxaCommonBasicObjectViewer::IsModified() {
     ShowMessage(QStringLiteral("Er ikke koblet til databasen. Du kan ikke lenger lagre endringer i databasen"));
   }
   return m_modified;
+}
+
+void TOxaCommonBasicObjectViewer::SessionReconnected() {
+  // Logged on again: the viewer can save once more, and asks afresh what is pending.
+  m_connected = GetDBServices() != nullptr;
+  m_modified = false;
+  m_lastModifiedCheck = 0;
 }
 
 void TOxaCommonBasicObjectViewer::RefreshObject() {

@@ -53,7 +53,9 @@ class TOxaCommonBasicObjectViewer : public TOxaObjectViewerFrame, public IOxaCom
   // ("Kan ikke lagre data. ...") with "Avbryt", which raises the silent abort, and "Ignorer", which
   // answers false after saying that nothing was saved and whether the changes are still pending
   // (an edit the server refused stays pending; a commit the server refused has lost them). True
-  // when saved (or nothing was pending).
+  // when saved (or nothing was pending). A session the server ended is told as the program tells
+  // it everywhere, with the offer to log on again, and answers false: nothing was saved, and after
+  // the new logon the data sets show what the server holds.
   virtual bool Commit();
   // Cancels the viewer's edits and rolls the session back when anything is pending; failures as
   // for Commit ("Kan ikke omgjøre endringer. ..."). True when rolled back (or nothing was pending).
@@ -72,6 +74,8 @@ class TOxaCommonBasicObjectViewer : public TOxaObjectViewerFrame, public IOxaCom
  protected:
   void ConnectToDatabase() override;
   void InitForTable(TOXA_MetaController* metaController, int tableID) override;
+  // The viewer is connected again, and asks afresh whether anything is pending.
+  void SessionReconnected() override;
 
   // Leaves the current object: nothing without one; otherwise asks to save (askToSave) or rolls
   // back, then forgets the key. A cancelled question leaves the key as it was.

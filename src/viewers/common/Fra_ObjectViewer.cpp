@@ -6,6 +6,9 @@
 #include "L1basis.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
+#include "OXA_DOABasis.h"
+#include "db/DataSet.h"
+#include "db/Session.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -80,9 +83,53 @@ void TOxaObjectViewerFrame::SetBrowser(std::shared_ptr<IOXAObjectViewerBrowser> 
   rememberClassName();
   m_browser = std::move(browser);
   if (m_browser) ConnectToDatabase();
+  followSession();
 }
 
 void TOxaObjectViewerFrame::ConnectToDatabase() {}
+
+void TOxaObjectViewerFrame::SessionReconnected() {}
+
+// The viewer's data sets read and write on the session of its services. When the server ends that
+// session and the user logs on again, the data sets give up what they held and say so, each on its
+// own; the user hears it once for the viewer, after the logon is done.
+void TOxaObjectViewerFrame::followSession() {
+  db::Session* session = nullptr;
+  if (m_browser) {
+    if (auto* own = dynamic_cast<IOxaOracleDOADBServices*>(GetDBServices().get())) session = own->GetSession();
+  }
+  listenToDataSets();
+  if (m_followedSession == session) return;
+  disconnect(m_reconnectedConnection);
+  m_followedSession = session;
+  if (!session) return;
+  m_reconnectedConnection = connect(session, &db::Session::reconnected, this, [this] {
+    // The data sets the viewer made since it was connected are heard too.
+    listenToDataSets();
+    // Queued: the data sets hear the logon at once, and have given up what they held by then.
+    QMetaObject::invokeMethod(this, [this] { SessionReconnected(); }, Qt::QueuedConnection);
+  });
+}
+
+void TOxaObjectViewerFrame::listenToDataSets() {
+  for (db::DataSet* ds : findChildren<db::DataSet*>())
+    connect(ds, &db::DataSet::changesLost, this, &TOxaObjectViewerFrame::changesLost, Qt::UniqueConnection);
+}
+
+void TOxaObjectViewerFrame::changesLost(const QString& message) {
+  const bool first = m_lostMessages.isEmpty();
+  if (!m_lostMessages.contains(message)) m_lostMessages << message;
+  if (!first) return;
+  // Told once the logon that brought it is done, with every data set's loss in one message.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        const QString text = m_lostMessages.join(QStringLiteral("\n\n"));
+        m_lostMessages.clear();
+        if (!text.isEmpty()) PresentMessage(TL1MessageKind::Warning, text);
+      },
+      Qt::QueuedConnection);
+}
 
 bool TOxaObjectViewerFrame::NextObject() {
   OXA_ASSERT(m_browser != nullptr);

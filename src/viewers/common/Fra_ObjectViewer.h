@@ -12,6 +12,8 @@
 
 #include "OXA_Basis.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -103,10 +105,24 @@ class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IO
 
   void showEvent(QShowEvent* event) override;
 
+  // The user logged on again after the server had ended the session of the viewer's services.
+  // Each data set of the viewer that held changes in the lost transaction (posted or typed) has
+  // given them up and shows what the server holds; the base tells the user once which changes
+  // were lost. A descendant that keeps state of its own beside its data sets (the state of its
+  // actions, say) brings it up to date here; the base does nothing.
+  virtual void SessionReconnected();
+
  private:
   void rememberClassName();
+  void followSession();
+  void listenToDataSets();
+  void changesLost(const QString& message);
 
   std::shared_ptr<IOXAObjectViewerBrowser> m_browser;
+  // The session whose lost changes the viewer tells of, and what it has to tell.
+  QPointer<QObject> m_followedSession;
+  QMetaObject::Connection m_reconnectedConnection;
+  QStringList m_lostMessages;
   TOxaMetaData_Table* m_metaTable = nullptr;
   // For the destructor's trace, where the most derived class is no longer known.
   QString m_className;

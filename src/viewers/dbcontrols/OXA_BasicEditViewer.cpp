@@ -63,11 +63,9 @@ void TOxaBasicEditViewer::SetActionTexts() {
 bool TOxaBasicEditViewer::pending() {
   const auto services = GetDBServices();
   if (!services || !IsConnected()) return false;
-  try {
-    return services->HasPendingChanges(this, true);
-  } catch (const std::exception&) {
-    return false;
-  }
+  // As every viewer asks it: a session the server ended with changes in it keeps "Lagre" on, so
+  // that the user learns of the loss and may log on again.
+  return SaveHasWork(*services, this);
 }
 
 void TOxaBasicEditViewer::UpdateActions() {

@@ -322,6 +322,13 @@ void TOXAVFotoark1::lastKontroller() {
   m_laster = false;
 }
 
+void TOXAVFotoark1::SessionReconnected() {
+  TframeObjektMedMediaObjekter::SessionReconnected();
+  // The data sets have given up what was typed before the loss and read the server's rows.
+  lastKontroller();
+  UpdateActions();
+}
+
 void TOXAVFotoark1::ConnectToDatabase() {
   OXA_ASSERT(MetaTable() != nullptr);
   TframeObjektMedMediaObjekter::ConnectToDatabase();

@@ -83,6 +83,8 @@ class TOXAVFotoark1 : public TframeObjektMedMediaObjekter {
 
  protected:
   void ConnectToDatabase() override;
+  // Logged on again: the controls and actions show what the data sets hold now.
+  void SessionReconnected() override;
   // "Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?": "Ja" saves, "Nei"
   // discards the sheet's edits, its lists' and the window's transaction, "Avbryt" raises the
   // silent abort.

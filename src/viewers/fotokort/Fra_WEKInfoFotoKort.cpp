@@ -325,6 +325,13 @@ void TframeWEKInfoFotoKort::lesInnstillinger() {
   m_innstillinger.webtilgang = !web.isEmpty() && web.compare(skjema, Qt::CaseInsensitive) == 0;
 }
 
+void TframeWEKInfoFotoKort::SessionReconnected() {
+  TframeObjektMedMediaObjekter::SessionReconnected();
+  // The data sets have given up what was typed before the loss and read the server's rows.
+  lastKontroller();
+  UpdateActions();
+}
+
 void TframeWEKInfoFotoKort::ConnectToDatabase() {
   OXA_ASSERT(MetaTable() != nullptr);
   TframeObjektMedMediaObjekter::ConnectToDatabase();

@@ -96,6 +96,8 @@ class TframeWEKInfoFotoKort : public TframeObjektMedMediaObjekter {
 
  protected:
   void ConnectToDatabase() override;
+  // Logged on again: the controls and actions show what the data sets hold now.
+  void SessionReconnected() override;
   // Asks "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?" when anything is
   // pending: "Ja" saves, "Nei" discards the card's and the classification's edits and the
   // window's transaction, "Avbryt" raises the silent abort.

@@ -703,6 +703,13 @@ void TOxavKunstverk::UpdateActions() {
   ui->acRedigerKopieringsoppsett->setEnabled(CopySetup != nullptr);
 }
 
+void TOxavKunstverk::SessionReconnected() {
+  TframeObjektMedMediaObjekter::SessionReconnected();
+  // The data sets have given up what was typed before the loss and read the server's rows.
+  loadControls();
+  UpdateActions();
+}
+
 void TOxavKunstverk::ConnectToDatabase() {
   OXA_ASSERT(GetDBServices() != nullptr);
   OXA_ASSERT(MetaTable() != nullptr);

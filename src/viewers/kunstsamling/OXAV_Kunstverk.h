@@ -93,6 +93,8 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
  protected:
   void InitForTable(TOXA_MetaController* metaController, int tableID) override;
   void ConnectToDatabase() override;
+  // Logged on again: the controls and actions show what the data sets hold now.
+  void SessionReconnected() override;
 
  private:
   db::DataSet* makeDataSet(const QString& name, const QString& sql, bool editable);
