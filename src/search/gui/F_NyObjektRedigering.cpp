@@ -548,6 +548,7 @@ void TfrmObjektRedigering::BuildForm() {
   OracleDataSet1->setReadBuffer(kResultReadBuffer);
   grid1->setDataSet(OracleDataSet1);
   ChangeNodeTimer = new QTimer(this);
+  ChangeNodeTimer->setObjectName(QStringLiteral("ChangeNodeTimer"));
   ChangeNodeTimer->setInterval(100);
   ChangeNodeTimer->setSingleShot(false);
 
