@@ -4,7 +4,8 @@
 // values edited, saved and discarded together, the next and previous sheet shown, a sheet made
 // and deleted (F5, behind its question), objects picked, made and dropped, places picked, the
 // report written to a file, and the failures (a lock held by another user, a save the server
-// refuses, a lost connection). The database is read by another session after each step.
+// refuses; a lost connection is the viewers' shared case, ViewerLostConnectionTest). The database is
+// read by another session after each step.
 #include "PhotoArchiveViewerFixture.h"
 
 #include "F_StedVelger.h"
@@ -385,7 +386,7 @@ TEST_F(FotoarkViewerTest, ANewSheetIsMadeAndF5DeletesItBehindItsQuestion) {
   EXPECT_FALSE(viewer->ActionSlett()->isEnabled());
 }
 
-TEST_F(FotoarkViewerTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfSaved) {
+TEST_F(FotoarkViewerTest, ALockAndARefusedSaveLeaveNothingHalfSaved) {
   TOXAVFotoark1* viewer = openViewer(keys);
   ASSERT_NE(viewer, nullptr);
   auto* tittel = child<QLineEdit>(viewer, "edtTittel");
@@ -420,20 +421,6 @@ TEST_F(FotoarkViewerTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfSav
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("filmnr")), QStringLiteral("F-0"));
   EXPECT_EQ(storedLinks(keys.at(0), QStringLiteral("fotoark_sted"), QStringLiteral("sted_id")), QString());
   EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
-
-  // The server ends the window's connection while an edit is pending: the save says so and
-  // stores nothing.
-  typeOver(child<QPlainTextEdit>(viewer, "memMotivbeskrivelse"), QStringLiteral("Tapt"));
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(viewer->GetDBServices().get());
-  ASSERT_NE(doa, nullptr);
-  ASSERT_TRUE(terminateBackend(doa->GetSession()->sessionId()));
-  viewer->UpdateActions();
-  EXPECT_TRUE(viewer->ActionLagre()->isEnabled()) << "the edit is still there to be saved";
-  answers.seen.clear();
-  answers.press = {QStringLiteral("&Ignorer")};
-  save();
-  EXPECT_FALSE(answers.seen.isEmpty()) << "the lost connection is told";
-  EXPECT_EQ(storedSheet(keys.at(1), QStringLiteral("motivbeskrivelse")), QString());
 }
 
 TEST_F(FotoarkViewerTest, TheReportIsWrittenToAFileReadBackAndPreviewed) {

@@ -435,23 +435,6 @@ TEST_P(KunstverkViewerTest, AWorkLockedByAnotherUserIsToldAndStaysAsItWas) {
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" etter"));
 }
 
-TEST_P(KunstverkViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
-  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
-  typeOver(child<QPlainTextEdit>(viewer, "memTittel"), marker + QStringLiteral(" tapt"));
-  viewer->UpdateActions();
-  ASSERT_TRUE(viewer->ActionLagre()->isEnabled());
-  answers.seen.clear();
-  ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
-  // The viewer asks every 250 ms whether there is anything to save: asked after the end, it must
-  // not turn "Lagre" off without a word while the edit is still the user's.
-  QTest::qWait(600);
-  ASSERT_TRUE(viewer->ActionLagre()->isEnabled()) << "the edit is still there to be saved";
-  viewer->ActionLagre()->trigger();
-  const QString told = answers.seen.join(u'\n');
-  EXPECT_TRUE(told.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << told.toStdString();
-  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" 0"));
-}
-
 // The photographs of a work on the "Fotografier" page, from the media-group frame: listed, and a
 // link removed there waits for Ctrl+S, or is dropped by "Nei" when the user leaves the work.
 TEST_P(KunstverkViewerTest, ThePhotographsPageListsThemAndAnUnlinkWaitsForTheSave) {

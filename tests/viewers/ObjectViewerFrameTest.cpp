@@ -1,6 +1,7 @@
 // The object-viewer frame base: names, the browser and what it leads to, the base's messages and
 // refusals, and the preconditions of stepping through the host's objects.
 #include "MetaDataTestSupport.h"
+#include "ViewerTestSupport.h"
 
 #include "Exception.h"
 #include "Fra_ObjectViewer.h"
@@ -90,9 +91,10 @@ TEST_F(ObjectViewerFrameTest, DatabaseServicesComeFromTheBrowser) {
   EXPECT_EQ(viewer.GetDBServices(), nullptr);
   EXPECT_EQ(viewer.GetBrowserDBServices(), nullptr);
   auto browser = std::make_shared<RecordingBrowser>();
-  // Only the identity of the services matters here; the pointer is never followed.
-  auto anchor = std::make_shared<int>(0);
-  std::shared_ptr<IOxaDBServices> services(anchor, reinterpret_cast<IOxaDBServices*>(anchor.get()));
+  // The viewer follows the session of the services it is given (to tell changes a lost
+  // connection took): services over a real session.
+  ViewerDemo demo;
+  std::shared_ptr<IOxaDBServices> services = demo.services;
   browser->services = services;
   viewer.SetBrowser(browser);
   EXPECT_EQ(viewer.GetDBServices(), services);

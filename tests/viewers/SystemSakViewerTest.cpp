@@ -258,24 +258,6 @@ TEST_P(SystemSakViewerTest, ASaveTheServerRefusesLeavesNothingHalfSavedAndTheVie
   EXPECT_EQ(storedField(keys.at(1), QStringLiteral("beskrivelse")), marker + QStringLiteral(" 1 lagret"));
 }
 
-// The server ends the viewer's connection while an edit is pending (a restart, an administrator):
-// "Lagre" says the connection is gone and nothing was saved, and nothing is.
-TEST_P(SystemSakViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
-  TOxaBasicEditViewer* viewer = open(administratorSession(), keys);
-  QPlainTextEdit* description = memo(viewer, "memBeskrivelse");
-  typeOver(description, marker + QStringLiteral(" tapt"));
-  viewer->UpdateActions();
-  ASSERT_TRUE(viewer->ActionLagre()->isEnabled());
-  answers.seen.clear();
-  ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
-  answers.press = {QStringLiteral("&Ignorer")};
-  viewer->ActionLagre()->trigger();
-  const QString told = answers.seen.join(u'\n');
-  EXPECT_TRUE(told.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << told.toStdString();
-  EXPECT_TRUE(told.contains(QStringLiteral("Kan ikke lagre data."))) << told.toStdString();
-  EXPECT_EQ(storedField(keys.at(0), QStringLiteral("beskrivelse")), marker + QStringLiteral(" 0"));
-}
-
 TEST_P(SystemSakViewerTest, TheViewerShowsADemoCaseWithEveryTextWhole) {
   TOxaBasicEditViewer* viewer = open(administratorSession(), {QStringLiteral("4")});
   EXPECT_TRUE(waitUntil([&] { return !memo(viewer, "memBeskrivelse")->toPlainText().isEmpty(); }));

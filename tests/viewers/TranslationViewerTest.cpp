@@ -353,9 +353,10 @@ TEST_F(TranslationViewerTest, AStringLockedByAnotherUserCannotBeEditedAndStaysUn
             QStringLiteral("SWE"));
 }
 
-// The server ends the viewer's connection while a translation is pending: the user is told, the
-// "Lagre" says the connection is gone and nothing was saved, and nothing is.
-TEST_F(TranslationViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
+// The server ends the viewer's connection while a translation is pending: "Lagre" says the
+// connection is gone and offers a new logon; logged on again, the viewer names the translation
+// that was lost and shows what the server holds, and nothing of it is saved.
+TEST_F(TranslationViewerTest, ALostConnectionIsToldTheLogonOfferedAndNothingIsSaved) {
   open(administratorSession(), {id(0), id(1)});
   const int row = rowOf(QStringLiteral("NOR"));
   ASSERT_GE(row, 0);
@@ -365,12 +366,18 @@ TEST_F(TranslationViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
   ASSERT_TRUE(pending());
   answers.seen.clear();
   ASSERT_TRUE(terminateBackend(demo->session->sessionId()));
-  answers.press = {QStringLiteral("&Ignorer")};
+  answers.press = {QStringLiteral("&Yes")};
   viewer->ActionLagre()->trigger();
-  const QString told = answers.seen.join(u'\n');
-  EXPECT_TRUE(told.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << told.toStdString();
-  EXPECT_TRUE(told.contains(QStringLiteral("Kan ikke lagre data."))) << told.toStdString();
+  ASSERT_TRUE(waitUntil([&] { return answers.seen.size() >= 2; }, 5000)) << answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("Forbindelsen til databasen er brutt")))
+      << answers.seen.at(0).toStdString();
+  EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("Vil du logge på igjen?"))) << answers.seen.at(0).toStdString();
+  EXPECT_TRUE(answers.seen.at(1).contains(QStringLiteral("tapt tekst")) &&
+              answers.seen.at(1).contains(QStringLiteral("gikk tapt")))
+      << answers.seen.at(1).toStdString();
   EXPECT_EQ(storedTranslation(id(0), QStringLiteral("NOR")), before);
+  refreshActions();
+  EXPECT_FALSE(pending()) << "nothing typed before the loss waits to be saved";
 }
 
 TEST_F(TranslationViewerTest, TheViewerShowsADemoStringWithEveryTextWhole) {

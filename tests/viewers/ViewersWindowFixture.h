@@ -7,9 +7,41 @@
 #include "BrowseWindowFixture.h"
 #include "SystemViewersTestSupport.h"
 
+#include "OXA_DynamicLoadViewers_Imp.h"
+
+#include <QtCore/QLibrary>
 #include <QtWidgets/QComboBox>
 
 namespace oxa::test {
+
+// A package file of the program's package folder, loaded from there and registered as the program
+// registers its packages (RegisterPackage with an application object); viewers are made by the
+// package object by class name, as the viewer registry has them made. The library stays loaded.
+class LoadedViewerPackage {
+ public:
+  explicit LoadedViewerPackage(const QString& file)
+      : m_library(QDir(QStringLiteral(OXA_TEST_PACKAGE_DIR)).filePath(file)) {
+    EXPECT_TRUE(m_library.load()) << m_library.errorString().toStdString();
+    auto reg = reinterpret_cast<TOxaRegisterPackageProc>(m_library.resolve(OxaRegisterPackageEntry));
+    EXPECT_NE(reg, nullptr) << file.toStdString();
+    if (reg) reg(&m_host, &m_package);
+  }
+  // A frame of the class for the table; null when the package has no such class.
+  IOXAObjectViewer* create(const QString& className, TOXA_MetaController* controller, int tableID) {
+    IOXAObjectViewer* viewer = nullptr;
+    EXPECT_NE(m_package, nullptr);
+    if (m_package)
+      m_package->CreateViewer(className,
+                              std::make_shared<TOxaLoadablePackageViewerData>(controller, tableID, nullptr), viewer);
+    EXPECT_NE(viewer, nullptr) << className.toStdString();
+    return viewer;
+  }
+
+ private:
+  QLibrary m_library;
+  TOxaApplicationServices m_host;
+  std::shared_ptr<IOXADynamicLoadPackage> m_package;
+};
 
 class ViewersWindowTest : public BrowseWindowTest {
  protected:

@@ -3,8 +3,8 @@
 // a row double-clicked into the viewer; the card and its classification edited, saved and
 // discarded together, the next and previous card shown, the previous card's classification pasted
 // through the copy set-up, a card made and deleted, and the failures (a lock held by another user,
-// a save the server refuses, a lost connection). The database is read by another session after
-// each step.
+// a save the server refuses; a lost connection is the viewers' shared case, ViewerLostConnectionTest).
+// The database is read by another session after each step.
 #include "PhotoArchiveViewerFixture.h"
 
 #include "Fra_MediaGruppeEnhet_Enkel.h"
@@ -227,7 +227,7 @@ TEST_F(WEKInfoFotoKortTest, ANewCardIsMadeClassifiedAndDeleted) {
   EXPECT_EQ(shownKey(), QString());
 }
 
-TEST_F(WEKInfoFotoKortTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfSaved) {
+TEST_F(WEKInfoFotoKortTest, ALockAndARefusedSaveLeaveNothingHalfSaved) {
   TframeWEKInfoFotoKort* viewer = openViewer(keys);
   ASSERT_NE(viewer, nullptr);
   auto* tittel = child<QLineEdit>(viewer, "edtTittel");
@@ -259,20 +259,6 @@ TEST_F(WEKInfoFotoKortTest, ALockARefusedSaveAndALostConnectionLeaveNothingHalfS
   step(Qt::Key_Right, keys.at(1));
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("motivbeskrivelse")), QString());
   EXPECT_EQ(storedCard(keys.at(0), QStringLiteral("tilvekstnr")), QStringLiteral("T-0"));
-
-  // The server ends the window's connection while an edit is pending: the save says so and
-  // stores nothing.
-  typeOver(child<QPlainTextEdit>(viewer, "memMotivbeskrivelse"), QStringLiteral("Tapt"));
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(viewer->GetDBServices().get());
-  ASSERT_NE(doa, nullptr);
-  ASSERT_TRUE(terminateBackend(doa->GetSession()->sessionId()));
-  viewer->UpdateActions();
-  EXPECT_TRUE(viewer->ActionLagre()->isEnabled()) << "the edit is still there to be saved";
-  answers.seen.clear();
-  answers.press = {QStringLiteral("&Ignorer")};
-  save();
-  EXPECT_FALSE(answers.seen.isEmpty()) << "the lost connection is told";
-  EXPECT_EQ(storedClass(keys.at(1), QStringLiteral("motivbeskrivelse")), QString());
 }
 
 // "Legg til person..." searches with the typed text bound (an apostrophe and the user's own
