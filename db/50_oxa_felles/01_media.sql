@@ -2,11 +2,10 @@
 -- files (pictures) of media cards, media-group units and their links to collection objects, and
 -- the server-side work on files and pictures that the media server and the picture columns need.
 --
--- Files and pictures are handled in Python with the Pillow image library (plpython3u): writing an
--- uploaded file into the media folder, reading it back into the database, removing it, reading a
--- picture's properties and scaling or converting it. Those routines only ever touch paths below
--- the media folders named in oxa_felles.media_format, in the folder of the current database, and
--- only file names of the form the media server hands out.
+-- An uploaded file waits for its registration in the uploading session (below), under a name the
+-- media server handed out: a path below the media folders named in oxa_felles.media_format, in the
+-- folder of the current database. Pictures are handled in Python with the Pillow image library
+-- (plpython3u): reading a picture's properties and scaling or converting it.
 reset role;
 create extension if not exists plpython3u;
 
@@ -77,10 +76,10 @@ create index mediagruppe_eksterntobjekt_obj on oxa_felles.mediagruppe_eksterntob
 -- Who may register pictures is the site's choice: it grants these tables, their sequences and
 -- the file routines below to the roles of its collections (the demo does so in 90_demo).
 
--- Files in the media folders ------------------------------------------------------------------------
+-- Uploaded files ----------------------------------------------------------------------------------
 --
--- Untrusted Python runs with the server's own rights on the machine, so these belong to the
--- superuser, and only the roles the site grants them to may call them.
+-- These belong to the superuser (the path check is untrusted Python, which runs with the server's
+-- own rights on the machine), and only the roles the site grants them to may call them.
 reset role;
 
 -- The checked, absolute form of a path the media server handed out; raises for anything else.
@@ -100,52 +99,68 @@ for r in plpy.execute("select mappe from oxa_felles.media_format"):
 plpy.error('Filnamnet ligg ikkje i mediemappa til databasen: %s' % p_sti, sqlstate='42501')
 $py$;
 
--- Writes the bytes as a new file; an existing file is never overwritten.
+-- An upload waits in a table of its session's own until a registration takes it into the
+-- database. The table lives as long as the session, and its rows as long as their transaction: a
+-- session that ends, a client that dies, or a transaction that rolls back between the upload and
+-- its registration takes the upload with it, so the media folders never keep a file nobody will
+-- register. The table belongs to the owner of these routines (they run as it), so that a session
+-- that changes its roles between the two steps still finds its upload, and nobody reads it but
+-- through them.
+create function oxa_felles.opplasting_tabell() returns void
+language plpgsql volatile security definer set search_path = pg_catalog, pg_temp as $$
+begin
+  if to_regclass('pg_temp.oxa_opplasting') is null then
+    create temporary table oxa_opplasting (sti text primary key, innhald bytea not null);
+    -- Pictures come compressed already: trying to compress them again only costs time.
+    alter table pg_temp.oxa_opplasting alter column innhald set storage external;
+  end if;
+end $$;
+
+-- Keeps the bytes as the upload of that path; an upload already there is never overwritten.
 create function oxa_felles.skriv_mediefil(p_sti text, p_innhald bytea) returns void
-language plpython3u volatile as $py$
-import os
-sti = plpy.execute(plpy.prepare("select oxa_felles.mediefil_sti($1) as s", ["text"]), [p_sti])[0]['s']
-os.makedirs(os.path.dirname(sti), mode=0o700, exist_ok=True)
-fd = os.open(sti, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
-try:
-    with os.fdopen(fd, 'wb') as f:
-        f.write(p_innhald or b'')
-except Exception:
-    try:
-        os.remove(sti)
-    except OSError:
-        pass
-    raise
-$py$;
+language plpgsql volatile security definer set search_path = pg_catalog, pg_temp as $$
+declare
+  v_sti text := oxa_felles.mediefil_sti(p_sti);
+begin
+  perform oxa_felles.opplasting_tabell();
+  if exists (select 1 from pg_temp.oxa_opplasting o where o.sti = v_sti) then
+    raise exception 'Fila finst alt på tenaren: %', p_sti using errcode = '58P02';
+  end if;
+  insert into pg_temp.oxa_opplasting (sti, innhald) values (v_sti, coalesce(p_innhald, ''::bytea));
+end $$;
 
--- The file's bytes; the file is removed, as its content now lives in the database.
+-- The upload's bytes; the upload is gone, as its content now lives in the database.
 create function oxa_felles.les_og_fjern_mediefil(p_sti text) returns bytea
-language plpython3u volatile as $py$
-import os
-sti = plpy.execute(plpy.prepare("select oxa_felles.mediefil_sti($1) as s", ["text"]), [p_sti])[0]['s']
-try:
-    with open(sti, 'rb') as f:
-        data = f.read()
-except FileNotFoundError:
-    plpy.error('Fila finst ikkje på tenaren: %s' % p_sti)
-os.remove(sti)
-return data
-$py$;
+language plpgsql volatile security definer set search_path = pg_catalog, pg_temp as $$
+declare
+  v_sti     text := oxa_felles.mediefil_sti(p_sti);
+  v_innhald bytea;
+begin
+  perform oxa_felles.opplasting_tabell();
+  delete from pg_temp.oxa_opplasting o where o.sti = v_sti returning o.innhald into v_innhald;
+  if not found then
+    raise exception 'Fila finst ikkje på tenaren: %', p_sti using errcode = 'P0002';
+  end if;
+  return v_innhald;
+end $$;
 
--- Removes the file when it is there; true when it was.
+-- Removes the upload when it is there; true when it was.
 create function oxa_felles.fjern_mediefil(p_sti text) returns boolean
-language plpython3u volatile as $py$
-import os
-try:
-    sti = plpy.execute(plpy.prepare("select oxa_felles.mediefil_sti($1) as s", ["text"]), [p_sti])[0]['s']
-except plpy.SPIError:
-    return False
-try:
-    os.remove(sti)
-    return True
-except FileNotFoundError:
-    return False
-$py$;
+language plpgsql volatile security definer set search_path = pg_catalog, pg_temp as $$
+declare
+  v_sti text;
+begin
+  if to_regclass('pg_temp.oxa_opplasting') is null then
+    return false;
+  end if;
+  begin
+    v_sti := oxa_felles.mediefil_sti(p_sti);
+  exception when others then
+    return false;
+  end;
+  delete from pg_temp.oxa_opplasting o where o.sti = v_sti;
+  return found;
+end $$;
 
 -- Pictures ---------------------------------------------------------------------------------------------
 
@@ -269,7 +284,7 @@ $$;
 create function compat.setproperties(p_image compat.ordimage) returns compat.ordimage
 language sql immutable as $$ select oxa_felles.ordimage_med_eigenskapar(p_image.content) $$;
 
-revoke all on function oxa_felles.mediefil_sti(text), oxa_felles.skriv_mediefil(text, bytea),
+revoke all on function oxa_felles.mediefil_sti(text), oxa_felles.opplasting_tabell(), oxa_felles.skriv_mediefil(text, bytea),
   oxa_felles.les_og_fjern_mediefil(text), oxa_felles.fjern_mediefil(text) from public;
 
 -- The folders. The demo keeps its media below the cluster's data folder, which the server may

@@ -9,7 +9,8 @@
 -- Every routine takes part in the caller's transaction and commits nothing. A registration that
 -- fails removes the uploaded file before it raises, and its rows go with the caller's rollback;
 -- one that succeeds has moved the file's bytes into the database and removed the file, so no
--- file is left behind in either case.
+-- file is left behind in either case. The written file waits in the writing session until then
+-- (oxa_felles.skriv_mediefil): a session that ends before its registration leaves nothing.
 set role oxa_eigar;
 create schema media_server;
 grant usage on schema media_server to public;

@@ -43,7 +43,8 @@ TEST(MediaServer, JpegUploadedToANewCardReadsBackByteIdentical) {
   server.SetDBServices(demo.services);
   const QString path = server.GET_DEST_PATH(1, 105).toString();
   UploadFileToServer(demo.services, local, path);
-  EXPECT_TRUE(serverFileExists(path)) << path.toStdString();
+  // The file waits in the session for its registration, never on the server's disk.
+  EXPECT_FALSE(serverFileExists(path)) << path.toStdString();
 
   QVariant cardID, fileID;
   server.LOAD_IMAGE_TIL_NYTT_MEDIAKORT(path, 105,
@@ -136,7 +137,6 @@ TEST(MediaServer, FailingRegistrationLeavesNoFileAndNoRow) {
     const QString marker = uniqueName(QStringLiteral("feil"));
     const QString path = server.GET_DEST_PATH(1, 105).toString();
     UploadFileToServer(demo.services, local, path);
-    ASSERT_TRUE(serverFileExists(path));
     EXPECT_FALSE(errorOf([&] { c.registration(server, path, marker); }).isEmpty());
     demo.services->Rollback();
     EXPECT_FALSE(serverFileExists(path));
@@ -159,7 +159,6 @@ TEST(MediaServer, RollbackAfterARegistrationLeavesNoFileAndNoRow) {
   server.SetDBServices(demo.services);
   const QString path = server.GET_DEST_PATH(QVariant(), 105).toString();
   UploadFileToServer(demo.services, local, path);
-  EXPECT_EQ(adminValue(QStringLiteral("select (pg_stat_file('%1')).size").arg(path)), u"0");
   QVariant id;
   server.LOAD_IMAGE_TIL_MEDIAKORT(path, 105, 8, QVariant(), QVariant(), marker, id);
   EXPECT_GT(id.toLongLong(), 0);
@@ -334,4 +333,76 @@ TEST(ImageColumn, UploadsReplaceTheContentAndProcessOnTheServer) {
   EXPECT_EQ(demo.services->SelectString(QStringLiteral("select getmimetype(bilde) from eks.ting where ting_id = 2")),
             u"image/png");
   demo.services->Rollback();
+}
+
+namespace {
+
+// Every file below the media folders of the test database, with its size: what the server keeps
+// on its disk.
+QString mediaStore() {
+  return adminValue(QStringLiteral(
+      "select coalesce(string_agg(t || '/' || f || ':' || (pg_stat_file(p.d || '/' || t || '/' || f, true)).size, "
+      "',' order by t, f), '') "
+      "from oxa_felles.media_format m, lateral (select m.mappe || '/' || current_database() d) p, "
+      "lateral pg_ls_dir(p.d, true, false) t, lateral pg_ls_dir(p.d || '/' || t, true, false) f"));
+}
+
+}  // namespace
+
+TEST(MediaServer, AnUploadThatIsNeverRegisteredLeavesTheMediaFoldersAsTheyWere) {
+  struct Case {
+    const char* what;
+    bool sessionEnds;
+    // Ends the upload's life between the write and the registration; answers when it did.
+    std::function<bool(MediaDemo&)> end;
+  };
+  const std::vector<Case> cases = {
+      {"the server session is ended from another connection", true,
+       [](MediaDemo& demo) { return terminateBackend(demo.session->sessionId()); }},
+      {"the transaction is rolled back", false,
+       [](MediaDemo& demo) {
+         demo.services->Rollback();
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MediaDemo demo;
+    const QString local = demo.jpegFile(QStringLiteral("foreldrelaus.jpg"), 2000000, 17);
+    const qint64 size = fileBytes(local).size();
+    TMediaServer server;
+    server.SetDBServices(demo.services);
+    const QString before = mediaStore();
+    const QString path = server.GET_DEST_PATH(1, 105).toString();
+    UploadFileToServer(demo.services, local, path);
+    // The server holds the bytes for the session (a registration under a savepoint takes them
+    // whole, and its undoing gives them back), while its disk's folders are as they were.
+    EXPECT_EQ(mediaStore(), before);
+    EXPECT_TRUE(demo.session->inTransaction());
+    demo.services->Savepoint(QStringLiteral("proeve"));
+    QVariant proeve;
+    server.LOAD_IMAGE_TIL_MEDIAKORT(path, 105, 7, QVariant(), QVariant(), local, proeve);
+    EXPECT_EQ(demo.services->SelectInteger(
+                  QStringLiteral("select length((bilde).content) from oxa_felles.media_fil where mediafil_id = %1")
+                      .arg(proeve.toLongLong()),
+                  -1),
+              size);
+    demo.services->RollbackToSavepoint(QStringLiteral("proeve"));
+    EXPECT_EQ(mediaStore(), before);
+
+    ASSERT_TRUE(c.end(demo));
+    EXPECT_EQ(mediaStore(), before);
+    EXPECT_FALSE(serverFileExists(path));
+    if (!c.sessionEnds) {
+      // The upload went with its transaction: a registration finds nothing, and says so.
+      QVariant id;
+      const QString error =
+          errorOf([&] { server.LOAD_IMAGE_TIL_MEDIAKORT(path, 105, 7, QVariant(), QVariant(), local, id); });
+      EXPECT_TRUE(error.contains(QStringLiteral("Fila finst ikkje på tenaren"))) << error.toStdString();
+      demo.services->Rollback();
+    }
+    EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'")
+                             .arg(local)),
+              u"0");
+  }
 }
