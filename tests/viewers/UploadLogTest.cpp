@@ -16,6 +16,7 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 #include <functional>
+#include <thread>
 
 using namespace oxa;
 
@@ -153,4 +154,37 @@ TEST(UploadLogWindow, ShowsTheLinesClearsTheLogAndCloses) {
     QTest::keyClick(focus ? focus : &window, Qt::Key_Return);
     EXPECT_FALSE(window.isVisible());
   });
+}
+
+TEST(UploadLogWindow, ShowsLinesAsTheyAreWrittenWhileItIsOpen) {
+  InitOXA_LoggingGUI();
+  auto log = CreateOxaLogging();
+  log->Log(QStringLiteral("Startet..."));
+  whileShown(*log, [&](TfrmLogViewer& window) {
+    auto* memo = window.findChild<QPlainTextEdit*>(QStringLiteral("memLogg"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("Startet..."));
+    // A transfer writes from a thread of its own while the user reads; the window shows each line
+    // once, in order, as it comes.
+    QStringList expected{QStringLiteral("Startet...")};
+    std::thread writer([&log] {
+      log->BeginSection(QStringLiteral("Laster opp: /data/fremkalt/IMG_0500.tif"));
+      for (int i = 0; i < 200; ++i) log->Log(QStringLiteral("linje %1").arg(i));
+      log->EndSection(QStringLiteral("Laster opp: /data/fremkalt/IMG_0500.tif"));
+    });
+    expected << QStringLiteral("<Laster opp: /data/fremkalt/IMG_0500.tif>");
+    for (int i = 0; i < 200; ++i) expected << QStringLiteral("   linje %1").arg(i);
+    expected << QStringLiteral("</Laster opp: /data/fremkalt/IMG_0500.tif>");
+    const bool all = test::waitUntil([&] { return memo->toPlainText() == expected.join(QLatin1Char('\n')); });
+    writer.join();
+    EXPECT_TRUE(all) << memo->toPlainText().right(300).toStdString();
+    // After "Tøm logg" new lines show alone.
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnTomLogg")), Qt::LeftButton);
+    log->Log(QStringLiteral("Ferdig overført"));
+    EXPECT_TRUE(test::waitUntil([&] { return memo->toPlainText() == QStringLiteral("Ferdig overført"); }))
+        << memo->toPlainText().toStdString();
+  });
+  // Closed, the window hears nothing more; the log goes on.
+  log->Log(QStringLiteral("etter"));
+  EXPECT_EQ(linesOf(*log), (QStringList{QStringLiteral("Ferdig overført"), QStringLiteral("etter")}));
 }

@@ -2,9 +2,14 @@
 // The text log of an upload, kept in memory for the user to read: which files it started on,
 // what it moved and registered, and what went wrong. Sections nest like XML elements: the opening
 // line at the outer level, the contents three blanks deeper, the closing line back out.
+//
+// A log may be written from any thread (an upload's work runs on a thread of its own); each line
+// is told at once to whoever listens, on the listener's own thread, so that an open log window
+// shows it as it is written.
 
 #include "OXA_Basis.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -12,6 +17,14 @@
 #include <memory>
 
 namespace oxa {
+
+// What a log tells its listeners.
+class TOxaLoggingSignaler : public QObject {
+  Q_OBJECT
+ Q_SIGNALS:
+  // A line was added; nr counts the lines added since the log was made (clearing does not reset it).
+  void LinjeLagtTil(qint64 nr, const QString& linje);
+};
 
 class IOxaLogging : public IInterface {
  public:
@@ -30,6 +43,11 @@ class IOxaLogging : public IInterface {
   virtual void BeginSection(const QString& text) = 0;
   // One level out, then "</text>".
   virtual void EndSection(const QString& text) = 0;
+  // Appends every line to the list, as GetLines, and answers the number the next line will get:
+  // a listener that connected before shows the lines told from that number on.
+  virtual qint64 GetLinesNumbered(QStringList& lines) = 0;
+  // Tells of each line as it is added (connect with the receiver's own context object).
+  virtual TOxaLoggingSignaler* Signaler() = 0;
 };
 
 std::shared_ptr<IOxaLogging> CreateOxaLogging();

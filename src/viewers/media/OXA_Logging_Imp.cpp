@@ -15,9 +15,26 @@ std::shared_ptr<IOxaLogging> CreateOxaLogging() { return std::make_shared<TOxaLo
 
 void SetLogWindowShower(TOxaLogWindowShower s) { shower() = std::move(s); }
 
-void TOxaLogging::GetLines(QStringList& lines) { lines += m_lines; }
+void TOxaLogging::GetLines(QStringList& lines) {
+  std::lock_guard lock(m_mutex);
+  lines += m_lines;
+}
 
-void TOxaLogging::Clear() { m_lines.clear(); }
+qint64 TOxaLogging::GetLinesNumbered(QStringList& lines) {
+  std::lock_guard lock(m_mutex);
+  lines += m_lines;
+  return m_added;
+}
+
+void TOxaLogging::Clear() {
+  std::lock_guard lock(m_mutex);
+  m_lines.clear();
+}
+
+int TOxaLogging::Level() const {
+  std::lock_guard lock(m_mutex);
+  return m_level;
+}
 
 void TOxaLogging::ShowLog() {
   if (!shower())
@@ -25,10 +42,23 @@ void TOxaLogging::ShowLog() {
   shower()(*this);
 }
 
-void TOxaLogging::Log(const QString& text) {
-  // A level of 0 or below (more sections ended than begun) gives no indentation.
-  m_lines.append(QString(3 * std::max(m_level, 0), QLatin1Char(' ')) + text);
+void TOxaLogging::Add(const QString& text, int before, int after) {
+  QString line;
+  qint64 nr = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    m_level += before;
+    // A level of 0 or below (more sections ended than begun) gives no indentation.
+    line = QString(3 * std::max(m_level, 0), QLatin1Char(' ')) + text;
+    m_lines.append(line);
+    m_level += after;
+    nr = m_added++;
+  }
+  // Told outside the lock: a listener on the same thread may read the log at once.
+  Q_EMIT m_signaler.LinjeLagtTil(nr, line);
 }
+
+void TOxaLogging::Log(const QString& text) { Add(text, 0, 0); }
 
 void TOxaLogging::LogWarning(const QString& text) { Log(QStringLiteral("Advarsel: ") + text); }
 
@@ -36,14 +66,8 @@ void TOxaLogging::LogBug(const QString& text, const QString& place) {
   Log(QStringLiteral("BUG!! ") + text + QStringLiteral(" [") + place + QLatin1Char(']'));
 }
 
-void TOxaLogging::BeginSection(const QString& text) {
-  Log(QLatin1Char('<') + text + QLatin1Char('>'));
-  ++m_level;
-}
+void TOxaLogging::BeginSection(const QString& text) { Add(QLatin1Char('<') + text + QLatin1Char('>'), 0, 1); }
 
-void TOxaLogging::EndSection(const QString& text) {
-  --m_level;
-  Log(QStringLiteral("</") + text + QLatin1Char('>'));
-}
+void TOxaLogging::EndSection(const QString& text) { Add(QStringLiteral("</") + text + QLatin1Char('>'), -1, 0); }
 
 }  // namespace oxa

@@ -3,6 +3,8 @@
 
 #include "OXA_Logging.h"
 
+#include <mutex>
+
 namespace oxa {
 
 class TOxaLogging : public IOxaLogging {
@@ -17,13 +19,21 @@ class TOxaLogging : public IOxaLogging {
   void LogBug(const QString& text, const QString& place) override;
   void BeginSection(const QString& text) override;
   void EndSection(const QString& text) override;
+  qint64 GetLinesNumbered(QStringList& lines) override;
+  TOxaLoggingSignaler* Signaler() override { return &m_signaler; }
 
   // The current level; below 0 after more sections were ended than begun.
-  int Level() const { return m_level; }
+  int Level() const;
 
  private:
+  // Adds the line at the given level change (applied before or after it, as sections need).
+  void Add(const QString& text, int before, int after);
+
+  mutable std::mutex m_mutex;
   QStringList m_lines;
   int m_level = 0;
+  qint64 m_added = 0;
+  TOxaLoggingSignaler m_signaler;
 };
 
 }  // namespace oxa

@@ -13,6 +13,8 @@ TfrmLogViewer::TfrmLogViewer(IOxaLogging& log, QWidget* parent)
   m_ui->setupUi(this);
   connect(m_ui->btnLukk, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_ui->btnTomLogg, &QPushButton::clicked, this, [this] { RunHandled([this] { TomLogg(); }); });
+  // Listening before reading: a line written in between is in both and shown once.
+  connect(m_log.Signaler(), &TOxaLoggingSignaler::LinjeLagtTil, this, &TfrmLogViewer::NyLinje);
   AppendLog();
 }
 
@@ -20,8 +22,14 @@ TfrmLogViewer::~TfrmLogViewer() = default;
 
 void TfrmLogViewer::AppendLog() {
   QStringList lines;
-  m_log.GetLines(lines);
+  m_neste = m_log.GetLinesNumbered(lines);
   for (const QString& line : lines) m_ui->memLogg->appendPlainText(line);
+}
+
+void TfrmLogViewer::NyLinje(qint64 nr, const QString& linje) {
+  if (nr < m_neste) return;
+  m_neste = nr + 1;
+  m_ui->memLogg->appendPlainText(linje);
 }
 
 void TfrmLogViewer::TomLogg() {

@@ -1,5 +1,6 @@
 #pragma once
-// The window of the upload log (caption "Logg"): the log's lines, "Tøm logg" and "Lukk".
+// The window of the upload log (caption "Logg"): the log's lines, "Tøm logg" and "Lukk". Lines
+// written while the window is open (by a transfer on its own thread, say) show as they come.
 
 #include <QtWidgets/QDialog>
 
@@ -27,8 +28,12 @@ class TfrmLogViewer : public QDialog {
   void AppendLog();
   void TomLogg();
 
+  void NyLinje(qint64 nr, const QString& linje);
+
   IOxaLogging& m_log;
   std::unique_ptr<Ui::TfrmLogViewer> m_ui;
+  // The number of the next line the window has not shown.
+  qint64 m_neste = 0;
 };
 
 // Lets the logs show this window (IOxaLogging::ShowLog). Called once by the packages that show
