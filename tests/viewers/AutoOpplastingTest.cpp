@@ -23,6 +23,8 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 #include <QtCore/QFile>
 #include <QtTest/QSignalSpy>
 #include <QtCore/QTemporaryDir>
@@ -38,7 +40,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -218,13 +224,19 @@ TEST(AutoOpplastingSetup, TheSetUpIsStoredPerUserTableAndViewerAndReadBack) {
   o->SetProcessString(QStringLiteral("<IMAGE type=\"Digital_Foto\"/>"));
   o->SetMediakortTabell(demo.fotokort);
   o->SetRelasjonID(2);
+  // The viewer's window holds an edit it has not saved.
+  const QString pending = uniqueName(QStringLiteral("ulagra"));
+  demo.services->ExecuteSQL(
+      QStringLiteral("insert into kunst.verk (inventarnr, tittel) values ('%1', '%1')").arg(pending));
+  ASSERT_TRUE(demo.session->inTransaction());
   o->Lagre();
-  // No commit of its own: the row goes with the window's next commit.
+  // Stored and committed on a session of its own; the window's edit is neither committed nor lost.
   EXPECT_TRUE(demo.session->inTransaction());
-  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_metadata.autoopplasting_oppsett where viewer_id = '%1'")
-                           .arg(viewer)),
-            u"0");
-  demo.services->Commit();
+  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from kunst.verk where tittel = '%1'").arg(pending)), u"0");
+  EXPECT_EQ(demo.services->SelectInteger(
+                QStringLiteral("select count(*) from kunst.verk where tittel = '%1'").arg(pending), -1),
+            1);
+  demo.services->Rollback();
   EXPECT_EQ(adminValue(
                 QStringLiteral("select usr || ' ' || tabell_id || ' ' || mediakort_tabell_id || ' ' || relasjon_id "
                                "from oxa_metadata.autoopplasting_oppsett where viewer_id = '%1'")
@@ -310,6 +322,36 @@ TEST(AutoOpplastingSetup, TheDevelopingProgramStartsOnlyWhenItIsAnExecutableFile
     }
   }
   EXPECT_FALSE(QFileInfo::exists(marker)) << "a path is never read by a shell";
+}
+
+TEST(AutoOpplastingSetup, TheDevelopingProgramIsNamedAsTheUsersRegisterNamesIt) {
+  UploadDemo demo;
+  struct Case {
+    const char* what;
+    QString sql;  // run on the user's session before the set-up is made
+    QString message;
+  };
+  const Case cases[] = {
+      {"the demo's program", QString(),
+       QStringLiteral("Du må først fortelle systemet hvor Capture One applikasjonen befinner seg.")},
+      {"another program", QStringLiteral("call pk_register.writeasstring('Fremkallingsprogramnavn', 'Mørkerommet')"),
+       QStringLiteral("Du må først fortelle systemet hvor Mørkerommet applikasjonen befinner seg.")},
+      {"none named", QStringLiteral("call pk_register.deletefromregister('Fremkallingsprogramnavn')"),
+       QStringLiteral("Du må først fortelle systemet hvor fremkallingsprogrammet befinner seg.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.sql.isEmpty()) demo.services->ExecuteSQL(c.sql);
+    auto o = demo.oppsett();
+    o->SetFremkallingsprogram(QString());
+    try {
+      o->StartFremkallingsprogram();
+      ADD_FAILURE() << "started";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+    demo.services->Rollback();
+  }
 }
 
 TEST(AutoOpplasting, AFileWrittenSlowlyIsTakenOnlyWhenWholeAndGoesToTheObjectShownWhenItAppeared) {
@@ -449,11 +491,10 @@ TEST(AutoOpplasting, NothingIsScannedWithoutAnObjectAndAMissingRawFileIsLoggedOn
             1);
   EXPECT_TRUE(QFileInfo::exists(developed));
   EXPECT_EQ(UploadDemo::rowsOf(developed), 0);
-  // The raw file comes: the picture goes in.
+  // The raw file comes: the picture goes in, and the viewer showing its object shows it.
   UploadDemo::write(rawPath, "RAW");
-  ASSERT_TRUE(waitUntil([&] { return UploadDemo::rowsOf(developed) == 1; }, 30000))
-      << UploadDemo::logText(*o).toStdString();
-  EXPECT_EQ(host.refreshed, 1);
+  ASSERT_TRUE(waitUntil([&] { return host.refreshed == 1; }, 30000)) << UploadDemo::logText(*o).toStdString();
+  EXPECT_EQ(UploadDemo::rowsOf(developed), 1);
 }
 
 TEST(AutoOpplastingDialogs, VelgOffersTheMediaCardsAndRelationsOfTheCollectionTable) {
@@ -511,6 +552,9 @@ TEST(AutoOpplastingDialogs, TheSettingsDialogShowsTheProgramAndStoresWhatTheUser
     EXPECT_FALSE(d.findChild<QGroupBox*>(QStringLiteral("grpMediakort"))->isHidden());
     EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("txtRelasjon"))->text(), QStringLiteral("Detalj"));
     EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("txtMediakort"))->text(), QStringLiteral("Fotokort"));
+    EXPECT_TRUE(d.findChild<QLineEdit*>(QStringLiteral("txtFremkallingsprogram"))
+                    ->toolTip()
+                    .startsWith(QStringLiteral("Full filnavn for Capture One, evt til annet program")));
     auto* ext = d.findChild<QComboBox*>(QStringLiteral("cboRawEkstensjon"));
     ext->setFocus();
     ext->lineEdit()->selectAll();
@@ -524,6 +568,184 @@ TEST(AutoOpplastingDialogs, TheSettingsDialogShowsTheProgramAndStoresWhatTheUser
   EXPECT_TRUE(shown);
   EXPECT_EQ(o->GetRawEkstensjon(), QStringLiteral("SRF"));
   EXPECT_EQ(o->GetRelasjonID(), 1);
-  EXPECT_TRUE(demo.session->inTransaction()) << "stored with the window's next commit";
-  demo.services->Rollback();
+  // Stored on their own at once; the viewer's session was not drawn into a transaction.
+  EXPECT_FALSE(demo.session->inTransaction());
+  EXPECT_EQ(adminValue(QStringLiteral("select raw_ekstensjon || ' ' || relasjon_id from oxa_metadata.autoopplasting_oppsett "
+                                      "where usr = 'REGISTRATOR' and tabell_id = 204 and viewer_id = 'TTestVerkViewer'")),
+            QStringLiteral("SRF 1"));
+}
+
+namespace {
+
+// A developing program writing a 16-bit RGB TIFF of 5000 x 5000 pixels (150 MB of picture, its
+// directory first) into the developed folder from a thread of its own, a piece at a time. Half way
+// it stops until told to go on, as a program does that waits for the disk; so the file stands
+// still half written.
+struct SlowTiffWriter {
+  static constexpr quint32 kSide = 5000, kRowsPerStrip = 8, kStrips = kSide / kRowsPerStrip;
+  static constexpr quint32 kStripBytes = kSide * 6 * kRowsPerStrip;
+  static constexpr quint32 kDataStart = 8 + 2 + 10 * 12 + 4 + 6 + 2 * 4 * kStrips;
+  static constexpr qint64 kSize = qint64(kDataStart) + qint64(kStrips) * kStripBytes;
+
+  static QByteArray header() {
+    QByteArray b;
+    auto u16 = [&](quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto u32 = [&](quint32 v) { u16(quint16(v & 0xffff)), u16(quint16(v >> 16)); };
+    auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+      u16(tag), u16(type), u32(count);
+      if (type == 3 && count == 1) u16(quint16(value)), u16(0);
+      else u32(value);
+    };
+    const quint32 bits = 8 + 2 + 10 * 12 + 4, offsets = bits + 6, counts = offsets + 4 * kStrips;
+    b.append("II"), u16(42), u32(8);
+    u16(10);
+    entry(256, 4, 1, kSide);
+    entry(257, 4, 1, kSide);
+    entry(258, 3, 3, bits);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, kStrips, offsets);
+    entry(277, 3, 1, 3);
+    entry(278, 4, 1, kRowsPerStrip);
+    entry(279, 4, kStrips, counts);
+    entry(284, 3, 1, 1);
+    u32(0);
+    u16(16), u16(16), u16(16);
+    for (quint32 i = 0; i < kStrips; ++i) u32(kDataStart + i * kStripBytes);
+    for (quint32 i = 0; i < kStrips; ++i) u32(kStripBytes);
+    return b;
+  }
+  static QByteArray strip(quint32 i) {
+    QByteArray b(kStripBytes, Qt::Uninitialized);
+    auto* p = reinterpret_cast<quint16*>(b.data());
+    for (quint32 y = i * kRowsPerStrip; y < (i + 1) * kRowsPerStrip; ++y)
+      for (quint32 x = 0; x < kSide; ++x)
+        for (quint32 c = 0; c < 3; ++c) *p++ = quint16((x * 13 + y * 7 + c * 4099) * 3);
+    return b;
+  }
+
+  explicit SlowTiffWriter(QString path) : m_path(std::move(path)) {}
+  ~SlowTiffWriter() {
+    goOn();
+    if (m_thread.joinable()) m_thread.join();
+  }
+  void start() {
+    m_thread = std::thread([this] {
+      QFile f(m_path);
+      if (!f.open(QIODevice::WriteOnly)) return;
+      QCryptographicHash md5(QCryptographicHash::Md5);
+      const QByteArray head = header();
+      f.write(head);
+      md5.addData(head);
+      for (quint32 i = 0; i < kStrips; ++i) {
+        if (i == kStrips / 2) {
+          f.flush();
+          halfWritten = true;
+          std::unique_lock lock(m_mutex);
+          m_goOn.wait_for(lock, std::chrono::minutes(2), [this] { return m_go; });
+        }
+        const QByteArray s = strip(i);
+        md5.addData(s);
+        f.write(s);
+        if (i % 16 == 0) f.flush();
+      }
+      f.close();
+      m_md5 = QString::fromLatin1(md5.result().toHex());
+      done = true;
+    });
+  }
+  void goOn() {
+    std::lock_guard lock(m_mutex);
+    m_go = true;
+    m_goOn.notify_all();
+  }
+  QString md5() {
+    m_thread.join();
+    return m_md5;
+  }
+
+  std::atomic<bool> halfWritten{false}, done{false};
+
+ private:
+  QString m_path, m_md5;
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_goOn;
+  bool m_go = false;
+};
+
+}  // namespace
+
+TEST(AutoOpplasting, ALarge16BitTiffWrittenSlowlyIsTakenOnceWhenWholeWhileTheWindowStaysResponsive) {
+  UploadDemo demo;
+  const QString work = demo.newWork();
+  auto o = demo.oppsett();
+  o->SetRawEkstensjon(QStringLiteral("CR2"));
+  const QString stem = uniqueName(QStringLiteral("STOR"));
+  const QByteArray raw = "RAW-" + stem.toUtf8();
+  UploadDemo::write(demo.sub("raw") + u'/' + stem + QStringLiteral(".CR2"), raw);
+  const QString developed = demo.sub("fremkalt") + u'/' + stem + QStringLiteral(".tif");
+
+  HostViewer host;
+  host.current = work;
+  auto listener =
+      std::dynamic_pointer_cast<TOxaPhotoDevelopDirectoryListener>(o->LagKatalogLytter(&host, false, nullptr));
+  ASSERT_NE(listener, nullptr);
+  listener->SetStilleTid(300);
+  auto* signaler = static_cast<TOxaAutoOpplastingSignaler*>(listener->Signaler());
+  QStringList overfort, hoppetOver;
+  int rowsWhenPassedOver = -1;
+  SlowTiffWriter writer(developed);
+  // The window's own timer: it must keep ticking while the file is judged and sent.
+  QElapsedTimer clock;
+  qint64 last = 0, longestGap = 0;
+  int ticks = 0;
+  QObject::connect(signaler, &TOxaAutoOpplastingSignaler::Overfort,
+                   [&](const QString& file, const QString& id) { overfort << file + u'>' + id; });
+  QObject::connect(signaler, &TOxaAutoOpplastingSignaler::HoppetOver, [&](const QString& file, const QString& why) {
+    hoppetOver << file + u'|' + why;
+    if (rowsWhenPassedOver < 0) rowsWhenPassedOver = UploadDemo::rowsOf(developed);
+    // The program goes on writing.
+    writer.goOn();
+    // The look into the database above is the test's, not the program's: it does not count.
+    last = clock.elapsed();
+  });
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longestGap = std::max(longestGap, now - last);
+    last = now;
+    ++ticks;
+  });
+  clock.start();
+  ticker.start();
+  writer.start();
+
+  ASSERT_TRUE(waitUntil([&] { return !overfort.isEmpty(); }, 300000)) << UploadDemo::logText(*o).toStdString();
+  ticker.stop();
+  const QString md5 = writer.md5();
+  ASSERT_TRUE(writer.done);
+  // Passed over while it stood still half written, said once in the log with why; taken once,
+  // whole, when the program had finished.
+  ASSERT_GE(hoppetOver.size(), 1);
+  EXPECT_TRUE(hoppetOver.first().startsWith(developed + QStringLiteral("|stripe ")) &&
+              hoppetOver.first().contains(QStringLiteral("slutter utenfor filen")))
+      << hoppetOver.first().toStdString();
+  EXPECT_EQ(rowsWhenPassedOver, 0);
+  const QString log = UploadDemo::logText(*o);
+  EXPECT_EQ(log.count(QStringLiteral("Hopper over ") + developed), 1) << log.toStdString();
+  EXPECT_EQ(overfort, QStringList{developed + u'>' + work});
+  EXPECT_EQ(UploadDemo::rowsOf(developed), 1);
+  EXPECT_EQ(UploadDemo::filedAs(developed),
+            QString(work + u':' + md5 + u':' + UploadDemo::md5(raw) + QStringLiteral(":true:2")));
+  EXPECT_EQ(QFileInfo(demo.sub("overfort") + u'/' + stem + QStringLiteral(".tif")).size(), SlowTiffWriter::kSize);
+  EXPECT_FALSE(QFileInfo::exists(developed));
+  EXPECT_EQ(UploadDemo::serverCopies(raw), 0);
+  EXPECT_TRUE(waitUntil([&] { return host.refreshed == 1; }));
+  // The window kept ticking throughout: no wait of the GUI thread for the file or the server.
+  EXPECT_GT(ticks, 50);
+  EXPECT_LT(longestGap, 750) << "the GUI thread stood still for " << longestGap << " ms";
+  // The picture leaves the shared test database again.
+  adminExec(QStringLiteral("delete from oxa_felles.media_fil where orig_filnamn = '%1'").arg(developed));
 }

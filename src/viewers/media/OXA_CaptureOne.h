@@ -14,8 +14,9 @@
 // How the media-group frame of a viewer uses it:
 //  1. It makes the set-up once for its viewer, CreateMediaAutoOpplasting(services, the class name
 //     of the viewer, the media-card table or null, the collection-object table or null), and calls
-//     Hent. The services are the viewer window's; the set-up's Lagre writes on their session and
-//     goes with the window's next commit.
+//     Hent. The services are the viewer window's; the set-up reads on their session, but Lagre
+//     stores on a session of its own and commits there at once: the settings never join, nor
+//     commit, what the viewer holds pending.
 //  2. "Automatisk opplasting" on: KanAutoOpplaste(message); when false, it shows the message and
 //     stays off. When true, LagKatalogLytter(the frame's viewer as
 //     IOxaPhotoUploading_ExternalObjectViewer, ...) gives a listener that watches at once; the
@@ -30,11 +31,17 @@
 //     listener when the file went to the object it shows.
 //  5. StartFremkallingsprogram starts the developing program (when it exists and is executable).
 //
-// A file is taken only when it is whole: it has not changed (size and time) for a while and reads
-// as a complete TIFF. Each transfer runs on a session of the listener's own and is committed alone;
-// one that fails is rolled back, leaves no file on the server, and its developed file goes back to
-// the developed folder, where it is not taken again until it changes. Retries of a file that
-// cannot be moved yet are timers: the GUI thread never waits.
+// A file is taken only when it is whole: it has not changed (size and time) for a while and its
+// structure holds (every directory and strip of the TIFF inside the file; nothing of the picture
+// is decoded, so a picture of any size goes). A file passed over is logged once, with why, and
+// not looked at again until it changes. Each transfer runs as a job on a thread of its own (one
+// at a time), on a session of the listener's own, and is committed alone; one that fails is
+// rolled back, leaves no file on the server, and its developed file goes back to the developed
+// folder, where it is not taken again until it changes. The GUI thread only looks at file sizes
+// and times, and never waits.
+//
+// The developing program's name, in texts the user reads, is the register setting
+// kFremkallingsprogramNavn of the logon user.
 
 #include "OXA_Basis.h"
 
@@ -95,10 +102,12 @@ class IOxaMediaAutoOpplasting : public IInterface {
   // the GUI half (InitOXA_CaptureOneGUI).
   virtual bool RedigerOppsett(QWidget* parent = nullptr) = 0;
   // Starts the developing program in its own folder. A path that is empty, missing or not an
-  // executable file raises "Du må først fortelle systemet hvor Capture One applikasjonen befinner
-  // seg." The program gets no arguments and no shell.
+  // executable file raises "Du må først fortelle systemet hvor <name> applikasjonen befinner seg.",
+  // the name from GetFremkallingsprogramNavn ("... hvor fremkallingsprogrammet befinner seg." when
+  // the register names none). The program gets no arguments and no shell.
   virtual void StartFremkallingsprogram() = 0;
-  // Stores the set-up on the services' session (no commit).
+  // Stores the set-up on a session of its own, committed there at once; the services' session is
+  // not touched.
   virtual void Lagre() = 0;
   // Reads the stored set-up of the logon user, table and viewer.
   virtual void Hent() = 0;
@@ -106,7 +115,12 @@ class IOxaMediaAutoOpplasting : public IInterface {
   // media server the caller uses (may be null; the listener works on a session of its own).
   virtual std::shared_ptr<IOxaPhotoDevelopDirectoryListener> LagKatalogLytter(
       IOxaPhotoUploading_ExternalObjectViewer* hostViewer, bool flag, TMediaServer* server = nullptr) = 0;
+  // The developing program's name as the user's register names it; empty when it does not.
+  virtual QString GetFremkallingsprogramNavn() = 0;
 };
+
+// The register setting that names the developing program in the texts of the automatic upload.
+inline const QString kFremkallingsprogramNavn = QStringLiteral("Fremkallingsprogramnavn");
 
 // Watches the developed folder while it lives.
 class IOxaPhotoDevelopDirectoryListener : public IInterface {
@@ -126,6 +140,8 @@ class TOxaAutoOpplastingSignaler : public QObject {
   void Overfort(const QString& fil, const QString& objektId);
   // A transfer failed and was undone; the file is back in the developed folder.
   void Feilet(const QString& fil, const QString& melding);
+  // A file stood still but is not whole (or not a picture); it waits until it changes.
+  void HoppetOver(const QString& fil, const QString& grunn);
   // A scan of the folder has ended (for tests and a status line).
   void Sjekket();
 };

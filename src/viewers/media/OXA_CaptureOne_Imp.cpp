@@ -1,5 +1,7 @@
 #include "OXA_CaptureOne_Imp.h"
 
+#include "L1PackageCall.h"
+#include "OXA_Bildefilstruktur.h"
 #include "OXA_DOABasis.h"
 #include "OXA_Logging.h"
 #include "OXA_MetaData_Imp.h"
@@ -9,7 +11,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QSet>
-#include <QtGui/QImageReader>
+
+#include <mutex>
 
 namespace oxa {
 
@@ -22,6 +25,10 @@ TAutoOpplastingOppsettEditor g_editor;
 QSet<QString>& underOverforing() {
   static QSet<QString> set;
   return set;
+}
+std::mutex& underOverforingMutex() {
+  static std::mutex m;
+  return m;
 }
 
 QString feiltekst(const std::exception& e) {
@@ -100,11 +107,35 @@ bool TOxaMediaAutoOpplasting::RedigerOppsett(QWidget* parent) {
   return g_editor(*this, parent);
 }
 
+QString TOxaMediaAutoOpplasting::GetFremkallingsprogramNavn() {
+  if (!m_programNavn) {
+    QString navn;
+    try {
+      auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get());
+      OXA_ASSERT(doa != nullptr);
+      TPackageCall call(doa->GetSession(), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
+      call.in(QStringLiteral("P_NAVN"), kFremkallingsprogramNavn, db::DataType::Text)
+          .returns(db::DataType::Text)
+          .readOnly();
+      navn = call.execute().result().toString().trimmed();
+    } catch (const std::exception& e) {
+      // Without the register the texts name no program; the log says why.
+      m_log->LogWarning(QStringLiteral("Fant ikke navnet på fremkallingsprogrammet: ") + feiltekst(e));
+    }
+    m_programNavn = navn;
+  }
+  return *m_programNavn;
+}
+
 void TOxaMediaAutoOpplasting::StartFremkallingsprogram() {
   const QFileInfo program(m_program);
   // Only an existing executable file is started, by itself: no shell reads the path.
-  if (m_program.trimmed().isEmpty() || !program.isFile() || !program.isExecutable())
-    throw Exception(QStringLiteral("Du må først fortelle systemet hvor Capture One applikasjonen befinner seg."));
+  if (m_program.trimmed().isEmpty() || !program.isFile() || !program.isExecutable()) {
+    const QString navn = GetFremkallingsprogramNavn();
+    throw Exception(navn.isEmpty()
+                        ? QStringLiteral("Du må først fortelle systemet hvor fremkallingsprogrammet befinner seg.")
+                        : QStringLiteral("Du må først fortelle systemet hvor %1 applikasjonen befinner seg.").arg(navn));
+  }
   if (!QProcess::startDetached(program.absoluteFilePath(), {}, program.absolutePath()))
     throw Exception(QStringLiteral("Klarte ikke å starte ") + program.absoluteFilePath());
 }
@@ -120,7 +151,22 @@ void TOxaMediaAutoOpplasting::Lagre() {
   o.MEDIAKORT_TABELL_ID = GetMediakortTabellID();
   o.RELASJON_ID = m_relasjonId;
   o.PROCESS_STRING = text(m_processString);
-  MediaBase().SET_AUTOOPPLASTING_OPPSETT(m_services->GetLogonUsername().toUpper(), NokkelTabellId(), o, m_viewerId);
+  // A session of its own, committed at once: the settings are the user's whatever becomes of the
+  // viewer's pending work, and storing them never commits that work.
+  const std::shared_ptr<IOxaDBServices> egen = m_services->CloneConnection();
+  OXA_ASSERT(egen != nullptr);
+  TMediaBase base;
+  base.SetDBServices(egen);
+  try {
+    base.SET_AUTOOPPLASTING_OPPSETT(m_services->GetLogonUsername().toUpper(), NokkelTabellId(), o, m_viewerId);
+    egen->Commit();
+  } catch (...) {
+    try {
+      egen->Rollback();
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
 }
 
 void TOxaMediaAutoOpplasting::Hent() {
@@ -160,6 +206,126 @@ std::shared_ptr<IOxaPhotoDevelopDirectoryListener> TOxaMediaAutoOpplasting::LagK
   return std::make_shared<TOxaPhotoDevelopDirectoryListener>(m_services, p, m_log, hostViewer);
 }
 
+// ---- One transfer -------------------------------------------------------------------------------
+
+TOxaAutoOpplastingJobb::TOxaAutoOpplastingJobb(std::shared_ptr<IOxaDBServices> services,
+                                               const TAutoOpplastingParametre& p, std::shared_ptr<IOxaLogging> log,
+                                               Fil fil)
+    : m_services(std::move(services)), m_p(p), m_log(std::move(log)), m_fil(std::move(fil)) {
+  OXA_ASSERT(m_services != nullptr && m_log != nullptr);
+}
+
+TOxaAutoOpplastingJobb::~TOxaAutoOpplastingJobb() { stopWork(); }
+
+void TOxaAutoOpplastingJobb::run() {
+  const QString& path = m_fil.sti;
+  const QFileInfo info(path);
+  // Changed since the listener saw it stand still: it is looked at again when it stands still anew.
+  if (!info.exists() || info.size() != m_fil.storrelse || info.lastModified() != m_fil.endret) {
+    m_utfall = Utfall::Endret;
+    return;
+  }
+  QString grunn;
+  if (!ErHelBildefil(path, grunn)) {
+    m_utfall = Utfall::HoppetOver;
+    m_melding = grunn;
+    return;
+  }
+  checkCancelled();
+
+  const QString tmp = path + QStringLiteral(".oxatmp");
+  const QString seksjon = QStringLiteral("Laster opp: ") + path;
+  m_log->BeginSection(seksjon);
+  {
+    std::lock_guard lock(underOverforingMutex());
+    if (underOverforing().contains(path)) {
+      m_log->EndSection(seksjon);
+      m_utfall = Utfall::Endret;
+      return;
+    }
+    underOverforing().insert(path);
+  }
+  struct Frigi {
+    QString p;
+    ~Frigi() {
+      std::lock_guard lock(underOverforingMutex());
+      underOverforing().remove(p);
+    }
+  } frigi{path};
+
+  if (QFileInfo::exists(tmp) || !QFile::rename(path, tmp)) {
+    m_log->Log(QStringLiteral("Problem under automatisk opplasting av bilde: kan ikke flytte ") + path);
+    m_log->EndSection(seksjon);
+    m_utfall = Utfall::IkkeFlyttet;
+    return;
+  }
+  m_log->Log(QStringLiteral("Flytter fra: ") + path + u' ' + tmp);
+  // A program that still held the file open may have written on after the check.
+  const QFileInfo flyttet(tmp);
+  if (flyttet.size() != m_fil.storrelse || flyttet.lastModified() != m_fil.endret) {
+    QFile::rename(tmp, path);
+    m_log->Log(QStringLiteral("Filen ble endret under flyttingen; den tas når den står stille igjen."));
+    m_log->EndSection(seksjon);
+    m_utfall = Utfall::Endret;
+    return;
+  }
+  const QString maal = QDir(m_p.overfoerteMappe).filePath(info.fileName());
+  try {
+    Overfor(tmp, maal);
+  } catch (const EAbort&) {
+    m_log->Log(QStringLiteral("Avbrutt; filen er lagt tilbake."));
+    m_log->EndSection(seksjon);
+    throw;
+  } catch (const std::exception& e) {
+    m_melding = feiltekst(e);
+    m_utfall = Utfall::Feilet;
+    m_log->Log(QStringLiteral("Problem under automatisk opplasting av bilde: ") + m_melding);
+    m_log->EndSection(seksjon);
+    return;
+  }
+  m_log->Log(QStringLiteral("Ferdig overført"));
+  m_log->Log(QStringLiteral("Lagt på objekt: ") + m_fil.objektId);
+  m_log->EndSection(seksjon);
+  m_utfall = Utfall::Overfort;
+}
+
+void TOxaAutoOpplastingJobb::Overfor(const QString& tmp, const QString& maal) {
+  const QString& path = m_fil.sti;
+  bool flyttet = false;
+  try {
+    TMediaServer server;
+    server.SetDBServices(m_services);
+    const QString bildeSti = server.GET_DEST_PATH(1, m_p.mediakortTabellId).toString();
+    UploadFileToServer(m_services, tmp, bildeSti);
+    checkCancelled();
+    QVariant kortId, filId;
+    server.LOAD_IMAGE_TIL_SAMLINGSOBJEKT(bildeSti, m_p.mediakortTabellId, m_p.samlingsobjektTabellId, m_fil.objektId,
+                                         QVariant(), QVariant(), m_p.relasjonId, m_p.processString, path, kortId,
+                                         filId);
+    checkCancelled();
+    const QString rawSti = server.GET_DEST_PATH(1, m_p.mediakortTabellId).toString();
+    UploadFileToServer(m_services, m_fil.raw, rawSti);
+    m_log->Log(QStringLiteral("SetFileAsMediaSrc; ServerRawFilename: ") + rawSti +
+               QStringLiteral(" c_FormatID_RawPhotoFile: 1 fFotoKortTable.SchemaName: ") + m_p.mediakortSkjema);
+    server.SET_FILE_AS_MEDIASRC(rawSti, filId, 1, m_p.mediakortTabellId);
+    checkCancelled();
+    if (QFileInfo::exists(maal) && !QFile::remove(maal)) throw Exception(QStringLiteral("Kan ikke erstatte ") + maal);
+    if (!QFile::rename(tmp, maal)) throw Exception(QStringLiteral("Kan ikke flytte filen til ") + maal);
+    flyttet = true;
+    m_services->Commit();
+  } catch (...) {
+    // The rows and the uploads on the server go with the rollback; the developed file goes back
+    // where the photographer left it.
+    try {
+      m_services->Rollback();
+    } catch (const std::exception&) {
+    }
+    if (flyttet) QFile::rename(maal, tmp);
+    QFile::rename(tmp, path);
+    throw;
+  }
+}
+
 // ---- The listener ------------------------------------------------------------------------------
 
 TOxaPhotoDevelopDirectoryListener::TOxaPhotoDevelopDirectoryListener(
@@ -170,7 +336,6 @@ TOxaPhotoDevelopDirectoryListener::TOxaPhotoDevelopDirectoryListener(
   OXA_ASSERT(m_p.mediakortTabellId > 0 && m_p.samlingsobjektTabellId > 0);
   // A session of its own: each transfer commits itself and nothing the viewer holds pending.
   m_egen = services->CloneConnection();
-  m_server.SetDBServices(m_egen);
   m_snart.setSingleShot(true);
   m_snart.setInterval(0);
   QObject::connect(&m_snart, &QTimer::timeout, &m_signaler, [this] { CheckDevelopedFiles(); });
@@ -184,6 +349,10 @@ TOxaPhotoDevelopDirectoryListener::TOxaPhotoDevelopDirectoryListener(
 }
 
 TOxaPhotoDevelopDirectoryListener::~TOxaPhotoDevelopDirectoryListener() {
+  if (m_jobb) {
+    m_jobb->cancel();
+    m_jobb.reset();
+  }
   try {
     m_egen->Rollback();
   } catch (const std::exception&) {
@@ -199,18 +368,9 @@ void TOxaPhotoDevelopDirectoryListener::PlanleggSjekk() {
   if (!m_snart.isActive()) m_snart.start();
 }
 
-bool TOxaPhotoDevelopDirectoryListener::ErHelTiff(const QString& path) {
-  QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
-  const QByteArray format = reader.format().toLower();
-  if (format != "tif" && format != "tiff") return false;
-  // The whole picture must decode: a file cut short lacks strips at its end.
-  const QImage image = reader.read();
-  return !image.isNull();
-}
-
 void TOxaPhotoDevelopDirectoryListener::CheckDevelopedFiles() {
-  // A transfer calls the server; a change notice that arrives meanwhile is taken by the next scan.
+  // The host viewer may answer by showing a message; a change notice that arrives meanwhile is
+  // taken by the next scan.
   if (m_iSjekk) {
     PlanleggSjekk();
     return;
@@ -227,12 +387,16 @@ void TOxaPhotoDevelopDirectoryListener::CheckDevelopedFiles() {
   QString objektId;
   m_host->GetCurrentObjectID(objektId);
   const QDir dir(m_p.fremkalteMappe);
+  const QString underveis = m_jobb ? QFileInfo(m_jobb->Filen().sti).fileName() : QString();
   const QStringList navn = dir.entryList({QStringLiteral("*.tif")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
   for (auto it = m_kandidater.begin(); it != m_kandidater.end();)
-    it = navn.contains(it.key()) ? std::next(it) : m_kandidater.erase(it);
+    it = navn.contains(it.key()) || it.key() == underveis ? std::next(it) : m_kandidater.erase(it);
 
+  // Only sizes and times are looked at here; whether a file is whole is the transfer's to judge,
+  // on its own thread.
   QStringList klare;
   for (const QString& n : navn) {
+    if (n == underveis) continue;
     const QFileInfo info(dir.filePath(n));
     auto it = m_kandidater.find(n);
     if (it == m_kandidater.end()) {
@@ -255,108 +419,105 @@ void TOxaPhotoDevelopDirectoryListener::CheckDevelopedFiles() {
       continue;
     }
     if (k.feilet || k.uendretSiden.elapsed() < m_stilleTid) continue;
-    if (ErHelTiff(info.filePath())) klare.prepend(n);
+    const QString raw = QDir(m_p.rawMappe).filePath(QFileInfo(n).completeBaseName() + u'.' + m_p.rawEkstensjon);
+    if (!QFileInfo(raw).isFile()) {
+      // It waits for its raw file; said once.
+      if (!k.rawMeldt)
+        m_log->Log(QStringLiteral("Problem under automatisk opplasting av bilde: ") +
+                   QStringLiteral("Fant ikke tilhørende raw-fil: ") + raw + QStringLiteral(" for filen: ") +
+                   info.filePath());
+      k.rawMeldt = true;
+      continue;
+    }
+    // The one the file system lists last goes first.
+    klare.prepend(n);
   }
-  for (const QString& n : klare) {
-    auto it = m_kandidater.find(n);
-    if (it != m_kandidater.end()) Overfor(n, *it);
-  }
-  bool venter = false;
-  for (const Kandidat& k : m_kandidater) venter = venter || !k.feilet;
+  if (!m_jobb && !klare.isEmpty()) StartNeste(klare);
+  // Writing into a file is no change of the folder: while the folder holds files of ours, their
+  // sizes and times are looked at now and then (a file passed over waits for its change).
+  const bool venter = !m_kandidater.isEmpty();
   if (venter && !m_poll.isActive()) m_poll.start();
   if (!venter) m_poll.stop();
 }
 
-void TOxaPhotoDevelopDirectoryListener::Overfor(const QString& navn, Kandidat& k) {
-  const QDir dir(m_p.fremkalteMappe);
-  const QString path = dir.filePath(navn);
-  if (underOverforing().contains(path)) return;
-  const QString raw = QDir(m_p.rawMappe).filePath(QFileInfo(navn).completeBaseName() + u'.' + m_p.rawEkstensjon);
-  if (!QFileInfo(raw).isFile()) {
-    // It waits for its raw file; said once.
-    if (!k.rawMeldt)
-      m_log->Log(QStringLiteral("Problem under automatisk opplasting av bilde: ") +
-                 QStringLiteral("Fant ikke tilhørende raw-fil: ") + raw + QStringLiteral(" for filen: ") + path);
-    k.rawMeldt = true;
-    return;
-  }
-  const QString tmp = path + QStringLiteral(".oxatmp");
-  const QString seksjon = QStringLiteral("Laster opp: ") + path;
-  m_log->BeginSection(seksjon);
-  underOverforing().insert(path);
-  struct Frigi {
-    QString p;
-    ~Frigi() { underOverforing().remove(p); }
-  } frigi{path};
+void TOxaPhotoDevelopDirectoryListener::StartNeste(const QStringList& klare) {
+  const QString n = klare.constFirst();
+  const Kandidat& k = m_kandidater[n];
+  TOxaAutoOpplastingJobb::Fil fil;
+  fil.sti = QDir(m_p.fremkalteMappe).filePath(n);
+  fil.raw = QDir(m_p.rawMappe).filePath(QFileInfo(n).completeBaseName() + u'.' + m_p.rawEkstensjon);
+  fil.objektId = k.objektId;
+  fil.storrelse = k.storrelse;
+  fil.endret = k.endret;
+  m_jobb = std::make_unique<TOxaAutoOpplastingJobb>(m_egen, m_p, m_log, fil);
+  // Queued: the job is freed after its signal has returned.
+  QObject::connect(m_jobb.get(), &TOxaJob::finished, &m_signaler, [this] { JobbFerdig(); }, Qt::QueuedConnection);
+  m_jobb->start();
+}
 
-  if (QFileInfo::exists(tmp) || !QFile::rename(path, tmp)) {
-    // Tried again at the next tick of the poll timer, 20 times in all.
-    ++k.flytteforsok;
-    m_log->Log(QStringLiteral("Problem under automatisk opplasting av bilde: kan ikke flytte ") + path);
-    if (k.flytteforsok >= 20) {
-      m_log->Log(QStringLiteral("Ga opp å forsøke å kopiere fremkalt fil."));
-      k.feilet = true;
-    } else {
-      m_log->Log(QStringLiteral("Forsøker igjen!!!"));
-    }
-    m_log->EndSection(seksjon);
-    return;
-  }
-  m_log->Log(QStringLiteral("Flytter fra: ") + path + u' ' + tmp);
-
-  QString bildeSti, rawSti;
-  const QString maal = QDir(m_p.overfoerteMappe).filePath(navn);
-  bool flyttet = false;
-  try {
-    bildeSti = m_server.GET_DEST_PATH(1, m_p.mediakortTabellId).toString();
-    UploadFileToServer(m_egen, tmp, bildeSti);
-    QVariant kortId, filId;
-    m_server.LOAD_IMAGE_TIL_SAMLINGSOBJEKT(bildeSti, m_p.mediakortTabellId, m_p.samlingsobjektTabellId, k.objektId,
-                                           QVariant(), QVariant(), m_p.relasjonId, m_p.processString, path, kortId,
-                                           filId);
-    rawSti = m_server.GET_DEST_PATH(1, m_p.mediakortTabellId).toString();
-    UploadFileToServer(m_egen, raw, rawSti);
-    m_log->Log(QStringLiteral("SetFileAsMediaSrc; ServerRawFilename: ") + rawSti +
-               QStringLiteral(" c_FormatID_RawPhotoFile: 1 fFotoKortTable.SchemaName: ") + m_p.mediakortSkjema);
-    m_server.SET_FILE_AS_MEDIASRC(rawSti, filId, 1, m_p.mediakortTabellId);
-    if (QFileInfo::exists(maal) && !QFile::remove(maal)) throw Exception(QStringLiteral("Kan ikke erstatte ") + maal);
-    if (!QFile::rename(tmp, maal)) throw Exception(QStringLiteral("Kan ikke flytte filen til ") + maal);
-    flyttet = true;
-    m_egen->Commit();
-  } catch (const std::exception& e) {
-    try {
-      m_egen->Rollback();
-    } catch (const std::exception&) {
-    }
-    for (const QString& s : {bildeSti, rawSti}) {
-      if (s.isEmpty()) continue;
-      try {
-        m_server.FJERN_TMP_FIL(s);
-      } catch (const std::exception&) {
-      }
-    }
-    // The developed file goes back where the photographer left it.
-    if (flyttet) QFile::rename(maal, tmp);
-    QFile::rename(tmp, path);
+void TOxaPhotoDevelopDirectoryListener::JobbFerdig() {
+  if (!m_jobb) return;
+  const std::unique_ptr<TOxaAutoOpplastingJobb> jobb = std::move(m_jobb);
+  const QString path = jobb->Filen().sti;
+  const QString n = QFileInfo(path).fileName();
+  auto it = m_kandidater.find(n);
+  // What the work raised past its own handling (it handles all it expects) is a failure too.
+  const auto utfall =
+      jobb->result() == TOxaJob::Result::Failed ? TOxaAutoOpplastingJobb::Utfall::Feilet : jobb->Resultat();
+  const QString melding = jobb->result() == TOxaJob::Result::Failed ? jobb->errorText() : jobb->Melding();
+  if (jobb->result() == TOxaJob::Result::Failed)
+    m_log->Log(QStringLiteral("Problem under automatisk opplasting av bilde: ") + melding);
+  auto gjenta = [&](Kandidat& k) {
     const QFileInfo tilbake(path);
     k.storrelse = tilbake.size();
     k.endret = tilbake.lastModified();
-    k.feilet = true;
-    const QString melding = feiltekst(e);
-    m_log->Log(QStringLiteral("Problem under automatisk opplasting av bilde: ") + melding);
-    m_log->EndSection(seksjon);
-    Q_EMIT m_signaler.Feilet(path, melding);
-    return;
+  };
+  switch (utfall) {
+    case TOxaAutoOpplastingJobb::Utfall::Overfort: {
+      const QString objektId = jobb->Filen().objektId;
+      m_kandidater.remove(n);
+      Q_EMIT m_signaler.Overfort(path, objektId);
+      QString vist;
+      m_host->GetCurrentObjectID(vist);
+      if (vist == objektId) m_host->RefreshObject();
+      break;
+    }
+    case TOxaAutoOpplastingJobb::Utfall::HoppetOver:
+      if (it != m_kandidater.end()) {
+        // Said once for the file, however often a program's pauses let it stand still half written.
+        if (!it->hoppetOverMeldt)
+          m_log->Log(QStringLiteral("Hopper over ") + path + QStringLiteral(" inntil den endres: ") + melding);
+        it->hoppetOverMeldt = true;
+        it->feilet = true;
+      }
+      Q_EMIT m_signaler.HoppetOver(path, melding);
+      break;
+    case TOxaAutoOpplastingJobb::Utfall::Endret:
+      if (it != m_kandidater.end()) {
+        gjenta(*it);
+        it->uendretSiden.restart();
+      }
+      break;
+    case TOxaAutoOpplastingJobb::Utfall::IkkeFlyttet:
+      if (it != m_kandidater.end()) {
+        // Tried again at the next scan, 20 times in all.
+        if (++it->flytteforsok >= 20) {
+          m_log->Log(QStringLiteral("Ga opp å forsøke å kopiere fremkalt fil."));
+          it->feilet = true;
+        } else {
+          m_log->Log(QStringLiteral("Forsøker igjen!!!"));
+        }
+      }
+      break;
+    case TOxaAutoOpplastingJobb::Utfall::Feilet:
+      if (it != m_kandidater.end()) {
+        gjenta(*it);
+        it->feilet = true;
+      }
+      Q_EMIT m_signaler.Feilet(path, melding);
+      break;
   }
-  m_log->Log(QStringLiteral("Ferdig overført"));
-  m_log->Log(QStringLiteral("Lagt på objekt: ") + k.objektId);
-  m_log->EndSection(seksjon);
-  const QString objektId = k.objektId;
-  m_kandidater.remove(navn);
-  Q_EMIT m_signaler.Overfort(path, objektId);
-  QString vist;
-  m_host->GetCurrentObjectID(vist);
-  if (vist == objektId) m_host->RefreshObject();
+  PlanleggSjekk();
 }
 
 }  // namespace oxa

@@ -2,6 +2,7 @@
 // The automatic upload's set-up and its listener (OXA_CaptureOne.h).
 
 #include "OXA_CaptureOne.h"
+#include "OXA_Job.h"
 #include "OXA_OraclePackage_MediaBase_Imp.h"
 #include "OXA_PhotoUploading_Imp.h"
 
@@ -11,6 +12,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+
+#include <optional>
 
 namespace oxa {
 
@@ -54,6 +57,8 @@ class TOxaMediaAutoOpplasting : public IOxaMediaAutoOpplasting,
   std::shared_ptr<IOxaPhotoDevelopDirectoryListener> LagKatalogLytter(
       IOxaPhotoUploading_ExternalObjectViewer* hostViewer, bool flag, TMediaServer* server) override;
 
+  QString GetFremkallingsprogramNavn() override;
+
   QString ViewerId() const { return m_viewerId; }
 
  private:
@@ -67,6 +72,7 @@ class TOxaMediaAutoOpplasting : public IOxaMediaAutoOpplasting,
   TOxaMetaData_Table* m_mediakortTabell;
   QString m_program, m_rawMappe, m_fremkalteMappe, m_overfoerteMappe, m_rawEkstensjon, m_processString;
   int m_relasjonId = 0;
+  std::optional<QString> m_programNavn;
   std::unique_ptr<TMediaBase> m_mediaBase;
   std::shared_ptr<IOxaLogging> m_log;
 };
@@ -81,12 +87,47 @@ struct TAutoOpplastingParametre {
   int relasjonId = 0;
 };
 
+// The transfer of one developed file, on a thread of its own and on the listener's session: the
+// file is judged whole by its structure, moved aside, uploaded with its raw file, filed on the
+// object, moved to the transferred folder and committed; or everything is undone.
+class TOxaAutoOpplastingJobb : public TOxaJob {
+ public:
+  enum class Utfall { Overfort, HoppetOver, Endret, IkkeFlyttet, Feilet };
+  struct Fil {
+    QString sti, raw, objektId;
+    qint64 storrelse = -1;
+    QDateTime endret;
+  };
+  TOxaAutoOpplastingJobb(std::shared_ptr<IOxaDBServices> services, const TAutoOpplastingParametre& p,
+                         std::shared_ptr<IOxaLogging> log, Fil fil);
+  ~TOxaAutoOpplastingJobb() override;
+
+  const Fil& Filen() const { return m_fil; }
+  // After the work: how it ended and why (the reason a file was passed over, the error).
+  Utfall Resultat() const { return m_utfall; }
+  const QString& Melding() const { return m_melding; }
+
+ protected:
+  void run() override;
+
+ private:
+  void Overfor(const QString& tmp, const QString& maal);
+
+  std::shared_ptr<IOxaDBServices> m_services;
+  TAutoOpplastingParametre m_p;
+  std::shared_ptr<IOxaLogging> m_log;
+  Fil m_fil;
+  Utfall m_utfall = Utfall::Feilet;
+  QString m_melding;
+};
+
 class TOxaPhotoDevelopDirectoryListener : public IOxaPhotoDevelopDirectoryListener {
  public:
-  // Watches at once. The transfers run on a clone of services' session.
+  // Watches at once. The transfers run as jobs, one at a time, on a clone of services' session.
   TOxaPhotoDevelopDirectoryListener(const std::shared_ptr<IOxaDBServices>& services, TAutoOpplastingParametre parametre,
                                     std::shared_ptr<IOxaLogging> log,
                                     IOxaPhotoUploading_ExternalObjectViewer* hostViewer);
+  // A transfer under way is finished or undone first.
   ~TOxaPhotoDevelopDirectoryListener() override;
 
   void CheckDevelopedFiles() override;
@@ -96,6 +137,8 @@ class TOxaPhotoDevelopDirectoryListener : public IOxaPhotoDevelopDirectoryListen
   void SetStilleTid(int ms);
   // The listener's own services (tests look at its session).
   IOxaDBServices& EgneServices() const { return *m_egen; }
+  // Whether a transfer runs now.
+  bool Overforer() const { return m_jobb != nullptr; }
 
  private:
   struct Kandidat {
@@ -105,23 +148,23 @@ class TOxaPhotoDevelopDirectoryListener : public IOxaPhotoDevelopDirectoryListen
     QElapsedTimer uendretSiden;
     bool feilet = false;    // not taken again until it changes
     bool rawMeldt = false;  // the missing raw file is logged once
+    bool hoppetOverMeldt = false;  // a file that is not whole is logged once
     int flytteforsok = 0;
   };
-  // True when the file reads as a whole TIFF.
-  static bool ErHelTiff(const QString& path);
-  void Overfor(const QString& navn, Kandidat& k);
+  void StartNeste(const QStringList& klare);
+  void JobbFerdig();
   void PlanleggSjekk();
 
   std::shared_ptr<IOxaDBServices> m_egen;
   TAutoOpplastingParametre m_p;
   std::shared_ptr<IOxaLogging> m_log;
   IOxaPhotoUploading_ExternalObjectViewer* m_host;
-  TMediaServer m_server;
   QFileSystemWatcher m_watcher;
   QTimer m_poll;
   QTimer m_snart;
   TOxaAutoOpplastingSignaler m_signaler;
   QHash<QString, Kandidat> m_kandidater;  // by file name in the developed folder
+  std::unique_ptr<TOxaAutoOpplastingJobb> m_jobb;
   int m_stilleTid = 1500;
   bool m_iSjekk = false;
 };

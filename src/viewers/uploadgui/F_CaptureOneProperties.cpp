@@ -18,6 +18,10 @@ TfrmCaptureOneProperties::TfrmCaptureOneProperties(IOxaMediaAutoOpplasting& opps
     : QDialog(parent), m_oppsett(oppsett), m_ui(std::make_unique<Ui::TfrmCaptureOneProperties>()) {
   OXA_ASSERT(m_oppsett.GetMediakortTabell() != nullptr || m_oppsett.GetSamlingsobjektTabell() != nullptr);
   m_ui->setupUi(this);
+  const QString navn = m_oppsett.GetFremkallingsprogramNavn();
+  if (!navn.isEmpty())
+    m_ui->txtFremkallingsprogram->setToolTip(
+        QStringLiteral("Full filnavn for %1, evt til annet program for å \"fremkalle\" raw filer").arg(navn));
   m_ui->txtFremkallingsprogram->setText(m_oppsett.GetFremkallingsprogram());
   m_ui->cboRawEkstensjon->setCurrentText(m_oppsett.GetRawEkstensjon());
   m_ui->txtRawMappe->setText(m_oppsett.GetRawMappe());

@@ -3,7 +3,8 @@
 // can be started, the raw extension, the three folders, the process string (edited in the batch
 // insertion window's set-up-only mode) and, for a collection-object table, the media card and
 // relation the pictures get (chosen in the "Velg" dialog). OK writes the fields back to the
-// set-up and stores it on the set-up's session (with the viewer window's next commit).
+// set-up and stores it on a session of its own, committed at once: never in the viewer's open
+// transaction. The developing program is named as the user's register names it.
 
 #include <QtWidgets/QDialog>
 
