@@ -97,17 +97,17 @@ bool uploadLibpq(PGconn* c, int dokNr) {
   PQclear(begin);
   {
     const char* v[] = {nr.constData(), mappe.constData()};
-    PGresult* p =
-        PQexecParams(c,
-                     "call topark.new_fysisk_dokument(v_doknr => $1, v_antallsider => null, v_id_mappe => $2, "
-                     "v_id_scanningsperson => null, v_registrert => null, v_scanningsdato => null, "
-                     "v_tilgangssatus => null, v_id_oppbevaringssted => null)",
-                     2, nullptr, v, nullptr, nullptr, 0);
+    PGresult* p = PQexecParams(
+        c,
+        "call dokarkiv.topark__new_fysisk_dokument(v_doknr => $1, v_antallsider => null, v_id_mappe => $2, "
+        "v_id_scanningsperson => null, v_registrert => null, v_scanningsdato => null, "
+        "v_tilgangssatus => null, v_id_oppbevaringssted => null)",
+        2, nullptr, v, nullptr, nullptr, 0);
     good = good && ok(p);
     PQclear(p);
     const char* w[] = {nr.constData()};
-    p = PQexecParams(c, "call topark.new_empty_logisk_dokument(v_fysisk_dokument_nr => $1)", 1, nullptr, w, nullptr,
-                     nullptr, 0);
+    p = PQexecParams(c, "call dokarkiv.topark__new_empty_logisk_dokument(v_fysisk_dokument_nr => $1)", 1, nullptr, w,
+                     nullptr, nullptr, 0);
     good = good && ok(p);
     PQclear(p);
   }
@@ -143,8 +143,8 @@ bool uploadLibpq(PGconn* c, int dokNr) {
     PQclear(p);
     const QByteArray sideNr = QByteArray::number(side.SideNr);
     const char* sv[] = {mediafil.constData(), sideNr.constData()};
-    p = PQexecParams(c, "call topark.set_sidenummer(v_mediafil_id => $1, v_sidenummer => $2)", 2, nullptr, sv, nullptr,
-                     nullptr, 0);
+    p = PQexecParams(c, "call dokarkiv.topark__set_sidenummer(v_mediafil_id => $1, v_sidenummer => $2)", 2, nullptr, sv,
+                     nullptr, nullptr, 0);
     good = good && ok(p);
     PQclear(p);
   }

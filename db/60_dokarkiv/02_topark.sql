@@ -1,19 +1,21 @@
--- The archive package TOPARK as the schema topark: every change to the archive's tables that
--- touches more than one row is made here, so that a document's rows stay together. Routines run
+-- The archive package TOPARK of the archive schema: every change to the archive's tables that
+-- touches more than one row is made here, so that a document's rows stay together. A package is
+-- the schema's own, its routines named topark__<routine>: the client calls them without a schema,
+-- so that a session working in an archive schema reaches that archive's package and tables (a
+-- second archive is made as a copy of this schema, 90_demo/65_dokarkiv_filnavn.sql). Routines run
 -- with the owner's rights (the archive's users only read the tables) and in the caller's
 -- transaction; none commits. An unknown key raises no_data_found (P0002).
 --
 -- Keys that the client binds as an integer in one routine and as a number in another (DOKNR, the
 -- id of a logical document) arrive untyped and are taken as the routine's own type.
 set role oxa_eigar;
-create schema topark;
-grant usage on schema topark to public;
 
 -- The metadata id of the physical-document table: the media files of a document's pages hang on it.
 create function dokarkiv.dokument_tabell_id() returns integer
 language sql stable as $$
   select t.tabell_id from oxa_metadata.skjema__tabell t
-   where upper(t.navn) in ('DOKARKIV.FYSISK_DOKUMENT', 'FYSISK_DOKUMENT') and upper(coalesce(t.skjema, 'DOKARKIV')) = 'DOKARKIV'
+   where upper(t.navn) = upper('dokarkiv.fysisk_dokument')
+      or (upper(t.navn) = 'FYSISK_DOKUMENT' and upper(t.skjema) = upper(split_part('dokarkiv.', '.', 1)))
    order by t.tabell_id limit 1
 $$;
 
@@ -61,12 +63,12 @@ end $$;
 
 -- Physical documents -------------------------------------------------------------------------------
 
-create function topark.beregn_antall_sider(v_doknr integer) returns numeric
+create function dokarkiv.topark__beregn_antall_sider(v_doknr integer) returns numeric
 language sql stable as $$
   select count(distinct s.sidenummer)::numeric from dokarkiv.dokument_side s where s.doknr = v_doknr
 $$;
 
-create procedure topark.new_fysisk_dokument(v_doknr integer, v_antallsider integer, v_id_mappe integer,
+create procedure dokarkiv.topark__new_fysisk_dokument(v_doknr integer, v_antallsider integer, v_id_mappe integer,
                                             v_id_scanningsperson integer, v_registrert varchar, v_scanningsdato date,
                                             v_tilgangssatus integer, v_id_oppbevaringssted integer)
 language plpgsql as $$
@@ -77,7 +79,7 @@ begin
           v_id_oppbevaringssted);
 end $$;
 
-create procedure topark.update_fysisk_dokument(v_doknr integer, v_antallsider integer, v_id_mappe integer,
+create procedure dokarkiv.topark__update_fysisk_dokument(v_doknr integer, v_antallsider integer, v_id_mappe integer,
                                                v_id_scanningsperson integer, v_registrert varchar, v_scanningsdato date,
                                                v_tilgangssatus integer, v_id_oppbevaringssted integer)
 language plpgsql as $$
@@ -90,14 +92,14 @@ begin
   if not found then call dokarkiv.ikke_funnet('Dokument', v_doknr::text); end if;
 end $$;
 
-create procedure topark.move_fysisk_dokument(v_doknr integer, v_id_mappe integer)
+create procedure dokarkiv.topark__move_fysisk_dokument(v_doknr integer, v_id_mappe integer)
 language plpgsql as $$
 begin
   update dokarkiv.fysisk_dokument set id_mappe = v_id_mappe where doknr = v_doknr;
   if not found then call dokarkiv.ikke_funnet('Dokument', v_doknr::text); end if;
 end $$;
 
-create procedure topark.remove_fysisk_dokument_c(v_doknr integer)
+create procedure dokarkiv.topark__remove_fysisk_dokument_c(v_doknr integer)
 language plpgsql as $$
 declare
   l integer;
@@ -112,7 +114,7 @@ begin
   delete from dokarkiv.fysisk_dokument where doknr = v_doknr;
 end $$;
 
-create procedure topark.marvek_sett_dokfilnavn(i_doknr numeric, i_dokfilnavn varchar)
+create procedure dokarkiv.topark__marvek_sett_dokfilnavn(i_doknr numeric, i_dokfilnavn varchar)
 language plpgsql as $$
 begin
   update dokarkiv.fysisk_dokument set dokfilnavn = i_dokfilnavn where doknr = i_doknr;
@@ -121,14 +123,14 @@ end $$;
 
 -- Pages --------------------------------------------------------------------------------------------
 
-create procedure topark.remove_dokumentkopier_for_dok(v_doknr integer)
+create procedure dokarkiv.topark__remove_dokumentkopier_for_dok(v_doknr integer)
 language plpgsql as $$
 begin
   call dokarkiv.slett_sider(v_doknr);
 end $$;
 
 -- In this archive a page is one stored page file: the id names the page's media file.
-create procedure topark.remove_dokument_side(v_doknr numeric, v_mediagruppe_enhets_id numeric)
+create procedure dokarkiv.topark__remove_dokument_side(v_doknr numeric, v_mediagruppe_enhets_id numeric)
 language plpgsql as $$
 begin
   delete from oxa_felles.media_fil
@@ -137,7 +139,7 @@ begin
   if not found then call dokarkiv.ikke_funnet('Side', v_mediagruppe_enhets_id::text); end if;
 end $$;
 
-create procedure topark.set_sidenummer(v_mediafil_id numeric, v_sidenummer numeric)
+create procedure dokarkiv.topark__set_sidenummer(v_mediafil_id numeric, v_sidenummer numeric)
 language plpgsql as $$
 declare
   v_doknr bigint;
@@ -154,14 +156,14 @@ end $$;
 
 -- Logical documents --------------------------------------------------------------------------------
 
-create procedure topark.new_empty_logisk_dokument(v_fysisk_dokument_nr integer)
+create procedure dokarkiv.topark__new_empty_logisk_dokument(v_fysisk_dokument_nr integer)
 language plpgsql as $$
 begin
   insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr)
   values (nextval('dokarkiv.logisk_dokument_seq'), v_fysisk_dokument_nr);
 end $$;
 
-create procedure topark.new_logisk_dokument_a(
+create procedure dokarkiv.topark__new_logisk_dokument_a(
   inout v_id numeric, v_dato date, v_er_vedlegg varchar, v_faglig_korrekturdato date, v_fradato date,
   v_fysisk_dokument_nr integer, v_id_dokumenttype integer, v_id_faglig_korrekturperson integer,
   v_id_korrekturperson integer, v_id_registreringssignatur integer, v_korrekturdato date, v_merknad varchar,
@@ -179,7 +181,7 @@ begin
   returning id into v_id;
 end $$;
 
-create procedure topark.new_logisk_dokument(
+create procedure dokarkiv.topark__new_logisk_dokument(
   inout v_id numeric, v_dato date, v_er_vedlegg varchar, v_faglig_korrekturdato date, v_fradato date,
   v_fysisk_dokument_nr integer, v_id_dokumenttype integer, v_id_faglig_korrekturperson integer,
   v_id_korrekturperson integer, v_id_registreringssignatur integer, v_korrekturdato date, v_merknad varchar,
@@ -187,13 +189,13 @@ create procedure topark.new_logisk_dokument(
   v_kartnr varchar)
 language plpgsql as $$
 begin
-  call topark.new_logisk_dokument_a(v_id, v_dato, v_er_vedlegg, v_faglig_korrekturdato, v_fradato,
+  call dokarkiv.topark__new_logisk_dokument_a(v_id, v_dato, v_er_vedlegg, v_faglig_korrekturdato, v_fradato,
     v_fysisk_dokument_nr, v_id_dokumenttype, v_id_faglig_korrekturperson, v_id_korrekturperson,
     v_id_registreringssignatur, v_korrekturdato, v_merknad, v_registreringsdato, v_tildato, v_usikker, v_vedlegg,
     v_side_henvisning, v_kartnr, null, null);
 end $$;
 
-create procedure topark.update_logisk_dokument_a(
+create procedure dokarkiv.topark__update_logisk_dokument_a(
   v_id numeric, v_dato date, v_er_vedlegg varchar, v_faglig_korrekturdato date, v_fradato date,
   v_fysisk_dokument_nr integer, v_id_dokumenttype integer, v_id_faglig_korrekturperson integer,
   v_id_korrekturperson integer, v_id_registreringssignatur integer, v_korrekturdato date, v_merknad varchar,
@@ -214,7 +216,7 @@ begin
 end $$;
 
 -- Without title and copy flag: those stay as they are.
-create procedure topark.update_logisk_dokument(
+create procedure dokarkiv.topark__update_logisk_dokument(
   v_id numeric, v_dato date, v_er_vedlegg varchar, v_faglig_korrekturdato date, v_fradato date,
   v_fysisk_dokument_nr integer, v_id_dokumenttype integer, v_id_faglig_korrekturperson integer,
   v_id_korrekturperson integer, v_id_registreringssignatur integer, v_korrekturdato date, v_merknad varchar,
@@ -226,13 +228,13 @@ declare
 begin
   select tittel, er_kopi into r from dokarkiv.logisk_dokument where id = v_id;
   if not found then call dokarkiv.ikke_funnet('Logisk dokument', v_id::text); end if;
-  call topark.update_logisk_dokument_a(v_id, v_dato, v_er_vedlegg, v_faglig_korrekturdato, v_fradato,
+  call dokarkiv.topark__update_logisk_dokument_a(v_id, v_dato, v_er_vedlegg, v_faglig_korrekturdato, v_fradato,
     v_fysisk_dokument_nr, v_id_dokumenttype, v_id_faglig_korrekturperson, v_id_korrekturperson,
     v_id_registreringssignatur, v_korrekturdato, v_merknad, v_registreringsdato, v_tildato, v_usikker, v_vedlegg,
     v_side_henvisning, v_kartnr, r.tittel, r.er_kopi);
 end $$;
 
-create procedure topark.remove_logisk_dokument_c(v_id numeric)
+create procedure dokarkiv.topark__remove_logisk_dokument_c(v_id numeric)
 language plpgsql as $$
 begin
   if not exists (select 1 from dokarkiv.logisk_dokument where id = v_id) then
@@ -243,7 +245,7 @@ end $$;
 
 -- Persons, senders and receivers -------------------------------------------------------------------
 
-create procedure topark.new_juridisk_person(inout v_id numeric, v_adresse varchar, v_er_institutt varchar,
+create procedure dokarkiv.topark__new_juridisk_person(inout v_id numeric, v_adresse varchar, v_er_institutt varchar,
                                             v_navn varchar, v_stilling varchar)
 language plpgsql as $$
 begin
@@ -252,13 +254,13 @@ begin
   returning id into v_id;
 end $$;
 
-create procedure topark.new_avsender(inout v_juridisk_person_id numeric, inout v_logisk_dokument numeric)
+create procedure dokarkiv.topark__new_avsender(inout v_juridisk_person_id numeric, inout v_logisk_dokument numeric)
 language plpgsql as $$
 begin
   insert into dokarkiv.avsender (logisk_dokument, juridisk_person_id) values (v_logisk_dokument, v_juridisk_person_id);
 end $$;
 
-create procedure topark.update_avsender(v_juridisk_person_id numeric, v_logisk_dokument numeric,
+create procedure dokarkiv.topark__update_avsender(v_juridisk_person_id numeric, v_logisk_dokument numeric,
                                         v_new_juridisk_person_id numeric)
 language plpgsql as $$
 begin
@@ -267,20 +269,20 @@ begin
   if not found then call dokarkiv.ikke_funnet('Avsender', v_juridisk_person_id::text); end if;
 end $$;
 
-create procedure topark.remove_avsender(v_juridisk_person_id numeric, v_logisk_dokument numeric)
+create procedure dokarkiv.topark__remove_avsender(v_juridisk_person_id numeric, v_logisk_dokument numeric)
 language plpgsql as $$
 begin
   delete from dokarkiv.avsender where logisk_dokument = v_logisk_dokument and juridisk_person_id = v_juridisk_person_id;
   if not found then call dokarkiv.ikke_funnet('Avsender', v_juridisk_person_id::text); end if;
 end $$;
 
-create procedure topark.new_mottaker(inout v_juridisk_person_id numeric, inout v_logisk_dokument numeric)
+create procedure dokarkiv.topark__new_mottaker(inout v_juridisk_person_id numeric, inout v_logisk_dokument numeric)
 language plpgsql as $$
 begin
   insert into dokarkiv.mottaker (logisk_dokument, juridisk_person_id) values (v_logisk_dokument, v_juridisk_person_id);
 end $$;
 
-create procedure topark.update_mottaker(v_juridisk_person_id numeric, v_logisk_dokument numeric,
+create procedure dokarkiv.topark__update_mottaker(v_juridisk_person_id numeric, v_logisk_dokument numeric,
                                         v_new_juridisk_person_id numeric)
 language plpgsql as $$
 begin
@@ -289,7 +291,7 @@ begin
   if not found then call dokarkiv.ikke_funnet('Mottaker', v_juridisk_person_id::text); end if;
 end $$;
 
-create procedure topark.remove_mottaker(v_juridisk_person_id numeric, v_logisk_dokument numeric)
+create procedure dokarkiv.topark__remove_mottaker(v_juridisk_person_id numeric, v_logisk_dokument numeric)
 language plpgsql as $$
 begin
   delete from dokarkiv.mottaker where logisk_dokument = v_logisk_dokument and juridisk_person_id = v_juridisk_person_id;
@@ -298,13 +300,13 @@ end $$;
 
 -- Journal numbers ----------------------------------------------------------------------------------
 
-create procedure topark.new_journalnr_for_dokument(v_logisk_dokument_id numeric, v_journalnr varchar)
+create procedure dokarkiv.topark__new_journalnr_for_dokument(v_logisk_dokument_id numeric, v_journalnr varchar)
 language plpgsql as $$
 begin
   insert into dokarkiv.journalnr_for_dokument (logisk_dokument_id, journalnr) values (v_logisk_dokument_id, v_journalnr);
 end $$;
 
-create procedure topark.update_journalnr_for_dokument(v_logisk_dokument_id numeric, v_old_journalnr varchar,
+create procedure dokarkiv.topark__update_journalnr_for_dokument(v_logisk_dokument_id numeric, v_old_journalnr varchar,
                                                       v_new_journalnr varchar)
 language plpgsql as $$
 begin
@@ -313,7 +315,7 @@ begin
   if not found then call dokarkiv.ikke_funnet('Journalnummer', v_old_journalnr); end if;
 end $$;
 
-create procedure topark.remove_journalnr_for_dok(v_logisk_dokument_id numeric, v_journalnr varchar)
+create procedure dokarkiv.topark__remove_journalnr_for_dok(v_logisk_dokument_id numeric, v_journalnr varchar)
 language plpgsql as $$
 begin
   delete from dokarkiv.journalnr_for_dokument where logisk_dokument_id = v_logisk_dokument_id and journalnr = v_journalnr;
@@ -322,14 +324,14 @@ end $$;
 
 -- Cases --------------------------------------------------------------------------------------------
 
-create procedure topark.new_sak(inout v_id integer, v_id_hendelse integer)
+create procedure dokarkiv.topark__new_sak(inout v_id integer, v_id_hendelse integer)
 language plpgsql as $$
 begin
   insert into dokarkiv.sak (id, id_hendelse) values (coalesce(v_id, nextval('dokarkiv.sak_seq')), v_id_hendelse)
   returning id into v_id;
 end $$;
 
-create procedure topark.new_sak_i_dokument(inout v_sak_i_dokument_id numeric, v_hendelse_id integer,
+create procedure dokarkiv.topark__new_sak_i_dokument(inout v_sak_i_dokument_id numeric, v_hendelse_id integer,
                                            v_logisk_dokument_id numeric, v_sak_id integer)
 language plpgsql as $$
 begin
@@ -339,7 +341,7 @@ begin
   returning sak_i_dokument_id into v_sak_i_dokument_id;
 end $$;
 
-create procedure topark.update_sak_i_dokument(v_sak_i_dokument_id numeric, v_hendelse_id integer,
+create procedure dokarkiv.topark__update_sak_i_dokument(v_sak_i_dokument_id numeric, v_hendelse_id integer,
                                               v_logisk_dokument_id numeric, v_sak_id integer)
 language plpgsql as $$
 begin
@@ -349,7 +351,7 @@ begin
   if not found then call dokarkiv.ikke_funnet('Sak i dokument', v_sak_i_dokument_id::text); end if;
 end $$;
 
-create procedure topark.remove_sak_i_dokument(v_sak_i_dokument_id numeric)
+create procedure dokarkiv.topark__remove_sak_i_dokument(v_sak_i_dokument_id numeric)
 language plpgsql as $$
 begin
   if not exists (select 1 from dokarkiv.sak_i_dokument where sak_i_dokument_id = v_sak_i_dokument_id) then
@@ -358,13 +360,13 @@ begin
   call dokarkiv.slett_sak_i_dokument(v_sak_i_dokument_id::integer);
 end $$;
 
-create procedure topark.new_tema_for_sak_i_dokument(v_beskrivelse varchar, inout v_sak_i_dokument_id numeric)
+create procedure dokarkiv.topark__new_tema_for_sak_i_dokument(v_beskrivelse varchar, inout v_sak_i_dokument_id numeric)
 language plpgsql as $$
 begin
   insert into dokarkiv.tema_for_sak_i_dokument (sak_i_dokument_id, beskrivelse) values (v_sak_i_dokument_id, v_beskrivelse);
 end $$;
 
-create procedure topark.update_tema_for_sak_i_dokument(v_beskrivelse varchar, v_sak_i_dokument_id numeric,
+create procedure dokarkiv.topark__update_tema_for_sak_i_dokument(v_beskrivelse varchar, v_sak_i_dokument_id numeric,
                                                        v_new_beskrivelse varchar)
 language plpgsql as $$
 begin
@@ -373,20 +375,20 @@ begin
   if not found then call dokarkiv.ikke_funnet('Tema', v_beskrivelse); end if;
 end $$;
 
-create procedure topark.remove_tema_for_sak_i_dokument(v_sak_i_dokument_id numeric, v_beskrivelse varchar)
+create procedure dokarkiv.topark__remove_tema_for_sak_i_dokument(v_sak_i_dokument_id numeric, v_beskrivelse varchar)
 language plpgsql as $$
 begin
   delete from dokarkiv.tema_for_sak_i_dokument where sak_i_dokument_id = v_sak_i_dokument_id and beskrivelse = v_beskrivelse;
   if not found then call dokarkiv.ikke_funnet('Tema', v_beskrivelse); end if;
 end $$;
 
-create procedure topark.new_sted_for_sak_i_dokument(inout v_id_sted integer, inout v_sak_i_dokument_id numeric)
+create procedure dokarkiv.topark__new_sted_for_sak_i_dokument(inout v_id_sted integer, inout v_sak_i_dokument_id numeric)
 language plpgsql as $$
 begin
   insert into dokarkiv.sted_for_sak_i_dokument (sak_i_dokument_id, id_sted) values (v_sak_i_dokument_id, v_id_sted);
 end $$;
 
-create procedure topark.update_sted_for_sak_i_dokument(v_id_sted integer, v_sak_i_dokument_id numeric,
+create procedure dokarkiv.topark__update_sted_for_sak_i_dokument(v_id_sted integer, v_sak_i_dokument_id numeric,
                                                        v_new_id_sted integer)
 language plpgsql as $$
 begin
@@ -395,14 +397,14 @@ begin
   if not found then call dokarkiv.ikke_funnet('Sted', v_id_sted::text); end if;
 end $$;
 
-create procedure topark.remove_sted_for_sak_i_dokument(v_id_sted integer, v_sak_i_dokument_id numeric)
+create procedure dokarkiv.topark__remove_sted_for_sak_i_dokument(v_id_sted integer, v_sak_i_dokument_id numeric)
 language plpgsql as $$
 begin
   delete from dokarkiv.sted_for_sak_i_dokument where sak_i_dokument_id = v_sak_i_dokument_id and id_sted = v_id_sted;
   if not found then call dokarkiv.ikke_funnet('Sted', v_id_sted::text); end if;
 end $$;
 
-create procedure topark.new_arkivtype_i_sak_i_dokument(v_arkivtype_id integer, v_sak_i_dokument_id numeric,
+create procedure dokarkiv.topark__new_arkivtype_i_sak_i_dokument(v_arkivtype_id integer, v_sak_i_dokument_id numeric,
                                                        v_antall integer)
 language plpgsql as $$
 begin
@@ -410,7 +412,7 @@ begin
   values (v_sak_i_dokument_id, v_arkivtype_id, v_antall);
 end $$;
 
-create procedure topark.update_arkivtype_sak_dokument(v_arkivtype_id integer, v_sak_i_dokument_id numeric,
+create procedure dokarkiv.topark__update_arkivtype_sak_dokument(v_arkivtype_id integer, v_sak_i_dokument_id numeric,
                                                       v_antall integer)
 language plpgsql as $$
 begin
@@ -419,14 +421,14 @@ begin
   if not found then call dokarkiv.ikke_funnet('Arkivtype', v_arkivtype_id::text); end if;
 end $$;
 
-create procedure topark.remove_arkivtype_sak_dokument(v_arkivtype_id integer, v_sak_i_dokument_id numeric)
+create procedure dokarkiv.topark__remove_arkivtype_sak_dokument(v_arkivtype_id integer, v_sak_i_dokument_id numeric)
 language plpgsql as $$
 begin
   delete from dokarkiv.arkivtype_i_sak_i_dokument where sak_i_dokument_id = v_sak_i_dokument_id and arkivtype_id = v_arkivtype_id;
   if not found then call dokarkiv.ikke_funnet('Arkivtype', v_arkivtype_id::text); end if;
 end $$;
 
-create procedure topark.new_gjenstand_i_sak_i_dokument(inout v_id numeric, v_museumsnr_fra varchar,
+create procedure dokarkiv.topark__new_gjenstand_i_sak_i_dokument(inout v_id numeric, v_museumsnr_fra varchar,
                                                        v_museumsnr_til varchar, v_sak_i_dokument_id numeric)
 language plpgsql as $$
 begin
@@ -436,7 +438,7 @@ begin
   returning id into v_id;
 end $$;
 
-create procedure topark.update_gjenstand_sak_dokument(v_id numeric, v_museumsnr_fra varchar, v_museumsnr_til varchar,
+create procedure dokarkiv.topark__update_gjenstand_sak_dokument(v_id numeric, v_museumsnr_fra varchar, v_museumsnr_til varchar,
                                                       v_sak_i_dokument_id numeric)
 language plpgsql as $$
 begin
@@ -446,7 +448,7 @@ begin
   if not found then call dokarkiv.ikke_funnet('Gjenstand', v_id::text); end if;
 end $$;
 
-create procedure topark.remove_gjenstand_sak_dokument(v_id numeric)
+create procedure dokarkiv.topark__remove_gjenstand_sak_dokument(v_id numeric)
 language plpgsql as $$
 begin
   delete from dokarkiv.gjenstand_i_sak_i_dokument where id = v_id;
@@ -459,15 +461,13 @@ declare
   r record;
 begin
   for r in select p.oid::regprocedure as sig, p.prokind from pg_proc p
-            where p.pronamespace in ('topark'::regnamespace, 'dokarkiv'::regnamespace) loop
+            where p.pronamespace = 'dokarkiv'::regnamespace loop
     execute format('alter %s %s security definer set search_path = pg_catalog, pg_temp',
                    case r.prokind when 'p' then 'procedure' else 'function' end, r.sig);
   end loop;
 end $$;
 revoke all on all functions in schema dokarkiv from public;
 revoke all on all procedures in schema dokarkiv from public;
-revoke all on all functions in schema topark from public;
-revoke all on all procedures in schema topark from public;
 
 -- The stamp picture of a page ("Frimerke"): the stored picture reduced to at most 48 x 64 pixels
 -- in grey, as a PNG; null for a content the image library cannot read (the page is listed all

@@ -31,8 +31,16 @@ values (501, 'TOxaViewHTML', 'OXAFELLESVIEWER.SO', 10);
 grant select on all tables in schema dokarkiv to oxa_arkiv;
 grant update on all tables in schema dokarkiv to oxa_arkiv;
 grant usage on all sequences in schema dokarkiv to oxa_arkiv;
-grant execute on all functions in schema topark to oxa_arkiv;
-grant execute on all procedures in schema topark to oxa_arkiv;
+do $$
+declare
+  r record;
+begin
+  for r in select p.oid::regprocedure as sig, p.prokind from pg_proc p
+            where p.pronamespace = 'dokarkiv'::regnamespace and p.proname like 'topark\_\_%' loop
+    execute format('grant execute on %s %s to oxa_arkiv', case r.prokind when 'p' then 'procedure' else 'function' end,
+                   r.sig);
+  end loop;
+end $$;
 
 -- Registers ----------------------------------------------------------------------------------------
 

@@ -72,6 +72,7 @@ QVariant TTopark::Run(const char* routine, const std::vector<Arg>& args, bool is
   OXA_ASSERT_MSG(m_session != nullptr, QStringLiteral("TOPARK er ikke koblet til en sesjon"));
   // No schema: the package is the one of the archive the session works in.
   TPackageCall call(m_session, QStringLiteral("TOPARK"), QString::fromLatin1(routine));
+  call.inSessionSchema();
   for (const Arg& a : args) {
     const QString name = QString::fromLatin1(a.name);
     if (a.inOut) call.inOut(name, a.value, a.type);

@@ -18,7 +18,7 @@ int documentTableId() { return adminValue(QStringLiteral("select dokarkiv.dokume
 void removeDocuments(int from, int to) {
   adminExec(QStringLiteral("do $$ declare d integer; begin "
                            "for d in select doknr from dokarkiv.fysisk_dokument where doknr between %1 and %2 loop "
-                           "call topark.remove_fysisk_dokument_c(d); end loop; end $$")
+                           "call dokarkiv.topark__remove_fysisk_dokument_c(d); end loop; end $$")
                 .arg(from)
                 .arg(to));
 }

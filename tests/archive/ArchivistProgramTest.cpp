@@ -60,6 +60,7 @@ const std::vector<ArchiveViewer>& viewers() {
   static const std::vector<ArchiveViewer> list = {
       {"Innskanna", "Datakilder/Arkivet/Innskanna dokument", "dokarkiv"},
       {"Topark", "Datakilder/Arkivet/Toparkdokument", "dokarkiv"},
+      {"Dokumentfiler", "Datakilder/Arkivet/Dokumentfiler", "oxa_marvek_arkiv"},
   };
   return list;
 }
@@ -372,7 +373,7 @@ TEST_P(ArchivistProgramTest, ScansAreSentFoundOpenedAndSavedFromTheArchiveViewer
   EXPECT_EQ(exitCode, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ArchiveViewers, ArchivistProgramTest, ::testing::Values(0, 1),
+INSTANTIATE_TEST_SUITE_P(ArchiveViewers, ArchivistProgramTest, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(viewers().at(size_t(info.param)).name);
                          });

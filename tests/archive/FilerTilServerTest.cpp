@@ -93,7 +93,7 @@ class FilerTilServerTest : public ::testing::Test {
   void document(int dokNr, int mappe, int pages) {
     adminExec(
         QStringLiteral(
-            "call topark.new_fysisk_dokument(%1, null, %2, null, null, null, null, null); call topark.new_empty_logisk_dokument(%1)")
+            "call dokarkiv.topark__new_fysisk_dokument(%1, null, %2, null, null, null, null, null); call dokarkiv.topark__new_empty_logisk_dokument(%1)")
             .arg(dokNr)
             .arg(mappe));
     for (int p = 1; p <= pages; ++p)
@@ -540,8 +540,8 @@ TEST_F(FilerTilServerTest, AScanClaimingAHugePageIsRefusedAndTheWindowGoesOn) {
   drive->setCurrentIndex(1);
   const int dokNr = base + 32;
   const QString scan = dir.filePath(QStringLiteral("%1.tif").arg(dokNr));
-  writeScan(scan, {{PageKind::Grey, 120, 170}, {PageKind::ManyColours, 100000, 100000, true},
-                   {PageKind::OneBit, 120, 170}});
+  writeScan(scan,
+            {{PageKind::Grey, 120, 170}, {PageKind::ManyColours, 100000, 100000, true}, {PageKind::OneBit, 120, 170}});
   TLokalFilModell* model = w->Lokal()->Model();
   const QModelIndex fileIndex = model->index(scan);
   ASSERT_TRUE(fileIndex.isValid());

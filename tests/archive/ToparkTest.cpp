@@ -29,7 +29,7 @@ QString value(db::Session& s, const QString& sql) {
 
 // The routines a wrapper call ran, from its statement.
 QString routineOf(const QString& sql) {
-  static const QRegularExpression re(QStringLiteral("\"topark\"\\.\"([a-z_0-9]+)\""));
+  static const QRegularExpression re(QStringLiteral("\"topark__([a-z_0-9]+)\""));
   return re.match(sql).captured(1);
 }
 
@@ -242,7 +242,9 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
   // Every routine of the package, and nothing else, was called through the wrapper.
   QSet<QString> routines;
   db::Query q(&s);
-  q.setSql(QStringLiteral("select proname from pg_proc where pronamespace = 'topark'::regnamespace"));
+  // The package of the session's archive: its schema's routines named topark__<routine>.
+  q.setSql(QStringLiteral("select substr(proname, 9) from pg_proc where pronamespace = 'dokarkiv'::regnamespace "
+                          "and proname like 'topark\\_\\_%'"));
   q.execute();
   for (; !q.eof(); q.next()) routines << q.fieldAsString(0);
   EXPECT_EQ(routines.size(), 41);
@@ -254,7 +256,7 @@ TEST_F(ToparkTest, CallsNameEveryParameterAndBindNullsAsNull) {
   QVariant sak;
   topark.NewSak(sak, QVariant());
   EXPECT_EQ(topark.LastSQL(),
-            QStringLiteral("call \"topark\".\"new_sak\"(\n    V_ID => :V_ID,\n    V_ID_HENDELSE => :V_ID_HENDELSE)"));
+            QStringLiteral("call \"topark__new_sak\"(\n    V_ID => :V_ID,\n    V_ID_HENDELSE => :V_ID_HENDELSE)"));
   EXPECT_EQ(
       v(QStringLiteral("select coalesce(id_hendelse::text, 'null') from sak where id = %1").arg(sak.toLongLong())),
       QStringLiteral("null"));

@@ -79,6 +79,10 @@ TPackageCall& TPackageCall::returns(db::DataType type) {
   m_resultType = type;
   return *this;
 }
+TPackageCall& TPackageCall::inSessionSchema(bool on) {
+  m_inSessionSchema = on;
+  return *this;
+}
 TPackageCall& TPackageCall::layout(Layout l) {
   m_layout = l;
   return *this;
@@ -107,8 +111,9 @@ QString TPackageCall::buildSql() const {
     args << p.name + QStringLiteral(" => ") +
                 (p.dir == db::Direction::Out ? QStringLiteral("null") : u':' + bindName(i));
   }
-  QString sql = (m_function ? QStringLiteral("select * from ") : QStringLiteral("call ")) +
-                QStringLiteral("\"%1\".\"%2\"(").arg(m_schema, m_routine);
+  QString sql =
+      (m_function ? QStringLiteral("select * from ") : QStringLiteral("call ")) +
+      (m_inSessionSchema ? QStringLiteral("\"%1__%2\"(") : QStringLiteral("\"%1\".\"%2\"(")).arg(m_schema, m_routine);
   const bool perLine = m_layout == Layout::OneParameterALine || (m_layout == Layout::Auto && args.size() > 1);
   sql += perLine && !args.isEmpty() ? QStringLiteral("\n    ") + args.join(QStringLiteral(",\n    "))
                                     : args.join(QStringLiteral(", "));

@@ -49,6 +49,10 @@ class TPackageCall {
   // A function that only reads runs as the session's reads do; every other call runs as a change
   // from its start (the default), since a package routine may write.
   TPackageCall& readOnly(bool on = true);
+  // The package is the one of the session's current schema, as a call that names no schema finds
+  // it: its routines are the schema's routines named <package>__<routine>, and the call names the
+  // routine alone, for the session's search path (its current schema first) to resolve.
+  TPackageCall& inSessionSchema(bool on = true);
   // How the statement is laid out: by default a lone parameter stands on the routine's line and
   // several stand one to a line, which is how traces and error reports show the calls.
   enum class Layout { Auto, OneLine, OneParameterALine };
@@ -82,6 +86,7 @@ class TPackageCall {
   bool m_function = false;
   db::DataType m_resultType = db::DataType::Unknown;
   bool m_readOnly = false;
+  bool m_inSessionSchema = false;
   Layout m_layout = Layout::Auto;
   std::unique_ptr<db::Query> m_query;
 };
