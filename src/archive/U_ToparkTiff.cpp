@@ -42,7 +42,8 @@ QString ToparkTiffFeilPaaNorsk(const QString& t) {
   if (has("not configured") || has("not implemented") || has("not supported") || has("Sorry"))
     return QStringLiteral("Fila bruker en komprimering eller et bildeformat som ikke støttes.");
   if (has("Read error") || has("Premature") || has("Seek error") || has("EOF") || has("corrupt") ||
-      has("Incorrect count") || has("not enough data") || has("Cannot read") || has("Can not read") || has("Sanity check") || has("Bogus") || has("Invalid") || has("Wrong data"))
+      has("Incorrect count") || has("not enough data") || has("Cannot read") || has("Can not read") ||
+      has("Sanity check") || has("Bogus") || has("Invalid") || has("Wrong data"))
     return QStringLiteral("Fila er skadet eller ufullstendig.");
   return QStringLiteral("TIFF-biblioteket meldte en feil.");
 }
@@ -81,7 +82,8 @@ QString TToparkTiffMeldinger::Melding(const QString& hva, const QString& path) c
   QStringList detail;
   if (!m_feil.isEmpty()) detail << m_feil;
   if (!m_systemFeil.isEmpty()) detail << m_systemFeil;
-  if (!detail.isEmpty()) text += QStringLiteral("\n\nDetaljer fra TIFF-biblioteket: ") + detail.join(QStringLiteral(" / "));
+  if (!detail.isEmpty())
+    text += QStringLiteral("\n\nDetaljer fra TIFF-biblioteket: ") + detail.join(QStringLiteral(" / "));
   if (!m_advarsler.isEmpty())
     text += QStringLiteral("\nAdvarsler fra TIFF-biblioteket: ") + m_advarsler.join(QStringLiteral(" / "));
   return text;

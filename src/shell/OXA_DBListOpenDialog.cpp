@@ -264,8 +264,7 @@ void TOxaDBListOpenDialog::FillListView() {
       "from lister__liste where katalog_id = :directory_id");
   const int type = m_type->currentData().toInt();
   if (type == kMultiType) sql += QStringLiteral(" and tabell_id is null ");
-  else if (type == kKnownTypes)
-    sql += QStringLiteral(" and (tabell_id = any(:known_tables) or tabell_id is null)");
+  else if (type == kKnownTypes) sql += QStringLiteral(" and (tabell_id = any(:known_tables) or tabell_id is null)");
   else if (type > 0) sql += QStringLiteral(" and tabell_id = ") + QString::number(type);
   sql += QStringLiteral(" and snarvegtype is null order by namn");
   try {

@@ -199,8 +199,8 @@ TEST_F(ToparkMultiPageSaveTest, ASaveToAFullDiskSaysTheDiskIsFull) {
   EXPECT_FALSE(save(kTwelve, vfDefaultVersjon, path));
   ASSERT_EQ(told.size(), 1);
   const QString said = told.at(0);
-  EXPECT_TRUE(said.startsWith(QStringLiteral("Kan ikke skrive %1: Disken er full.\n\nDetaljer fra TIFF-biblioteket: ")
-                                  .arg(path)))
+  EXPECT_TRUE(said.startsWith(
+      QStringLiteral("Kan ikke skrive %1: Disken er full.\n\nDetaljer fra TIFF-biblioteket: ").arg(path)))
       << said.toStdString();
   // libtiff's own words come after the Norwegian, never in their place.
   EXPECT_GT(said.size(), said.indexOf(QStringLiteral("TIFF-biblioteket: ")) + 20) << said.toStdString();

@@ -232,15 +232,16 @@ TEST(CompatTest, ContainsFindsWords) {
 // temporary schema first: each one pins a search path that names pg_temp, and names it last.
 TEST(CompatTest, DefinerRoutinesSearchTheTemporarySchemaLast) {
   auto s = administrator();
-  const QStringList unpinned = column(*s, QStringLiteral(
-      "select p.oid::regprocedure::text from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
-      "where p.prosecdef and n.nspname not in ('pg_catalog', 'information_schema') "
-      // an extension's routines are the extension's to mend (orafce's alerts)
-      "and not exists (select 1 from pg_depend d where d.classid = 'pg_proc'::regclass and d.objid = p.oid "
-      "                and d.deptype = 'e') "
-      "and not exists (select 1 from unnest(coalesce(p.proconfig, '{}')) c "
-      "                where c ~ '^search_path=' and c ~ ', ?pg_temp$') "
-      "order by 1"));
+  const QStringList unpinned = column(
+      *s, QStringLiteral(
+              "select p.oid::regprocedure::text from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+              "where p.prosecdef and n.nspname not in ('pg_catalog', 'information_schema') "
+              // an extension's routines are the extension's to mend (orafce's alerts)
+              "and not exists (select 1 from pg_depend d where d.classid = 'pg_proc'::regclass and d.objid = p.oid "
+              "                and d.deptype = 'e') "
+              "and not exists (select 1 from unnest(coalesce(p.proconfig, '{}')) c "
+              "                where c ~ '^search_path=' and c ~ ', ?pg_temp$') "
+              "order by 1"));
   EXPECT_TRUE(unpinned.isEmpty()) << unpinned.join(QLatin1Char('\n')).toStdString();
   // The check itself finds a routine that leaves the temporary schema first.
   run(*s, QStringLiteral("create function pg_temp.probe() returns int language sql security definer "

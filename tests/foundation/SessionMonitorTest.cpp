@@ -155,7 +155,8 @@ TEST(SessionMonitorTest, TheBlockingQuestionClosesItselfWhenTheOtherUserLetsGo) 
   watch.start(50);
   waiterServices->ExecuteSQL(QStringLiteral("update %1 set name = 'waiter' where id = 1").arg(table));
   watch.stop();
-  EXPECT_EQ(question, QStringLiteral("Operasjonen din er blokkert av [POSTGRES]. \nVil du prøve på nytt, eller avbryte?"));
+  EXPECT_EQ(question,
+            QStringLiteral("Operasjonen din er blokkert av [POSTGRES]. \nVil du prøve på nytt, eller avbryte?"));
   EXPECT_FALSE(clickedAway) << "the question stayed up after the statement had gone through";
   waiterServices->Commit();
   EXPECT_EQ(oxa::test::adminValue(QStringLiteral("select name from %1").arg(table)), QStringLiteral("waiter"));

@@ -173,7 +173,8 @@ TEST_F(BrowseWindowTest, StopBreaksALongSearchAndTheWindowStaysUsable) {
   // The statement was broken, not waited for: one that ended would have been no failure.
   ASSERT_EQ(messages.size(), 1) << "the stopped search is reported as a failure";
   // In the program's words, the server's own text after them.
-  EXPECT_EQ(messages[0], QStringLiteral("Spørringen ble avbrutt av brukeren.\n\ncanceling statement due to user request"));
+  EXPECT_EQ(messages[0],
+            QStringLiteral("Spørringen ble avbrutt av brukeren.\n\ncanceling statement due to user request"));
   const int pid = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices())->GetSessionID();
   EXPECT_EQ(oxa::test::firstColumn(*session, QStringLiteral("select count(*) from pg_stat_activity where pid = %1 "
                                                             "and state = 'active' and query like '%%pg_sleep%%'")

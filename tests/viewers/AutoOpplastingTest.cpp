@@ -570,8 +570,9 @@ TEST(AutoOpplastingDialogs, TheSettingsDialogShowsTheProgramAndStoresWhatTheUser
   EXPECT_EQ(o->GetRelasjonID(), 1);
   // Stored on their own at once; the viewer's session was not drawn into a transaction.
   EXPECT_FALSE(demo.session->inTransaction());
-  EXPECT_EQ(adminValue(QStringLiteral("select raw_ekstensjon || ' ' || relasjon_id from oxa_metadata.autoopplasting_oppsett "
-                                      "where usr = 'REGISTRATOR' and tabell_id = 204 and viewer_id = 'TTestVerkViewer'")),
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select raw_ekstensjon || ' ' || relasjon_id from oxa_metadata.autoopplasting_oppsett "
+                               "where usr = 'REGISTRATOR' and tabell_id = 204 and viewer_id = 'TTestVerkViewer'")),
             QStringLiteral("SRF 1"));
 }
 
@@ -688,8 +689,8 @@ TEST(AutoOpplasting, ALarge16BitTiffWrittenSlowlyIsTakenOnceWhenWholeWhileTheWin
 
   HostViewer host;
   host.current = work;
-  auto listener =
-      std::dynamic_pointer_cast<TOxaPhotoDevelopDirectoryListener>(o->LagKatalogLytter(&host, false, nullptr));
+  auto listener = std::dynamic_pointer_cast<TOxaPhotoDevelopDirectoryListener>(
+      o->LagKatalogLytter(&host, false, nullptr));
   ASSERT_NE(listener, nullptr);
   listener->SetStilleTid(300);
   auto* signaler = static_cast<TOxaAutoOpplastingSignaler*>(listener->Signaler());

@@ -20,7 +20,8 @@ namespace {
 QByteArray picture(const char* format, QImage::Format pixels = QImage::Format_RGB32) {
   QImage image(300, 200, pixels);
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) image.setPixelColor(x, y, QColor((x * 7) % 256, (y * 3) % 256, (x ^ y) % 256));
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixelColor(x, y, QColor((x * 7) % 256, (y * 3) % 256, (x ^ y) % 256));
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

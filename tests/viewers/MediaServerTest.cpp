@@ -396,13 +396,13 @@ TEST(MediaServer, AnUploadThatIsNeverRegisteredLeavesTheMediaFoldersAsTheyWere) 
     if (!c.sessionEnds) {
       // The upload went with its transaction: a registration finds nothing, and says so.
       QVariant id;
-      const QString error =
-          errorOf([&] { server.LOAD_IMAGE_TIL_MEDIAKORT(path, 105, 7, QVariant(), QVariant(), local, id); });
+      const QString error = errorOf(
+          [&] { server.LOAD_IMAGE_TIL_MEDIAKORT(path, 105, 7, QVariant(), QVariant(), local, id); });
       EXPECT_TRUE(error.contains(QStringLiteral("Fila finst ikkje på tenaren"))) << error.toStdString();
       demo.services->Rollback();
     }
-    EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'")
-                             .arg(local)),
+    EXPECT_EQ(adminValue(
+                  QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'").arg(local)),
               u"0");
   }
 }

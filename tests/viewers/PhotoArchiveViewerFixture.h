@@ -46,9 +46,10 @@ class PhotoArchiveViewerTest : public ViewersWindowTest {
               [this, package, viewerClass](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& made) {
                 if (package) {
                   IOXAObjectViewer* viewer = nullptr;
-                  package->CreateViewer(
-                      viewerClass, std::make_shared<TOxaLoadablePackageViewerData>(user.get(), table->TABELL_ID(), nullptr),
-                      viewer);
+                  package->CreateViewer(viewerClass,
+                                        std::make_shared<TOxaLoadablePackageViewerData>(user.get(), table->TABELL_ID(),
+                                                                                        nullptr),
+                                        viewer);
                   shownViewer = viewer ? dynamic_cast<Viewer*>(viewer->GetControl()) : nullptr;
                 } else {
                   shownViewer = TOxaObjectViewerFrame::CreateForTable<Viewer>(nullptr, user.get(), table->TABELL_ID());

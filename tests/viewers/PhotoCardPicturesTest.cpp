@@ -75,8 +75,8 @@ struct PhotoCards {
   }
   static QString screenshot() { return QStringLiteral("viewer_OXAWEKINFO_nytt_bilde.png"); }
   static void remove(const QString& ids) {
-    adminExec(QStringLiteral("update oxa_wek.foto_kort set siste_klassifikasjon = null where foto_kort_id in (%1)")
-                  .arg(ids));
+    adminExec(
+        QStringLiteral("update oxa_wek.foto_kort set siste_klassifikasjon = null where foto_kort_id in (%1)").arg(ids));
     adminExec(QStringLiteral("delete from oxa_wek.foto_klassifikasjon where foto_kort_id in (%1)").arg(ids));
     adminExec(QStringLiteral("delete from oxa_wek.foto_kort where foto_kort_id in (%1)").arg(ids));
   }
@@ -126,8 +126,8 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
     this->answers.hook = [this](QDialog& d) { return answer(d); };
   }
   void TearDown() override {
-    for (QWidget* w : {static_cast<QWidget*>(TfrmMediumBildeViser::Instance()),
-                       static_cast<QWidget*>(TfrmImageViewer::Instance())})
+    for (QWidget* w :
+         {static_cast<QWidget*>(TfrmMediumBildeViser::Instance()), static_cast<QWidget*>(TfrmImageViewer::Instance())})
       delete w;
     ViewersWindowTest::TearDown();
     // The test's cards and those its uploads made, with their photographs and links.
@@ -135,17 +135,18 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
                                               "select %1 as id from %2 where tittel like '%3 %%' union "
                                               "select mediakort_id from oxa_felles.media_fil where "
                                               "mediakort_tabell_id = %4 and orig_filnamn like '%5/%%') x")
-                               .arg(Kind::key(), Kind::rows(), this->marker)
-                               .arg(Kind::kTableID)
-                               .arg(dir.path()));
+                                   .arg(Kind::key(), Kind::rows(), this->marker)
+                                   .arg(Kind::kTableID)
+                                   .arg(dir.path()));
     if (ids.isEmpty()) return;
-    adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id in (%2)")
-                  .arg(Kind::kTableID)
-                  .arg(ids));
     adminExec(
-        QStringLiteral("delete from oxa_felles.mediagruppe_enhet where mediakort_tabell_id = %1 and mediakort_id in (%2)")
+        QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 and rad_id in (%2)")
             .arg(Kind::kTableID)
             .arg(ids));
+    adminExec(QStringLiteral(
+                  "delete from oxa_felles.mediagruppe_enhet where mediakort_tabell_id = %1 and mediakort_id in (%2)")
+                  .arg(Kind::kTableID)
+                  .arg(ids));
     adminExec(QStringLiteral("delete from oxa_felles.media_fil where mediakort_tabell_id = %1 and mediakort_id in (%2)")
                   .arg(Kind::kTableID)
                   .arg(ids));
@@ -292,8 +293,8 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
     showTab("pgcHoved", "tabFotografier");
     TfraMediaGruppeEnhet_Enkel* frame = viewer->MediaGrupper();
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return frame->Photographs()->active() && frame->Photographs()->recordCount() == 1; },
-                          5000))
+    ASSERT_TRUE(
+        waitUntil([&] { return frame->Photographs()->active() && frame->Photographs()->recordCount() == 1; }, 5000))
         << frame->ListingError().toStdString();
     EXPECT_EQ(frame->Photographs()->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).asString(), unit);
     EXPECT_EQ(frame->PhotographGrid()->recordsInViewOrder(false).size(), 1);
@@ -411,9 +412,9 @@ TYPED_TEST(PhotoCardPicturesTest, NyttFotoOnTheFotografierTabFilesThePictureOnTh
   this->clickFrameTool(viewer->MediaGrupper()->ActionNyttFoto());
   EXPECT_EQ(this->batchWindows, 2);
   EXPECT_EQ(this->unitOfCard(key), unit);
-  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_felles.media_objekt where mediagruppe_enhets_id = %1")
-                       .arg(unit)),
-            QStringLiteral("2"));
+  EXPECT_EQ(
+      stored(QStringLiteral("select count(*) from oxa_felles.media_objekt where mediagruppe_enhets_id = %1").arg(unit)),
+      QStringLiteral("2"));
   this->expectShowsPhotograph(key, unit, green, "a second picture");
   EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
 }
@@ -429,7 +430,7 @@ TYPED_TEST(PhotoCardPicturesTest, APhotographDroppedOnTheThumbnailIsShownByTheCa
                                              "where mediakort_tabell_id = 105 and frimerkebilde is not null"));
   ASSERT_FALSE(unit.isEmpty());
   TOxaMetaData_Table* units = this->user->GetMetaData()->FindTableByName(QStringLiteral("MEDIAGRUPPE_ENHET"),
-                                                                          QStringLiteral("OXA_FELLES"));
+                                                                         QStringLiteral("OXA_FELLES"));
   ASSERT_NE(units, nullptr);
   this->answers.press = {QStringLiteral("&Yes"), QStringLiteral("&Yes")};
   auto drag = this->rowsDrag(units, {unit});

@@ -371,7 +371,8 @@ TEST_F(TranslationViewerTest, ALostConnectionIsToldTheLogonOfferedAndNothingIsSa
   ASSERT_TRUE(waitUntil([&] { return answers.seen.size() >= 2; }, 5000)) << answers.seen.join(u'\n').toStdString();
   EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("Forbindelsen til databasen er brutt")))
       << answers.seen.at(0).toStdString();
-  EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("Vil du logge på igjen?"))) << answers.seen.at(0).toStdString();
+  EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("Vil du logge på igjen?")))
+      << answers.seen.at(0).toStdString();
   EXPECT_TRUE(answers.seen.at(1).contains(QStringLiteral("tapt tekst")) &&
               answers.seen.at(1).contains(QStringLiteral("gikk tapt")))
       << answers.seen.at(1).toStdString();

@@ -55,9 +55,7 @@ struct PhotoCard {
                              "delete from oxa_wek.foto_kort where foto_kort_id in (%1)")
                   .arg(cards));
   }
-  static QString columnSql() {
-    return QStringLiteral("select tittel from oxa_wek.foto_kort where foto_kort_id = %1");
-  }
+  static QString columnSql() { return QStringLiteral("select tittel from oxa_wek.foto_kort where foto_kort_id = %1"); }
   static QString changeSql() {
     return QStringLiteral("update oxa_wek.foto_kort set tittel = '%2' where foto_kort_id = %1");
   }
@@ -104,11 +102,12 @@ struct ArtWorkOf {
   static QString schema() { return QString::fromLatin1(Collection::schema); }
   static QStringList makeRows(const QString& marker) {
     for (int i = 0; i < 2; ++i)
-      adminExec(QStringLiteral("do $$ declare id numeric; begin call kunsthistorie.new_empty_arkivkort(id, null, '%1'); "
-                               "update %1.verk_klassifikasjon set tittel = '%2 %3' where verksident = id; "
-                               "update %1.verk set regnr = 'W%3' where verksident = id; end $$")
-                    .arg(schema(), marker)
-                    .arg(i));
+      adminExec(
+          QStringLiteral("do $$ declare id numeric; begin call kunsthistorie.new_empty_arkivkort(id, null, '%1'); "
+                         "update %1.verk_klassifikasjon set tittel = '%2 %3' where verksident = id; "
+                         "update %1.verk set regnr = 'W%3' where verksident = id; end $$")
+              .arg(schema(), marker)
+              .arg(i));
     return stored(QStringLiteral("select string_agg(verksident::text, ',' order by verksident) from "
                                  "%1.verk_klassifikasjon where tittel like '%2 %%'")
                       .arg(schema(), marker))
@@ -309,7 +308,8 @@ TYPED_TEST(ViewerLostConnectionTest, AnEditPendingWhenTheServerEndsTheSessionNev
   typeOver(field, this->marker + QStringLiteral(" lagret etterpå"));
   ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }, 5000));
   pressKey(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_TRUE(waitUntil([&] { return this->storedValue(key) == this->marker + QStringLiteral(" lagret etterpå"); }, 5000))
+  EXPECT_TRUE(
+      waitUntil([&] { return this->storedValue(key) == this->marker + QStringLiteral(" lagret etterpå"); }, 5000))
       << this->storedValue(key).toStdString() << "\n"
       << this->answers.seen.join(u'\n').toStdString();
 }

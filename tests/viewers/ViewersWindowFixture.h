@@ -31,8 +31,8 @@ class LoadedViewerPackage {
     IOXAObjectViewer* viewer = nullptr;
     EXPECT_NE(m_package, nullptr);
     if (m_package)
-      m_package->CreateViewer(className,
-                              std::make_shared<TOxaLoadablePackageViewerData>(controller, tableID, nullptr), viewer);
+      m_package->CreateViewer(className, std::make_shared<TOxaLoadablePackageViewerData>(controller, tableID, nullptr),
+                              viewer);
     EXPECT_NE(viewer, nullptr) << className.toStdString();
     return viewer;
   }

@@ -107,7 +107,8 @@ void TOxaObjectViewerFrame::followSession() {
     // The data sets the viewer made since it was connected are heard too.
     listenToDataSets();
     // Queued: the data sets hear the logon at once, and have given up what they held by then.
-    QMetaObject::invokeMethod(this, [this] { SessionReconnected(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { SessionReconnected(); }, Qt::QueuedConnection);
   });
 }
 

@@ -188,7 +188,9 @@ QString BildeDekodesIkkeHelt(const QString& path, const QByteArray& format) {
   // Qt's reader holds the whole picture, up to its limit.
   const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
   if (size.isValid() && limit > 0 && qint64(size.width()) * size.height() * 4 > limit)
-    return QStringLiteral("Bildet er for stort til å leses: %1 x %2 bildepunkter.").arg(size.width()).arg(size.height());
+    return QStringLiteral("Bildet er for stort til å leses: %1 x %2 bildepunkter.")
+        .arg(size.width())
+        .arg(size.height());
   return skadet(reader.errorString());
 }
 

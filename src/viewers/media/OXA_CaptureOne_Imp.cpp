@@ -132,9 +132,9 @@ void TOxaMediaAutoOpplasting::StartFremkallingsprogram() {
   // Only an existing executable file is started, by itself: no shell reads the path.
   if (m_program.trimmed().isEmpty() || !program.isFile() || !program.isExecutable()) {
     const QString navn = GetFremkallingsprogramNavn();
-    throw Exception(navn.isEmpty()
-                        ? QStringLiteral("Du må først fortelle systemet hvor fremkallingsprogrammet befinner seg.")
-                        : QStringLiteral("Du må først fortelle systemet hvor %1 applikasjonen befinner seg.").arg(navn));
+    throw Exception(
+        navn.isEmpty() ? QStringLiteral("Du må først fortelle systemet hvor fremkallingsprogrammet befinner seg.")
+                       : QStringLiteral("Du må først fortelle systemet hvor %1 applikasjonen befinner seg.").arg(navn));
   }
   if (!QProcess::startDetached(program.absoluteFilePath(), {}, program.absolutePath()))
     throw Exception(QStringLiteral("Klarte ikke å starte ") + program.absoluteFilePath());
@@ -451,7 +451,8 @@ void TOxaPhotoDevelopDirectoryListener::StartNeste(const QStringList& klare) {
   fil.endret = k.endret;
   m_jobb = std::make_unique<TOxaAutoOpplastingJobb>(m_egen, m_p, m_log, fil);
   // Queued: the job is freed after its signal has returned.
-  QObject::connect(m_jobb.get(), &TOxaJob::finished, &m_signaler, [this] { JobbFerdig(); }, Qt::QueuedConnection);
+  QObject::connect(
+      m_jobb.get(), &TOxaJob::finished, &m_signaler, [this] { JobbFerdig(); }, Qt::QueuedConnection);
   m_jobb->start();
 }
 
@@ -462,8 +463,8 @@ void TOxaPhotoDevelopDirectoryListener::JobbFerdig() {
   const QString n = QFileInfo(path).fileName();
   auto it = m_kandidater.find(n);
   // What the work raised past its own handling (it handles all it expects) is a failure too.
-  const auto utfall =
-      jobb->result() == TOxaJob::Result::Failed ? TOxaAutoOpplastingJobb::Utfall::Feilet : jobb->Resultat();
+  const auto utfall = jobb->result() == TOxaJob::Result::Failed ? TOxaAutoOpplastingJobb::Utfall::Feilet
+                                                                : jobb->Resultat();
   const QString melding = jobb->result() == TOxaJob::Result::Failed ? jobb->errorText() : jobb->Melding();
   if (jobb->result() == TOxaJob::Result::Failed)
     m_log->Log(QStringLiteral("Problem under automatisk opplasting av bilde: ") + melding);

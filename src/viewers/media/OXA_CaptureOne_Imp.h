@@ -146,8 +146,8 @@ class TOxaPhotoDevelopDirectoryListener : public IOxaPhotoDevelopDirectoryListen
     qint64 storrelse = -1;
     QDateTime endret;
     QElapsedTimer uendretSiden;
-    bool feilet = false;    // not taken again until it changes
-    bool rawMeldt = false;  // the missing raw file is logged once
+    bool feilet = false;           // not taken again until it changes
+    bool rawMeldt = false;         // the missing raw file is logged once
     bool hoppetOverMeldt = false;  // a file that is not whole is logged once
     int flytteforsok = 0;
   };

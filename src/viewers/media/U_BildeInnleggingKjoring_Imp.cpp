@@ -350,7 +350,8 @@ TBildeInnleggingResultat TBildeInnleggingKjoring::OpprettKortUtenBildefiler(cons
   const QStringList names = files.isEmpty() ? QStringList(std::max(antall, 0), QString()) : files;
   try {
     for (const QString& name : names) {
-      const qint64 id = cardNumber(m_server.OPPRETT_NYTT_KORT(tabell, init, name.isEmpty() ? QVariant() : QVariant(name)));
+      const qint64 id = cardNumber(
+          m_server.OPPRETT_NYTT_KORT(tabell, init, name.isEmpty() ? QVariant() : QVariant(name)));
       ++resultat.antallNyeKort;
       if (id > 0) resultat.nyeKort.append(QString::number(id));
     }

@@ -354,8 +354,7 @@ void TfrmBildeInnlegging::VelgPerson(bool digital) {
 }
 
 bool TfrmBildeInnlegging::ShowBildeInnlegging(const std::shared_ptr<IOxaDBServices>& services,
-                                              const TBildeInnleggingMaal& maal, QWidget* parent,
-                                              QStringList* nyeKort) {
+                                              const TBildeInnleggingMaal& maal, QWidget* parent, QStringList* nyeKort) {
   TfrmBildeInnlegging window(services, parent);
   window.SettOpp(maal);
   const bool ok = ExecModalDialog(window) == QDialog::Accepted;

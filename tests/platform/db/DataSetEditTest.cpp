@@ -161,8 +161,7 @@ TEST_F(DataSetEditTest, ARefusedValueIsToldInTheProgramsWords) {
        QStringLiteral("Verdien i feltet NAME er for lang: feltet har plass til 40 tegn."), 0},
       {"missing", 1, QVariant(), QStringLiteral("Feltet NAME må ha en verdi."), ErrorCode::NotNullViolation},
       {"duplicate", 2, QStringLiteral("name 1"),
-       QStringLiteral("Verdien «2» i feltet ID finnes allerede i en annen post."),
-       ErrorCode::UniqueViolation},
+       QStringLiteral("Verdien «2» i feltet ID finnes allerede i en annen post."), ErrorCode::UniqueViolation},
   };
   auto ds = tableDataSet();
   ds->open();

@@ -63,8 +63,8 @@ TEST(ServerMessageWordsTest, EachStateIsToldInNorwegianWithTheFieldNamed) {
       {"too long, fixed width", diag("22001", "value too long for type character(1)"),
        QStringLiteral("En verdi er for lang: feltet har plass til 1 tegn")},
       {"unique, one column",
-       diag("23505", "duplicate key value violates unique constraint \"ting_pkey\"", "Key (ting_id)=(4) already exists.",
-            "ting"),
+       diag("23505", "duplicate key value violates unique constraint \"ting_pkey\"",
+            "Key (ting_id)=(4) already exists.", "ting"),
        QStringLiteral("Verdien «4» i feltet TING_ID finnes allerede i en annen post")},
       {"unique, two columns",
        diag("23505", "duplicate key value violates unique constraint \"navn_uk\"",
@@ -77,7 +77,8 @@ TEST(ServerMessageWordsTest, EachStateIsToldInNorwegianWithTheFieldNamed) {
             "Key (sted_id)=(99) is not present in table \"sted\"."),
        QStringLiteral("Verdien «99» i feltet STED_ID viser til noe som ikke finnes i tabellen STED")},
       {"foreign key still in use",
-       diag("23503", "update or delete on table \"sted\" violates foreign key constraint \"ting_sted_fk\" on table \"ting\"",
+       diag("23503",
+            "update or delete on table \"sted\" violates foreign key constraint \"ting_sted_fk\" on table \"ting\"",
             "Key (sted_id)=(3) is still referenced from table \"ting\"."),
        QStringLiteral("Posten kan ikke slettes eller endres fordi tabellen TING viser til den")},
       {"lock not available", diag("55P03", "could not obtain lock on row in relation \"ting\""),
@@ -103,11 +104,13 @@ TEST(ServerMessageWordsTest, EachStateIsToldInNorwegianWithTheFieldNamed) {
   const DbError::LabelOf labelOf = [](const QString& column) {
     return column == u"tittel" ? QStringLiteral("Tittel") : QString();
   };
-  EXPECT_EQ(DbError::wordsFor(diag("22001", "value too long for type character varying(100)", "", "ting", "tittel"), labelOf),
+  EXPECT_EQ(DbError::wordsFor(diag("22001", "value too long for type character varying(100)", "", "ting", "tittel"),
+                              labelOf),
             QStringLiteral("Verdien i feltet Tittel er for lang: feltet har plass til 100 tegn"));
   EXPECT_EQ(DbError::wordsFor(diag("23502", "null value in column \"tittel\"", "", "ting", "tittel"), labelOf),
             QStringLiteral("Feltet Tittel må ha en verdi"));
-  EXPECT_EQ(DbError::wordsFor(diag("23505", "duplicate key value", "Key (tittel)=(Bladfilm K) already exists."), labelOf),
+  EXPECT_EQ(DbError::wordsFor(diag("23505", "duplicate key value", "Key (tittel)=(Bladfilm K) already exists."),
+                              labelOf),
             QStringLiteral("Verdien «Bladfilm K» i feltet Tittel finnes allerede i en annen post"));
 }
 
@@ -171,8 +174,10 @@ TEST_F(ServerMessagesTest, ARefusedStatementIsToldInNorwegianWithTheFieldNamed) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString message = messageOf(QString(c.sql).replace(QStringLiteral("%1"), table).replace(QStringLiteral("%2"), parent));
-    EXPECT_EQ(wordsOf(message), QString(c.words).replace(QStringLiteral("%1"), table.toUpper())
+    const QString message = messageOf(
+        QString(c.sql).replace(QStringLiteral("%1"), table).replace(QStringLiteral("%2"), parent));
+    EXPECT_EQ(wordsOf(message), QString(c.words)
+                                    .replace(QStringLiteral("%1"), table.toUpper())
                                     .replace(QStringLiteral("%2"), parent.toUpper()));
     EXPECT_TRUE(serverPartOf(message).startsWith(c.server)) << message.toStdString();
     session->rollback();
@@ -200,7 +205,8 @@ TEST_F(ServerMessagesTest, AStatementStoppedByTheUserSaysSo) {
 TEST_F(ServerMessagesTest, ALostConnectionIsToldFirstAndTheLibrarysTextLast) {
   ASSERT_TRUE(oxa::test::terminateBackend(session->sessionId()));
   const QString message = messageOf(QStringLiteral("select 1"));
-  EXPECT_EQ(wordsOf(message), QStringLiteral("Forbindelsen til databasen er brutt.\nIngen ulagrede endringer gikk tapt."));
+  EXPECT_EQ(wordsOf(message),
+            QStringLiteral("Forbindelsen til databasen er brutt.\nIngen ulagrede endringer gikk tapt."));
   EXPECT_FALSE(serverPartOf(message).isEmpty()) << "the client library's own text follows: " << message.toStdString();
 }
 

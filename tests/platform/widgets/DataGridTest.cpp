@@ -279,7 +279,8 @@ TEST_F(DataGridTest, ACellOpensWithItsTextAndALostChangeIsNamedByIt) {
       db::DbError);
   db::Session::reconnectLostSessions();
   ASSERT_EQ(told.size(), 1);
-  EXPECT_TRUE(told[0].startsWith(QStringLiteral("Endringene i posten 2 (Bladfilm K) ble ikke lagret"))) << told[0].toStdString();
+  EXPECT_TRUE(told[0].startsWith(QStringLiteral("Endringene i posten 2 (Bladfilm K) ble ikke lagret")))
+      << told[0].toStdString();
   test::adminExec(QStringLiteral("drop table %1").arg(table));
 }
 

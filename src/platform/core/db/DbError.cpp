@@ -8,11 +8,13 @@ namespace oxa::db {
 DbError::DbError(const QString& message, const QString& sqlState, int code)
     : oxa::Exception(message), m_sqlState(sqlState), m_code(code != 0 ? code : codeForSqlState(sqlState)) {}
 
-DbError::DbError(const ServerDiagnostics& server)
-    : DbError(textFor(server), server) {}
+DbError::DbError(const ServerDiagnostics& server) : DbError(textFor(server), server) {}
 
 DbError::DbError(const QString& message, const ServerDiagnostics& server)
-    : oxa::Exception(message), m_server(server), m_sqlState(server.sqlState), m_code(codeForSqlState(server.sqlState)) {}
+    : oxa::Exception(message),
+      m_server(server),
+      m_sqlState(server.sqlState),
+      m_code(codeForSqlState(server.sqlState)) {}
 
 namespace {
 
@@ -100,15 +102,18 @@ QString DbError::wordsFor(const ServerDiagnostics& server, const LabelOf& labelO
     const QRegularExpressionMatch m = limitRe.match(message);
     const QString limit = m.captured(1);
     if (named && !limit.isEmpty())
-      return QStringLiteral("Verdien i %1 er for lang: feltet har plass til %2 tegn").arg(fieldAndTable(server, labelOf), limit);
+      return QStringLiteral("Verdien i %1 er for lang: feltet har plass til %2 tegn")
+          .arg(fieldAndTable(server, labelOf), limit);
     if (!limit.isEmpty()) return QStringLiteral("En verdi er for lang: feltet har plass til %1 tegn").arg(limit);
     return QStringLiteral("En verdi er for lang for feltet den står i");
   }
   if (s == u"23505") {
     KeyInDetail key;
     if (keyInDetail(server.detail, labelOf, &key))
-      return key.several ? QStringLiteral("Verdiene «%1» i feltene %2 finnes allerede i en annen post").arg(key.values, key.columns)
-                         : QStringLiteral("Verdien «%1» i feltet %2 finnes allerede i en annen post").arg(key.values, key.columns);
+      return key.several ? QStringLiteral("Verdiene «%1» i feltene %2 finnes allerede i en annen post")
+                               .arg(key.values, key.columns)
+                         : QStringLiteral("Verdien «%1» i feltet %2 finnes allerede i en annen post")
+                               .arg(key.values, key.columns);
     return QStringLiteral("Verdien finnes allerede i en annen post");
   }
   if (s == u"23503") {
@@ -117,7 +122,8 @@ QString DbError::wordsFor(const ServerDiagnostics& server, const LabelOf& labelO
     const QString table = keyed ? tableInDetail(key.rest) : QString();
     if (server.detail.contains(QLatin1String("is still referenced")) ||
         message.startsWith(QLatin1String("update or delete"))) {
-      if (table.isEmpty()) return QStringLiteral("Posten kan ikke slettes eller endres fordi andre poster viser til den");
+      if (table.isEmpty())
+        return QStringLiteral("Posten kan ikke slettes eller endres fordi andre poster viser til den");
       return QStringLiteral("Posten kan ikke slettes eller endres fordi tabellen %1 viser til den").arg(table);
     }
     if (keyed && !table.isEmpty())
@@ -133,9 +139,11 @@ QString DbError::wordsFor(const ServerDiagnostics& server, const LabelOf& labelO
   if (s == u"22P02" || s == u"22007" || s == u"22008") return QStringLiteral("Verdien passer ikke i feltet");
   if (s == u"22012") return QStringLiteral("Divisjon med null");
   if (s == u"40P01")
-    return QStringLiteral("Databasen avbrøt operasjonen fordi den og en annen brukers arbeid ventet på hverandre; prøv igjen");
+    return QStringLiteral(
+        "Databasen avbrøt operasjonen fordi den og en annen brukers arbeid ventet på hverandre; prøv igjen");
   if (s == u"40001")
-    return QStringLiteral("Databasen avbrøt operasjonen fordi en annen bruker endret de samme dataene samtidig; prøv igjen");
+    return QStringLiteral(
+        "Databasen avbrøt operasjonen fordi en annen bruker endret de samme dataene samtidig; prøv igjen");
   if (s == u"42501") return QStringLiteral("Du har ikke rettigheter til dette i databasen");
   if (s == u"53100") return QStringLiteral("Databasen har ikke mer plass på disken");
   if (s == u"53200") return QStringLiteral("Databasen har ikke nok minne");

@@ -800,8 +800,7 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
       // The commit failed and ended the transaction, as a commit of its own does.
       ++m_transactionNumber;
       m_loneLock.clear();
-      raiseTransactionLost(reasonOf(out.error.get()),
-                           out.errorState());
+      raiseTransactionLost(reasonOf(out.error.get()), out.errorState());
     }
     *read = std::move(out.results[1]);
     if (committed) {
@@ -838,8 +837,7 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
     if (!r) raiseConnectionError();
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
       if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
-      raiseTransactionLost(reasonOf(r.get()),
-                           QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
+      raiseTransactionLost(reasonOf(r.get()), QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
     }
   } else {
     *read = std::move(out.results[3]);
@@ -987,8 +985,7 @@ void Session::commit() {
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
     // A deferred constraint, say: the server ended the transaction without saving it.
     if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
-    raiseTransactionLost(reasonOf(r.get()),
-                         QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
+    raiseTransactionLost(reasonOf(r.get()), QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
   }
   // A transaction the server had given up answers COMMIT with an OK status all the same, and the
   // tag ROLLBACK: nothing of it was saved.
@@ -1138,9 +1135,7 @@ void Session::savepoint(const QString& name) {
   }
   if (out.lost) raiseConnectionError();
   if (out.failedAt >= 0) {
-    raiseTransactionLost(m_brokenBy.isEmpty()
-                             ? reasonOf(out.error.get())
-                             : m_brokenBy,
+    raiseTransactionLost(m_brokenBy.isEmpty() ? reasonOf(out.error.get()) : m_brokenBy,
                          m_brokenBy.isEmpty() ? out.errorState() : m_brokenByState);
   }
 }

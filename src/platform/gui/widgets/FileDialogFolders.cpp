@@ -93,7 +93,8 @@ void PrepareFileDialog(QFileDialog& dialog) {
 void RememberFileDialogChoice(const QFileDialog& dialog, const QString& chosenPath) {
   if (chosenPath.isEmpty()) return;
   const QFileInfo chosen(chosenPath);
-  const QString folder = dialog.fileMode() == QFileDialog::Directory ? chosen.absoluteFilePath() : chosen.absolutePath();
+  const QString folder = dialog.fileMode() == QFileDialog::Directory ? chosen.absoluteFilePath()
+                                                                     : chosen.absolutePath();
   lastChosenFolder() = folder;
   QSettings(QSettings::UserScope, QStringLiteral("OXA")).setValue(settingsKey(FileDialogPurpose(dialog)), folder);
 }

@@ -36,7 +36,9 @@ QString PictureReadError(const QImageReader& reader) {
   const QSize size = reader.size();
   const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
   if (size.isValid() && limit > 0 && qint64(size.width()) * size.height() * 4 > limit)
-    return QStringLiteral("Bildet er for stort til å leses: %1 x %2 bildepunkter.").arg(size.width()).arg(size.height());
+    return QStringLiteral("Bildet er for stort til å leses: %1 x %2 bildepunkter.")
+        .arg(size.width())
+        .arg(size.height());
   switch (reader.error()) {
     case QImageReader::UnsupportedFormatError: return QStringLiteral("Bildet har et format programmet ikke kan lese.");
     case QImageReader::InvalidDataError: return QStringLiteral("Bildet er skadet eller ufullstendig.");
