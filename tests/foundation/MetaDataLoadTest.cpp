@@ -246,7 +246,7 @@ TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
     int tables;
     int keys;
   };
-  const AppCase cases[] = {{-1, 60, 18}, {1, 7, 5},  {2, 7, 6},  {3, 9, 5},  {10, 3, 2},
+  const AppCase cases[] = {{-1, 61, 18}, {1, 7, 5},  {2, 7, 6},  {3, 10, 5}, {10, 3, 2},
                            {40, 17, 0},  {95, 3, 0}, {20, 5, 0}, {21, 2, 0}, {22, 3, 0},
                            {23, 2, 0},   {24, 2, 0}, {30, 4, 0}, {31, 4, 0}, {32, 4, 0}};
   for (const AppCase& c : cases) {
