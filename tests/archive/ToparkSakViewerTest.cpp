@@ -176,19 +176,16 @@ TEST_F(ToparkSakViewerTest, AnotherUsersLockAndALostConnectionLeaveNothingSaved)
   v->UpdateActions();
   ASSERT_TRUE(v->ActionLagre()->isEnabled());
   ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
-  // The failed save is told in a box of its own ("Kan ikke lagre data. ..."), and ignored.
+  // The lost connection is told as such, with the offer to log on again, which is declined here.
   QStringList told;
   SetDialogResponder([&](QDialog& dialog) {
     for (auto* label : dialog.findChildren<QLabel*>()) told << label->text();
-    for (auto* b : dialog.findChildren<QAbstractButton*>())
-      if (b->text() == QStringLiteral("&Ignorer")) {
-        b->click();
-        return;
-      }
     dialog.reject();
   });
   v->ActionLagre()->trigger();
-  EXPECT_TRUE(told.join(u'\n').contains(QStringLiteral("Kan ikke lagre data."))) << told.join(u'\n').toStdString();
+  const QString said = told.join(u'\n');
+  EXPECT_TRUE(said.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("Vil du logge på igjen?"))) << said.toStdString();
   EXPECT_EQ(event(base), QStringLiteral("1"));
 }
 
