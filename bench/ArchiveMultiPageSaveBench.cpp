@@ -2,15 +2,15 @@
 // code: the pages read from the database, decoded and written page after page into a file that
 // takes its name when whole.
 //
-// The baseline is libtiff's tiffcp joining the same 50 page files, fetched from the database
-// beforehand, into one file, as one run of that program.
+// The baseline does the same work with nothing of the program: a plain libpq client that makes
+// the calls the program makes (the list of the pages, then each page's bytes in binary) on a
+// connection it keeps, as the save reads on the window's session, and joins the pages with
+// libtiff, uncompressed, as the program writes them. What the pages cost to fetch from the server
+// is in both. Both connections have read the pages once before the rounds that count.
 //
-// A second line compares the same save with a plain libpq client that makes the calls the
-// program makes (the list of the pages, then each page's bytes in binary) on a connection it
-// keeps, as the save reads on the window's session, and joins the pages with libtiff: what the
-// pages cost to fetch from the server is in both. Both connections have read the pages once
-// before the rounds that count. The fetch alone (the list and the pages' bytes) is printed beside
-// it.
+// Printed beside it, not measured against: the fetch alone, and libtiff's tiffcp joining the same
+// 50 page files, fetched beforehand. tiffcp reads nothing from the server, so the ratio against it
+// follows the server's speed on the machine rather than the save's.
 #include "BenchServices.h"
 #include "BenchSupport.h"
 
@@ -289,8 +289,7 @@ int main(int argc, char** argv) {
       stderr,
       "save of 50 pages: archive %.1f ms, tiffcp %.1f ms, libpq and libtiff %.1f ms (its fetch alone %.1f ms)\n",
       ours / 1e6, tiffcp / 1e6, libpq / 1e6, fetch / 1e6);
-  oxa::bench::printMeasure("archive.save_multipage_50", ours / tiffcp, "ratio", 1.2);
-  oxa::bench::printMeasure("archive.save_multipage_50_vs_libpq", ours / libpq, "ratio", 1.2);
+  oxa::bench::printMeasure("archive.save_multipage_50", ours / libpq, "ratio", 1.2);
   run.services.reset();
   run.session.reset();
   return 0;
