@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   oxa::bench::ViewerStepCase c;
   c.measure = "viewer.archive_document_next";
-  c.goal = 1.5;
+  c.goal = 1.3;
   c.application = 3;
   c.schema = QStringLiteral("dokarkiv");
   c.table = QStringLiteral("fysisk_dokument");

@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
         rc = 1;
       } else {
         std::fprintf(stderr, "upload of 20 pages: archive %.1f ms, libpq %.1f ms\n", ours / 1e6, libpq / 1e6);
-        oxa::bench::printMeasure("archive.upload_document_20_pages", ours / libpq, "ratio", 1.3);
+        oxa::bench::printMeasure("archive.upload_document_20_pages", ours / libpq, "ratio", 1.2);
       }
     } catch (const oxa::Exception& e) {
       std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());

@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   oxa::bench::ViewerStepCase c;
   c.measure = "viewer.artwork_next";
-  c.goal = 1.5;
+  c.goal = 1.3;
   c.application = 30;
   c.schema = QStringLiteral("kunstsamling");
   c.table = QStringLiteral("verk");

@@ -279,6 +279,6 @@ int main(int argc, char** argv) {
                "search %s = '%s' in 1,000,000 photo cards to 25 rows in the grid: %.3f ms, psql statements: %.3f ms\n"
                "statement: %s\n",
                constraint.field, constraint.text, window / 1e6, psql / 1e6, sql.c_str());
-  oxa::bench::printMeasure("browse.search_first_25", window / psql, "x", 1.0);
+  oxa::bench::printMeasure("browse.search_first_25", window / psql, "x", 0.6);
   return 0;
 }

@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
   if (!sound || ours.failures.load() > 0 || plain.failures.load() > 0 || ours.edits.load() == 0) return 1;
   const double ourRate = double(ours.edits.load()) / ours.seconds;
   const double plainRate = double(plain.edits.load()) / plain.seconds;
-  oxa::bench::printMeasure("concurrent.edits_per_second", plainRate / ourRate, "ratio", 1.0);
+  oxa::bench::printMeasure("concurrent.edits_per_second", plainRate / ourRate, "ratio", 0.8);
   oxa::bench::printMeasure("concurrent.longest_wait", double(ours.longestWaitUs.load()) / 1000.0, "ms", 2000);
   return 0;
 }

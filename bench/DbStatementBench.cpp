@@ -59,6 +59,6 @@ int main(int argc, char** argv) {
   const double base = oxa::bench::nanosPerIteration("PlainLibpq/min_time:2.000");
   const double ours = oxa::bench::nanosPerIteration("Layer/min_time:2.000");
   if (base <= 0 || ours <= 0) return 1;
-  oxa::bench::printMeasure("db.statement_overhead", ours / base, "ratio", 1.0);
+  oxa::bench::printMeasure("db.statement_overhead", ours / base, "ratio", 0.8);
   return 0;
 }

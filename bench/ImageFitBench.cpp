@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   if (!g_vips.isEmpty()) {
     const double vips = oxa::bench::nanosPerIteration("FitVips/min_time:1.000/repeats:5/manual_time");
     std::fprintf(stderr, "vipsthumbnail %.1f ms\n", vips / 1e6);
-    if (vips > 0) oxa::bench::printMeasure("image.fit_24mp_lanczos3_vips", ours / vips, "ratio", 1.5);
+    if (vips > 0) oxa::bench::printMeasure("image.fit_24mp_lanczos3_vips", ours / vips, "ratio", 1.0);
   }
   return 0;
 }

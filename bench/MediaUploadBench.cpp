@@ -129,6 +129,6 @@ int main(int argc, char** argv) {
   run.session.reset();
   if (psql <= 0 || ours <= 0) return 1;
   std::fprintf(stderr, "upload of 20 MB: media server %.1f ms, psql \\lo_import %.1f ms\n", ours / 1e6, psql / 1e6);
-  oxa::bench::printMeasure("media.upload_20mb", ours / psql, "ratio", 1.0);
+  oxa::bench::printMeasure("media.upload_20mb", ours / psql, "ratio", 0.8);
   return 0;
 }

@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
   oxa::bench::ViewerStepCase c;
   c.measure = "viewer.odontology_next";
-  c.goal = 1.5;
+  c.goal = 1.3;
   c.application = 20;
   c.schema = QStringLiteral("odonto");
   c.table = QStringLiteral("objekt");

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   using oxa::bench::CopiedTable;
   oxa::bench::ViewerStepCase c;
   c.measure = "viewer.photocard_next";
-  c.goal = 1.5;
+  c.goal = 1.3;
   c.application = 40;
   c.schema = QStringLiteral("oxa_wek");
   c.table = QStringLiteral("foto_kort");

@@ -186,6 +186,6 @@ int main(int argc, char** argv) {
                "(%.1f ms with the bytes as text)\n",
                static_cast<long long>(run.bytes), run.size.width(), run.size.height(), ours / 1e6, libpq / 1e6,
                libpqText / 1e6);
-  oxa::bench::printMeasure("media.load_picture", ours / libpq, "ratio", 1.3);
+  oxa::bench::printMeasure("media.load_picture", ours / libpq, "ratio", 1.1);
   return 0;
 }

@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
                "start-up to the end of initialisation: %.1f ms (to the program's end %.1f ms); psql with the same "
                "statements: %.1f ms\n",
                ours * 1e3, g_oursToEndSeconds / double(g_rounds) * 1e3, psql * 1e3);
-  oxa::bench::printMeasure("startup.initialisation", ours / psql, "ratio", 1.6);
+  oxa::bench::printMeasure("startup.initialisation", ours / psql, "ratio", 1.3);
   oxa::FinalizeOXA_Basis();
   oxa::FinalizeL1basis();
   return 0;

@@ -30,7 +30,7 @@ struct CopiedTable {
 
 struct ViewerStepCase {
   std::string measure;  // e.g. viewer.photocard_next
-  double goal = 1.5;
+  double goal = 1.3;
   int application = 0;
   QString schema;  // the table's schema, as the search window makes it the current one
   QString table;
