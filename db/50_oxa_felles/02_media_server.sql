@@ -247,11 +247,12 @@ begin
 end $$;
 
 -- The card of the table that already holds a picture of the file's name (folder and letter case
--- aside); 0 when none. V_ANTALL: how many cards hold one.
+-- aside); null when none, never 0: the batch reads the answer one way, as the card's id when there
+-- is one. V_ANTALL: how many cards hold one.
 create function media_server.finn_eobjekt_med_filnavn(v_tabell_id numeric, v_filnavn varchar,
                                                       out function_result numeric, out v_antall numeric)
 language sql stable as $$
-  select coalesce(min(f.mediakort_id), 0), count(distinct f.mediakort_id)
+  select min(f.mediakort_id), count(distinct f.mediakort_id)
     from oxa_felles.media_fil f
    where f.mediakort_tabell_id = v_tabell_id
      and lower(regexp_replace(f.orig_filnamn, '^.*[\\/]', '')) = lower(regexp_replace(v_filnavn, '^.*[\\/]', ''))
@@ -275,31 +276,49 @@ exception when others then
   raise;
 end $$;
 
+-- The procedures below keep what a row shows of its photographs in step with its links, through
+-- media_server.vis_paa_objekt and media_server.folg_default (05_relasjoner.sql, loaded after this
+-- file; PL/pgSQL finds them when it runs).
+
+-- A drop links in the role the user chose, and the row shows the photograph. A link is made only
+-- to a unit that is there: one removed since the user picked it up is refused by name, so that
+-- the user hears which photograph it was.
 create procedure media_server.add_mediagruppe_til_eobjekt(v_tabell_id numeric, v_rad_id numeric,
                                                           v_mediagruppe_enhets_id numeric, v_relasjon numeric)
-language sql as $$
-  insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, relasjon_id)
-  values (v_mediagruppe_enhets_id, v_tabell_id, v_rad_id, v_relasjon)
-  on conflict (mediagruppe_enhet_id, tabell_id, rad_id) do update set relasjon_id = excluded.relasjon_id
-$$;
+language plpgsql as $$
+begin
+  if not exists (select 1 from oxa_felles.mediagruppe_enhet e
+                  where e.mediagruppe_enhet_id = v_mediagruppe_enhets_id) then
+    raise exception 'Fotografiet % finnes ikke lenger', v_mediagruppe_enhets_id using errcode = 'P0002';
+  end if;
+  perform media_server.vis_paa_objekt(v_mediagruppe_enhets_id::integer, v_tabell_id::integer, v_rad_id::bigint,
+                                      v_relasjon::integer, true);
+end $$;
 
+-- The unit is taken off the object, and the row no longer names it as its photograph.
 create procedure media_server.fjern_mediagruppe_fra_eobjekt(v_mediagruppe_enhets_id numeric, v_tabell_id numeric,
                                                             rad_id numeric)
-language sql as $$
+language plpgsql as $$
+begin
   delete from oxa_felles.mediagruppe_eksterntobjekt e
-   where e.mediagruppe_enhet_id = v_mediagruppe_enhets_id and e.tabell_id = v_tabell_id and e.rad_id = $3
-$$;
+   where e.mediagruppe_enhet_id = v_mediagruppe_enhets_id and e.tabell_id = v_tabell_id and e.rad_id = $3;
+  perform media_server.folg_default(v_tabell_id::integer, $3::bigint);
+end $$;
 
--- The unit becomes the object's default picture; the object's other units stop being it.
+-- The unit becomes the object's default picture, the one the row names; the object's other units
+-- stop being it.
 create procedure media_server.set_def_mediagruppe_eobjekt(v_mediagruppe_enhets_id numeric, v_tabell_id numeric,
                                                           rad_id numeric)
-language sql as $$
+language plpgsql as $$
+begin
   update oxa_felles.mediagruppe_eksterntobjekt e
      set er_default = case when e.mediagruppe_enhet_id = v_mediagruppe_enhets_id then '1' else '0' end
-   where e.tabell_id = v_tabell_id and e.rad_id = $3
-$$;
+   where e.tabell_id = v_tabell_id and e.rad_id = $3;
+  perform media_server.folg_default(v_tabell_id::integer, $3::bigint);
+end $$;
 
 -- Removes the unit from the object; a unit that then belongs to no object goes, with its files.
+-- The row no longer names it as its photograph either.
 create procedure media_server.slett_mediagruppe(v_mediagruppe_enhets_id numeric, v_tabell_id numeric,
                                                 rad_id numeric)
 language plpgsql as $$
@@ -310,6 +329,7 @@ begin
                   where e.mediagruppe_enhet_id = v_mediagruppe_enhets_id) then
     call media_server.remove_mediagruppe(v_mediagruppe_enhets_id);
   end if;
+  perform media_server.folg_default(v_tabell_id::integer, $3::bigint);
 end $$;
 
 -- The unit, its links and its card's media files.

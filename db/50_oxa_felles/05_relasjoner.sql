@@ -38,22 +38,6 @@ begin
 end $$;
 revoke execute on function oxa_felles.lag_felles_mediagruppe_enhet(text, text) from public;
 
--- A link is made only to a unit that is there: one removed since the user picked it up is refused
--- by name, so that the user hears which photograph it was.
-create or replace procedure media_server.add_mediagruppe_til_eobjekt(v_tabell_id numeric, v_rad_id numeric,
-                                                                     v_mediagruppe_enhets_id numeric,
-                                                                     v_relasjon numeric)
-language plpgsql as $$
-begin
-  if not exists (select 1 from oxa_felles.mediagruppe_enhet e
-                  where e.mediagruppe_enhet_id = v_mediagruppe_enhets_id) then
-    raise exception 'Fotografiet % finnes ikke lenger', v_mediagruppe_enhets_id using errcode = 'P0002';
-  end if;
-  insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, rad_id, relasjon_id)
-  values (v_mediagruppe_enhets_id, v_tabell_id, v_rad_id, v_relasjon)
-  on conflict (mediagruppe_enhet_id, tabell_id, rad_id) do update set relasjon_id = excluded.relasjon_id;
-end $$;
-
 -- What a card or an object shows of the photographs it gets ------------------------------------------
 --
 -- A row shows its photographs three ways: the list of photographs linked to it (the media-group
@@ -193,55 +177,6 @@ begin
    where exists (select 1 from pg_attribute a
                   where a.attrelid = (media_server.tabell(p_tabell_id)).relasjon
                     and a.attname = 'mediagruppe_enhets_id' and a.attnum > 0 and not a.attisdropped);
-end $$;
-
--- A drop links in the role the user chose, and the row shows the photograph as above.
-create or replace procedure media_server.add_mediagruppe_til_eobjekt(v_tabell_id numeric, v_rad_id numeric,
-                                                                     v_mediagruppe_enhets_id numeric,
-                                                                     v_relasjon numeric)
-language plpgsql as $$
-begin
-  if not exists (select 1 from oxa_felles.mediagruppe_enhet e
-                  where e.mediagruppe_enhet_id = v_mediagruppe_enhets_id) then
-    raise exception 'Fotografiet % finnes ikke lenger', v_mediagruppe_enhets_id using errcode = 'P0002';
-  end if;
-  perform media_server.vis_paa_objekt(v_mediagruppe_enhets_id::integer, v_tabell_id::integer, v_rad_id::bigint,
-                                      v_relasjon::integer, true);
-end $$;
-
--- The default photograph is the one the row names.
-create or replace procedure media_server.set_def_mediagruppe_eobjekt(v_mediagruppe_enhets_id numeric,
-                                                                     v_tabell_id numeric, rad_id numeric)
-language plpgsql as $$
-begin
-  update oxa_felles.mediagruppe_eksterntobjekt e
-     set er_default = case when e.mediagruppe_enhet_id = v_mediagruppe_enhets_id then '1' else '0' end
-   where e.tabell_id = v_tabell_id and e.rad_id = $3;
-  perform media_server.folg_default(v_tabell_id::integer, $3::bigint);
-end $$;
-
--- A photograph taken off a row is no longer the one it names.
-create or replace procedure media_server.fjern_mediagruppe_fra_eobjekt(v_mediagruppe_enhets_id numeric,
-                                                                       v_tabell_id numeric, rad_id numeric)
-language plpgsql as $$
-begin
-  delete from oxa_felles.mediagruppe_eksterntobjekt e
-   where e.mediagruppe_enhet_id = v_mediagruppe_enhets_id and e.tabell_id = v_tabell_id and e.rad_id = $3;
-  perform media_server.folg_default(v_tabell_id::integer, $3::bigint);
-end $$;
-
--- A photograph deleted from a row is no longer the one it names either.
-create or replace procedure media_server.slett_mediagruppe(v_mediagruppe_enhets_id numeric, v_tabell_id numeric,
-                                                           rad_id numeric)
-language plpgsql as $$
-begin
-  delete from oxa_felles.mediagruppe_eksterntobjekt e
-   where e.mediagruppe_enhet_id = v_mediagruppe_enhets_id and e.tabell_id = v_tabell_id and e.rad_id = $3;
-  if not exists (select 1 from oxa_felles.mediagruppe_eksterntobjekt e
-                  where e.mediagruppe_enhet_id = v_mediagruppe_enhets_id) then
-    call media_server.remove_mediagruppe(v_mediagruppe_enhets_id);
-  end if;
-  perform media_server.folg_default(v_tabell_id::integer, $3::bigint);
 end $$;
 
 grant execute on all functions in schema media_server to public;

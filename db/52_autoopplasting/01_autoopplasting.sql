@@ -102,17 +102,6 @@ $$;
 grant execute on all functions in schema media_base to public;
 grant execute on all procedures in schema media_base to public;
 
--- A file name on no card is answered with null, never 0: the batch reads the answer one way, as
--- the card's id when there is one.
-create or replace function media_server.finn_eobjekt_med_filnavn(v_tabell_id numeric, v_filnavn varchar,
-                                                                 out function_result numeric, out v_antall numeric)
-language sql stable as $$
-  select min(f.mediakort_id), count(distinct f.mediakort_id)
-    from oxa_felles.media_fil f
-   where f.mediakort_tabell_id = v_tabell_id
-     and lower(regexp_replace(f.orig_filnamn, '^.*[\\/]', '')) = lower(regexp_replace(v_filnavn, '^.*[\\/]', ''))
-$$;
-
 -- Removes a file the media server named that no registration took, when it is still there (a
 -- transfer that failed or was stopped between its upload and its registration).
 create function media_server.fjern_tmp_fil(v_tmp_location varchar, out function_result numeric)
