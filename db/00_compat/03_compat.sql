@@ -436,8 +436,13 @@ grant select on compat.session_roles to public;
 
 -- Picture columns ------------------------------------------------------------------------------
 --
--- Oracle's image object type: the picture's bytes and what setProperties finds in them. Its
--- methods are functions taking the picture: getcontent(t.bilde) or (t.bilde).getcontent.
+-- Oracle's image object type: the picture's bytes and what setProperties finds in them, or, for a
+-- picture kept in a file on the server, that file: its source location (the media format whose
+-- folder holds it, as Oracle names a directory) and its source name (the file's path below that
+-- folder). A picture kept in the database has an empty source, never a null one, so that a
+-- picture is "not null" as a whole when its properties are there, as the columns' checks ask.
+-- Its methods are functions taking the picture: getcontent(t.bilde) or (t.bilde).getcontent; the
+-- source and getbfile, which reads the file, come with the media folders (50_oxa_felles).
 
 create type compat.ordimage as (
   content       bytea,
@@ -445,13 +450,12 @@ create type compat.ordimage as (
   width         integer,
   height        integer,
   contentlength integer,
-  fileformat    varchar(20)
+  fileformat    varchar(20),
+  srclocation   varchar(100),
+  srcname       varchar(4000)
 );
 
 create function compat.getcontent(p_image compat.ordimage) returns bytea
-language sql immutable as $$ select p_image.content $$;
--- There are no server-side files: the content is the file.
-create function compat.getbfile(p_image compat.ordimage) returns bytea
 language sql immutable as $$ select p_image.content $$;
 create function compat.getwidth(p_image compat.ordimage) returns integer
 language sql immutable as $$ select p_image.width $$;
@@ -509,7 +513,7 @@ begin
       v_pos := v_pos + 2 + ((get_byte(p_content, v_pos + 2) << 8) | get_byte(p_content, v_pos + 3));
     end loop;
   end if;
-  return row(p_content, v_mime, v_width, v_height, v_len, v_format)::compat.ordimage;
+  return row(p_content, v_mime, v_width, v_height, v_len, v_format, '', '')::compat.ordimage;
 end $$;
 
 

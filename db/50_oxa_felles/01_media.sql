@@ -200,7 +200,7 @@ begin
   if e.mimetype is null then
     return compat.ordimage_from(p_innhald);
   end if;
-  return row(p_innhald, e.mimetype, e.width, e.height, length(p_innhald), e.fileformat)::compat.ordimage;
+  return row(p_innhald, e.mimetype, e.width, e.height, length(p_innhald), e.fileformat, '', '')::compat.ordimage;
 end $$;
 
 -- The picture's bytes after a list of processing commands, as the image type's process takes

@@ -96,7 +96,9 @@ begin
   if v_nokkel is null then
     raise exception 'Tabellen % har ingen enkel primærnøkkel', p_tabell using errcode = '42P10';
   end if;
-  execute format('select (t.%I).content from %s t where t.%I = cast($1 as %s)', v_kolonne, v_rel, v_nokkel, v_type)
+  -- The picture's bytes wherever they lie: in the database or in the file its source names.
+  execute format('select compat.getbfile(t.%I) from %s t where t.%I = cast($1 as %s)', v_kolonne, v_rel, v_nokkel,
+                 v_type)
     into v_innhald using p_nokkel;
   return oxa_felles.lob_behald(v_innhald, p_mimeout, p_w, p_h);
 end $$;

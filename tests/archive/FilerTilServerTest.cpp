@@ -743,7 +743,7 @@ TEST_F(FilerTilServerTest, ACopyWhoseFormatCannotBeReadIsShownWithTheError) {
   adminExec(
       QStringLiteral(
           "with f as (insert into oxa_felles.media_fil (mediakort_tabell_id, mediakort_id, format_id, bilde) "
-          "values (%1, %2, 1, row(null, 'image/tiff', 4242, %3, 0, 'TIFF')::compat.ordimage) returning mediafil_id) "
+          "values (%1, %2, 1, row(null, 'image/tiff', 4242, %3, 0, 'TIFF', '', '')::compat.ordimage) returning mediafil_id) "
           "insert into dokarkiv.dokument_side (mediafil_id, doknr, sidenummer) select mediafil_id, %2, 1 from f")
           .arg(arkiv.tabellId)
           .arg(base + 80)

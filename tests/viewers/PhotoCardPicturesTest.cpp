@@ -266,7 +266,7 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
               QStringLiteral("1"));
     if (!colour.isValid()) {
       const QByteArray stamp = QByteArray::fromBase64(
-          stored(QStringLiteral("select encode((frimerkebilde).content, 'base64') from oxa_felles.mediagruppe_enhet "
+          stored(QStringLiteral("select encode(getbfile(frimerkebilde), 'base64') from oxa_felles.mediagruppe_enhet "
                                 "where mediagruppe_enhet_id = %1")
                      .arg(unit))
               .toLatin1());
@@ -448,6 +448,135 @@ TYPED_TEST(PhotoCardPicturesTest, APhotographDroppedOnTheThumbnailIsShownByTheCa
                        .arg(TypeParam::kTableID)
                        .arg(key)),
             QStringLiteral("1"));
+  EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
+}
+
+// A photograph whose picture and stamp are kept as files on the server (the demo's card 13 of the
+// photo collection) shows as any other: its stamp on the thumbnail, its picture, read from the
+// file, in the medium picture and in "Vis Mediafil". One whose file is gone from the server says
+// so where the picture would be, and in "Vis Mediafil"; the window goes on working.
+TYPED_TEST(PhotoCardPicturesTest, APhotographKeptAsAFileOnTheServerShowsAndAMissingFileSaysSo) {
+  const QString unit = stored(QStringLiteral("select mediagruppe_enhet_id from oxa_felles.mediagruppe_enhet "
+                                             "where mediakort_tabell_id = 105 and mediakort_id = 13"));
+  const QString file = stored(QStringLiteral("select mediafil_id from oxa_felles.media_fil "
+                                             "where mediakort_tabell_id = 105 and mediakort_id = 13"));
+  ASSERT_FALSE(unit.isEmpty());
+  ASSERT_FALSE(file.isEmpty());
+  // In the database the picture and the stamp name their files and hold no bytes of their own.
+  EXPECT_EQ(stored(QStringLiteral("select getsourcelocation(bilde) || ' ' || (getsourcename(bilde) like "
+                                  "'%/kjelder/fotokort_13.jpg') || ' ' || length(getcontent(bilde)) "
+                                  "from oxa_felles.media_fil where mediafil_id = %1")
+                       .arg(file)),
+            QStringLiteral("orig true 0"));
+  EXPECT_EQ(stored(QStringLiteral("select (getsourcename(frimerkebilde) like '%/kjelder/fotokort_13_frimerke.jpg') "
+                                  "|| ' ' || length(getcontent(frimerkebilde)) from oxa_felles.mediagruppe_enhet "
+                                  "where mediagruppe_enhet_id = %1")
+                       .arg(unit)),
+            QStringLiteral("true 0"));
+  const QImage onServer = QImage::fromData(QByteArray::fromBase64(
+      stored(QStringLiteral("select encode(getbfile(bilde), 'base64') from oxa_felles.media_fil where mediafil_id = %1")
+                 .arg(file))
+          .toLatin1()));
+  ASSERT_FALSE(onServer.isNull());
+
+  // The test's first card gets the photograph; its second a copy whose files the server lacks.
+  const QString key = this->keys.at(0), other = this->keys.at(1);
+  adminExec(
+      QStringLiteral("select media_server.vis_paa_objekt(%1, %2, %3, 1)").arg(unit).arg(TypeParam::kTableID).arg(key));
+  const QString missing = uniqueName(QStringLiteral("borte")) + QStringLiteral(".jpg");
+  adminExec(
+      QStringLiteral("do $$\n"
+                     "declare\n"
+                     "  v_bilde compat.ordimage := (select bilde from oxa_felles.media_fil where mediafil_id = %1);\n"
+                     "  v_fil   integer;\n"
+                     "  v_enhet integer := media_server.mediagruppe_enhet(%2, %3);\n"
+                     "begin\n"
+                     "  v_bilde.srcname := 'kjelder/%4';\n"
+                     "  insert into oxa_felles.media_fil (mediakort_tabell_id, mediakort_id, format_id, bilde, "
+                     "orig_filnamn, prosess_string)\n"
+                     "  values (%2, %3, 1, v_bilde, '%4', '<IMAGE type=\"Digital_Foto\"></IMAGE>') "
+                     "returning mediafil_id into v_fil;\n"
+                     "  perform media_server.kort_fikk_bilde(v_enhet, %2, %3, null, v_fil, "
+                     "(select getbfile(bilde) from oxa_felles.media_fil where mediafil_id = %1));\n"
+                     "end $$")
+          .arg(file)
+          .arg(TypeParam::kTableID)
+          .arg(other, missing));
+  const QString missingFile = stored(
+      QStringLiteral("select mediafil_id from oxa_felles.media_fil where orig_filnamn = '%1'").arg(missing));
+  ASSERT_FALSE(missingFile.isEmpty());
+  const QString gone = QStringLiteral("Bildefila kjelder/%1 finnes ikke på tjeneren (mediemappa orig)").arg(missing);
+
+  auto* viewer = this->open();
+  ASSERT_NE(viewer, nullptr);
+  this->expectShowsPhotograph(key, unit, QColor(), "a photograph kept as a file on the server");
+  // The medium picture is the file's picture, pixel for pixel (in a window of its own: the one
+  // closed above goes first).
+  ASSERT_TRUE(waitUntil([] { return TfrmMediumBildeViser::Instance() == nullptr; }, 5000));
+  TfraMiniBilde* mini = viewer->MiniBilde();
+  QTest::mouseDClick(mini, Qt::LeftButton, {}, mini->rect().center());
+  TfrmMediumBildeViser* medium = TfrmMediumBildeViser::Instance();
+  ASSERT_NE(medium, nullptr);
+  EXPECT_EQ(differingPixels(medium->Image()->Picture().convertToFormat(QImage::Format_RGB32),
+                            onServer.convertToFormat(QImage::Format_RGB32)),
+            0);
+  const QString shots = QDir(viewerArtifactsDir())
+                            .filePath(QStringLiteral("viewer_%1_bilde_paa_tenaren.png")
+                                          .arg(QString::fromLatin1(TypeParam::kTable).toLower()));
+  EXPECT_TRUE(this->window->grab().save(shots));
+
+  // The card whose picture's file is gone: the thumbnail shows its stamp (kept in the database);
+  // the medium picture says why it shows nothing, without a message box; "Vis Mediafil" says it in
+  // one.
+  this->step(Qt::Key_Right, other);
+  EXPECT_FALSE(mini->ShowsMissingPicture());
+  const int toldBefore = int(this->told.size());
+  QTest::mouseDClick(mini, Qt::LeftButton, {}, mini->rect().center());
+  ASSERT_EQ(TfrmMediumBildeViser::Instance(), medium) << "the medium picture window, still open, is reused";
+  EXPECT_FALSE(medium->Image()->HasPicture());
+  EXPECT_TRUE(medium->Image()->ErrorText().startsWith(QStringLiteral("Mediefil %1: ").arg(missingFile)))
+      << medium->Image()->ErrorText().toStdString();
+  EXPECT_TRUE(medium->Image()->ErrorText().contains(gone)) << medium->Image()->ErrorText().toStdString();
+  EXPECT_EQ(this->told.size(), toldBefore) << this->told.join(u'\n').toStdString();
+  EXPECT_TRUE(medium->grab().save(shots.chopped(4) + QStringLiteral("_borte.png")));
+  medium->close();
+
+  this->showTab("pgcHoved", "tabFotografier");
+  TfraMediaGruppeEnhet_Enkel* frame = viewer->MediaGrupper();
+  ASSERT_TRUE(
+      waitUntil([&] { return frame->Photographs()->active() && frame->Photographs()->recordCount() == 1; }, 5000))
+      << frame->ListingError().toStdString();
+  db::DataSet* versions = frame->Versions();
+  ASSERT_TRUE(waitUntil([&] { return versions->active() && !versions->isEmpty(); }, 5000));
+  for (versions->first(); !versions->eof(); versions->next())
+    if (versions->fieldByName(QStringLiteral("MEDIAFIL_ID")).asString() == missingFile) break;
+  ASSERT_FALSE(versions->eof()) << "the version of the missing file";
+  this->clickFrameTool(frame->ActionVisMediafil());
+  ASSERT_EQ(this->told.size(), toldBefore + 1) << this->told.join(u'\n').toStdString();
+  EXPECT_TRUE(this->told.last().contains(gone)) << this->told.last().toStdString();
+  // The picture window, opened for it, shows no picture (none shown before either), and says why.
+  TfrmImageViewer* bilde = TfrmImageViewer::Instance();
+  ASSERT_NE(bilde, nullptr);
+  EXPECT_FALSE(bilde->Gear()->HasPicture());
+  EXPECT_TRUE(bilde->Gear()->ErrorText().contains(gone)) << bilde->Gear()->ErrorText().toStdString();
+  bilde->close();
+  this->showTab("pgcHoved", "tabKlassifikasjon");
+
+  // The window goes on: back to the first card, which shows its photograph again, and nothing was
+  // saved or changed by the failure.
+  this->step(Qt::Key_Left, key);
+  EXPECT_FALSE(mini->ShowsMissingPicture());
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_felles.media_fil where mediafil_id = %1").arg(missingFile)),
+            QStringLiteral("1"));
+  EXPECT_EQ(this->storedCard(other, QStringLiteral("mediagruppe_enhets_id")), this->unitOfCard(other));
+
+  // A stamp whose file is gone too: the thumbnail shows that it has no picture, not the picture of
+  // the card shown before.
+  adminExec(QStringLiteral("update oxa_felles.mediagruppe_enhet set frimerkebilde.srcname = 'kjelder/frimerke_%1' "
+                           "where mediagruppe_enhet_id = %2")
+                .arg(missing, this->unitOfCard(other)));
+  this->step(Qt::Key_Right, other);
+  EXPECT_TRUE(mini->ShowsMissingPicture());
   EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
 }
 

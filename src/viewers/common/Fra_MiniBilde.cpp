@@ -149,7 +149,9 @@ void TfraMiniBilde::ShowMediagruppeEnhet(qint64 unitID) {
     if (picture.isNull()) showImage(MissingPicture(), true);
     else showImage(picture, false);
   } catch (const std::exception& e) {
-    // A thumbnail is no reason to stop the viewer: the trace has it, and the image stays.
+    // A thumbnail is no reason to stop the viewer: the trace has it. The previous object's picture
+    // must not stay, as if it were this one's.
+    showImage(MissingPicture(), true);
     const char* name = typeid(e).name();
     DebugWindow().Print(QStringLiteral("Exception: Lasting av minibilde: ") + QString::fromLatin1(name) +
                         QStringLiteral(": ") + messageOf(e));

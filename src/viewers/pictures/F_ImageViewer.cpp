@@ -89,7 +89,18 @@ void TfrmImageViewer::VisMediafil(const std::shared_ptr<IOxaDBServices>& service
 void TfrmImageViewer::LoadMediaFile(qint64 mediaFileID) {
   OXA_ASSERT(GetImageLoader() != nullptr);
   auto stream = std::make_unique<QBuffer>();
-  if (!HentMediafilTilStream(m_services, mediaFileID, stream.get())) {
+  bool delivered = false;
+  try {
+    delivered = HentMediafilTilStream(m_services, mediaFileID, stream.get());
+  } catch (const std::exception& e) {
+    // Not the picture shown before: the view says why it shows none, and the caller hears it too.
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    ui->Gear->Clear(QStringLiteral("Mediefil %1: %2")
+                        .arg(mediaFileID)
+                        .arg(own ? own->message() : QString::fromLocal8Bit(e.what())));
+    throw;
+  }
+  if (!delivered) {
     const QString reason = QStringLiteral("Mediefil %1 har ikke noe bilde.").arg(mediaFileID);
     ui->Gear->Clear(reason);
     throw Exception(reason);
