@@ -82,22 +82,72 @@ create index mediagruppe_eksterntobjekt_obj on oxa_felles.mediagruppe_eksterntob
 -- own rights on the machine), and only the roles the site grants them to may call them.
 reset role;
 
--- The checked, absolute form of a path the media server handed out; raises for anything else.
-create function oxa_felles.mediefil_sti(p_sti text) returns text
+-- The path with symbolic links, ".", "..", doubled and trailing slashes resolved, as the server's
+-- machine sees it; the path as it is where it names nothing yet.
+create function oxa_felles.kanonisk_sti(p_sti text) returns text
+language plpython3u stable as $py$
+import os
+return os.path.realpath(p_sti)
+$py$;
+
+-- A media folder is kept as its canonical path: absolute, without symbolic links, "." or "..",
+-- doubled or trailing slashes. The media server builds the paths it hands out from the folder as
+-- stored and takes back only paths that are their own canonical form, so a folder stored any
+-- other way would refuse every upload. A folder that cannot be made canonical is refused, saying
+-- why.
+create function oxa_felles.kanonisk_mediemappe() returns trigger
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
+begin
+  if nullif(btrim(coalesce(new.mappe, '')), '') is null then
+    raise exception 'Mediemappa til formatet % mangler', new.navn using errcode = '22023';
+  end if;
+  if left(new.mappe, 1) <> '/' then
+    raise exception 'Mediemappa «%» er ingen absolutt sti på tjeneren', new.mappe using errcode = '22023';
+  end if;
+  new.mappe := oxa_felles.kanonisk_sti(new.mappe);
+  if new.mappe = '/' then
+    raise exception 'Mediemappa kan ikke være rotmappa på tjeneren' using errcode = '22023';
+  end if;
+  return new;
+end $$;
+create trigger media_format_kanonisk_mappe before insert or update of mappe on oxa_felles.media_format
+  for each row execute function oxa_felles.kanonisk_mediemappe();
+
+-- A path the media server handed out, checked: its absolute form, or why it is refused. A folder
+-- that is no longer its own canonical path (a folder on the way replaced by a symbolic link since
+-- it was stored) is named as the reason.
+create function oxa_felles.prov_mediefil_sti(p_sti text, out sti text, out feil text)
 language plpython3u stable as $py$
 import os, re
 if p_sti is None:
-    plpy.error('Manglar filnamn på tenaren')
+    return None, 'Manglar filnamn på tenaren'
 sti = os.path.realpath(p_sti)
 db = plpy.execute("select current_database() as d")[0]['d']
-for r in plpy.execute("select mappe from oxa_felles.media_format"):
-    rot = os.path.realpath(os.path.join(r['mappe'], db))
+for r in plpy.execute("select mappe from oxa_felles.media_format order by format_id"):
+    lagra = os.path.join(r['mappe'], db)
+    rot = os.path.realpath(lagra)
     if sti.startswith(rot + os.sep) and p_sti == sti \
             and re.fullmatch(r'\d+/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.tmp',
                              os.path.relpath(sti, rot)):
-        return sti
-plpy.error('Filnamnet ligg ikkje i mediemappa til databasen: %s' % p_sti, sqlstate='42501')
+        return sti, None
+    if rot != lagra and p_sti.startswith(lagra + os.sep):
+        return None, ('Mediemappa %s er ikke lenger sin egen kanoniske sti (den fører til %s), så tjeneren '
+                      'tar ikke imot filer i den. Mappa må lagres på nytt.' % (r['mappe'], os.path.dirname(rot)))
+return None, 'Filnamnet ligg ikkje i mediemappa til databasen: %s' % p_sti
 $py$;
+
+-- The checked, absolute form of a path the media server handed out; raises for anything else.
+create function oxa_felles.mediefil_sti(p_sti text) returns text
+language plpgsql stable security definer set search_path = pg_catalog, pg_temp as $$
+declare
+  r record;
+begin
+  r := oxa_felles.prov_mediefil_sti(p_sti);
+  if r.feil is not null then
+    raise exception '%', r.feil using errcode = '42501';
+  end if;
+  return r.sti;
+end $$;
 
 -- An upload waits in a table of its session's own until a registration takes it into the
 -- database. The table lives as long as the session, and its rows as long as their transaction: a
@@ -284,7 +334,8 @@ $$;
 create function compat.setproperties(p_image compat.ordimage) returns compat.ordimage
 language sql immutable as $$ select oxa_felles.ordimage_med_eigenskapar(p_image.content) $$;
 
-revoke all on function oxa_felles.mediefil_sti(text), oxa_felles.opplasting_tabell(), oxa_felles.skriv_mediefil(text, bytea),
+revoke all on function oxa_felles.kanonisk_sti(text), oxa_felles.kanonisk_mediemappe(),
+  oxa_felles.prov_mediefil_sti(text), oxa_felles.mediefil_sti(text), oxa_felles.opplasting_tabell(), oxa_felles.skriv_mediefil(text, bytea),
   oxa_felles.les_og_fjern_mediefil(text), oxa_felles.fjern_mediefil(text) from public;
 
 -- The folders. The demo keeps its media below the cluster's data folder, which the server may

@@ -9,6 +9,7 @@
 #include "db/Query.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
@@ -257,6 +258,125 @@ TEST(MediaServer, MediaGroupsAreLinkedToObjectsAndFoundByFileName) {
                                          -1),
             0);
   demo.services->Rollback();
+}
+
+// ---- The media folders ---------------------------------------------------------------------------------
+
+namespace {
+
+// Python run by the server on its own machine, as its administrator would work there.
+void onServer(const QString& python) { adminExec(QStringLiteral("do language plpython3u $py$\n%1\n$py$").arg(python)); }
+
+// A media format of the test's own, stored with the folder as written; the error when it is refused.
+QString storeFormat(int id, const QString& folder) {
+  adminExec(QStringLiteral("delete from oxa_felles.media_format where format_id = %1").arg(id));
+  return errorOf([&] {
+    adminExec(
+        QStringLiteral("insert into oxa_felles.media_format (format_id, navn, mappe) values (%1, 'test_%1', '%2')")
+            .arg(id)
+            .arg(folder));
+  });
+}
+
+QString storedFolder(int id) {
+  return adminValue(QStringLiteral("select mappe from oxa_felles.media_format where format_id = %1").arg(id));
+}
+
+// The client's two steps of an upload into a card, in the format's folder: the error, if any.
+QString uploadInto(MediaDemo& demo, int formatID, const QString& local) {
+  TMediaServer server;
+  server.SetDBServices(demo.services);
+  const QString error = errorOf([&] {
+    const QString path = server.GET_DEST_PATH(formatID, 105).toString();
+    UploadFileToServer(demo.services, local, path);
+    QVariant fileID;
+    server.LOAD_IMAGE_TIL_MEDIAKORT(path, 105, 7, QVariant(), QVariant(), local, fileID);
+    if (fileID.toLongLong() <= 0) throw Exception(QStringLiteral("ingen mediefil"));
+  });
+  demo.services->Rollback();
+  return error;
+}
+
+}  // namespace
+
+// A media folder however a site writes it (through a symbolic link, with doubled or trailing
+// slashes, "." and "..") is kept as its canonical path, and uploads go into it; one that cannot be
+// is refused, saying why; one whose path became a link after it was stored refuses uploads, naming
+// the folder, until it is stored again.
+TEST(MediaServer, MediaFoldersAreKeptCanonicalAndARefusedOneSaysWhy) {
+  MediaDemo demo;
+  const QString local = demo.jpegFile(QStringLiteral("mappe.jpg"), 20000, 5);
+  const QString orig = storedFolder(1);
+  ASSERT_TRUE(orig.endsWith(QStringLiteral("/oxa_media/orig"))) << orig.toStdString();
+  const QString media = orig.chopped(int(QStringLiteral("/orig").size()));
+  const QString link = media + u'/' + uniqueName(QStringLiteral("lenke"));
+  const QString moved = media + u'/' + uniqueName(QStringLiteral("flytta"));
+  const QString later = media + u'/' + uniqueName(QStringLiteral("seinare_lenke"));
+  onServer(QStringLiteral("import os\nos.symlink('%1', '%2')\nos.makedirs('%3')").arg(orig, link, later));
+  const int first = 900 + int(QCoreApplication::applicationPid() % 50) * 10;
+
+  struct Stored {
+    const char* what;
+    QString written;
+    QString canonical;
+  };
+  QString doubled = orig;
+  doubled.replace(QStringLiteral("/oxa_media/"), QStringLiteral("//oxa_media//"));
+  const std::vector<Stored> taken = {
+      {"a symbolic link", link, orig},
+      {"doubled slashes", doubled, orig},
+      {"a trailing slash", orig + u'/', orig},
+      {"dot and dot-dot", media + QStringLiteral("/./orig/../orig"), orig},
+      {"a link in a path with a trailing slash", link + QStringLiteral("//"), orig},
+  };
+  int id = first;
+  for (const Stored& c : taken) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(storeFormat(id, c.written), QString());
+    EXPECT_EQ(storedFolder(id), c.canonical);
+    EXPECT_EQ(uploadInto(demo, id, local), QString());
+    ++id;
+  }
+
+  struct Refused {
+    const char* what;
+    QString written;
+    QString error;
+  };
+  const std::vector<Refused> refused = {
+      {"a relative folder", QStringLiteral("media/orig"),
+       QStringLiteral("Mediemappa «media/orig» er ingen absolutt sti på tjeneren")},
+      {"no folder", QString(), QStringLiteral("Mediemappa til formatet test_%1 mangler").arg(id)},
+      {"the root", QStringLiteral("//"), QStringLiteral("Mediemappa kan ikke være rotmappa på tjeneren")},
+      {"the root through dot-dot", QStringLiteral("/tmp/.."),
+       QStringLiteral("Mediemappa kan ikke være rotmappa på tjeneren")},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.what);
+    const QString error = storeFormat(id, c.written);
+    EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+    EXPECT_EQ(storedFolder(id), QString());
+  }
+
+  // Stored as it was then, and made a link to another place since: uploads into it are refused,
+  // and the message names the folder, until it is stored again.
+  ASSERT_EQ(storeFormat(id, later), QString());
+  onServer(QStringLiteral("import os\nos.rename('%1', '%2')\nos.symlink('%2', '%1')").arg(later, moved));
+  const QString error = uploadInto(demo, id, local);
+  EXPECT_TRUE(error.contains(
+      QStringLiteral("Mediemappa %1 er ikke lenger sin egen kanoniske sti (den fører til %2)").arg(later, moved)))
+      << error.toStdString();
+  EXPECT_TRUE(error.contains(QStringLiteral("Mappa må lagres på nytt."))) << error.toStdString();
+  adminExec(QStringLiteral("update oxa_felles.media_format set mappe = mappe where format_id = %1").arg(id));
+  EXPECT_EQ(storedFolder(id), moved);
+  EXPECT_EQ(uploadInto(demo, id, local), QString());
+
+  adminExec(QStringLiteral("delete from oxa_felles.media_format where format_id between %1 and %2").arg(first).arg(id));
+  onServer(QStringLiteral("import os, shutil\nos.unlink('%1')\nos.unlink('%2')\nshutil.rmtree('%3')")
+               .arg(link, later, moved));
+  EXPECT_EQ(adminValue(
+                QStringLiteral("select count(*) from oxa_felles.media_fil where orig_filnamn = '%1'").arg(local)),
+            u"0");
 }
 
 // ---- The picture column ------------------------------------------------------------------------------
