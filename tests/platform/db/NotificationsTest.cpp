@@ -3,6 +3,8 @@
 #include "db/Query.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QThread>
 #include <gtest/gtest.h>
 
@@ -118,6 +120,64 @@ TEST(NotificationsTest, ListenerStartedInTheBackgroundHearsAlertsOnceItListens) 
   EXPECT_EQ(failures, 0);
   listener.stop();
   EXPECT_FALSE(listener.isRunning());
+}
+
+// How often the process's threads of that name were switched to so far, summed (the listener's
+// thread names itself); -1 when there is no such thread.
+long long switchesOfThreadsNamed(const QByteArray& name) {
+  long long sum = -1;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name) continue;
+    QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+    if (!status.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+        sum = std::max(sum, 0LL) + line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+  }
+  return sum;
+}
+
+// A listener with nothing to hear sleeps on its connection's socket: its thread is not woken and
+// its server process does nothing, while an alert still arrives at once and a stop ends the wait.
+TEST(NotificationsTest, AnIdleListenerSleepsOnItsSocketUntilAnAlertOrItsStop) {
+  auto sender = newSession();
+  const QString alert = uniqueName(QStringLiteral("Alert"));
+  Received got;
+  NotificationListener listener(*sender, NotificationListener::Kind::Alert, {alert},
+                                [&](const QString& n, const QVariantList& v) { got.add(n, v); });
+  listener.start();
+  const int pid = listener.connection().sessionId();
+  const QString backend = QStringLiteral("select state || '|' || coalesce(wait_event, '') || '|' || state_change "
+                                         "from pg_stat_activity where pid = %1")
+                              .arg(pid);
+  // Heard once (it listens once started), and given a moment to go back to its wait.
+  run(*sender, QStringLiteral("select pg_notify('%1', 'vekk')").arg(alert));
+  sender->commit();
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return got.size() > 0; }));
+  QThread::msleep(200);
+  const QString before = oxa::test::adminValue(backend);
+  const long long switches = switchesOfThreadsNamed("oxa listener");
+  ASSERT_GE(switches, 0) << "no thread of the listener's name";
+  // Half a second of nothing: a listener that looked every 40 ms would have woken a dozen times.
+  QThread::msleep(600);
+  EXPECT_EQ(switchesOfThreadsNamed("oxa listener"), switches) << "the idle listener's thread was woken";
+  EXPECT_TRUE(before.startsWith(QStringLiteral("idle|ClientRead|"))) << before.toStdString();
+  EXPECT_EQ(oxa::test::adminValue(backend), before) << "the idle listener's server process did something";
+
+  // An alert wakes it at once.
+  const size_t heard = got.size();
+  oxa::test::adminExec(QStringLiteral("select pg_notify('%1', 'hei')").arg(alert));
+  ASSERT_TRUE(oxa::test::waitUntil([&] { return got.size() > heard; }));
+  {
+    std::lock_guard l(got.mutex);
+    EXPECT_EQ(got.items.back().second, QVariantList{QStringLiteral("hei")});
+  }
+  // And so does its stop, without a cancel sent to the server.
+  listener.stop();
+  EXPECT_FALSE(listener.isRunning());
+  EXPECT_EQ(switchesOfThreadsNamed("oxa listener"), -1);
 }
 
 TEST(NotificationsTest, ListenerThatCannotLogOnInTheBackgroundReportsItAndCountsAsLost) {

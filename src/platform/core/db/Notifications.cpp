@@ -9,7 +9,9 @@
 
 #include <chrono>
 
-#include <sys/select.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace oxa::db {
 
@@ -18,8 +20,6 @@ namespace {
 // 9 number, 11 text, 12 date, 13 timestamp).
 constexpr int PipeItemNone = 0;
 constexpr int PipeItemNumber = 9;
-// How long an alert wait lasts before it looks whether the listener is to stop.
-constexpr int kAlertPollMs = 40;
 
 QByteArray quotedChannel(const QString& name) {
   QString n = name;
@@ -40,12 +40,24 @@ NotificationListener::NotificationListener(const Session& logonFrom, Kind kind, 
   m_session->setLogonPassword(logonFrom.logonPassword());
   m_session->setLogonDatabase(logonFrom.logonDatabase());
   m_session->setModuleName(QStringLiteral("oxa listener"));
+  m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (m_wake >= 0) m_session->setProperty("notificationWakeFd", m_wake);
 }
 
-NotificationListener::~NotificationListener() { stop(); }
+NotificationListener::~NotificationListener() {
+  stop();
+  if (m_wake >= 0) close(m_wake);
+}
+
+// A stop of an earlier run is forgotten.
+static void drain(int fd) {
+  eventfd_t value;
+  if (fd >= 0) eventfd_read(fd, &value);
+}
 
 void NotificationListener::start() {
   if (m_thread.joinable()) return;
+  drain(m_wake);
   m_stop = false;
   m_lost = false;
   listen();
@@ -58,6 +70,7 @@ void NotificationListener::start() {
 
 void NotificationListener::startInBackground(std::function<void(const QString& message)> onFailure) {
   if (m_thread.joinable()) return;
+  drain(m_wake);
   m_stop = false;
   m_lost = false;
   m_thread = std::thread([this, onFailure = std::move(onFailure)] {
@@ -83,10 +96,12 @@ void NotificationListener::listen() {
 void NotificationListener::stop() {
   if (!m_thread.joinable()) return;
   m_stop = true;
-  // A pipe wait is a statement, which the cancel ends at once. An alert wait ends by itself within
-  // its short poll: a cancel request would cost the server a process of its own, and the program's
-  // end would wait for it.
+  // A pipe wait is a statement, which the cancel ends at once. An alert wait sleeps on the
+  // connection's socket until the server sends something, and on the eventfd, which wakes it here:
+  // a cancel request would cost the server a process of its own, and the program's end would wait
+  // for it.
   if (m_kind == Kind::Pipe) m_session->breakExecution();
+  else if (m_wake >= 0) eventfd_write(m_wake, 1);
   m_thread.join();
   m_session->logOff();
 }
@@ -103,9 +118,12 @@ void NotificationListener::deliver(const QString& name, const QVariantList& item
 }
 
 void NotificationListener::runAlerts() {
+  // Named, so that the process's threads show which one waits for alerts.
+  pthread_setname_np(pthread_self(), "oxa listener");
   while (!m_stop) {
     std::vector<std::pair<QString, QString>> got;
-    if (!m_session->waitForNotifications(kAlertPollMs, &got)) {
+    // Without an eventfd (the system refused one) the wait looks now and then whether to stop.
+    if (!m_session->waitForNotifications(m_wake >= 0 ? -1 : 200, &got)) {
       m_lost = true;  // the connection is gone: whoever started the listener starts a new one
       break;
     }

@@ -64,6 +64,7 @@ class NotificationListener {
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_lost{false};
+  int m_wake = -1;  // an eventfd: written by stop, it ends the alert wait on the connection's socket
 };
 
 }  // namespace oxa::db

@@ -1534,8 +1534,14 @@ bool Session::waitForNotifications(int timeoutMs, std::vector<std::pair<QString,
     if (!isConnected()) return false;
     fd = PQsocket(m_conn);
   }
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, timeoutMs) < 0) return true;  // interrupted: the caller asks again
+  // A listener that waits without a time-out names a descriptor that ends the wait when it becomes
+  // readable (its stop writes to it), in the dynamic property "notificationWakeFd", set before the
+  // first wait and left alone while one runs.
+  bool named = false;
+  const int wakeFd = property("notificationWakeFd").toInt(&named);
+  const bool wakes = named && wakeFd >= 0;
+  pollfd p[2] = {{fd, POLLIN, 0}, {wakes ? wakeFd : -1, POLLIN, 0}};
+  if (poll(p, wakes ? 2 : 1, timeoutMs) < 0) return true;  // interrupted: the caller asks again
   std::lock_guard lock(m_mutex);
   if (!m_conn || !PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK) return false;
   while (PGnotify* n = PQnotifies(m_conn)) {
