@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     run.session.reset();
     if (libpq <= 0 || ours <= 0) return 1;
     std::fprintf(stderr, "100 files of 2 MB: batch %.0f ms, libpq %.0f ms\n", ours / 1e6, libpq / 1e6);
-    oxa::bench::printMeasure("media.batch_insert_100", ours / libpq, "ratio", 1.3);
+    oxa::bench::printMeasure("media.batch_insert_100", ours / libpq, "ratio", 1.0);
     oxa::bench::printMeasure("media.batch_insert_100_peak_memory", double(after - before) / double(run.fileBytes),
                              "files", 3.0);
   } catch (const oxa::Exception& e) {
