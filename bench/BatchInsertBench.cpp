@@ -8,6 +8,7 @@
 // was before the run, whatever the number of files.
 #include "BenchServices.h"
 #include "BenchSupport.h"
+#include "MediaServerPq.h"
 
 #include "OXA_DOABasis.h"
 #include "U_BildeInnleggingKjoring_Imp.h"
@@ -100,13 +101,6 @@ void BatchOurs(benchmark::State& state) {
   }
 }
 
-bool ok(PGresult* res) {
-  const auto s = PQresultStatus(res);
-  const bool good = s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK;
-  if (!good) std::fprintf(stderr, "libpq: %s\n", PQresultErrorMessage(res));
-  return good;
-}
-
 void BatchLibpq(benchmark::State& state) {
   PGconn* c = PQconnectdb(oxa::bench::connInfo().c_str());
   if (PQstatus(c) != CONNECTION_OK) {
@@ -127,16 +121,8 @@ void BatchLibpq(benchmark::State& state) {
       const QByteArray bytes = f.readAll();
       const QByteArray name = file.toUtf8();
       PQclear(PQexec(c, "begin"));
-      PGresult* p = PQexec(c, "select * from media_server.get_dest_path(format_id => 1, tabell_id => 105)");
-      const QByteArray path = ok(p) ? QByteArray(PQgetvalue(p, 0, 0)) : QByteArray();
-      PQclear(p);
-      const char* writeValues[] = {bytes.constData(), path.constData()};
-      const int writeLengths[] = {int(bytes.size()), 0};
-      const int writeFormats[] = {1, 0};
-      PGresult* w = PQexecParams(c, "call media_server.write_to_file($1::bytea, $2)", 2, nullptr, writeValues,
-                                 writeLengths, writeFormats, 0);
-      const bool written = ok(w);
-      PQclear(w);
+      const QByteArray path = oxa::bench::pqWriteToServer(c, bytes, 105);
+      const bool written = !path.isEmpty();
       const char* loadValues[] = {path.constData(), relasjon.isEmpty() ? nullptr : relasjon.constData(),
                                   prosess.constData(), name.constData()};
       PGresult* l =
@@ -145,7 +131,7 @@ void BatchLibpq(benchmark::State& state) {
                        "v_mediakort_tabell_id => 105, v_init_mediakort => null, v_relasjon_id => $2::numeric, "
                        "v_prosess_string => $3, v_orig_filename => $4)",
                        4, nullptr, loadValues, nullptr, nullptr, 0);
-      const bool loaded = written && ok(l);
+      const bool loaded = written && oxa::bench::pqOk(l);
       PQclear(l);
       PQclear(PQexec(c, loaded ? "commit" : "rollback"));
       if (loaded) ++done;
