@@ -78,8 +78,8 @@ TToparkDokumentValg ToparkSporOmDokument(const std::shared_ptr<IOxaDBServices>& 
 // The check of a replacement of pages: the document must be there ("Fant ikke mappe for doknr: N").
 void ToparkSjekkErstattSider(const std::shared_ptr<IOxaDBServices>& services, int dokNr);
 
-// The job of one scan: split into a private folder, then sent in one transaction on a session
-// cloned from the caller's, then the folder removed. Its failure text says what went wrong, in
+// The job of one scan: split into a private folder, then sent in one transaction on the user's job
+// session (TakeJobConnection), then the folder removed. Its failure text says what went wrong, in
 // words for the user; it leaves nothing of the document behind on the server.
 class TToparkOpplastingJob : public TOxaJob {
   Q_OBJECT

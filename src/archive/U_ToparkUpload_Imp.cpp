@@ -2,6 +2,7 @@
 
 #include "OXA_BasisDialogs.h"
 #include "OXA_DOABasis.h"
+#include "OXA_SessionPool.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Session.h"
@@ -29,6 +30,16 @@ int mappeFor(const std::shared_ptr<IOxaDBServices>& services, int dokNr, int non
   q.execute();
   if (q.eof()) return none;
   return q.fieldIsNull(0) ? 0 : int(q.fieldAsInteger(0));
+}
+
+// Whatever the work left open is undone before the session goes: back to the pool for the next
+// job, or logged off, which would commit it.
+void letGo(std::shared_ptr<IOxaDBServices>& services) {
+  try {
+    if (auto* s = sessionOf(services); s && s->isConnected()) s->rollback();
+  } catch (const std::exception&) {
+  }
+  services.reset();
 }
 
 QString messageOf(const std::exception& e) {
@@ -163,18 +174,17 @@ TToparkOpplastingJob::TToparkOpplastingJob(const std::shared_ptr<IOxaDBServices>
       m_valg(valg),
       m_prosess(prosess) {
   OXA_ASSERT(services != nullptr);
-  // A session of its own: its commit is the upload's and nothing else of the window's.
-  m_services = services->CloneConnection();
+  // The user's job session, not the window's: its commit is the upload's and nothing else of the
+  // window's, and the scans of a batch share one logon.
+  m_services = TakeJobConnection(*services);
   OXA_ASSERT(m_services != nullptr);
+  // Given back as soon as the work has ended, before whoever waits for this scan sends the next.
+  connect(this, &TOxaJob::finished, this, [this] { letGo(m_services); });
 }
 
 TToparkOpplastingJob::~TToparkOpplastingJob() {
   stopWork();
-  // Whatever the work left open is undone before the session logs off, which would commit it.
-  try {
-    if (auto* s = sessionOf(m_services); s && s->isConnected()) s->rollback();
-  } catch (const std::exception&) {
-  }
+  letGo(m_services);
 }
 
 QStringList TToparkOpplastingJob::TjenerStier() const {

@@ -6,6 +6,7 @@
 // page on "Kopier"; "Alle sider" saves the three pages into one file, in order. A file whose name
 // is no document number is listed in "Mange til server..." with its reason, and the window stays
 // usable. The database is checked on the way.
+#include "ArchivistProgramSupport.h"
 #include "DbTestSupport.h"
 #include "F_FilerTilServer.h"
 #include "F_MultipleFilerTilServer.h"
@@ -65,25 +66,6 @@ const std::vector<ArchiveViewer>& viewers() {
   return list;
 }
 
-// The child of a node (or a top node) by its name.
-QTreeWidgetItem* child(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& name) {
-  const int n = parent ? parent->childCount() : tree->topLevelItemCount();
-  for (int i = 0; i < n; ++i) {
-    QTreeWidgetItem* c = parent ? parent->child(i) : tree->topLevelItem(i);
-    if (c->text(0) == name) return c;
-  }
-  ADD_FAILURE() << "no node " << name.toStdString();
-  return nullptr;
-}
-
-// Expands as the user does: the node made current, then the right arrow key.
-void expand(QTreeWidget* tree, QTreeWidgetItem* node) {
-  tree->setFocus();
-  tree->scrollToItem(node);
-  tree->setCurrentItem(node);
-  QTest::keyClick(tree, Qt::Key_Right);
-}
-
 // The drag a user makes from the local tree: enter, move and drop on the node.
 bool drop(QTreeWidget* tree, QMimeData* dragged, QTreeWidgetItem* target) {
   std::unique_ptr<QMimeData> data(dragged);
@@ -116,11 +98,6 @@ void popup(QTreeWidget* tree, QTreeWidgetItem* node, const QString& command) {
     }
   menu->close();
   FAIL() << "no command " << command.toStdString();
-}
-
-TfrmFysiskDokument* documentViewer(TfrmObjektRedigering* w) {
-  IOXAObjectViewer* viewer = w ? w->GetViewer() : nullptr;
-  return viewer ? dynamic_cast<TfrmFysiskDokument*>(viewer->GetControl()) : nullptr;
 }
 
 class ArchivistProgramTest : public ::testing::TestWithParam<int> {

@@ -225,6 +225,68 @@ TEST_F(SessionPoolTest, ThePoolLogsOffEverythingItHoldsAndAWindowsSessionGoesWit
   EXPECT_EQ(ReadSessionSettings(sessionOf(own)), ReadSessionSettings(source.get()));
 }
 
+// Jobs one after another work on one job session of the user's, from the main session or from a
+// window, each with the schema and roles of whoever started it; a job that starts while another runs
+// gets a session of its own, which ends with it; what a job leaves open is undone and its session
+// logged off. None of them is a window's.
+TEST_F(SessionPoolTest, JobsOneAfterAnotherShareOneSessionWithTheSettingsOfWhoeverStartedThem) {
+  startPool(1);
+  auto window = openWindow();
+  Session* w = sessionOf(window);
+  w->setRoles(QStringLiteral("OXA_BRUKER, OXA_KUNST"));
+  w->setCurrentSchema(QStringLiteral("kunst"));
+  ASSERT_TRUE(settled(1));
+
+  struct Step {
+    const char* who;
+    bool fromWindow;
+  };
+  int jobPid = 0;
+  int row = 10;
+  for (const Step& step : {Step{"main", false}, Step{"window", true}, Step{"main again", false}}) {
+    SCOPED_TRACE(step.who);
+    auto job = TakeJobConnection(step.fromWindow ? *window : *services);
+    Session* j = sessionOf(job);
+    ASSERT_NE(j, nullptr);
+    if (jobPid == 0) jobPid = j->sessionId();
+    EXPECT_EQ(j->sessionId(), jobPid) << "one logon for the jobs";
+    EXPECT_NE(j->sessionId(), source->sessionId());
+    EXPECT_NE(j->sessionId(), w->sessionId());
+    EXPECT_EQ(ReadSessionSettings(j), ReadSessionSettings(step.fromWindow ? w : source.get()));
+    j->execute(QStringLiteral("insert into public.%1 values (%2)").arg(table).arg(++row).toUtf8());
+    j->commit();
+    job.reset();
+    EXPECT_TRUE(JobSessionWaiting(source.get()));
+  }
+  EXPECT_EQ(ReadyWindowSessionCount(source.get()), 1);
+  EXPECT_NE(sessionOf(openWindow())->sessionId(), jobPid) << "the job session is no window's";
+  EXPECT_EQ(admin(QStringLiteral("select application_name from pg_stat_activity where pid = %1").arg(jobPid)),
+            QStringLiteral("oxa - Jobbsesjon"));
+
+  // Two at once: the second gets one of its own, and only one stays for the next job.
+  auto first = TakeJobConnection(*services);
+  auto second = TakeJobConnection(*services);
+  const int firstPid = sessionOf(first)->sessionId(), secondPid = sessionOf(second)->sessionId();
+  EXPECT_EQ(firstPid, jobPid);
+  EXPECT_NE(secondPid, firstPid);
+  second.reset();
+  first.reset();
+  EXPECT_TRUE(waitUntil([&] { return alive(firstPid) != alive(secondPid); })) << "only one job session stays";
+
+  // Left with a change pending: undone, and the session logged off.
+  auto left = TakeJobConnection(*services);
+  const int leftPid = sessionOf(left)->sessionId();
+  sessionOf(left)->execute(QStringLiteral("insert into public.%1 values (1)").arg(table).toUtf8());
+  left.reset();
+  EXPECT_FALSE(JobSessionWaiting(source.get()));
+  EXPECT_TRUE(waitUntil([&] { return !alive(leftPid); }));
+  EXPECT_EQ(admin(QStringLiteral("select count(*) from public.%1 where id = 1").arg(table)), QStringLiteral("0"));
+  EXPECT_EQ(admin(QStringLiteral("select count(*) from public.%1").arg(table)), QStringLiteral("3"));
+  auto next = TakeJobConnection(*services);
+  EXPECT_NE(sessionOf(next)->sessionId(), leftPid);
+  EXPECT_FALSE(sessionOf(next)->transactionBlockOpen());
+}
+
 // The sessions kept ready are a setting of the user's, one by default: each is a server connection,
 // and a server serves a fixed number of them.
 TEST_F(SessionPoolTest, TheUsersSettingSaysHowManySessionsStandReadyOneByDefault) {

@@ -450,7 +450,8 @@ TEST(AutoOpplasting, AFailedTransferIsRolledBackAndTheFileIsBackInTheDevelopedFo
     EXPECT_FALSE(QFileInfo::exists(developed + QStringLiteral(".oxatmp")));
     EXPECT_EQ(UploadDemo::rowsOf(developed), 0);
     EXPECT_EQ(UploadDemo::serverCopies(tiff) + UploadDemo::serverCopies(raw), 0);
-    EXPECT_FALSE(dynamic_cast<IOxaOracleDOADBServices&>(listener->EgneServices()).GetSession()->inTransaction());
+    // The transfer is over and its session let go: the listener holds none while it waits.
+    EXPECT_FALSE(listener->Overforer());
     EXPECT_TRUE(UploadDemo::logText(*o).contains(QStringLiteral("Problem under automatisk opplasting av bilde: ")));
     // Not taken again while it stays as it is: the scans go on without a second try.
     listener->CheckDevelopedFiles();

@@ -6,6 +6,7 @@
 #include "OXA_BasisDialogs.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
+#include "OXA_SessionPool.h"
 #include "U_Topark_Imp.h"
 #include "db/Query.h"
 #include "db/Session.h"
@@ -140,24 +141,20 @@ int TMappeTre_NodeKontroller_FellesImp::GetGaardSortering() const {
   return s;
 }
 
-TTopark& TMappeTre_NodeKontroller_FellesImp::GetTopark() {
-  if (!m_skriv) {
-    m_skriv = m_services->CloneConnection();
-    OXA_ASSERT(m_skriv != nullptr);
-    m_topark = std::make_unique<TTopark>();
-    m_topark->SetDBServices(m_skriv);
-  }
-  return *m_topark;
-}
-
 void TMappeTre_NodeKontroller_FellesImp::Skriv(const std::function<void(TTopark&)>& arbeid) {
-  TTopark& topark = GetTopark();
+  // On the user's job session, taken for the write and given back after its commit: the tree's
+  // writes commit themselves and nothing of the window's, and the tree holds no connection of its
+  // own between them.
+  const std::shared_ptr<IOxaDBServices> skriv = TakeJobConnection(*m_services);
+  OXA_ASSERT(skriv != nullptr);
+  TTopark topark;
+  topark.SetDBServices(skriv);
   try {
     arbeid(topark);
-    m_skriv->Commit();
+    skriv->Commit();
   } catch (...) {
     try {
-      m_skriv->Rollback();
+      skriv->Rollback();
     } catch (const std::exception&) {
       // A lost connection has taken the transaction with it.
     }

@@ -65,12 +65,10 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Felles {
   virtual std::shared_ptr<IOxaDBServices> GetDBServices() const = 0;
   // 0 farms by name, 1 by farm number.
   virtual int GetGaardSortering() const = 0;
-  // The archive package on the session the tree writes on: a session of the tree's own, logged on
-  // as the services' one, so that its commits carry nothing of the window's other work.
-  virtual TTopark& GetTopark() = 0;
   virtual TMappeTreWidget* GetTree() const = 0;
-  // Runs the work with the package on that session and commits it; on an error rolls it back and
-  // raises.
+  // Runs the work with the archive package on the user's job session, not the services' one, so
+  // that its commit carries nothing of the window's other work, and commits it; on an error rolls
+  // it back and raises.
   virtual void Skriv(const std::function<void(TTopark&)>& arbeid) = 0;
   QString GetNodeName(QTreeWidgetItem* node) const { return node->text(0); }
   QString GetNodeGNr(QTreeWidgetItem* node) const { return node->text(1); }
@@ -90,17 +88,14 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_FellesImp : pub
   const TToparkArkiv& GetArkiv() const override { return m_arkiv; }
   std::shared_ptr<IOxaDBServices> GetDBServices() const override { return m_services; }
   int GetGaardSortering() const override;
-  TTopark& GetTopark() override;
   TMappeTreWidget* GetTree() const override { return m_tree; }
   void Skriv(const std::function<void(TTopark&)>& arbeid) override;
 
  private:
-  std::shared_ptr<IOxaDBServices> m_skriv;
   std::shared_ptr<IOxaDBServices> m_services;
   TToparkArkiv m_arkiv;
   QPointer<TMappeTreWidget> m_tree;
   std::function<int()> m_gaardSortering;
-  std::unique_ptr<TTopark> m_topark;
 };
 
 // The controller of one node. Made by AddChild, owned by its node (freed with it); the virtual

@@ -44,8 +44,9 @@ int ReaderIdleSecondsSetting();
 void ApplyConnectionSettings();
 
 // Starts keeping up to size sessions ready for the windows of source's user (by the setting when
-// size is negative; none for 0). Nothing when source has its ready sessions already. The sessions
-// go with source, or with StopWindowSessions.
+// size is negative; none for 0, though the user's job session is still kept between jobs).
+// Nothing when source has its ready sessions already. The sessions go with source, or with
+// StopWindowSessions.
 void StartWindowSessions(oxa::db::Session* source, int size = -1);
 // Logs off every ready session of source and prepares no more; waits for a logon under way.
 void StopWindowSessions(oxa::db::Session* source);
@@ -59,5 +60,17 @@ bool WaitForReadyWindowSessions(oxa::db::Session* source, int count, int timeout
 // else over a new clone of it (as CloneConnection). The session goes back when the last holder of
 // the services lets go of them.
 std::shared_ptr<IOxaDBServices> TakeWindowConnection(IOxaDBServices& services);
+
+// Database services for a job (a scan's upload, a batch insertion, an automatic upload, a write of
+// the folder tree), over the user's job session: one session that jobs use one after another, so
+// that a batch of a hundred scans costs one logon, not a hundred. It has the current schema and
+// roles of services' session when taken. A job that asks while another has the job session gets a
+// clone of its own for as long as it runs. When the last holder lets go (on the thread that took
+// it), the session is kept for the next job if nothing is left open on it, and logged off after
+// half a minute without a job; one left with a transaction or a result open is logged off. Without
+// ready sessions for the user (StartWindowSessions), a clone as CloneConnection.
+std::shared_ptr<IOxaDBServices> TakeJobConnection(IOxaDBServices& services);
+// Whether the job session of source's user is logged on and waiting for a job (for tests).
+bool JobSessionWaiting(oxa::db::Session* source);
 
 }  // namespace oxa

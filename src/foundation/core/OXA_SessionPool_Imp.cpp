@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace oxa {
 
@@ -49,6 +50,10 @@ constexpr auto kHandOverWait = std::chrono::seconds(20);
 // the server to itself for its first search, and a window closed meanwhile gives its session
 // back instead of a new logon.
 constexpr auto kRefillPause = std::chrono::milliseconds(500);
+// How long the job session waits for the next job before it logs off: long enough for the scans
+// of a batch, the files of an automatic upload and the writes of a folder tree that follow one
+// another, short enough that an idle user holds no connection for jobs.
+constexpr auto kJobSessionIdle = std::chrono::seconds(30);
 
 // Opens and closes a small result, so that the session keeps a reading connection with its
 // settings ready for the next one.
@@ -88,9 +93,12 @@ TOxaSessionPool::TOxaSessionPool(Session* source, int size)
     : QObject(source),
       m_source(source),
       m_sourceSerial(source->serial()),
-      m_size(size > 0 ? size : 1),
+      m_size(std::max(size, 0)),
       m_logon(std::make_unique<Session>()) {
   pools().insert(m_sourceSerial, this);
+  m_jobIdle.setSingleShot(true);
+  m_jobIdle.setInterval(kJobSessionIdle);
+  connect(&m_jobIdle, &QTimer::timeout, this, [this] { m_job.reset(); });
   // A user who logs off takes his ready sessions with him.
   connect(source, &Session::loggedOff, this, [this] {
     std::unique_lock lock(m_mutex);
@@ -99,6 +107,8 @@ TOxaSessionPool::TOxaSessionPool(Session* source, int size)
     forgetReady(lock);
     lock.unlock();
     deleteDiscarded();
+    m_jobIdle.stop();
+    m_job.reset();
   });
   refreshSettings();
   m_worker = std::thread([this] { run(); });
@@ -110,6 +120,16 @@ TOxaSessionPool::~TOxaSessionPool() {
 }
 
 TOxaSessionPool* TOxaSessionPool::Find(Session* source) { return source ? pools().value(source->serial()) : nullptr; }
+
+TOxaSessionPool* TOxaSessionPool::FindForUser(Session* session) {
+  if (!session) return nullptr;
+  if (TOxaSessionPool* own = Find(session)) return own;
+  for (TOxaSessionPool* pool : std::as_const(pools()))
+    if (pool->m_source->logonUsername() == session->logonUsername() &&
+        pool->m_source->logonDatabase() == session->logonDatabase())
+      return pool;
+  return nullptr;
+}
 
 bool TOxaSessionPool::wantsMore() const {
   return m_known && !m_paused && int(m_ready.size() + m_returned.size()) + m_working < m_size;
@@ -265,6 +285,62 @@ void TOxaSessionPool::Stop() {
   }
   m_givenBack.clear();
   deleteDiscarded();
+  m_jobIdle.stop();
+  m_job.reset();
+}
+
+std::unique_ptr<Session> TOxaSessionPool::TakeJob(Session* requester) {
+  OXA_ASSERT(requester != nullptr);
+  const TOxaSessionSettings wanted = ReadSessionSettings(requester);
+  m_jobIdle.stop();
+  std::unique_ptr<Session> session = std::move(m_job);
+  // One the server ended while it waited, or of another logon, is no use to this job.
+  if (session && (session->logonUsername() != requester->logonUsername() ||
+                  session->logonDatabase() != requester->logonDatabase() || !session->checkConnection()))
+    session.reset();
+  if (!session) {
+    session = std::make_unique<Session>();
+    CloneSession(requester, session.get());
+    // Named apart from the windows' sessions, so that an administrator sees what it is.
+    const QString name = requester->moduleName();
+    const qsizetype at = name.lastIndexOf(QStringLiteral(" - "));
+    const QString program = at > 0 ? name.left(at) : name;
+    session->setModuleName((program.isEmpty() ? QStringLiteral("oxa") : program) + QStringLiteral(" - Jobbsesjon"));
+  } else {
+    // The job works where the window that started it works.
+    if (m_jobSettings.Schema != wanted.Schema) session->setCurrentSchema(wanted.Schema);
+    if (m_jobSettings.Roles != wanted.Roles) session->setRoles(wanted.Roles);
+  }
+  m_jobSettings = wanted;
+  return session;
+}
+
+void TOxaSessionPool::GiveBackJob(std::unique_ptr<Session> session) {
+  if (!session) return;
+  UnregisterSession(session.get());
+  // Only a session that a job left as a fresh one is: what a job left open is its own.
+  const bool clean = session->isConnected() && !session->connectionLost() && !session->transactionBlockOpen() &&
+                     !session->resultsOpen();
+  bool stopping = false;
+  {
+    std::lock_guard lock(m_mutex);
+    stopping = m_stopping;
+  }
+  if (clean && !stopping && !m_job) {
+    m_job = std::move(session);
+    m_jobIdle.start();
+    return;
+  }
+  // A second one that ran beside the job session, or one left unclean, ends with its job; what a
+  // job left open is not saved by its end.
+  if (session->transactionBlockOpen()) {
+    try {
+      session->rollback();
+    } catch (const std::exception&) {
+      // A lost connection has taken the transaction with it.
+    }
+  }
+  session.reset();
 }
 
 void TOxaSessionPool::discard(std::unique_ptr<Session> session) {
@@ -381,11 +457,20 @@ TOxaPooledDBServices::~TOxaPooledDBServices() {
   if (m_pool && QThread::currentThread() == m_pool->thread()) m_pool->GiveBack(std::move(session));
 }
 
+TOxaJobDBServices::TOxaJobDBServices(std::unique_ptr<Session> session, TOxaSessionPool* pool)
+    : TOXADOADBServices(session.release(), false), m_pool(pool) {}
+
+TOxaJobDBServices::~TOxaJobDBServices() {
+  std::unique_ptr<Session> session(GetSession());
+  if (m_pool && QThread::currentThread() == m_pool->thread()) m_pool->GiveBackJob(std::move(session));
+}
+
 // ---------------------------------------------------------------------------------------------
 void StartWindowSessions(Session* source, int size) {
   OXA_ASSERT(source != nullptr);
   if (size < 0) size = ReadyWindowSessionsSetting();
-  if (size > 0 && !TOxaSessionPool::Find(source)) new TOxaSessionPool(source, size);
+  // Also without ready window sessions: the pool keeps the user's job session.
+  if (!TOxaSessionPool::Find(source)) new TOxaSessionPool(source, size);
 }
 
 void StopWindowSessions(Session* source) { delete TOxaSessionPool::Find(source); }
@@ -405,6 +490,19 @@ std::shared_ptr<IOxaDBServices> TakeWindowConnection(IOxaDBServices& services) {
   TOxaSessionPool* pool = own ? TOxaSessionPool::Find(own->GetSession()) : nullptr;
   if (!pool) return services.CloneConnection();
   return std::make_shared<TOxaPooledDBServices>(pool->Take(), pool);
+}
+
+std::shared_ptr<IOxaDBServices> TakeJobConnection(IOxaDBServices& services) {
+  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  Session* session = own ? own->GetSession() : nullptr;
+  TOxaSessionPool* pool = session && session->isConnected() ? TOxaSessionPool::FindForUser(session) : nullptr;
+  if (!pool || QThread::currentThread() != pool->thread()) return services.CloneConnection();
+  return std::make_shared<TOxaJobDBServices>(pool->TakeJob(session), pool);
+}
+
+bool JobSessionWaiting(Session* source) {
+  TOxaSessionPool* pool = TOxaSessionPool::FindForUser(source);
+  return pool && pool->JobSessionWaiting();
 }
 
 }  // namespace oxa

@@ -5,6 +5,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,9 @@ class TOxaSessionPool : public QObject {
   ~TOxaSessionPool() override;
 
   static TOxaSessionPool* Find(oxa::db::Session* source);
+  // The pool of session's user: session's own, or the one of a source with the same logon (a
+  // window's session is a clone of its user's main session).
+  static TOxaSessionPool* FindForUser(oxa::db::Session* session);
 
   // A session of the source's logon with its current roles and schema: a ready one when there is
   // one (or one being made ready), else a clone logged on here.
@@ -35,6 +39,14 @@ class TOxaSessionPool : public QObject {
   bool WaitForReady(int count, int timeoutMs);
   // Prepares no more and logs off every session held.
   void Stop();
+
+  // The job session, with the current schema and roles of requester's session: the one kept from
+  // the last job when there is one, else a clone of requester logged on here. On the source's
+  // thread; raises what the logon raises.
+  std::unique_ptr<oxa::db::Session> TakeJob(oxa::db::Session* requester);
+  // A job is done with it: kept for the next job when clean and no other is kept, else logged off.
+  void GiveBackJob(std::unique_ptr<oxa::db::Session> session);
+  bool JobSessionWaiting() const { return m_job != nullptr; }
 
  private:
   struct Entry {
@@ -70,6 +82,21 @@ class TOxaSessionPool : public QObject {
   std::chrono::steady_clock::time_point m_lastTake;
   std::thread m_worker;
   std::vector<std::unique_ptr<oxa::db::Session>> m_givenBack;  // ours, taken in once the loop comes round
+  // On the source's thread only: the job session between two jobs, its roles and schema, and the
+  // time it may wait for the next job.
+  std::unique_ptr<oxa::db::Session> m_job;
+  TOxaSessionSettings m_jobSettings;
+  QTimer m_jobIdle;
+};
+
+// Services over the job session: the session goes back to the pool with the services.
+class TOxaJobDBServices : public TOXADOADBServices {
+ public:
+  TOxaJobDBServices(std::unique_ptr<oxa::db::Session> session, TOxaSessionPool* pool);
+  ~TOxaJobDBServices() override;
+
+ private:
+  QPointer<TOxaSessionPool> m_pool;
 };
 
 // Services over a session of the pool: the session goes back to the pool with the services.

@@ -5,6 +5,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_Logging.h"
 #include "OXA_MetaData_Imp.h"
+#include "OXA_SessionPool.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -151,9 +152,9 @@ void TOxaMediaAutoOpplasting::Lagre() {
   o.MEDIAKORT_TABELL_ID = GetMediakortTabellID();
   o.RELASJON_ID = m_relasjonId;
   o.PROCESS_STRING = text(m_processString);
-  // A session of its own, committed at once: the settings are the user's whatever becomes of the
+  // The user's job session, committed at once: the settings are the user's whatever becomes of the
   // viewer's pending work, and storing them never commits that work.
-  const std::shared_ptr<IOxaDBServices> egen = m_services->CloneConnection();
+  const std::shared_ptr<IOxaDBServices> egen = TakeJobConnection(*m_services);
   OXA_ASSERT(egen != nullptr);
   TMediaBase base;
   base.SetDBServices(egen);
@@ -215,7 +216,14 @@ TOxaAutoOpplastingJobb::TOxaAutoOpplastingJobb(std::shared_ptr<IOxaDBServices> s
   OXA_ASSERT(m_services != nullptr && m_log != nullptr);
 }
 
-TOxaAutoOpplastingJobb::~TOxaAutoOpplastingJobb() { stopWork(); }
+TOxaAutoOpplastingJobb::~TOxaAutoOpplastingJobb() {
+  stopWork();
+  // Whatever the work left open is undone before the session goes back for the next job.
+  try {
+    m_services->Rollback();
+  } catch (const std::exception&) {
+  }
+}
 
 void TOxaAutoOpplastingJobb::run() {
   const QString& path = m_fil.sti;
@@ -334,8 +342,10 @@ TOxaPhotoDevelopDirectoryListener::TOxaPhotoDevelopDirectoryListener(
     : m_p(std::move(parametre)), m_log(std::move(log)), m_host(hostViewer) {
   OXA_ASSERT(services != nullptr && m_log != nullptr && m_host != nullptr);
   OXA_ASSERT(m_p.mediakortTabellId > 0 && m_p.samlingsobjektTabellId > 0);
-  // A session of its own: each transfer commits itself and nothing the viewer holds pending.
-  m_egen = services->CloneConnection();
+  // Each transfer runs on the user's job session, taken when it starts and given back when it ends:
+  // it commits itself and nothing the viewer holds pending, and the listener holds no connection
+  // while it waits for files.
+  m_services = services;
   m_snart.setSingleShot(true);
   m_snart.setInterval(0);
   QObject::connect(&m_snart, &QTimer::timeout, &m_signaler, [this] { CheckDevelopedFiles(); });
@@ -352,10 +362,6 @@ TOxaPhotoDevelopDirectoryListener::~TOxaPhotoDevelopDirectoryListener() {
   if (m_jobb) {
     m_jobb->cancel();
     m_jobb.reset();
-  }
-  try {
-    m_egen->Rollback();
-  } catch (const std::exception&) {
   }
 }
 
@@ -449,7 +455,20 @@ void TOxaPhotoDevelopDirectoryListener::StartNeste(const QStringList& klare) {
   fil.objektId = k.objektId;
   fil.storrelse = k.storrelse;
   fil.endret = k.endret;
-  m_jobb = std::make_unique<TOxaAutoOpplastingJobb>(m_egen, m_p, m_log, fil);
+  // The viewer's services, held only while the viewer has them: a transfer after they are gone has
+  // nobody to file on.
+  const std::shared_ptr<IOxaDBServices> services = m_services.lock();
+  if (!services) return;
+  std::shared_ptr<IOxaDBServices> jobbServices;
+  try {
+    jobbServices = TakeJobConnection(*services);
+  } catch (const std::exception& e) {
+    // No session for the transfer (the server refuses logons): the file waits for its next change.
+    m_log->Log(QStringLiteral("Problem under automatisk opplasting av bilde: ") + feiltekst(e));
+    m_kandidater[n].feilet = true;
+    return;
+  }
+  m_jobb = std::make_unique<TOxaAutoOpplastingJobb>(std::move(jobbServices), m_p, m_log, fil);
   // Queued: the job is freed after its signal has returned.
   QObject::connect(
       m_jobb.get(), &TOxaJob::finished, &m_signaler, [this] { JobbFerdig(); }, Qt::QueuedConnection);

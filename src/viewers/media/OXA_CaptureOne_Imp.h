@@ -87,7 +87,7 @@ struct TAutoOpplastingParametre {
   int relasjonId = 0;
 };
 
-// The transfer of one developed file, on a thread of its own and on the listener's session: the
+// The transfer of one developed file, on a thread of its own and on the user's job session: the
 // file is judged whole by its structure, moved aside, uploaded with its raw file, filed on the
 // object, moved to the transferred folder and committed; or everything is undone.
 class TOxaAutoOpplastingJobb : public TOxaJob {
@@ -123,7 +123,7 @@ class TOxaAutoOpplastingJobb : public TOxaJob {
 
 class TOxaPhotoDevelopDirectoryListener : public IOxaPhotoDevelopDirectoryListener {
  public:
-  // Watches at once. The transfers run as jobs, one at a time, on a clone of services' session.
+  // Watches at once. The transfers run as jobs, one at a time, on the job session of services' user.
   TOxaPhotoDevelopDirectoryListener(const std::shared_ptr<IOxaDBServices>& services, TAutoOpplastingParametre parametre,
                                     std::shared_ptr<IOxaLogging> log,
                                     IOxaPhotoUploading_ExternalObjectViewer* hostViewer);
@@ -135,8 +135,6 @@ class TOxaPhotoDevelopDirectoryListener : public IOxaPhotoDevelopDirectoryListen
 
   // How long a file must stand unchanged before it is taken (default 1500 ms).
   void SetStilleTid(int ms);
-  // The listener's own services (tests look at its session).
-  IOxaDBServices& EgneServices() const { return *m_egen; }
   // Whether a transfer runs now.
   bool Overforer() const { return m_jobb != nullptr; }
 
@@ -155,7 +153,7 @@ class TOxaPhotoDevelopDirectoryListener : public IOxaPhotoDevelopDirectoryListen
   void JobbFerdig();
   void PlanleggSjekk();
 
-  std::shared_ptr<IOxaDBServices> m_egen;
+  std::weak_ptr<IOxaDBServices> m_services;
   TAutoOpplastingParametre m_p;
   std::shared_ptr<IOxaLogging> m_log;
   IOxaPhotoUploading_ExternalObjectViewer* m_host;

@@ -3,6 +3,7 @@
 #include "OXA_Basis.h"
 #include "OXA_Bildekontroll.h"
 #include "OXA_DOABasis.h"
+#include "OXA_SessionPool.h"
 #include "L1PackageCall.h"
 #include "db/DbError.h"
 #include "db/Session.h"
@@ -266,21 +267,31 @@ TBildeInnleggingJob::TBildeInnleggingJob(const std::shared_ptr<IOxaDBServices>& 
       m_maal(std::move(maal)),
       m_fortsettVedFeil(fortsettVedFeil) {
   OXA_ASSERT(services != nullptr);
-  // A session of its own: its commits are the run's files and nothing of the window's.
-  m_services = services->CloneConnection();
+  // The user's job session, not the window's: its commits are the run's files and nothing of the
+  // window's, and runs one after another share one logon.
+  m_services = TakeJobConnection(*services);
   OXA_ASSERT(m_services != nullptr);
   m_kjoring = std::make_unique<TBildeInnleggingKjoring>(m_services);
   m_resultat.gjenstaar = m_files;
+  // Given back as soon as the work has ended, for the next job.
+  connect(this, &TOxaJob::finished, this, [this] { SlippSesjon(); });
 }
 
 TBildeInnleggingJob::~TBildeInnleggingJob() {
   stopWork();
-  // Whatever the work left open is undone before the session logs off, which would commit it.
+  SlippSesjon();
+}
+
+void TBildeInnleggingJob::SlippSesjon() {
+  // Whatever the work left open is undone before the session goes: back for the next job, or
+  // logged off, which would commit it.
   try {
     if (auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get()); doa && doa->GetSession()->isConnected())
       doa->GetSession()->rollback();
   } catch (const std::exception&) {
   }
+  m_kjoring.reset();
+  m_services.reset();
 }
 
 bool TBildeInnleggingJob::Forbered(IBildeInnleggingSvar& svar) {

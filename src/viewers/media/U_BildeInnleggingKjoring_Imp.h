@@ -76,10 +76,10 @@ class TBildeInnleggingKjoring {
   TMediaServer m_server;
 };
 
-// A batch run as a job: the files are uploaded on the job's thread, on a session cloned from the
-// caller's when the job is made. Made and asked (Forbered) on the GUI thread, then started; its
-// progress arrives as the job's progressChanged (files done, total) and statusChanged (the file
-// just done); once finished, Resultat holds what the run did. cancel() stops it between files.
+// A batch run as a job: the files are uploaded on the job's thread, on the user's job session
+// (TakeJobConnection), taken when the job is made and given back when its work has ended. Made and asked (Forbered) on
+// the GUI thread, then started; its progress arrives as the job's progressChanged (files done, total) and statusChanged
+// (the file just done); once finished, Resultat holds what the run did. cancel() stops it between files.
 class TBildeInnleggingJob : public TOxaJob {
   Q_OBJECT
  public:
@@ -101,6 +101,8 @@ class TBildeInnleggingJob : public TOxaJob {
   void run() override;
 
  private:
+  void SlippSesjon();
+
   std::shared_ptr<IOxaDBServices> m_services;
   std::unique_ptr<TBildeInnleggingKjoring> m_kjoring;
   QStringList m_files;

@@ -9,6 +9,7 @@
 #include "L1misc.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_Basis.h"
+#include "OXA_SessionPool.h"
 #include "OXA_DOABasis.h"
 #include "OXA_SearchDialog.h"
 #include "U_BildeInnleggingKjoring_Imp.h"
@@ -295,8 +296,8 @@ void TfrmBildeInnlegging::OpprettKortUtenBildefiler() {
     throw Exception(QStringLiteral("'%1' er ikke et gyldig antall").arg(m_ui->txtAntall->text()));
   const auto wait = TOxaWaitManager::Instance() ? TOxaWaitManager::CreateWait() : nullptr;
   Brukarsvar svar(*this);
-  // On a session of its own, so that its commit holds the new cards and nothing of the window's.
-  TBildeInnleggingKjoring kjoring(m_services->CloneConnection());
+  // On the user's job session, so that its commit holds the new cards and nothing of the window's.
+  TBildeInnleggingKjoring kjoring(TakeJobConnection(*m_services));
   const TBildeInnleggingResultat result = kjoring.OpprettKortUtenBildefiler(Filer(), antall, prosess,
                                                                             MaalMedInitVerdier(), svar);
   m_nyeKort += result.nyeKort;
