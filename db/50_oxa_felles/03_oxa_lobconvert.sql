@@ -2,21 +2,25 @@
 -- row, converts it to the type and size asked for and keeps it in the session; readlob then
 -- answers it 10000 bytes at a time (an empty piece at the end).
 --
---   select oxa_lobconvert.retrievelob(:tabell, :kolonne, :nokkel, :mimein, :mimeout, :w, :h) as buffersize
+--   select oxa_lobconvert.retrievelob(:tabell, :kolonne, :nokkel, :datatype, :mimein, :mimeout, :w, :h)
+--          as buffersize
 --   select oxa_lobconvert.readlob() as buffer          -- again until a piece is shorter than 10000
 --
--- The picture is named by its table (schema.table), its picture column and the row's key value;
--- the table must have a single-column primary key and the column must be a picture column. The
--- row is read with the caller's own rights.
+-- The picture is named by its table (schema.table), its column and the row's key value; the table
+-- must have a single-column primary key. datatype says how the column keeps the picture: 'ordimage'
+-- (or empty) a picture column, 'blob' a column of plain bytes. mimein, when given, is the type the
+-- caller says the picture is stored as: a stored picture of another type is refused rather than
+-- shown as something it is not. The row is read with the caller's own rights.
 reset role;
 
 -- The session's picture, kept between the calls.
-create function oxa_felles.lob_behald(p_innhald bytea, p_mimeout text, p_w integer, p_h integer)
+create function oxa_felles.lob_behald(p_innhald bytea, p_mimein text, p_mimeout text, p_w integer, p_h integer)
 returns integer language plpython3u volatile as $py$
 import io
 data = p_innhald or b''
 w, h = max(p_w or 0, 0), max(p_h or 0, 0)
 mime = (p_mimeout or 'image/jpeg').lower()
+mimein = (p_mimein or '').lower()
 if data:
     from PIL import Image
     Image.init()
@@ -24,6 +28,9 @@ if data:
         im = Image.open(io.BytesIO(data))
     except Exception:
         im = None
+    stored = (Image.MIME.get(im.format or '') or '').lower() if im is not None else ''
+    if mimein and stored and stored != mimein:
+        plpy.error('Biletet er lagra som %s, ikkje som %s' % (stored, p_mimein))
     if im is not None and ((Image.MIME.get(im.format or '') or '').lower() != mime or w or h):
         fmt = {v.lower(): k for k, v in Image.MIME.items()}.get(mime)
         if fmt is None:
@@ -59,14 +66,14 @@ piece = data[pos:pos + p_storleik]
 GD['oxa_lob_pos'] = pos + len(piece)
 return piece
 $py$;
-grant execute on function oxa_felles.lob_behald(bytea, text, integer, integer), oxa_felles.lob_neste(integer) to public;
+grant execute on function oxa_felles.lob_behald(bytea, text, text, integer, integer), oxa_felles.lob_neste(integer) to public;
 
 set role oxa_eigar;
 create schema oxa_lobconvert;
 grant usage on schema oxa_lobconvert to public;
 
-create function oxa_lobconvert.retrievelob(p_tabell text, p_kolonne text, p_nokkel text, p_mimein text,
-                                           p_mimeout text, p_w integer, p_h integer)
+create function oxa_lobconvert.retrievelob(p_tabell text, p_kolonne text, p_nokkel text, p_datatype text,
+                                           p_mimein text, p_mimeout text, p_w integer, p_h integer)
 returns integer language plpgsql volatile as $$
 declare
   v_rel       regclass;
@@ -74,7 +81,14 @@ declare
   v_nokkel    name;
   v_type      text;
   v_innhald   bytea;
+  v_datatype  text := coalesce(nullif(lower(p_datatype), ''), 'ordimage');
+  v_kolonnetype regtype;
 begin
+  v_kolonnetype := case v_datatype when 'ordimage' then 'compat.ordimage'::regtype
+                                   when 'blob' then 'bytea'::regtype end;
+  if v_kolonnetype is null then
+    raise exception 'Ukjend datatype for bilete: %', p_datatype using errcode = '22023';
+  end if;
   -- to_regclass reads a name, never SQL; a name that does not parse or names nothing is refused
   begin
     v_rel := to_regclass(lower(p_tabell));
@@ -86,9 +100,9 @@ begin
   end if;
   select a.attname into v_kolonne from pg_attribute a
    where a.attrelid = v_rel and a.attname = lower(p_kolonne) and a.attnum > 0 and not a.attisdropped
-     and a.atttypid = 'compat.ordimage'::regtype;
+     and a.atttypid = v_kolonnetype;
   if v_kolonne is null then
-    raise exception 'Ingen bilete-kolonne % i %', p_kolonne, p_tabell using errcode = '42703';
+    raise exception 'Ingen bilete-kolonne % av typen % i %', p_kolonne, v_datatype, p_tabell using errcode = '42703';
   end if;
   select a.attname, format_type(a.atttypid, a.atttypmod) into v_nokkel, v_type
     from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = i.indkey[0]
@@ -97,10 +111,11 @@ begin
     raise exception 'Tabellen % har ingen enkel primærnøkkel', p_tabell using errcode = '42P10';
   end if;
   -- The picture's bytes wherever they lie: in the database or in the file its source names.
-  execute format('select compat.getbfile(t.%I) from %s t where t.%I = cast($1 as %s)', v_kolonne, v_rel, v_nokkel,
-                 v_type)
+  execute format(case v_datatype when 'blob' then 'select t.%I from %s t where t.%I = cast($1 as %s)'
+                                 else 'select compat.getbfile(t.%I) from %s t where t.%I = cast($1 as %s)' end,
+                 v_kolonne, v_rel, v_nokkel, v_type)
     into v_innhald using p_nokkel;
-  return oxa_felles.lob_behald(v_innhald, p_mimeout, p_w, p_h);
+  return oxa_felles.lob_behald(v_innhald, p_mimein, p_mimeout, p_w, p_h);
 end $$;
 
 create function oxa_lobconvert.readlob() returns bytea

@@ -177,6 +177,8 @@ TEST(ObjectHTML, AddressesOffTheAllowListAreRefused) {
       QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=1&sql=x"),
       QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=1&mimeout=text/html"),
       QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=1&w=1;2"),
+      QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=1&mimein=text/html"),
+      QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=1&datatype=blob%3Bx"),
   };
   for (const QString& url : images) {
     SCOPED_TRACE(url.toStdString());
@@ -201,7 +203,7 @@ TEST(ObjectHTML, AddressesOffTheAllowListAreRefused) {
   EXPECT_TRUE(
       errorOf([&] {
         demo.services->SelectValue(QStringLiteral("select oxa_lobconvert.retrievelob('eks.ting', 'tittel', '1', '', "
-                                                  "'image/jpeg', 0, 0)"),
+                                                  "'', 'image/jpeg', 0, 0)"),
                                    {});
       }).contains(QStringLiteral("Ingen bilete-kolonne")));
   demo.services->Rollback();
@@ -331,6 +333,45 @@ TEST(ObjectHTML, ATransparentPictureComesOnWhiteAsJPEG) {
   }
   const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() * 3 / 4);
   EXPECT_LT(middle.blue(), 200) << "the chest itself is not white";
+}
+
+TEST(ObjectHTML, TheAddressSaysHowThePictureIsStored) {
+  // The sword's picture is kept in a picture column as PNG.
+  HtmlDemo demo;
+  auto panel = panelFor(demo, 12);
+  const QString sword = QStringLiteral("internal://database/images.cgi?table=EKS.TING&column=BILDE&key=1");
+  struct Case {
+    const char* rest;
+    QByteArray start;  // of the picture that comes, when one comes
+    const char* error;
+  };
+  const Case cases[] = {
+      {"&datatype=ordimage&mimein=image/png", "\xff\xd8", ""},
+      {"&datatype=ORDIMAGE&mimein=image/png&mimeout=image/png", "\x89PNG", ""},
+      {"&mimein=image/png", "\xff\xd8", ""},
+      {"&datatype=ordimage&mimein=image/gif", {}, "Biletet er lagra som image/png, ikkje som image/gif"},
+      {"&datatype=blob&mimein=image/png", {}, "Ingen bilete-kolonne BILDE av typen blob"},
+      {"&datatype=tiff", {}, "Ukjend datatype for bilete: tiff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rest);
+    const QString url = sword + QLatin1String(c.rest);
+    if (c.start.isEmpty()) {
+      EXPECT_TRUE(errorOf([&] { panel->HandleImageRequest(url); }).contains(QString::fromUtf8(c.error)));
+      demo.services->Rollback();
+      continue;
+    }
+    const QByteArray bytes = panel->HandleImageRequest(url);
+    EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(8).toHex().toStdString();
+    EXPECT_FALSE(QImage::fromData(bytes).isNull());
+  }
+  // A page whose picture names its stored type shows the picture.
+  const QString typed = sword + QStringLiteral("&datatype=ordimage&mimein=image/png&w=64");
+  panel->Browser()->setHtml(QStringLiteral("<p>Sverd</p><img src=\"%1\">").arg(typed));
+  const QImage shown = shownPicture(*panel, typed);
+  EXPECT_TRUE(panel->LastError().isEmpty()) << panel->LastError().toStdString();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.width(), 64);
 }
 
 TEST(ObjectHTML, AddressesAreReadIntoTheirParts) {

@@ -330,17 +330,20 @@ QByteArray TOxaObjectViewHTML::HandleImageRequest(const QString& url) {
   const QString mimeout = u.Param(QStringLiteral("mimeout"), QStringLiteral("image/jpeg"));
   const QString w = u.Param(QStringLiteral("w"), QStringLiteral("0"));
   const QString h = u.Param(QStringLiteral("h"), QStringLiteral("0"));
+  const QString datatype = u.Param(QStringLiteral("datatype"));
+  const QString mimein = u.Param(QStringLiteral("mimein"));
   if (u.Has(QStringLiteral("sql")) || !isPictureTable(table) || !IsPlainSqlName(column) ||
       !u.Has(QStringLiteral("key")) || !kMime.match(mimeout).hasMatch() || !kSize.match(w).hasMatch() ||
-      !kSize.match(h).hasMatch())
+      !kSize.match(h).hasMatch() || (!datatype.isEmpty() && !IsPlainSqlName(datatype)) ||
+      (!mimein.isEmpty() && !kMime.match(mimein).hasMatch()))
     throw Exception(QStringLiteral("Bildeadressen er ikke tillatt: ") + url);
   db::Query query(sessionOf(m_services));
   if (!query.session()) throw Exception(QStringLiteral("HTML-visningen har ingen databasesesjon"));
-  query.setSql(QStringLiteral("select oxa_lobconvert.retrievelob(:tabell, :kolonne, :nokkel, :mimein, :mimeout, "
-                              ":w, :h) as buffersize"));
-  const QStringList names{QStringLiteral("tabell"), QStringLiteral("kolonne"), QStringLiteral("nokkel"),
-                          QStringLiteral("mimein"), QStringLiteral("mimeout")};
-  const QStringList values{table, column, u.Param(QStringLiteral("key")), u.Param(QStringLiteral("datatype")), mimeout};
+  query.setSql(QStringLiteral("select oxa_lobconvert.retrievelob(:tabell, :kolonne, :nokkel, :datatype, :mimein, "
+                              ":mimeout, :w, :h) as buffersize"));
+  const QStringList names{QStringLiteral("tabell"),   QStringLiteral("kolonne"), QStringLiteral("nokkel"),
+                          QStringLiteral("datatype"), QStringLiteral("mimein"),  QStringLiteral("mimeout")};
+  const QStringList values{table, column, u.Param(QStringLiteral("key")), datatype, mimein, mimeout};
   for (qsizetype i = 0; i < names.size(); ++i) {
     query.declareVariable(names[i], db::DataType::Text);
     query.setVariable(names[i], values[i]);

@@ -8,7 +8,9 @@
 //   display.cgi?schema=P&exec=R&name=value  a page of routine R of package P, which must be on the
 //                                           database's list of routines pages may ask for
 //   images.cgi?table=S.T&column=C&key=K     the picture of column C of the row K of table S.T,
-//              [&mimeout=image/png&w=0&h=0] as the type and size asked for
+//              [&mimeout=image/png&w=0&h=0] as the type and size asked for; datatype says how the
+//              [&datatype=ordimage&mimein=..]  column keeps it (a picture column unless "blob"),
+//                                           mimein what type it is stored as
 //
 // Every value goes to the database bound, never written into a statement. Other viewers place the
 // panel on a page of their own; the frame TOxaViewHTML shows it with a tool bar.
