@@ -36,6 +36,10 @@ bool IsBareFileName(const QString& name);
 // would carry a password.
 QStringList ParametersForRestart(const QStringList& arguments);
 
+// The libraries a shared-object file names as required (its DT_NEEDED entries), in the file's
+// order; empty for a file that is no 64-bit ELF object of this machine's byte order.
+QStringList RequiredLibraries(const QString& path);
+
 // Files of the program loaded into this process: the program file first (the running one unless
 // given), then the shared libraries from the program's folder, the packages among them.
 QStringList LoadedProgramModules(const QString& applicationFile = {});

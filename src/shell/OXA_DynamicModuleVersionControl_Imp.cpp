@@ -14,13 +14,17 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLibrary>
 #include <QtCore/QSettings>
+#include <QtCore/QSysInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QProgressDialog>
 
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstring>
+#include <elf.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <link.h>
@@ -237,6 +241,21 @@ PackageRegistration registerPackageFileVersion(TOxaModuleVersionControl* control
     q.setVariable(QStringLiteral("basis_versjon"), QString::number(r.fileVersion));
     q.execute();
   }
+  if (r.storedVersion < r.fileVersion) {
+    // A new version must load as the clients will load it; the packages it requires then go
+    // with it, each registered as required by this version. Only files of the program's folder
+    // that carry a version stamp are packages: the rest are the system's libraries or our layers.
+    QLibrary package(QFileInfo(path).absoluteFilePath());
+    if (!package.load()) throw Exception(QStringLiteral("Kan ikkje laste modul "));
+    const QString folder = control->ApplicationDirectory();
+    for (QString required : RequiredLibraries(path)) {
+      if (QFileInfo(required).suffix().isEmpty()) required += QStringLiteral(".so");
+      if (!IsBareFileName(required)) continue;
+      const QString file = folder + required;
+      if (!QFileInfo(file).isFile() || OXA_FileUtils::GetFileVersion64(file) == -1) continue;
+      registerPackageFileVersion(control, r.name, r.fileVersion, file);
+    }
+  }
   return r;
 }
 
@@ -306,6 +325,48 @@ QString JoinRestartParameters(const QStringList& parameters) {
     line += u' ' + p;
   }
   return line;
+}
+
+QStringList RequiredLibraries(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const qint64 size = file.size();
+  const uchar* data = file.map(0, size);
+  if (!data || size < qint64(sizeof(Elf64_Ehdr))) return {};
+  // Every offset and count below comes from the file: each is checked against its size first.
+  const auto inside = [size](quint64 offset, quint64 length) {
+    return offset <= quint64(size) && length <= quint64(size) - offset;
+  };
+  Elf64_Ehdr header;
+  std::memcpy(&header, data, sizeof header);
+  const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_ident[EI_DATA] != (littleEndian ? ELFDATA2LSB : ELFDATA2MSB) ||
+      header.e_shentsize != sizeof(Elf64_Shdr) || !inside(header.e_shoff, quint64(header.e_shnum) * sizeof(Elf64_Shdr)))
+    return {};
+  const auto section = [&](quint64 index) {
+    Elf64_Shdr s;
+    std::memcpy(&s, data + header.e_shoff + index * sizeof(Elf64_Shdr), sizeof s);
+    return s;
+  };
+  QStringList names;
+  for (quint64 i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr dynamic = section(i);
+    if (dynamic.sh_type != SHT_DYNAMIC || dynamic.sh_link >= header.e_shnum) continue;
+    const Elf64_Shdr strings = section(dynamic.sh_link);
+    if (!inside(dynamic.sh_offset, dynamic.sh_size) || !inside(strings.sh_offset, strings.sh_size)) return {};
+    for (quint64 at = 0; at + sizeof(Elf64_Dyn) <= dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry;
+      std::memcpy(&entry, data + dynamic.sh_offset + at, sizeof entry);
+      if (entry.d_tag == DT_NULL) break;
+      if (entry.d_tag != DT_NEEDED || entry.d_un.d_val >= strings.sh_size) continue;
+      const char* name = reinterpret_cast<const char*>(data + strings.sh_offset + entry.d_un.d_val);
+      const qsizetype length = qsizetype(qstrnlen(name, uint(strings.sh_size - entry.d_un.d_val)));
+      names << QFile::decodeName(QByteArray(name, length));
+    }
+    break;
+  }
+  return names;
 }
 
 QStringList LoadedProgramModules(const QString& applicationFile) {

@@ -209,7 +209,7 @@ TEST_F(VersionControlDlgTest, AVersionIsDeletedWithTheKeyAfterTheQuestion) {
 
 TEST_F(VersionControlDlgTest, AllPackagesListsPackagesWithoutViewersToo) {
   const QString package = uniqueName(QStringLiteral("libpakke")).toLower() + QStringLiteral(".so");
-  copyExecutable(QStringLiteral(OXA_TEST_PROBE_V2), m_stage.filePath(package));
+  copyExecutable(QStringLiteral(OXA_TEST_PROBE_BASE_PACKAGE), m_stage.filePath(package));
   TVersionControlDlg dlg(nullptr, &m_control);
   dlg.SetFileChooser([&](const QString&) { return QStringList{m_stage.filePath(package)}; });
   dlg.show();
@@ -222,7 +222,7 @@ TEST_F(VersionControlDlgTest, AllPackagesListsPackagesWithoutViewersToo) {
   const int row = int(column(dlg.PackagesGrid(), 0).indexOf(package.toUpper()));
   ASSERT_GE(row, 0);
   dlg.PackagesGrid()->setCurrentCell(row, 0);
-  EXPECT_EQ(column(dlg.PackageVersionsGrid(), 1), QStringList{QStringLiteral("2.0.0.0")});
+  EXPECT_EQ(column(dlg.PackageVersionsGrid(), 1), QStringList{QStringLiteral("3.0.0.7")});
   adminExec(QStringLiteral("delete from oxa_metadata.app__pakke where pakke_id = '%1'").arg(package.toUpper()));
 }
 

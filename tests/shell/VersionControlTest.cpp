@@ -2,6 +2,7 @@
 // fetching and checking it before it replaces anything, and the refusals.
 #include "DbTestSupport.h"
 #include "L1basis.h"
+#include "OXA_DynamicModuleVersionControl.h"
 #include "OXA_FileUtils.h"
 #include "OXA_ModuleSignature.h"
 #include "VersionControlTestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryFile>
 #include <QtWidgets/QMessageBox>
@@ -205,7 +207,8 @@ TEST_F(VersionControlTest, AModuleTheDatabaseDoesNotKnowEndsTheCheckSilently) {
 TEST_F(VersionControlTest, AMissingPackageIsFetchedIntoTheProgramsFolder) {
   // A package stored from the administrator's program folder.
   const QString package = uniqueName(QStringLiteral("libpakke")).toLower() + QStringLiteral(".so");
-  copyExecutable(QStringLiteral(OXA_TEST_PROBE_V2), m_stage.filePath(package));
+  const QString shipped = QStringLiteral(OXA_TEST_PROBE_BASE_PACKAGE);
+  copyExecutable(shipped, m_stage.filePath(package));
   {
     TOxaModuleVersionControl admin;
     admin.SetApplicationFile(m_stage.filePath(m_name));
@@ -227,9 +230,82 @@ TEST_F(VersionControlTest, AMissingPackageIsFetchedIntoTheProgramsFolder) {
   EXPECT_TRUE(m->IsOutdated());
   vc->UpgradeOutdated();
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
-  EXPECT_EQ(readFile(m_program.filePath(package)), readFile(QStringLiteral(OXA_TEST_PROBE_V2)));
+  EXPECT_EQ(readFile(m_program.filePath(package)), readFile(shipped));
   EXPECT_FALSE(vc->RestartNeeded());
   adminExec(QStringLiteral("delete from oxa_metadata.app__pakke where pakke_id = '%1'").arg(package.toUpper()));
+}
+
+TEST_F(VersionControlTest, APackageIsStoredWithThePackagesItRequires) {
+  // The package links the base package, which lies beside it in the administrator's program folder.
+  const QString package = QFileInfo(QStringLiteral(OXA_TEST_PROBE_PACKAGE)).fileName();
+  const QString base = QFileInfo(QStringLiteral(OXA_TEST_PROBE_BASE_PACKAGE)).fileName();
+  const QString ids = QStringLiteral("'%1', '%2'").arg(package.toUpper(), base.toUpper());
+  const auto forget = [&] {
+    adminExec(QStringLiteral("delete from oxa_metadata.app__pakke where pakke_id in (%1)").arg(ids));
+  };
+  forget();
+  EXPECT_EQ(RequiredLibraries(QStringLiteral(OXA_TEST_PROBE_PACKAGE)).filter(base), QStringList{base});
+  copyExecutable(QStringLiteral(OXA_TEST_PROBE_PACKAGE), m_stage.filePath(package));
+  copyExecutable(QStringLiteral(OXA_TEST_PROBE_BASE_PACKAGE), m_stage.filePath(base));
+  const qint64 packageVersion = OXA_FileUtils::GetFileVersion64(m_stage.filePath(package));
+  const qint64 baseVersion = OXA_FileUtils::GetFileVersion64(m_stage.filePath(base));
+  ASSERT_GT(packageVersion, 0);
+  ASSERT_GT(baseVersion, 0);
+  {
+    TOxaModuleVersionControl admin;
+    admin.SetApplicationFile(m_stage.filePath(m_name));
+    admin.SetSession(m_session.get());
+    useTestKeys(admin);
+    admin.RegisterPackageFile(m_stage.filePath(package));
+    m_session->commit();
+  }
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+  EXPECT_EQ(adminValue(QStringLiteral("select string_agg(pakke_id || ' ' || versjon || ' ' || (signatur is not null), "
+                                      "',' order by pakke_id) from oxa_metadata.app__pakke_versjonar "
+                                      "where pakke_id in (%1)")
+                           .arg(ids)),
+            QStringLiteral("%1 %2 true,%3 %4 true")
+                .arg(base.toUpper())
+                .arg(baseVersion)
+                .arg(package.toUpper())
+                .arg(packageVersion));
+  EXPECT_EQ(
+      adminValue(QStringLiteral("select string_agg(pakke_id || ' ' || versjon || ' ' || basis_pakke_id || ' ' || "
+                                "basis_versjon, ',') from oxa_metadata.app__pakke_versjonar_kopling "
+                                "where pakke_id in (%1) or basis_pakke_id in (%1)")
+                     .arg(ids)),
+      QStringLiteral("%1 %2 %3 %4").arg(package.toUpper()).arg(packageVersion).arg(base.toUpper()).arg(baseVersion));
+
+  // A client without either gets both.
+  auto vc = client();
+  vc->FindOrAddModule(package);
+  vc->FindOrAddModule(base);
+  vc->UpgradeOutdated();
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+  EXPECT_EQ(readFile(m_program.filePath(package)), readFile(QStringLiteral(OXA_TEST_PROBE_PACKAGE)));
+  EXPECT_EQ(readFile(m_program.filePath(base)), readFile(QStringLiteral(OXA_TEST_PROBE_BASE_PACKAGE)));
+  forget();
+}
+
+TEST_F(VersionControlTest, AStampedFileThatDoesNotLoadAsAPackageIsNotStored) {
+  // A program, not a library: it carries a version stamp, but no package can be loaded from it.
+  const QString file = uniqueName(QStringLiteral("OXAIkkjePakke")) + QStringLiteral(".so");
+  copyExecutable(QStringLiteral(OXA_TEST_PROBE_V2), m_stage.filePath(file));
+  TOxaModuleVersionControl admin;
+  admin.SetApplicationFile(m_stage.filePath(m_name));
+  admin.SetSession(m_session.get());
+  useTestKeys(admin);
+  try {
+    admin.RegisterPackageFile(m_stage.filePath(file));
+    ADD_FAILURE() << "not refused";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Kan ikkje laste modul "));
+  }
+  // The administration window undoes what the failed registration left in the transaction.
+  m_session->rollback();
+  EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_metadata.app__pakke where pakke_id = '%1'")
+                           .arg(file.toUpper())),
+            QStringLiteral("0"));
 }
 
 TEST_F(VersionControlTest, PackagesAreStoredOnlyFromTheProgramsFolder) {
