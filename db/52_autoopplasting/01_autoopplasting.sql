@@ -99,6 +99,14 @@ language sql stable as $$
   select coalesce(display_navn, navn) from oxa_metadata.skjema__tabell where tabell_id = v_tabell_id
 $$;
 
+-- The person universe of a photograph (a media-group unit): that of the table of media cards
+-- the unit belongs to; null for a unit the caller cannot see or that has no such table.
+create function media_base.get_personuniversformgruppe(v_mediagruppe_enhets_id integer) returns integer
+language sql stable as $$
+  select media_base.get_personuniversformediakort(e.mediakort_tabell_id)
+    from oxa_felles.mediagruppe_enhet e where e.mediagruppe_enhet_id = v_mediagruppe_enhets_id
+$$;
+
 grant execute on all functions in schema media_base to public;
 grant execute on all procedures in schema media_base to public;
 

@@ -481,6 +481,15 @@ TEST_F(MediaGruppeEnhetEnkelTest, PersonsArePickedThroughTheSearchWithTheTypedTe
     if (d.isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     return true;
   };
+  // The search looks in the person universe the server gives for the photograph: that of its
+  // table of media cards.
+  const QString universe = adminValue(QStringLiteral("select media_base.get_personuniversformgruppe(%1)").arg(unit(0)));
+  EXPECT_FALSE(universe.isEmpty());
+  EXPECT_EQ(universe, adminValue(QStringLiteral("select m.personunivers_id from oxa_felles.mediagruppe_enhet e join "
+                                                "oxa_metadata.mb__mediakort_tabell m on m.tabell_id = "
+                                                "e.mediakort_tabell_id where e.mediagruppe_enhet_id = %1")
+                                     .arg(unit(0))));
+  EXPECT_EQ(frame->GetPersonuniversFormgruppe().toString(), universe);
   auto* bar = frame->findChild<QToolBar*>(QStringLiteral("tbOpptakPerson"));
   ASSERT_NE(bar, nullptr);
   QAction* add = frame->findChild<QAction*>(QStringLiteral("acLeggTilOpptakPerson"));

@@ -19,6 +19,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists_Imp.h"
+#include "OXA_OraclePackage_MediaBase_Imp.h"
 #include "OXA_PhotoUploading.h"
 #include "OXA_PhotoUploading_Imp.h"
 #include "db/DataSet.h"
@@ -845,13 +846,9 @@ QVariant TfraMediaGruppeEnhet_Enkel::GetPersonuniversFormgruppe() {
   if (!dsetOriginalKilde->active() || dsetOriginalKilde->isEmpty())
     throw Exception(QStringLiteral("Må ha mediagruppe for denne operasjonen"));
   const qint64 enhet = currentPhotograph(QStringLiteral("Må ha mediagruppe for denne operasjonen"));
-  db::Query q(MediagruppeSession(*m_services));
-  q.setSql(QStringLiteral("select media_base.get_personuniversformediakort(e.mediakort_tabell_id) "
-                          "from oxa_felles.mediagruppe_enhet e where e.mediagruppe_enhet_id = :enhet"));
-  q.declareVariable(QStringLiteral("enhet"), db::DataType::Integer);
-  q.setVariable(QStringLiteral("enhet"), enhet);
-  q.execute();
-  return q.eof() ? QVariant() : q.field(0);
+  TMediaBase mediaBase;
+  mediaBase.SetDBServices(m_services);
+  return mediaBase.GET_PERSONUNIVERSFORMGRUPPE(int(enhet));
 }
 
 // ---- Making the frame in a host ------------------------------------------------------------------
