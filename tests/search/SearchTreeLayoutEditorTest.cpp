@@ -7,12 +7,16 @@
 #include "OXA_SearchTreeLayout.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QDropEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTreeView>
 
@@ -273,6 +277,35 @@ TEST_F(SearchTreeLayoutEditorTest, GroupsAreMadeAndRenamedByCommand) {
   EXPECT_EQ(prompt, QStringLiteral("Nytt navn"));
   EXPECT_EQ(treeText(designed->topLevelRows()), QStringLiteral("Hovud(Detaljar())"));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(SearchTreeLayoutEditorTest, TheSearchWindowsCommandOpensTheEditorBesideItInTheMainWindow) {
+  QMainWindow main;
+  auto* mdi = new QMdiArea(&main);
+  main.setCentralWidget(mdi);
+  main.resize(1200, 900);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  controller->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(ting, nullptr));
+  TfrmObjektRedigering* window = TfrmObjektRedigering::OpenWindows().last();
+  ASSERT_NE(window, nullptr);
+  const qsizetype before = mdi->subWindowList().size();
+  trigger(window, "acEditSearchTreeLayouts");
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  ASSERT_EQ(mdi->subWindowList().size(), before + 1);
+  QMdiSubWindow* sub = mdi->subWindowList().last();
+  auto* editor = qobject_cast<TfrmSearchTreeLayoutEditor*>(sub->widget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(topLevel<TfrmSearchTreeLayoutEditor>(), nullptr) << "no window of its own";
+  EXPECT_EQ(mdi->activeSubWindow(), sub);
+  EXPECT_EQ(sub->windowTitle(), QStringLiteral("Søketrelayout"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the search window stays usable";
+  screenshot(&main, QStringLiteral("search_tree_layout_editor_in_main_window.png"));
+  // Closed from its frame, nothing of it is left.
+  QPointer<TfrmSearchTreeLayoutEditor> gone(editor);
+  sub->close();
+  ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+  EXPECT_EQ(mdi->subWindowList().size(), before);
 }
 
 TEST_F(SearchTreeLayoutEditorTest, ADesignedLayoutIsStoredListedAndBuildsTheSearchForm) {

@@ -25,6 +25,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStyledItemDelegate>
@@ -1047,6 +1050,33 @@ TEST_F(TreeFrameTest, RowsLookAsTheStyleDrawsThem) {
   click(lid->GetChild(0), Qt::ControlModifier);
   ASSERT_FALSE(view()->viewport()->grab().isNull());
   compare(QStringLiteral("pictures"));
+}
+
+TEST(TreeviewBrowserTest, OpensInTheMainWindowAsEveryOtherWindowDoes) {
+  treeDemo();
+  answerDialogs();
+  QMainWindow main;
+  auto* mdi = new QMdiArea(&main);
+  main.setCentralWidget(mdi);
+  main.resize(1100, 800);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  auto services = CreateDBServices(newSession().release(), true);
+  QPointer<TfrmTreeviewBrowser> window = ShowTreeviewBrowser(services, QStringLiteral("KUNST"),
+                                                             QStringLiteral("kunst_rot"));
+  ASSERT_TRUE(window);
+  auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+  ASSERT_NE(sub, nullptr) << "not a window of its own";
+  EXPECT_EQ(mdi->subWindowList(), QList<QMdiSubWindow*>{sub});
+  EXPECT_EQ(mdi->activeSubWindow(), sub);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(sub->windowTitle(), QStringLiteral("Hierarkisk søk"));
+  EXPECT_GT(window->GetTreeview()->GetRootNode()->ChildCount(), 0);
+  ASSERT_TRUE(main.grab().save(test::artifactDir() + QStringLiteral("/treeview_browser_in_main_window.png")));
+  // Closed from its frame it is gone, sub-window and all.
+  sub->close();
+  ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
+  EXPECT_TRUE(mdi->subWindowList().isEmpty());
 }
 
 TEST(TreeviewBrowserTest, ShowsTheTreeAndTellsWhichTableAClickedNodeStandsFor) {

@@ -1,4 +1,5 @@
 #include "F_SearchTreeLayoutEditor.h"
+#include "OXA_MDIChildren.h"
 
 #include "F_NyObjektRedigering.h"
 #include "L1DebugWindow.h"
@@ -527,7 +528,8 @@ void InitF_SearchTreeLayoutEditor() {
       delete editor;
       throw;
     }
-    editor->show();
+    // Beside the search window it was opened from, in the main window; it blocks nothing.
+    ShowMDIChild(editor);
   });
 }
 

@@ -1,4 +1,5 @@
 #include "F_TreeviewBrowser.h"
+#include "OXA_MDIChildren.h"
 
 #include "Fra_MetaTreeview.h"
 #include "OXA_Basis.h"
@@ -104,7 +105,7 @@ TfrmTreeviewBrowser* ShowTreeviewBrowser(std::shared_ptr<IOxaDBServices> service
                                          std::shared_ptr<IOxaTreeNodeType> rootNodeType) {
   OXA_ASSERT(rootNodeType);
   auto* window = new TfrmTreeviewBrowser();
-  window->show();
+  ShowMDIChild(window);
   // An error leaves the window open with what it could build; the caller shows the error.
   window->SetRoot(std::move(services), schemaName, std::move(rootNodeType));
   return window;
