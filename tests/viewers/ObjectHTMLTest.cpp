@@ -26,7 +26,13 @@
 #include <QtTest/QTest>
 #include <QtNetwork/QTcpSocket>
 #include <QtGui/QAction>
+#include <QtGui/QContextMenuEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QFontDialog>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -405,6 +411,116 @@ TEST(ObjectHTML, FontSettingsAreKeptPerUser) {
   EXPECT_EQ(again.DefFontName, u"DejaVu Serif");
   EXPECT_EQ(again.DefFontSize, 14);
   EXPECT_EQ(again.DefFontColor, QColor(0, 100, 0));
+}
+
+// Right-clicks the page and picks the entry of the panel's menu; false when no menu opened.
+bool pickFromMenu(TOxaObjectViewHTML& panel, const QString& entry) {
+  QWidget* page = panel.Browser()->viewport();
+  // What the window system sends for a right click.
+  QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(40, 40), page->mapToGlobal(QPoint(40, 40)));
+  QCoreApplication::sendEvent(page, &context);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return false;
+  for (QAction* action : menu->actions())
+    if (action->text() == entry && action->isVisible()) {
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+      return true;
+    }
+  menu->close();
+  ADD_FAILURE() << "no entry " << entry.toStdString();
+  return false;
+}
+
+TEST(ObjectHTML, TheFontDialogTakesAColourAndAppliesWithBrukAndWithOK) {
+  QTemporaryDir home;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+  HtmlDemo demo;
+  auto panel = panelFor(demo, 12);
+  panel->RegistryKey = QStringLiteral("\\Software\\OXA\\Viewers\\OxaViewHTML");
+  panel->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+  panel->SetObjectKey(QStringLiteral("1"));
+  ASSERT_FALSE(panel->PageHTML().isEmpty()) << panel->LastError().toStdString();
+  const QColor green(0, 128, 0);
+  struct Seen {
+    QStringList dialogs;
+    int sizeAfterBruk = 0;
+    QColor colourAfterBruk;
+  } seen;
+  // The user picks a font and a colour, presses "Bruk" and sees the page change, then cancels.
+  SetDialogResponder([&](QDialog& d) {
+    seen.dialogs << d.objectName();
+    if (auto* colours = qobject_cast<QColorDialog*>(&d)) {
+      colours->setCurrentColor(green);
+      colours->accept();
+      return;
+    }
+    auto* fonts = qobject_cast<QFontDialog*>(&d);
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(fonts->currentFont().pointSize(), 10) << "starts with the browser's font";
+    fonts->show();
+    fonts->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 15));
+    QTest::mouseClick(fonts->findChild<QPushButton*>(QStringLiteral("btnFontColor")), Qt::LeftButton);
+    QTest::mouseClick(fonts->findChild<QPushButton*>(QStringLiteral("btnFontApply")), Qt::LeftButton);
+    seen.sizeAfterBruk = panel->Browser()->document()->defaultFont().pointSize();
+    seen.colourAfterBruk = panel->Browser()->palette().color(QPalette::Text);
+    EXPECT_TRUE(fonts->isVisible()) << "Bruk leaves the dialog open";
+    fonts->reject();
+  });
+  ASSERT_TRUE(pickFromMenu(*panel, QStringLiteral("V&elg skrifttype ...")));
+  EXPECT_EQ(seen.dialogs, (QStringList{QStringLiteral("FontDialog"), QStringLiteral("FontColorDialog")}));
+  EXPECT_EQ(seen.sizeAfterBruk, 15);
+  EXPECT_EQ(seen.colourAfterBruk, green);
+  EXPECT_EQ(panel->Browser()->document()->defaultFont().family(), QStringLiteral("DejaVu Serif"));
+  {
+    QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
+    EXPECT_EQ(settings.value(QStringLiteral("Software/OXA/Viewers/OxaViewHTML/DefFontSize")).toInt(), 15);
+    EXPECT_EQ(QColor::fromRgb(settings.value(QStringLiteral("Software/OXA/Viewers/OxaViewHTML/DefFontColor")).toUInt()),
+              green);
+  }
+
+  // Again, a smaller size with OK: the colour chosen before stays.
+  seen.dialogs.clear();
+  SetDialogResponder([&](QDialog& d) {
+    seen.dialogs << d.objectName();
+    auto* fonts = qobject_cast<QFontDialog*>(&d);
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(fonts->currentFont().pointSize(), 15);
+    fonts->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 9));
+    fonts->accept();
+  });
+  ASSERT_TRUE(pickFromMenu(*panel, QStringLiteral("V&elg skrifttype ...")));
+  SetDialogResponder({});
+  EXPECT_EQ(seen.dialogs, QStringList{QStringLiteral("FontDialog")});
+  EXPECT_EQ(panel->Browser()->document()->defaultFont().pointSize(), 9);
+  EXPECT_EQ(panel->Browser()->palette().color(QPalette::Text), green);
+  EXPECT_TRUE(panel->LastError().isEmpty()) << panel->LastError().toStdString();
+}
+
+TEST(ObjectHTML, TheSourceWindowAndTheMenuAreTheViewsToTurnOnAndOff) {
+  HtmlDemo demo;
+  auto panel = panelFor(demo, 12);
+  panel->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+  EXPECT_FALSE(panel->ViewSource());
+  EXPECT_TRUE(panel->ViewPopupMenu());
+  panel->SetViewSource(true);
+  EXPECT_TRUE(panel->SourceWindow()->isVisible());
+  EXPECT_TRUE(panel->ViewSource());
+  panel->SetObjectKey(QStringLiteral("1"));
+  EXPECT_EQ(loadedPages(*panel), 1) << "the source window lists the page it shows";
+  panel->SetViewSource(false);
+  EXPECT_FALSE(panel->SourceWindow()->isVisible());
+
+  // Without its menu a right click opens nothing; with it, "Vis kildekode" shows the source.
+  panel->SetViewPopupMenu(false);
+  EXPECT_FALSE(pickFromMenu(*panel, QStringLiteral("&Vis kildekode")));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  panel->SetViewPopupMenu(true);
+  EXPECT_TRUE(pickFromMenu(*panel, QStringLiteral("&Vis kildekode")));
+  EXPECT_TRUE(panel->ViewSource());
+  panel->SetViewSource(false);
 }
 
 TEST(ObjectHTML, WebPicturesArriveWithoutHoldingTheWindow) {

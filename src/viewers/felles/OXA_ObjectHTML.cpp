@@ -4,6 +4,7 @@
 #include "L1SqlNames.h"
 #include "L1DebugWindow.h"
 #include "L1basis.h"
+#include "L1misc.h"
 #include "OXA_DOABasis.h"
 #include "OXA_FileUtils.h"
 #include "OXA_MetaController.h"
@@ -14,7 +15,9 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QIcon>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <QtGui/QTextDocument>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -22,6 +25,8 @@
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFontDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMenu>
@@ -131,6 +136,7 @@ TOxaObjectViewHTML::TOxaObjectViewHTML(QWidget* parent) : QWidget(parent) {
   m_actSource = m_popup->addAction(QStringLiteral("&Vis kildekode"), m_source, &QWidget::show);
   m_browser->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_browser, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    if (!m_viewPopupMenu) return;
     m_actCopy->setEnabled(m_browser->textCursor().hasSelection());
     m_actSource->setVisible(ViewSourceOnPopup);
     m_popup->popup(m_browser->viewport()->mapToGlobal(pos));
@@ -427,12 +433,43 @@ void TOxaObjectViewHTML::ApplyDefaults() {
   m_browser->document()->setDefaultStyleSheet(QStringLiteral("pre, code { font-family: \"%1\"; }").arg(DefPreFontName));
 }
 
+bool TOxaObjectViewHTML::ViewSource() const { return m_source->isVisible(); }
+
+void TOxaObjectViewHTML::SetViewSource(bool on) { m_source->setVisible(on); }
+
+void TOxaObjectViewHTML::SetViewPopupMenu(bool on) { m_viewPopupMenu = on; }
+
 void TOxaObjectViewHTML::ChooseFont() {
   QFont initial(DefFontName);
   initial.setPointSize(DefFontSize);
   QFontDialog dialog(initial, this);
-  dialog.setOptions(QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts);
-  if (dialog.exec() == QDialog::Accepted) ApplyFont(dialog.selectedFont(), DefFontColor);
+  dialog.setObjectName(QStringLiteral("FontDialog"));
+  // The colour and "Bruk" are the dialog's own buttons, beside OK and Cancel.
+  dialog.setOptions(QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts | QFontDialog::DontUseNativeDialog);
+  QColor color = DefFontColor;
+  auto* buttons = dialog.findChild<QDialogButtonBox*>();
+  OXA_ASSERT(buttons != nullptr);
+  QPushButton* colorButton = buttons->addButton(QStringLiteral("&Farge..."), QDialogButtonBox::ActionRole);
+  colorButton->setObjectName(QStringLiteral("btnFontColor"));
+  const auto showColor = [&] {
+    QPixmap swatch(16, 16);
+    swatch.fill(color);
+    colorButton->setIcon(QIcon(swatch));
+  };
+  showColor();
+  connect(colorButton, &QPushButton::clicked, &dialog, [&] {
+    QColorDialog colors(color, &dialog);
+    colors.setObjectName(QStringLiteral("FontColorDialog"));
+    colors.setWindowTitle(QStringLiteral("Farge"));
+    colors.setOptions(QColorDialog::DontUseNativeDialog);
+    if (ExecModalDialog(colors) != QDialog::Accepted) return;
+    color = colors.selectedColor();
+    showColor();
+  });
+  QPushButton* apply = buttons->addButton(QStringLiteral("&Bruk"), QDialogButtonBox::ApplyRole);
+  apply->setObjectName(QStringLiteral("btnFontApply"));
+  connect(apply, &QPushButton::clicked, this, [&] { ApplyFont(dialog.currentFont(), color); });
+  if (ExecModalDialog(dialog) == QDialog::Accepted) ApplyFont(dialog.selectedFont(), color);
 }
 
 void TOxaObjectViewHTML::ApplyFont(const QFont& font, const QColor& color) {

@@ -96,6 +96,7 @@ class TOxaObjectViewHTML : public QWidget {
   // Loads a page of an internal address (what a followed link does).
   void OpenURL(const QUrl& url);
 
+  // The font dialog: the browser's default font and colour to start with; OK and "Bruk" apply.
   void ChooseFont();
   void ApplyFont(const QFont& font, const QColor& color);
   void LoadFontSettings();
@@ -112,6 +113,12 @@ class TOxaObjectViewHTML : public QWidget {
   QTextBrowser* Browser() const { return m_browser; }
   TOxaObjectViewHTMLSource* SourceWindow() const { return m_source; }
   QMenu* PopupMenu() const { return m_popup; }
+  // The source window is shown.
+  bool ViewSource() const;
+  void SetViewSource(bool on);
+  // A right click opens the panel's own menu; off, the view has no menu.
+  bool ViewPopupMenu() const { return m_viewPopupMenu; }
+  void SetViewPopupMenu(bool on);
   // The message of the last request that failed, shown in the view; empty after a good page.
   const QString& LastError() const { return m_lastError; }
   // The HTML of the page shown.
@@ -147,6 +154,7 @@ class TOxaObjectViewHTML : public QWidget {
   QAction* m_actCopy = nullptr;
   QAction* m_actSelectAll = nullptr;
   QAction* m_actSource = nullptr;
+  bool m_viewPopupMenu = true;
   QNetworkAccessManager* m_network = nullptr;
   std::shared_ptr<IOxaDBServices> m_services;
   TOXA_MetaController* m_metaController = nullptr;
