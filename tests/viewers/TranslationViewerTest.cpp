@@ -13,6 +13,7 @@
 #include <QtCore/QDir>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
@@ -379,6 +380,45 @@ TEST_F(TranslationViewerTest, ALostConnectionIsToldTheLogonOfferedAndNothingIsSa
   EXPECT_EQ(storedTranslation(id(0), QStringLiteral("NOR")), before);
   refreshActions();
   EXPECT_FALSE(pending()) << "nothing typed before the loss waits to be saved";
+}
+
+TEST_F(TranslationViewerTest, WhoMadeATranslationIsReadOnTheMenusGroundAndTabPassesOverIt) {
+  open(administratorSession(), {id(0)});
+  ASSERT_EQ(viewer->Translations->recordCount(), 2);
+  QTreeView* view = grid();
+  const QAbstractItemModel* model = view->model();
+  ASSERT_EQ(model->columnCount(), 3);
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("CREATOR"));
+  EXPECT_FALSE(model->index(0, 2).data().toString().isEmpty());
+
+  // Tab and Shift+Tab from cell to cell, over the creator's column.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(0, 0)).center());
+  ASSERT_EQ(view->currentIndex(), model->index(0, 0));
+  struct Step {
+    Qt::Key key;
+    int row, column;
+  };
+  for (const Step& step : {Step{Qt::Key_Tab, 0, 1}, Step{Qt::Key_Tab, 1, 0}, Step{Qt::Key_Backtab, 0, 1},
+                           Step{Qt::Key_Tab, 1, 0}, Step{Qt::Key_Tab, 1, 1}}) {
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    EXPECT_EQ(view->currentIndex().row(), step.row);
+    EXPECT_EQ(view->currentIndex().column(), step.column);
+  }
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  refreshActions();
+  EXPECT_FALSE(pending()) << "passing through the cells changed nothing";
+
+  // The creator's cells stand on the menu's ground, the texts on the grid's own.
+  QCoreApplication::processEvents();
+  const QImage shown = view->viewport()->grab().toImage();
+  ASSERT_TRUE(shown.save(QDir(artifactDir()).filePath(QStringLiteral("translation_creator_column.png"))));
+  const QColor menu = QApplication::palette("QMenu").color(QPalette::Active, QPalette::Window);
+  const QColor base = view->palette().color(QPalette::Active, QPalette::Base);
+  ASSERT_NE(menu.rgb(), base.rgb());
+  const QRect creator = view->visualRect(model->index(0, 2));
+  const QRect text = view->visualRect(model->index(0, 0));
+  EXPECT_EQ(shown.pixelColor(creator.right() - 2, creator.top() + 2).rgb(), menu.rgb());
+  EXPECT_EQ(shown.pixelColor(text.right() - 2, text.top() + 2).rgb(), base.rgb());
 }
 
 TEST_F(TranslationViewerTest, TheViewerShowsADemoStringWithEveryTextWhole) {

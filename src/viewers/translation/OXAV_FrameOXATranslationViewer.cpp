@@ -11,6 +11,9 @@
 #include "widgets/DataNavigator.h"
 #include "widgets/DataSetModel.h"
 
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeView>
@@ -46,6 +49,69 @@ class LanguageDelegate : public QStyledItemDelegate {
 };
 
 QString text(const db::DataSet& ds, const QString& field) { return ds.fieldByName(field).asString(); }
+
+// Who made a translation is shown on the menu's ground, as text the user reads but never types:
+// the cells are painted by the grid's own delegate on that ground.
+class MenuGroundDelegate : public QStyledItemDelegate {
+ public:
+  MenuGroundDelegate(QAbstractItemDelegate* cells, QObject* parent) : QStyledItemDelegate(parent), m_cells(cells) {}
+  static QColor Ground() { return QApplication::palette("QMenu").color(QPalette::Active, QPalette::Window); }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!option.state.testFlag(QStyle::State_Selected)) painter->fillRect(option.rect, Ground());
+    m_cells->paint(painter, option, index);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return m_cells->sizeHint(option, index);
+  }
+
+ private:
+  QPointer<QAbstractItemDelegate> m_cells;
+};
+
+// Tab and Shift+Tab pass over the column from cell to cell: the column has no tab stop. The mouse
+// and the arrow keys still reach it.
+class ColumnWithoutTabStop : public QObject {
+ public:
+  ColumnWithoutTabStop(QTreeView* view, int column) : QObject(view), m_view(view), m_column(column) {
+    view->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) ||
+        (key->modifiers() & ~Qt::ShiftModifier) != Qt::NoModifier || !m_view->tabKeyNavigation())
+      return false;
+    const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+    const QModelIndex next = step(m_view->currentIndex(), back);
+    // At the first or last cell Tab leaves the grid, as it always does.
+    if (!next.isValid()) return false;
+    m_view->setCurrentIndex(next);
+    return true;
+  }
+
+ private:
+  // The next cell in reading order (the previous going back) that is shown and not in the column.
+  QModelIndex step(QModelIndex at, bool back) const {
+    const QAbstractItemModel* model = m_view->model();
+    if (!model || !at.isValid()) return {};
+    const int columns = model->columnCount(at.parent());
+    for (int guard = 0; guard <= 2 * columns; ++guard) {
+      int row = at.row();
+      int column = at.column() + (back ? -1 : 1);
+      if (column >= columns) column = 0, ++row;
+      if (column < 0) column = columns - 1, --row;
+      if (row < 0 || row >= model->rowCount(at.parent())) return {};
+      at = model->index(row, column, at.parent());
+      if (column != m_column && !m_view->isColumnHidden(column)) return at;
+    }
+    return {};
+  }
+
+  QTreeView* m_view;
+  int m_column;
+};
 
 }  // namespace
 
@@ -125,8 +191,11 @@ TOXATranslationViewer::TOXATranslationViewer(QWidget* parent)
   // A translation is posted as a whole (with the navigator, by moving to another row, or by
   // Lagre), not cell by cell: a new one needs its text and its language before the package takes it.
   if (auto* model = grid->findChild<widgets::DataSetModel*>()) model->setPostOnEdit(false);
-  grid->view()->setItemDelegateForColumn(langColumn, new LanguageDelegate(Languages, grid));
+  auto* languages = new LanguageDelegate(Languages, grid);
+  grid->view()->setItemDelegateForColumn(langColumn, languages);
+  grid->view()->setItemDelegateForColumn(creatorColumn, new MenuGroundDelegate(grid->view()->itemDelegate(), grid));
   grid->view()->setTabKeyNavigation(true);
+  new ColumnWithoutTabStop(grid->view(), creatorColumn);
   connect(grid, &widgets::DataGrid::writeRefused, this,
           [this](const QString& message) { RunCommand([&] { throw Exception(message); }); });
 
