@@ -16,6 +16,8 @@
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QGroupBox>
 
+#include <unistd.h>
+
 using namespace oxa;
 using namespace oxa::test;
 
@@ -304,6 +306,67 @@ TEST(SystemSakPickListTest, EveryPickListReadsTheViewersOwnTable) {
   SetDialogResponder({});
   host.reset();
   adminExec(QStringLiteral("delete from oxa_system.systemsak where saksnr = %1").arg(key));
+}
+
+TEST(SystemSakWithoutSchema, ATableWithoutSchemaInTheModelOpensAndSaysSoAtNyAndThePickLists) {
+  // A model of the case log whose table has no schema: the session's current schema decides.
+  const int tableID = 60000 + int(getpid() % 10000);
+  const QString forget =
+      QStringLiteral(
+          "delete from oxa_metadata.skjema__tabell where tabell_id = %1 or (upper(navn) = 'SYSTEMSAK' and skjema is null)")
+          .arg(tableID);
+  adminExec(forget);
+  adminExec(
+      QStringLiteral(
+          "insert into oxa_metadata.skjema__tabell (tabell_id, navn, display_navn, tabell_type, "
+          "primaer_nokkel_felt, kategori_id, skjema, sorteringsnr) select %1, 'SYSTEMSAK', display_navn, "
+          "tabell_type, primaer_nokkel_felt, kategori_id, null, 99 from oxa_metadata.skjema__tabell "
+          "where tabell_id = %2; "
+          "insert into oxa_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id) values (%3, %1); "
+          "insert into oxa_metadata.skjema__felt (felt_id, tabell_id, navn, display_navn, data_type, "
+          "data_lengde, sorteringsnr) select %1 * 100 + row_number() over (order by felt_id), %1, navn, "
+          "display_navn, data_type, data_lengde, sorteringsnr from oxa_metadata.skjema__felt where tabell_id = %2")
+          .arg(tableID)
+          .arg(kSystemSakTable)
+          .arg(kSystemApplication));
+  const QString marker = uniqueName(QStringLiteral("Uskjema"));
+  adminExec(QStringLiteral("insert into oxa_system.systemsak (beskrivelse) values ('%1')").arg(marker));
+  const QString key = adminValue(
+      QStringLiteral("select saksnr from oxa_system.systemsak where beskrivelse = '%1'").arg(marker));
+  const auto cases = [] { return adminValue(QStringLiteral("select count(*) from oxa_system.systemsak")); };
+  const QString before = cases();
+  DialogAnswers answers;
+  answers.install();
+  {
+    auto session = administratorSession();
+    session->setCurrentSchema(QStringLiteral("oxa_system"));
+    ViewerDemo demo(std::move(session), kSystemApplication);
+    auto host = showHost(TOxaObjectViewerFrame::FrameClass<TOXAV_SystemSak>(QStringLiteral("TOXAV_SystemSak")), demo,
+                         tableID, {key});
+    auto* viewer = static_cast<TOXAV_SystemSak*>(host->viewer());
+    // The case is shown; the pick lists could not name the table with its schema, and said so.
+    EXPECT_EQ(child<QPlainTextEdit>(viewer, "memBeskrivelse")->toPlainText(), marker);
+    EXPECT_EQ(viewer->findChild<QLineEdit*>(QStringLiteral("edtSaksnr"))->text(), key);
+    EXPECT_EQ(answers.seen.size(), 1) << answers.seen.join(u'\n').toStdString();
+    EXPECT_TRUE(answers.seen.join(u'\n').contains(
+        QStringLiteral("Problem under init: #13#10#13#10Mangler skjema-prefiks på tabellen: SYSTEMSAK")))
+        << answers.seen.join(u'\n').toStdString();
+    EXPECT_EQ(child<QComboBox>(viewer, "cboKategori")->count(), 0);
+
+    // "Ny" says the same and makes no case.
+    answers.seen.clear();
+    viewer->UpdateActions();
+    ASSERT_TRUE(viewer->ActionNy()->isEnabled());
+    viewer->ActionNy()->trigger();
+    EXPECT_EQ(answers.seen.size(), 1) << answers.seen.join(u'\n').toStdString();
+    EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Mangler skjema-prefiks på tabellen: SYSTEMSAK")))
+        << answers.seen.join(u'\n').toStdString();
+    EXPECT_EQ(cases(), before);
+    EXPECT_FALSE(demo.session->inTransaction());
+    SetDialogResponder({});
+  }
+  adminExec(QStringLiteral("delete from oxa_system.systemsak where saksnr = %1").arg(key));
+  adminExec(forget);
 }
 
 }  // namespace

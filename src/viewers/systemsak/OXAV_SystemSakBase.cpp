@@ -19,18 +19,28 @@ TOxaSystemSakViewerBase::TOxaSystemSakViewerBase(QWidget* parent, const QString&
   Links = new TOxaFieldLinks(Sak, this);
 }
 
-QString TOxaSystemSakViewerBase::QualifiedTableName() const {
-  OXA_ASSERT_MSG(MetaTable() != nullptr, QStringLiteral("Fremviseren har ingen tabell"));
-  const QString name = MetaTable()->GetSchemaQualifiedName();
+namespace {
+
+QString checkedTableName(const QString& name) {
   for (const QString& part : name.split(QLatin1Char('.')))
     if (!IsPlainSqlName(part)) throw Exception(QStringLiteral("Ugyldig tabellnavn i modellen: ") + name);
   return name.toLower();
 }
 
+}  // namespace
+
+QString TOxaSystemSakViewerBase::QualifiedTableName() const {
+  OXA_ASSERT_MSG(MetaTable() != nullptr, QStringLiteral("Fremviseren har ingen tabell"));
+  return checkedTableName(MetaTable()->GetSchemaQualifiedName());
+}
+
 void TOxaSystemSakViewerBase::InitForTable(TOXA_MetaController* metaController, int tableID) {
   TOxaBasicEditViewer::InitForTable(metaController, tableID);
-  // The table the model names, never whichever the session's current schema holds.
-  const QString table = QualifiedTableName();
+  OXA_ASSERT_MSG(MetaTable() != nullptr, QStringLiteral("Fremviseren har ingen tabell"));
+  // The table the model names, in its schema when the model gives one; a table without a schema
+  // is the one of the session's current schema. The viewer shows its cases either way: only what
+  // must name the table with its schema (a new case, the pick lists) says that it is missing.
+  const QString table = checkedTableName(MetaTable()->GetFullName());
   Sak->setSql(QStringLiteral("SELECT systemsak.*, systemsak.saksnr::text AS ROWID FROM  %1 systemsak "
                              "WHERE  saksnr = :saksnr")
                   .arg(table));
