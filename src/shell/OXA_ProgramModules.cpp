@@ -152,7 +152,10 @@ int RunMainWindow() {
   return MainRoutine(context);
 }
 
-void InitMainWindow() { SetMainRoutine(RunMainWindow); }
+void InitMainWindow() {
+  SetStopWatchProcessorSpeed();
+  SetMainRoutine(RunMainWindow);
+}
 
 void printLine(FILE* stream, const QString& text) {
   std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());

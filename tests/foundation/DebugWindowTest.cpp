@@ -4,6 +4,7 @@
 #include "BasicsTestSupport.h"
 #include "DbTestSupport.h"
 #include "L1DebugWindow.h"
+#include "L1StopWatch.h"
 #include "db/Query.h"
 #include "db/Session.h"
 
@@ -19,6 +20,7 @@
 #include <QtDBus/QDBusContext>
 #include <QtDBus/QDBusError>
 #include <QtDBus/QDBusServer>
+#include <QtCore/QFile>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -129,6 +131,46 @@ TEST(BasicsDebugWindow, TheServersNoticesAndWarningsGoToTheTrace) {
       << calls.join(u'|').toStdString();
   session.reset();
   oxa::test::adminExec(QStringLiteral("drop function %1(integer)").arg(routine));
+}
+
+// The stopwatch counts at the processor's speed, as the system describes the first processor, and
+// says so in the trace; a machine that does not tell keeps the speed it had.
+TEST(BasicsDebugWindow, TheStopwatchTakesTheProcessorsSpeedAndTracesIt) {
+  QTemporaryDir dir;
+  const auto file = [&](const QString& name, const QByteArray& text) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return f.fileName();
+  };
+  struct Case {
+    QByteArray text;
+    int speed;
+  };
+  const Case cases[] = {
+      {"processor\t: 0\nmodel name\t: X\ncpu MHz\t\t: 2893.204\n\nprocessor\t: 1\ncpu MHz\t\t: 1200.000\n", 2893},
+      {"processor : 0\nCPU MHz: 800\n", 800},
+      {"processor\t: 0\nBogoMIPS\t: 50.00\n", 0},
+      {"cpu MHz\t: ukjent\n", 0},
+  };
+  int n = 0;
+  for (const Case& c : cases)
+    EXPECT_EQ(ReadProcessorSpeedMHz(file(QString::number(++n), c.text)), c.speed) << c.text.constData();
+  EXPECT_EQ(ReadProcessorSpeedMHz(dir.filePath(QStringLiteral("finst-ikkje"))), 0);
+
+  FinalizeL1StopWatch();
+  InitL1StopWatch();
+  oxa::test::ProgramTraced traced;
+  SetStopWatchProcessorSpeed(dir.filePath(QStringLiteral("1")));
+  EXPECT_EQ(StopWatch().TickDivisor, 2893);
+  SetStopWatchProcessorSpeed(dir.filePath(QStringLiteral("3")));
+  EXPECT_EQ(StopWatch().TickDivisor, 2893) << "an unknown speed leaves it";
+  ASSERT_TRUE(waitUntil([&] { return traced.program.calls().filter(QStringLiteral("Stoppeklokke")).size() >= 2; }))
+      << traced.program.calls().join(u'|').toStdString();
+  EXPECT_EQ(traced.program.calls().filter(QStringLiteral("Stoppeklokke")),
+            (QStringList{QStringLiteral("Print:Stoppeklokke er satt med prosessorfart 2893"),
+                         QStringLiteral("Print:Stoppeklokke er satt med prosessorfart 2893")}));
+  FinalizeL1StopWatch();
 }
 
 TEST(BasicsDebugWindow, ConstructionAnnouncesItselfAndForwardsEachCall) {

@@ -1,9 +1,11 @@
 #include "L1StopWatch.h"
 
+#include "L1DebugWindow.h"
 #include "L1basis.h"
 #include "L1misc.h"
 #include "OXA_BasisDialogs.h"
 
+#include <QtCore/QFile>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
@@ -105,5 +107,27 @@ void InitL1StopWatch() {
 }
 
 void FinalizeL1StopWatch() { g_stopWatch.reset(); }
+
+int ReadProcessorSpeedMHz(const QString& cpuInfoFile) {
+  QFile file(cpuInfoFile.isEmpty() ? QStringLiteral("/proc/cpuinfo") : cpuInfoFile);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
+  // One block per processor; the first one's speed counts.
+  while (!file.atEnd()) {
+    const QString line = QString::fromLatin1(file.readLine());
+    const qsizetype colon = line.indexOf(u':');
+    if (colon < 0 || line.left(colon).trimmed().compare(QLatin1String("cpu MHz"), Qt::CaseInsensitive) != 0) continue;
+    bool ok = false;
+    const double mhz = line.mid(colon + 1).trimmed().toDouble(&ok);
+    return ok && mhz >= 1 && mhz < 1e6 ? int(mhz) : 0;
+  }
+  return 0;
+}
+
+void SetStopWatchProcessorSpeed(const QString& cpuInfoFile) {
+  const int mhz = ReadProcessorSpeedMHz(cpuInfoFile);
+  if (mhz > 0) StopWatch().TickDivisor = mhz;
+  DebugWindow().Print(QStringLiteral("Stoppeklokke er satt med prosessorfart ") +
+                      QString::number(StopWatch().TickDivisor));
+}
 
 }  // namespace oxa

@@ -55,6 +55,13 @@ class TL1StopWatch {
   QList<std::shared_ptr<TL0SingleWatch>> m_watches;
 };
 
+// The speed of the machine's first processor in MHz, as the system describes it (its "cpu MHz"
+// in the file, /proc/cpuinfo unless another is given); 0 when the file does not tell.
+int ReadProcessorSpeedMHz(const QString& cpuInfoFile = {});
+// Sets the shared stopwatch's divisor to the processor's speed, or leaves it where it is when
+// the speed is not known, and writes the trace line "Stoppeklokke er satt med prosessorfart N".
+void SetStopWatchProcessorSpeed(const QString& cpuInfoFile = {});
+
 // The shared stopwatch, its divisor 400; made by InitL1StopWatch.
 TL1StopWatch& StopWatch();
 void InitL1StopWatch();
