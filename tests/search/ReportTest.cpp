@@ -1,5 +1,6 @@
 // Server-side reports run by the client's code: the report's statement with its placeholders
 // filled and run on the server, then the stylesheet step, which must give XHTML.
+#include "BasicsTestSupport.h"
 #include "OXA_Reports_Imp.h"
 #include "ServerTestSupport.h"
 
@@ -122,6 +123,29 @@ TEST(ReportTest, ObjectListFollowsTheGivenIds) {
                                                         "using (fotograf_id) where k.fotokort_id = 7"))
                                    .toString();
   EXPECT_TRUE(objects.at(0).toElement().text().contains(photographer));
+}
+
+// The trace marks bracket the report's statement whether it runs or fails.
+TEST(ReportTest, TheTraceMarksCloseAlsoWhenTheStatementFails) {
+  ProgramTraced traced;
+  auto s = registrator();
+  s->setRoles(QStringLiteral("OXA_FOTO"));
+  const QString implementation =
+      value(*s, QStringLiteral("select implementasjon from oxa_metadata.rapport__rapport where rapportnavn = :n"),
+            {{QStringLiteral("n"), DataType::Text, QStringLiteral("OBJEKTLISTE")}})
+          .toString();
+  EXPECT_FALSE(
+      oxa::RunReportStatement(s.get(), oxa::ReportStatement(implementation, 105), {QStringLiteral("7")}).isEmpty());
+  // The registrar may not read table 204: the statement fails on the server.
+  EXPECT_THROW(oxa::RunReportStatement(s.get(), oxa::ReportStatement(implementation, 204), {QStringLiteral("1")}),
+               DbError);
+  s->rollback();
+  const QStringList marks{QStringLiteral("xBegin:executing report query"),
+                          QStringLiteral("xEnd:executing report query"),
+                          QStringLiteral("xBegin:executing report query"),
+                          QStringLiteral("xEnd:executing report query")};
+  ASSERT_TRUE(waitUntil([&] { return traced.program.calls().filter(QStringLiteral("report query")) == marks; }))
+      << traced.program.calls().join(u'|').toStdString();
 }
 
 // The report's rights are the user's: a report on a table he may not read fails.

@@ -179,23 +179,23 @@ QString RunReportStatement(db::Session* session, const QString& statement, const
   query.declareVariable(QStringLiteral("ObjektIDListe"), db::DataType::Unknown);
   query.setVariable(QStringLiteral("ResultatObjekt"), QString());
   query.setVariable(QStringLiteral("ObjektIDListe"), ObjectIDListLiteral(ids));
-  DebugWindow().xBegin(QStringLiteral("executing report query"));
-  query.execute();
-  DebugWindow().xEnd(QStringLiteral("executing report query"));
+  {
+    // The marks bracket the run whether it ends well or not.
+    const TL1TraceScope mark("executing report query");
+    query.execute();
+  }
   if (query.eof() || query.fieldIndex(QStringLiteral("RESULTATBUFFER")) < 0) return {};
   return query.fieldAsString(QStringLiteral("RESULTATBUFFER"));
 }
 
 QString OxaTransformWithStylesheet(const QString& text, const QString& stylesheetName) {
   if (L1String::SameTextCI(stylesheetName, QStringLiteral("Identitet"))) return text;
-  DebugWindow().xBegin(QStringLiteral("OxaTransformWithStylesheet: ") + stylesheetName);
+  const TL1TraceScope mark(QStringLiteral("OxaTransformWithStylesheet: ") + stylesheetName);
   TOxaReports& reports = currentReports();
   auto stylesheet = reports.GetStylesheets() ? reports.GetStylesheets()->Find(stylesheetName) : nullptr;
   if (!stylesheet)
     throw Exception(QStringLiteral("Intern feil, fant ikke stylesheet for denne rapporten: ") + stylesheetName);
-  const QString result = reports.GetReportPackage()->APPLY_STYLESHEET1(text, stylesheet->GetURL());
-  DebugWindow().xEnd(QStringLiteral("OxaTransformWithStylesheet: ") + stylesheetName);
-  return result;
+  return reports.GetReportPackage()->APPLY_STYLESHEET1(text, stylesheet->GetURL());
 }
 
 TOxaReportAction::TOxaReportAction(QObject* owner, std::shared_ptr<IOxaTableObjectIteratorProvider> provider,
@@ -219,7 +219,7 @@ TOxaReportAction::TOxaReportAction(QObject* owner, std::shared_ptr<IOxaTableObje
 }
 
 QString TOxaReportAction::Run() {
-  DebugWindow().xBegin(QStringLiteral("Execute report"));
+  const TL1TraceScope mark("Execute report");
   // A session of its own: the report's work stays apart from the window's transaction. A ready
   // one, as a window takes: logged on before it was asked for, and given back when the report is
   // done.
@@ -241,7 +241,6 @@ QString TOxaReportAction::Run() {
   const QString text = m_format->GetStylesheetName().isEmpty()
                            ? result
                            : OxaTransformWithStylesheet(result, m_format->GetStylesheetName());
-  DebugWindow().xEnd(QStringLiteral("Execute report"));
   return text;
 }
 
