@@ -1,6 +1,7 @@
 // The search-and-pick dialog on places of the test database: the owner's statement with bound
 // search text, searching and picking from the keyboard, automatic return on a single hit, the
 // previous result shown again, custom buttons, and reading several picked rows.
+#include "BasicsTestSupport.h"
 #include "DbTestSupport.h"
 #include "L1basis.h"
 #include "OXA_Basis.h"
@@ -105,6 +106,35 @@ TEST_F(SearchDialogTest, TheUserSearchesWithEnterAndPicksTheSecondRowWithEnter) 
   EXPECT_EQ(queries, 1);
   EXPECT_EQ(dialog->GetSelectedCount(), 1);
   EXPECT_EQ(dialog->GetKeyValue(QStringLiteral("STADNAMN")).toString(), QStringLiteral("Bergsdalen"));
+}
+
+TEST_F(SearchDialogTest, WithDebugEachSearchIsTracedWithItsValues) {
+  ProgramTraced traced;
+  respond([&](QDialog&) {
+    QTest::keyClicks(dialog->SearchField(), QStringLiteral("voss"));
+    QTest::keyClick(dialog->SearchField(), Qt::Key_Return);
+    EXPECT_EQ(dialog->Result()->recordCount(), 1);
+    // The switch turned on between two searches: only the second is traced.
+    dialog->Debug = true;
+    dialog->SearchField()->setFocus();
+    dialog->SearchField()->selectAll();
+    QTest::keyClicks(dialog->SearchField(), QStringLiteral("berg"));
+    QTest::keyClick(dialog->SearchField(), Qt::Key_Return);
+    EXPECT_EQ(dialog->Result()->recordCount(), 2) << "the search runs as without the switch";
+  });
+  EXPECT_FALSE(dialog->Execute());
+  EXPECT_EQ(queries, 2);
+  // The values come in the order of their names, the search text last.
+  ASSERT_TRUE(waitUntil([&] { return traced.program.calls().contains(QStringLiteral("Print:  :tekst = berg")); }))
+      << traced.program.calls().join(u'|').toStdString();
+  const QStringList calls = traced.program.calls();
+  EXPECT_EQ(calls.filter(QStringLiteral("TOxaSearchDialog")).size(), 1) << "only the search with the switch on";
+  EXPECT_TRUE(calls.contains(QStringLiteral("Print:TOxaSearchDialog.RunQuery: select sted_id, stadnamn, fylke from "
+                                            "foto.sted where upper(stadnamn) like upper(:tekst) || '%' and fylke = "
+                                            ":fylke order by stadnamn")))
+      << calls.join(u'|').toStdString();
+  EXPECT_TRUE(calls.contains(QStringLiteral("Print:  :tekst = berg"))) << calls.join(u'|').toStdString();
+  EXPECT_TRUE(calls.contains(QStringLiteral("Print:  :fylke = ") + county)) << calls.join(u'|').toStdString();
 }
 
 TEST_F(SearchDialogTest, TypedQuotesAreSearchedForAsText) {

@@ -1,5 +1,7 @@
 #include "OXA_SearchDialog.h"
 
+#include "L1DebugWindow.h"
+
 #include "L1basis.h"
 #include "L1misc.h"
 #include "OXA_Basis.h"
@@ -355,6 +357,11 @@ void TOxaSearchDialog::RunQuery() {
   }
   m_searchTextGiven = false;
   m_searchField->setText(searchText);
+  if (Debug) {
+    DebugWindow().Print(QStringLiteral("TOxaSearchDialog.RunQuery: ") + sql);
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+      DebugWindow().Print(QStringLiteral("  :%1 = %2").arg(it.key(), it.value().toString()));
+  }
   m_result->open();
   UpdateSearchAction();
   if (AfterQuery) AfterQuery(this);

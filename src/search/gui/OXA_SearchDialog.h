@@ -133,6 +133,8 @@ class TOxaSearchDialog : public QObject {
   void SetKeyField(const QString& field);
   std::vector<TOxaSearchDialogHeader> Headers;
   std::vector<TOxaSearchDialogField> HiddenFields;
+  // Each search's statement and bound values go to the debug trace before the result opens.
+  bool Debug = false;
   bool MultiSelect() const { return m_multiSelect; }
   void SetMultiSelect(bool on);
   int Width() const;
