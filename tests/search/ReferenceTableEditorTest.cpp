@@ -643,4 +643,37 @@ TEST_F(ReferenceTableEditorTest, AReadOnlySelectorOffersNoEditingAndOneObjectAtA
             committed(QStringLiteral("select emneord_id from foto.emneord where emneord = '%1'").arg(word("2"))));
 }
 
+TEST_F(ReferenceTableEditorTest, OneObjectToPickIsMarkedAsARowWhileBrowsingAndAsACellWhileEditing) {
+  addWords({QStringLiteral("1"), QStringLiteral("2")});
+  auto selector = CreateObjectSelector(words, controller->GetDBServices()->CloneConnection());
+  selector->SetMultiSelect(false);
+  struct Marked {
+    int browsing = 0, editing = 0, columns = 0;
+  } marked;
+  answers.push_back([&](QDialog& d) {
+    d.resize(1000, 1200);
+    d.show();
+    auto* form = d.findChild<TfrmReferanseTabellRedigering*>();
+    ASSERT_NE(form, nullptr);
+    QTreeView* view = form->findChild<widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+    marked.columns = view->model()->columnCount();
+    clickRecord(form, recordOf(form, word("1")), false);
+    marked.browsing = int(view->selectionModel()->selectedIndexes().size());
+    auto* allow = part<QToolButton>(form, "btnTillatRedigering");
+    ASSERT_TRUE(allow->isEnabled());
+    QTest::mouseClick(allow, Qt::LeftButton);
+    ASSERT_TRUE(allow->isChecked());
+    clickRecord(form, recordOf(form, word("2")), false);
+    marked.editing = int(view->selectionModel()->selectedIndexes().size());
+    screenshot(&d, QStringLiteral("reference_table_pick_one_editing.png"));
+    click(form, "btnOK");
+  });
+  ASSERT_TRUE(selector->Execute());
+  EXPECT_GT(marked.columns, 1);
+  EXPECT_EQ(marked.browsing, marked.columns) << "the whole row";
+  EXPECT_EQ(marked.editing, 1) << "the cell only";
+  EXPECT_EQ(*selector->GetSelectedIDs(),
+            committed(QStringLiteral("select emneord_id from foto.emneord where emneord = '%1'").arg(word("2"))));
+}
+
 }  // namespace

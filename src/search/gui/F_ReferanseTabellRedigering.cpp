@@ -752,7 +752,13 @@ void TfrmReferanseTabellRedigering::SetPickingMode(IOXAObjectSelector* selector)
 
 void TfrmReferanseTabellRedigering::ApplySelectionStyle() {
   if (!m_selector) return;
-  grid1->setMultiSelect(m_selector->GetMultiSelect());
+  const bool several = m_selector->GetMultiSelect();
+  grid1->setMultiSelect(several);
+  // With one object to pick the focused row is the choice: it shows whole while the rows are only
+  // browsed, and only its cell while they are edited, so that the cell being typed in stands out.
+  const bool editing = btnTillatRedigering->isChecked();
+  grid1->view()->setSelectionBehavior(several || !editing ? QAbstractItemView::SelectRows
+                                                          : QAbstractItemView::SelectItems);
 }
 
 bool TfrmReferanseTabellRedigering::SelectObjects(IOXAObjectSelector* selector) {
