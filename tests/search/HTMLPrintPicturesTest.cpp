@@ -7,7 +7,11 @@
 #include <QtGui/QImage>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
 #include <QtPrintSupport/QPrintPreviewDialog>
+#include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QMessageBox>
 #include <gtest/gtest.h>
 
@@ -122,4 +126,50 @@ TEST(HTMLPrintPicturesTest, NoMessageWhenNothingFailed) {
     EXPECT_TRUE(previewed);
     EXPECT_EQ(boxes, 0);
   }
+}
+
+// The preview lays the text out as the viewer is set up (its fonts, a text one may select) on the
+// printer with the arguments' orientation and top margin, and gives the printer its own back.
+TEST(HTMLPrintPreviewTest, ThePreviewUsesTheViewersSetUpAndGivesThePrinterItsOwnBack) {
+  TfrmHTMLPrint* form = TfrmHTMLPrint::Instance();
+  QPrinter* printer = form->Printer();
+  ASSERT_TRUE(printer->isValid());
+  const QPageLayout before = printer->pageLayout();
+  EXPECT_EQ(before.margins(QPageLayout::Inch), QMarginsF(1.0, 1.0, 1.0, 1.0));
+  EXPECT_EQ(printer->colorMode(), QPrinter::Color);
+  struct During {
+    bool shown = false;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins;
+    QString font, preFont;
+    bool selectable = false;
+  } during;
+  SetDialogResponder([&](QDialog& d) {
+    ASSERT_TRUE(qobject_cast<QPrintPreviewDialog*>(&d)) << d.objectName().toStdString();
+    during.shown = true;
+    during.orientation = printer->pageLayout().orientation();
+    during.margins = printer->pageLayout().margins(QPageLayout::Inch);
+    TOxaHTMLViewer* viewer = form->HTMLViewer1;
+    during.font = viewer->document()->defaultFont().family();
+    QTextCursor pre(viewer->document()->findBlockByNumber(1));
+    pre.movePosition(QTextCursor::NextCharacter);
+    during.preFont = pre.charFormat().fontFamilies().toStringList().value(0);
+    during.selectable = viewer->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+    d.setResult(QDialog::Accepted);
+  });
+  auto args = CreateHTMLPrintArgs();
+  args->SetHTML(QStringLiteral("<p>Rapport</p><pre>kode 1</pre>"));
+  args->SetOrientation(QPageLayout::Landscape);
+  args->SetTopMargin(0.5);
+  HTMLPrintPreview(args);
+  SetDialogResponder({});
+  ASSERT_TRUE(during.shown);
+  EXPECT_EQ(during.orientation, QPageLayout::Landscape);
+  EXPECT_DOUBLE_EQ(during.margins.top(), 0.5);
+  EXPECT_DOUBLE_EQ(during.margins.left(), 1.0);
+  EXPECT_EQ(during.font, QStringLiteral("Times New Roman"));
+  EXPECT_EQ(during.preFont, QStringLiteral("Courier New"));
+  EXPECT_TRUE(during.selectable);
+  EXPECT_EQ(printer->pageLayout().orientation(), before.orientation());
+  EXPECT_EQ(printer->pageLayout().margins(QPageLayout::Inch), before.margins(QPageLayout::Inch));
 }

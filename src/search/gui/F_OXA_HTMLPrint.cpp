@@ -94,7 +94,11 @@ TOxaHTMLViewer::TOxaHTMLViewer(QWidget* parent) : QTextBrowser(parent) {
   setOpenLinks(false);
   QFont font(QStringLiteral("Times New Roman"));
   document()->setDefaultFont(font);
+  // Preformatted text in its own font; the text may be selected.
+  document()->setDefaultStyleSheet(QStringLiteral("pre, code, tt, kbd, samp { font-family: \"Courier New\"; }"));
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
+
 
 QVariant TOxaHTMLViewer::loadResource(int type, const QUrl& name) {
   if (type != QTextDocument::ImageResource) return QTextBrowser::loadResource(type, name);
@@ -204,6 +208,12 @@ void HTMLPrintPreview(const std::shared_ptr<IOxaHTMLPrintArgs>& args) {
   TfrmHTMLPrint* form = TfrmHTMLPrint::Instance();
   loadText(form, args->GetHTML());
   PrinterSettings settings(form->Printer(), *args);
+  // A preview needs a printer to lay the pages out for; without one there is nothing to show.
+  if (!form->Printer()->isValid()) {
+    DebugWindow().Warning(QStringLiteral("HTMLPrintPreview: skriveren er ikke gyldig"));
+    ShowMessage(QStringLiteral("Forhåndsvisning er ikke mulig: ingen skriver er tilgjengelig"));
+    return;
+  }
   QPrintPreviewDialog preview(form->Printer());
   preview.setObjectName(QStringLiteral("HTMLPrintPreview"));
   preview.setWindowTitle(QStringLiteral("Forhåndsvisning"));
