@@ -74,6 +74,7 @@ const QString kApplicationTitle = QStringLiteral("OXA samlingsforvaltning");
 
 // The saved lists: the explorer root the data module sets up, and the dialogs' filters.
 void InitSavedLists() {
+  InitOXA_ListCursors();
   SetExplorerRootMaker([](TOXA_MetaController* controller, db::Session* listSession) {
     return CreateExplorerRoot(controller, listSession, kApplicationTitle);
   });

@@ -35,6 +35,8 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QMessageBox>
+#include "OXA_CursorsLoad.h"
+#include <QtGui/QBitmap>
 #include <gtest/gtest.h>
 
 #include <link.h>
@@ -146,6 +148,22 @@ class ViewerRegistryTest : public ::testing::Test {
   QStringList messages, reports, cleanup;
   std::vector<std::unique_ptr<QWidget>> made;
 };
+
+TEST_F(ViewerRegistryTest, TheSavedListsCursorsAreRegisteredAtStart) {
+  // Numbers 11 and 12, beside the drag cursors; alike in size, and told apart by their shapes.
+  const auto add = OxaScreenCursor(crOxaListAdd);
+  const auto move = OxaScreenCursor(crOxaListMove);
+  ASSERT_TRUE(add.has_value());
+  ASSERT_TRUE(move.has_value());
+  EXPECT_EQ(crOxaListAdd, 11);
+  EXPECT_EQ(crOxaListMove, 12);
+  for (const QCursor& c : {*add, *move}) {
+    EXPECT_EQ(c.bitmap().size(), QSize(32, 32));
+    EXPECT_EQ(c.hotSpot(), QPoint(0, 0));
+  }
+  EXPECT_NE(add->bitmap().toImage(), move->bitmap().toImage());
+  EXPECT_TRUE(OxaScreenCursor(crOxaDragPlus).has_value());
+}
 
 TEST_F(ViewerRegistryTest, TheViewerWithTheSmallestPriorityWins) {
   // The people of the photo collection (101): B with 5, A with 1, and a package the program does

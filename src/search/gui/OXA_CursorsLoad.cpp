@@ -36,7 +36,41 @@ QCursor DrawDragCursor(bool multiple, bool plus) {
   return QCursor(shape, mask, 0, 0);
 }
 
+// The arrow with a sign beside it: a plus in a box to add, four-way arrows to move.
+QCursor DrawListCursor(bool move) {
+  QBitmap shape(32, 32);
+  QBitmap mask(32, 32);
+  shape.fill(Qt::color0);
+  mask.fill(Qt::color0);
+  for (QBitmap* bitmap : {&shape, &mask}) {
+    const bool isMask = bitmap == &mask;
+    QPainter p(bitmap);
+    p.setPen(QPen(Qt::color1, isMask ? 3 : 1));
+    p.setBrush(isMask ? QBrush(Qt::color1) : Qt::NoBrush);
+    p.drawPolygon(QPolygon(
+        {QPoint(0, 0), QPoint(0, 14), QPoint(4, 10), QPoint(7, 16), QPoint(9, 15), QPoint(6, 9), QPoint(11, 9)}));
+    if (move) {
+      p.drawLine(22, 14, 22, 28);
+      p.drawLine(15, 21, 29, 21);
+      p.drawPolyline(QPolygon({QPoint(20, 16), QPoint(22, 14), QPoint(24, 16)}));
+      p.drawPolyline(QPolygon({QPoint(20, 26), QPoint(22, 28), QPoint(24, 26)}));
+      p.drawPolyline(QPolygon({QPoint(17, 19), QPoint(15, 21), QPoint(17, 23)}));
+      p.drawPolyline(QPolygon({QPoint(27, 19), QPoint(29, 21), QPoint(27, 23)}));
+    } else {
+      p.drawRect(QRect(16, 16, 12, 12));
+      p.drawLine(19, 22, 25, 22);
+      p.drawLine(22, 19, 22, 25);
+    }
+  }
+  return QCursor(shape, mask, 0, 0);
+}
+
 }  // namespace
+
+void InitOXA_ListCursors() {
+  cursorTable().insert(crOxaListAdd, DrawListCursor(false));
+  cursorTable().insert(crOxaListMove, DrawListCursor(true));
+}
 
 void InitOXA_CursorsLoad() {
   cursorTable().insert(crOxaDragPlus, DrawDragCursor(false, true));

@@ -9,6 +9,9 @@
 namespace oxa {
 
 enum : int {
+  // The saved lists' cursors: objects added to a list, a list moved to another catalogue.
+  crOxaListAdd = 11,
+  crOxaListMove = 12,
   crOxaDragPlus = 201,
   crOxaDragMinus = 202,
   crOxaMultiDragPlus = 203,
@@ -17,6 +20,8 @@ enum : int {
 
 // Registers the four cursors (32 x 32, monochrome, hot spot at the top left).
 void InitOXA_CursorsLoad();
+// Registers the saved lists' two cursors, alike in size and hot spot.
+void InitOXA_ListCursors();
 // The cursor registered under the number; nothing when none is.
 std::optional<QCursor> OxaScreenCursor(int number);
 // The cursor under the number, or the default arrow when none is registered.
