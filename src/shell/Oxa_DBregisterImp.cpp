@@ -2,6 +2,7 @@
 
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
+#include "db/DbError.h"
 #include "db/Session.h"
 
 namespace oxa {
@@ -17,7 +18,10 @@ db::Session* TOxa_DBregister::GetSession() { return m_package->Session; }
 void TOxa_DBregister::SetSession(db::Session* session) { m_package->Session = session; }
 
 TOxaOraclePackage* TOxa_DBregister::package() {
-  OXA_ASSERT_MSG(m_package->Session, QStringLiteral("Registeret har ingen databasesesjon"));
+  // A register without a session fails as a call on a session that is not logged on does.
+  if (!m_package->Session)
+    throw db::DbError(QStringLiteral("Ikke koblet til databasen"), QStringLiteral("08003"),
+                      db::ErrorCode::NotConnected);
   return m_package.get();
 }
 

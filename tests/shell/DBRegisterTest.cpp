@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace oxa;
 using namespace oxa::test;
 
@@ -119,7 +121,21 @@ TEST(DBRegisterTest, ARegisterOnItsOwnSessionCommitsNothingOfTheMainSession) {
 TEST(DBRegisterTest, ErrorsReachTheCaller) {
   auto reg = CreateDBRegister();
   EXPECT_EQ(reg->GetSession(), nullptr);
-  EXPECT_THROW(reg->PropertyExists(QStringLiteral("x")), EAssertionFailed);
+  // Without a session every call fails as the database layer does for a session not logged on.
+  const std::function<void()> calls[] = {[&] { reg->PropertyExists(QStringLiteral("x")); },
+                                         [&] { reg->ReadAsString(QStringLiteral("x")); },
+                                         [&] { reg->ReadAsInteger(QStringLiteral("x")); },
+                                         [&] { reg->WriteAsString(QStringLiteral("x"), {}); },
+                                         [&] { reg->DeleteFromRegister(QStringLiteral("x")); }};
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const db::DbError& e) {
+      EXPECT_EQ(e.code(), db::ErrorCode::NotConnected);
+      EXPECT_EQ(e.message(), QStringLiteral("Ikke koblet til databasen"));
+    }
+  }
   auto session = registrator();
   reg->SetSession(session.get());
   // An empty name is refused by the package, and the session stays usable.
