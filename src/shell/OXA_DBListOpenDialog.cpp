@@ -343,6 +343,8 @@ bool TOxaDBListOpenDialog::MayClose() {
     auto list = ListOfItem(m_view->topLevelItem(i));
     if (list && list->GetName() == m_name->text()) {
       m_chosen = list;
+      // The dialog shows where the list lies, as it does for a list picked in the view.
+      SetDirId(list->GetDirectoryId());
       return true;
     }
   }

@@ -1133,6 +1133,48 @@ TEST_F(ListActionsTest, AListGivenTheItemOfAnotherCatalogueMovesThereUnlessLoadi
   list->SetParentNode(nullptr);
 }
 
+TEST_F(ListActionsTest, AListPickedByNameIsShownInItsCatalogueAsItIsNow) {
+  // A catalogue of the registrar's own with one list; another comes while the dialog is open.
+  const QString name = uniqueName(QStringLiteral("Katalog"));
+  adminExec(QStringLiteral("insert into lister.lister__katalog (namn, forelder_id, usr, gruppe_id, modus) "
+                           "values ('%1', 10, 'REGISTRATOR', 1, 1); "
+                           "insert into lister.lister__liste (katalog_id, namn, usr, gruppe_id, modus, tabell_id) "
+                           "select katalog_id, 'Fyrste', 'REGISTRATOR', 1, 1, 105 from lister.lister__katalog "
+                           "where namn = '%1'")
+                .arg(name));
+  const int catalogue =
+      adminValue(QStringLiteral("select katalog_id from lister.lister__katalog where namn = '%1'").arg(name)).toInt();
+  TOxaDBListOpenDialog dialog;
+  dialog.SetSession(registrar.get());
+  dialog.SetMetaController(controller.get());
+  dialog.SetDirId(catalogue);
+  const auto names = [&] {
+    QStringList shown;
+    for (int i = 0; i < dialog.ListView()->topLevelItemCount(); ++i)
+      shown << dialog.ListView()->topLevelItem(i)->text(0);
+    return shown;
+  };
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Fyrste")});
+  SetDialogResponder([&](QDialog&) {
+    adminExec(QStringLiteral("insert into lister.lister__liste (katalog_id, namn, usr, gruppe_id, modus, tabell_id) "
+                             "values (%1, 'Andre', 'REGISTRATOR', 1, 1, 105)")
+                  .arg(catalogue));
+    dialog.NameEdit()->setFocus();
+    QTest::keyClicks(dialog.NameEdit(), QStringLiteral("Fyrste"));
+    QTest::mouseClick(dialog.OpenButton(), Qt::LeftButton);
+  });
+  IOxaDBListInternalPtr chosen = dialog.Execute();
+  SetDialogResponder({});
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->GetName(), QStringLiteral("Fyrste"));
+  EXPECT_EQ(dialog.GetDirId(), catalogue);
+  EXPECT_EQ(dialog.LookIn()->currentText(), name);
+  QStringList shown = names();
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("Andre"), QStringLiteral("Fyrste")})) << "the catalogue as it is now";
+  adminExec(QStringLiteral("delete from lister.lister__katalog where katalog_id = %1").arg(catalogue));
+}
+
 TEST_F(ListActionsTest, TheListOpenDialogPicksAListByClickOrByName) {
   TOxaDBListOpenDialog dialog;
   dialog.SetTitle(QStringLiteral("Åpne liste"));
