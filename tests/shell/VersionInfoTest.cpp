@@ -1,13 +1,16 @@
 // The version window: the program's name and version on the first page, the version strings of
 // the loaded modules on the second, "Kopier", and clicks on the picture and the link.
 #include "DbTestSupport.h"
+#include "OXAF_FSplash.h"
 #include "OXAF_FVersionInfo.h"
 #include "Exception.h"
 #include "OXA_VersionStamp.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -110,6 +113,46 @@ TEST(VersionInfoTest, TheLinkOpensTheDownloadPageAndThePictureClosesTheWindow) {
   QTest::mouseClick(form.Image(), Qt::LeftButton);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+// The splash window as the program's start-up shows it: centred, without a frame, the picture with
+// its corners rounded off, and the version of the program's file (this test's stamp) on it.
+TEST(SplashScreenTest, ComesUpCentredWithRoundedCornersAndTheProgramsVersion) {
+  InitOXAF_FSplash();
+  TSplashScreen* splash = SplashScreen();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_TRUE(splash->isVisible());
+  EXPECT_EQ(splash->size(), QSize(580, 465));
+  EXPECT_TRUE(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(splash->cursor().shape(), Qt::WaitCursor);
+  ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+  EXPECT_EQ(splash->geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
+  EXPECT_EQ(splash->LblVersion->text(), QStringLiteral("Versjon 3.1.4.15"));
+  EXPECT_TRUE(splash->LblVersion->isVisible());
+  EXPECT_EQ(splash->LblVersion->geometry().top(), 32);
+  EXPECT_FALSE(splash->Image1->isVisible());
+
+  // 62 pixels of the corners are see-through, the top-left corner one pixel smaller than the others;
+  // the pixels beside them are the picture's.
+  const QImage picture = splash->Image->pixmap().toImage();
+  ASSERT_EQ(picture.size(), QSize(580, 350));
+  const QList<QPoint> corners = TSplashScreen::CornerPixels();
+  EXPECT_EQ(corners.size(), 62);
+  for (const QPoint& p : corners) EXPECT_EQ(qAlpha(picture.pixel(p)), 0) << p.x() << "," << p.y();
+  struct Edge {
+    QPoint clear, solid;
+  };
+  for (const Edge& e : {Edge{{0, 4}, {0, 5}}, Edge{{0, 344}, {0, 343}}, Edge{{3, 0}, {4, 0}}, Edge{{579, 5}, {579, 6}},
+                        Edge{{579, 344}, {579, 343}}, Edge{{575, 0}, {573, 0}}}) {
+    EXPECT_EQ(qAlpha(picture.pixel(e.clear)), 0) << e.clear.x() << "," << e.clear.y();
+    EXPECT_EQ(qAlpha(picture.pixel(e.solid)), 255) << e.solid.x() << "," << e.solid.y();
+  }
+  ASSERT_TRUE(splash->grab().save(oxa::test::artifactDir() + QStringLiteral("/splash_screen.png")));
+
+  // The main routine frees it once its window is there.
+  FreeSplashScreen();
+  EXPECT_EQ(SplashScreen(), nullptr);
+  FinalizeOXAF_FSplash();
 }
 
 TEST(VersionInfoTest, WithoutASplashPictureTheWindowIsNotMade) {
