@@ -268,6 +268,7 @@ TVersionControlDlg::TVersionControlDlg(QWidget* owner, TOxaModuleVersionControl*
                                          QStringLiteral("Pakker (*.so);;Programfiler (*)"));
   };
   m_bplDirectory->setText(control->BplDirectory());
+  m_packageFolder = control->BplDirectory();
   // A user the server does not let read the versions sees why, in a window that still answers.
   RunHandled([this] { Refresh(); });
 }
@@ -323,7 +324,7 @@ void TVersionControlDlg::Refresh() {
     db::Query q(m_session.get());
     q.setSql(QStringLiteral("select viewer_id, viewer_namn, prioritet from app__viewer order by viewer_namn"));
     q.execute();
-    fillGrid(m_viewers, q, {QStringLiteral("VIEWER_NAMN"), QStringLiteral("PRIORITET")}, {false, true},
+    fillGrid(m_viewers, q, {QStringLiteral("VIEWER_NAMN"), QStringLiteral("PRIORITET")}, {true, true},
              QStringLiteral("VIEWER_ID"), QString());
   }
   m_filling = false;
@@ -435,6 +436,10 @@ void TVersionControlDlg::RoleEdited(QTableWidget* grid, int row, int column) {
   const QString key = grid->item(row, 0)->data(kKeyRole).toString();
   const QString second = grid->item(row, 0)->data(kVersionRole).toString();
   const QString value = grid->item(row, column)->text().trimmed();
+  if (grid == m_viewers && column == 0) {
+    RenameViewer(row, value);
+    return;
+  }
   const bool ok = RunHandled([&] {
     db::Query q(m_session.get());
     if (grid == m_viewers) {
@@ -629,8 +634,10 @@ void TVersionControlDlg::RegisterApplication() {
 }
 
 void TVersionControlDlg::RegisterPackages() {
-  const QStringList files = m_chooseFiles(m_bplDirectory->text());
-  if (files.isEmpty() || !PrepareSigning()) return;
+  const QStringList files = m_chooseFiles(m_packageFolder);
+  if (files.isEmpty()) return;
+  m_packageFolder = QFileInfo(files.first()).absolutePath();
+  if (!PrepareSigning()) return;
   bool stored = false;
   const bool ok = RunHandled([&] {
     const auto wait = TOxaWaitManager::CreateWait();
@@ -702,6 +709,38 @@ void TVersionControlDlg::ChooseBplDirectory() {
   if (folder.isEmpty()) return;
   m_control->SetBplDirectory(folder);
   m_bplDirectory->setText(folder);
+  m_packageFolder = folder;
+}
+
+void TVersionControlDlg::RenameViewer(int row, const QString& name) {
+  const QString id = m_viewers->item(row, 0)->data(kKeyRole).toString();
+  // The id follows the name, and the viewer's packages and tables follow the id; a name taken by
+  // another viewer is refused by the server and the grid shows the stored name again.
+  const bool ok = RunHandled([&] {
+    if (name.isEmpty()) throw Exception(QStringLiteral("Framvisaren må ha et navn"));
+    db::Query q(m_session.get());
+    q.setSql(QStringLiteral("update app__viewer set viewer_namn = :namn, viewer_id = :namn where viewer_id = :id"));
+    q.declareVariable(QStringLiteral("namn"), db::DataType::Text);
+    q.declareVariable(QStringLiteral("id"), db::DataType::Text);
+    q.setVariable(QStringLiteral("namn"), name.left(100));
+    q.setVariable(QStringLiteral("id"), id);
+    q.execute();
+  });
+  const QString shown = ok ? name.left(100) : id;
+  // After the editor has closed, not while it commits.
+  QMetaObject::invokeMethod(
+      this,
+      [this, shown] {
+        RunHandled([this] { Refresh(); });
+        const QStringList names = [&] {
+          QStringList all;
+          for (int r = 0; r < m_viewers->rowCount(); ++r) all << m_viewers->item(r, 0)->text();
+          return all;
+        }();
+        const int at = int(names.indexOf(shown));
+        if (at >= 0) m_viewers->setCurrentCell(at, 0);
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace oxa

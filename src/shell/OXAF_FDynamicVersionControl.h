@@ -59,6 +59,8 @@ class TVersionControlDlg : public QDialog {
   QPushButton* RefreshButton() const { return m_refresh; }
   QLineEdit* BplDirectoryEdit() const { return m_bplDirectory; }
 
+  // Where the open dialog of "Registrer pakker" starts next.
+  QString PackageFolder() const { return m_packageFolder; }
   // The package files to register, for the open dialog; tests and scripts may answer it.
   using FileChooser = std::function<QStringList(const QString& startFolder)>;
   void SetFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
@@ -83,6 +85,7 @@ class TVersionControlDlg : public QDialog {
   void FillViewerTables();
   void FillTableViewers();
   void RoleEdited(QTableWidget* grid, int row, int column);
+  void RenameViewer(int row, const QString& name);
   void DeleteRow(QTableWidget* grid);
   void AddRow(QTableWidget* grid);
   void RefreshKeepingPlace();
@@ -111,6 +114,9 @@ class TVersionControlDlg : public QDialog {
   QPushButton* m_save;
   QPushButton* m_refresh;
   FileChooser m_chooseFiles;
+  // Where the open dialog of "Registrer pakker" starts: the package folder, then the folder of the
+  // files chosen last.
+  QString m_packageFolder;
   bool m_filling = false;
 };
 

@@ -19,6 +19,8 @@
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableWidget>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -350,6 +352,69 @@ TEST_F(VersionControlDlgTest, TheViewersPageShowsViewersWithTheirTablesAndSavesT
                 QStringLiteral("select prioritet from oxa_metadata.app__viewer where viewer_id = '%1'").arg(viewer)),
             QStringLiteral("5"));
   ASSERT_TRUE(dlg.grab().save(artifactDir() + QStringLiteral("/version-control-dialog-viewers.png")));
+}
+
+TEST_F(VersionControlDlgTest, AViewerRenamedInTheGridKeepsItsTablesUnderItsNewName) {
+  const QString viewer = uniqueName(QStringLiteral("TfraGamal"));
+  const QString renamed = uniqueName(QStringLiteral("TfraNy"));
+  adminExec(
+      QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('%1', 1)").arg(viewer));
+  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer_tabell (viewer_id, tabell_id) values ('%1', 105)")
+                .arg(viewer));
+  struct Cleanup {
+    QStringList viewers;
+    ~Cleanup() {
+      adminExec(
+          QStringLiteral("delete from oxa_metadata.app__viewer where viewer_id in ('%1')").arg(viewers.join("', '")));
+    }
+  } cleanup{{viewer, renamed}};
+  TVersionControlDlg dlg(nullptr, &m_control);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  dlg.Pages()->setCurrentIndex(2);
+  QTableWidget* grid = dlg.ViewersGrid();
+  const int row = int(column(grid, 0).indexOf(viewer));
+  ASSERT_GE(row, 0);
+  typeIntoCell(grid, row, 0, renamed);
+  ASSERT_TRUE(waitUntil([&] { return column(grid, 0).contains(renamed) && !column(grid, 0).contains(viewer); }, 5000))
+      << column(grid, 0).join(u',').toStdString();
+  EXPECT_EQ(grid->item(grid->currentRow(), 0)->text(), renamed) << "the renamed viewer stays the current one";
+  EXPECT_EQ(dlg.ViewerTablesGrid()->rowCount(), 1) << "its table goes with it";
+  EXPECT_EQ(selectText(
+                QStringLiteral("select count(*) from oxa_metadata.app__viewer where viewer_id = '%1'").arg(renamed)),
+            QStringLiteral("0"))
+      << "nothing stored before Lagre";
+  QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+  EXPECT_EQ(selectText(QStringLiteral("select viewer_id || ' ' || viewer_namn from oxa_metadata.app__viewer "
+                                      "where viewer_namn = '%1'")
+                           .arg(renamed)),
+            renamed + u' ' + renamed);
+  EXPECT_EQ(selectText(QStringLiteral("select string_agg(tabell_id::text, ',') from oxa_metadata.app__viewer_tabell "
+                                      "where viewer_id = '%1'")
+                           .arg(renamed)),
+            QStringLiteral("105"));
+}
+
+TEST_F(VersionControlDlgTest, RegisterPackagesStartsInThePackageFolderThenWhereTheFilesWereChosen) {
+  QTemporaryDir elsewhere;
+  QStringList starts;
+  TVersionControlDlg dlg(nullptr, &m_control);
+  dlg.SetFileChooser([&](const QString& start) {
+    starts << start;
+    return QStringList{elsewhere.filePath(QStringLiteral("OXAAnnanPakke.so"))};
+  });
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  EXPECT_EQ(dlg.PackageFolder(), m_control.BplDirectory());
+  dlg.Pages()->setCurrentIndex(1);
+  QTest::mouseClick(dlg.RegisterPackagesButton(), Qt::LeftButton);
+  // A file outside the program's folder is refused, with the reason.
+  ASSERT_EQ(m_messages.size(), 1);
+  EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Pakker kan bare registreres fra programmets katalog")))
+      << m_messages[0].toStdString();
+  QTest::mouseClick(dlg.RegisterPackagesButton(), Qt::LeftButton);
+  EXPECT_EQ(starts, (QStringList{m_control.BplDirectory(), QFileInfo(elsewhere.path()).absoluteFilePath()}));
 }
 
 // What the program reads at start-up to choose each table's viewer.
