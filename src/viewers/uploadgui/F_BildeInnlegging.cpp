@@ -386,11 +386,13 @@ bool TfrmBildeInnlegging::LeggInnBilderForMediakort(const std::shared_ptr<IOxaDB
 
 bool TfrmBildeInnlegging::LeggInnBilderForSamlingsobjekt(const std::shared_ptr<IOxaDBServices>& services,
                                                          TOxaMetaData_Table* samlingsobjektTabell,
-                                                         const QString& gjeldendeObjektId, QWidget* parent) {
+                                                         const QString& gjeldendeObjektId, QWidget* parent,
+                                                         TOxaMetaData_Table* foretrukket) {
   OXA_ASSERT(samlingsobjektTabell != nullptr);
   TOxaMetaData_Table* mediakort = nullptr;
   int relasjon = 0;
-  if (!TfrmBildeInnlegging_Forvalg::VelgMediakortType(services, samlingsobjektTabell, mediakort, relasjon, parent))
+  if (!TfrmBildeInnlegging_Forvalg::VelgMediakortType(services, samlingsobjektTabell, mediakort, relasjon, parent,
+                                                      foretrukket))
     return false;
   return ShowBildeInnlegging(services, samlingsobjektTabell, relasjon, gjeldendeObjektId, mediakort, parent);
 }

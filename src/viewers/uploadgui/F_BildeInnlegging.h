@@ -88,10 +88,12 @@ class TfrmBildeInnlegging : public QDialog {
                                         TOxaMetaData_Table* mediakortTabell, const QString& gjeldendeObjektId,
                                         QWidget* parent = nullptr);
   // Pictures of a collection object: the "Velg" dialog asks which media cards hold them and in
-  // which relation; false when it was cancelled.
+  // which relation, starting from the media-card table preferred when given; false when it was
+  // cancelled. Raises when no media card is set up for the table, or the user may not make the
+  // cards chosen.
   static bool LeggInnBilderForSamlingsobjekt(const std::shared_ptr<IOxaDBServices>& services,
                                              TOxaMetaData_Table* samlingsobjektTabell, const QString& gjeldendeObjektId,
-                                             QWidget* parent = nullptr);
+                                             QWidget* parent = nullptr, TOxaMetaData_Table* foretrukket = nullptr);
   // The set-up-only mode: true and the window's process string when the user leaves with OK,
   // else false and the current string unchanged.
   static bool RedigerBildeInnleggingOppsett(const std::shared_ptr<IOxaDBServices>& services, int mediakortTabellId,

@@ -1,5 +1,6 @@
 #include "F_BildeInnlegging_Forvalg.h"
 
+#include "Exception.h"
 #include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
@@ -41,10 +42,27 @@ QVariant currentKey(const QTableWidget* grid) {
   return item ? item->data(Qt::UserRole) : QVariant();
 }
 
+// Whether the session's enabled roles let the user add rows to the table. A table the server does
+// not have as such is left to the upload to tell about.
+bool kanLageKort(IOxaDBServices& services, TOxaMetaData_Table* tabell) {
+  db::Query query(sessionOf(services));
+  query.setSql(
+      QStringLiteral("select has_schema_privilege(n.oid, 'USAGE') and has_table_privilege(c.oid, 'INSERT') as kan "
+                     "from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                     "where n.nspname = lower(:skjema) and c.relname = lower(:navn)"));
+  query.declareVariable(QStringLiteral("skjema"), db::DataType::Text);
+  query.declareVariable(QStringLiteral("navn"), db::DataType::Text);
+  query.setVariable(QStringLiteral("skjema"), tabell->SKJEMA());
+  query.setVariable(QStringLiteral("navn"), tabell->GetNameWithoutSchema());
+  query.execute();
+  return query.eof() || query.field(0).toBool();
+}
+
 }  // namespace
 
 TfrmBildeInnlegging_Forvalg::TfrmBildeInnlegging_Forvalg(std::shared_ptr<IOxaDBServices> services,
-                                                         TOxaMetaData_Table* samlingsobjektTabell, QWidget* parent)
+                                                         TOxaMetaData_Table* samlingsobjektTabell, QWidget* parent,
+                                                         TOxaMetaData_Table* foretrukket)
     : QDialog(parent),
       m_services(std::move(services)),
       m_tabell(samlingsobjektTabell),
@@ -63,8 +81,25 @@ TfrmBildeInnlegging_Forvalg::TfrmBildeInnlegging_Forvalg(std::shared_ptr<IOxaDBS
   connect(m_ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_ui->btnAvbryt, &QPushButton::clicked, this, &QDialog::reject);
   FyllMediatyper();
+  if (foretrukket) VelgForetrukket(foretrukket);
   OppdaterOk();
 }
+
+void TfrmBildeInnlegging_Forvalg::VelgForetrukket(TOxaMetaData_Table* foretrukket) {
+  // The media types are few: each is tried until its media cards hold the one preferred.
+  const QVariant id = foretrukket->TABELL_ID();
+  for (int type = 0; type < m_ui->grdMediatype->rowCount(); ++type) {
+    m_ui->grdMediatype->setCurrentCell(type, 0);
+    for (int row = 0; row < m_ui->grdMediakortType->rowCount(); ++row)
+      if (m_ui->grdMediakortType->item(row, 0)->data(Qt::UserRole).toInt() == id.toInt()) {
+        m_ui->grdMediakortType->setCurrentCell(row, 0);
+        return;
+      }
+  }
+  if (m_ui->grdMediatype->rowCount() > 0) m_ui->grdMediatype->setCurrentCell(0, 0);
+}
+
+bool TfrmBildeInnlegging_Forvalg::HarMediakortTyper() const { return m_ui->grdMediatype->rowCount() > 0; }
 
 TfrmBildeInnlegging_Forvalg::~TfrmBildeInnlegging_Forvalg() = default;
 
@@ -149,12 +184,23 @@ void TfrmBildeInnlegging_Forvalg::OppdaterOk() {
 bool TfrmBildeInnlegging_Forvalg::VelgMediakortType(const std::shared_ptr<IOxaDBServices>& services,
                                                     TOxaMetaData_Table* samlingsobjektTabell,
                                                     TOxaMetaData_Table*& mediakortTabell, int& relasjon,
-                                                    QWidget* parent) {
-  TfrmBildeInnlegging_Forvalg dialog(services, samlingsobjektTabell, parent);
+                                                    QWidget* parent, TOxaMetaData_Table* foretrukket) {
+  TfrmBildeInnlegging_Forvalg dialog(services, samlingsobjektTabell, parent, foretrukket);
+  // An empty dialog could only be cancelled: the user hears what is missing instead.
+  if (!dialog.HarMediakortTyper())
+    throw Exception(QStringLiteral("Det er ikke satt opp noen mediakorttype for bilder av %1 (%2), så bildene har "
+                                   "ingen kort å ligge på. Be administratoren koble en mediakorttabell til tabellen.")
+                        .arg(samlingsobjektTabell->DISPLAY_NAVN(), samlingsobjektTabell->GetFullName()));
   if (ExecModalDialog(dialog) != QDialog::Accepted) return false;
   mediakortTabell = dialog.ValgtMediakortTabell();
   relasjon = dialog.ValgtRelasjon();
-  return mediakortTabell != nullptr && relasjon > 0;
+  if (mediakortTabell == nullptr || relasjon <= 0) return false;
+  // Found out now rather than file by file once the pictures are on their way.
+  if (!kanLageKort(*services, mediakortTabell))
+    throw Exception(QStringLiteral("Du har ikke rettigheter til å lage nye kort i %1 (%2), der bildene skal ligge. "
+                                   "Be administratoren om tilgang, eller velg en annen mediakorttype.")
+                        .arg(mediakortTabell->DISPLAY_NAVN(), mediakortTabell->GetFullName()));
+  return true;
 }
 
 }  // namespace oxa
