@@ -7,6 +7,7 @@
 #include "DbTestSupport.h"
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "F_BildeInnlegging.h"
+#include "F_BildeInnlegging_Forvalg.h"
 #include "Fra_ObjektMedMediaObjekter.h"
 #include "L1basis.h"
 #include "OXA_Basis_Imp.h"
@@ -30,8 +31,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
@@ -528,7 +531,15 @@ TEST_F(MediaGruppeEnhetEnkelTest, NyttFotoSavesTheHostAndOpensTheBatchInsertionF
   settings->setFocus();
   QTest::keyClicks(settings, QStringLiteral(", gult filter"));
   int windows = 0;
+  QStringList chosen;
   other = [&](QDialog& d) {
+    // "Velg": the photo card the host is set up with, in the first relation, and "Ok".
+    if (qobject_cast<TfrmBildeInnlegging_Forvalg*>(&d)) {
+      auto* cards = d.findChild<QTableWidget*>(QStringLiteral("grdMediakortType"));
+      chosen << cards->item(cards->currentRow(), 1)->text();
+      QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+      return true;
+    }
     auto* window = qobject_cast<TfrmBildeInnlegging*>(&d);
     if (!window) return false;
     ++windows;
@@ -536,6 +547,7 @@ TEST_F(MediaGruppeEnhetEnkelTest, NyttFotoSavesTheHostAndOpensTheBatchInsertionF
     return true;
   };
   click(frame, frame->ActionNyttFoto());
+  EXPECT_EQ(chosen, QStringList{QStringLiteral("105")});
   EXPECT_EQ(windows, 1);
   EXPECT_EQ(adminValue(QStringLiteral("select enhetsinnstillinger from oxa_felles.opptak where opptaks_id = %1")
                            .arg(version(0))),

@@ -379,6 +379,8 @@ void TfraMediaGruppeEnhet_Enkel::InitForSamlingsobjekt(std::shared_ptr<IOxaDBSer
                                                        IOxaPhotoUploading_ExternalObjectViewer* vert,
                                                        TOxaMetaData_Table* mediakortTabell) {
   OXA_ASSERT(samlingsobjektTabell != nullptr);
+  OXA_ASSERT(services != nullptr);
+  if (!mediakortTabell) mediakortTabell = MediakortTabellForSamlingsobjekt(*services, samlingsobjektTabell);
   init(std::move(services), mediakortTabell, samlingsobjektTabell, vert);
 }
 
@@ -590,6 +592,7 @@ void TfraMediaGruppeEnhet_Enkel::PostEdits() {
 void TfraMediaGruppeEnhet_Enkel::DiscardEdits() {
   if (!m_services) return;
   m_services->CancelPendingEdits(this);
+  m_koblingerEndret = false;
   // The host rolled its transaction back: the list shows what the server holds again.
   if (m_initialised && dsetOriginalKilde->active()) {
     dsetOriginalKilde->close();
@@ -602,11 +605,25 @@ void TfraMediaGruppeEnhet_Enkel::Lagre() {
   OXA_ASSERT(m_services != nullptr);
   m_services->PostPendingEdits(this);
   m_services->Commit();
+  m_koblingerEndret = false;
   updateActions();
 }
 
 void TfraMediaGruppeEnhet_Enkel::askSaveIfPending() {
-  if (m_services && SpoerOmLagring(*m_services, this)) updateActions();
+  if (!m_services) return;
+  // Only for what the frame holds itself: its edits, and links it changed while the transaction
+  // they wait in is open. What else the host holds in that transaction (a new object it has just
+  // made and now shows) is the host's to settle, and the host asks before it shows another.
+  bool egne = m_koblingerEndret;
+  try {
+    egne = egne || m_services->HasPendingChanges(this, false);
+  } catch (const std::exception&) {
+    egne = true;
+  }
+  if (!egne) return;
+  const bool spurt = SpoerOmLagring(*m_services, this);
+  m_koblingerEndret = false;
+  if (spurt) updateActions();
 }
 
 void TfraMediaGruppeEnhet_Enkel::ParentWindowClosing(TCloseAction& action) {
@@ -677,24 +694,12 @@ void TfraMediaGruppeEnhet_Enkel::nyttFoto() {
   QString key;
   m_vert->GetCurrentObjectID(key);
   OXA_ASSERT_MSG(key == m_key, QStringLiteral("Verten viser et annet objekt enn fotografiene hører til"));
-  if (!m_mediakortTabell)
-    throw Exception(QStringLiteral("Det er ikke satt opp noen mediekorttabell for bilder av denne tabellen."));
+  // The pictures are filed on the stored object: a new one is saved first.
   m_vert->SaveChanges();
-  TBildeInnleggingMaal maal;
-  maal.mediakortTabellId = m_mediakortTabell->TABELL_ID();
-  maal.gjeldendeObjektId = key;
-  if (m_samlingsobjektTabell) {
-    maal.samlingsobjektTabellId = LinkTableID();
-    // The role the media-card table gives its photographs, else the first standard role.
-    TPackageCall rolle(MediagruppeSession(*m_services), QStringLiteral("media_base"),
-                       QStringLiteral("get_mediakort_relasjons_id"));
-    rolle.arg(maal.mediakortTabellId, db::DataType::Integer).returns(db::DataType::Integer).readOnly().execute();
-    maal.relasjon = rolle.result().isNull() ? 0 : rolle.result().toInt();
-    if (maal.relasjon <= 0)
-      maal.relasjon = m_services->SelectInteger(
-          QStringLiteral("select min(id) from oxa_felles.mediagruppe_relasjon where standard = '1'"), 1);
-  }
-  TfrmBildeInnlegging::ShowBildeInnlegging(m_services, maal, window());
+  if (m_samlingsobjektTabell)
+    TfrmBildeInnlegging::LeggInnBilderForSamlingsobjekt(m_services, m_samlingsobjektTabell, key, window(),
+                                                        m_mediakortTabell);
+  else TfrmBildeInnlegging::LeggInnBilderForMediakort(m_services, m_mediakortTabell, key, window());
   m_vert->RefreshObject();
 }
 
@@ -706,6 +711,7 @@ void TfraMediaGruppeEnhet_Enkel::fjernKobling() {
     return;
   // Goes with the next save of the window, as the user's other changes do.
   mediaServer().FJERN_MEDIAGRUPPE_FRA_EOBJEKT(double(enhet), double(LinkTableID()), double(rad));
+  m_koblingerEndret = true;
   m_vert->RefreshObject();
 }
 
@@ -713,6 +719,7 @@ void TfraMediaGruppeEnhet_Enkel::settDefaultFoto() {
   const qint64 enhet = currentPhotograph(QStringLiteral("Fant ingen gjeldende mediagruppe/foto!"));
   const qint64 rad = checkedHostKey(QString());
   mediaServer().SET_DEF_MEDIAGRUPPE_EOBJEKT(double(enhet), double(LinkTableID()), double(rad));
+  m_koblingerEndret = true;
   m_vert->RefreshObject();
 }
 
@@ -737,6 +744,7 @@ void TfraMediaGruppeEnhet_Enkel::slettFoto() {
   {
     auto wait = TOxaWaitManager::CreateWait();
     mediaServer().SLETT_MEDIAGRUPPE(double(enhet), double(LinkTableID()), double(rad));
+    m_koblingerEndret = true;
   }
   ViewObject(m_key, nullptr);
   m_vert->RefreshObject();
@@ -849,6 +857,38 @@ QVariant TfraMediaGruppeEnhet_Enkel::GetPersonuniversFormgruppe() {
   TMediaBase mediaBase;
   mediaBase.SetDBServices(m_services);
   return mediaBase.GET_PERSONUNIVERSFORMGRUPPE(int(enhet));
+}
+
+// ---- The media-card table of a collection-object host --------------------------------------------
+
+QString MediakortTabellInnstilling(TOxaMetaData_Table* samlingsobjektTabell) {
+  OXA_ASSERT(samlingsobjektTabell != nullptr);
+  return QStringLiteral("Mediakorttabell.") + samlingsobjektTabell->GetFullName().toUpper();
+}
+
+TOxaMetaData_Table* MediakortTabellForSamlingsobjekt(IOxaDBServices& services,
+                                                     TOxaMetaData_Table* samlingsobjektTabell) {
+  const QString innstilling = MediakortTabellInnstilling(samlingsobjektTabell);
+  QString navn;
+  try {
+    TPackageCall call(MediagruppeSession(services), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
+    call.in(QStringLiteral("P_NAVN"), innstilling, db::DataType::Text).returns(db::DataType::Text).readOnly();
+    navn = call.execute().result().toString().trimmed();
+  } catch (const std::exception& e) {
+    // The "Velg" dialog then starts on its first row.
+    DebugWindow().Print(
+        QStringLiteral("Innstillingen %1 kunne ikke leses: %2").arg(innstilling, MediagruppeFeiltekst(e)));
+    return nullptr;
+  }
+  if (navn.isEmpty()) return nullptr;
+  const qsizetype dot = navn.indexOf(u'.');
+  TOxaMetaData_Table* tabell = samlingsobjektTabell->GetMetaData()->FindTableByName(dot < 0 ? navn : navn.mid(dot + 1),
+                                                                                    dot < 0 ? QString()
+                                                                                            : navn.left(dot));
+  if (!tabell)
+    DebugWindow().Print(
+        QStringLiteral("Innstillingen %1 nevner tabellen %2, som modellen ikke har").arg(innstilling, navn));
+  return tabell;
 }
 
 // ---- Making the frame in a host ------------------------------------------------------------------

@@ -13,17 +13,21 @@
 // in its form, `pnlMediaGruppe` (a QWidget with a layout and no children). Once the host has its
 // database services (in its ConnectToDatabase), it makes the frame there:
 //
-//   m_mediagrupper = LagMediaGruppeEnhetForSamlingsobjekt(ui->pnlMediaGruppe, GetDBServices(),
-//                                                         MetaTable(), this, mediakortTabell);
+//   m_mediagrupper = LagMediaGruppeEnhetForSamlingsobjekt(ui->pnlMediaGruppe, GetDBServices(), MetaTable(), this);
 //   // or, for a host that shows media cards or documents:
 //   m_mediagrupper = LagMediaGruppeEnhetForMediakort(ui->pnlMediaGruppe, GetDBServices(), MetaTable(), this);
 //
 // The services are the host's own (the search window's session): everything the frame reads and
 // writes goes through them, and nothing it does commits on its own except its "Lagre". The tables
-// are the host's model tables: the collection-object table the object belongs to, and the
-// media-card table new photographs are made in (optional for a collection-object host; without it
-// "Nytt Foto" says that none is set up). The links are made to the final represented table of the
-// collection-object table (else the media-card table) and the object's key as an integer.
+// are the host's model tables: the collection-object table the object belongs to, or the
+// media-card table the object is a card of. The links are made to the final represented table of
+// the collection-object table (else the media-card table) and the object's key as an integer.
+//
+// "Nytt Foto" of a collection-object host asks in the "Velg" dialog which media cards are to hold
+// the pictures (those the server pairs with the table) and in which relation; the dialog starts
+// on the media-card table the host is set up with, which the user's register names per table
+// (MediakortTabellInnstilling). A table with no media card paired, or a media card the user may
+// not make, is refused with a message before any file is chosen.
 //
 // For each object the host shows, after it has settled its own pending edits, it calls
 // VisMediaGrupper(key) (an empty key shows an empty list). The frame asks the host for the
@@ -43,9 +47,10 @@
 //    included, and what a connection the server ended held until the save tells of it), for the
 //    host's save question.
 // When the frame is asked itself (its own "Lagre", its window closing through
-// ParentWindowClosing, or another object shown while something is pending), it asks
-// "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?": "Ja" posts and commits the
-// session, "Nei" discards as above, "Avbryt" keeps everything (EAbort).
+// ParentWindowClosing, or another object shown while it holds edits or changed links of its own),
+// it asks "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?": "Ja" posts and
+// commits the session, "Nei" discards as above, "Avbryt" keeps everything (EAbort). A host that
+// shows an object it has just made (its new row still pending) is not asked about that row.
 //
 // The frame calls the host back: RefreshObject after a link changed or photographs were added (the
 // host shows its object again and with it calls VisMediaGrupper), SaveChanges before the batch
@@ -105,6 +110,7 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
   ~TfraMediaGruppeEnhet_Enkel() override;
 
   // Set-up, once, before the first object: services, host and a table are required (assertions).
+  // A collection-object host given no media-card table gets the one its setting names.
   // Holding Ctrl while it runs puts the frame in operation mode for its life: the versions come
   // from the operation staff's view, and the ids of the photographs and files are shown.
   void InitForMediakort(std::shared_ptr<IOxaDBServices> services, TOxaMetaData_Table* mediakortTabell,
@@ -138,6 +144,9 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
 
   // What the frame shows and holds, for its host and its tests.
   QString ShownKey() const { return m_key; }
+  // The media-card table the frame was set up with (the one "Nytt Foto" starts from); may be null
+  // for a collection-object host.
+  TOxaMetaData_Table* MediakortTabell() const { return m_mediakortTabell; }
   bool IsInitialised() const { return m_initialised; }
   bool OperationMode() const { return m_driftsmodus; }
   int LinkTableID() const;
@@ -216,6 +225,9 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
   bool m_initialised = false;
   bool m_driftsmodus = false;
   bool m_detailsOpened = false;
+  // A link the frame changed (removed, made the default, a photograph deleted) waits in the
+  // session's transaction.
+  bool m_koblingerEndret = false;
 
   db::DataSet* dsetOriginalKilde = nullptr;
   db::DataSet* dsetOpptak_Mediaobjekt = nullptr;
@@ -244,8 +256,19 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
   bool m_autoPaa = false;
 };
 
+// The register setting, one for each collection-object table, that names the media-card table
+// (schema and name, "FOTO.FOTOKORT") "Nytt Foto" of the table's viewers starts from: "Mediakorttabell."
+// and the table's schema-qualified name in capitals.
+QString MediakortTabellInnstilling(TOxaMetaData_Table* samlingsobjektTabell);
+// The media-card table the setting names for the logon user, in the table's model; null when the
+// register names none, or names a table the model does not have (traced, as is an unreadable
+// register).
+TOxaMetaData_Table* MediakortTabellForSamlingsobjekt(IOxaDBServices& services,
+                                                     TOxaMetaData_Table* samlingsobjektTabell);
+
 // Makes the frame in the panel (owned by it and filling it) and sets it up for a host that shows
-// collection objects, respectively media cards; answers the frame.
+// collection objects, respectively media cards; answers the frame. A collection-object host given
+// no media-card table gets the one its setting names.
 TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForSamlingsobjekt(QWidget* panel,
                                                                  std::shared_ptr<IOxaDBServices> services,
                                                                  TOxaMetaData_Table* samlingsobjektTabell,
