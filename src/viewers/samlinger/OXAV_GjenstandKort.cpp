@@ -169,13 +169,9 @@ void TOXAV_GjenstandKort::ConnectToDatabase() {
     m_html->SetMetaController(m_metaController);
   }
   if (!m_mediagrupper && m_form) {
-    if (auto* panel = m_form->findChild<QWidget*>(QStringLiteral("pnlMediaGruppe"))) {
-      // New photographs become photo cards when the model has them; without, "Nytt Foto" says so.
-      TOxaMetaData_Table* mediakortTabell =
-          MetaTable() ? MetaTable()->GetMetaData()->FindTableByName(QStringLiteral("FOTOKORT"), QStringLiteral("FOTO"))
-                      : nullptr;
-      m_mediagrupper = LagMediaGruppeEnhetForSamlingsobjekt(panel, services, MetaTable(), this, mediakortTabell);
-    }
+    // The media cards new photographs go on are those the collection's set-up names.
+    if (auto* panel = m_form->findChild<QWidget*>(QStringLiteral("pnlMediaGruppe")))
+      m_mediagrupper = LagMediaGruppeEnhetForSamlingsobjekt(panel, services, MetaTable(), this);
   }
   UpdateActions();
 }
@@ -204,6 +200,7 @@ void TOXAV_GjenstandKort::ViewObject(const QString& key, std::shared_ptr<IOXAObj
   }
   m_shown = true;
   m_shownKey = key;
+  m_unsavedRowShown = false;
   dsetGjenstand->close();
   dsetGjenstand->setVariable(QStringLiteral("GJENSTAND_ID"), key.isEmpty() ? QVariant() : QVariant(key.toLongLong()));
   dsetGjenstand->open();
@@ -241,6 +238,7 @@ void TOXAV_GjenstandKort::SaveChanges() {
   if (m_mediagrupper) m_mediagrupper->PostEdits();
   services->PostPendingEdits(this);
   services->Commit();
+  followRow(true);
   UpdateActions();
 }
 
@@ -255,13 +253,29 @@ void TOXAV_GjenstandKort::undo() {
   if (dsetGjenstand->active() && !dsetGjenstand->isEmpty()) dsetGjenstand->refreshRecord();
   if (MiniBilde()) MiniBilde()->ShowFromField(dsetGjenstand, QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
   m_links->load();
+  followRow(true);
 }
 
 void TOXAV_GjenstandKort::newObject() {
   AskSaveIfModified();
   if (!dsetGjenstand->active()) dsetGjenstand->open();
   dsetGjenstand->insert();
+  followRow(false);
   if (m_museumsnr) m_museumsnr->setFocus();
+}
+
+void TOXAV_GjenstandKort::followRow(bool stored) {
+  const QString key = shownObjectKey();
+  const bool moved = m_mediagrupper && m_mediagrupper->ShownKey() != key;
+  if (!moved && !(stored && m_unsavedRowShown)) return;
+  // A page asked for before the row was stored showed no object: asked again once it is.
+  if (m_html && !key.isEmpty()) {
+    if (m_html->ObjectKey() == key) m_html->ShowObject();
+    else m_html->SetObjectKey(key);
+  }
+  if (MiniBilde()) MiniBilde()->ShowFromField(dsetGjenstand, QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
+  if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(key);
+  m_unsavedRowShown = !stored;
 }
 
 void TOXAV_GjenstandKort::printPage() {

@@ -12,7 +12,8 @@
 //
 // The "Foto" tab lists the object's photographs (the media-group frame in the form's
 // pnlMediaGruppe): what is changed there waits with the card's edits and goes with its "Lagre",
-// "Angre" and save question.
+// "Angre" and save question. The tab, the thumbnail and the HTML page belong to the row the card
+// holds, a row made with "Ny" too: "Nytt Foto" on it saves it and files the pictures on it.
 
 #include "Fra_ObjektMedMediaObjekter.h"
 
@@ -85,6 +86,10 @@ class TOXAV_GjenstandKort : public TframeObjektMedMediaObjekter {
   QString sql() const;
   // GJENSTAND_ID of the row shown, empty without one.
   QString shownObjectKey() const;
+  // The photographs, the thumbnail and the page follow the row the card holds when it is another
+  // than they show (after "Ny", "Angre"); stored: the row is on the server, and a page shown
+  // before it was is asked for again.
+  void followRow(bool stored);
 
   QString m_table;
   QString m_sequence;
@@ -97,6 +102,8 @@ class TOXAV_GjenstandKort : public TframeObjektMedMediaObjekter {
   // The key shown last: showing it again (after a photograph was unlinked) asks nothing.
   QString m_shownKey;
   bool m_shown = false;
+  // The page and photographs shown are those of a row not yet stored.
+  bool m_unsavedRowShown = false;
 };
 
 }  // namespace oxa
