@@ -89,6 +89,15 @@ class PhotoArchiveViewerTest : public ViewersWindowTest {
     EXPECT_TRUE(waitUntil([&] { return shownKey() == found.at(0); }, 10000)) << shownKey().toStdString();
     return shownViewer;
   }
+  // As openViewer, in a window large enough to show the photographs' lists whole.
+  Viewer* openViewerLarge(const QStringList& found) {
+    Viewer* viewer = openViewer(found);
+    if (viewer) {
+      window->resize(1250, 1000);
+      QCoreApplication::processEvents();
+    }
+    return viewer;
+  }
   QString shownKey() {
     if (!shownViewer) return {};
     QString key;

@@ -7,6 +7,7 @@
 // picture, its medium picture, the "Fotografier" list and "Vis Mediafil", the window's result), and
 // the database as another session reads it.
 #include "PhotoArchiveViewerFixture.h"
+#include "PhotographerTestSupport.h"
 
 #include "F_BildeInnlegging.h"
 #include "F_ImageViewer.h"
@@ -82,30 +83,6 @@ struct PhotoCards {
   }
 };
 
-// The mean colour of the middle of a picture.
-QColor middleColour(const QImage& image) {
-  if (image.isNull()) return {};
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  const QRect middle(rgb.width() / 4, rgb.height() / 4, std::max(1, rgb.width() / 2), std::max(1, rgb.height() / 2));
-  qint64 r = 0, g = 0, b = 0, n = 0;
-  for (int y = middle.top(); y <= middle.bottom(); ++y)
-    for (int x = middle.left(); x <= middle.right(); ++x) {
-      const QRgb p = rgb.pixel(x, y);
-      r += qRed(p);
-      g += qGreen(p);
-      b += qBlue(p);
-      ++n;
-    }
-  return QColor(int(r / n), int(g / n), int(b / n));
-}
-
-bool near(const QColor& a, const QColor& b) {
-  return a.isValid() && std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
-         std::abs(a.blue() - b.blue()) < 40;
-}
-
-std::string colourText(const QColor& c) { return c.isValid() ? c.name().toStdString() : "(ingen)"; }
-
 template <class Kind>
 class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewer> {
  protected:
@@ -154,46 +131,13 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
   }
 
   // A picture file of one colour with its name written on it, as a camera's JPEG.
-  QString picture(const QString& stem, const QColor& colour) {
-    QImage image(640, 480, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter p(&image);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 400, 640, 80), Qt::AlignCenter, stem);
-    p.end();
-    const QString path = dir.filePath(uniqueName(stem) + QStringLiteral(".jpg"));
-    EXPECT_TRUE(image.save(path, "JPEG", 90));
-    return path;
-  }
+  QString picture(const QString& stem, const QColor& colour) { return colourPicture(dir.path(), stem, colour); }
 
   // What the test answers: the batch window is worked as the user works it (the files chosen in
   // its file dialog, "Legg inn bilder!" pressed, the run waited for), the relation question gets
   // the first role, a message is read and closed, and questions get the answers the test expects.
   bool answer(QDialog& d) {
-    if (auto* window = qobject_cast<TfrmBildeInnlegging*>(&d)) {
-      ++batchWindows;
-      window->show();
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-      QTest::mouseClick(child<QPushButton>(window, "btnVelgBilder"), Qt::LeftButton);
-      QTest::mouseClick(child<QPushButton>(window, "btnLeggInnBilder"), Qt::LeftButton);
-      EXPECT_TRUE(waitUntil([window] { return !window->Kjorer(); }, 120000));
-      QCoreApplication::processEvents();
-      return true;
-    }
-    if (auto* files = qobject_cast<QFileDialog*>(&d)) {
-      files->show();
-      files->setDirectory(dir.path());
-      auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      EXPECT_NE(name, nullptr);
-      if (!name) return true;
-      // The names as the dialog writes several chosen files, and "Open".
-      QStringList quoted;
-      for (const QString& f : chosen) quoted << u'"' + QFileInfo(f).fileName() + u'"';
-      name->setText(quoted.join(u' '));
-      static_cast<QDialog*>(files)->accept();
-      EXPECT_EQ(files->selectedFiles().size(), chosen.size()) << files->selectedFiles().join(u',').toStdString();
-      return true;
-    }
+    if (photographer.answer(d)) return true;
     if (auto* roles = d.findChild<QTableWidget*>(QStringLiteral("lvRelasjoner"))) {
       d.show();
       QTest::mouseClick(roles->viewport(), Qt::LeftButton, {}, roles->visualItemRect(roles->item(0, 0)).center());
@@ -202,23 +146,10 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
       d.hide();
       return true;
     }
-    auto* box = qobject_cast<QMessageBox*>(&d);
-    if (box && !box->button(QMessageBox::Yes)) {
-      told << box->text();
-      d.accept();
-      return true;
-    }
     return this->pressStandard(d);
   }
 
-  Viewer* open() {
-    Viewer* viewer = this->openViewer(this->keys);
-    if (viewer) {
-      this->window->resize(1250, 1000);
-      QCoreApplication::processEvents();
-    }
-    return viewer;
-  }
+  Viewer* open() { return this->openViewerLarge(this->keys); }
   void showTab(const char* pages, const char* tab) {
     auto* faner = child<QTabWidget>(this->shownViewer, pages);
     QWidget* side = child<QWidget>(this->shownViewer, tab);
@@ -322,10 +253,11 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
   }
 
 
-  QTemporaryDir dir;
-  QStringList chosen;  // the files the file dialog is answered with
-  QStringList told;    // messages read and closed
-  int batchWindows = 0;
+  PhotographerAnswers photographer;
+  QTemporaryDir& dir = photographer.dir;
+  QStringList& chosen = photographer.chosen;
+  QStringList& told = photographer.told;
+  int& batchWindows = photographer.batchWindows;
 };
 
 using Kinds = ::testing::Types<PhotoSheets, PhotoCards>;
