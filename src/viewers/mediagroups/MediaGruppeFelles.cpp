@@ -12,6 +12,13 @@
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"
+#include "widgets/PlainCellDelegate.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QTreeView>
@@ -38,50 +45,21 @@ db::DataSet* LagMediagruppeDataSet(QObject* owner, const QString& name, const QS
   return ds;
 }
 
-TOxaPersonGridDatasetAndSearchDialogController::TOxaPersonGridDatasetAndSearchDialogController(
-    std::shared_ptr<IOxaDBServices> services, widgets::DataGrid* grid, IPersonuniversProvider* univers,
-    const QString& nameField, const QString& personIdField, db::DataSet* dataSet, const QString& masterVariable,
-    QObject* parent)
-    : QObject(parent),
-      m_services(std::move(services)),
-      m_grid(grid),
-      m_univers(univers),
-      m_nameField(nameField),
-      m_personIdField(personIdField),
-      m_ds(dataSet),
-      m_masterVariable(masterVariable) {
-  OXA_ASSERT(m_services != nullptr);
-  OXA_ASSERT(m_grid != nullptr);
-  OXA_ASSERT(m_univers != nullptr);
-  OXA_ASSERT(m_ds != nullptr);
-  m_connection = connect(m_grid->view(), &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (m_grid->columnFieldName(index.column()).compare(m_nameField, Qt::CaseInsensitive) != 0) return;
-    try {
-      Pick(false);
-    } catch (const std::exception& e) {
-      ReportError(e);
-    }
-  });
-}
-TOxaPersonGridDatasetAndSearchDialogController::~TOxaPersonGridDatasetAndSearchDialogController() {
-  disconnect(m_connection);
-}
+namespace {
 
-void TOxaPersonGridDatasetAndSearchDialogController::Pick(bool newRow) {
-  if (!newRow && (!m_ds->active() || m_ds->isEmpty())) return;
-  if (newRow && (!m_ds->active() || m_ds->getVariable(m_masterVariable).isNull()))
-    throw Exception(QStringLiteral("Velg først en versjon å knytte personen til."));
-  const QVariant univers = m_univers->GetPersonuniversFormgruppe();
-  TOxaSearchDialog search(m_grid->window());
-  search.SetSession(MediagruppeSession(*m_services));
-  search.SetCaption(QStringLiteral("Velg person"));
-  search.SetKeyField(QStringLiteral("PERSON_ID"));
-  search.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
-                    {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
-  search.AutoSearch = true;
-  if (!newRow) search.SetSearchText(m_ds->fieldByName(m_nameField).asString());
-  search.OnQueryRequest = [univers](QString& text, QString& sql, QVariantMap& binds) {
-    binds.insert(QStringLiteral("univers"), univers);
+// The media groups' search: the universe's persons of the common register; "Ny Person" asks for
+// a name and adds the person there.
+TPersonSoekOppsett MediagruppePersonSoek(const std::shared_ptr<IOxaDBServices>& services,
+                                         IPersonuniversProvider* provider) {
+  TPersonSoekOppsett s;
+  s.caption = QStringLiteral("Velg person");
+  s.headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
+               {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
+  // The universe is read once per search, when it opens: without a photograph there is none.
+  auto univers = std::make_shared<QVariant>();
+  s.configure = [provider, univers](TOxaSearchDialog&) { *univers = provider->GetPersonuniversFormgruppe(); };
+  s.query = [univers](QString& text, QString& sql, QVariantMap& binds) {
+    binds.insert(QStringLiteral("univers"), *univers);
     if (text.isEmpty()) {
       sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM "
                            "FELLES__PERSON PERSON WHERE MUSEUMS_ID=:univers "
@@ -93,24 +71,15 @@ void TOxaPersonGridDatasetAndSearchDialogController::Pick(bool newRow) {
                          "AND (MUSEUMS_ID=:univers OR MUSEUMS_ID IS NULL) ORDER BY NAVN");
     binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + text.toUpper() + QLatin1Char('%')));
   };
-  QVariant newID;
-  QString newName;
-  TOxaSearchDialogCustomButton* ny = search.AddCustomButton();
-  ny->SetCaption(QStringLiteral("Ny Person"));
-  search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*,
-                                   TOxaSearchDialogAction& action) {
-    QInputDialog input(sender->Window());
+  s.newPerson = [services, univers](QWidget* parent, QString& name) -> QVariant {
+    QInputDialog input(parent);
     input.setWindowTitle(QStringLiteral("Legge til ny person i referansetabellen"));
     input.setLabelText(QStringLiteral("Navn"));
-    input.setTextValue(sender->SearchText());
-    if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) {
-      action = daNone;
-      return;
-    }
-    // Stored on the window's session, and saved with the row that names the
-    // person.
-    const int id = m_services->SelectInteger(QStringLiteral("select nextval('oxa_felles.person_seq')"), 0);
-    db::Query insert(MediagruppeSession(*m_services));
+    input.setTextValue(name);
+    if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) return {};
+    // Stored on the window's session, and saved with the row that names the person.
+    const int id = services->SelectInteger(QStringLiteral("select nextval('oxa_felles.person_seq')"), 0);
+    db::Query insert(MediagruppeSession(*services));
     insert.setSql(QStringLiteral("INSERT INTO FELLES__PERSON (PERSON_ID, NAVN, MUSEUMS_ID) "
                                  "VALUES (:id, :navn, :univers)"));
     insert.declareVariable(QStringLiteral("id"), db::DataType::Integer);
@@ -118,18 +87,193 @@ void TOxaPersonGridDatasetAndSearchDialogController::Pick(bool newRow) {
     insert.declareVariable(QStringLiteral("univers"), db::DataType::Integer);
     insert.setVariable(QStringLiteral("id"), id);
     insert.setVariable(QStringLiteral("navn"), input.textValue().trimmed());
-    insert.setVariable(QStringLiteral("univers"), univers);
+    insert.setVariable(QStringLiteral("univers"), *univers);
     insert.execute();
-    newID = id;
-    newName = input.textValue().trimmed();
-    action = daCancel;
+    name = input.textValue().trimmed();
+    return id;
   };
-  if (search.Execute()) {
-    write(newRow, search.GetKeyValue(QStringLiteral("PERSON_ID")),
-          search.GetKeyValue(QStringLiteral("NAVN")).toString());
-  } else if (newID.isValid()) {
-    write(newRow, newID, newName);
+  return s;
+}
+
+// The name cell: what is typed there is the search's text once the cell is left, never the name
+// itself. Its cells are drawn as the grid's others are.
+class PersonNameCellDelegate : public widgets::PlainCellDelegate {
+ public:
+  PersonNameCellDelegate(QObject* parent, std::function<void(const QModelIndex&, const QString&)> search)
+      : widgets::PlainCellDelegate(parent), m_search(std::move(search)) {}
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line || !line->isModified()) return;
+    // After the editor has closed: the search is a dialog of its own.
+    QTimer::singleShot(0, parent(), [search = m_search, index = QPersistentModelIndex(index), text = line->text()] {
+      search(index, text);
+    });
   }
+
+ private:
+  std::function<void(const QModelIndex&, const QString&)> m_search;
+};
+
+}  // namespace
+
+TOxaPersonGridDatasetAndSearchDialogController::TOxaPersonGridDatasetAndSearchDialogController(
+    std::shared_ptr<IOxaDBServices> services, widgets::DataGrid* grid, IPersonuniversProvider* univers,
+    const QString& nameField, const QString& personIdField, db::DataSet* dataSet, const QString& masterVariable,
+    QObject* parent)
+    : TOxaPersonGridDatasetAndSearchDialogController([services] { return services; }, grid,
+                                                     MediagruppePersonSoek(services, univers), nameField, personIdField,
+                                                     dataSet, parent) {
+  OXA_ASSERT(univers != nullptr);
+  m_masterVariable = masterVariable;
+}
+
+TOxaPersonGridDatasetAndSearchDialogController::TOxaPersonGridDatasetAndSearchDialogController(
+    std::function<std::shared_ptr<IOxaDBServices>()> services, widgets::DataGrid* grid, TPersonSoekOppsett search,
+    const QString& nameField, const QString& personIdField, db::DataSet* dataSet, QObject* parent)
+    : TOxaPersonGridDatasetAndSearchDialogController(
+          std::move(services), grid ? grid->view() : nullptr,
+          [grid](int column) { return grid->columnFieldName(column); }, std::move(search), nameField, personIdField,
+          dataSet, parent) {
+  // The grid's rows may be sorted or grouped: the row edited is the focused record.
+  m_recordOf = [grid](const QModelIndex&) { return grid->focusedRecord(); };
+  connect(grid, &widgets::DataGrid::columnsChanged, this, [this] { placeNameDelegate(); });
+}
+
+TOxaPersonGridDatasetAndSearchDialogController::TOxaPersonGridDatasetAndSearchDialogController(
+    std::function<std::shared_ptr<IOxaDBServices>()> services, QAbstractItemView* view,
+    std::function<QString(int)> fieldOfColumn, TPersonSoekOppsett search, const QString& nameField,
+    const QString& personIdField, db::DataSet* dataSet, QObject* parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_view(view),
+      m_fieldOfColumn(std::move(fieldOfColumn)),
+      m_recordOf([](const QModelIndex& index) { return index.row(); }),
+      m_search(std::move(search)),
+      m_nameField(nameField),
+      m_personIdField(personIdField),
+      m_ds(dataSet) {
+  OXA_ASSERT(static_cast<bool>(m_services));
+  OXA_ASSERT(m_view != nullptr);
+  OXA_ASSERT(m_ds != nullptr);
+  OXA_ASSERT(static_cast<bool>(m_search.query));
+  m_connection = connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (m_fieldOfColumn(index.column()).compare(m_nameField, Qt::CaseInsensitive) != 0) return;
+    run([this] { Pick(false); });
+  });
+}
+
+TOxaPersonGridDatasetAndSearchDialogController::~TOxaPersonGridDatasetAndSearchDialogController() {
+  disconnect(m_connection);
+}
+
+std::shared_ptr<IOxaDBServices> TOxaPersonGridDatasetAndSearchDialogController::services() const {
+  std::shared_ptr<IOxaDBServices> services = m_services();
+  OXA_ASSERT(services != nullptr);
+  return services;
+}
+
+void TOxaPersonGridDatasetAndSearchDialogController::run(const std::function<void()>& pick) {
+  if (Runner) {
+    Runner(pick);
+    return;
+  }
+  try {
+    pick();
+  } catch (const EAbort&) {
+  } catch (const std::exception& e) {
+    ReportError(e);
+  }
+}
+
+void TOxaPersonGridDatasetAndSearchDialogController::SetNameCellSearch(bool on) {
+  m_nameCellSearch = on;
+  if (on && !m_nameDelegate) {
+    m_nameDelegate = new PersonNameCellDelegate(this, [this](const QModelIndex& index, const QString& text) {
+      run([&] {
+        if (!m_ds->active()) return;
+        const int record = index.isValid() ? m_recordOf(index) : -1;
+        if (!m_ds->isEmpty() && record >= 0 && m_ds->recNo() != record)
+          RunWithRefusalInWords([&] { m_ds->setRecNo(record); });
+        PickFrom(text, m_ds->isEmpty());
+      });
+    });
+    if (const auto* rows = dynamic_cast<const widgets::PlainCellDelegate*>(m_view->itemDelegate()))
+      static_cast<widgets::PlainCellDelegate*>(m_nameDelegate)->setDrawsGridLines(rows->drawsGridLines());
+    if (QAbstractItemModel* model = m_view->model()) {
+      connect(model, &QAbstractItemModel::modelReset, this, [this] { placeNameDelegate(); });
+      connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { placeNameDelegate(); });
+    }
+  }
+  placeNameDelegate();
+}
+
+void TOxaPersonGridDatasetAndSearchDialogController::placeNameDelegate() {
+  if (!m_nameDelegate || !m_view->model()) return;
+  for (int c = 0; c < m_view->model()->columnCount(); ++c) {
+    const bool name = m_nameCellSearch && m_fieldOfColumn(c).compare(m_nameField, Qt::CaseInsensitive) == 0;
+    if (name && m_view->itemDelegateForColumn(c) != m_nameDelegate) m_view->setItemDelegateForColumn(c, m_nameDelegate);
+    else if (!name && m_view->itemDelegateForColumn(c) == m_nameDelegate) m_view->setItemDelegateForColumn(c, nullptr);
+  }
+}
+
+void TOxaPersonGridDatasetAndSearchDialogController::Pick(bool newRow) {
+  if (!newRow && (!m_ds->active() || m_ds->isEmpty())) return;
+  PickFrom(newRow ? QString() : m_ds->fieldByName(m_nameField).asString(), newRow);
+}
+
+bool TOxaPersonGridDatasetAndSearchDialogController::PickFrom(const QString& text, bool newRow) {
+  if (!m_ds->active()) return false;
+  if (!newRow && m_ds->isEmpty()) return false;
+  if (newRow && !m_masterVariable.isEmpty() && m_ds->getVariable(m_masterVariable).isNull())
+    throw Exception(QStringLiteral("Velg først en versjon å knytte personen til."));
+  TOxaSearchDialog search(m_view->window());
+  search.SetSession(MediagruppeSession(*services()));
+  search.SetCaption(m_search.caption);
+  search.SetKeyField(m_search.keyField);
+  for (const auto& [field, header] : m_search.headers) search.Headers.push_back({field, header});
+  for (const QString& field : m_search.hidden) search.HiddenFields.push_back({field});
+  search.AutoSearch = true;
+  if (m_search.configure) m_search.configure(search);
+  search.SetSearchText(text);
+  search.OnQueryRequest = m_search.query;
+  QVariant newID;
+  QString newName;
+  TOxaSearchDialogCustomButton* ny = nullptr;
+  if (m_search.newPerson) {
+    ny = search.AddCustomButton();
+    ny->SetCaption(QStringLiteral("Ny Person"));
+    if (!m_search.newPersonButtonName.isEmpty()) ny->SetButtonName(m_search.newPersonButtonName);
+    search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton* button,
+                                     TOxaSearchDialogAction& action) {
+      action = daNone;
+      if (button != ny) return;
+      // Cancel in the new person's dialog goes back to the search; a failure is told there.
+      try {
+        QString name = sender->SearchText();
+        const QVariant id = m_search.newPerson(sender->Window(), name);
+        if (!id.isValid() || id.isNull()) return;
+        newID = id;
+        newName = name;
+        action = daCancel;
+      } catch (const EAbort&) {
+      } catch (const std::exception& e) {
+        ReportError(e);
+      }
+    };
+  }
+  const bool picked = search.Execute();
+  if (AfterSearch) {
+    AfterSearch();
+  } else if (QWidget* top = m_view->window(); top->isVisible()) {
+    // The search is a window of its own: the user goes on in the grid, picked or not.
+    if (QApplication::activeWindow() != top) top->activateWindow();
+    m_view->setFocus(Qt::OtherFocusReason);
+  }
+  if (picked) write(newRow, search.GetKeyValue(m_search.keyField), search.GetKeyValue(m_search.nameResult).toString());
+  else if (newID.isValid()) write(newRow, newID, newName);
+  else return false;
+  if (OnPicked) OnPicked();
+  return true;
 }
 
 void TOxaPersonGridDatasetAndSearchDialogController::Remove() {
@@ -138,12 +282,77 @@ void TOxaPersonGridDatasetAndSearchDialogController::Remove() {
 }
 
 void TOxaPersonGridDatasetAndSearchDialogController::write(bool newRow, const QVariant& id, const QString& name) {
-  RunWithRefusalInWords([&] {
-    if (newRow) m_ds->append();
-    else if (m_ds->state() == db::DataSetState::Browse) m_ds->edit();
-    m_ds->fieldByName(m_personIdField).setValue(id);
-    m_ds->fieldByName(m_nameField).setValue(name);
-  });
+  const bool wasBrowsing = m_ds->state() == db::DataSetState::Browse;
+  const bool hadRow = !newRow && !m_ds->isEmpty();
+  const QVariant oldID = hadRow ? m_ds->fieldByName(m_personIdField).value() : QVariant();
+  const QVariant oldName = hadRow ? m_ds->fieldByName(m_nameField).value() : QVariant();
+  try {
+    RunWithRefusalInWords([&] {
+      if (newRow) m_ds->append();
+      else if (wasBrowsing) m_ds->edit();
+      m_ds->fieldByName(m_personIdField).setValue(id);
+      m_ds->fieldByName(m_nameField).setValue(name);
+    });
+  } catch (...) {
+    // The row as it was: no half row, and a row being edited keeps its own values.
+    if (newRow || wasBrowsing) {
+      if (m_ds->state() != db::DataSetState::Browse) m_ds->cancel();
+    } else if (hadRow) {
+      m_ds->fieldByName(m_personIdField).setValue(oldID);
+      m_ds->fieldByName(m_nameField).setValue(oldName);
+    }
+    throw;
+  }
+}
+
+namespace {
+
+// A lookup cell edited as a drop-down of the lookup's texts; the chosen text sets the key.
+class OppslagsDelegat : public widgets::PlainCellDelegate {
+ public:
+  OppslagsDelegat(QObject* parent, db::DataSet* lookup, QString textField)
+      : widgets::PlainCellDelegate(parent), m_lookup(lookup), m_textField(std::move(textField)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QStringLiteral("cboOppslag"));
+    if (m_lookup && m_lookup->active()) {
+      m_lookup->fetchAll();
+      const int text = m_lookup->fieldByName(m_textField).index();
+      for (int r = 0; r < m_lookup->recordCount(); ++r) combo->addItem(m_lookup->textAt(r, text));
+    }
+    // A choice is written at once, as a pick in a list is.
+    connect(combo, &QComboBox::activated, combo,
+            [this, combo] { Q_EMIT const_cast<OppslagsDelegat*>(this)->commitData(combo); });
+    return combo;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* combo = static_cast<QComboBox*>(editor);
+    combo->setCurrentIndex(combo->findText(index.data(Qt::DisplayRole).toString()));
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    auto* combo = static_cast<QComboBox*>(editor);
+    if (combo->currentIndex() < 0 || combo->currentText() == index.data(Qt::DisplayRole).toString()) return;
+    model->setData(index, combo->currentText(), Qt::EditRole);
+  }
+
+ private:
+  QPointer<db::DataSet> m_lookup;
+  QString m_textField;
+};
+
+}  // namespace
+
+QStyledItemDelegate* LagOppslagsDelegat(QObject* parent, db::DataSet* lookup, const QString& textField) {
+  return new OppslagsDelegat(parent, lookup, textField);
+}
+
+void KrevPersonOgRolle(db::DataSet* persons) {
+  persons->hooks().beforePost = [](db::DataSet& ds) {
+    const db::Field* person = ds.findField(QStringLiteral("PERSON_ID"));
+    const db::Field* role = ds.findField(QStringLiteral("PERSONROLLE_ID"));
+    if ((person && person->isNull()) || (role && role->isNull()))
+      throw Exception(QStringLiteral("Du må fylle ut både person og rolle før du kan lagre posten."));
+  };
 }
 
 TMediagruppePersonData LagMediagruppePersonData(QObject* owner) {

@@ -6,8 +6,18 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QStringList>
+
 #include <exception>
+#include <functional>
 #include <memory>
+
+class QAbstractItemView;
+class QModelIndex;
+class QStyledItemDelegate;
+class QWidget;
 
 namespace oxa {
 
@@ -64,34 +74,95 @@ void SpoerOmLagringVedLukking(IOxaDBServices* services, QObject* owner, TCloseAc
 // for the question before it is deleted.
 QStringList MediagruppeAndreKoblinger(IOxaDBServices& services, qint64 enhet, int tabellID, qint64 radID);
 
+class TOxaSearchDialog;
+
+// A person row is posted only with both its person and, where the rows have one, its role:
+// "Du må fylle ut både person og rolle før du kan lagre posten." otherwise, before the server is
+// asked.
+void KrevPersonOgRolle(db::DataSet* persons);
+// Edits a lookup cell (a role) as a drop-down of the lookup's texts (textField of lookup).
+QStyledItemDelegate* LagOppslagsDelegat(QObject* parent, db::DataSet* lookup, const QString& textField);
+
+// A person search as a grid shows it: its caption and columns, the statement it runs for the typed
+// text (bound, never pasted), and what its "Ny Person" does. newPerson makes a person from the
+// search text (the name may come back changed) and answers its id; an invalid id keeps the search
+// open.
+struct TPersonSoekOppsett {
+  QString caption;
+  // The search's key and name columns.
+  QString keyField = QStringLiteral("PERSON_ID");
+  QString nameResult = QStringLiteral("NAVN");
+  QList<QPair<QString, QString>> headers;
+  QStringList hidden;
+  // Further settings of the dialog (height, place, labels).
+  std::function<void(TOxaSearchDialog&)> configure;
+  std::function<void(QString& text, QString& sql, QVariantMap& binds)> query;
+  std::function<QVariant(QWidget* parent, QString& name)> newPerson;
+  QString newPersonButtonName;
+};
+
 // Lets the user pick the person of a row of a person grid through the search dialog: a double
-// click on the name picks another for the row, Pick(true) one for a new row. The typed text is
-// bound into the search, the user's own wildcards kept; "Ny Person" adds one to the register on
-// the window's session.
+// click on the name picks another for the row, Pick(true) one for a new row, and, once switched
+// on, what is typed into the name cell is the search's text when the cell is left (the name is
+// the person's, never typed). The typed text is bound into the search, the user's own wildcards
+// kept; "Ny Person" adds one to the register on the window's session. A pick that cannot be
+// written says why and leaves the row as it was.
 class TOxaPersonGridDatasetAndSearchDialogController : public QObject {
  public:
+  // The media groups' persons: the universe's persons of FELLES__PERSON.
   TOxaPersonGridDatasetAndSearchDialogController(std::shared_ptr<IOxaDBServices> services, widgets::DataGrid* grid,
                                                  IPersonuniversProvider* univers, const QString& nameField,
                                                  const QString& personIdField, db::DataSet* dataSet,
                                                  const QString& masterVariable, QObject* parent);
+  // A grid of the program's own with the search as set up; the services are the viewer's at the
+  // time of each pick.
+  TOxaPersonGridDatasetAndSearchDialogController(std::function<std::shared_ptr<IOxaDBServices>()> services,
+                                                 widgets::DataGrid* grid, TPersonSoekOppsett search,
+                                                 const QString& nameField, const QString& personIdField,
+                                                 db::DataSet* dataSet, QObject* parent);
+  // A table view over the data set's model (a row is a record).
+  TOxaPersonGridDatasetAndSearchDialogController(std::function<std::shared_ptr<IOxaDBServices>()> services,
+                                                 QAbstractItemView* view,
+                                                 std::function<QString(int column)> fieldOfColumn,
+                                                 TPersonSoekOppsett search, const QString& nameField,
+                                                 const QString& personIdField, db::DataSet* dataSet, QObject* parent);
   ~TOxaPersonGridDatasetAndSearchDialogController() override;
 
   // Picks a person for the current row, or with newRow for a new one.
   void Pick(bool newRow);
+  // The same, the search starting from text. True when a person was written into the row.
+  bool PickFrom(const QString& text, bool newRow);
   // Takes the current row's person away; the removal waits for the save.
   void Remove();
+  // What is typed into the name cell searches, once the cell is left.
+  void SetNameCellSearch(bool on);
+  // After a person was written into the row (the land code of the art works follows it).
+  std::function<void()> OnPicked;
+  // After the search has closed, picked or not.
+  std::function<void()> AfterSearch;
+  // Runs a pick started from the grid (a double click, a name typed); by default errors are told.
+  std::function<void(const std::function<void()>&)> Runner;
 
  private:
+  void connectView();
+  void run(const std::function<void()>& pick);
   void write(bool newRow, const QVariant& id, const QString& name);
+  void placeNameDelegate();
 
-  std::shared_ptr<IOxaDBServices> m_services;
-  widgets::DataGrid* m_grid;
-  IPersonuniversProvider* m_univers;
+  std::shared_ptr<IOxaDBServices> services() const;
+
+  std::function<std::shared_ptr<IOxaDBServices>()> m_services;
+  QAbstractItemView* m_view;
+  std::function<QString(int)> m_fieldOfColumn;
+  std::function<int(const QModelIndex&)> m_recordOf;
+  TPersonSoekOppsett m_search;
   QString m_nameField;
   QString m_personIdField;
   db::DataSet* m_ds;
   QString m_masterVariable;
   QMetaObject::Connection m_connection;
+  QStyledItemDelegate* m_nameDelegate = nullptr;
+  bool m_nameCellSearch = false;
 };
 
 }  // namespace oxa
