@@ -7,7 +7,10 @@
 #include "L1SqlNames.h"
 #include "L1misc.h"
 #include "OXA_Basis.h"
+#include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
+#include "OXA_SearchDialog.h"
+#include "db/DataSet.h"
 #include "db/Query.h"
 
 #include <QtWidgets/QPushButton>
@@ -130,6 +133,70 @@ int ShowNyPerson(QWidget* parent, const std::shared_ptr<IOxaDBServices>& service
   if (result != QDialog::Accepted || dialog.PersonId() <= 0) return -1;
   name = dialog.Name();
   return dialog.PersonId();
+}
+
+TPersonSoekOppsett KunsthistoriePersonSoek(std::function<std::shared_ptr<IOxaDBServices>()> services,
+                                           const QString& schema, bool withComment) {
+  const QString s = schema.toLower();
+  if (!IsPlainSqlName(s)) throw Exception(QStringLiteral("Ugyldig skjemanavn: ") + schema);
+  TPersonSoekOppsett search;
+  search.caption = QStringLiteral("Legg til person tilknyttet verket");
+  search.hidden = {QStringLiteral("PERSON_ID")};
+  search.configure = [](TOxaSearchDialog& dialog) {
+    dialog.setObjectName(QStringLiteral("VerkPersonSearchDialog"));
+    dialog.SetAutoReturn(false);
+    dialog.SetMultiSelect(false);
+    dialog.SetSearchTextLabel(QStringLiteral("Søke&tekst"));
+    dialog.SetHeigth(280);
+    dialog.Position = dpOwnerFormCenter;
+    dialog.ReopenPosition = roRelativeLastPosition;
+  };
+  // The typed text is bound, never pasted; the user's own % and _ stay wildcards.
+  search.query = [s](QString& text, QString& sql, QVariantMap& binds) {
+    sql = QStringLiteral("SELECT person.person_id, person.Navn, nasjonalitet.nasjonalitet, person.periode "
+                         "FROM %1.person person JOIN %1.nasjonalitet nasjonalitet "
+                         "ON person.nasjonalitet_id = nasjonalitet.nasjonalitet_id")
+              .arg(s);
+    if (!text.isEmpty()) {
+      sql += QStringLiteral(" WHERE Upper(person.NAVN) LIKE :tekst");
+      binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + text.toUpper() + QLatin1Char('%')));
+    }
+    sql += QStringLiteral(" ORDER BY 2, 3");
+  };
+  // The new person is inserted in the viewer's transaction and saved with the work.
+  search.newPerson = [services = std::move(services), s, withComment](QWidget* parent, QString& name) -> QVariant {
+    const int id = ShowNyPerson(parent, services(), s, name, withComment);
+    return id == -1 ? QVariant() : QVariant(id);
+  };
+  search.newPersonButtonName = QStringLiteral("NyPerson");
+  return search;
+}
+
+bool FyllLandskodeFraPerson(IOxaDBServices& services, const QString& schema, db::DataSet* persons,
+                            db::DataSet* klassifikasjon) {
+  if (!klassifikasjon->active() || klassifikasjon->isEmpty() || !persons->active() || persons->isEmpty()) return false;
+  if (!klassifikasjon->fieldByName(QStringLiteral("LANDSKODE")).isNull()) return false;
+  const QVariant personId = persons->fieldByName(QStringLiteral("PERSON_ID")).value();
+  if (personId.isNull() || !personId.isValid()) return false;
+  const QString s = schema.toLower();
+  if (!IsPlainSqlName(s)) throw Exception(QStringLiteral("Ugyldig skjemanavn: ") + schema);
+  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  OXA_ASSERT(doa != nullptr);
+  db::Query q(doa->GetSession());
+  q.setSql(QStringLiteral(
+               "select n.landskode from %1.person p join %1.nasjonalitet n on n.nasjonalitet_id = p.nasjonalitet_id "
+               "where p.person_id = :person_id")
+               .arg(s));
+  q.declareVariable(QStringLiteral("person_id"), db::DataType::Integer);
+  q.setVariable(QStringLiteral("person_id"), personId);
+  q.execute();
+  if (q.eof() || q.fieldIsNull(0) || q.fieldAsString(0).isEmpty()) return false;
+  const QString code = q.fieldAsString(0);
+  RunWithRefusalInWords([&] {
+    if (klassifikasjon->state() == db::DataSetState::Browse) klassifikasjon->edit();
+    klassifikasjon->fieldByName(QStringLiteral("LANDSKODE")).setValue(code);
+  });
+  return true;
 }
 
 }  // namespace oxa

@@ -3,8 +3,11 @@
 // schema. The row is inserted in the caller's transaction and saved with the caller's next
 // commit; a failed insert is undone alone, the caller's pending work kept.
 
+#include "MediaGruppeFelles.h"
+
 #include <QtWidgets/QDialog>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -43,5 +46,16 @@ class TfrmKunsthistoriePerson : public QDialog {
 // the silent abort. A failed insert is reported in the dialog, which stays open.
 int ShowNyPerson(QWidget* parent, const std::shared_ptr<IOxaDBServices>& services, const QString& schema, QString& name,
                  bool withComment);
+
+// The search for the person of a work's person row, "Legg til person tilknyttet verket", over the
+// persons of the schema with their land and period; its "Ny Person" runs the dialog above (with
+// or without its comment panel). The services are the viewer's at the time of each search.
+TPersonSoekOppsett KunsthistoriePersonSoek(std::function<std::shared_ptr<IOxaDBServices>()> services,
+                                           const QString& schema, bool withComment);
+
+// The land code of the current person row's land into the classification's LANDSKODE when it has
+// none (the classification put into editing first); true when a code was written.
+bool FyllLandskodeFraPerson(IOxaDBServices& services, const QString& schema, db::DataSet* persons,
+                            db::DataSet* klassifikasjon);
 
 }  // namespace oxa

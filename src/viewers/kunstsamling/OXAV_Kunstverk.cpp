@@ -11,6 +11,7 @@
 #include "L1SqlNames.h"
 #include "L1basis.h"
 #include "L1misc.h"
+#include "MediaGruppeFelles.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
@@ -61,24 +62,6 @@ class ClearOnCtrlDel : public QObject {
 
  private:
   std::function<void()> m_clear;
-};
-
-// The name column of the artist grid: what is typed there is a search for the row's person, never
-// the name itself (the name is the person's, read from PERSON).
-// Its cells are drawn as the grid's others are.
-class PersonNameDelegate : public widgets::PlainCellDelegate {
- public:
-  PersonNameDelegate(QObject* parent, std::function<void(int, const QString&)> pick)
-      : widgets::PlainCellDelegate(parent), m_pick(std::move(pick)) {}
-  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-    auto* line = qobject_cast<QLineEdit*>(editor);
-    const QString text = line ? line->text() : QString();
-    // After the editor has closed: the search is a dialog of its own.
-    QTimer::singleShot(0, parent(), [pick = m_pick, row = index.row(), text] { pick(row, text); });
-  }
-
- private:
-  std::function<void(int, const QString&)> m_pick;
 };
 
 }  // namespace
@@ -419,6 +402,8 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
   }
 
   setupPersonPick();
+  // An artist row without its person is refused in the viewer's words.
+  KrevPersonOgRolle(dsetKlassifikasjonsPersonForFoto);
 
   auto* timer = new QTimer(this);
   timer->setInterval(250);
@@ -427,104 +412,37 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
 }
 
 void TOxavKunstverk::setupPersonPick() {
+  db::DataSet* persons = dsetKlassifikasjonsPersonForFoto;
+  auto* model = qobject_cast<widgets::DataSetModel*>(ui->grdKunstnere->model());
+  OXA_ASSERT(model != nullptr);
+  m_personer = new TOxaPersonGridDatasetAndSearchDialogController(
+      [this] { return GetDBServices(); }, ui->grdKunstnere,
+      [model, persons](int column) {
+        const int field = model->fieldOfColumn(column);
+        return field >= 0 ? persons->field(field)->fieldName() : QString();
+      },
+      KunsthistoriePersonSoek([this] { return GetDBServices(); }, m_schema, true), QStringLiteral("NAVN"),
+      QStringLiteral("PERSON_ID"), persons, this);
+  m_personer->Runner = [this](const std::function<void()>& pick) {
+    runCommand([&] {
+      if (HasWork()) pick();
+    });
+  };
+  // The search is a window of its own, without a parent to hand the activation back to: the user
+  // goes on in the artist grid of this window, picked or not.
+  m_personer->AfterSearch = [this] { ReturnToArtistGrid(); };
+  m_personer->OnPicked = [this] { FillLandskodeFromPerson(); };
+  // Typing in the name column searches for the row's person.
+  m_personer->SetNameCellSearch(true);
   // "+" adds an artist row only with a person picked for it: the row needs one to be saved.
   QToolButton* insert = ui->navKunstnere->button(widgets::DataNavigator::Insert);
   disconnect(insert, &QToolButton::clicked, nullptr, nullptr);
   connect(insert, &QToolButton::clicked, this, [this] { runCommand([this] { PickPersonForRow(QString(), true); }); });
-  // Typing in the name column searches for the row's person.
-  const auto name = [this] {
-    auto* model = qobject_cast<widgets::DataSetModel*>(ui->grdKunstnere->model());
-    return model ? model->columnOfField(QStringLiteral("NAVN")) : -1;
-  };
-  auto* delegate = new PersonNameDelegate(this, [this](int row, const QString& text) {
-    runCommand([&] {
-      db::DataSet* ds = dsetKlassifikasjonsPersonForFoto;
-      if (!ds->active()) return;
-      if (!ds->isEmpty() && ds->recNo() != row) RunWithRefusalInWords([&] { ds->setRecNo(row); });
-      PickPersonForRow(text, ds->isEmpty());
-    });
-  });
-  // Its cells draw the grid lines as the table's other cells do.
-  if (const auto* rows = dynamic_cast<const widgets::PlainCellDelegate*>(ui->grdKunstnere->itemDelegate()))
-    delegate->setDrawsGridLines(rows->drawsGridLines());
-  const auto place = [this, name, delegate] {
-    const int col = name();
-    for (int c = 0; c < ui->grdKunstnere->model()->columnCount(); ++c)
-      if (c != col && ui->grdKunstnere->itemDelegateForColumn(c) == delegate)
-        ui->grdKunstnere->setItemDelegateForColumn(c, nullptr);
-    if (col >= 0 && ui->grdKunstnere->itemDelegateForColumn(col) != delegate)
-      ui->grdKunstnere->setItemDelegateForColumn(col, delegate);
-  };
-  connect(ui->grdKunstnere->model(), &QAbstractItemModel::modelReset, this, place);
-  connect(ui->grdKunstnere->model(), &QAbstractItemModel::headerDataChanged, this, place);
-  place();
 }
 
 bool TOxavKunstverk::PickPersonForRow(const QString& text, bool newRow) {
-  db::DataSet* ds = dsetKlassifikasjonsPersonForFoto;
-  if (!HasWork() || !ds->active()) return false;
-  if (!newRow && ds->isEmpty()) return false;
-  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-  OXA_ASSERT(services != nullptr);
-  const QString schema = m_schema;
-  TOxaSearchDialog search(window());
-  search.setObjectName(QStringLiteral("VerkPersonSearchDialog"));
-  search.SetSession(services->GetSession());
-  search.SetCaption(QStringLiteral("Legg til person tilknyttet verket"));
-  search.AutoSearch = true;
-  search.SetAutoReturn(false);
-  search.SetMultiSelect(false);
-  search.SetKeyField(QStringLiteral("PERSON_ID"));
-  search.HiddenFields = {{QStringLiteral("PERSON_ID")}};
-  search.SetSearchTextLabel(QStringLiteral("Søke&tekst"));
-  search.SetHeigth(280);
-  search.Position = dpOwnerFormCenter;
-  search.ReopenPosition = roRelativeLastPosition;
-  search.SetSearchText(text);
-  // The typed text is bound, never pasted; the user's own % and _ stay wildcards.
-  search.OnQueryRequest = [schema](QString& searchText, QString& sql, QVariantMap& binds) {
-    sql = QStringLiteral("SELECT person.person_id, person.Navn, nasjonalitet.nasjonalitet, person.periode "
-                         "FROM %1.person person JOIN %1.nasjonalitet nasjonalitet "
-                         "ON person.nasjonalitet_id = nasjonalitet.nasjonalitet_id")
-              .arg(schema);
-    if (!searchText.isEmpty()) {
-      sql += QStringLiteral(" WHERE Upper(person.NAVN) LIKE :tekst");
-      binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + searchText.toUpper() + QLatin1Char('%')));
-    }
-    sql += QStringLiteral(" ORDER BY 2, 3");
-  };
-  QVariant newID;
-  QString newName;
-  TOxaSearchDialogCustomButton* ny = search.AddCustomButton();
-  ny->SetCaption(QStringLiteral("Ny Person"));
-  ny->SetButtonName(QStringLiteral("NyPerson"));
-  search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*,
-                                   TOxaSearchDialogAction& action) {
-    action = daNone;
-    // Cancel in "Ny person" goes back to the search; a failed insert was told by the dialog.
-    try {
-      QString name = sender->SearchText();
-      const int id = ShowNyPerson(sender->Window(), GetDBServices(), schema, name, true);
-      if (id == -1) return;
-      newID = id;
-      newName = name;
-      action = daCancel;
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-      ReportError(e);
-    }
-  };
-  const bool picked = search.Execute();
-  // The search is a window of its own, without a parent to hand the activation back to: the user
-  // goes on in the artist grid of this window, picked or not.
-  ReturnToArtistGrid();
-  if (picked)
-    writePerson(newRow, search.GetKeyValue(QStringLiteral("PERSON_ID")),
-                search.GetKeyValue(QStringLiteral("NAVN")).toString());
-  else if (newID.isValid()) writePerson(newRow, newID, newName);
-  else return false;
-  FillLandskodeFromPerson();
-  return true;
+  if (!HasWork() || !dsetKlassifikasjonsPersonForFoto->active()) return false;
+  return m_personer->PickFrom(text, newRow);
 }
 
 void TOxavKunstverk::ReturnToArtistGrid() {
@@ -538,52 +456,8 @@ void TOxavKunstverk::ReturnToArtistGrid() {
   ui->grdKunstnere->setFocus(Qt::OtherFocusReason);
 }
 
-void TOxavKunstverk::writePerson(bool newRow, const QVariant& id, const QString& name) {
-  db::DataSet* ds = dsetKlassifikasjonsPersonForFoto;
-  const bool wasBrowsing = ds->state() == db::DataSetState::Browse;
-  const QVariant oldID = newRow || ds->isEmpty() ? QVariant() : ds->fieldByName(QStringLiteral("PERSON_ID")).value();
-  const QVariant oldName = newRow || ds->isEmpty() ? QVariant() : ds->fieldByName(QStringLiteral("NAVN")).value();
-  try {
-    RunWithRefusalInWords([&] {
-      if (newRow) ds->append();
-      else if (wasBrowsing) ds->edit();
-      ds->fieldByName(QStringLiteral("PERSON_ID")).setValue(id);
-      ds->fieldByName(QStringLiteral("NAVN")).setValue(name);
-    });
-  } catch (...) {
-    // The row as it was: no half row, and an edited one keeps its own values.
-    if (newRow || wasBrowsing) {
-      if (ds->state() != db::DataSetState::Browse) ds->cancel();
-    } else {
-      ds->fieldByName(QStringLiteral("PERSON_ID")).setValue(oldID);
-      ds->fieldByName(QStringLiteral("NAVN")).setValue(oldName);
-    }
-    throw;
-  }
-}
-
 void TOxavKunstverk::FillLandskodeFromPerson() {
-  db::DataSet* ds = dsetKlassifikasjonsPersonForFoto;
-  if (!dsetKlassifikasjon->active() || dsetKlassifikasjon->isEmpty() || ds->isEmpty()) return;
-  if (!dsetKlassifikasjon->fieldByName(QStringLiteral("LANDSKODE")).isNull()) return;
-  const QVariant person = ds->fieldByName(QStringLiteral("PERSON_ID")).value();
-  if (person.isNull()) return;
-  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-  db::Query q(services->GetSession());
-  q.setSql(QStringLiteral(
-               "select n.landskode from %1.person p join %1.nasjonalitet n on n.nasjonalitet_id = p.nasjonalitet_id "
-               "where p.person_id = :person_id")
-               .arg(m_schema));
-  q.declareVariable(QStringLiteral("person_id"), db::DataType::Integer);
-  q.setVariable(QStringLiteral("person_id"), person);
-  q.execute();
-  if (q.eof() || q.fieldIsNull(0)) return;
-  const QString code = q.fieldAsString(0);
-  if (code.isEmpty()) return;
-  RunWithRefusalInWords([&] {
-    if (dsetKlassifikasjon->state() == db::DataSetState::Browse) dsetKlassifikasjon->edit();
-    dsetKlassifikasjon->fieldByName(QStringLiteral("LANDSKODE")).setValue(code);
-  });
+  FyllLandskodeFraPerson(*GetDBServices(), m_schema, dsetKlassifikasjonsPersonForFoto, dsetKlassifikasjon);
 }
 
 void TOxavKunstverk::setUpGrid(QTableView* view, db::DataSet* dataSet, const QStringList& hidden) {

@@ -38,6 +38,7 @@ namespace kunstsamling {
 class TKunsthistorie;
 }
 class TOxaFieldLinks;
+class TOxaPersonGridDatasetAndSearchDialogController;
 class TfraMediaGruppeEnhet_Enkel;
 
 class TOxavKunstverk : public TframeObjektMedMediaObjekter {
@@ -108,13 +109,14 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   void setupCopySetup();
   void limitMemoLengths();
   void setupPersonPick();
-  void writePerson(bool newRow, const QVariant& id, const QString& name);
   void FillLandskodeFromPerson();
   void ReturnToArtistGrid();
 
   std::unique_ptr<Ui::TOxavKunstverk> ui;
   // The work's photographs on the "Fotografier" page (made at the connection).
   TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
+  // The artist grid's person search.
+  TOxaPersonGridDatasetAndSearchDialogController* m_personer = nullptr;
   Variant m_variant;
   QString m_schema;
   kunstsamling::TKunsthistorie* Package();
