@@ -8,9 +8,11 @@
 #include "Exception.h"
 #include "F_BildeInnlegging.h"
 #include "F_GrunnfagsIlluVelger.h"
+#include "F_KunsthistoriePerson.h"
 #include "L1SqlNames.h"
 #include "L1basis.h"
 #include "L1misc.h"
+#include "MediaGruppeFelles.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
@@ -29,6 +31,8 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -251,10 +255,63 @@ void TframeVerkKunsthistorie::InitForTable(TOXA_MetaController* metaController, 
     navigator->setRunner(
         [this](const std::function<void()>& command) { runCommand([&] { RunWithRefusalInWords(command); }); });
   }
+  setUpPersons(roles);
+
   auto* timer = new QTimer(this);
   timer->setInterval(250);
   connect(timer, &QTimer::timeout, this, &TframeVerkKunsthistorie::UpdateActions);
   timer->start();
+}
+
+void TframeVerkKunsthistorie::setUpPersons(db::DataSet* roles) {
+  db::DataSet* persons = dsetKlassifikasjonsPersonForFoto;
+  // A row without its person or its role is refused in the card's words, before the server is asked.
+  KrevPersonOgRolle(persons);
+  auto* model = qobject_cast<widgets::DataSetModel*>(ui->grdPersoner->model());
+  OXA_ASSERT(model != nullptr);
+  // The new person without the comment panel.
+  TPersonSoekOppsett search = KunsthistoriePersonSoek([this] { return GetDBServices(); }, m_schema, false);
+  m_personer = new TOxaPersonGridDatasetAndSearchDialogController([this] { return GetDBServices(); }, ui->grdPersoner,
+                                                                  [model, persons](int column) {
+                                                                    const int field = model->fieldOfColumn(column);
+                                                                    return field >= 0
+                                                                               ? persons->field(field)->fieldName()
+                                                                               : QString();
+                                                                  },
+                                                                  std::move(search), QStringLiteral("NAVN"),
+                                                                  QStringLiteral("PERSON_ID"), persons, this);
+  m_personer->Runner = [this](const std::function<void()>& pick) { runCommand(pick); };
+  m_personer->OnPicked = [this] { FillLandskodeFromPerson(); };
+  m_personer->SetNameCellSearch(true);
+  // The role is chosen from the roles' list.
+  QStyledItemDelegate* role = LagOppslagsDelegat(this, roles, QStringLiteral("NAVN"));
+  const auto placeRole = [this, model, role] {
+    const int col = model->columnOfField(QStringLiteral("RolleNavn"));
+    for (int c = 0; c < model->columnCount(); ++c)
+      if (c != col && ui->grdPersoner->itemDelegateForColumn(c) == role)
+        ui->grdPersoner->setItemDelegateForColumn(c, nullptr);
+    if (col >= 0 && ui->grdPersoner->itemDelegateForColumn(col) != role)
+      ui->grdPersoner->setItemDelegateForColumn(col, role);
+  };
+  connect(model, &QAbstractItemModel::modelReset, this, placeRole);
+  connect(model, &QAbstractItemModel::headerDataChanged, this, placeRole);
+  placeRole();
+  // "+" makes the row and searches for its person at once; the role is chosen in the row.
+  QToolButton* insert = ui->navPersoner->button(widgets::DataNavigator::Insert);
+  disconnect(insert, &QToolButton::clicked, nullptr, nullptr);
+  connect(insert, &QToolButton::clicked, this, [this, persons] {
+    runCommand([this, persons] {
+      if (!persons->active()) return;
+      RunWithRefusalInWords([persons] { persons->append(); });
+      ui->grdPersoner->setFocus(Qt::OtherFocusReason);
+      m_personer->PickFrom(QString(), false);
+    });
+  });
+}
+
+void TframeVerkKunsthistorie::FillLandskodeFromPerson() {
+  if (FyllLandskodeFraPerson(*GetDBServices(), m_schema, dsetKlassifikasjonsPersonForFoto, dsetKlassifikasjon))
+    loadControls();
 }
 
 void TframeVerkKunsthistorie::setUpGrid(QTableView* view, db::DataSet* dataSet, const QStringList& shown) {

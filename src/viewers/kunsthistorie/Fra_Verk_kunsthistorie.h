@@ -32,6 +32,7 @@ namespace kunsthistorie {
 class TKunsthistorie;
 }
 class TOxaFieldLinks;
+class TOxaPersonGridDatasetAndSearchDialogController;
 class TfraMediaGruppeEnhet_Enkel;
 
 class TframeVerkKunsthistorie : public TframeObjektMedMediaObjekter {
@@ -81,12 +82,17 @@ class TframeVerkKunsthistorie : public TframeObjektMedMediaObjekter {
   void loadLookups();
   void loadControls();
   void fillPickList(QComboBox* combo, const QString& table, const QString& column);
+  // The persons: searched and picked into their rows, the role from its list.
+  void setUpPersons(db::DataSet* roles);
+  // The person's land code into the classification when it has none.
+  void FillLandskodeFromPerson();
   void runCommand(const std::function<void()>& command);
   kunsthistorie::TKunsthistorie* Package();
 
   std::unique_ptr<Ui::TframeVerkKunsthistorie> ui;
   // The work's photographs (made once the table passed its check).
   TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
+  TOxaPersonGridDatasetAndSearchDialogController* m_personer = nullptr;
   QString m_schema;
   bool m_connected = false;
   kunsthistorie::TKunsthistorie* m_package = nullptr;
