@@ -13,8 +13,11 @@
 #include "OXA_MetaData_Imp.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataNavigator.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -261,43 +264,105 @@ TEST_F(WEKInfoFotoKortTest, ALockAndARefusedSaveLeaveNothingHalfSaved) {
   EXPECT_EQ(storedCard(keys.at(0), QStringLiteral("tilvekstnr")), QStringLiteral("T-0"));
 }
 
-// "Legg til person..." searches with the typed text bound (an apostrophe and the user's own
-// wildcard in it), and the picked person waits for "Lagre" in the role chosen.
-TEST_F(WEKInfoFotoKortTest, APersonIsPickedWithTheTypedTextBoundAndSavedWithTheCard) {
-  adminExec(
-      QStringLiteral("insert into oxa_wek.person (navn, adresse) values ('O''Brien-Hagen %1', 'Odda')").arg(marker));
-  const QString person = stored(
+// The person grid as a registrar works it: "+" under the grid searches with the typed text bound
+// (an apostrophe and the user's own wildcard in it), the role is chosen in the row's "Rolle" list,
+// a name typed into the name cell searches again when the cell is left and replaces the row's
+// person, and the role of a saved row is changed; each waits for "Lagre".
+TEST_F(WEKInfoFotoKortTest, APersonIsPickedGivenARoleSearchedFromTheNameCellAndSaved) {
+  adminExec(QStringLiteral("insert into oxa_wek.person (navn, adresse) values ('O''Brien-Hagen %1', 'Odda'), "
+                           "('Larsen-Vik %1', 'Voss')")
+                .arg(marker));
+  const QString obrien = stored(
       QStringLiteral("select person_id from oxa_wek.person where navn = 'O''Brien-Hagen %1'").arg(marker));
+  const QString larsen = stored(
+      QStringLiteral("select person_id from oxa_wek.person where navn = 'Larsen-Vik %1'").arg(marker));
+  const QString fotograf = stored(
+      QStringLiteral("select personrolle_id from oxa_wek.personrolle where navn = 'Fotograf'"));
   TframeWEKInfoFotoKort* viewer = openViewer(keys);
   ASSERT_NE(viewer, nullptr);
+  // The card is shown at the double click, and once more when the click's row change is taken up.
+  auto* rowChange = window->findChild<QTimer*>(QStringLiteral("ChangeNodeTimer"));
+  ASSERT_TRUE(waitUntil([&] { return !(rowChange && rowChange->isActive()); }, 10000));
   QStringList searched;
+  QString typed;
   answers.hook = [&](QDialog& d) {
-    if (d.windowTitle() != QStringLiteral("Legg til person tilknyttet kortet")) return false;
-    searched << d.windowTitle();
+    if (d.windowTitle() != QStringLiteral("Legg til person tilknyttet kortet")) return pressStandard(d);
     d.show();
     d.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
     auto* search = d.findChild<QLineEdit*>(QStringLiteral("SearchText"));
     EXPECT_NE(search, nullptr);
     if (!search) return true;
+    searched << search->text();
     QTest::mouseClick(search, Qt::LeftButton);
-    QTest::keyClicks(search, QStringLiteral("o'bri%") + marker);
+    search->selectAll();
+    QTest::keyClicks(search, typed);
     QTest::keyClick(search, Qt::Key_Return);
     if (d.isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     return true;
   };
-  auto* rolle = child<QComboBox>(viewer, "cboRolle");
-  rolle->setCurrentIndex(rolle->findText(QStringLiteral("Fotograf")));
-  QTest::mouseClick(child<QPushButton>(viewer, "btnLeggTilPerson"), Qt::LeftButton);
-  EXPECT_EQ(searched, QStringList{QStringLiteral("Legg til person tilknyttet kortet")})
-      << answers.seen.join(u'\n').toStdString();
+  auto* grid = child<widgets::DataGrid>(viewer, "grdPersoner");
+  auto* nav = child<widgets::DataNavigator>(viewer, "navPersoner");
+  const auto cellOf = [&](const QString& field) {
+    const int col = grid->findColumnByField(field);
+    return grid->viewModel()->index(0, col);
+  };
+  const auto backInTheWindow = [&] {
+    return waitUntil([&] { return QApplication::activeWindow() == grid->window(); }, 5000);
+  };
+  const auto chooseRole = [&](const QString& role) {
+    ASSERT_TRUE(backInTheWindow());
+    grid->view()->setFocus();
+    grid->view()->setCurrentIndex(cellOf(QStringLiteral("RolleNavn")));
+    QTest::keyClick(grid->view(), Qt::Key_F2);
+    auto* list = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_NE(list, nullptr) << "the role is chosen from a list";
+    QTest::keyClicks(list, role);
+    QTest::keyClick(list, Qt::Key_Tab);
+  };
+
+  typed = QStringLiteral("o'bri%") + marker;
+  QTest::mouseClick(nav->button(widgets::DataNavigator::Insert), Qt::LeftButton);
+  EXPECT_EQ(searched, QStringList{QString()}) << answers.seen.join(u'\n').toStdString();
   ASSERT_EQ(viewer->Personer()->recordCount(), 1) << answers.seen.join(u'\n').toStdString();
-  EXPECT_EQ(viewer->Personer()->fieldByName(QStringLiteral("RolleNavn")).asString(), QStringLiteral("Fotograf"));
+  EXPECT_EQ(cellOf(QStringLiteral("NAVN")).data().toString(), QStringLiteral("O'Brien-Hagen ") + marker);
+  chooseRole(QStringLiteral("Fotograf"));
+  EXPECT_EQ(cellOf(QStringLiteral("RolleNavn")).data().toString(), QStringLiteral("Fotograf"));
   EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_person_rolle"), QStringLiteral("person_id")),
-            QString());
+            QString())
+      << "the row waits for Lagre";
   save();
   EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_person_rolle"), QStringLiteral("person_id")),
-            person);
+            obrien);
+  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_person_rolle"), QStringLiteral("personrolle_id")),
+            fotograf);
+
+  // A name typed into the name cell is the search's text once the cell is left.
+  searched.clear();
+  typed = QStringLiteral("larsen");
+  ASSERT_TRUE(backInTheWindow());
+  grid->view()->setFocus();
+  grid->view()->setCurrentIndex(cellOf(QStringLiteral("NAVN")));
+  QTest::keyClick(grid->view(), Qt::Key_F2);
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr) << "the name cell takes a typed name";
+  static_cast<QLineEdit*>(editor)->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("lars"));
+  QTest::keyClick(editor, Qt::Key_Tab);
+  ASSERT_TRUE(waitUntil([&] { return !searched.isEmpty(); }, 5000));
+  EXPECT_EQ(searched, QStringList{QStringLiteral("lars")}) << "the search starts from the typed text";
+  ASSERT_EQ(viewer->Personer()->recordCount(), 1) << "the row's person is replaced, no row added";
+  EXPECT_EQ(cellOf(QStringLiteral("NAVN")).data().toString(), QStringLiteral("Larsen-Vik ") + marker);
+  // And its role changed in the list.
+  chooseRole(QStringLiteral("Avbildet"));
+  save();
+  EXPECT_EQ(storedDetail(keys.at(0), QStringLiteral("klassifikasjon_person_rolle"), QStringLiteral("person_id")),
+            larsen);
+  EXPECT_EQ(stored(QStringLiteral("select r.navn from oxa_wek.klassifikasjon_person_rolle k join oxa_wek.personrolle r "
+                                  "using (personrolle_id) where k.person_id = %1")
+                       .arg(larsen)),
+            QStringLiteral("Avbildet"));
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
 }
 
 // A classification the package makes but does not name on the card is made and committed once;

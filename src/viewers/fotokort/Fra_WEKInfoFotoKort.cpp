@@ -10,6 +10,7 @@
 #include "L1SqlNames.h"
 #include "L1basis.h"
 #include "L1misc.h"
+#include "MediaGruppeFelles.h"
 #include "OXA_Basis.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_DBControls.h"
@@ -21,6 +22,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DataNavigator.h"
 
 #include <QtCore/QDate>
 #include <QtWidgets/QCheckBox>
@@ -28,6 +30,7 @@
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QTreeWidget>
@@ -114,10 +117,7 @@ TframeWEKInfoFotoKort::TframeWEKInfoFotoKort(QWidget* parent)
     });
   });
   connect(ui->cboKopieringsoppsett, &QComboBox::currentIndexChanged, this, [this] { UpdateActions(); });
-  connect(ui->btnLeggTilPerson, &QPushButton::clicked, this, [this] { run([this] { leggTilPerson(); }); });
-  connect(ui->btnFjernPerson, &QPushButton::clicked, this,
-          [this] { run([this] { fjernRad(dsetKlassifikasjonsPersonForFoto); }); });
-  connect(ui->grdPersoner->view(), &QTreeView::doubleClicked, this, [this] { run([this] { byttPerson(); }); });
+  settOppPersoner();
   connect(ui->btnLeggTilSteder, &QPushButton::clicked, this, [this] { run([this] { leggTilSteder(); }); });
   connect(ui->btnFjernSted, &QPushButton::clicked, this,
           [this] { run([this] { fjernRad(dsetStedForKlassifikasjon); }); });
@@ -357,10 +357,6 @@ void TframeWEKInfoFotoKort::ConnectToDatabase() {
     dsetSjangerForKlassifikasjon->addLookupField(QStringLiteral("SjangerNavn"), QStringLiteral("SJANGER_ID"),
                                                  dsetSjanger, QStringLiteral("SJANGER_ID"),
                                                  QStringLiteral("SJANGER_NAVN"));
-  ui->cboRolle->clear();
-  for (dsetPersonRolle->first(); !dsetPersonRolle->eof(); dsetPersonRolle->next())
-    ui->cboRolle->addItem(dsetPersonRolle->fieldByName(QStringLiteral("NAVN")).asString(),
-                          dsetPersonRolle->fieldByName(QStringLiteral("PERSONROLLE_ID")).asInteger());
   ui->cboSjanger->clear();
   for (dsetSjanger->first(); !dsetSjanger->eof(); dsetSjanger->next())
     ui->cboSjanger->addItem(dsetSjanger->fieldByName(QStringLiteral("SJANGER_NAVN")).asString(),
@@ -604,9 +600,9 @@ void TframeWEKInfoFotoKort::UpdateActions() {
   ui->acSlettVerk->setEnabled(vist);
   ui->acKopier->setEnabled(m_kopieringsoppsett && m_kopieringsoppsett->HasSelectedSetup() && vist);
   const bool klass = klassifikasjonsID() > 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{ui->btnLeggTilPerson, ui->btnFjernPerson, ui->btnLeggTilSteder,
-                                                    ui->btnFjernSted, ui->btnLeggTilTema, ui->btnFjernTema,
-                                                    ui->btnLeggTilSjanger, ui->btnFjernSjanger})
+  ui->navPersoner->updateButtons();
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->btnLeggTilSteder, ui->btnFjernSted, ui->btnLeggTilTema,
+                                                    ui->btnFjernTema, ui->btnLeggTilSjanger, ui->btnFjernSjanger})
     w->setEnabled(klass);
 }
 
@@ -697,19 +693,16 @@ void TframeWEKInfoFotoKort::postDetalj(db::DataSet* ds, const std::function<void
   ds->refresh();
 }
 
-bool TframeWEKInfoFotoKort::VelgPerson(const QString& tekst, QVariant& personID, QString& navn) {
-  const auto services = GetDBServices();
-  TOxaSearchDialog search(window());
-  search.SetSession(sessionOf(*services));
-  search.SetCaption(QStringLiteral("Legg til person tilknyttet kortet"));
-  search.SetSearchTextLabel(QStringLiteral("Søke&tekst"));
-  search.SetKeyField(QStringLiteral("PERSON_ID"));
-  search.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
-                    {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
-  search.AutoSearch = true;
-  search.SetSearchText(tekst);
+void TframeWEKInfoFotoKort::settOppPersoner() {
+  db::DataSet* ds = dsetKlassifikasjonsPersonForFoto;
+  TPersonSoekOppsett soek;
+  soek.caption = QStringLiteral("Legg til person tilknyttet kortet");
+  soek.headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
+                  {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
+  soek.hidden = {QStringLiteral("PERSON_ID")};
+  soek.configure = [](TOxaSearchDialog& dialog) { dialog.SetSearchTextLabel(QStringLiteral("Søke&tekst")); };
   // The typed text is bound; the user's own wildcards stay wildcards.
-  search.OnQueryRequest = [](QString& text, QString& sql, QVariantMap& binds) {
+  soek.query = [](QString& text, QString& sql, QVariantMap& binds) {
     if (text.isEmpty()) {
       sql = QStringLiteral("SELECT person_id, Navn, adresse from person ORDER BY NAVN");
       return;
@@ -717,75 +710,71 @@ bool TframeWEKInfoFotoKort::VelgPerson(const QString& tekst, QVariant& personID,
     sql = QStringLiteral("SELECT person_id, Navn, adresse from person WHERE Upper(NAVN) LIKE :tekst ORDER BY NAVN");
     binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + text.toUpper() + QLatin1Char('%')));
   };
-  QVariant nyID;
-  QString nyttNavn;
-  TOxaSearchDialogCustomButton* ny = search.AddCustomButton();
-  ny->SetCaption(QStringLiteral("Ny Person"));
-  search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*,
-                                   TOxaSearchDialogAction& action) {
-    QInputDialog input(sender->Window());
+  soek.newPerson = [this](QWidget* parent, QString& navn) -> QVariant {
+    QInputDialog input(parent);
     input.setWindowTitle(QStringLiteral("Legge til ny person i referansetabellen"));
     input.setLabelText(QStringLiteral("Navn"));
-    input.setTextValue(sender->SearchText());
-    if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) {
-      action = daNone;
-      return;
-    }
+    input.setTextValue(navn);
+    if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) return {};
     // In the window's transaction: saved with the row that names the person.
-    db::Query insert(sessionOf(*services));
+    db::Query insert(sessionOf(*GetDBServices()));
     insert.setSql(QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAVN) VALUES (nextval('person_id_seq'), :navn) "
                                  "RETURNING person_id"));
     insert.declareVariable(QStringLiteral("navn"), db::DataType::Text);
     insert.setVariable(QStringLiteral("navn"), input.textValue().trimmed());
     insert.execute();
-    nyID = insert.fieldAsInteger(0);
-    nyttNavn = input.textValue().trimmed();
-    action = daCancel;
+    navn = input.textValue().trimmed();
+    return insert.fieldAsInteger(0);
   };
-  if (search.Execute()) {
-    personID = search.GetKeyValue(QStringLiteral("PERSON_ID"));
-    navn = search.GetKeyValue(QStringLiteral("NAVN")).toString();
-    return true;
-  }
-  if (nyID.isValid()) {
-    personID = nyID;
-    navn = nyttNavn;
-    return true;
-  }
-  return false;
-}
-
-void TframeWEKInfoFotoKort::leggTilPerson() {
-  OXA_ASSERT(klassifikasjonsID() > 0);
-  if (ui->cboRolle->currentIndex() < 0) throw Exception(QStringLiteral("Velg en rolle for personen først."));
-  QVariant id;
-  QString navn;
-  if (!VelgPerson(QString(), id, navn)) return;
-  const QVariant rolle = ui->cboRolle->currentData();
-  postDetalj(dsetKlassifikasjonsPersonForFoto, [&] {
-    dsetKlassifikasjonsPersonForFoto->fieldByName(QStringLiteral("PERSON_ID")).setValue(id);
-    dsetKlassifikasjonsPersonForFoto->fieldByName(QStringLiteral("PERSONROLLE_ID")).setValue(rolle);
+  // The address is the person's, shown, not written.
+  ds->hooks().afterOpen = [](db::DataSet& d) {
+    if (db::Field* f = d.findField(QStringLiteral("ADRESSE"))) f->setReadOnly(true);
+  };
+  widgets::DataGrid* grid = ui->grdPersoner;
+  m_personer = new TOxaPersonGridDatasetAndSearchDialogController([this] { return GetDBServices(); }, grid,
+                                                                  std::move(soek), QStringLiteral("NAVN"),
+                                                                  QStringLiteral("PERSON_ID"), ds, this);
+  m_personer->Runner = [this](const std::function<void()>& pick) { run(pick); };
+  // The name is typed as a search, the role chosen from its list; each row is posted as it is left
+  // and waits in the transaction for "Lagre".
+  m_personer->SetNameCellSearch(true);
+  grid->setEditable(true);
+  connect(grid, &widgets::DataGrid::writeRefused, this, [this](const QString& message) {
+    ReportError(Exception(message));
+    UpdateActions();
   });
-}
-
-void TframeWEKInfoFotoKort::byttPerson() {
-  db::DataSet* ds = dsetKlassifikasjonsPersonForFoto;
-  if (!ds->active() || ds->isEmpty()) return;
-  QVariant id;
-  QString navn;
-  if (!VelgPerson(ds->fieldByName(QStringLiteral("NAVN")).asString(), id, navn)) return;
-  try {
-    RunWithRefusalInWords([&] {
-      if (ds->state() == db::DataSetState::Browse) ds->edit();
-      ds->fieldByName(QStringLiteral("PERSON_ID")).setValue(id);
-      ds->post();
+  QStyledItemDelegate* rolle = LagOppslagsDelegat(this, dsetPersonRolle, QStringLiteral("NAVN"));
+  const auto plasserRolle = [grid, rolle] {
+    const int col = grid->findColumnByField(QStringLiteral("RolleNavn"));
+    if (col >= 0) grid->view()->setItemDelegateForColumn(col, rolle);
+  };
+  connect(grid, &widgets::DataGrid::columnsChanged, this, plasserRolle);
+  plasserRolle();
+  ui->navPersoner->setDataSet(ds);
+  ui->navPersoner->setVisibleButtons({widgets::DataNavigator::Insert, widgets::DataNavigator::Delete,
+                                      widgets::DataNavigator::Post, widgets::DataNavigator::Cancel,
+                                      widgets::DataNavigator::Refresh});
+  ui->navPersoner->setRunner([this](const std::function<void()>& command) {
+    run([&] {
+      try {
+        RunWithRefusalInWords(command);
+      } catch (const std::exception& e) {
+        if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
+        throw;
+      }
     });
-  } catch (const std::exception& e) {
-    if (ds->state() != db::DataSetState::Browse) ds->cancel();
-    if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
-    throw;
-  }
-  ds->refresh();
+  });
+  // "+" makes the row and searches for its person at once; the role is chosen in the row.
+  QToolButton* insert = ui->navPersoner->button(widgets::DataNavigator::Insert);
+  disconnect(insert, &QToolButton::clicked, nullptr, nullptr);
+  connect(insert, &QToolButton::clicked, this, [this, ds] {
+    run([this, ds] {
+      OXA_ASSERT(klassifikasjonsID() > 0);
+      RunWithRefusalInWords([ds] { ds->append(); });
+      ui->grdPersoner->setFocus(Qt::OtherFocusReason);
+      m_personer->PickFrom(QString(), false);
+    });
+  });
 }
 
 void TframeWEKInfoFotoKort::fjernRad(db::DataSet* ds) {

@@ -40,6 +40,7 @@ class DataGrid;
 class IOxaKopieringsoppsett_Combobox;
 class TfraMediaGruppeEnhet_Enkel;
 class TOxaFieldLinks;
+class TOxaPersonGridDatasetAndSearchDialogController;
 
 // The card data set is closed, or its card has no id.
 class EOxaNoCurrentRecordError : public Exception {
@@ -103,9 +104,7 @@ class TframeWEKInfoFotoKort : public TframeObjektMedMediaObjekter {
   // window's transaction, "Avbryt" raises the silent abort.
   void AskSaveIfModified() override;
 
-  // The person search, the input box of a new person and the object selector of places; tests
-  // replace them.
-  virtual bool VelgPerson(const QString& tekst, QVariant& personID, QString& navn);
+  // The object selector of places; tests replace it.
   virtual bool VelgSteder(QStringList& stedIDer);
 
  private:
@@ -121,8 +120,8 @@ class TframeWEKInfoFotoKort : public TframeObjektMedMediaObjekter {
   void slettKort();
   void lagre();
   void limInn();
-  void leggTilPerson();
-  void byttPerson();
+  // The person grid: its navigator, the name typed as a search, the role from its list.
+  void settOppPersoner();
   void fjernRad(db::DataSet* ds);
   void leggTilSteder();
   void leggTilTema();
@@ -138,6 +137,7 @@ class TframeWEKInfoFotoKort : public TframeObjektMedMediaObjekter {
 
   std::unique_ptr<Ui::TframeWEKInfoFotoKort> ui;
   TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
+  TOxaPersonGridDatasetAndSearchDialogController* m_personer = nullptr;
   std::shared_ptr<IOxaKopieringsoppsett_Combobox> m_kopieringsoppsett;
   TFotoKortInnstillinger m_innstillinger;
   QString m_key;
