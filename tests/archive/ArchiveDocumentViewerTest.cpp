@@ -469,6 +469,57 @@ TEST_P(ArchiveDocumentViewerTest, APersonFoundByATypedNameWithAQuoteBecomesASend
             QStringLiteral("1,8"));
 }
 
+// A name typed into a sender's name cell is looked up when the user leaves the cell: the search
+// starts from what was typed, and the person chosen replaces the row's, saved with the document.
+TEST_P(ArchiveDocumentViewerTest, LeavingTheSendersNameCellSearchesForTheTypedName) {
+  TfrmFysiskDokument* v = open({QString::number(base)});
+  auto* f = v->Form();
+  QStringList seen;
+  QString started;
+  SetDialogResponder([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      seen << box->text();
+      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
+      return;
+    }
+    seen << dialog.windowTitle();
+    auto* text = dialog.findChild<QLineEdit*>();
+    if (!text) {
+      dialog.reject();
+      return;
+    }
+    started = text->text();
+    text->setText(QStringLiteral("o'neill"));
+    for (QAction* a : dialog.actions())
+      if (a->shortcut() == QKeySequence(Qt::Key_F5)) a->trigger();
+    dialog.done(1);
+  });
+  f->pgcDokument->setCurrentWidget(f->tabDokument);
+  QAbstractItemView* grid = f->grdAvsender->view();
+  const int name = f->grdAvsender->findColumnByField(QStringLiteral("NAVN"));
+  ASSERT_GE(name, 0);
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(0, name));
+  QTest::keyClick(grid, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr) << "the name cell takes a typed name";
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("o'n"));
+  EXPECT_TRUE(seen.isEmpty()) << "nothing is searched while the user types";
+  QTest::keyClick(editor, Qt::Key_Tab);
+  ASSERT_TRUE(waitUntil([&] { return !started.isEmpty(); }, 5000)) << seen.join(u'\n').toStdString();
+  EXPECT_EQ(started, QStringLiteral("o'n"));
+  EXPECT_EQ(seen.value(0), QStringLiteral("Søk etter person"));
+  db::DataSet* avsender = v->DataSetByName(QStringLiteral("dsetAvsender"));
+  EXPECT_EQ(avsender->recordCount(), 1) << "the row's person is replaced, no row added";
+  EXPECT_EQ(avsender->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(), 8);
+  save(v);
+  EXPECT_EQ(value(QStringLiteral(
+                "select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
+                "where logisk_dokument = %1")),
+            QStringLiteral("8"));
+}
+
 }  // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include "Fra_ImageEnSingleImage.h"
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "L1misc.h"
+#include "MediaGruppeFelles.h"
 #include "OXA_Application.h"
 #include "OXA_InterfacedMetaController.h"
 #include "U_Topark_MultiPageSave.h"
@@ -478,8 +479,10 @@ void TfrmFysiskDokument::setUpGrids() {
        false);
   bind(ui->grdJournalnr, ui->navJournalnr, "dsetJournalNrForDokument",
        {{QStringLiteral("JOURNALNR"), QStringLiteral("Journalnr")}}, true);
-  bind(ui->grdAvsender, ui->navAvsender, "dsetAvsender", {{QStringLiteral("NAVN"), QStringLiteral("Navn")}}, false);
-  bind(ui->grdMottaker, ui->navMottaker, "dsetMottaker", {{QStringLiteral("NAVN"), QStringLiteral("Navn")}}, false);
+  // The name cells take a typed name, which the person search looks up as the cell is left.
+  bind(ui->grdAvsender, ui->navAvsender, "dsetAvsender", {{QStringLiteral("NAVN"), QStringLiteral("Navn")}}, true);
+  bind(ui->grdMottaker, ui->navMottaker, "dsetMottaker", {{QStringLiteral("NAVN"), QStringLiteral("Navn")}}, true);
+  setUpPersonSearch();
   QList<std::pair<QString, QString>> sakColumns{{QStringLiteral("HendelsesBeskrivelse"), QStringLiteral("Hendelse")}};
   if (m_variant.SakMedNummer)
     sakColumns << std::pair{QStringLiteral("SAK_ID"), QStringLiteral("SaksNr")}
@@ -955,71 +958,54 @@ int TfrmFysiskDokument::KommuneIDForDokument() {
   return q.eof() || q.fieldIsNull(0) ? -1 : int(q.fieldAsInteger(0));
 }
 
+void TfrmFysiskDokument::setUpPersonSearch() {
+  for (const bool avsender : {true, false}) {
+    db::DataSet* target = DataSetByName(avsender ? QStringLiteral("dsetAvsender") : QStringLiteral("dsetMottaker"));
+    TPersonSoekOppsett search;
+    search.caption = QStringLiteral("Søk etter person");
+    search.keyField = QStringLiteral("ID");
+    search.nameResult = QStringLiteral("NAVN");
+    search.headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
+                      {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
+    search.hidden = {QStringLiteral("ID")};
+    // The typed text is bound, never pasted; the user's own wildcards (% and _) stay wildcards.
+    search.query = [](QString& searchText, QString& sql, QVariantMap& binds) {
+      sql = QStringLiteral("select navn, adresse, id from juridisk_person where upper(navn) like :navn order by navn");
+      binds.insert(QStringLiteral("navn"), QString(QStringLiteral("%") + searchText.toUpper() + QStringLiteral("%")));
+    };
+    // "Ny Person" makes the person in a dialog of its own; the new person goes into the row and
+    // the search closes without taking a row of its result. Cancelling it keeps the search.
+    search.newPerson = [this](QWidget*, QString& name) -> QVariant {
+      const int id = VisToparkPerson(GetDBServices(), name, this);
+      return id < 0 ? QVariant() : QVariant(id);
+    };
+    auto* controller = new TOxaPersonGridDatasetAndSearchDialogController([this] { return GetDBServices(); },
+                                                                          avsender ? ui->grdAvsender : ui->grdMottaker,
+                                                                          std::move(search), QStringLiteral("NAVN"),
+                                                                          QStringLiteral("JURIDISK_PERSON_ID"), target,
+                                                                          this);
+    // The list is the person target while its search runs.
+    controller->Runner = [this, target](const std::function<void()>& pick) {
+      m_personTarget = target;
+      run(pick);
+      m_personTarget = nullptr;
+    };
+    // A name typed into the cell is searched for as the cell is left.
+    controller->SetNameCellSearch(true);
+    (avsender ? m_avsenderSok : m_mottakerSok) = controller;
+  }
+}
+
 void TfrmFysiskDokument::PersonSok(bool avsender, bool ny) {
   db::DataSet* target = DataSetByName(avsender ? QStringLiteral("dsetAvsender") : QStringLiteral("dsetMottaker"));
   if (!target->active()) return;
   m_personTarget = target;
+  struct Reset {
+    db::DataSet*& target;
+    ~Reset() { target = nullptr; }
+  } reset{m_personTarget};
   const QString text = !target->isEmpty() ? target->fieldByName(QStringLiteral("NAVN")).asString() : QString();
-  TOxaSearchDialog dialog(this);
-  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-  dialog.SetSession(services->GetSession());
-  dialog.SetCaption(QStringLiteral("Søk etter person"));
-  dialog.SetSearchText(text);
-  dialog.SetKeyField(QStringLiteral("ID"));
-  dialog.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
-                    {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
-  dialog.HiddenFields = {{QStringLiteral("ID")}};
-  // The typed text is bound, never pasted; the user's own wildcards (% and _) stay wildcards.
-  dialog.OnQueryRequest = [](QString& searchText, QString& sql, QVariantMap& binds) {
-    sql = QStringLiteral("select navn, adresse, id from juridisk_person where upper(navn) like :navn order by navn");
-    binds.insert(QStringLiteral("navn"), QString(QStringLiteral("%") + searchText.toUpper() + QStringLiteral("%")));
-  };
-  // "Ny Person" makes the person in a dialog of its own; the new person goes into the row and the
-  // search closes without taking a row of its result. Cancelling the new person keeps the search.
-  TOxaSearchDialogCustomButton* nyPerson = dialog.AddCustomButton();
-  nyPerson->SetCaption(QStringLiteral("Ny Person"));
-  QVariant nyId;
-  QString nyNavn;
-  dialog.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton* button,
-                                   TOxaSearchDialogAction& action) {
-    if (button != nyPerson) return;
-    QString navn = sender->SearchText();
-    try {
-      const int id = VisToparkPerson(GetDBServices(), navn, this);
-      if (id < 0) return;
-      nyId = id;
-      nyNavn = navn;
-      action = daCancel;
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-      ReportError(e);
-    }
-  };
-  dialog.AutoSearch = true;
-  QVariant id;
-  QVariant navn;
-  if (dialog.Execute()) {
-    id = dialog.GetKeyValue(QStringLiteral("ID"));
-    navn = dialog.GetKeyValue(QStringLiteral("NAVN"));
-  } else if (nyId.isValid()) {
-    id = nyId;
-    navn = nyNavn;
-  } else {
-    m_personTarget = nullptr;
-    return;
-  }
-  try {
-    if (target->state() == DataSetState::Browse) {
-      if (ny || target->isEmpty()) target->append();
-      else target->edit();
-    }
-    target->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).setValue(id);
-    target->fieldByName(QStringLiteral("NAVN")).setValue(navn);
-  } catch (...) {
-    m_personTarget = nullptr;
-    throw;
-  }
-  m_personTarget = nullptr;
+  (avsender ? m_avsenderSok : m_mottakerSok)->PickFrom(text, ny || target->isEmpty());
   updateActions();
 }
 

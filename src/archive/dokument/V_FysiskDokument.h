@@ -43,6 +43,7 @@ class IOXAApplication;
 class TTopark;
 class TOxaFieldLinks;
 class TOxaSearchDialog;
+class TOxaPersonGridDatasetAndSearchDialogController;
 class TframeImageEnSingleImage;
 class TfraMediaGruppeEnhet_Enkel;
 
@@ -146,6 +147,8 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter, public IStedVelg
   void setUpDataSets();
   void setUpForm();
   void setUpGrids();
+  // The person searches of the sender and receiver grids.
+  void setUpPersonSearch();
   // The control shows the data set's record again as it moves, changes or is read anew.
   void followRecord(QWidget* control, db::DataSet* ds, const std::function<void()>& show);
   void bindLookup(QComboBox* combo, db::DataSet* ds, const QString& field);
@@ -182,6 +185,9 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter, public IStedVelg
   // Controls the archive editors only may see.
   QList<QWidget*> m_restricted;
   db::DataSet* m_personTarget = nullptr;
+  // The person searches of the senders and the receivers.
+  TOxaPersonGridDatasetAndSearchDialogController* m_avsenderSok = nullptr;
+  TOxaPersonGridDatasetAndSearchDialogController* m_mottakerSok = nullptr;
   qint64 m_requestedDoknr = 0;
   QString m_pageCount;
   QString m_shownPage;
