@@ -24,6 +24,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 using namespace oxa;
 using namespace oxa::test;
 
@@ -52,9 +54,18 @@ class ListBrowser : public IOXAObjectViewerBrowser {
   bool move(int d) {
     if (index + d < 0 || index + d >= ids.size()) return false;
     index += d;
+    // How deep showings run inside each other: a step begun while a picture loads is one too many.
+    ++depth;
+    deepest = std::max(deepest, depth);
+    struct Out {
+      int& depth;
+      ~Out() { --depth; }
+    } out{depth};
     frame->ViewObject(QString::number(ids.at(index)), {});
     return true;
   }
+  int depth = 0;
+  int deepest = 0;
   std::shared_ptr<IOxaDBServices> services;
   QList<qint64> ids;
   int index = 0;
@@ -221,6 +232,21 @@ TEST_F(ImageEnSingleImageTest, PreviousAndNextStepThroughTheHostsListAndStopAtIt
   click("actForrige");
   EXPECT_EQ(frame->CurrentMediaFile(), ids[ids.size() - 2]);
   EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
+  EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
+}
+
+// "Neste" pressed twice in a row, the second press arriving while the first picture loads: the
+// second waits for the first to be shown, and each picture shown is the one its step names.
+TEST_F(ImageEnSingleImageTest, ASecondNesteDuringALoadWaitsForTheFirst) {
+  const QList<qint64> ids = drikkehornFiles();
+  ASSERT_GE(ids.size(), 3);
+  frame->ViewObject(QString::number(ids[0]), {});
+  // Both clicks wait in the queue, as fast clicks do while the program is busy.
+  for (int i = 0; i < 2; ++i) QMetaObject::invokeMethod(action("actNeste"), &QAction::trigger, Qt::QueuedConnection);
+  ASSERT_TRUE(waitUntil([&] { return browser->index == 2 && browser->depth == 0; }, 10000)) << browser->index;
+  EXPECT_EQ(browser->deepest, 1) << "a load began inside another";
+  EXPECT_EQ(frame->CurrentMediaFile(), ids[2]);
+  EXPECT_TRUE(frame->Viewer()->HasPicture());
   EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
 }
 

@@ -131,7 +131,9 @@ void TframeImageEnSingleImage::ViewObject(const QString& key, std::shared_ptr<IO
   EnsureFilters();
   ui->Viewer->Clear();
   m_mediaFile = 0;
-  QApplication::processEvents();
+  // The empty view is painted before the load, without running the event loop: a "Neste" pressed
+  // meanwhile waits until this picture is shown instead of starting a load inside this one.
+  ui->Viewer->repaint();
   if (key.trimmed() == u"0") return;
   bool ok = false;
   const qint64 id = key.trimmed().toLongLong(&ok);
@@ -189,7 +191,7 @@ void TframeImageEnSingleImage::AfterLoad() {
   if (!ui->Viewer->HasPicture()) return;
   m_fitNext = false;
   WriteZoom();
-  QApplication::processEvents();
+  ui->Viewer->repaint();
 }
 
 void TframeImageEnSingleImage::ClearObject(bool) {
