@@ -694,6 +694,10 @@ TEST_F(FilerTilServerTest, TheMultipleWindowReplacesPagesAndKeepsWhatFails) {
 
   questions.answers = {QMessageBox::Yes};
   QTest::mouseClick(send, Qt::LeftButton);
+  // The files go one job after another while the window stays live.
+  EXPECT_TRUE(dialog.Overforer());
+  ASSERT_TRUE(waitUntil([&] { return !dialog.Overforer(); }, 120000));
+  EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lblFil"))->text(), QStringLiteral("4 av 5 filer er overført."));
   // Four replaced, each where it lies; the refused one keeps its old page and stays, marked.
   for (int i : {0, 1, 3, 4}) {
     EXPECT_EQ(pageFiles(base + 40 + i), 2) << i;
@@ -725,6 +729,53 @@ TEST_F(FilerTilServerTest, TheMultipleWindowReplacesPagesAndKeepsWhatFails) {
   adminExec(
       QStringLiteral("drop trigger feil_%1 on dokarkiv.dokument_side; drop function dokarkiv.feil_%1()").arg(base));
   qunsetenv("TMPDIR");
+}
+
+// "Stopp" while a file is sent: that file is finished, no other is begun, and the window says how
+// many were sent. The files not sent stay in the list, their documents as they were.
+TEST_F(FilerTilServerTest, StopInTheMultipleWindowStopsAfterTheCurrentFile) {
+  QDir().mkpath(dir.filePath(QStringLiteral("stopp")));
+  for (int i = 0; i < 3; ++i) {
+    document(base + 50 + i, base + 1, 1);
+    writeScan(dir.filePath(QStringLiteral("stopp/%1.tif").arg(base + 50 + i)), mixedPages(2, 60, 80));
+  }
+  // Another user holds the first document's pages: its file waits while the user presses "Stopp".
+  auto holder = newSession();
+  holder->executeRaw("begin");
+  holder->executeRaw(
+      QStringLiteral("select 1 from dokarkiv.dokument_side where doknr = %1 for update").arg(base + 50).toUtf8());
+
+  TfrmMultipleFilerTilServer dialog(demo->services, arkiv);
+  dialog.resize(1000, 760);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  dialog.findChild<QComboBox*>(QStringLiteral("cbDrive"))->setCurrentIndex(1);
+  dialog.LokalTre()->setCurrentIndex(dialog.Lokal()->Model()->index(dir.filePath(QStringLiteral("stopp"))));
+  QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnMarker")), Qt::LeftButton);
+  ASSERT_EQ(dialog.Overfores()->count(), 3);
+  dialog.MappeTre()->setCurrentItem(path(dialog.MappeTre(), project(base + 1)));
+  auto* stop = dialog.findChild<QPushButton*>(QStringLiteral("btnStopp"));
+  EXPECT_FALSE(stop->isEnabled()) << "nothing to stop before the transfer";
+  QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnOverfor")), Qt::LeftButton);
+  ASSERT_TRUE(dialog.Overforer());
+  ASSERT_TRUE(waitUntilLockWaiting(QStringLiteral("%1 = any(pg_blocking_pids(pid))").arg(holder->sessionId())));
+  ASSERT_TRUE(stop->isEnabled());
+  QTest::mouseClick(stop, Qt::LeftButton);
+  auto* label = dialog.findChild<QLabel*>(QStringLiteral("lblFil"));
+  EXPECT_EQ(label->text(), QStringLiteral("Stopper etter %1.tif ...").arg(base + 50));
+  EXPECT_FALSE(stop->isEnabled());
+  holder->executeRaw("commit");
+
+  ASSERT_TRUE(waitUntil([&] { return !dialog.Overforer(); }, 120000)) << reported.join('\n').toStdString();
+  EXPECT_EQ(label->text(), QStringLiteral("Stoppet: 1 av 3 filer er overført."));
+  EXPECT_EQ(pageFiles(base + 50), 2);
+  EXPECT_EQ(pageFiles(base + 51), 1);
+  EXPECT_EQ(pageFiles(base + 52), 1);
+  ASSERT_EQ(dialog.Overfores()->count(), 2);
+  EXPECT_EQ(dialog.Overfores()->item(0)->text(), dir.filePath(QStringLiteral("stopp/%1.tif").arg(base + 51)));
+  EXPECT_TRUE(dialog.Overfores()->item(0)->toolTip().isEmpty()) << "a file not begun is no failure";
+  EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("btnOverfor"))->isEnabled());
+  EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
 }
 
 TEST_F(FilerTilServerTest, ADatabaseErrorWhileSortingIsShownAsOne) {
@@ -828,6 +879,7 @@ TEST_F(FilerTilServerTest, EachFileThatCannotBeSentSaysWhy) {
   QTreeWidgetItem* a = path(dialog.MappeTre(), project(base + 1));
   dialog.MappeTre()->setCurrentItem(a);
   QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnOverfor")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !dialog.Overforer(); }, 120000));
   EXPECT_EQ(dialog.Overfores()->count(), 0) << reported.join('\n').toStdString();
   EXPECT_EQ(pageFiles(base + 90), 1);
   EXPECT_EQ(value(

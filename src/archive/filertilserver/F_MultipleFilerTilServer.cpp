@@ -13,7 +13,6 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QDirIterator>
-#include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
@@ -59,6 +58,8 @@ TfrmMultipleFilerTilServer::TfrmMultipleFilerTilServer(const std::shared_ptr<IOx
       ReportError(e);
     }
   });
+  connect(ui->btnStopp, &QPushButton::clicked, this, &TfrmMultipleFilerTilServer::Stopp);
+  ui->btnStopp->setEnabled(false);
   connect(ui->tvMapper, &QTreeWidget::currentItemChanged, this, &TfrmMultipleFilerTilServer::nodeEndret);
   m_lokal->ListDrives();
   try {
@@ -194,45 +195,64 @@ void TfrmMultipleFilerTilServer::overfor() {
     return;
 
   m_overforer = true;
+  m_stopp = false;
   ui->btnOverfor->setEnabled(false);
   ui->btnMarker->setEnabled(false);
   ui->btnNullstill->setEnabled(false);
-  struct Slutt {
-    TfrmMultipleFilerTilServer* d;
-    ~Slutt() {
-      d->m_overforer = false;
-      d->ui->lblFil->clear();
-      d->ui->pbOverforing->reset();
-      d->ui->btnMarker->setEnabled(true);
-      d->ui->btnNullstill->setEnabled(true);
-      d->nodeEndret();
-    }
-  } slutt{this};
+  ui->btnStopp->setEnabled(true);
   // Every file once, in the list's order; a file that fails stays where it was, marked.
-  QStringList filer;
-  for (int i = 0; i < ui->lstOverfores->count(); ++i) filer << ui->lstOverfores->item(i)->text();
-  ui->pbOverforing->setRange(0, int(filer.size()));
+  m_igjen.clear();
+  for (int i = 0; i < ui->lstOverfores->count(); ++i) m_igjen << ui->lstOverfores->item(i)->text();
+  m_antall = int(m_igjen.size());
+  m_sendt = 0;
+  ui->pbOverforing->setRange(0, m_antall);
   ui->pbOverforing->setValue(0);
-  for (const QString& path : filer) {
-    QListWidgetItem* item = ui->lstOverfores->findItems(path, Qt::MatchExactly).value(0);
-    if (!item) continue;
-    ui->lblFil->setText(QFileInfo(path).fileName());
-    QString feil;
+  nesteFil();
+}
+
+void TfrmMultipleFilerTilServer::Stopp() {
+  if (!m_overforer || m_stopp) return;
+  // The file being sent is finished: its pages are replaced whole or not at all.
+  m_stopp = true;
+  ui->btnStopp->setEnabled(false);
+  ui->lblFil->setText(QStringLiteral("Stopper etter %1 ...").arg(QFileInfo(m_fil).fileName()));
+}
+
+void TfrmMultipleFilerTilServer::nesteFil() {
+  while (!m_stopp && !m_igjen.isEmpty()) {
+    m_fil = m_igjen.takeFirst();
+    if (ui->lstOverfores->findItems(m_fil, Qt::MatchExactly).isEmpty()) continue;
+    ui->lblFil->setText(QFileInfo(m_fil).fileName());
     try {
-      std::unique_ptr<TToparkOpplastingJob> jobb = ToparkSendFilTilServer(m_services, m_arkiv.tabellId, path, -1);
-      QEventLoop loop;
-      connect(jobb.get(), &TOxaJob::finished, &loop, &QEventLoop::quit);
-      jobb->start();
-      if (jobb->isRunning() || jobb->result() == TOxaJob::Result::NotDone) loop.exec();
-      if (jobb->result() == TOxaJob::Result::Failed) feil = jobb->errorText();
-      else if (jobb->result() != TOxaJob::Result::Done) feil = QStringLiteral("Avbrutt");
+      // Each file is a job of its own: the window stays live, and "Stopp" is heard between files.
+      m_jobb = ToparkSendFilTilServer(m_services, m_arkiv.tabellId, m_fil, -1);
+      connect(m_jobb.get(), &TOxaJob::finished, this, &TfrmMultipleFilerTilServer::filFerdig, Qt::QueuedConnection);
+      m_jobb->start();
+      return;
     } catch (const EAbort&) {
-      feil = QStringLiteral("Avbrutt");
+      filSendt(QStringLiteral("Avbrutt"));
     } catch (const Exception& e) {
-      feil = e.message();
+      filSendt(e.message());
     } catch (const std::exception& e) {
-      feil = QString::fromLocal8Bit(e.what());
+      filSendt(QString::fromLocal8Bit(e.what()));
     }
+  }
+  sluttOverforing();
+}
+
+void TfrmMultipleFilerTilServer::filFerdig() {
+  if (!m_jobb) return;
+  QString feil;
+  if (m_jobb->result() == TOxaJob::Result::Failed) feil = m_jobb->errorText();
+  else if (m_jobb->result() != TOxaJob::Result::Done) feil = QStringLiteral("Avbrutt");
+  // Its finished signal is still being delivered: the job goes once that is over.
+  m_jobb.release()->deleteLater();
+  filSendt(feil);
+  nesteFil();
+}
+
+void TfrmMultipleFilerTilServer::filSendt(const QString& feil) {
+  if (QListWidgetItem* item = ui->lstOverfores->findItems(m_fil, Qt::MatchExactly).value(0)) {
     if (feil.isEmpty()) {
       delete ui->lstOverfores->takeItem(ui->lstOverfores->row(item));
     } else {
@@ -241,9 +261,36 @@ void TfrmMultipleFilerTilServer::overfor() {
       item->setForeground(Qt::red);
       item->setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
     }
-    ui->pbOverforing->setValue(ui->pbOverforing->value() + 1);
-    oppdaterTekster();
   }
+  if (feil.isEmpty()) ++m_sendt;
+  ui->pbOverforing->setValue(ui->pbOverforing->value() + 1);
+  oppdaterTekster();
+}
+
+void TfrmMultipleFilerTilServer::sluttOverforing() {
+  const bool stoppet = m_stopp && !m_igjen.isEmpty();
+  m_overforer = false;
+  m_stopp = false;
+  m_igjen.clear();
+  m_fil.clear();
+  ui->pbOverforing->reset();
+  ui->btnStopp->setEnabled(false);
+  ui->btnMarker->setEnabled(true);
+  ui->btnNullstill->setEnabled(true);
+  // What was done stays said until the next transfer.
+  ui->lblFil->setText(stoppet ? QStringLiteral("Stoppet: %1 av %2 filer er overført.").arg(m_sendt).arg(m_antall)
+                              : QStringLiteral("%1 av %2 filer er overført.").arg(m_sendt).arg(m_antall));
+  nodeEndret();
+  Q_EMIT overforingFerdig();
+}
+
+void TfrmMultipleFilerTilServer::reject() {
+  // Closing while files are sent stops after the file being sent; the window closes after that.
+  if (m_overforer) {
+    Stopp();
+    return;
+  }
+  QDialog::reject();
 }
 
 void ShowMultipleFilerTilServer(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table) {

@@ -7,11 +7,14 @@
 // other folders are named in a question before anything is sent, and their pages are replaced
 // where they lie. Each file is sent as its own job and transaction; a file that fails stays in the
 // list marked with its error, the others go on. The split pages of every file are removed
-// whatever the outcome.
+// whatever the outcome. The files are sent one job after another while the window stays live;
+// "Stopp" (or closing the window) stops after the file being sent, and the window says how many
+// were sent.
 
 #include "U_MappeTre.h"
 #include "oxa_archive_filertilserver_export.h"
 
+#include <QtCore/QStringList>
 #include <QtWidgets/QDialog>
 
 #include <memory>
@@ -28,6 +31,7 @@ namespace oxa {
 class IOxaDBServices;
 class TOxaMetaData_Table;
 class TFilerTilServerUtils;
+class TToparkOpplastingJob;
 
 class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmMultipleFilerTilServer : public QDialog {
   Q_OBJECT
@@ -48,9 +52,18 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmMultipleFilerTilServer : public QDia
   // Whether files are being sent now.
   bool Overforer() const { return m_overforer; }
 
+ Q_SIGNALS:
+  // The transfer has ended, all sent or stopped.
+  void overforingFerdig();
+
+ public:
   // Why the file at the row of "Filer som ikke kan overføres" cannot be sent (the list shows it
   // beside the file's path).
   QString Grunn(int row) const;
+
+  // "Stopp": no file after the one being sent.
+  void Stopp();
+  void reject() override;
 
   // Marks the paths as the button does (files and every file below folders). Raises a database
   // error met while sorting.
@@ -62,6 +75,10 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmMultipleFilerTilServer : public QDia
   void oppdaterTekster();
   void nodeEndret();
   void overfor();
+  void nesteFil();
+  void filFerdig();
+  void filSendt(const QString& feil);
+  void sluttOverforing();
   void nullstill();
   bool iListene(const QString& path) const;
 
@@ -73,6 +90,13 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmMultipleFilerTilServer : public QDia
   std::unique_ptr<TMappeTre_NodeKontroller_VirtuellRot> m_rot;
   int m_mappeId = 0;
   bool m_overforer = false;
+  bool m_stopp = false;
+  // The files still to send, the one being sent and its job, and the count sent of all.
+  QStringList m_igjen;
+  QString m_fil;
+  std::unique_ptr<TToparkOpplastingJob> m_jobb;
+  int m_antall = 0;
+  int m_sendt = 0;
 };
 
 // Shows the dialog modally for the archive's table (both required) and frees it after.
