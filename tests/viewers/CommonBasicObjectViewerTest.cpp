@@ -224,9 +224,9 @@ TEST_F(CommonBasicObjectViewerTest, ViewingWithoutChangesAsksNothingAndNewObject
   EXPECT_TRUE(viewer->IsConnected());
   EXPECT_TRUE(viewer->NextObject());
   EXPECT_TRUE(answers.seen.isEmpty());
-  // The base makes no new object: the viewer is left empty.
+  // The base makes no new object: the object left is shown again, with its key.
   viewer->ClearObject(true);
-  EXPECT_EQ(viewer->GetCurrentKey(), QString());
+  EXPECT_EQ(viewer->GetCurrentKey(), key(1));
   viewer->newKey = key(50);
   viewer->ClearObject(true);
   EXPECT_EQ(viewer->GetCurrentKey(), key(50));
@@ -237,7 +237,7 @@ TEST_F(CommonBasicObjectViewerTest, ViewingWithoutChangesAsksNothingAndNewObject
   EXPECT_EQ(answers.seen, QStringList{kQuestion});
   EXPECT_EQ(viewer->GetCurrentKey(), QString());
   EXPECT_EQ(storedTitle(50), QString());
-  EXPECT_EQ(viewer->shown, (QStringList{key(0), key(1), QString(), key(50), QString()}));
+  EXPECT_EQ(viewer->shown, (QStringList{key(0), key(1), key(1), key(50), QString()}));
 }
 
 TEST_F(CommonBasicObjectViewerTest, TheModifiedTestIsCachedAndStopsWhenTheConnectionIsLost) {

@@ -352,7 +352,8 @@ TYPED_TEST(PhotoCardPicturesTest, NyttFotoOnTheFotografierTabFilesThePictureOnTh
 }
 
 // A photograph of the photo collection dropped on the card's thumbnail: asked, the role chosen,
-// and saved with the card when the viewer asks; the card names it and shows it.
+// and kept pending with the card (the save question does not come back at once) until the user
+// saves; the card names it and shows it.
 TYPED_TEST(PhotoCardPicturesTest, APhotographDroppedOnTheThumbnailIsShownByTheCard) {
   auto* viewer = this->open();
   ASSERT_NE(viewer, nullptr);
@@ -364,15 +365,24 @@ TYPED_TEST(PhotoCardPicturesTest, APhotographDroppedOnTheThumbnailIsShownByTheCa
   TOxaMetaData_Table* units = this->user->GetMetaData()->FindTableByName(QStringLiteral("MEDIAGRUPPE_ENHET"),
                                                                          QStringLiteral("OXA_FELLES"));
   ASSERT_NE(units, nullptr);
-  this->answers.press = {QStringLiteral("&Yes"), QStringLiteral("&Yes")};
+  this->answers.press = {QStringLiteral("&Yes")};
   auto drag = this->rowsDrag(units, {unit});
   ASSERT_TRUE(this->dropOn(viewer->MiniBilde(), *drag));
   ASSERT_TRUE(waitUntil([&] { return this->answers.press.isEmpty(); }, 5000))
       << this->answers.seen.join(u'\n').toStdString();
+  ASSERT_TRUE(waitForQueued());
   EXPECT_EQ(this->answers.seen,
-            (QStringList{QStringLiteral("Er du sikker på at du ønsker å koble dette fotografiet til dette kortet?"),
-                         TypeParam::saveQuestion()}));
+            QStringList{QStringLiteral("Er du sikker på at du ønsker å koble dette fotografiet til dette kortet?")});
   this->answers.seen.clear();
+  EXPECT_EQ(stored(QStringLiteral("select count(*) from oxa_felles.mediagruppe_eksterntobjekt where "
+                                  "mediagruppe_enhet_id = %1 and tabell_id = %2 and rad_id = %3")
+                       .arg(unit)
+                       .arg(TypeParam::kTableID)
+                       .arg(key)),
+            QStringLiteral("0"))
+      << "the link waits for Lagre";
+  this->save();
+  ASSERT_TRUE(waitForQueued());
   this->expectShowsPhotograph(key, unit, QColor(), "a drop");
   EXPECT_EQ(stored(QStringLiteral("select relasjon_id from oxa_felles.mediagruppe_eksterntobjekt where "
                                   "mediagruppe_enhet_id = %1 and tabell_id = %2 and rad_id = %3")

@@ -270,7 +270,9 @@ TEST_F(TranslationViewerTest, ANewStringKeepsApostrophesAndSemicolonsAsTyped) {
   EXPECT_EQ(q.fieldAsString(1), QStringLiteral("NOR"));
   EXPECT_EQ(q.fieldAsString(2), newText);
 
-  // A dialog closed without an id leaves the viewer with no object.
+  // OK without an id is refused in words, and the dialog left without a new string leaves the
+  // viewer on the string it showed.
+  answers.seen.clear();
   answers.hook = [&](QDialog& dialog) {
     auto* d = qobject_cast<TfrmNewStringDialog*>(&dialog);
     if (!d) return false;
@@ -278,9 +280,68 @@ TEST_F(TranslationViewerTest, ANewStringKeepsApostrophesAndSemicolonsAsTyped) {
     return true;
   };
   act(viewer->ActionNy());
-  EXPECT_TRUE(viewer->GetCurrentKey().isEmpty());
-  EXPECT_TRUE(child<QLineEdit>(viewer, "edtID")->text().isEmpty());
-  EXPECT_FALSE(child<QLineEdit>(viewer, "edtDefaultLangCode")->isEnabled());
+  EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Du må fylle ut «ID»")))
+      << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(viewer->GetCurrentKey(), newId);
+  EXPECT_EQ(child<QLineEdit>(viewer, "edtID")->text(), newId);
+}
+
+TEST_F(TranslationViewerTest, ANewStringTheServerRefusesKeepsWhatWasTypedAndSaysWhyInNorwegian) {
+  open(administratorSession(), {id(0)});
+  const QString newId = prefix + QStringLiteral("_NY");
+  const QString text = QStringLiteral("Teksten som ble skrevet");
+  // Each press of OK, what the dialog then holds and whether it closed.
+  struct Press {
+    QString id, category;
+    QString said;
+  };
+  const Press presses[] = {
+      // The id of a string that is there: the server refuses it.
+      {id(0), QStringLiteral("Meny"),
+       QStringLiteral("Det finnes allerede en streng med ID «%1». Velg en annen ID.").arg(id(0))},
+      // No category.
+      {newId, QString(), QStringLiteral("Du må fylle ut «Kategori» før strengen kan opprettes.")},
+      // No language.
+      {newId, QStringLiteral("Meny"), QStringLiteral("Du må fylle ut «Språk» før strengen kan opprettes.")},
+      // All given: made.
+      {newId, QStringLiteral("Meny"), QString()},
+  };
+  QStringList problems;
+  answers.hook = [&](QDialog& dialog) {
+    auto* d = qobject_cast<TfrmNewStringDialog*>(&dialog);
+    if (!d) return false;
+    QTest::keyClicks(child<QPlainTextEdit>(d, "memTekst"), text);
+    for (const Press& press : presses) {
+      answers.seen.clear();
+      typeOver(child<QLineEdit>(d, "edtID"), press.id);
+      child<QComboBox>(d, "cboKategori")->setCurrentText(press.category);
+      child<QComboBox>(d, "cboSpraak")
+          ->setCurrentText(press.said.contains(QStringLiteral("Språk")) ? QString() : QStringLiteral("NOR"));
+      child<QDialogButtonBox>(d, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+      if (press.said.isEmpty()) {
+        if (d->result() != QDialog::Accepted) problems << QStringLiteral("not made: ") + answers.seen.join(u'|');
+        continue;
+      }
+      if (d->result() == QDialog::Accepted) problems << QStringLiteral("closed after: ") + press.said;
+      if (answers.seen.size() != 1 || !answers.seen.first().contains(press.said))
+        problems << QStringLiteral("said: ") + answers.seen.join(u'|') + QStringLiteral(" instead of: ") + press.said;
+      // What was typed is all there still.
+      if (child<QPlainTextEdit>(d, "memTekst")->toPlainText() != text) problems << QStringLiteral("text lost");
+      if (child<QLineEdit>(d, "edtID")->text() != press.id) problems << QStringLiteral("id lost");
+      if (demo->session->inTransaction()) problems << QStringLiteral("left pending: ") + press.said;
+    }
+    return true;
+  };
+  child<QLineEdit>(viewer, "edtDefaultLangCode")->setFocus();
+  pressKey(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+  EXPECT_EQ(viewer->GetCurrentKey(), newId);
+  EXPECT_EQ(storedStrings(newId), 0) << "the new string waits for Lagre";
+  EXPECT_EQ(storedTranslation(id(0), QStringLiteral("NOR")), QStringLiteral("Tekst 0"));
+  refreshActions();
+  act(viewer->ActionLagre());
+  EXPECT_EQ(storedStrings(newId), 1);
+  EXPECT_EQ(storedTranslation(newId, QStringLiteral("NOR")), text);
 }
 
 TEST_F(TranslationViewerTest, AUserWithoutTheRightIsToldInWordsAndNothingIsLeftPending) {

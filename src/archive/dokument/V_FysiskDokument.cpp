@@ -411,8 +411,11 @@ void TfrmFysiskDokument::setUpForm() {
     run([this] {
       db::DataSet* f = DataSetByName(QStringLiteral("dsetFysiskDokument"));
       if (!f->active() || f->isEmpty()) return;
-      f->deleteRecord();
-      SaveChanges();
+      // The deletion is committed alone: what else the window held is the user's to save or not.
+      DeleteInOwnTransaction(
+          SaveQuestion(), QString(), [f] { f->deleteRecord(); }, [this] { SaveChanges(); });
+      afterScrollFysisk();
+      updateActions();
     });
   });
   // The files-to-server windows, for one document and for many: the second viewer's, and the
@@ -859,31 +862,17 @@ void TfrmFysiskDokument::SaveChanges() {
 }
 
 void TfrmFysiskDokument::discardAll() {
-  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
-  if (!services) return;
-  for (auto it = m_saveOrder.rbegin(); it != m_saveOrder.rend(); ++it)
-    if (editing(*it)) (*it)->cancel();
-  services->CancelPendingEdits(this);
-  services->Rollback();
-  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
+  if (!GetDBServices()) return;
+  DiscardPendingWork();
   // What was posted and rolled back is read again.
   if (m_requestedDoknr > 0) ViewObject(QString::number(m_requestedDoknr), nullptr);
 }
 
-void TfrmFysiskDokument::AskSaveIfModified() {
-  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
-  if (!services) return;
-  if (!SaveHasWork(*services, this) && !(m_mediagrupper && m_mediagrupper->HasPendingChanges())) return;
-  if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
-    SaveChanges();
-    return;
-  }
-  // Declined: nothing of it may be committed later by another action.
+void TfrmFysiskDokument::CancelEdits() {
+  // Details before their masters.
   for (auto it = m_saveOrder.rbegin(); it != m_saveOrder.rend(); ++it)
     if (editing(*it)) (*it)->cancel();
-  services->CancelPendingEdits(this);
-  services->Rollback();
-  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
+  TframeObjektMedMediaObjekter::CancelEdits();
 }
 
 void TfrmFysiskDokument::ParentWindowClosing(TCloseAction& action) {

@@ -140,7 +140,7 @@ class TfrmFysiskDokument : public TframeObjektMedMediaObjekter, public IStedVelg
 
  protected:
   void ConnectToDatabase() override;
-  void AskSaveIfModified() override;
+  void CancelEdits() override;
 
  private:
   db::DataSet* makeDataSet(const char* name, const QString& sql, bool readOnly = false);

@@ -798,6 +798,9 @@ bool TfrmReferanseTabellRedigering::CanClose() {
   if (!dataset1 || !dataset1->active() || !m_services) return true;
   if (!dataInspector1->postEditor()) return false;
   if (!RunHandled([this] { m_services->PostPendingEdits(this); })) return false;
+  // Picking works in the caller's transaction: what is pending there is the caller's to save or
+  // discard, and what the user edited here joins it.
+  if (m_picking) return true;
   if (!m_services->HasPendingChanges(this, true)) return true;
   QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), QStringLiteral("Lagre endringer?"),
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);

@@ -66,15 +66,36 @@ void TOxaCommonBasicObjectViewer::ViewObject(const QString& key, std::shared_ptr
 }
 
 void TOxaCommonBasicObjectViewer::ClearObject(bool newObject) {
+  const QString previous = m_currentKey;
   CloseCurrentObject(true);
-  m_currentKey = newObject ? CreateNewObject() : QString();
+  if (!newObject) {
+    ShowCurrentObject();
+    return;
+  }
+  QString key;
+  try {
+    // What a failed creation wrote goes with it, and nothing else.
+    if (const auto services = GetDBServices()) RunAllOrNone(*services, [&] { key = CreateNewObject(); });
+  } catch (...) {
+    // The object left is shown again as the server holds it, with its key: "Angre", moving on and
+    // closing treat it as before.
+    m_currentKey = previous;
+    ShowCurrentObject();
+    throw;
+  }
+  // No new object (the user cancelled its dialog): the one left is shown again.
+  m_currentKey = key.isEmpty() ? previous : key;
   ShowCurrentObject();
 }
 
 void TOxaCommonBasicObjectViewer::CloseCurrentObject(bool askToSave) {
-  if (m_currentKey.isEmpty()) return;
-  if (askToSave) AskSaveIfModified();
-  else Rollback();
+  if (askToSave) {
+    if (m_currentKey.isEmpty()) return;
+    AskSaveIfModified();
+  } else {
+    // Everything pending goes, also when no object is shown.
+    Rollback();
+  }
   m_currentKey.clear();
 }
 

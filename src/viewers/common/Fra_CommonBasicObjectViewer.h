@@ -5,9 +5,9 @@
 // cheaply whether there are unsaved changes.
 //
 // All database work goes through the viewer's database services (GetDBServices), which the
-// host's browser supplies. Commit and rollback act on the whole session the viewer shares with
-// every other window of the program: a commit here also commits what other windows have posted,
-// and a rollback drops it.
+// host's browser supplies: the session of the viewer's own window (the search window it lives in).
+// Commit and rollback act on that session alone; nothing here commits the main session or another
+// window's.
 //
 // What a descendant supplies: ShowCurrentObject (load and show CurrentKey; an empty key shows
 // nothing or the empty form of a new object; CurrentArgument holds the ViewObject request's
@@ -38,7 +38,9 @@ class TOxaCommonBasicObjectViewer : public TOxaObjectViewerFrame, public IOxaCom
   // save question raises the silent abort: the old object stays current and the new one is not shown.
   void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument> argument) override;
   // Leaves the current object (asking to save it); with newObject a new object is made and shown,
-  // else the viewer shows nothing.
+  // else the viewer shows nothing. A creation that fails undoes what it wrote, shows the object
+  // left as the server holds it, with its key, and raises; one the user cancels shows that object
+  // again.
   void ClearObject(bool newObject) override;
   // Leaves the current object, asking to save it. A cancelled question keeps the window open
   // (caNone); another error is shown with "Avbryt" (the window stays) and "Ignorer" (it closes
@@ -47,7 +49,8 @@ class TOxaCommonBasicObjectViewer : public TOxaObjectViewerFrame, public IOxaCom
 
   QString GetCurrentKey() override { return m_currentKey; }
 
-  // Without asking: rollback of every change, then the same object shown again.
+  // Without asking: rollback of every change (also with no object shown), then the same object
+  // shown again.
   virtual void RefreshObject();
   // Posts the viewer's edits and commits the session when anything is pending. A failure is shown
   // ("Kan ikke lagre data. ...") with "Avbryt", which raises the silent abort, and "Ignorer", which

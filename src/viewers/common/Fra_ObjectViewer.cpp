@@ -2,7 +2,10 @@
 
 #include "L1misc.h"
 
+#include "ErrorRoutine.h"
+#include "Exception.h"
 #include "L1DebugWindow.h"
+#include "OXA_BasisDialogs.h"
 #include "L1basis.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
@@ -150,5 +153,132 @@ std::shared_ptr<IOxaDBServices> TOxaObjectViewerFrame::GetBrowserDBServices() {
 }
 
 std::shared_ptr<IOxaDBServices> TOxaObjectViewerFrame::GetDBServices() { return GetBrowserDBServices(); }
+
+// ---- Saving and discarding --------------------------------------------------------------------
+
+namespace {
+const QString kPickSavepoint = QStringLiteral("oxa_rader_valgt");
+}  // namespace
+
+void RunAllOrNone(IOxaDBServices& services, const std::function<void()>& work) {
+  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  db::Session* session = own ? own->GetSession() : nullptr;
+  const bool pendingBefore = session && session->transactionBlockOpen();
+  if (pendingBefore) services.Savepoint(kPickSavepoint);
+  try {
+    work();
+  } catch (...) {
+    try {
+      if (pendingBefore) services.RollbackToSavepoint(kPickSavepoint);
+      else services.Rollback();
+    } catch (const std::exception& undo) {
+      DebugWindow().Print(QStringLiteral("Exception: Angre valgte rader: ") + QString::fromUtf8(undo.what()));
+    }
+    throw;
+  }
+}
+
+QString FormSaveQuestion() {
+  return QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?");
+}
+
+bool TOxaObjectViewerFrame::HasPendingWork() {
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  return services && SaveHasWork(*services, this);
+}
+
+bool TOxaObjectViewerFrame::AskToSavePendingWork(const QString& question, const std::function<void()>& save) {
+  if (!HasPendingWork()) return false;
+  if (ConfirmYesNoCancel(question)) {
+    if (save) save();
+    else SavePendingWork();
+  } else {
+    // Declined: nothing of it may be committed later by another action.
+    DiscardPendingWork();
+  }
+  return true;
+}
+
+void TOxaObjectViewerFrame::SavePendingWork() {
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  OXA_ASSERT(services != nullptr);
+  services->PostPendingEdits(this);
+  services->Commit();
+}
+
+void TOxaObjectViewerFrame::CancelEdits() {
+  if (const std::shared_ptr<IOxaDBServices> services = GetDBServices()) services->CancelPendingEdits(this);
+}
+
+void TOxaObjectViewerFrame::DiscardPendingWork() {
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  if (!services) return;
+  CancelEdits();
+  services->Rollback();
+  PendingWorkDiscarded();
+  for (TOxaObjectViewerFrame* frame : findChildren<TOxaObjectViewerFrame*>()) frame->PendingWorkDiscarded();
+}
+
+void TOxaObjectViewerFrame::PendingWorkDiscarded() {}
+
+bool TOxaObjectViewerFrame::DeleteInOwnTransaction(const QString& saveQuestion, const QString& confirmation,
+                                                   const std::function<void()>& remove,
+                                                   const std::function<void()>& save) {
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  OXA_ASSERT(services != nullptr);
+  // What else is pending is the user's to save or discard, not the deletion's to commit.
+  AskToSavePendingWork(saveQuestion, save);
+  if (!confirmation.isEmpty() && !ConfirmYesNoCancel(confirmation)) return false;
+  {
+    auto wait = TL1WaitCursor::CreateProcess();
+    try {
+      remove();
+      services->Commit();
+    } catch (...) {
+      // Nothing of a failed removal stays behind; the object stays shown.
+      try {
+        CancelEdits();
+        services->Rollback();
+      } catch (const std::exception& undo) {
+        DebugWindow().Print(QStringLiteral("Exception: Angre sletting: ") + QString::fromUtf8(undo.what()));
+      }
+      throw;
+    }
+  }
+  return true;
+}
+
+void TOxaObjectViewerFrame::PickIntoRows(const std::function<void()>& pick, const QList<db::DataSet*>& shown) {
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  OXA_ASSERT(services != nullptr);
+  try {
+    RunAllOrNone(*services, pick);
+  } catch (...) {
+    for (db::DataSet* ds : shown) {
+      if (!ds || !ds->active()) continue;
+      try {
+        ds->cancel();
+        ds->refresh();
+      } catch (const std::exception& e) {
+        DebugWindow().Print(QStringLiteral("Exception: Les rader igjen: ") + QString::fromUtf8(e.what()));
+      }
+    }
+    throw;
+  }
+  for (db::DataSet* ds : shown)
+    if (ds && ds->active()) ds->refresh();
+}
+
+void TOxaObjectViewerFrame::AskOnClosing(TCloseAction& action, const std::function<void()>& ask) {
+  try {
+    ask();
+  } catch (const EAbort&) {
+    action = TCloseAction::caNone;
+  } catch (const std::exception& e) {
+    // Neither saved nor discarded: the window stays, with the reason shown.
+    action = TCloseAction::caNone;
+    ReportError(e);
+  }
+}
 
 }  // namespace oxa

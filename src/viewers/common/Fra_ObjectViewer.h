@@ -21,9 +21,22 @@
 
 namespace oxa {
 
+namespace db {
+class DataSet;
+}
+
+class IOxaDBServices;
 class TOXA_MetaController;
 class TOxaMetaData_Table;
 class TOxaObjectViewerFrame;
+
+// Runs work that writes several rows into the session's open transaction, all or none: a failure
+// undoes only what the work wrote (back to a savepoint when other work was pending before it, the
+// whole transaction when nothing was, so that no empty transaction is left open) and raises again.
+void RunAllOrNone(IOxaDBServices& services, const std::function<void()>& work);
+// The save question of a viewer's form: "Ønsker du å lagre endringene du nettopp har foretatt på
+// skjemaet?"
+QString FormSaveQuestion();
 
 // The class of a viewer frame as a package registers it: its class name and its virtual
 // constructor, which makes a frame of that class for a table of the meta controller's model.
@@ -111,6 +124,39 @@ class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IO
   // were lost. A descendant that keeps state of its own beside its data sets (the state of its
   // actions, say) brings it up to date here; the base does nothing.
   virtual void SessionReconnected();
+
+  // ---- Saving and discarding ----------------------------------------------------------------------
+  // Whether the window holds anything unsaved for the viewer: an edit in one of its data sets (or
+  // its inner frames') or the session's open transaction.
+  bool HasPendingWork();
+  // With work pending, asks the question (Yes/No/Cancel): "Ja" runs save (SavePendingWork when
+  // none is given), "Nei" discards everything pending (DiscardPendingWork), "Avbryt" raises the
+  // silent abort. Answers whether anything was pending.
+  bool AskToSavePendingWork(const QString& question, const std::function<void()>& save = {});
+  // Posts every edit of the viewer into the transaction and commits the session.
+  void SavePendingWork();
+  // Cancels every edit of the viewer (CancelEdits), rolls the session back, and tells the viewer
+  // and every viewer frame inside it (PendingWorkDiscarded): nothing of it is committed later.
+  void DiscardPendingWork();
+  // Deletes the shown object in a transaction of its own. Work pending beside it is asked about
+  // first (saveQuestion, with save as in AskToSavePendingWork); then the deletion is confirmed
+  // (confirmation, Yes/No/Cancel: "Nei" ends here, "Avbryt" aborts; none asks nothing), remove
+  // runs and the session commits. A removal that fails rolls back and raises: nothing else is
+  // committed with it or lost by it. False when the user said "Nei".
+  bool DeleteInOwnTransaction(const QString& saveQuestion, const QString& confirmation,
+                              const std::function<void()>& remove, const std::function<void()>& save = {});
+  // Picks rows into the viewer (RunAllOrNone): the rows of a failed pick are undone, the data sets
+  // given are read again from what the session holds, and the failure raises.
+  void PickIntoRows(const std::function<void()>& pick, const QList<db::DataSet*>& shown = {});
+  // Asks about pending work as the host window closes: a cancelled question or an error (shown)
+  // keeps the window open.
+  void AskOnClosing(TCloseAction& action, const std::function<void()>& ask);
+  // The edits of the viewer's data sets are cancelled; a viewer whose data sets depend on each
+  // other cancels them in its own order and then calls the base.
+  virtual void CancelEdits();
+  // The window's pending work was discarded: a frame that shows rows of its own reads them again.
+  // The base does nothing.
+  virtual void PendingWorkDiscarded();
 
  private:
   void rememberClassName();

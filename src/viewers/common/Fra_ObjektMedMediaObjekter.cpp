@@ -11,6 +11,8 @@
 
 #include <QtWidgets/QStyle>
 
+#include <utility>
+
 namespace oxa {
 
 TframeObjektMedMediaObjekter::TframeObjektMedMediaObjekter(QWidget* parent, const QString& designName)
@@ -58,7 +60,14 @@ void TframeObjektMedMediaObjekter::LeggTilIResultatet(const QStringList& keys) {
 void TframeObjektMedMediaObjekter::RefreshObject() {
   QString key;
   GetCurrentObjectID(key);
-  ViewObject(key, nullptr);
+  const bool again = std::exchange(m_showingAgain, true);
+  try {
+    ViewObject(key, nullptr);
+  } catch (...) {
+    m_showingAgain = again;
+    throw;
+  }
+  m_showingAgain = again;
 }
 
 bool TframeObjektMedMediaObjekter::HasCurrentObject() {
@@ -69,30 +78,37 @@ bool TframeObjektMedMediaObjekter::HasCurrentObject() {
 
 void TframeObjektMedMediaObjekter::SaveChanges() { RefreshObject(); }
 
+QString TframeObjektMedMediaObjekter::SaveQuestion() const { return FormSaveQuestion(); }
+
 void TframeObjektMedMediaObjekter::AskSaveIfModified() {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
   if (!services) return;
-  if (!SaveHasWork(*services, this)) return;
-  if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
-    SaveChanges();
+  if (m_showingAgain) {
+    // The same object again: what is pending stays, typed edits included.
+    services->PostPendingEdits(this);
     return;
   }
-  // Declined: nothing of it may be committed later by another action.
-  services->CancelPendingEdits(this);
-  services->Rollback();
+  AskToSavePendingWork(SaveQuestion(), [this] { SaveChanges(); });
+}
+
+void TframeObjektMedMediaObjekter::MakeNewObject(const std::function<void()>& make) {
+  AskSaveIfModified();
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  OXA_ASSERT(services != nullptr);
+  try {
+    RunAllOrNone(*services, make);
+  } catch (const EAbort&) {
+    throw;
+  } catch (...) {
+    // Whatever the user answered above, the object left is shown as the server now holds it.
+    RunHandled([this] { RefreshObject(); });
+    throw;
+  }
 }
 
 void TframeObjektMedMediaObjekter::ParentWindowClosing(TCloseAction& action) {
   TOxaObjectViewerFrame::ParentWindowClosing(action);
-  try {
-    AskSaveIfModified();
-  } catch (const EAbort&) {
-    action = TCloseAction::caNone;
-  } catch (const std::exception& e) {
-    // Neither saved nor discarded: the window stays, with the reason shown.
-    action = TCloseAction::caNone;
-    ReportError(e);
-  }
+  AskOnClosing(action, [this] { AskSaveIfModified(); });
 }
 
 void TframeObjektMedMediaObjekter::gotoPrev() {

@@ -8,11 +8,13 @@
 // Photographs linked by a drop on the thumbnail wait in the window's transaction until the
 // viewer is saved. AskSaveIfModified asks about everything pending, that transaction included,
 // and a "Nei" discards it; the base asks so when its window closes, and a descendant asks so
-// before it leaves an object.
+// before it leaves an object. Showing the same object again after a change of its links
+// (RefreshObject) asks nothing: what the user just did and what was typed stay pending.
 
 #include "Fra_ObjectViewer.h"
 #include "OXA_PhotoUploading.h"
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -40,7 +42,8 @@ class TframeObjektMedMediaObjekter : public TOxaObjectViewerFrame, public IOxaPh
   void LeggTilIResultatet(const QStringList& keys);
 
   // IOxaPhotoUploading_ExternalObjectViewer; GetCurrentObjectID is the descendant's.
-  // Shows the current object again (ViewObject of its key, without argument).
+  // Shows the current object again (ViewObject of its key, without argument), keeping what is
+  // pending: the edits are posted, nothing is asked.
   void RefreshObject() override;
   // The descendant names an object.
   bool HasCurrentObject() override;
@@ -60,10 +63,18 @@ class TframeObjektMedMediaObjekter : public TOxaObjectViewerFrame, public IOxaPh
  protected:
   // The frame base's step, the session given to the frame's components, then the thumbnail.
   void ConnectToDatabase() override;
-  // With the viewer's data sets or the window's transaction pending, asks "Ønsker du å lagre
-  // endringene du nettopp har foretatt på skjemaet?": "Ja" saves (SaveChanges), "Nei" cancels the
-  // viewer's edits and rolls the window's transaction back, "Avbryt" raises the silent abort.
+  // With the viewer's data sets or the window's transaction pending, asks SaveQuestion: "Ja" saves
+  // (SaveChanges), "Nei" discards everything pending, "Avbryt" raises the silent abort. While the
+  // same object is shown again (RefreshObject) it only posts the edits.
   virtual void AskSaveIfModified();
+  // "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"
+  virtual QString SaveQuestion() const;
+  // "Ny": asks about what is pending (AskSaveIfModified), then makes and shows the new object
+  // (make). A make that fails undoes what it wrote (RunAllOrNone), shows the object left as the
+  // server holds it, and raises.
+  void MakeNewObject(const std::function<void()>& make);
+  // True while RefreshObject shows the same object again.
+  bool ShowingAgain() const { return m_showingAgain; }
 
  private:
   void gotoPrev();
@@ -71,6 +82,7 @@ class TframeObjektMedMediaObjekter : public TOxaObjectViewerFrame, public IOxaPh
 
   std::unique_ptr<Ui::TframeObjektMedMediaObjekter> ui;
   TfraMiniBilde* m_miniBilde = nullptr;
+  bool m_showingAgain = false;
 };
 
 }  // namespace oxa

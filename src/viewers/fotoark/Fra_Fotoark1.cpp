@@ -380,18 +380,8 @@ void TOXAVFotoark1::GetCurrentObjectID(QString& id) {
 
 void TOXAVFotoark1::ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) { visKort(key, true); }
 
-void TOXAVFotoark1::AskSaveIfModified() {
-  const auto services = GetDBServices();
-  if (!services) return;
-  if (!SaveHasWork(*services, this) && !(m_mediagrupper && m_mediagrupper->HasPendingChanges())) return;
-  if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?"))) {
-    SaveChanges();
-    return;
-  }
-  // "Nei": the sheet's edits and its lists' go, with everything in the transaction.
-  services->CancelPendingEdits(this);
-  services->Rollback();
-  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
+QString TOXAVFotoark1::SaveQuestion() const {
+  return QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?");
 }
 
 void TOXAVFotoark1::visKort(const QString& key, bool spoersmaal) {
@@ -434,12 +424,7 @@ void TOXAVFotoark1::visKort(const QString& key, bool spoersmaal) {
   UpdateActions();
 }
 
-void TOXAVFotoark1::SaveChanges() {
-  const auto services = GetDBServices();
-  if (m_mediagrupper) m_mediagrupper->PostEdits();
-  services->PostPendingEdits(this);
-  services->Commit();
-}
+void TOXAVFotoark1::SaveChanges() { SavePendingWork(); }
 
 void TOXAVFotoark1::lagre() {
   try {
@@ -463,37 +448,35 @@ void TOXAVFotoark1::UpdateActions() {
 }
 
 void TOXAVFotoark1::nyttKort() {
-  AskSaveIfModified();
+  MakeNewObject([this] { lagNyttKort(); });
+  skrivFelt(QStringLiteral("REGISTRERT_DATO"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+  lastKontroller();
+  ui->pgcHoved->setCurrentWidget(ui->tabKlassifikasjon);
+  ui->edtTittel->setFocus();
+}
+
+void TOXAVFotoark1::lagNyttKort() {
   const auto services = GetDBServices();
   OXA_ASSERT(MetaTable() != nullptr);
   const QString tabell = MetaTable()->GetFullName();
   qint64 id = 0;
   {
     auto vent = TL1WaitCursor::CreateProcess();
-    try {
-      TMediaServer server;
-      server.SetDBServices(services);
-      id = server.OPPRETT_NYTT_KORT(MetaTable()->TABELL_ID(), QVariant(), QVariant()).toLongLong();
-      OXA_ASSERT_MSG(id != 0, QStringLiteral("OPPRETT_NYTT_KORT ga ikke noe fotokort"));
-      const int bruker = services->SelectInteger(
-          QStringLiteral("select bruker_ID from bruker where oracle_ID=upper(session_user)"), -1);
-      if (bruker != -1) {
-        OXA_ASSERT(IsQualifiedSqlName(tabell));
-        services->ExecuteSQL(
-            QStringLiteral("UPDATE %1 SET REGISTRERT_AV=%2 WHERE FOTOARK_ID=%3").arg(tabell).arg(bruker).arg(id));
-      }
-      SaveChanges();
-    } catch (...) {
-      // A sheet is made whole or not at all.
-      services->Rollback();
-      throw;
+    TMediaServer server;
+    server.SetDBServices(services);
+    id = server.OPPRETT_NYTT_KORT(MetaTable()->TABELL_ID(), QVariant(), QVariant()).toLongLong();
+    OXA_ASSERT_MSG(id != 0, QStringLiteral("OPPRETT_NYTT_KORT ga ikke noe fotokort"));
+    const int bruker =
+        services->SelectInteger(QStringLiteral("select bruker_ID from bruker where oracle_ID=upper(session_user)"), -1);
+    if (bruker != -1) {
+      OXA_ASSERT(IsQualifiedSqlName(tabell));
+      services->ExecuteSQL(
+          QStringLiteral("UPDATE %1 SET REGISTRERT_AV=%2 WHERE FOTOARK_ID=%3").arg(tabell).arg(bruker).arg(id));
     }
+    // A sheet is made whole or not at all (the caller undoes a failure).
+    SaveChanges();
   }
   visKort(QString::number(id), false);
-  skrivFelt(QStringLiteral("REGISTRERT_DATO"), QDateTime(QDate::currentDate(), QTime(0, 0)));
-  lastKontroller();
-  ui->pgcHoved->setCurrentWidget(ui->tabKlassifikasjon);
-  ui->edtTittel->setFocus();
 }
 
 void TOXAVFotoark1::nyeKort() {
@@ -519,22 +502,19 @@ void TOXAVFotoark1::RefreshObject() {
 void TOXAVFotoark1::slettKort() {
   const qint64 id = GetFotoarkID();
   OXA_ASSERT(id > 0);
-  if (!ConfirmYesNoCancel(QStringLiteral("Er du sikker på at du ønsker å slette dette fotokortet?"))) return;
-  auto vent = TL1WaitCursor::CreateProcess();
-  const auto services = GetDBServices();
-  // The sheet goes as a whole: what was pending on it goes with it, and nothing else is committed.
-  services->CancelPendingEdits(this);
-  services->Rollback();
-  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
+  // The sheet goes in a transaction of its own: what else the window held is asked about first.
+  bool slettet = false;
   try {
-    m_pakke->FjernArkivkort(id);
-    m_pakke->Commit();
+    slettet = DeleteInOwnTransaction(SaveQuestion(),
+                                     QStringLiteral("Er du sikker på at du ønsker å slette dette fotokortet?"),
+                                     [&] { m_pakke->FjernArkivkort(id); });
+  } catch (const EAbort&) {
+    throw;
   } catch (...) {
-    services->Rollback();
     visKort(m_key, false);
     throw;
   }
-  visKort(QString(), false);
+  visKort(slettet ? QString() : m_key, false);
 }
 
 QString TOXAVFotoark1::RapportHtml() {
@@ -665,29 +645,28 @@ void TOXAVFotoark1::LeggTilGjenstander(const QStringList& ider) {
   OXA_ASSERT(kort >= 1);
   const auto services = GetDBServices();
   // All or none: a failing object undoes the ones before it, and the rest stays pending.
-  const QString punkt = QStringLiteral("oxa_fotoark_gjenstander");
-  services->Savepoint(punkt);
   try {
-    for (const QString& tekst : ider) {
-      bool ok = false;
-      const qint64 gjenstand = tekst.toLongLong(&ok);
-      if (!ok || gjenstand <= 0) throw Exception(QStringLiteral("Ugyldig gjenstand: ") + tekst);
-      db::Query insert(sessionOf(*services));
-      insert.setSql(
-          QStringLiteral("INSERT INTO GJENSTAND_PAA_FOTO ( FOTOARK_ID, GJENSTAND_ID) VALUES (:kort, :gjenstand)"));
-      insert.declareVariable(QStringLiteral("kort"), db::DataType::Integer);
-      insert.declareVariable(QStringLiteral("gjenstand"), db::DataType::Integer);
-      insert.setVariable(QStringLiteral("kort"), kort);
-      insert.setVariable(QStringLiteral("gjenstand"), gjenstand);
-      RunWithRefusalInWords([&] { insert.execute(); });
-    }
+    PickIntoRows(
+        [&] {
+          for (const QString& tekst : ider) {
+            bool ok = false;
+            const qint64 gjenstand = tekst.toLongLong(&ok);
+            if (!ok || gjenstand <= 0) throw Exception(QStringLiteral("Ugyldig gjenstand: ") + tekst);
+            db::Query insert(sessionOf(*services));
+            insert.setSql(QStringLiteral(
+                "INSERT INTO GJENSTAND_PAA_FOTO ( FOTOARK_ID, GJENSTAND_ID) VALUES (:kort, :gjenstand)"));
+            insert.declareVariable(QStringLiteral("kort"), db::DataType::Integer);
+            insert.declareVariable(QStringLiteral("gjenstand"), db::DataType::Integer);
+            insert.setVariable(QStringLiteral("kort"), kort);
+            insert.setVariable(QStringLiteral("gjenstand"), gjenstand);
+            RunWithRefusalInWords([&] { insert.execute(); });
+          }
+        },
+        {dsetGjenstandPaaFoto});
   } catch (const std::exception& e) {
-    services->RollbackToSavepoint(punkt);
-    dsetGjenstandPaaFoto->refresh();
     if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
     throw;
   }
-  dsetGjenstandPaaFoto->refresh();
 }
 
 void TOXAVFotoark1::leggTilGjenstand(qint64 id) {
@@ -798,12 +777,13 @@ void TOXAVFotoark1::visStedVelger() {
   TfrmStedVelger::VisStedVelger(
       GetDBServices(),
       [this](int stedID) {
-        // A place refused is told; the picker stays open for the next.
+        // A place refused is told by the picker, which stays open for the next; a new place whose
+        // link was refused is undone with it.
         try {
           LeggTilSted(stedID);
-        } catch (const EAbort&) {
-        } catch (const std::exception& e) {
-          ReportError(e);
+        } catch (...) {
+          UpdateActions();
+          throw;
         }
         UpdateActions();
       },

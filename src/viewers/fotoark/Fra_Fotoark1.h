@@ -85,10 +85,8 @@ class TOXAVFotoark1 : public TframeObjektMedMediaObjekter {
   void ConnectToDatabase() override;
   // Logged on again: the controls and actions show what the data sets hold now.
   void SessionReconnected() override;
-  // "Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?": "Ja" saves, "Nei"
-  // discards the sheet's edits, its lists' and the window's transaction, "Avbryt" raises the
-  // silent abort.
-  void AskSaveIfModified() override;
+  // "Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?"
+  QString SaveQuestion() const override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // F5 is the viewer's "Slett Fotokort" wherever the focus is in it, before the window's own F5.
   bool event(QEvent* event) override;
@@ -105,6 +103,7 @@ class TOXAVFotoark1 : public TframeObjektMedMediaObjekter {
   void lastKontroller();
   void run(const std::function<void()>& command);
   void nyttKort();
+  void lagNyttKort();
   void nyeKort();
   void slettKort();
   void lagre();

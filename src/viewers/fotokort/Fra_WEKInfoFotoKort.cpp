@@ -446,20 +446,6 @@ void TframeWEKInfoFotoKort::ViewObject(const QString& key, std::shared_ptr<IOXAO
   visKort(key, !m_nyttKort);
 }
 
-void TframeWEKInfoFotoKort::AskSaveIfModified() {
-  const auto services = GetDBServices();
-  if (!services) return;
-  if (!SaveHasWork(*services, this)) return;
-  if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
-    SaveChanges();
-    return;
-  }
-  // "Nei": the card's and the classification's edits go, with everything in the transaction.
-  services->CancelPendingEdits(this);
-  services->Rollback();
-  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
-}
-
 void TframeWEKInfoFotoKort::visKort(const QString& key, bool spoersmaal) {
   if (m_viser) {
     lesKort(key, spoersmaal);
@@ -520,6 +506,12 @@ void TframeWEKInfoFotoKort::lesKort(const QString& key, bool spoersmaal) {
       lastKontroller();
       if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(key);
     };
+    if (!m_nyttKort && HasPendingWork()) {
+      // Made and committed on its own, never with what the user has pending: at the next showing
+      // with nothing pending.
+      visUtenKlassifikasjon();
+      return;
+    }
     if (klassifikasjonLaget) {
       visUtenKlassifikasjon();
       // Told, not thrown: the card is shown, and whoever asked for it brings it in front.
@@ -562,12 +554,7 @@ void TframeWEKInfoFotoKort::aapneKlassifikasjon() {
   db::DataSet::reopenTogether(details);
 }
 
-void TframeWEKInfoFotoKort::SaveChanges() {
-  const auto services = GetDBServices();
-  if (m_mediagrupper) m_mediagrupper->PostEdits();
-  services->PostPendingEdits(this);
-  services->Commit();
-}
+void TframeWEKInfoFotoKort::SaveChanges() { SavePendingWork(); }
 
 void TframeWEKInfoFotoKort::lagre() {
   try {
@@ -581,10 +568,7 @@ void TframeWEKInfoFotoKort::lagre() {
 }
 
 void TframeWEKInfoFotoKort::ForkastEndringer() {
-  const auto services = GetDBServices();
-  services->CancelPendingEdits(this);
-  services->Rollback();
-  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
+  DiscardPendingWork();
   visKort(m_key, false);
 }
 
@@ -607,26 +591,27 @@ void TframeWEKInfoFotoKort::UpdateActions() {
 }
 
 void TframeWEKInfoFotoKort::nyttKort() {
-  AskSaveIfModified();
-  QVariant id;
-  {
-    auto vent = TL1WaitCursor::CreateProcess();
-    TPackageCall call(sessionOf(*GetDBServices()), kPakke, QStringLiteral("NEW_EMPTY_KORT"));
-    call.inOut(QStringLiteral("V_FOTO_KORT_ID"), QVariant(), db::DataType::Integer)
-        .in(QStringLiteral("V_ANNEN_ARKIVIDENT"), QVariant(), db::DataType::Text)
-        .execute();
-    id = call.value(QStringLiteral("V_FOTO_KORT_ID"));
-  }
-  OXA_ASSERT_MSG(!id.isNull(), QStringLiteral("NEW_EMPTY_KORT ga ikke noe kort"));
-  m_nyttKort = true;
-  try {
-    // Showing gives the card its classification and commits both.
-    visKort(QString::number(id.toLongLong()), false);
-  } catch (...) {
+  MakeNewObject([this] {
+    QVariant id;
+    {
+      auto vent = TL1WaitCursor::CreateProcess();
+      TPackageCall call(sessionOf(*GetDBServices()), kPakke, QStringLiteral("NEW_EMPTY_KORT"));
+      call.inOut(QStringLiteral("V_FOTO_KORT_ID"), QVariant(), db::DataType::Integer)
+          .in(QStringLiteral("V_ANNEN_ARKIVIDENT"), QVariant(), db::DataType::Text)
+          .execute();
+      id = call.value(QStringLiteral("V_FOTO_KORT_ID"));
+    }
+    OXA_ASSERT_MSG(!id.isNull(), QStringLiteral("NEW_EMPTY_KORT ga ikke noe kort"));
+    m_nyttKort = true;
+    try {
+      // Showing gives the card its classification and commits both.
+      visKort(QString::number(id.toLongLong()), false);
+    } catch (...) {
+      m_nyttKort = false;
+      throw;
+    }
     m_nyttKort = false;
-    throw;
-  }
-  m_nyttKort = false;
+  });
   ui->edtTittel->setFocus();
 }
 
@@ -642,16 +627,22 @@ void TframeWEKInfoFotoKort::nyeKort() {
 void TframeWEKInfoFotoKort::slettKort() {
   const qint64 id = GetFotoKortID();
   OXA_ASSERT(id > 0);
-  if (!ConfirmYesNoCancel(QStringLiteral("Er du HELT sikker på at du ønsker å slette dette kortet?"))) return;
-  auto vent = TL1WaitCursor::CreateProcess();
-  const auto services = GetDBServices();
-  // The card goes as a whole: what was pending on it goes with it, and nothing else is committed.
-  services->CancelPendingEdits(this);
-  services->Rollback();
-  TPackageCall call(sessionOf(*services), kPakke, QStringLiteral("FJERN_KORT"));
-  call.in(QStringLiteral("V_FOTO_KORT_ID"), id, db::DataType::Integer).execute();
-  services->Commit();
-  visKort(QString(), false);
+  // The card goes in a transaction of its own: what else the window held is asked about first.
+  bool slettet = false;
+  try {
+    slettet = DeleteInOwnTransaction(SaveQuestion(),
+                                     QStringLiteral("Er du HELT sikker på at du ønsker å slette dette kortet?"), [&] {
+                                       TPackageCall call(sessionOf(*GetDBServices()), kPakke,
+                                                         QStringLiteral("FJERN_KORT"));
+                                       call.in(QStringLiteral("V_FOTO_KORT_ID"), id, db::DataType::Integer).execute();
+                                     });
+  } catch (const EAbort&) {
+    throw;
+  } catch (...) {
+    visKort(m_key, false);
+    throw;
+  }
+  visKort(slettet ? QString() : m_key, false);
 }
 
 void TframeWEKInfoFotoKort::limInn() {
@@ -799,26 +790,29 @@ void TframeWEKInfoFotoKort::leggTilSteder() {
   QStringList ider;
   if (!VelgSteder(ider)) return;
   const qint64 klass = klassifikasjonsID();
+  // All or none: a failing place undoes the ones before it, and what was pending stays.
   try {
-    for (const QString& id : ider) {
-      bool ok = false;
-      const qint64 sted = id.toLongLong(&ok);
-      if (!ok) throw Exception(QStringLiteral("Ugyldig sted: ") + id);
-      db::Query insert(sessionOf(*GetDBServices()));
-      insert.setSql(
-          QStringLiteral("insert into KLASSIFIKASJON_STED (KLASSIFIKASJONS_ID, STED_ID) Values (:klass, :sted)"));
-      insert.declareVariable(QStringLiteral("klass"), db::DataType::Integer);
-      insert.declareVariable(QStringLiteral("sted"), db::DataType::Integer);
-      insert.setVariable(QStringLiteral("klass"), klass);
-      insert.setVariable(QStringLiteral("sted"), sted);
-      insert.execute();
-    }
+    PickIntoRows(
+        [&] {
+          for (const QString& id : ider) {
+            bool ok = false;
+            const qint64 sted = id.toLongLong(&ok);
+            if (!ok) throw Exception(QStringLiteral("Ugyldig sted: ") + id);
+            db::Query insert(sessionOf(*GetDBServices()));
+            insert.setSql(
+                QStringLiteral("insert into KLASSIFIKASJON_STED (KLASSIFIKASJONS_ID, STED_ID) Values (:klass, :sted)"));
+            insert.declareVariable(QStringLiteral("klass"), db::DataType::Integer);
+            insert.declareVariable(QStringLiteral("sted"), db::DataType::Integer);
+            insert.setVariable(QStringLiteral("klass"), klass);
+            insert.setVariable(QStringLiteral("sted"), sted);
+            insert.execute();
+          }
+        },
+        {dsetStedForKlassifikasjon});
   } catch (const std::exception& e) {
-    dsetStedForKlassifikasjon->refresh();
     if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
     throw;
   }
-  dsetStedForKlassifikasjon->refresh();
 }
 
 void TframeWEKInfoFotoKort::leggTilTema() {

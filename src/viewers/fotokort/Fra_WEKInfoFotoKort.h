@@ -99,10 +99,6 @@ class TframeWEKInfoFotoKort : public TframeObjektMedMediaObjekter {
   void ConnectToDatabase() override;
   // Logged on again: the controls and actions show what the data sets hold now.
   void SessionReconnected() override;
-  // Asks "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?" when anything is
-  // pending: "Ja" saves, "Nei" discards the card's and the classification's edits and the
-  // window's transaction, "Avbryt" raises the silent abort.
-  void AskSaveIfModified() override;
 
   // The object selector of places; tests replace it.
   virtual bool VelgSteder(QStringList& stedIDer);

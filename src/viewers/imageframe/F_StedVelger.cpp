@@ -1,6 +1,7 @@
 #include "F_StedVelger.h"
 
 #include "ErrorRoutine.h"
+#include "Fra_ObjectViewer.h"
 #include "Exception.h"
 #include "L1misc.h"
 #include "L1SqlNames.h"
@@ -35,7 +36,6 @@ const QStringList& gridColumns() {
 }
 const QString kOrderBy = QStringLiteral(
     "NASJON, FYLKE, KOMMUNE, GNR, BNR, LOKALITET, ADRESSE, OMRAADE, GAARDSNAVN, PRESTEGJELD");
-const QString kSavepoint = QStringLiteral("oxa_stedvelger_nytt");
 
 // The texts of the last use, for the next, in the whole program.
 QStringList& remembered() {
@@ -165,12 +165,12 @@ void TfrmStedVelger::LeggTilGjeldende() {
 void TfrmStedVelger::NyttSted() {
   auto* oracle = dynamic_cast<IOxaOracleDBServices*>(m_services.get());
   OXA_ASSERT(oracle != nullptr);
+  OXA_ASSERT(m_callback != nullptr);
   auto wait = TOxaWaitManager::CreateWait();
-  // A failed insert must not take the caller's pending work with it: it is undone to here alone.
-  m_services->Savepoint(kSavepoint);
-  int id = 0;
-  try {
-    id = oracle->GetNextSequenceValue(m_table + QStringLiteral("_ID_SEQ"));
+  // The new place and its link stand or fall together: a failure undoes both, and only them (no
+  // empty transaction is left behind, and the caller's pending work stays).
+  RunAllOrNone(*m_services, [&] {
+    const int id = oracle->GetNextSequenceValue(m_table + QStringLiteral("_ID_SEQ"));
     OXA_ASSERT(id >= 1);
     QStringList cols{QStringLiteral("STED_ID")};
     QStringList binds{QStringLiteral(":p0")};
@@ -196,12 +196,8 @@ void TfrmStedVelger::NyttSted() {
     }
     q.setMayWrite(true);
     q.execute();
-  } catch (...) {
-    m_services->RollbackToSavepoint(kSavepoint);
-    throw;
-  }
-  OXA_ASSERT(m_callback != nullptr);
-  m_callback(id);
+    m_callback(id);
+  });
   accept();
 }
 

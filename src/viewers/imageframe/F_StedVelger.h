@@ -3,7 +3,9 @@
 // wildcards, % and _, kept), and hands the place the user double-clicks to the caller's callback,
 // the dialog staying open so that several can be added; or makes a new place of the typed fields
 // and hands that over, closing the dialog. The picker never writes the caller's link itself, and
-// it commits nothing: the new place is part of the caller's transaction.
+// it commits nothing: the new place is part of the caller's transaction. A callback that cannot
+// link the place raises: the picker says why and stays open, and a new place made for the link
+// is undone with it.
 //
 // How a host uses it (the photo-sheet viewer, say):
 //

@@ -467,13 +467,7 @@ void TframeVerkKunsthistorie::GetCurrentObjectID(QString& id) {
 }
 
 void TframeVerkKunsthistorie::PostAndCommit() {
-  const auto services = GetDBServices();
-  OXA_ASSERT(services != nullptr);
-  RunWithRefusalInWords([&] {
-    if (m_mediagrupper) m_mediagrupper->PostEdits();
-    services->PostPendingEdits(this);
-    services->Commit();
-  });
+  RunWithRefusalInWords([&] { SavePendingWork(); });
   loadControls();
 }
 
@@ -502,14 +496,23 @@ void TframeVerkKunsthistorie::ViewObject(const QString& key, std::shared_ptr<IOX
   dsetVerk->close();
   dsetVerk->setVariable(QStringLiteral("verksident"), requested);
   dsetVerk->open();
-  if (requested != 0 && HasWork() && dsetVerk->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).isNull()) {
-    // The card's classification is made once and committed on its own: nothing else is pending
-    // now (the question above settled it).
+  if (requested != 0 && HasWork() && dsetVerk->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).isNull() &&
+      !m_klassifikasjonLaget.contains(requested) && (IsNewWork || !HasPendingWork())) {
+    // The card's classification is made once and committed on its own. With anything else
+    // pending (the same work shown again after a change of its links) it waits for a showing
+    // with nothing pending: the commit would take the user's edits along. A new work is made and
+    // committed with it.
+    m_klassifikasjonLaget.insert(requested);
     const auto services = GetDBServices();
-    RunWithRefusalInWords([&] {
-      Package()->NewKlassifikasjon(requested);
-      services->Commit();
-    });
+    try {
+      RunWithRefusalInWords([&] {
+        Package()->NewKlassifikasjon(requested);
+        services->Commit();
+      });
+    } catch (...) {
+      services->Rollback();
+      throw;
+    }
     dsetVerk->refresh();
     if (dsetVerk->fieldByName(QStringLiteral("SISTE_KLASSIFIKASJON")).isNull())
       ShowMessage(QStringLiteral("Verket %1 har fortsatt ingen klassifikasjon: pakken KUNSTHISTORIE laget den ikke.")
@@ -531,16 +534,17 @@ void TframeVerkKunsthistorie::ViewObject(const QString& key, std::shared_ptr<IOX
 }
 
 void TframeVerkKunsthistorie::NyttVerk() {
-  AskSaveIfModified();
-  const QVariant id = Package()->NewEmptyArkivkort(QVariant(), QVariant());
-  IsNewWork = true;
-  try {
-    ViewObject(id.toString(), nullptr);
-  } catch (...) {
+  MakeNewObject([this] {
+    const QVariant id = Package()->NewEmptyArkivkort(QVariant(), QVariant());
+    IsNewWork = true;
+    try {
+      ViewObject(id.toString(), nullptr);
+    } catch (...) {
+      IsNewWork = false;
+      throw;
+    }
     IsNewWork = false;
-    throw;
-  }
-  IsNewWork = false;
+  });
 }
 
 void TframeVerkKunsthistorie::NyeVerk() {
@@ -552,20 +556,13 @@ void TframeVerkKunsthistorie::NyeVerk() {
 void TframeVerkKunsthistorie::SlettVerk() {
   const qint64 id = GetCurrentVerksident();
   OXA_ASSERT(id > 0);
-  if (!ConfirmYesNoCancel(QStringLiteral("Er du HELT sikker på at du ønsker å slette dette verket?"))) return;
-  const auto services = GetDBServices();
-  {
-    auto wait = TL1WaitCursor::CreateProcess();
-    services->CancelPendingEdits(this);
-    try {
-      RunWithRefusalInWords([&] {
-        Package()->FjernArkivkort(id);
-        services->Commit();
-      });
-    } catch (...) {
-      services->Rollback();
-      throw;
-    }
+  // One transaction: the package's removal and nothing else the window held.
+  if (!DeleteInOwnTransaction(SaveQuestion(),
+                              QStringLiteral("Er du HELT sikker på at du ønsker å slette dette verket?"),
+                              [&] { RunWithRefusalInWords([&] { Package()->FjernArkivkort(id); }); })) {
+    // Kept: shown as the window now holds it, after whatever the user chose for the rest.
+    RefreshObject();
+    return;
   }
   ViewObject(QString(), nullptr);
 }

@@ -12,6 +12,8 @@
 
 #include "Fra_ObjektMedMediaObjekter.h"
 
+#include <QtCore/QSet>
+
 #include <memory>
 #include <vector>
 
@@ -97,6 +99,9 @@ class TframeVerkKunsthistorie : public TframeObjektMedMediaObjekter {
   bool m_connected = false;
   kunsthistorie::TKunsthistorie* m_package = nullptr;
   bool IsNewWork = false;
+  // The works a classification was made for in this viewer: made once, never again at every
+  // showing when the package left the work without one.
+  QSet<qint64> m_klassifikasjonLaget;
   TOxaFieldLinks* m_verkLinks = nullptr;
   TOxaFieldLinks* m_klassLinks = nullptr;
   struct Lookup {

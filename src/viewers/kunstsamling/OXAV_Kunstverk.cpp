@@ -658,23 +658,11 @@ bool TOxavKunstverk::IsModified() {
 }
 
 void TOxavKunstverk::PostAndCommit() {
-  const auto services = GetDBServices();
-  OXA_ASSERT(services != nullptr);
-  RunWithRefusalInWords([&] {
-    if (m_mediagrupper) m_mediagrupper->PostEdits();
-    services->PostPendingEdits(this);
-    services->Commit();
-  });
+  RunWithRefusalInWords([&] { SavePendingWork(); });
   loadControls();
 }
 
-void TOxavKunstverk::CancelAndRollback() {
-  const auto services = GetDBServices();
-  OXA_ASSERT(services != nullptr);
-  services->CancelPendingEdits(this);
-  services->Rollback();
-  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
-}
+void TOxavKunstverk::CancelAndRollback() { DiscardPendingWork(); }
 
 void TOxavKunstverk::SaveChanges() { PostAndCommit(); }
 
@@ -743,37 +731,29 @@ void TOxavKunstverk::readWork(const QString& key) {
 }
 
 void TOxavKunstverk::NyttVerk() {
-  AskSaveIfModified();
-  const QVariant id = Package()->NewEmptyArkivkort(QVariant());
-  IsNewWork = true;
-  try {
-    ViewObject(id.toString(), nullptr);
-  } catch (...) {
+  MakeNewObject([this] {
+    const QVariant id = Package()->NewEmptyArkivkort(QVariant());
+    IsNewWork = true;
+    try {
+      ViewObject(id.toString(), nullptr);
+    } catch (...) {
+      IsNewWork = false;
+      throw;
+    }
     IsNewWork = false;
-    throw;
-  }
-  IsNewWork = false;
+  });
 }
 
 void TOxavKunstverk::SlettVerk() {
   const qint64 id = GetCurrentVerksident();
   OXA_ASSERT(id > 0);
-  if (!ConfirmYesNoCancel(QStringLiteral("Er du HELT sikker på at du ønsker å slette dette verket?"))) return;
-  const auto services = GetDBServices();
-  {
-    auto wait = TL1WaitCursor::CreateProcess();
-    // One transaction: the package's removal and nothing else pending of this viewer.
-    services->CancelPendingEdits(this);
-    try {
-      RunWithRefusalInWords([&] {
-        Package()->FjernArkivkort(id);
-        services->Commit();
-      });
-    } catch (...) {
-      // Nothing of a failed removal stays behind; the work stays shown.
-      services->Rollback();
-      throw;
-    }
+  // One transaction: the package's removal and nothing else the window held.
+  if (!DeleteInOwnTransaction(SaveQuestion(),
+                              QStringLiteral("Er du HELT sikker på at du ønsker å slette dette verket?"),
+                              [&] { RunWithRefusalInWords([&] { Package()->FjernArkivkort(id); }); })) {
+    // Kept: shown as the window now holds it, after whatever the user chose for the rest.
+    RefreshObject();
+    return;
   }
   ViewObject(QString(), nullptr);
 }

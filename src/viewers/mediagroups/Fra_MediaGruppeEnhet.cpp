@@ -355,12 +355,12 @@ void TfraMediaGruppeEnhet::Lagre() {
 }
 
 void TfraMediaGruppeEnhet::askSaveIfPending() {
-  if (m_services && SpoerOmLagring(*m_services, this)) updateActions();
+  if (AskToSavePendingWork(FormSaveQuestion())) updateActions();
 }
 
 void TfraMediaGruppeEnhet::ParentWindowClosing(TCloseAction& action) {
   TOxaObjectViewerFrame::ParentWindowClosing(action);
-  SpoerOmLagringVedLukking(m_services.get(), this, action);
+  AskOnClosing(action, [this] { AskToSavePendingWork(FormSaveQuestion()); });
   updateActions();
 }
 

@@ -592,6 +592,10 @@ void TfraMediaGruppeEnhet_Enkel::PostEdits() {
 void TfraMediaGruppeEnhet_Enkel::DiscardEdits() {
   if (!m_services) return;
   m_services->CancelPendingEdits(this);
+  PendingWorkDiscarded();
+}
+
+void TfraMediaGruppeEnhet_Enkel::PendingWorkDiscarded() {
   m_koblingerEndret = false;
   // The host rolled its transaction back: the list shows what the server holds again.
   if (m_initialised && dsetOriginalKilde->active()) {
@@ -621,14 +625,14 @@ void TfraMediaGruppeEnhet_Enkel::askSaveIfPending() {
     egne = true;
   }
   if (!egne) return;
-  const bool spurt = SpoerOmLagring(*m_services, this);
+  const bool spurt = AskToSavePendingWork(FormSaveQuestion());
   m_koblingerEndret = false;
   if (spurt) updateActions();
 }
 
 void TfraMediaGruppeEnhet_Enkel::ParentWindowClosing(TCloseAction& action) {
   TOxaObjectViewerFrame::ParentWindowClosing(action);
-  SpoerOmLagringVedLukking(m_services.get(), this, action);
+  AskOnClosing(action, [this] { AskToSavePendingWork(FormSaveQuestion()); });
   updateActions();
 }
 

@@ -39,10 +39,9 @@
 // photograph deleted) wait in the host's transaction.
 //  - The host's save: PostEdits(), then the host commits its session (as a host's save does).
 //    PostPendingEdits(host) of the services covers the frame's data sets as well.
-//  - The host's "Nei" to its save question: the host cancels its edits and rolls its session back
-//    (CancelPendingEdits(host) and Rollback() of the services), then calls DiscardEdits(), which
-//    cancels what the frame still holds and lists the object's photographs again as the server
-//    now has them.
+//  - The host's "Nei" to its save question: the viewer base discards the window's pending work
+//    (DiscardPendingWork) and tells the frame (PendingWorkDiscarded), which lists the object's
+//    photographs again as the server now has them. DiscardEdits() does the frame's part alone.
 //  - HasPendingChanges() tells whether the frame holds anything unsaved (its transaction
 //    included, and what a connection the server ended held until the save tells of it), for the
 //    host's save question.
@@ -136,6 +135,8 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
   void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument> argument) override;
   // Asks to save what is pending; "Avbryt" keeps the window open.
   void ParentWindowClosing(TCloseAction& action) override;
+  // The window's work was discarded: the list shows what the server holds again.
+  void PendingWorkDiscarded() override;
   // The services given at set-up; the base's without.
   std::shared_ptr<IOxaDBServices> GetDBServices() override;
 

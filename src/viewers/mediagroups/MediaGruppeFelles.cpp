@@ -409,30 +409,6 @@ void SettOppPersonGrid(widgets::DataGrid* grid, db::DataSet* persons) {
   grid->endUpdate();
 }
 
-bool SpoerOmLagring(IOxaDBServices& services, QObject* owner) {
-  if (!SaveHasWork(services, owner)) return false;
-  if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
-    services.PostPendingEdits(owner);
-    services.Commit();
-    return true;
-  }
-  services.CancelPendingEdits(owner);
-  services.Rollback();
-  return true;
-}
-
-void SpoerOmLagringVedLukking(IOxaDBServices* services, QObject* owner, TCloseAction& action) {
-  if (!services) return;
-  try {
-    SpoerOmLagring(*services, owner);
-  } catch (const EAbort&) {
-    action = TCloseAction::caNone;
-  } catch (const std::exception& e) {
-    action = TCloseAction::caNone;
-    ReportError(e);
-  }
-}
-
 QStringList MediagruppeAndreKoblinger(IOxaDBServices& services, qint64 enhet, int tabellID, qint64 radID) {
   TPackageCall andre(MediagruppeSession(services), QStringLiteral("oxa_felles"), QStringLiteral("andre_koblinger"));
   andre.arg(enhet, db::DataType::Integer)

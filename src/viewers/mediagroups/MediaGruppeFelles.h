@@ -61,15 +61,6 @@ TMediagruppePersonData LagMediagruppePersonData(QObject* owner);
 // A grid of persons: their names and roles.
 void SettOppPersonGrid(widgets::DataGrid* grid, db::DataSet* persons);
 
-// Asks "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?" when the owner's data
-// sets or the session's transaction hold anything: "Ja" posts and commits, "Nei" cancels the
-// owner's edits and rolls the transaction back (nothing of it may be committed later by another
-// action), "Avbryt" raises the silent abort. True when something was saved or discarded.
-bool SpoerOmLagring(IOxaDBServices& services, QObject* owner);
-// The same when the window closes: "Avbryt", or a save that fails (said to the user), keeps the
-// window open.
-void SpoerOmLagringVedLukking(IOxaDBServices* services, QObject* owner, TCloseAction& action);
-
 // The other rows a photograph is linked to than the one named (none: -1, -1), as "table row",
 // for the question before it is deleted.
 QStringList MediagruppeAndreKoblinger(IOxaDBServices& services, qint64 enhet, int tabellID, qint64 radID);

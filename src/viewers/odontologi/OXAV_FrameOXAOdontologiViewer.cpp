@@ -556,8 +556,12 @@ void TOXAOdontologiViewer::ClearValue(db::DataSet* set, const QString& idField, 
 void TOXAOdontologiViewer::PickTypes() {
   if (CurrentKey().isEmpty()) throw Exception(QStringLiteral("Det er ikke noe objekt å velge typer for."));
   const QStringList ids = pick(QStringLiteral("TYPER"), true);
-  for (const QString& id : ids) Package()->NyObjektType(CurrentKey().toLongLong(), id.toLongLong());
-  OracleDataSetTyper->refresh();
+  // All or none: a type refused undoes the ones before it, and what was pending stays.
+  PickIntoRows(
+      [&] {
+        for (const QString& id : ids) Package()->NyObjektType(CurrentKey().toLongLong(), id.toLongLong());
+      },
+      {OracleDataSetTyper});
 }
 
 }  // namespace oxa

@@ -176,21 +176,6 @@ void TOXAV_GjenstandKort::ConnectToDatabase() {
   UpdateActions();
 }
 
-void TOXAV_GjenstandKort::AskSaveIfModified() {
-  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
-  if (!services) return;
-  const bool pending = SaveHasWork(*services, this) || (m_mediagrupper && m_mediagrupper->HasPendingChanges());
-  if (!pending) return;
-  if (ConfirmYesNoCancel(QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?"))) {
-    SaveChanges();
-    return;
-  }
-  // Declined: nothing of it may be committed later by another action.
-  services->CancelPendingEdits(this);
-  services->Rollback();
-  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
-}
-
 void TOXAV_GjenstandKort::ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) {
   if (!m_shown || key != m_shownKey) {
     AskSaveIfModified();
@@ -233,11 +218,7 @@ bool TOXAV_GjenstandKort::HasCurrentObject() {
 }
 
 void TOXAV_GjenstandKort::SaveChanges() {
-  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
-  OXA_ASSERT(services != nullptr);
-  if (m_mediagrupper) m_mediagrupper->PostEdits();
-  services->PostPendingEdits(this);
-  services->Commit();
+  SavePendingWork();
   followRow(true);
   UpdateActions();
 }
@@ -246,9 +227,7 @@ void TOXAV_GjenstandKort::undo() {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
   if (!services) return;
   // The same pending as the save question's: the viewer's edits and the window's transaction.
-  services->CancelPendingEdits(this);
-  services->Rollback();
-  if (m_mediagrupper) m_mediagrupper->DiscardEdits();
+  DiscardPendingWork();
   // A new row that was dropped leaves nothing to show; a changed one shows as stored.
   if (dsetGjenstand->active() && !dsetGjenstand->isEmpty()) dsetGjenstand->refreshRecord();
   if (MiniBilde()) MiniBilde()->ShowFromField(dsetGjenstand, QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));

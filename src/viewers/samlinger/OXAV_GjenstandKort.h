@@ -75,8 +75,6 @@ class TOXAV_GjenstandKort : public TframeObjektMedMediaObjekter {
 
   void InitForTable(TOXA_MetaController* metaController, int tableID) override;
   void ConnectToDatabase() override;
-  // The base's question, with the photographs' edits counted and discarded on "Nei".
-  void AskSaveIfModified() override;
 
  private:
   void newObject();

@@ -247,10 +247,17 @@ QString TOXATranslationViewer::CreateNewObject() {
                         categories, false, 0);
   dialog.SetLanguages(languages);
   dialog.SetCategories(categories);
-  if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.ID().trimmed().isEmpty()) return {};
-  // What was typed goes to the package as values, quotes and all.
-  TranslationAdmin->AddString(dialog.ID(), dialog.Category(), dialog.Language(), dialog.Text());
-  return dialog.ID();
+  // What was typed goes to the package as values, quotes and all, when OK is pressed; a refusal
+  // keeps the dialog open with it.
+  dialog.SetCreate([&] {
+    RunAllOrNone(*services, [&] {
+      RunWithRefusalInWords([&] {
+        TranslationAdmin->AddString(dialog.ID().trimmed(), dialog.Category(), dialog.Language(), dialog.Text());
+      });
+    });
+  });
+  if (ExecModalDialog(dialog) != QDialog::Accepted) return {};
+  return dialog.ID().trimmed();
 }
 
 void TOXATranslationViewer::DeleteConfirmed() {
