@@ -7,7 +7,7 @@
 // offers a new logon, which the user takes; the viewer then shows what the server holds and names
 // what was lost, and a second "Lagre" writes nothing of what was typed before: the other user's
 // change stands.
-#include "ViewersWindowFixture.h"
+#include "ViewerPackageCases.h"
 
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
@@ -21,164 +21,9 @@
 
 using namespace oxa;
 using namespace oxa::test;
+using namespace oxa::test::viewer_packages;
 
 namespace {
-
-// What differs between the viewers: the package and its class, the user and the application, the
-// table, the test's own rows, and the field typed into.
-struct PhotoCard {
-  static constexpr const char* package = "OXAWEKINFO.so";
-  static constexpr const char* viewerClass = "TframeWEKInfoFotoKort";
-  static constexpr const char* control = "edtTittel";
-  static constexpr int application = 40;
-  static std::unique_ptr<db::Session> logon() {
-    return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_FOTO"));
-  }
-  static TOxaMetaData_Table* table(IOXAMetaData& model) {
-    return model.FindTableByName(QStringLiteral("FOTO_KORT"), QStringLiteral("OXA_WEK"));
-  }
-  static QStringList makeRows(const QString& marker) {
-    adminExec(QStringLiteral("insert into oxa_wek.foto_kort (tittel, tilvekstnr) "
-                             "select '%1 ' || n, 'T-' || n from generate_series(0, 1) n")
-                  .arg(marker));
-    return stored(QStringLiteral("select string_agg(foto_kort_id::text, ',' order by foto_kort_id) "
-                                 "from oxa_wek.foto_kort where tittel like '%1 %%'")
-                      .arg(marker))
-        .split(u',');
-  }
-  static void dropRows(const QString& marker, const QStringList&) {
-    const QString cards =
-        QStringLiteral("select foto_kort_id from oxa_wek.foto_kort where tittel like '%1%%' or tilvekstnr = '%1'")
-            .arg(marker);
-    adminExec(QStringLiteral("update oxa_wek.foto_kort set siste_klassifikasjon = null where foto_kort_id in (%1);"
-                             "delete from oxa_wek.foto_klassifikasjon where foto_kort_id in (%1);"
-                             "delete from oxa_wek.foto_kort where foto_kort_id in (%1)")
-                  .arg(cards));
-  }
-  static QString columnSql() { return QStringLiteral("select tittel from oxa_wek.foto_kort where foto_kort_id = %1"); }
-  static QString changeSql() {
-    return QStringLiteral("update oxa_wek.foto_kort set tittel = '%2' where foto_kort_id = %1");
-  }
-};
-
-struct PhotoSheet {
-  static constexpr const char* package = "OXAFotoark1.so";
-  static constexpr const char* viewerClass = "TOXAVFotoark1";
-  static constexpr const char* control = "edtTittel";
-  static constexpr int application = 40;
-  static std::unique_ptr<db::Session> logon() { return PhotoCard::logon(); }
-  static TOxaMetaData_Table* table(IOXAMetaData& model) {
-    return model.FindTableByName(QStringLiteral("FOTOARK"), QStringLiteral("OXA_FOTOARK"));
-  }
-  static QStringList makeRows(const QString& marker) {
-    adminExec(QStringLiteral("insert into oxa_fotoark.fotoark (tittel, filmnr) "
-                             "select '%1 ' || n, 'F-' || n from generate_series(0, 1) n")
-                  .arg(marker));
-    return stored(QStringLiteral("select string_agg(fotoark_id::text, ',' order by fotoark_id) "
-                                 "from oxa_fotoark.fotoark where tittel like '%1 %%'")
-                      .arg(marker))
-        .split(u',');
-  }
-  static void dropRows(const QString& marker, const QStringList&) {
-    adminExec(QStringLiteral("delete from oxa_fotoark.fotoark where tittel like '%1%%' or filmnr = '%1'").arg(marker));
-  }
-  static QString columnSql() { return QStringLiteral("select tittel from oxa_fotoark.fotoark where fotoark_id = %1"); }
-  static QString changeSql() {
-    return QStringLiteral("update oxa_fotoark.fotoark set tittel = '%2' where fotoark_id = %1");
-  }
-};
-
-// The two art collections' work viewers, each of its own package and schema.
-template <class Collection>
-struct ArtWorkOf {
-  static constexpr const char* package = Collection::package;
-  static constexpr const char* viewerClass = Collection::viewerClass;
-  static constexpr const char* control = "memTittel";
-  static constexpr int application = Collection::application;
-  static std::unique_ptr<db::Session> logon() {
-    return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST"));
-  }
-  static TOxaMetaData_Table* table(IOXAMetaData& model) { return model.FindTableByID(Collection::tableID); }
-  static QString schema() { return QString::fromLatin1(Collection::schema); }
-  static QStringList makeRows(const QString& marker) {
-    for (int i = 0; i < 2; ++i)
-      adminExec(
-          QStringLiteral("do $$ declare id numeric; begin call kunsthistorie.new_empty_arkivkort(id, null, '%1'); "
-                         "update %1.verk_klassifikasjon set tittel = '%2 %3' where verksident = id; "
-                         "update %1.verk set regnr = 'W%3' where verksident = id; end $$")
-              .arg(schema(), marker)
-              .arg(i));
-    return stored(QStringLiteral("select string_agg(verksident::text, ',' order by verksident) from "
-                                 "%1.verk_klassifikasjon where tittel like '%2 %%'")
-                      .arg(schema(), marker))
-        .split(u',');
-  }
-  static void dropRows(const QString&, const QStringList& keys) {
-    adminExec(QStringLiteral("update %1.verk set siste_klassifikasjon = null where verksident in (%2);"
-                             "delete from %1.verk where verksident in (%2)")
-                  .arg(schema(), keys.join(u',')));
-  }
-  static QString columnSql() {
-    return QStringLiteral("select tittel from %1.verk_klassifikasjon where verksident = ").arg(schema()) +
-           QStringLiteral("%1");
-  }
-  static QString changeSql() {
-    return QStringLiteral("update %1.verk_klassifikasjon set tittel = ").arg(schema()) +
-           QStringLiteral("'%2' where verksident = %1");
-  }
-};
-struct Kunstsamling {
-  static constexpr const char* package = "OXAKunstsamling.so";
-  static constexpr const char* viewerClass = "TOxavKunstsamlingVerk";
-  static constexpr const char* schema = "kunstsamling";
-  static constexpr int application = 30;
-  static constexpr int tableID = 3001;
-};
-struct HistKunstSku {
-  static constexpr const char* package = "OXAHISTKUNSTSKU.so";
-  static constexpr const char* viewerClass = "TOxav_HistKunstSku_Verk";
-  static constexpr const char* schema = "histkunstsku";
-  static constexpr int application = 31;
-  static constexpr int tableID = 3101;
-};
-using ArtWork = ArtWorkOf<Kunstsamling>;
-using HistoricalArtWork = ArtWorkOf<HistKunstSku>;
-
-struct CommonBasic {
-  static constexpr const char* package = "OXASystemSakPackage.so";
-  static constexpr const char* viewerClass = "TOXAV_SystemSak";
-  static constexpr const char* control = "memBeskrivelse";
-  static constexpr int application = kSystemApplication;
-  static std::unique_ptr<db::Session> logon() { return administratorSession(); }
-  static TOxaMetaData_Table* table(IOXAMetaData& model) {
-    return model.FindTableByName(QStringLiteral("SYSTEMSAK"), QStringLiteral("OXA_SYSTEM"));
-  }
-  static QStringList makeRows(const QString& marker) {
-    adminExec(
-        QStringLiteral("insert into oxa_system.systemsak (beskrivelse) select '%1 ' || n from generate_series(0, 1) n")
-            .arg(marker));
-    return stored(QStringLiteral("select string_agg(saksnr::text, ',' order by saksnr) from oxa_system.systemsak "
-                                 "where beskrivelse like '%1 %%'")
-                      .arg(marker))
-        .split(u',');
-  }
-  static void dropRows(const QString& marker, const QStringList&) {
-    adminExec(QStringLiteral("delete from oxa_system.systemsak where beskrivelse like '%1%%'").arg(marker));
-  }
-  static QString columnSql() {
-    return QStringLiteral("select beskrivelse from oxa_system.systemsak where saksnr = %1");
-  }
-  static QString changeSql() {
-    return QStringLiteral("update oxa_system.systemsak set beskrivelse = '%2' where saksnr = %1");
-  }
-};
-
-// The text of a line edit or a memo.
-QString textOf(QWidget* control) {
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) return memo->toPlainText();
-  return {};
-}
 
 const QString kLogOnAgain = QStringLiteral("Vil du logge på igjen?");
 const QString kConnectionLost = QStringLiteral("Forbindelsen til databasen er brutt");
@@ -236,18 +81,7 @@ class ViewerLostConnectionTest : public ViewersWindowTest {
   QPointer<TOxaObjectViewerFrame> viewer;
 };
 
-using Viewers = ::testing::Types<PhotoCard, PhotoSheet, ArtWork, HistoricalArtWork, CommonBasic>;
-class ViewerNames {
- public:
-  template <class T>
-  static std::string GetName(int) {
-    if (std::is_same_v<T, PhotoCard>) return "PhotoCard";
-    if (std::is_same_v<T, PhotoSheet>) return "PhotoSheet";
-    if (std::is_same_v<T, ArtWork>) return "ArtWork";
-    if (std::is_same_v<T, HistoricalArtWork>) return "HistoricalArtWork";
-    return "CommonBasic";
-  }
-};
+using Viewers = AllViewers;
 TYPED_TEST_SUITE(ViewerLostConnectionTest, Viewers, ViewerNames);
 
 TYPED_TEST(ViewerLostConnectionTest, AnEditPendingWhenTheServerEndsTheSessionNeverOverwritesAnotherUsersChange) {

@@ -1,0 +1,212 @@
+#pragma once
+// The viewer packages as a user meets them, for the cases every viewer must pass alike: the photo
+// card, the photo sheet, the works of both art collections and the common basic viewer (the
+// system's case log). Each names its package file and viewer class, the user and application, the
+// table, how the case's own rows are made and dropped, the field typed into, its "Ny" and "Slett"
+// actions and the questions they ask, and the table a new object is written to.
+
+#include "ViewersWindowFixture.h"
+
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+
+#include <string>
+#include <type_traits>
+
+namespace oxa::test::viewer_packages {
+
+// What differs between the viewers: the package and its class, the user and the application, the
+// table, the test's own rows, and the field typed into.
+struct PhotoCard {
+  static constexpr const char* name = "PhotoCard";
+  static constexpr const char* package = "OXAWEKINFO.so";
+  static constexpr const char* viewerClass = "TframeWEKInfoFotoKort";
+  static constexpr const char* control = "edtTittel";
+  static constexpr const char* newAction = "acNyttVerk";
+  static constexpr const char* deleteAction = "acSlettVerk";
+  static constexpr const char* saveQuestion = "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?";
+  static constexpr const char* deleteQuestion = "Er du HELT sikker på at du ønsker å slette dette kortet?";
+  static constexpr const char* newTable = "oxa_wek.foto_kort";
+  static constexpr int application = 40;
+  static std::unique_ptr<db::Session> logon() {
+    return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_FOTO"));
+  }
+  static TOxaMetaData_Table* table(IOXAMetaData& model) {
+    return model.FindTableByName(QStringLiteral("FOTO_KORT"), QStringLiteral("OXA_WEK"));
+  }
+  static QStringList makeRows(const QString& marker) {
+    adminExec(QStringLiteral("insert into oxa_wek.foto_kort (tittel, tilvekstnr) "
+                             "select '%1 ' || n, 'T-' || n from generate_series(0, 1) n")
+                  .arg(marker));
+    return stored(QStringLiteral("select string_agg(foto_kort_id::text, ',' order by foto_kort_id) "
+                                 "from oxa_wek.foto_kort where tittel like '%1 %%'")
+                      .arg(marker))
+        .split(u',');
+  }
+  static void dropRows(const QString& marker, const QStringList&) {
+    const QString cards =
+        QStringLiteral("select foto_kort_id from oxa_wek.foto_kort where tittel like '%1%%' or tilvekstnr = '%1'")
+            .arg(marker);
+    adminExec(QStringLiteral("update oxa_wek.foto_kort set siste_klassifikasjon = null where foto_kort_id in (%1);"
+                             "delete from oxa_wek.foto_klassifikasjon where foto_kort_id in (%1);"
+                             "delete from oxa_wek.foto_kort where foto_kort_id in (%1)")
+                  .arg(cards));
+  }
+  static QString columnSql() { return QStringLiteral("select tittel from oxa_wek.foto_kort where foto_kort_id = %1"); }
+  static QString changeSql() {
+    return QStringLiteral("update oxa_wek.foto_kort set tittel = '%2' where foto_kort_id = %1");
+  }
+};
+
+struct PhotoSheet {
+  static constexpr const char* name = "PhotoSheet";
+  static constexpr const char* package = "OXAFotoark1.so";
+  static constexpr const char* viewerClass = "TOXAVFotoark1";
+  static constexpr const char* control = "edtTittel";
+  static constexpr const char* newAction = "acNyttFotokort";
+  static constexpr const char* deleteAction = "acSlettFotoKort";
+  static constexpr const char* saveQuestion = "Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?";
+  static constexpr const char* deleteQuestion = "Er du sikker på at du ønsker å slette dette fotokortet?";
+  static constexpr const char* newTable = "oxa_fotoark.fotoark";
+  static constexpr int application = 40;
+  static std::unique_ptr<db::Session> logon() { return PhotoCard::logon(); }
+  static TOxaMetaData_Table* table(IOXAMetaData& model) {
+    return model.FindTableByName(QStringLiteral("FOTOARK"), QStringLiteral("OXA_FOTOARK"));
+  }
+  static QStringList makeRows(const QString& marker) {
+    adminExec(QStringLiteral("insert into oxa_fotoark.fotoark (tittel, filmnr) "
+                             "select '%1 ' || n, 'F-' || n from generate_series(0, 1) n")
+                  .arg(marker));
+    return stored(QStringLiteral("select string_agg(fotoark_id::text, ',' order by fotoark_id) "
+                                 "from oxa_fotoark.fotoark where tittel like '%1 %%'")
+                      .arg(marker))
+        .split(u',');
+  }
+  static void dropRows(const QString& marker, const QStringList&) {
+    adminExec(QStringLiteral("delete from oxa_fotoark.fotoark where tittel like '%1%%' or filmnr = '%1'").arg(marker));
+  }
+  static QString columnSql() { return QStringLiteral("select tittel from oxa_fotoark.fotoark where fotoark_id = %1"); }
+  static QString changeSql() {
+    return QStringLiteral("update oxa_fotoark.fotoark set tittel = '%2' where fotoark_id = %1");
+  }
+};
+
+// The two art collections' work viewers, each of its own package and schema.
+template <class Collection>
+struct ArtWorkOf {
+  static constexpr const char* name = Collection::name;
+  static constexpr const char* package = Collection::package;
+  static constexpr const char* viewerClass = Collection::viewerClass;
+  static constexpr const char* control = "memTittel";
+  static constexpr const char* newAction = "acNyttVerk";
+  static constexpr const char* deleteAction = "acSlettVerk";
+  static constexpr const char* saveQuestion = "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?";
+  static constexpr const char* deleteQuestion = "Er du HELT sikker på at du ønsker å slette dette verket?";
+  static constexpr const char* newTable = Collection::newTable;
+  static constexpr int application = Collection::application;
+  static std::unique_ptr<db::Session> logon() {
+    return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST"));
+  }
+  static TOxaMetaData_Table* table(IOXAMetaData& model) { return model.FindTableByID(Collection::tableID); }
+  static QString schema() { return QString::fromLatin1(Collection::schema); }
+  static QStringList makeRows(const QString& marker) {
+    for (int i = 0; i < 2; ++i)
+      adminExec(
+          QStringLiteral("do $$ declare id numeric; begin call kunsthistorie.new_empty_arkivkort(id, null, '%1'); "
+                         "update %1.verk_klassifikasjon set tittel = '%2 %3' where verksident = id; "
+                         "update %1.verk set regnr = 'W%3' where verksident = id; end $$")
+              .arg(schema(), marker)
+              .arg(i));
+    return stored(QStringLiteral("select string_agg(verksident::text, ',' order by verksident) from "
+                                 "%1.verk_klassifikasjon where tittel like '%2 %%'")
+                      .arg(schema(), marker))
+        .split(u',');
+  }
+  static void dropRows(const QString&, const QStringList& keys) {
+    adminExec(QStringLiteral("update %1.verk set siste_klassifikasjon = null where verksident in (%2);"
+                             "delete from %1.verk where verksident in (%2)")
+                  .arg(schema(), keys.join(u',')));
+  }
+  static QString columnSql() {
+    return QStringLiteral("select tittel from %1.verk_klassifikasjon where verksident = ").arg(schema()) +
+           QStringLiteral("%1");
+  }
+  static QString changeSql() {
+    return QStringLiteral("update %1.verk_klassifikasjon set tittel = ").arg(schema()) +
+           QStringLiteral("'%2' where verksident = %1");
+  }
+};
+struct Kunstsamling {
+  static constexpr const char* name = "ArtWork";
+  static constexpr const char* newTable = "kunstsamling.verk";
+  static constexpr const char* package = "OXAKunstsamling.so";
+  static constexpr const char* viewerClass = "TOxavKunstsamlingVerk";
+  static constexpr const char* schema = "kunstsamling";
+  static constexpr int application = 30;
+  static constexpr int tableID = 3001;
+};
+struct HistKunstSku {
+  static constexpr const char* name = "HistoricalArtWork";
+  static constexpr const char* newTable = "histkunstsku.verk";
+  static constexpr const char* package = "OXAHISTKUNSTSKU.so";
+  static constexpr const char* viewerClass = "TOxav_HistKunstSku_Verk";
+  static constexpr const char* schema = "histkunstsku";
+  static constexpr int application = 31;
+  static constexpr int tableID = 3101;
+};
+using ArtWork = ArtWorkOf<Kunstsamling>;
+using HistoricalArtWork = ArtWorkOf<HistKunstSku>;
+
+struct CommonBasic {
+  static constexpr const char* name = "CommonBasic";
+  static constexpr const char* package = "OXASystemSakPackage.so";
+  static constexpr const char* viewerClass = "TOXAV_SystemSak";
+  static constexpr const char* control = "memBeskrivelse";
+  static constexpr const char* newAction = "actNy";
+  // Its "Slett" removes the object as an edit that waits for "Lagre" with the rest.
+  static constexpr const char* deleteAction = nullptr;
+  static constexpr const char* saveQuestion = "Objektet er endret. Vil du lagre endringer?";
+  static constexpr const char* deleteQuestion = nullptr;
+  static constexpr const char* newTable = "oxa_system.systemsak";
+  static constexpr int application = kSystemApplication;
+  static std::unique_ptr<db::Session> logon() { return administratorSession(); }
+  static TOxaMetaData_Table* table(IOXAMetaData& model) {
+    return model.FindTableByName(QStringLiteral("SYSTEMSAK"), QStringLiteral("OXA_SYSTEM"));
+  }
+  static QStringList makeRows(const QString& marker) {
+    adminExec(
+        QStringLiteral("insert into oxa_system.systemsak (beskrivelse) select '%1 ' || n from generate_series(0, 1) n")
+            .arg(marker));
+    return stored(QStringLiteral("select string_agg(saksnr::text, ',' order by saksnr) from oxa_system.systemsak "
+                                 "where beskrivelse like '%1 %%'")
+                      .arg(marker))
+        .split(u',');
+  }
+  static void dropRows(const QString& marker, const QStringList&) {
+    adminExec(QStringLiteral("delete from oxa_system.systemsak where beskrivelse like '%1%%'").arg(marker));
+  }
+  static QString columnSql() {
+    return QStringLiteral("select beskrivelse from oxa_system.systemsak where saksnr = %1");
+  }
+  static QString changeSql() {
+    return QStringLiteral("update oxa_system.systemsak set beskrivelse = '%2' where saksnr = %1");
+  }
+};
+
+// The text of a line edit or a memo.
+inline QString textOf(QWidget* control) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) return memo->toPlainText();
+  return {};
+}
+
+using AllViewers = ::testing::Types<PhotoCard, PhotoSheet, ArtWork, HistoricalArtWork, CommonBasic>;
+class ViewerNames {
+ public:
+  template <class T>
+  static std::string GetName(int) {
+    return T::name;
+  }
+};
+
+}  // namespace oxa::test::viewer_packages
