@@ -3,6 +3,7 @@
 #include "db/Query.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QScrollArea>
 
 #include <algorithm>
 
@@ -422,6 +423,8 @@ TEST_F(BrowseWindowTest, SearchFormValueCellsShowWhereAListOpens) {
 }
 
 TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
+  // The viewer's own 300 and a bar, while the grid keeps a third of the side (at least 50).
+  const auto viewerHeight = [](int side) { return std::max(std::min(300 + 32, side - std::max(50, side / 3)), 50); };
   withViewer = true;
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
@@ -432,24 +435,25 @@ TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
   ASSERT_GT(right, 100);
   w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 1);
-  EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->maximumHeight(),
-            std::max(std::min(300 + 32, right - 50), 50))
+  EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->maximumHeight(), viewerHeight(right))
       << "the viewer's own height and a bar, but not all of the right side";
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(lastViewer), -1);
-  EXPECT_EQ(lastViewer->parentWidget(), w->findChild<QWidget*>(QStringLiteral("pnlViewer")));
+  EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->isAncestorOf(lastViewer));
+  EXPECT_EQ(w->findChild<QScrollArea*>(QStringLiteral("scrViewer"))->widget(), lastViewer)
+      << "a viewer taller than its room scrolls";
   EXPECT_GE(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->height(), 50);
   // A window made smaller squeezes the viewer; made large again, the viewer gets its height back.
   QWidget* rightSide = w->findChild<QWidget*>(QStringLiteral("pnlRightSide"));
   QWidget* panel = w->findChild<QWidget*>(QStringLiteral("pnlViewer"));
   w->resize(900, 330);
   ASSERT_TRUE(waitUntil([&] { return rightSide->height() < right; }));
-  EXPECT_EQ(panel->maximumHeight(), std::max(std::min(300 + 32, rightSide->height() - 50), 50));
+  EXPECT_EQ(panel->maximumHeight(), viewerHeight(rightSide->height()));
   const int squeezed = panel->maximumHeight();
   EXPECT_LT(squeezed, 300 + 32);
   const int smallRight = rightSide->height();
   w->resize(900, 700);
   ASSERT_TRUE(waitUntil([&] { return rightSide->height() > smallRight; }));
-  EXPECT_EQ(panel->maximumHeight(), std::max(std::min(300 + 32, rightSide->height() - 50), 50));
+  EXPECT_EQ(panel->maximumHeight(), viewerHeight(rightSide->height()));
   EXPECT_GT(panel->maximumHeight(), squeezed);
   w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 0);

@@ -30,6 +30,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/PropertyGrid.h"
 
+#include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
@@ -41,7 +42,9 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMdiArea>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
@@ -164,6 +167,122 @@ class TWrappingButtonLayout : public QLayout {
   QList<QLayoutItem*> m_items;
 };
 
+// The viewer under the grid in a scrolling part: as wide as the part (or its own minimum), and at
+// least as high as it asks to be, so that no header or group of it is pressed below its fields'
+// height; what does not fit is scrolled to.
+class TViewerScrollArea : public QScrollArea {
+ public:
+  explicit TViewerScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    viewport()->installEventFilter(this);
+  }
+  void Hold(QWidget* viewer) {
+    setWidget(viewer);
+    viewer->installEventFilter(this);
+    Fit();
+  }
+  void Release(QWidget* viewer) {
+    if (widget() != viewer) return;
+    viewer->removeEventFilter(this);
+    takeWidget();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool fit = (watched == viewport() && event->type() == QEvent::Resize) ||
+                     (watched == widget() && event->type() == QEvent::LayoutRequest);
+    const bool done = QScrollArea::eventFilter(watched, event);
+    if (fit) Fit();
+    return done;
+  }
+
+ private:
+  void Fit() {
+    QWidget* viewer = widget();
+    if (!viewer) return;
+    const QSize least = viewer->minimumSizeHint().expandedTo(viewer->minimumSize());
+    const QSize room = viewport()->size();
+    viewer->resize(std::max(room.width(), least.width()),
+                   std::max({room.height(), least.height(), viewer->sizeHint().height()}));
+  }
+};
+
+// The table whose window's size is kept, named on the window when it opens.
+constexpr char kPlacementProperty[] = "oxaPlacementTable";
+
+// Where the user last left a search window that shows a viewer, by the table's name.
+QString placementKey(const QString& tableName) {
+  return QStringLiteral("Objektredigering/%1/Storrelse").arg(QString(tableName).replace(u'/', u'_'));
+}
+
+QSize rememberedSize(const QString& tableName) {
+  const QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
+  return settings.value(placementKey(tableName)).toSize();
+}
+
+// A window opened over the whole work area stays as large as the area while the area's size
+// changes (the main window's bars shown, the main window made larger), until the user gives it a
+// size of his own.
+constexpr char kFillsAreaProperty[] = "oxaFillsArea";
+const QString kFollowerName = QStringLiteral("oxaViewerWindowFollower");
+class TAreaFollower : public QObject {
+ public:
+  explicit TAreaFollower(QMdiArea* area) : QObject(area), m_area(area) {
+    setObjectName(kFollowerName);
+    area->installEventFilter(this);
+    m_room = area->maximumViewportSize();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_area && event->type() == QEvent::Resize) {
+      const QSize room = m_area->maximumViewportSize();
+      for (QMdiSubWindow* sub : m_area->subWindowList())
+        if (sub->property(kFillsAreaProperty).toBool() && !sub->isMaximized() && !sub->isMinimized()) {
+          if (sub->size() == m_room) sub->setGeometry(QRect(QPoint(0, 0), room));
+          else sub->setProperty(kFillsAreaProperty, false);
+        }
+      m_room = room;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QMdiArea* m_area;
+  QSize m_room;
+};
+
+// A window that shows a viewer opens where the user left it last, else over the whole work area:
+// three quarters of it leave the viewer's lower fields under the edge.
+void FitViewerWindow(QWidget* window, const QString& tableName) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+  if (!sub || !sub->mdiArea() || sub->isMaximized() || sub->isMinimized()) return;
+  // The room the area has without scroll bars: a window sized to the room they leave would keep
+  // them there.
+  const QSize room = sub->mdiArea()->maximumViewportSize();
+  if (room.isEmpty() || !sub->mdiArea()->isVisible()) return;
+  if (!sub->mdiArea()->findChild<QObject*>(kFollowerName, Qt::FindDirectChildrenOnly))
+    new TAreaFollower(sub->mdiArea());
+  QSize size = rememberedSize(tableName);
+  sub->setProperty(kFillsAreaProperty, !size.isValid());
+  if (!size.isValid()) size = room;
+  size = size.expandedTo(sub->minimumSizeHint()).boundedTo(room);
+  QPoint at = sub->pos();
+  at.setX(std::max(0, std::min(at.x(), room.width() - size.width())));
+  at.setY(std::max(0, std::min(at.y(), room.height() - size.height())));
+  sub->setGeometry(QRect(at, size));
+}
+
+// Kept only when the user made it differ from the work area; a window left as large as the area
+// follows the area next time.
+void RememberViewerWindow(QWidget* window, const QString& tableName) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+  if (!sub || !sub->mdiArea() || sub->isMaximized() || sub->isMinimized() || !sub->isVisible()) return;
+  QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
+  if (sub->size() == sub->mdiArea()->maximumViewportSize()) settings.remove(placementKey(tableName));
+  else settings.setValue(placementKey(tableName), sub->size());
+}
+
 QToolButton* FlatButton(QWidget* parent, QAction* action) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
@@ -239,6 +358,8 @@ TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* cont
   // Later refreshes read what is stored then.
   window->m_openingRead.reset();
   ShowMDIChild(window);
+  window->setProperty(kPlacementProperty, table->NAVN());
+  if (window->m_viewer) FitViewerWindow(window, table->NAVN());
   return window;
 }
 
@@ -535,6 +656,10 @@ void TfrmObjektRedigering::BuildForm() {
   pnlViewer->setObjectName(QStringLiteral("pnlViewer"));
   new QVBoxLayout(pnlViewer);
   pnlViewer->layout()->setContentsMargins(0, 0, 0, 0);
+  // The viewer under the grid scrolls when its fields need more room than the grid leaves it.
+  auto* viewerScroll = new TViewerScrollArea(pnlViewer);
+  viewerScroll->setObjectName(QStringLiteral("scrViewer"));
+  pnlViewer->layout()->addWidget(viewerScroll);
   Splitter3->addWidget(pnlViewer);
   Splitter1->addWidget(pnlRightSide);
   pnlRightSide->installEventFilter(this);
@@ -855,26 +980,32 @@ void TfrmObjektRedigering::SetVisningsmodus(int mode) {
   if (!control)
     RaiseInternalError(QStringLiteral("Objektvieweren for dette objektet returnerer nil på GetControl."),
                        QStringLiteral("TfrmObjektRedigering.SetVisningsmodus"));
+  auto* scroll = static_cast<TViewerScrollArea*>(pnlViewer->findChild<QScrollArea*>(QStringLiteral("scrViewer")));
+  OXA_ASSERT(scroll);
   if (mode == 0) {
-    pnlViewer->layout()->removeWidget(control);
+    scroll->Release(control);
     DockViewerInPage();
     pnlViewer->setFixedHeight(0);
   } else {
     const int index = PageControl2->indexOf(control);
     if (index >= 0) PageControl2->removeTab(index);
     FitViewerPanel();
-    pnlViewer->layout()->addWidget(control);
+    scroll->Hold(control);
     control->show();
   }
 }
 
-// The viewer under the grid gets its own height (at least what its fields need) while the window
-// has room for it and the grid gives way; measured again whenever the window's size changes, or a
-// window opened small and then enlarged keeps its viewer squeezed.
+// The viewer under the grid gets its own height (what its fields need) while the window has room
+// for it; the grid keeps a third of the side, so that the user still sees the rows around the
+// focused one, and the viewer scrolls to what does not fit. Measured again whenever the window's
+// size changes, or a window opened small and then enlarged keeps its viewer squeezed.
 void TfrmObjektRedigering::FitViewerPanel() {
   if (m_displayMode != 1 || !m_viewerControl) return;
-  int height = std::max(m_viewerHeight, m_viewerControl->minimumSizeHint().height()) + 32;
-  if (height >= pnlRightSide->height() - 50) height = pnlRightSide->height() - 50;
+  int height = std::max({m_viewerHeight, m_viewerControl->minimumSizeHint().height(),
+                         m_viewerControl->sizeHint().height()}) +
+               32;
+  const int room = pnlRightSide->height() - std::max(50, pnlRightSide->height() / 3);
+  if (height >= room) height = room;
   pnlViewer->setFixedHeight(std::max(height, 50));
 }
 
@@ -926,6 +1057,8 @@ void TfrmObjektRedigering::closeEvent(QCloseEvent* event) {
     StopSearchUntilItEnds();
   }
   openWindows().removeAll(this);
+  if (m_viewer && property(kPlacementProperty).isValid())
+    RememberViewerWindow(this, property(kPlacementProperty).toString());
   if (m_viewer) m_viewer->SetBrowser(nullptr);
   m_viewer = nullptr;
   m_list = nullptr;
