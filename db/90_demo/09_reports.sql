@@ -68,7 +68,7 @@ $xsl$<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transfo
         <title><xsl:value-of select="@tittel"/></title>
         <style type="text/css">
           body { font-family: sans-serif; font-size: 10pt }
-          table { border-collapse: collapse }
+          table { border-collapse: collapse; width: 100% }
           th, td { border: 1px solid #999; padding: 2px 6px; text-align: left; vertical-align: top }
           th { background: #ddd }
         </style>
@@ -76,7 +76,8 @@ $xsl$<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transfo
       <body>
         <h1><xsl:value-of select="@tittel"/></h1>
         <p><xsl:value-of select="count(objekt)"/> objekt</p>
-        <table>
+        <!-- over the page's width: without it the table keeps to the narrowest its words allow -->
+        <table width="100%">
           <tr><xsl:for-each select="kolonne"><th><xsl:value-of select="."/></th></xsl:for-each></tr>
           <xsl:for-each select="objekt">
             <tr><xsl:for-each select="felt"><td><xsl:value-of select="."/></td></xsl:for-each></tr>
@@ -145,7 +146,7 @@ $xsl$<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transfo
       </head>
       <body>
         <h1>Katalog over kunstverk</h1>
-        <table>
+        <table width="100%">
           <tr><th>Inventarnr.</th><th>Tittel</th><th>Kunstnar</th><th>Datering</th><th>Teknikk</th>
               <th>Mål</th><th>Plassering</th><th>Utstillingar</th></tr>
           <xsl:for-each select="verk">

@@ -1,11 +1,22 @@
 // Server-side reports run by the client's code: the report's statement with its placeholders
 // filled and run on the server, then the stylesheet step, which must give XHTML.
 #include "BasicsTestSupport.h"
+#include "F_OXA_HTMLPrint.h"
+#include "L1basis.h"
 #include "OXA_Reports_Imp.h"
 #include "ServerTestSupport.h"
 
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
+#include <QtGui/QTextTable>
+#include <QtPrintSupport/QPrintPreviewDialog>
+#include <QtPrintSupport/QPrinter>
 #include <QtXml/QDomDocument>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace oxa::db;
 using namespace oxa::test;
@@ -214,5 +225,56 @@ TEST(ReportTest, PlaceholdersInAnyLetterCaseAreFilled) {
     ASSERT_EQ(objects.size(), 2);
     EXPECT_EQ(objects.at(0).toElement().attribute(QStringLiteral("id")), QStringLiteral("3"));
     EXPECT_EQ(objects.at(1).toElement().attribute(QStringLiteral("id")), QStringLiteral("7"));
+  }
+}
+
+// The object list as the preview prints it: its table over the page's width, and its lines broken
+// between words, never inside a word or a date ("Drikke|horn", "2001-0|3-15").
+TEST(ReportTest, ObjectListLiesOverThePageAndBreaksBetweenWords) {
+  auto s = administrator();
+  s->setRoles(QStringLiteral("OXA_EKS"));
+  QVariantList ids;
+  for (auto q = run(*s, QStringLiteral("select ting_id from eks.ting order by ting_id limit 30")); !q->eof(); q->next())
+    ids << q->fieldAsInteger(0);
+  ASSERT_FALSE(ids.isEmpty());
+  const QString html = transform(*s, runReport(*s, QStringLiteral("OBJEKTLISTE"), 12, ids),
+                                 QStringLiteral("oxa:stylesheet/objektliste"));
+  std::unique_ptr<QTextDocument> printed;
+  QSizeF page;
+  QStringList others;
+  oxa::SetDialogResponder([&](QDialog& d) {
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(&d);
+    if (!preview) {
+      others << d.windowTitle();
+      d.setResult(QDialog::Rejected);
+      return;
+    }
+    page = preview->printer()->pageLayout().paintRectPoints().size();
+    printed.reset(oxa::TfrmHTMLPrint::Instance()->HTMLViewer1->document()->clone());
+    d.setResult(QDialog::Accepted);
+  });
+  auto args = oxa::CreateHTMLPrintArgs();
+  args->SetHTML(html);
+  oxa::HTMLPrintPreview(args);
+  oxa::SetDialogResponder({});
+  EXPECT_TRUE(others.isEmpty()) << others.join(u'|').toStdString();
+  ASSERT_TRUE(printed);
+
+  // Laid out on the page as printing lays it out, in the screen's units.
+  printed->setPageSize(page * 96.0 / 72.0);
+  QTextTable* table = nullptr;
+  for (QTextFrame* frame : printed->rootFrame()->childFrames())
+    if ((table = qobject_cast<QTextTable*>(frame))) break;
+  ASSERT_NE(table, nullptr);
+  const qreal pageWidth = printed->documentLayout()->frameBoundingRect(printed->rootFrame()).width();
+  EXPECT_GE(printed->documentLayout()->frameBoundingRect(table).width(), 0.9 * pageWidth);
+  for (QTextBlock block = printed->begin(); block.isValid(); block = block.next()) {
+    const QString text = block.text();
+    QTextLayout* layout = block.layout();
+    for (int i = 1; layout && i < layout->lineCount(); ++i) {
+      const int at = layout->lineAt(i).textStart();
+      EXPECT_TRUE(at > 0 && (text.at(at - 1).isSpace() || (text.at(at - 1) == u'-' && !text.at(at).isDigit())))
+          << "\"" << text.left(at).toStdString() << "|" << text.mid(at).toStdString() << "\"";
+    }
   }
 }

@@ -173,6 +173,9 @@ TfrmHTMLPrint::TfrmHTMLPrint(QWidget* parent) : QWidget(parent), m_printer(std::
   layout->setContentsMargins(0, 0, 0, 0);
   HTMLViewer1 = new TOxaHTMLViewer(this);
   layout->addWidget(HTMLViewer1);
+  // Lines break between words only: a narrow column otherwise splits its words and dates
+  // ("Drikke|horn", "2001-0|3-15") instead of taking their width. The printed copy keeps it.
+  HTMLViewer1->setWordWrapMode(QTextOption::WordWrap);
   // Colours are printed as they are, not in black only.
   m_printer->setColorMode(QPrinter::Color);
   QPageLayout pageLayout = m_printer->pageLayout();
