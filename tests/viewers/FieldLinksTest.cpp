@@ -71,11 +71,11 @@ class FieldLinksTest : public ::testing::Test {
 TEST_F(FieldLinksTest, ShowTheRecordAndNothingWhenClosed) {
   EXPECT_EQ(shown(), QStringLiteral("|| |off"));
   read(1);
-  EXPECT_EQ(shown(), QStringLiteral("first|one|2001-02-03|on"));
+  EXPECT_EQ(shown(), QStringLiteral("first|one|03.02.2001|on"));
   read(2);
   EXPECT_EQ(shown(), QStringLiteral("second|| |on"));
   read(3);
-  EXPECT_EQ(shown(), QStringLiteral("third|three|2001-02-03|on"));
+  EXPECT_EQ(shown(), QStringLiteral("third|three|03.02.2001|on"));
   ds->close();
   EXPECT_EQ(shown(), QStringLiteral("|| |off"));
 }
@@ -91,10 +91,10 @@ TEST_F(FieldLinksTest, HeldControlsShowTheNewRecordOnceAtTheLastRelease) {
   links->hold();
   links->hold();
   ds->close();
-  EXPECT_EQ(shown(), QStringLiteral("first|one|2001-02-03|on"));
+  EXPECT_EQ(shown(), QStringLiteral("first|one|03.02.2001|on"));
   read(2);
   links->release();
-  EXPECT_EQ(shown(), QStringLiteral("first|one|2001-02-03|on"));
+  EXPECT_EQ(shown(), QStringLiteral("first|one|03.02.2001|on"));
   links->release();
   EXPECT_EQ(shown(), QStringLiteral("second|| |on"));
   EXPECT_EQ(changes, 1);  // never emptied on the way
@@ -112,7 +112,7 @@ TEST_F(FieldLinksTest, HeldControlsShowTheNewRecordOnceAtTheLastRelease) {
   links->release();
   EXPECT_EQ(title->text(), QStringLiteral("typed"));
   links->load();
-  EXPECT_EQ(shown(), QStringLiteral("third|three|2001-02-03|on"));
+  EXPECT_EQ(shown(), QStringLiteral("third|three|03.02.2001|on"));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ const QString kDateForm = QStringLiteral("dd.MM.yyyy");
 const QString kDateTimeForm = QStringLiteral("dd.MM.yyyy HH:mm:ss");
 }  // namespace
 
+QString DisplayDateForm() { return kDateForm; }
+
 QString DisplayDate(const QDate& date) { return date.isValid() ? date.toString(kDateForm) : QString(); }
 
 QString DisplayDateTime(const QDateTime& time) {

@@ -8,6 +8,8 @@
 
 namespace oxa {
 
+// "dd.MM.yyyy", for the date fields of forms.
+QString DisplayDateForm();
 // "17.12.1901"
 QString DisplayDate(const QDate& date);
 // "17.12.1901 14:05:00"; a point in time at midnight shows as its date.

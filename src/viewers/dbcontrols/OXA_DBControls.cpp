@@ -1,5 +1,6 @@
 #include "OXA_DBControls.h"
 
+#include "DisplayFormats.h"
 #include "ErrorRoutine.h"
 #include "Exception.h"
 #include "db/DataSet.h"
@@ -86,7 +87,7 @@ void TOxaFieldLinks::link(QDateEdit* edit, const QString& field) {
   edit->setMinimumDate(kNoDate);
   edit->setSpecialValueText(QStringLiteral(" "));
   edit->setCalendarPopup(true);
-  edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  edit->setDisplayFormat(DisplayDateForm());
   connect(edit, &QDateEdit::dateChanged, this, [this, field](QDate date) {
     if (m_loading) return;
     write(field, date == kNoDate ? QVariant() : QVariant(QDateTime(date, QTime(0, 0))));
