@@ -31,11 +31,12 @@ TOxaViewHTML::TOxaViewHTML(QWidget* parent) : TOxaObjectViewerFrame(parent, QStr
   barLayout->setContentsMargins(0, 0, 0, 0);
   ToolBar1 = new QToolBar(bar);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  // Four buttons that have no command yet, shown disabled.
+  // Four buttons that have no command yet, disabled and out of sight: blank buttons tell a user
+  // nothing.
   for (int i = 0; i < 4; ++i) {
     auto* button = new QToolButton(ToolBar1);
     button->setEnabled(false);
-    ToolBar1->addWidget(button);
+    ToolBar1->addWidget(button)->setVisible(false);
   }
   actPrevious = ToolBar1->addAction(QString());
   actPrevious->setObjectName(QStringLiteral("actPrevious"));
