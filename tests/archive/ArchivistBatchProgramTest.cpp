@@ -137,6 +137,8 @@ void ArchivistBatchProgramTest::sendBatch(QMainWindow* main) {
     if (!send->isEnabled()) return;
     before = settledLogons();
     QTest::mouseClick(send, Qt::LeftButton);
+    // The scans go as jobs one after another while the window stays usable.
+    waitUntil([&] { return !many->Overforer(); }, 240000);
     // A logon is counted once its session has done its first work: the job session's is at once.
     waitUntil([&] { return logons() > before; });
     after = logons();
