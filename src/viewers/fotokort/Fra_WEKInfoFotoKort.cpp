@@ -29,6 +29,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolButton>
@@ -85,11 +86,11 @@ TframeWEKInfoFotoKort::TframeWEKInfoFotoKort(QWidget* parent)
   ui->tbKnapperad->addSeparator();
   ui->tbKnapperad->addAction(GotoPrevAction());
   ui->tbKnapperad->addAction(GotoNextAction());
-  // A tool button drops a trailing ellipsis from its action's text; "..." is the whole caption.
-  ui->acRedigerKopiOppsett->setIconText(ui->acRedigerKopiOppsett->text());
+  // "..." says nothing beside a combo box; the editor's button shows a set-up's picture and its hint.
+  ui->acRedigerKopiOppsett->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
   ui->btnRedigerKopiOppsett->setDefaultAction(ui->acRedigerKopiOppsett);
   ui->btnKopier->setDefaultAction(ui->acKopier);
-  ui->btnRedigerKopiOppsett->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ui->btnRedigerKopiOppsett->setToolButtonStyle(Qt::ToolButtonIconOnly);
   ui->btnKopier->setToolButtonStyle(Qt::ToolButtonTextOnly);
   ui->pnlKopiering->hide();
   ui->acRedigerKopiOppsett->setEnabled(false);

@@ -36,6 +36,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTableView>
@@ -82,9 +83,9 @@ TOxavKunstverk::TOxavKunstverk(QWidget* parent, const QString& designName, Varia
   top->addStretch(1);
   ui->btnRedigerKopieringsoppsett->setDefaultAction(ui->acRedigerKopieringsoppsett);
   ui->btnKopierFraOppsett->setDefaultAction(ui->acKopierFraOppsett);
-  ui->btnRedigerKopieringsoppsett->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  ui->btnRedigerKopieringsoppsett->setText(QStringLiteral("..."));
-  ui->btnRedigerKopieringsoppsett->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+  // "..." says nothing beside a combo box; the editor's button shows a set-up's picture and its hint.
+  ui->acRedigerKopieringsoppsett->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  ui->btnRedigerKopieringsoppsett->setToolButtonStyle(Qt::ToolButtonIconOnly);
   ui->btnKopierFraOppsett->setToolButtonStyle(Qt::ToolButtonTextOnly);
   setMinimumWidth(730);
 
