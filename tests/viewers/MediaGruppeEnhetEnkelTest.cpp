@@ -228,12 +228,12 @@ TEST_F(MediaGruppeEnhetEnkelTest, ListsTheThingsPhotographsWithVersionsRecording
   EXPECT_EQ(frame->findChild<QLineEdit*>(QStringLiteral("edtMoTittel"))->text(), QStringLiteral("Negativet"));
   turnTo("tabOpptaksdata");
 
-  // The scan has no analog data: the tab says nothing and hides its fields.
+  // The scan has no analog data: its tab goes out of sight.
   QTreeView* fileView = frame->findChild<widgets::DataGrid*>(QStringLiteral("grdMediaobjekter"))->view();
   QTest::mouseClick(fileView->viewport(), Qt::LeftButton, Qt::NoModifier,
                     fileView->visualRect(fileView->model()->index(1, 0)).center());
   EXPECT_EQ(versions->fieldByName(QStringLiteral("VERSJONSTYPE")).asString(), QStringLiteral("Skannet kopi"));
-  EXPECT_EQ(tabs->tabText(2), QString());
+  EXPECT_FALSE(tabs->isTabVisible(2));
   EXPECT_EQ(unitEdit->currentText(), QStringLiteral("Filmskanner"));
 
   // The automatic upload's own actions show only while it is on, and it starts off.

@@ -576,7 +576,9 @@ void TfraMediaGruppeEnhet_Enkel::openDetailsOnce() {
 void TfraMediaGruppeEnhet_Enkel::showAnalogTab() {
   const int index = ui->pgcDetaljer->indexOf(ui->tabAnalogtFoto);
   const bool has = dsetAnalogtFoto->active() && !dsetAnalogtFoto->isEmpty();
-  ui->pgcDetaljer->setTabText(index, has ? QStringLiteral("Analoge data") : QString());
+  // Without an analog photograph the tab goes out of sight rather than staying as an empty title.
+  ui->pgcDetaljer->setTabText(index, QStringLiteral("Analoge data"));
+  ui->pgcDetaljer->setTabVisible(index, has);
   ui->pnlAnalogInspektor->setVisible(has);
   m_links->loadChecks();
 }
