@@ -37,9 +37,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/programtest.cmake)
 oxa_add_program_test(shell_idle_sessions_tests ${CMAKE_CURRENT_LIST_DIR}/IdleSessionsTest.cpp
   PACKAGES oxa_felles_viewer_package)
 
-# The program with every viewer package it knows.
-oxa_add_program_test(shell_program_packages_tests ${CMAKE_CURRENT_LIST_DIR}/ProgramPackagesTest.cpp
-  PACKAGES
+# The program with every viewer package it knows; the layout tests run it with them too.
+set(_oxa_viewer_packages
   oxa_felles_viewer_package oxa_translation_viewer_package oxa_systemsak_viewer_package
   oxa_mediagrupper_viewer_package oxa_wekinfo_viewer_package oxa_fotoark1_viewer_package
   oxa_kirkesamlingen_viewer_package
@@ -47,6 +46,10 @@ oxa_add_program_test(shell_program_packages_tests ${CMAKE_CURRENT_LIST_DIR}/Prog
   oxa_topark_viewer_package oxa_toparksak_viewer_package oxa_museum_systemsak_viewer_package
   oxa_odontologi_viewer_package oxa_arkiv_viewer_package oxa_kunsthistorie_viewer_package
   oxa_kunsthistorieperson_viewer_package oxa_kunstsamling_viewer_package oxa_histkunstsku_viewer_package)
+set_property(GLOBAL PROPERTY OXA_VIEWER_PACKAGE_TARGETS ${_oxa_viewer_packages})
+oxa_add_program_test(shell_program_packages_tests ${CMAKE_CURRENT_LIST_DIR}/ProgramPackagesTest.cpp
+  PACKAGES ${_oxa_viewer_packages})
+target_sources(shell_program_packages_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ProgramPackageList.h)
 target_compile_definitions(shell_program_packages_tests PRIVATE OXA_TEST_PROJECT_VERSION="${PROJECT_VERSION}")
 
 # The start-up's upgrade: the test runs copies of itself as the program, which find a newer version
