@@ -96,6 +96,60 @@ TEST_F(TransactionRuleTest, ReadsLeaveTheSessionIdleWithoutLocks) {
   EXPECT_EQ(v.locks, 0);
 }
 
+// What the session has pending is told as it changes, once the step that changed it is done, and
+// asked between statements it costs the server nothing: windows follow the work as it is told
+// instead of asking at intervals.
+TEST_F(TransactionRuleTest, PendingWorkIsToldAsItChangesAndAskedWithoutAStatement) {
+  auto editor = partial(100);
+  editor->setCommitOnPost(false);
+  editor->open();
+  ASSERT_TRUE(waitForQueued());
+  int told = 0;
+  QObject::connect(session.get(), &Session::pendingWorkChanged, [&told] { ++told; });
+  const QString change = QStringLiteral("update %1 set name = 'changed' where id = 7").arg(table);
+  const auto lastStatement = [&] {
+    return selectText(*other, QStringLiteral("select query_start::text from pg_stat_activity where pid = %1")
+                                  .arg(session->sessionId()));
+  };
+  const struct {
+    const char* name;
+    std::function<void()> step;
+    bool told, work;
+  } steps[] = {
+      {"a read", [&] { selectInt(*session, QStringLiteral("select count(*) from %1").arg(table)); }, false, false},
+      {"a sequence value", [&] { selectInt(*session, QStringLiteral("select nextval('%1')").arg(sequence)); }, false,
+       false},
+      {"an edit begun, its row locked", [&] { editor->edit(); }, true, true},
+      {"a field typed into", [&] { editor->fieldByName(QStringLiteral("name")).setAsString(QStringLiteral("x")); },
+       false, true},
+      {"the edit posted", [&] { editor->post(); }, true, true},
+      {"a read beside it", [&] { selectInt(*session, QStringLiteral("select count(*) from %1").arg(table)); }, false,
+       true},
+      {"committed", [&] { session->commit(); }, true, false},
+      {"a change", [&] { exec(*session, change); }, true, true},
+      {"rolled back", [&] { session->rollback(); }, true, false},
+      {"a savepoint of the caller's", [&] { session->savepoint(QStringLiteral("venter")); }, true, false},
+      {"a change behind it", [&] { exec(*session, change); }, true, true},
+      {"back to the savepoint", [&] { session->rollbackToSavepoint(QStringLiteral("venter")); }, true, false},
+      {"rolled back after it", [&] { session->rollback(); }, true, false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    told = 0;
+    s.step();
+    EXPECT_EQ(told, 0) << "told once the step is done, not in the middle of it";
+    ASSERT_TRUE(waitForQueued());
+    EXPECT_EQ(told, s.told ? 1 : 0);
+    EXPECT_EQ(session->inTransaction(), s.work);
+    const QString asked = lastStatement();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(session->inTransaction(), s.work);
+    EXPECT_EQ(lastStatement(), asked) << "asked again, the session answers without a statement";
+    ASSERT_TRUE(waitForQueued());
+  }
+  EXPECT_EQ(selectText(*other, QStringLiteral("select name from %1 where id = 7").arg(table)),
+            QStringLiteral("name 7"));
+}
+
 TEST_F(TransactionRuleTest, PartialResultHoldsOnlyItsReadOnlyTransactionUntilReadOrClosed) {
   struct Case {
     const char* name;
@@ -366,8 +420,9 @@ TEST_F(LostConnectionTest, EndedWithAPostedEditSavesNothing) {
   EXPECT_EQ(ds->fieldByName(QStringLiteral("name")).asString(), QStringLiteral("name 1"));
 }
 
-// A window asks every quarter second whether it holds pending work. Asked after the server ended
-// the connection with an edit posted, the check tells the loss; libpq then shows no transaction
+// A window asks whether it holds pending work when the session tells it changed. Asked after the
+// server ended the connection with an edit posted, the check tells the loss (the server said so
+// before it went); libpq then shows no transaction
 // on the connection, and the save that follows must still say that nothing was saved.
 TEST_F(LostConnectionTest, ACommitAfterACheckMetTheEndStillTellsTheLoss) {
   auto ds = postedEdit();

@@ -348,8 +348,13 @@ void DataSetImp::scrolled() {
 void DataSetImp::setState(DataSetState st) {
   if (state == st) return;
   state = st;
+  tellWork();
   if (disabled) pendingNotify = true;
   else Q_EMIT ds.stateChanged(st);
+}
+
+void DataSetImp::tellWork() {
+  if (session) session->dataSetWorkChanged();
 }
 
 void DataSetImp::valuesChanged(int record) {

@@ -480,6 +480,9 @@ struct DataSetImp {
   void scrolled();
   void valuesChanged(int record);
   void setState(DataSetState st);
+  // Tells the session that what the data set has pending may have changed (its state, its cached
+  // updates), so that windows follow it without asking at intervals.
+  void tellWork();
 
   DataSet& ds;
 

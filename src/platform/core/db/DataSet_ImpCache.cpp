@@ -29,17 +29,24 @@ void DataSet::cancelUpdates() {
 }
 
 void DataSetImp::Cache::clear() {
+  const bool was = pending();
   changeLog.clear();
   deleted.clear();
   applied.clear();
+  if (was) s.tellWork();
 }
 
 void DataSetImp::Cache::logChange(quint64 id) {
-  if (std::find(changeLog.begin(), changeLog.end(), id) == changeLog.end()) changeLog.push_back(id);
+  if (std::find(changeLog.begin(), changeLog.end(), id) != changeLog.end()) return;
+  changeLog.push_back(id);
+  s.tellWork();
 }
 
 void DataSetImp::Cache::forget(quint64 id) {
-  changeLog.erase(std::remove(changeLog.begin(), changeLog.end(), id), changeLog.end());
+  const auto end = std::remove(changeLog.begin(), changeLog.end(), id);
+  if (end == changeLog.end()) return;
+  changeLog.erase(end, changeLog.end());
+  s.tellWork();
 }
 
 void DataSetImp::Cache::keepDeleted(const Record& rec, int position) {
@@ -129,6 +136,7 @@ void DataSetImp::Cache::apply() {
   }
   changeLog.clear();
   applied.push_back(std::move(done));
+  s.tellWork();
   s.lookups.invalidate();
   s.notifyReset();
   if (!s.disabled) Q_EMIT s.ds.currentChanged(s.nav.cur);
@@ -164,6 +172,7 @@ void DataSetImp::Cache::restoreApplied() {
   applied.clear();
   for (quint64 id : changeLog) logOnce(id);
   changeLog = std::move(log);
+  s.tellWork();
   deletedBefore.insert(deletedBefore.end(), std::make_move_iterator(deleted.begin()),
                        std::make_move_iterator(deleted.end()));
   deleted = std::move(deletedBefore);
@@ -199,6 +208,7 @@ void DataSetImp::Cache::cancel() {
   }
   deleted.clear();
   changeLog.clear();
+  s.tellWork();
   Navigation& nav = s.nav;
   if (rows.empty()) nav.cur = -1;
   else nav.cur = std::clamp(nav.cur, 0, rows.count() - 1);

@@ -305,6 +305,7 @@ void DataSetImp::showRows(bool quiet) {
   nav.bof = true;
   nav.eof = rows.empty();
   state = DataSetState::Browse;
+  tellWork();
   lookups.invalidate();
   notifyReset();
   if (!disabled) Q_EMIT ds.stateChanged(state);
@@ -325,6 +326,7 @@ void DataSet::close() {
   d->cursor.close();
   d->clearRows();
   d->state = DataSetState::Inactive;
+  d->tellWork();
   d->nav.cur = -1;
   d->nav.eof = d->nav.bof = true;
   d->cursor.allFetched = true;

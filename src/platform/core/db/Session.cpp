@@ -172,13 +172,66 @@ QList<DataSet*> Session::dataSets() const {
 }
 
 void Session::addDataSet(DataSet* dataSet) {
-  const std::lock_guard lock(m_dataSetsMutex);
-  m_dataSets.append(dataSet);
+  {
+    const std::lock_guard lock(m_dataSetsMutex);
+    m_dataSets.append(dataSet);
+  }
+  dataSetWorkChanged();
 }
 
 void Session::removeDataSet(DataSet* dataSet) {
-  const std::lock_guard lock(m_dataSetsMutex);
-  m_dataSets.removeOne(dataSet);
+  {
+    const std::lock_guard lock(m_dataSetsMutex);
+    m_dataSets.removeOne(dataSet);
+  }
+  dataSetWorkChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Telling of the pending work
+
+Session::WorkState Session::knownWork() const {
+  if (!transactionOpen()) return {};
+  if (m_workIn == m_transactionNumber) return {1, m_transactionNumber, 0};
+  if (m_workAskedIn == m_transactionNumber && m_workAskedAt == m_pipelinesRun)
+    return {m_workAsked ? 1 : 2, m_transactionNumber, 0};
+  return {3, m_transactionNumber, m_pipelinesRun};
+}
+
+bool Session::serverSpoke() const {
+  if (!m_conn || m_busy || m_readingOnSession || m_sentReads || readEndOnItsWay(m_conn)) return false;
+  pollfd p{PQsocket(m_conn), POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+void Session::dataSetWorkChanged() {
+  m_dataSetsTold = true;
+  tellLater();
+}
+
+void Session::tellLater() {
+  // One tell on its way at a time, whatever happens before it comes; without an event loop there
+  // is nobody to tell.
+  if (!QCoreApplication::instance() || m_tellPosted.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this, [this] { tellWork(); }, Qt::QueuedConnection);
+}
+
+void Session::tellWork() {
+  m_tellPosted = false;
+  // An operation still holds the session (another thread's, or the one this thread waits in):
+  // its end tells again.
+  if (!m_mutex.try_lock()) return;
+  if (m_mutex.depth() > 1 || m_busy) {
+    m_mutex.unlockQuietly();
+    return;
+  }
+  const WorkState now = knownWork();
+  m_mutex.unlockQuietly();
+  const bool dataSets = m_dataSetsTold.exchange(false);
+  if (now == m_told && !dataSets) return;
+  m_told = now;
+  Q_EMIT pendingWorkChanged();
 }
 
 Session::~Session() {
@@ -685,7 +738,11 @@ Result Session::executeRaw(const QByteArray& sql, const std::vector<BoundValue>&
   std::lock_guard lock(m_mutex);
   ensureConnected();
   ensureIdle();
-  if (transactionOpen()) return runBare(sql, params);
+  if (transactionOpen()) {
+    // It may go back to a savepoint as well as write: whether work is left is asked when it matters.
+    m_workIn = kNoTransaction;
+    return runBare(sql, params);
+  }
   // Outside a transaction the statement runs as the server's own, writes allowed.
   runBare("set default_transaction_read_only = off");
   struct Restore {
@@ -842,6 +899,7 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
   } else {
     *read = std::move(out.results[3]);
   }
+  if (!open || certainlyWrites(firstWord(sql))) seenWork();
   return std::move(out.results[1]);
 }
 
@@ -909,6 +967,7 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
     if (readOnly) cmds.push_back({"SET TRANSACTION READ ONLY"});  // ends with the savepoint
     cmds.push_back(statement);
     Pipeline out = runInStatementSavepoint(cmds);
+    if (!readOnly && certainlyWrites(firstWord(sql))) seenWork();
     return std::move(out.results[cmds.size()]);
   }
 
@@ -962,7 +1021,10 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
     Result r(PQexec(m_conn, "COMMIT"));
     if (!r) raiseConnectionError();
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(m_conn, r.get());
-  } else if (locksRows && out.results[1].rowCount() > 0) {
+    return std::move(out.results[1]);
+  }
+  seenWork();
+  if (locksRows && out.results[1].rowCount() > 0) {
     m_loneLock = sql;
     m_loneLockParams = params;
     m_loneLockAt = m_pipelinesRun;
@@ -1149,6 +1211,8 @@ void Session::rollbackToSavepoint(const QString& name) {
   if (!transactionOpen())
     throw DbError(QStringLiteral("savepoint \"%1\" does not exist").arg(name), QStringLiteral("3B001"));
   captureSettings();
+  // The work made since the savepoint goes: whether any is left is asked when it matters.
+  m_workIn = kNoTransaction;
   runInStatementSavepoint({{"ROLLBACK TO SAVEPOINT " + quotedIdent(name.toLower())}}, true);
   applySettings();
 }
@@ -1164,8 +1228,17 @@ void Session::releaseSavepoint(const QString& name) {
 
 bool Session::inTransaction() {
   std::lock_guard lock(m_mutex);
-  if (!transactionOpen()) return false;
-  return isTrue(runBare(kPendingWork));
+  const WorkState known = knownWork();
+  // A server that ends the connection says so before it goes: only when something has come since
+  // the last answer is the server asked, and the question meets the end as any statement would.
+  if (known.known == 0) return false;
+  if (known.known != 3 && !serverSpoke()) return known.known == 1;
+  const bool work = isTrue(runBare(kPendingWork));
+  m_workAskedIn = m_transactionNumber;
+  m_workAskedAt = m_pipelinesRun;
+  m_workAsked = work;
+  if (work) seenWork();
+  return work;
 }
 
 bool Session::checkConnection() {

@@ -157,7 +157,9 @@ class Session : public QObject {
   void rollbackToSavepoint(const QString& name);
   void releaseSavepoint(const QString& name);
   // True when the open transaction holds real pending work: a written or locked row, a table
-  // changed, a lock taken. A sequence value alone is no change.
+  // changed, a lock taken. A sequence value alone is no change. Where the session saw the work
+  // made (a write, a row lock) it knows without asking the server; otherwise it asks once and
+  // keeps the answer until the next statement. Asked again and again it costs the server nothing.
   bool inTransaction();
   // True when a transaction block is open at all, written to or not (from the server's own
   // account of the connection).
@@ -333,6 +335,12 @@ class Session : public QObject {
   void reconnected();
   // After commit or rollback; data sets use it to keep their cursors valid.
   void transactionEnded(bool committed);
+  // The pending work of the session may have changed: a statement, a commit or a rollback changed
+  // what its transaction holds, or one of its data sets changed its state or its cached updates.
+  // Told on the session's thread once the change is done, never while a statement is on its way,
+  // so that a listener may at once ask inTransaction() and the data sets what is pending: windows
+  // follow the work as it changes instead of asking at intervals.
+  void pendingWorkChanged();
   // Just before transactionEnded(false) when the transaction ended without being asked to: a
   // commit the server refused, or a failure that could not be undone alone. Nothing of it was
   // saved; data sets make what they applied in it pending again.
@@ -411,7 +419,67 @@ class Session : public QObject {
   std::atomic<bool> m_readingOnSession{false};
   std::atomic<PGcancel*> m_cancel{nullptr};
   std::mutex m_cancelMutex;
-  std::recursive_mutex m_mutex;
+  // The session's lock, held by every operation (on one thread at a time, again and again by the
+  // same). When an operation lets go of it for the last time, the session tells later whether its
+  // pending work changed.
+  class UseLock {
+   public:
+    explicit UseLock(Session& session) : m_session(session) {}
+    void lock() {
+      m_mutex.lock();
+      ++m_depth;
+    }
+    bool try_lock() {
+      if (!m_mutex.try_lock()) return false;
+      ++m_depth;
+      return true;
+    }
+    void unlock() {
+      const bool last = --m_depth == 0;
+      m_mutex.unlock();
+      if (last) m_session.tellLater();
+    }
+    void unlockQuietly() {
+      --m_depth;
+      m_mutex.unlock();
+    }
+    // How often the holder holds it; only the holder may ask.
+    int depth() const { return m_depth; }
+
+   private:
+    Session& m_session;
+    std::recursive_mutex m_mutex;
+    int m_depth = 0;
+  };
+  UseLock m_mutex{*this};
+  // What the session knows of its pending work without asking the server: the transaction in
+  // which it saw work made (only going back to a savepoint takes work away before its end), and
+  // the last answer of the server, good until the next statement.
+  static constexpr quint64 kNoTransaction = ~quint64(0);
+  quint64 m_workIn = kNoTransaction;
+  quint64 m_workAskedIn = kNoTransaction;
+  quint64 m_workAskedAt = 0;
+  bool m_workAsked = false;
+  // Telling of the pending work: the state last told, whether a tell is on its way, and whether a
+  // data set has changed since the last.
+  struct WorkState {
+    int known = 0;  // 0 no transaction, 1 work, 2 none in an open transaction, 3 not known
+    quint64 transaction = 0;
+    quint64 at = 0;
+    bool operator==(const WorkState&) const = default;
+  };
+  WorkState knownWork() const;
+  // Whether something came from the server since its last answer, without taking it in.
+  bool serverSpoke() const;
+  void tellLater();
+  void tellWork();
+  void seenWork() { m_workIn = m_transactionNumber; }
+  WorkState m_told;
+  std::atomic<bool> m_tellPosted{false};
+  std::atomic<bool> m_dataSetsTold{false};
+  friend struct DataSetImp;
+  // A data set of the session changed its state or its cached updates (from any thread).
+  void dataSetWorkChanged();
   bool m_threadSafe = false;
   // Called by DataSet::setSession and its destructor; a worker thread may make a data set too.
   friend class DataSet;
