@@ -115,6 +115,12 @@ QString GetLogonString(oxa::db::Session* session);
 // what became of them, where a command that went grey would have said nothing.
 bool SaveHasWork(IOxaDBServices& services, QObject* owner);
 
+// Has onChange called, on the receiver's thread, whenever the pending work of the services'
+// session may have changed (a statement, a commit or rollback, a data set's edit begun or ended),
+// so that a window's save command follows the work without asking at intervals. The connection
+// goes with the receiver; an empty one when the services have no session.
+QMetaObject::Connection WatchPendingWork(IOxaDBServices& services, QObject* receiver, std::function<void()> onChange);
+
 // Wraps a session (owned or not) in database services; registers it with the session monitor.
 std::shared_ptr<IOxaOracleDOADBServices> CreateDBServices(oxa::db::Session* session, bool ownsSession);
 

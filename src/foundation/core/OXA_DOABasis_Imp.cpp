@@ -355,6 +355,13 @@ bool SaveHasWork(IOxaDBServices& services, QObject* owner) {
   }
 }
 
+QMetaObject::Connection WatchPendingWork(IOxaDBServices& services, QObject* receiver, std::function<void()> onChange) {
+  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  Session* session = own ? own->GetSession() : nullptr;
+  if (!session || !receiver) return {};
+  return QObject::connect(session, &Session::pendingWorkChanged, receiver, std::move(onChange));
+}
+
 std::shared_ptr<IOxaOracleDOADBServices> CreateDBServices(Session* session, bool ownsSession) {
   return std::make_shared<TOXADOADBServices>(session, ownsSession);
 }

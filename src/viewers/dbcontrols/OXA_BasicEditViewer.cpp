@@ -5,7 +5,6 @@
 #include "OXA_DOABasis.h"
 #include "db/DataSet.h"
 
-#include <QtCore/QTimer>
 #include <QtGui/QAction>
 
 namespace oxa {
@@ -37,12 +36,16 @@ void TOxaBasicEditViewer::SetUpActions(QAction* ny, QAction* lagre, QAction* ang
   connect(m_slett, &QAction::triggered, this, [this] { RunCommand([this] { DeleteObject(); }); });
   connect(m_forrige, &QAction::triggered, this, [this] { RunCommand([this] { PreviousObject(); }); });
   connect(m_neste, &QAction::triggered, this, [this] { RunCommand([this] { NextObject(); }); });
-  // The actions follow what happens in the session, also what another window of it does; the
-  // question asked is the session's own state, no round trip.
-  m_updateTimer = new QTimer(this);
-  m_updateTimer->setInterval(250);
-  connect(m_updateTimer, &QTimer::timeout, this, &TOxaBasicEditViewer::UpdateActions);
-  m_updateTimer->start();
+  UpdateActions();
+}
+
+void TOxaBasicEditViewer::ConnectToDatabase() {
+  TOxaCommonBasicObjectViewer::ConnectToDatabase();
+  // The actions follow what happens in the session, also what another window of it does, as the
+  // session tells it.
+  QObject::disconnect(m_workWatch);
+  if (const auto services = GetDBServices())
+    m_workWatch = WatchPendingWork(*services, this, [this] { UpdateActions(); });
   UpdateActions();
 }
 

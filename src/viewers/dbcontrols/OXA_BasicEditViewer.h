@@ -8,7 +8,6 @@
 #include <functional>
 
 class QAction;
-class QTimer;
 
 namespace oxa::db {
 class DataSet;
@@ -32,6 +31,8 @@ class TOxaBasicEditViewer : public TOxaCommonBasicObjectViewer {
   QAction* ActionNeste() const { return m_neste; }
 
  protected:
+  // The base's, and the actions follow the session's pending work from then on.
+  void ConnectToDatabase() override;
   // The form's actions, once, after its set-up. The keys are given here; the triggers run the
   // commands, and an error reaches the user instead of the event loop.
   void SetUpActions(QAction* ny, QAction* lagre, QAction* angre, QAction* slett, QAction* forrige, QAction* neste);
@@ -58,7 +59,7 @@ class TOxaBasicEditViewer : public TOxaCommonBasicObjectViewer {
   QAction* m_slett = nullptr;
   QAction* m_forrige = nullptr;
   QAction* m_neste = nullptr;
-  QTimer* m_updateTimer = nullptr;
+  QMetaObject::Connection m_workWatch;
 };
 
 }  // namespace oxa

@@ -23,7 +23,6 @@
 #include "widgets/PlainCellDelegate.h"
 #include "widgets/DataSetModel.h"
 
-#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QCheckBox>
@@ -256,11 +255,6 @@ void TframeVerkKunsthistorie::InitForTable(TOXA_MetaController* metaController, 
         [this](const std::function<void()>& command) { runCommand([&] { RunWithRefusalInWords(command); }); });
   }
   setUpPersons(roles);
-
-  auto* timer = new QTimer(this);
-  timer->setInterval(250);
-  connect(timer, &QTimer::timeout, this, &TframeVerkKunsthistorie::UpdateActions);
-  timer->start();
 }
 
 void TframeVerkKunsthistorie::setUpPersons(db::DataSet* roles) {
@@ -423,6 +417,10 @@ void TframeVerkKunsthistorie::ConnectToDatabase() {
   OXA_ASSERT(MetaTable() != nullptr);
   m_connected = false;
   TframeObjektMedMediaObjekter::ConnectToDatabase();
+  // The actions follow the session as the session tells its work, whatever changed it (a typed
+  // edit, a photograph unlinked in the frame).
+  QObject::disconnect(m_workWatch);
+  m_workWatch = WatchPendingWork(*GetDBServices(), this, [this] { UpdateActions(); });
   dsetOriginalKilde->setVariable(QStringLiteral("TABELL_ID_BESKRIVELSE"), MetaTable()->TABELL_ID());
   // The work cards carry persons of universe 2; another table is refused in words, and the
   // viewer stays empty.

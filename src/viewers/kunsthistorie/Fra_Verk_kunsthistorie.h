@@ -95,6 +95,7 @@ class TframeVerkKunsthistorie : public TframeObjektMedMediaObjekter {
   // The work's photographs (made once the table passed its check).
   TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
   TOxaPersonGridDatasetAndSearchDialogController* m_personer = nullptr;
+  QMetaObject::Connection m_workWatch;
   QString m_schema;
   bool m_connected = false;
   kunsthistorie::TKunsthistorie* m_package = nullptr;

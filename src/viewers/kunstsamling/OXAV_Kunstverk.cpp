@@ -405,11 +405,6 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
   setupPersonPick();
   // An artist row without its person is refused in the viewer's words.
   KrevPersonOgRolle(dsetKlassifikasjonsPersonForFoto);
-
-  auto* timer = new QTimer(this);
-  timer->setInterval(250);
-  connect(timer, &QTimer::timeout, this, &TOxavKunstverk::UpdateActions);
-  timer->start();
 }
 
 void TOxavKunstverk::setupPersonPick() {
@@ -595,6 +590,10 @@ void TOxavKunstverk::ConnectToDatabase() {
     m_mediagrupper = LagMediaGruppeEnhetForSamlingsobjekt(ui->pnlMediaGruppe, GetDBServices(), MetaTable(), this);
   limitMemoLengths();
   setupCopySetup();
+  // The actions follow the session as the session tells its work, whatever changed it (a typed
+  // edit, a photograph unlinked in the frame).
+  QObject::disconnect(m_workWatch);
+  m_workWatch = WatchPendingWork(*GetDBServices(), this, [this] { UpdateActions(); });
   UpdateActions();
 }
 
@@ -623,6 +622,9 @@ void TOxavKunstverk::setupCopySetup() {
     ui->cboKopiOppsett->setToolTip(QString::fromUtf8(e.what()));
     return;
   }
+  // "Kopier fra oppsett" follows the set-up picked.
+  connect(ui->cboKopiOppsett, &QComboBox::currentIndexChanged, this, &TOxavKunstverk::UpdateActions,
+          Qt::UniqueConnection);
   CopySetup->AddDataset(QStringLiteral("VERK"), false, true, dsetVerk);
   CopySetup->AddDataset(QStringLiteral("VERK_KLASSIFIKASJON"), false, true, dsetKlassifikasjon);
   CopySetup->AddDataset(QStringLiteral("VERK_PERSON"), true, false, dsetKlassifikasjonsPersonForFoto);

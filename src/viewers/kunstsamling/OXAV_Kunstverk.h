@@ -117,6 +117,7 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
   // The artist grid's person search.
   TOxaPersonGridDatasetAndSearchDialogController* m_personer = nullptr;
+  QMetaObject::Connection m_workWatch;
   Variant m_variant;
   QString m_schema;
   kunstsamling::TKunsthistorie* Package();

@@ -13,7 +13,6 @@
 #include "db/DataSet.h"
 
 #include <QtCore/QDate>
-#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QValidator>
 #include <QtWidgets/QCheckBox>
@@ -89,12 +88,6 @@ TOXAV_GjenstandKort::TOXAV_GjenstandKort(QWidget* parent, const QString& designN
     });
   });
   connect(actUtskrift, &QAction::triggered, this, [this] { runCommand([this] { printPage(); }); });
-  // The actions follow the session, whatever changed it (a typed edit, a photograph unlinked);
-  // the question asked is the session's own state, no round trip.
-  auto* timer = new QTimer(this);
-  timer->setInterval(250);
-  connect(timer, &QTimer::timeout, this, &TOXAV_GjenstandKort::UpdateActions);
-  timer->start();
 }
 
 TOXAV_GjenstandKort::~TOXAV_GjenstandKort() = default;
@@ -159,6 +152,10 @@ void TOXAV_GjenstandKort::ConnectToDatabase() {
   TframeObjektMedMediaObjekter::ConnectToDatabase();
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
   OXA_ASSERT(services != nullptr);
+  // The actions follow the session as the session tells its work, whatever changed it (a typed
+  // edit, a photograph unlinked).
+  QObject::disconnect(m_workWatch);
+  m_workWatch = WatchPendingWork(*services, this, [this] { UpdateActions(); });
   dsetGjenstand->close();
   dsetGjenstand->setVariable(QStringLiteral("GJENSTAND_ID"), QVariant());
   dsetGjenstand->open();

@@ -97,6 +97,7 @@ class TOXAV_GjenstandKort : public TframeObjektMedMediaObjekter {
   QLineEdit* m_museumsnr = nullptr;
   TOXA_MetaController* m_metaController = nullptr;
   TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
+  QMetaObject::Connection m_workWatch;
   // The key shown last: showing it again (after a photograph was unlinked) asks nothing.
   QString m_shownKey;
   bool m_shown = false;
