@@ -120,6 +120,34 @@ TEST_F(DBServicesTest, PendingChangesAndTransaction) {
   EXPECT_TRUE(services->SelectString(QStringLiteral("select name from %1").arg(table)).isEmpty());
 }
 
+// A check of the pending work that fails for another reason than a lost connection (here the
+// server has given up the transaction it would look into) is an error the user is shown, and it
+// counts as work: the save question is asked rather than skipped.
+TEST_F(DBServicesTest, ACheckThatFailsIsShownAndCountsAsWork) {
+  QStringList told;
+  SetMessagePresenter([&told](TL1MessageKind kind, const QString&, const QString& text) {
+    EXPECT_EQ(kind, TL1MessageKind::Error);
+    told << text;
+  });
+  struct Restore {
+    ~Restore() { SetMessagePresenter({}); }
+  } restore;
+  QObject owner;
+  Session* session = services->GetSession();
+  session->savepoint(QStringLiteral("venter"));
+  EXPECT_THROW(session->executeRaw("select 1/0"), db::DbError);
+  EXPECT_TRUE(SaveHasWork(*services, &owner)) << "a check that cannot tell counts as work";
+  ASSERT_EQ(told.size(), 1);
+  const QString said = QStringLiteral(
+      "Klarte ikke å finne ut om det finnes endringer som ikke er lagret. Endringene regnes som ulagrede.\n\n");
+  EXPECT_TRUE(told.first().startsWith(said)) << told.first().toStdString();
+  EXPECT_GT(told.first().size(), said.size()) << "the server's reason follows";
+  // Undone, the session answers again, and nothing more is shown.
+  session->rollback();
+  EXPECT_FALSE(SaveHasWork(*services, &owner));
+  EXPECT_EQ(told.size(), 1);
+}
+
 // A window's save command after the server ended its session: changes pending at the end stay the
 // user's until the save tells what became of them, asked once or again; a session that held none
 // has nothing to save, and after logging on again neither has the one that did.

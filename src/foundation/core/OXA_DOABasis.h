@@ -113,6 +113,8 @@ QString GetLogonString(oxa::db::Session* session);
 // session's open transaction. A session whose connection the server ended answers whether changes
 // were pending at the end, or an edit not yet posted: they stay the user's until the save tells
 // what became of them, where a command that went grey would have said nothing.
+// A check that fails otherwise tells the user why and counts as work: the save question is asked
+// rather than skipped.
 bool SaveHasWork(IOxaDBServices& services, QObject* owner);
 
 // Has onChange called, on the receiver's thread, whenever the pending work of the services'

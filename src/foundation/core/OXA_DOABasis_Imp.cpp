@@ -342,16 +342,39 @@ bool SaveHasWork(IOxaDBServices& services, QObject* owner) {
   const auto lost = [session] { return session && session->lostWithChanges(); };
   // Asked before the server too: after a check has met the end, the session shows no transaction
   // any more; the check that meets it raises.
-  try {
-    if (!lost()) return services.HasPendingChanges(owner, true);
-  } catch (const std::exception&) {
-  }
   if (lost()) return true;
-  // An edit not yet posted is still the user's; asking for it needs no server.
   try {
-    return services.HasPendingChanges(owner, false);
-  } catch (const std::exception&) {
-    return false;
+    return services.HasPendingChanges(owner, true);
+  } catch (const std::exception& e) {
+    if (lost()) return true;
+    const auto* ownError = dynamic_cast<const Exception*>(&e);
+    const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+    if ((dbError && dbError->code() == db::ErrorCode::ConnectionLost) || (session && session->connectionLost())) {
+      // Nothing was pending on the server when it ended the connection; an edit not yet posted
+      // is still the user's, and asking for it needs no server.
+      try {
+        return services.HasPendingChanges(owner, false);
+      } catch (const std::exception&) {
+        return true;
+      }
+    }
+    // The check could not tell: the user hears why, and the work counts as there, so that the
+    // save question is asked rather than skipped. A check asked again while the message is up
+    // (the windows still follow the session meanwhile) says nothing more.
+    static thread_local bool telling = false;
+    if (!telling) {
+      telling = true;
+      const struct Done {
+        ~Done() { telling = false; }
+      } done;
+      PresentMessage(TL1MessageKind::Error,
+                     QStringLiteral("Klarte ikke å finne ut om det finnes endringer som ikke er lagret. "
+                                    "Endringene regnes som ulagrede.\n\n") +
+                         (dbError    ? dbError->message()
+                          : ownError ? ownError->message()
+                                     : QString::fromLocal8Bit(e.what())));
+    }
+    return true;
   }
 }
 
