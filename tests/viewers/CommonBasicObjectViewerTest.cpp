@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "Fra_CommonBasicObjectViewer.h"
 #include "L1basis.h"
+#include "OXA_Basis.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 
@@ -39,9 +40,16 @@ class ThingViewer : public TOxaCommonBasicObjectViewer {
   QString shownTitle() const {
     return data->active() && !data->isEmpty() ? data->fieldByName("TITTEL").asString() : QString();
   }
+  // The services the host supplies, or a failure of the program's own in their place (a fault
+  // that is no database error).
+  std::shared_ptr<IOxaDBServices> GetDBServices() override {
+    if (servicesFail) RaiseInternalError(QStringLiteral("Tjenestene er borte"), QStringLiteral("ThingViewer"));
+    return TOxaCommonBasicObjectViewer::GetDBServices();
+  }
   QString newKey;
   QStringList shown;
   db::DataSet* data;
+  bool servicesFail = false;
   using TOxaCommonBasicObjectViewer::CurrentKey;
 
  protected:
@@ -263,6 +271,30 @@ TEST_F(CommonBasicObjectViewerTest, TheModifiedTestIsCachedAndStopsWhenTheConnec
       QStringLiteral("Er ikke koblet til databasen. Du kan ikke lenger lagre endringer i databasen")));
   EXPECT_FALSE(viewer->IsModified());
   EXPECT_EQ(answers.seen.size(), 1) << "asked only once";
+}
+
+// The modified test stops at any failure, not only a database's: it answers that nothing is
+// modified, says once that the viewer can no longer save, and nothing escapes into the update of
+// the actions that asked.
+TEST_F(CommonBasicObjectViewerTest, TheModifiedTestStopsAtAFailureThatIsNoDatabaseError) {
+  makeHost();
+  viewer->ModifiedCheckInterval = -1;  // every call asks
+  viewer->edit(QStringLiteral("TITTEL"), QStringLiteral("Endra"));
+  ASSERT_TRUE(viewer->IsModified());
+  viewer->servicesFail = true;
+  bool modified = true;
+  EXPECT_NO_THROW(modified = viewer->IsModified());
+  EXPECT_FALSE(modified);
+  EXPECT_FALSE(viewer->IsConnected());
+  ASSERT_EQ(answers.seen.size(), 1);
+  EXPECT_TRUE(answers.seen.first().contains(
+      QStringLiteral("Er ikke koblet til databasen. Du kan ikke lenger lagre endringer i databasen")))
+      << answers.seen.first().toStdString();
+  viewer->servicesFail = false;
+  EXPECT_FALSE(viewer->IsModified()) << "from then on it answers without asking";
+  EXPECT_EQ(answers.seen.size(), 1);
+  viewer->data->cancel();
+  demo->session->rollback();  // the edit's row lock
 }
 
 }  // namespace

@@ -183,7 +183,9 @@ bool TOxaCommonBasicObjectViewer::IsModified() {
   try {
     const auto services = GetDBServices();
     m_modified = services && services->HasPendingChanges(this, true);
-  } catch (const db::DbError&) {
+  } catch (const std::exception&) {
+    // Whatever made the test fail, the viewer can no longer tell its changes: it stops saying it
+    // has any rather than let the failure escape into the update of the actions.
     m_connected = false;
     m_modified = false;
     ShowMessage(QStringLiteral("Er ikke koblet til databasen. Du kan ikke lenger lagre endringer i databasen"));
