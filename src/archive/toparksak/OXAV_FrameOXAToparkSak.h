@@ -36,6 +36,7 @@ class TOXAV_ToparkSak : public TOxaBasicEditViewer {
  protected:
   void ConnectToDatabase() override;
   QString CreateNewObject() override;
+  bool NewObjectAwaitsSave() const override { return m_newRequested; }
   void ShowCurrentObject() override;
   db::DataSet* ObjectDataSet() const override { return dsetSak; }
   void DeleteConfirmed() override;

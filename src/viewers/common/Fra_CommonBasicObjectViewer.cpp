@@ -83,8 +83,9 @@ void TOxaCommonBasicObjectViewer::ClearObject(bool newObject) {
     ShowCurrentObject();
     throw;
   }
-  // No new object (the user cancelled its dialog): the one left is shown again.
-  m_currentKey = key.isEmpty() ? previous : key;
+  // No new object (the user cancelled its dialog): the one left is shown again. A new object made
+  // only at its save has no key until then.
+  m_currentKey = key.isEmpty() && !NewObjectAwaitsSave() ? previous : key;
   ShowCurrentObject();
 }
 

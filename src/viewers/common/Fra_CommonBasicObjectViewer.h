@@ -89,6 +89,9 @@ class TOxaCommonBasicObjectViewer : public TOxaObjectViewerFrame, public IOxaCom
   virtual void AskSaveIfModified();
   // A new object in the database and its key; the base answers an empty key.
   virtual QString CreateNewObject();
+  // True when CreateNewObject answered no key because the new object is shown blank and made only
+  // when it is saved, not because the user cancelled it.
+  virtual bool NewObjectAwaitsSave() const { return false; }
   // Loads and shows CurrentKey; the base shows nothing.
   virtual void ShowCurrentObject();
 
