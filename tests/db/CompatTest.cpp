@@ -108,9 +108,9 @@ TEST(CompatTest, SetRolesEnablesExactlyTheListedRoles) {
       {"oxa_admin", {QStringLiteral("OXA_ADMIN"), QStringLiteral("OXA_BRUKER")}},
       {"ALL",
        {QStringLiteral("DEVELOPER"), QStringLiteral("OXA_ADMIN"), QStringLiteral("OXA_ARKIV"),
-        QStringLiteral("OXA_BRUKER"), QStringLiteral("OXA_BYGD"), QStringLiteral("OXA_EKS"), QStringLiteral("OXA_ETNO"),
-        QStringLiteral("OXA_FOTO"), QStringLiteral("OXA_KIRKE"), QStringLiteral("OXA_KUNST"),
-        QStringLiteral("OXA_ODONTOLOGI"), QStringLiteral("OXA_TEKSTIL")}},
+        QStringLiteral("OXA_BILDEOPPLASTING"), QStringLiteral("OXA_BRUKER"), QStringLiteral("OXA_BYGD"),
+        QStringLiteral("OXA_EKS"), QStringLiteral("OXA_ETNO"), QStringLiteral("OXA_FOTO"), QStringLiteral("OXA_KIRKE"),
+        QStringLiteral("OXA_KUNST"), QStringLiteral("OXA_ODONTOLOGI"), QStringLiteral("OXA_TEKSTIL")}},
   };
   auto s = administrator();
   for (const Case& c : cases) {
