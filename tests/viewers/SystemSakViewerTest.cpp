@@ -200,8 +200,9 @@ TEST_P(SystemSakViewerTest, AUserWithoutTheRightIsToldInWordsAndNothingIsLeftHal
   ASSERT_FALSE(answers.seen.isEmpty());
   EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Du har ikke rett")))
       << answers.seen.join(u'\n').toStdString();
-  // The refused insert made no case: the viewer shows none.
-  EXPECT_TRUE(viewer->GetCurrentKey().isEmpty()) << viewer->GetCurrentKey().toStdString();
+  // The refused insert made no case: the viewer shows the case it showed before, as it was.
+  EXPECT_EQ(viewer->GetCurrentKey(), keys.at(0));
+  EXPECT_EQ(description->toPlainText(), marker + QStringLiteral(" 0"));
   viewer->UpdateActions();
   if (viewer->ActionAngre()->isEnabled()) act(viewer, viewer->ActionAngre());
   EXPECT_FALSE(demos.back()->session->inTransaction());
@@ -333,8 +334,6 @@ TEST(SystemSakWithoutSchema, ATableWithoutSchemaInTheModelOpensAndSaysSoAtNyAndT
   adminExec(QStringLiteral("insert into oxa_system.systemsak (beskrivelse) values ('%1')").arg(marker));
   const QString key = adminValue(
       QStringLiteral("select saksnr from oxa_system.systemsak where beskrivelse = '%1'").arg(marker));
-  const auto cases = [] { return adminValue(QStringLiteral("select count(*) from oxa_system.systemsak")); };
-  const QString before = cases();
   DialogAnswers answers;
   answers.install();
   {
@@ -361,7 +360,11 @@ TEST(SystemSakWithoutSchema, ATableWithoutSchemaInTheModelOpensAndSaysSoAtNyAndT
     EXPECT_EQ(answers.seen.size(), 1) << answers.seen.join(u'\n').toStdString();
     EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Mangler skjema-prefiks på tabellen: SYSTEMSAK")))
         << answers.seen.join(u'\n').toStdString();
-    EXPECT_EQ(cases(), before);
+    // Other cases of this binary make and drop cases in the same table meanwhile, so the table's
+    // count cannot tell: the viewer still stands on the case, and its session wrote nothing.
+    EXPECT_EQ(viewer->findChild<QLineEdit*>(QStringLiteral("edtSaksnr"))->text(), key);
+    EXPECT_EQ(viewer->GetCurrentKey(), key);
+    EXPECT_EQ(child<QPlainTextEdit>(viewer, "memBeskrivelse")->toPlainText(), marker);
     EXPECT_FALSE(demo.session->inTransaction());
     SetDialogResponder({});
   }
