@@ -7,7 +7,9 @@
 // a picture.
 //
 // One picture of all the windows as they opened, layout_contact_sheet.png, and one of each
-// (layout_<package>.png) are left in the test artifacts to look at.
+// (layout_<package>.png) are left in the test artifacts to look at; the viewer is then put on its
+// own tab page, as a window opened from the explorer shows it, and looked at there the same way
+// (layout_<package>_page.png).
 #include "DbTestSupport.h"
 #include "F_NyObjektRedigering.h"
 #include "OXAF_UViewerDefinitions.h"
@@ -36,6 +38,7 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QToolButton>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -271,6 +274,22 @@ TEST_F(ViewerLayoutTest, EveryViewerShowsAllItsFieldsAtTheSizeItsWindowOpensWith
 
       const std::set<QString> faults = faultsOnEveryPage(control, top);
       EXPECT_TRUE(faults.empty()) << listed(faults).toStdString();
+
+      // The same viewer on a tab page of its own, as a window opened from the explorer shows it
+      // until the user puts it under the grid: the button, then a click on the viewer's tab.
+      auto* mode = w->findChild<QToolButton*>(QStringLiteral("btnVisningsModus"));
+      ASSERT_NE(mode, nullptr);
+      QTest::mouseClick(mode, Qt::LeftButton);
+      ASSERT_EQ(w->GetVisningsmodus(), 0);
+      auto* pages = w->findChild<QTabWidget*>(QStringLiteral("PageControl2"));
+      ASSERT_NE(pages, nullptr);
+      QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+      settle();
+      ASSERT_TRUE(control->isVisible()) << "the viewer's tab is in front";
+      sub->grab().toImage().save(
+          QDir(artifactDir()).filePath(QStringLiteral("layout_%1_page.png").arg(QFileInfo(file).baseName())));
+      const std::set<QString> pageFaults = faultsOnEveryPage(control, top);
+      EXPECT_TRUE(pageFaults.empty()) << "on its own page:\n" << listed(pageFaults).toStdString();
     }
     contactSheet(pictures).save(QDir(artifactDir()).filePath(QStringLiteral("layout_contact_sheet.png")));
   });

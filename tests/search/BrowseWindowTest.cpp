@@ -85,19 +85,24 @@ TEST_F(BrowseWindowTest, OpensOnItsOwnSessionWithTheTablesSearchForm) {
   EXPECT_FALSE(w->IsSearching());
 }
 
+// An "Info" text for the things' table, as long as it lives: the window then has an "Info" page.
+struct InfoText {
+  explicit InfoText(int table) : id(table) {
+    oxa::test::adminExec(
+        QStringLiteral("insert into oxa_metadata.applikasjon_info (objekttype, applikasjon_id, plattform_id, info) "
+                       "values (%1, 10, 1, '<html><body><h1>Om tinga</h1></body></html>')")
+            .arg(id));
+  }
+  ~InfoText() {
+    oxa::test::adminExec(
+        QStringLiteral("delete from oxa_metadata.applikasjon_info where objekttype = %1 and applikasjon_id = 10")
+            .arg(id));
+  }
+  int id;
+};
+
 TEST_F(BrowseWindowTest, TheInfoPageIsMadeOnTheFirstVisit) {
-  oxa::test::adminExec(
-      QStringLiteral("insert into oxa_metadata.applikasjon_info (objekttype, applikasjon_id, plattform_id, info) "
-                     "values (%1, 10, 1, '<html><body><h1>Om tinga</h1></body></html>')")
-          .arg(ting->TABELL_ID()));
-  struct Cleanup {
-    int id;
-    ~Cleanup() {
-      oxa::test::adminExec(
-          QStringLiteral("delete from oxa_metadata.applikasjon_info where objekttype = %1 and applikasjon_id = 10")
-              .arg(id));
-    }
-  } cleanup{ting->TABELL_ID()};
+  const InfoText info(ting->TABELL_ID());
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
   ASSERT_NE(w->InfoPage(), nullptr);
@@ -315,7 +320,11 @@ TEST_F(BrowseWindowTest, TheFocusedRowReachesTheViewerAfterTheDelayAndTheBrowser
   ASSERT_NE(w, nullptr);
   ASSERT_NE(lastViewer, nullptr);
   TestViewer* viewer = lastViewer;
-  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(viewer), 1);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))
+                ->indexOf(w->findChild<QScrollArea*>(QStringLiteral("scrViewerPage"))),
+            1);
+  EXPECT_EQ(w->findChild<QScrollArea*>(QStringLiteral("scrViewerPage"))->widget(), viewer)
+      << "the viewer's page scrolls";
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(1), ting->OBJEKTVISER_FLAPP_TITTEL());
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(),
             w->findChild<QWidget*>(QStringLiteral("tshTableView")));
@@ -408,7 +417,11 @@ TEST_F(BrowseWindowTest, TheViewerIsAskedWhenTheUserChangesPages) {
   EXPECT_EQ(w->GetVisningsmodus(), 0);
   EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->isChecked());
   EXPECT_TRUE(messages.isEmpty());
-  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(viewer), 1);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))
+                ->indexOf(w->findChild<QScrollArea*>(QStringLiteral("scrViewerPage"))),
+            1);
+  EXPECT_EQ(w->findChild<QScrollArea*>(QStringLiteral("scrViewerPage"))->widget(), viewer)
+      << "the viewer's page scrolls";
 }
 
 TEST_F(BrowseWindowTest, SearchFormValueCellsShowWhereAListOpens) {
@@ -426,6 +439,7 @@ TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
   // The viewer's own 300 and a bar, while the grid keeps a third of the side (at least 50).
   const auto viewerHeight = [](int side) { return std::max(std::min(300 + 32, side - std::max(50, side / 3)), 50); };
   withViewer = true;
+  const InfoText info(ting->TABELL_ID());
   TfrmObjektRedigering* w = openThings();
   ASSERT_NE(w, nullptr);
   w->resize(900, 700);
@@ -437,7 +451,9 @@ TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
   EXPECT_EQ(w->GetVisningsmodus(), 1);
   EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->maximumHeight(), viewerHeight(right))
       << "the viewer's own height and a bar, but not all of the right side";
-  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(lastViewer), -1);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))
+                ->indexOf(w->findChild<QScrollArea*>(QStringLiteral("scrViewerPage"))),
+            -1);
   EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->isAncestorOf(lastViewer));
   EXPECT_EQ(w->findChild<QScrollArea*>(QStringLiteral("scrViewer"))->widget(), lastViewer)
       << "a viewer taller than its room scrolls";
@@ -457,7 +473,16 @@ TEST_F(BrowseWindowTest, DisplayModeMovesTheViewerUnderTheGrid) {
   EXPECT_GT(panel->maximumHeight(), squeezed);
   w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->trigger();
   EXPECT_EQ(w->GetVisningsmodus(), 0);
-  EXPECT_GE(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(lastViewer), 1);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))
+                ->indexOf(w->findChild<QScrollArea*>(QStringLiteral("scrViewerPage"))),
+            1)
+      << "back right after the search page";
+  EXPECT_EQ(w->findChild<QScrollArea*>(QStringLiteral("scrViewerPage"))->widget(), lastViewer);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabText(1), ting->OBJEKTVISER_FLAPP_TITTEL());
+  ASSERT_NE(w->InfoPage(), nullptr);
+  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))
+                ->tabText(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->indexOf(w->InfoPage())),
+            QStringLiteral("Info"));
   EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("pnlViewer"))->height(), 0);
 }
 

@@ -223,7 +223,7 @@ TEST_F(ViewerBrowserTest, ShowingTheViewerSwitchesPagesAndBrowsingSearchesTheKey
   EXPECT_FALSE(browser->IsViewerVisible()) << "the search page is showing";
   browser->ViewObject(QStringLiteral("3"), nullptr);
   EXPECT_EQ(lastViewer->shown.value(0), QStringLiteral("3"));
-  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), lastViewer);
+  EXPECT_TRUE(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget()->isAncestorOf(lastViewer));
   EXPECT_TRUE(browser->IsViewerVisible());
   browser->ShowViewer(false);
   EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(),

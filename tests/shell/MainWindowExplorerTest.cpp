@@ -196,7 +196,8 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   // The viewer's page is in front and shows the axe's own page, as the picture shows it.
   ASSERT_NE(htmlViewer, nullptr);
   EXPECT_EQ(htmlViewer->CurrentKey(), QStringLiteral("2"));
-  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), htmlViewer.data());
+  EXPECT_TRUE(
+      w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget()->isAncestorOf(htmlViewer.data()));
   QTextBrowser* page = htmlViewer->OxaObjectViewHTML->Browser();
   ASSERT_TRUE(page->isVisible());
   EXPECT_TRUE(htmlViewer->OxaObjectViewHTML->LastError().isEmpty())

@@ -221,7 +221,7 @@ TEST_F(MainWindowTest, ASearchFindsRowsAndTheFocusedObjectShowsInItsViewer) {
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
   ASSERT_FALSE(lastViewer->shown.isEmpty()) << messages.join(u'\n').toStdString();
   EXPECT_EQ(lastViewer->shown.last(), w->KeyField()->asString());
-  EXPECT_EQ(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget(), lastViewer);
+  EXPECT_TRUE(w->findChild<QTabWidget*>(QStringLiteral("PageControl2"))->currentWidget()->isAncestorOf(lastViewer));
 }
 
 TEST_F(MainWindowTest, AltRightAndAltLeftStepTheViewerThatHoldsTheFocus) {

@@ -661,6 +661,9 @@ void TfrmObjektRedigering::BuildForm() {
   viewerScroll->setObjectName(QStringLiteral("scrViewer"));
   pnlViewer->layout()->addWidget(viewerScroll);
   Splitter3->addWidget(pnlViewer);
+  scrViewerPage = new TViewerScrollArea(this);
+  scrViewerPage->setObjectName(QStringLiteral("scrViewerPage"));
+  scrViewerPage->hide();
   Splitter1->addWidget(pnlRightSide);
   pnlRightSide->installEventFilter(this);
   Splitter1->setSizes({209, 510});
@@ -945,10 +948,13 @@ TOxaMetaData_Table* TfrmObjektRedigering::GetTable() const {
 
 // ---- The viewer -------------------------------------------------------------------------------------
 
+// The viewer's page comes right after the search page, before "Info", whichever mode it left.
 void TfrmObjektRedigering::DockViewerInPage() {
   OXA_ASSERT(m_viewerControl);
-  PageControl2->addTab(m_viewerControl, QString());
-  if (PageControl2->count() > 1) NameViewerTab();
+  static_cast<TViewerScrollArea*>(scrViewerPage)->Hold(m_viewerControl);
+  m_viewerControl->show();
+  PageControl2->insertTab(1, scrViewerPage, QString());
+  NameViewerTab();
 }
 
 void TfrmObjektRedigering::NameViewerTab() {
@@ -987,8 +993,9 @@ void TfrmObjektRedigering::SetVisningsmodus(int mode) {
     DockViewerInPage();
     pnlViewer->setFixedHeight(0);
   } else {
-    const int index = PageControl2->indexOf(control);
+    const int index = PageControl2->indexOf(scrViewerPage);
     if (index >= 0) PageControl2->removeTab(index);
+    static_cast<TViewerScrollArea*>(scrViewerPage)->Release(control);
     FitViewerPanel();
     scroll->Hold(control);
     control->show();

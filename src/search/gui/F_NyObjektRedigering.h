@@ -27,6 +27,7 @@ class QLabel;
 class QMimeData;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTabWidget;
 class QTimer;
@@ -330,6 +331,8 @@ class TfrmObjektRedigering : public QWidget {
   QSplitter* Splitter3 = nullptr;
   widgets::DataGrid* grid1 = nullptr;
   QWidget* pnlViewer = nullptr;
+  // The viewer's own tab page, which scrolls to what the page cannot show.
+  QScrollArea* scrViewerPage = nullptr;
   db::DataSet* OracleDataSet1 = nullptr;
   QTimer* ChangeNodeTimer = nullptr;
   QMenuBar* MainMenu1 = nullptr;
