@@ -3,6 +3,17 @@
 -- widths their values fit in (a date in the Norwegian form, a title of a few words).
 set role oxa_eigar;
 
+-- An art work is known by the title of its latest classification: a key from the work to it lets
+-- a layout show that title beside the work's own fields.
+insert into oxa_metadata.skjema__fremmed_nokkel
+  (nokkel_id, navn, display_navn, fra_tabell_id, til_tabell_id, bruk_invers, felt_par) values
+  (300, 'KUNSTVERK_SISTE_KLASSIFIKASJON', 'Siste klassifikasjon', 3001, 3002, '0',
+   'SISTE_KLASSIFIKASJON#KLASSIFIKASJONS_IDENT#'),
+  (301, 'HISTKUNSTVERK_SISTE_KLASSIFIKASJON', 'Siste klassifikasjon', 3101, 3102, '0',
+   'SISTE_KLASSIFIKASJON#KLASSIFIKASJONS_IDENT#'),
+  (302, 'VERKSKORT_SISTE_KLASSIFIKASJON', 'Siste klassifikasjon', 3201, 3202, '0',
+   'SISTE_KLASSIFIKASJON#KLASSIFIKASJONS_IDENT#');
+
 -- One layout a table: its fields in their order, each of the table itself (node 1) or of the
 -- table its key leads to (node 2).
 create temporary table resultatoppsett (oppsett_id integer, tabell_id integer, til_tabell_id integer,
@@ -14,9 +25,9 @@ insert into resultatoppsett values
   (103, 2202, null, array['1:MUSEUMSNR', '1:UNDERNR', '1:GJENSTANDSNAVN', '1:DATERING', '1:REGISTRERINGSDATO']),
   (104, 2301, null, array['1:MUSEUMSNR', '1:UNDERNR', '1:GJENSTANDSNAVN', '1:DATERING', '1:REGISTRERINGSDATO']),
   (105, 2401, null, array['1:MUSEUMSNR', '1:UNDERNR', '1:GJENSTANDSNAVN', '1:DATERING', '1:REGISTRERINGSDATO']),
-  (106, 3001, null, array['1:REGNR', '1:REGISTRERT_AV', '1:REGISTRERT_DATO']),
-  (107, 3101, null, array['1:REGNR', '1:REGISTRERT_AV', '1:REGISTRERT_DATO']),
-  (108, 3201, null, array['1:ANNEN_ARKIVIDENT', '1:BEGRENS_TILGANG']),
+  (106, 3001, 3002, array['1:REGNR', '2:TITTEL', '2:DATERING', '1:REGISTRERT_DATO']),
+  (107, 3101, 3102, array['1:REGNR', '2:TITTEL', '2:DATERING', '1:REGISTRERT_DATO']),
+  (108, 3201, 3202, array['1:ANNEN_ARKIVIDENT', '2:TITTEL', '2:DATERING', '1:BEGRENS_TILGANG']),
   (109, 3203, null, array['1:NAVN', '1:PERIODE', '1:ER_ORGANISASJON']),
   (110, 4001, null, array['1:TILVEKSTNR', '1:TITTEL', '1:SAMLING', '1:REGISTRERT_DATO']),
   (111, 4101, null, array['1:FILMNR', '1:TITTEL', '1:DATERING_DATO', '1:MOTIVBESKRIVELSE']),
@@ -69,7 +80,7 @@ update oxa_metadata.skjema__felt f
                ('FILMNR', 80), ('DOKNR', 70), ('BETEGNELSE', 200), ('GJENSTANDSNAVN', 240), ('TITTEL', 260),
                ('NAVN', 240), ('DATERING', 140), ('KATALOGDATO', 90), ('REGISTRERINGSDATO', 90),
                ('REGISTRERT_DATO', 90), ('SCANNINGSDATO', 90), ('DATERING_DATO', 90), ('REGISTRERT_AV', 90),
-               ('MOTIVBESKRIVELSE', 260), ('PERIODE', 120), ('MAPPE_NAVN', 220), ('DOKFILNAVN', 200))
+               ('MOTIVBESKRIVELSE', 260), ('PERIODE', 120), ('ANNEN_ARKIVIDENT', 110), ('MAPPE_NAVN', 220), ('DOKFILNAVN', 200))
        as b(navn, bredde)
  where f.navn = b.navn
    and exists (select 1 from resultatoppsett o where f.tabell_id in (o.tabell_id, o.til_tabell_id));

@@ -246,9 +246,9 @@ TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
     int tables;
     int keys;
   };
-  const AppCase cases[] = {{-1, 61, 18}, {1, 7, 5},  {2, 7, 6},  {3, 10, 5}, {10, 3, 2},
+  const AppCase cases[] = {{-1, 61, 21}, {1, 7, 5},  {2, 7, 6},  {3, 10, 5}, {10, 3, 2},
                            {40, 17, 0},  {95, 3, 0}, {20, 5, 0}, {21, 3, 0}, {22, 4, 0},
-                           {23, 3, 0},   {24, 3, 0}, {30, 5, 0}, {31, 5, 0}, {32, 4, 0}};
+                           {23, 3, 0},   {24, 3, 0}, {30, 5, 1}, {31, 5, 1}, {32, 4, 1}};
   for (const AppCase& c : cases) {
     SCOPED_TRACE(c.id);
     auto model = load(c.id);
