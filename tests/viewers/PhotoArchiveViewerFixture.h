@@ -132,28 +132,6 @@ class PhotoArchiveViewerTest : public ViewersWindowTest {
     pressKey(Qt::Key_S, Qt::ControlModifier);
   }
 
-  // What a search window's drag of marked rows carries; the drag object becomes the current one.
-  static std::unique_ptr<QMimeData> rowsDrag(TOxaMetaData_Table* source, const QStringList& ids) {
-    auto* object = new TOxaTableObjectsDragObject(nullptr, source);
-    *object->GetObjectIDs() = ids;
-    auto data = std::make_unique<QMimeData>();
-    data->setData(QStringLiteral("application/x-oxa-table-objects-drag"),
-                  QByteArray::number(QCoreApplication::applicationPid()));
-    return data;
-  }
-  // The platform's events of a drag over the target and a drop; false when it was refused. The
-  // question after the drop is answered before this returns.
-  static bool dropOn(QWidget* target, const QMimeData& data) {
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QCoreApplication::processEvents();
-    return drop.isAccepted();
-  }
-
   // The package object of a package file of the program's package folder, loaded and registered
   // once for the run, as the program keeps its packages.
   static std::shared_ptr<IOXADynamicLoadPackage> loadPackage(const QString& file) {

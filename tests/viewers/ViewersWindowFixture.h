@@ -2,17 +2,40 @@
 // The viewers of an application in the search-and-browse window, as a user has them: the user's
 // own session and model of the application, whose search windows make their viewers as the
 // tables' packages do; a table's window opened through the meta controller as the explorer opens
-// it, its rows searched, and a row double-clicked into the viewer.
+// it, its rows searched, and a row double-clicked into the viewer; rows of a search window dragged
+// and dropped on a viewer.
 
 #include "BrowseWindowFixture.h"
 #include "SystemViewersTestSupport.h"
 
 #include "OXA_DynamicLoadViewers_Imp.h"
+#include "OXA_ObjectLists_Imp.h"
+#include "db/DbError.h"
 
 #include <QtCore/QLibrary>
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 
 namespace oxa::test {
+
+// DDL on a table that other cases of the run write (a trigger made or dropped) waits for their open
+// changes and queues every later reader of the table behind itself: a case that holds a change
+// while another of its sessions reads the table would wait for ever. A short lock timeout, tried
+// again, lets it by.
+inline void ddlOnBusyTable(const QString& ddl) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      auto s = newSession();
+      s->executeRaw("set lock_timeout = '200ms'");
+      s->executeRaw(ddl.toUtf8());
+      return;
+    } catch (const db::DbError& e) {
+      if (attempt >= 300 || e.sqlState() != QLatin1String("55P03")) throw;
+    }
+  }
+}
 
 // A package file of the program's package folder, loaded from there and registered as the program
 // registers its packages (RegisterPackage with an application object); viewers are made by the
@@ -95,6 +118,28 @@ class ViewersWindowTest : public BrowseWindowTest {
     const QPoint cell = grid->visualRect(grid->model()->index(row, 0)).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  }
+
+  // What a search window's drag of marked rows carries; the drag object becomes the current one.
+  static std::unique_ptr<QMimeData> rowsDrag(TOxaMetaData_Table* source, const QStringList& ids) {
+    auto* object = new TOxaTableObjectsDragObject(nullptr, source);
+    *object->GetObjectIDs() = ids;
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("application/x-oxa-table-objects-drag"),
+                  QByteArray::number(QCoreApplication::applicationPid()));
+    return data;
+  }
+  // The platform's events of a drag over the target and a drop; false when it was refused. The
+  // question after the drop is answered before this returns.
+  static bool dropOn(QWidget* target, const QMimeData& data) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
   }
 
   std::unique_ptr<db::Session> userSession_;

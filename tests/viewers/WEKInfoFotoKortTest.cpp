@@ -373,26 +373,11 @@ TEST_F(WEKInfoFotoKortTest, ACardThePackageDoesNotClassifyIsToldOnceAndShown) {
   adminExec(QStringLiteral("create function oxa_wek.%1() returns trigger language plpgsql as $$ begin "
                            "new.siste_klassifikasjon := null; return new; end $$")
                 .arg(trigger));
-  // A trigger made or dropped waits for every open change of the card table, and queues every
-  // later reader of it behind itself: another case of this binary that holds a change while it
-  // reads the table would wait for ever. A short lock timeout, tried again, lets it by.
-  const auto onCardTable = [](const QString& ddl) {
-    for (int attempt = 1;; ++attempt) {
-      try {
-        auto s = newSession();
-        s->executeRaw("set lock_timeout = '200ms'");
-        s->executeRaw(ddl.toUtf8());
-        return;
-      } catch (const oxa::db::DbError& e) {
-        if (attempt >= 300 || e.sqlState() != QLatin1String("55P03")) throw;
-      }
-    }
-  };
-  onCardTable(QStringLiteral("create trigger %1 before update on oxa_wek.foto_kort for each row "
-                             "when (new.foto_kort_id = %2) execute function oxa_wek.%1()")
-                  .arg(trigger, keys.at(0)));
+  ddlOnBusyTable(QStringLiteral("create trigger %1 before update on oxa_wek.foto_kort for each row "
+                                "when (new.foto_kort_id = %2) execute function oxa_wek.%1()")
+                     .arg(trigger, keys.at(0)));
   TframeWEKInfoFotoKort* viewer = openViewer(keys);
-  onCardTable(QStringLiteral("drop trigger %1 on oxa_wek.foto_kort").arg(trigger));
+  ddlOnBusyTable(QStringLiteral("drop trigger %1 on oxa_wek.foto_kort").arg(trigger));
   adminExec(QStringLiteral("drop function oxa_wek.%1()").arg(trigger));
   ASSERT_NE(viewer, nullptr);
   const QString told = answers.seen.join(u'\n');
