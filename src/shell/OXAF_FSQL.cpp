@@ -1,8 +1,10 @@
 #include "OXAF_FSQL.h"
 
+#include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LogonDialog.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
 #include "db/Session.h"
@@ -10,7 +12,9 @@
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
 #include <QtCore/QPointer>
+#include <QtCore/QSettings>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSplitter>
@@ -22,6 +26,13 @@ namespace oxa {
 
 namespace {
 const QString kOnlyQueries = QStringLiteral("Du har bare tilgang til å utføre spørringer mot databasen");
+const QString kNoConnection = QStringLiteral(
+    "SQL-vinduet er ikke logget på databasen. Lukk vinduet og åpne det igjen for å logge på.");
+// The window's logon: two more tries after a failed one, and a history of its own, apart from the
+// main logon's, of the last six logons (user and database, never the password).
+constexpr int kLogonRetries = 2;
+constexpr int kLogonHistoryEntries = 6;
+const QString kLogonSettingsGroup = QStringLiteral("SQLVindu");
 
 db::BoundValue textValue(const QString& text) {
   db::BoundValue v;
@@ -37,8 +48,14 @@ TOXAFormSQL::TOXAFormSQL(IOxaDBServices& services, QWidget* parent) : QWidget(pa
   setWindowTitle(QStringLiteral("SQL"));
   setAttribute(Qt::WA_DeleteOnClose);
   resize(769, 609);
-  m_services = services.CloneConnection();
-  OXA_ASSERT(dynamic_cast<IOxaOracleDOADBServices*>(m_services.get()) != nullptr);
+  auto* main = dynamic_cast<IOxaOracleDOADBServices*>(&services);
+  OXA_ASSERT(main != nullptr && main->GetSession() != nullptr);
+  // A session of the window's own, offered for the main logon's user and database; the password is
+  // the user's to type, never handed on from the main logon.
+  auto* own = new db::Session();
+  main->GetSession()->copySettingsTo(*own);
+  own->setLogonPassword(QString());
+  m_services = CreateDBServices(own, true);
   // Queries run on a worker while the window stays usable.
   Session()->setThreadSafe(true);
 
@@ -122,7 +139,43 @@ TOXAFormSQL::TOXAFormSQL(IOxaDBServices& services, QWidget* parent) : QWidget(pa
     m_stopping->start();
     stop();
   });
+  LogOn(*main->GetSession());
   UpdateActions();
+}
+
+void TOXAFormSQL::LogOn(db::Session& mainSession) {
+  QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
+  settings.beginGroup(kLogonSettingsGroup);
+  widgets::LogonDialog dialog(Session(), QApplication::activeWindow(), &settings);
+  dialog.history().setMaxEntries(kLogonHistoryEntries);
+  dialog.setRetries(kLogonRetries);
+  ExecModalDialog(dialog);
+  if (!IsConnected()) {
+    // Cancelled, or the tries used up: the window stays, without a connection, and says why.
+    const QString failure = dialog.errorText();
+    ErrorPanel->setText(failure.isEmpty() ? kNoConnection : kNoConnection + u' ' + failure);
+    return;
+  }
+  try {
+    // The roles of the application, as the main logon enables them; they stay over a rollback.
+    db::Session* s = Session();
+    m_services->ExecuteSQL(QStringLiteral("call oxa_role_admin.enable_roles_for_meta_appl()"), true);
+    s->setRoles(m_services->SelectString(QStringLiteral("select oxa_role_admin.get_enabled_roles()")));
+    m_services->Commit();
+    // The same user on the same database works in the main window's schema; another user in the
+    // schema of that user's own logon.
+    if (mainSession.isConnected() &&
+        s->logonUsername().compare(mainSession.logonUsername(), Qt::CaseInsensitive) == 0 &&
+        s->logonDatabase() == mainSession.logonDatabase())
+      s->setCurrentSchema(mainSession.currentSchema());
+  } catch (const std::exception& e) {
+    ErrorPanel->setText(QString::fromUtf8(e.what()));
+  }
+}
+
+bool TOXAFormSQL::IsConnected() const {
+  db::Session* s = Session();
+  return s && s->isConnected();
 }
 
 TOXAFormSQL::~TOXAFormSQL() {
@@ -166,6 +219,10 @@ bool TOXAFormSQL::HasWriteAccess() {
 
 void TOXAFormSQL::Run() {
   if (Data->isOpeningInBackground()) return;
+  if (!IsConnected()) {
+    ErrorPanel->setText(kNoConnection);
+    return;
+  }
   const QString text = Memo->toPlainText().trimmed();
   OutcomePanel->clear();
   ErrorPanel->clear();
@@ -226,9 +283,11 @@ void TOXAFormSQL::QueryEnded(bool failed, const QString& message) {
 
 void TOXAFormSQL::UpdateActions() {
   bool open = false;
-  RunHandled([&] { open = Session() && Session()->isConnected() && Session()->inTransaction(); });
+  RunHandled([&] { open = IsConnected() && Session()->inTransaction(); });
   ActionCommit->setEnabled(open);
   ActionRollback->setEnabled(open);
+  // Without a logon there is nothing to run statements on.
+  if (!IsConnected()) ActionRun->setEnabled(false);
 }
 
 void TOXAFormSQL::closeEvent(QCloseEvent* event) { QWidget::closeEvent(event); }

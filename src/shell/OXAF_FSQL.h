@@ -33,7 +33,9 @@ class IOxaDBServices;
 class TOXAFormSQL : public QWidget {
   Q_OBJECT
  public:
-  // Logs on like the given services (same user, schema and roles) on a session of its own.
+  // Runs the logon dialog on a session of the window's own, offering the user and database of the
+  // given services (the main logon); the password is asked for. A cancelled logon leaves the
+  // window open without a connection.
   explicit TOXAFormSQL(IOxaDBServices& services, QWidget* parent = nullptr);
   ~TOXAFormSQL() override;
 
@@ -42,6 +44,8 @@ class TOXAFormSQL : public QWidget {
   // Whether the window's user may run statements other than queries.
   bool HasWriteAccess();
   db::Session* Session() const;
+  // Whether the window's session is logged on.
+  bool IsConnected() const;
 
   QPlainTextEdit* Memo = nullptr;
   widgets::DataGrid* Grid = nullptr;
@@ -60,6 +64,7 @@ class TOXAFormSQL : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void LogOn(db::Session& mainSession);
   void Run();
   void RunQuery(const QString& text, bool writer);
   void QueryEnded(bool failed, const QString& message);

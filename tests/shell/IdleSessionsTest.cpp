@@ -26,6 +26,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
@@ -190,7 +191,22 @@ void runReport() {
 void useSqlWindow(QMainWindow* main) {
   auto* open = main->findChild<QAction*>(QStringLiteral("ActionSQLWindow"));
   ASSERT_NE(open, nullptr);
+  // The window's own logon offers the user and service of the program's; the password comes from
+  // the password file, so the user only confirms it.
+  bool loggedOn = false;
+  const DialogResponder before = GetDialogResponder();
+  SetDialogResponder([&](QDialog& d) {
+    d.show();
+    auto* password = d.findChild<QLineEdit*>(QStringLiteral("password"));
+    ASSERT_NE(password, nullptr) << "the logon dialog";
+    password->setFocus();
+    QTest::keyClick(password, Qt::Key_Return);
+    loggedOn = d.result() == QDialog::Accepted;
+    d.hide();
+  });
   open->trigger();
+  SetDialogResponder(before);
+  EXPECT_TRUE(loggedOn);
   QPointer<QWidget> sql = main->findChild<QWidget*>(QStringLiteral("OXAFormSQL"));
   ASSERT_FALSE(sql.isNull()) << "the SQL window opened";
   auto* memo = sql->findChild<QPlainTextEdit*>(QStringLiteral("Memo"));

@@ -1,9 +1,16 @@
-// The SQL window against the demo users: queries for everyone, one statement per run, a
-// read-only transaction for users without write access, changes that stay only when saved, and
-// large results read as they are shown, with "Stopp" for a query that runs long.
+// The SQL window against the demo users, opened from the main window as a user opens it: its own
+// logon (the password typed into the logon dialog, a wrong one tried again, a cancelled logon
+// leaving the window without a connection, another user than the main window's, whose rights then
+// hold), queries for everyone, one statement per run, a read-only transaction for users without
+// write access, changes that stay only when saved, and large results read as they are shown, with
+// "Stopp" for a query that runs long.
+#include "BrowseWindowFixture.h"
 #include "DbTestSupport.h"
 #include "L1basis.h"
+#include "OXAF_FMain_Imp.h"
 #include "OXAF_FSQL.h"
+#include "OXA_ExplorerDB.h"
+#include "OXA_Explorer_Imp.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_DoaSessionMonitor.h"
@@ -13,11 +20,20 @@
 
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LogonDialog.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtGui/QAction>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QToolBar>
@@ -25,11 +41,27 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <mutex>
+
 using namespace oxa;
 
 namespace {
 
-class SQLWindowTest : public ::testing::Test {
+const QString kNoConnection = QStringLiteral(
+    "SQL-vinduet er ikke logget på databasen. Lukk vinduet og åpne det igjen for å logge på.");
+
+// What the program writes to its log while a test runs.
+QStringList& logLines() {
+  static QStringList lines;
+  return lines;
+}
+QtMessageHandler g_previousHandler = nullptr;
+void keepLogLine(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  logLines() << text;
+  if (g_previousHandler) g_previousHandler(type, context, text);
+}
+
+class SQLWindowTest : public oxa::test::BrowseWindowTest {
  protected:
   static void SetUpTestSuite() {
     oxa::test::demoModel();  // starts the modules once for the whole program
@@ -40,7 +72,9 @@ class SQLWindowTest : public ::testing::Test {
         QStringLiteral("select pg_advisory_xact_lock(7301); "
                        "create table if not exists public.sql_vindu_prove (n integer); "
                        "create table if not exists public.sql_vindu_lagra (n integer); "
+                       "create table if not exists public.sql_vindu_annen (n integer); "
                        "grant select, insert, update, delete on public.sql_vindu_lagra to oxa_bruker; "
+                       "grant select, insert, update, delete on public.sql_vindu_annen to oxa_bruker; "
                        "grant select, insert, update, delete on public.sql_vindu_prove to oxa_bruker; "
                        "create or replace function public.sql_vindu_skriv() returns integer language sql as "
                        "'insert into public.sql_vindu_prove values (1) returning n'; "
@@ -48,26 +82,99 @@ class SQLWindowTest : public ::testing::Test {
                        "truncate public.sql_vindu_prove"));
   }
   void SetUp() override {
+    // The user's settings (the logon history among them) go to a folder of the test's own.
+    ASSERT_TRUE(settingsHome.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
+    logLines().clear();
+    g_previousHandler = qInstallMessageHandler(keepLogLine);
+    BrowseWindowTest::SetUp();
     // The main window's tests, beside these on the same database, send a broadcast to every
     // session: here it is let pass, not shown in a box that nobody closes.
     SetSessionMonitorUi({[](const QString&, const QString&) { return false; }, [](const QString&, const QString&) {}});
     SetDialogResponder([this](QDialog& d) {
+      if (auto* logon = qobject_cast<widgets::LogonDialog*>(&d)) {
+        ++logons;
+        logon->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(logon));
+        if (answerLogon) answerLogon(*logon);
+        logon->hide();
+        return;
+      }
       if (auto* box = qobject_cast<QMessageBox*>(&d)) messages << box->text();
       d.setResult(QDialog::Accepted);
     });
   }
   void TearDown() override {
-    delete window;
-    SetDialogResponder({});
+    SetDialogResponder([](QDialog& d) { d.setResult(QDialog::Accepted); });
+    if (main) {
+      for (QMdiSubWindow* w : main->MdiArea()->subWindowList()) delete w;
+      delete main;
+    }
+    BrowseWindowTest::TearDown();
+    qInstallMessageHandler(g_previousHandler);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
   }
-  void open(std::unique_ptr<db::Session> user) {
+  // Types into a field of the logon dialog as a user does: the old text selected and typed over.
+  static void typeInto(widgets::LogonDialog& logon, const char* field, const QString& text) {
+    auto* edit = logon.findChild<QLineEdit*>(QString::fromLatin1(field));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+  }
+  // The password typed and Return pressed, as often as the list says; true when the dialog closed.
+  static bool logOnWith(widgets::LogonDialog& logon, const QStringList& passwords, const QString& user = {}) {
+    if (!user.isEmpty()) typeInto(logon, "username", user);
+    for (const QString& password : passwords) {
+      if (!logon.isVisible()) return true;
+      typeInto(logon, "password", password);
+      QTest::keyClick(logon.findChild<QLineEdit*>(QStringLiteral("password")), Qt::Key_Return);
+    }
+    return !logon.isVisible();
+  }
+  // The main window of the user's session, as the program shows it after the user's logon.
+  void openMain(std::unique_ptr<db::Session> user) {
     user->executeRaw("call oxa_role_admin.enable_roles_for_meta_appl()");
     userSession = std::move(user);
     services = CreateDBServices(userSession.get(), false);
-    window = new TOXAFormSQL(*services);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    TOxaMainWindowContext context;
+    context.MetaController = controller.get();
+    context.DBServices = services;
+    main = new TFormMain(context);
+    main->resize(1000, 700);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  }
+  // The SQL window as the explorer's tool "SQL-vindu" asks the main window for it, its logon
+  // answered by answerLogon.
+  void openSQLWindow() {
+    TOxaDirectoryOperation open(OxaExplorerOpenSQLWindow);
+    bool handled = false;
+    main->OnObjectOperation(nullptr, nullptr, &open, handled);
+    window = main->findChild<TOXAFormSQL*>();
+    ASSERT_FALSE(window.isNull()) << "the SQL window opened";
+    ASSERT_TRUE(oxa::test::waitUntil([&] { return window->isVisible(); }));
+    // The logon dialog has gone; the user is back in the main window, as its window manager
+    // would bring it back.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  }
+  // The main window of the user, and the SQL window logged on as the same user with the password.
+  void open(std::unique_ptr<db::Session> user) {
+    const QString password = user->logonPassword();
+    openMain(std::move(user));
+    answerLogon = [password](widgets::LogonDialog& logon) { EXPECT_TRUE(logOnWith(logon, {password})); };
+    openSQLWindow();
+    ASSERT_TRUE(window->IsConnected()) << window->ErrorPanel->text().toStdString();
+  }
+  void closeWindow() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    if (sub) sub->close();
+    else window->close();
+    ASSERT_TRUE(oxa::test::waitUntil([&] { return window.isNull(); }));
   }
   // Types the text and presses F5; a query is waited for until it has ended.
   void run(const QString& sql) {
@@ -86,8 +193,9 @@ class SQLWindowTest : public ::testing::Test {
       if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong() * 1024L;
     return -1;
   }
+  QWidget* toolButton(QAction* action) const { return window->findChild<QToolBar*>()->widgetForAction(action); }
   void clickToolButton(QAction* action) {
-    QWidget* button = window->findChild<QToolBar*>()->widgetForAction(action);
+    QWidget* button = toolButton(action);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
   }
@@ -97,10 +205,24 @@ class SQLWindowTest : public ::testing::Test {
     return QString::fromUtf8(PQgetvalue(s->executeRaw(QByteArray("select count(*) from public.") + table).get(), 0, 0))
         .toInt();
   }
+  // Every settings file the program wrote for the user, as text.
+  QString settingsText() const {
+    QString text;
+    QDirIterator files(settingsHome.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile f(files.next());
+      if (f.open(QIODevice::ReadOnly)) text += QString::fromUtf8(f.readAll());
+    }
+    return text;
+  }
+
+  QTemporaryDir settingsHome;
   std::unique_ptr<db::Session> userSession;
   std::shared_ptr<IOxaOracleDOADBServices> services;
+  QPointer<TFormMain> main;
   QPointer<TOXAFormSQL> window;
-  QStringList messages;
+  std::function<void(widgets::LogonDialog&)> answerLogon;
+  int logons = 0;
 };
 
 TEST_F(SQLWindowTest, QueriesAreRecognisedByTheirFirstWord) {
@@ -116,6 +238,138 @@ TEST_F(SQLWindowTest, QueriesAreRecognisedByTheirFirstWord) {
                {"insert into x values (1)", false},
                {"", false}};
   for (const Case& c : cases) EXPECT_EQ(TOXAFormSQL::IsQuery(QString::fromUtf8(c.text)), c.query) << c.text;
+}
+
+TEST_F(SQLWindowTest, TheWindowLogsOnWithThePasswordTheUserTypes) {
+  // A user of the test's own, a registrar like the demo's, whose password is told from its name.
+  const QString user = oxa::test::uniqueName(QStringLiteral("u_sqlvindu"));
+  const QString password = QStringLiteral("Hemmelig-Pw-7");
+  oxa::test::adminExec(
+      QStringLiteral("create role %1 login noinherit password '%2' in role oxa_bruker, oxa_foto, oxa_kunst, oxa_arkiv, "
+                     "oxa_eks; grant connect on database %3 to %1; "
+                     "do $$ begin execute format('alter role %1 set search_path = %s', "
+                     "'\"$user\", ' || compat.base_search_path()); end $$")
+          .arg(user, password, oxa::test::databaseName()));
+  const auto dropUser = qScopeGuard(
+      [&] { oxa::test::adminExec(QStringLiteral("drop owned by %1; drop role %1").arg(user)); });
+  openMain(oxa::test::registrator());
+  QString offeredUser, offeredDatabase, offeredPassword, firstError;
+  answerLogon = [&](widgets::LogonDialog& logon) {
+    offeredUser = logon.username();
+    offeredDatabase = logon.database();
+    offeredPassword = logon.findChild<QLineEdit*>(QStringLiteral("password"))->text();
+    // A wrong password first: the dialog stays, says why, and takes the right one.
+    EXPECT_FALSE(logOnWith(logon, {QStringLiteral("galt-passord")}, user));
+    firstError = logon.errorText();
+    EXPECT_TRUE(logOnWith(logon, {password}));
+  };
+  openSQLWindow();
+  EXPECT_EQ(logons, 1);
+  EXPECT_EQ(offeredUser, QStringLiteral("registrator")) << "the main logon's user is offered";
+  EXPECT_EQ(offeredDatabase, userSession->logonDatabase());
+  EXPECT_EQ(offeredPassword, QString()) << "the main logon's password is not handed on";
+  EXPECT_TRUE(firstError.contains(QStringLiteral("password authentication failed"))) << firstError.toStdString();
+  ASSERT_TRUE(window->IsConnected());
+  EXPECT_NE(window->Session(), userSession.get()) << "a session of the window's own";
+  EXPECT_TRUE(toolButton(window->ActionRun)->isEnabled());
+  run(QStringLiteral("select session_user as bruker"));
+  EXPECT_EQ(window->ErrorPanel->text(), QString());
+  EXPECT_EQ(cell(0), user);
+
+  // The logon is remembered for the next window, without its password, in the settings and in
+  // nothing the program logged.
+  closeWindow();
+  QSettings settings(QSettings::UserScope, QStringLiteral("OXA"));
+  settings.beginGroup(QStringLiteral("SQLVindu"));
+  const QList<widgets::LogonHistory::Entry> remembered = widgets::LogonHistory(&settings).entries();
+  ASSERT_EQ(remembered.size(), 1);
+  EXPECT_EQ(remembered[0].username, user);
+  const QString stored = settingsText();
+  EXPECT_TRUE(stored.contains(user)) << stored.toStdString();
+  for (const QString& secret : {password, QStringLiteral("galt-passord")}) {
+    EXPECT_FALSE(stored.contains(secret)) << stored.toStdString();
+    EXPECT_FALSE(logLines().join(u'\n').contains(secret)) << logLines().join(u'\n').toStdString();
+  }
+}
+
+TEST_F(SQLWindowTest, ACancelledOrFailedLogonLeavesTheWindowOpenWithoutAConnection) {
+  openMain(oxa::test::registrator());
+  const struct {
+    const char* name;
+    std::function<void(widgets::LogonDialog&)> answer;
+    QString reason;
+  } cases[] = {
+      {"cancelled", [](widgets::LogonDialog& logon) { QTest::keyClick(&logon, Qt::Key_Escape); }, QString()},
+      {"three wrong passwords",
+       [](widgets::LogonDialog& logon) {
+         EXPECT_TRUE(logOnWith(logon, {QStringLiteral("feil1"), QStringLiteral("feil2"), QStringLiteral("feil3")}))
+             << "the dialog gives up after two more tries";
+       },
+       QStringLiteral("password authentication failed")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answerLogon = c.answer;
+    openSQLWindow();
+    ASSERT_FALSE(window.isNull()) << "the window stays open";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->IsConnected());
+    EXPECT_TRUE(window->ErrorPanel->text().startsWith(kNoConnection)) << window->ErrorPanel->text().toStdString();
+    EXPECT_TRUE(window->ErrorPanel->text().contains(c.reason)) << window->ErrorPanel->text().toStdString();
+    // What needs a connection is off; F5 runs nothing; the memo still takes text and is emptied.
+    for (QAction* a : {window->ActionRun, window->ActionCommit, window->ActionRollback, window->ActionStop})
+      EXPECT_FALSE(toolButton(a)->isEnabled()) << a->text().toStdString();
+    window->Memo->setFocus();
+    QTest::keyClicks(window->Memo, QStringLiteral("insert into public.sql_vindu_prove values (5)"));
+    QTest::keyClick(window->Memo, Qt::Key_F5);
+    EXPECT_EQ(window->OutcomePanel->text(), QString());
+    EXPECT_EQ(probeRows(), 0);
+    clickToolButton(window->ActionClear);
+    EXPECT_EQ(window->Memo->toPlainText(), QString());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    closeWindow();
+  }
+  EXPECT_TRUE(settingsText().indexOf(QStringLiteral("feil")) < 0) << settingsText().toStdString();
+}
+
+// The window's user need not be the main window's: the rights of the user who logged on to the
+// window decide what it may run.
+TEST_F(SQLWindowTest, AnotherUsersLogonGovernsWhatRuns) {
+  oxa::test::adminExec(QStringLiteral("truncate public.sql_vindu_annen"));
+  const struct {
+    const char* main;
+    const char* window;
+    bool writes;
+  } cases[] = {{"registrator", "administrator", true}, {"administrator", "registrator", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.main) + " -> " + c.window);
+    const QString mainUser = QString::fromLatin1(c.main), windowUser = QString::fromLatin1(c.window);
+    if (main) {
+      for (QMdiSubWindow* w : main->MdiArea()->subWindowList()) delete w;
+      delete main;
+    }
+    openMain(oxa::test::newSessionAs(mainUser, oxa::test::demoPassword(mainUser)));
+    answerLogon = [&](widgets::LogonDialog& logon) {
+      EXPECT_TRUE(logOnWith(logon, {oxa::test::demoPassword(windowUser)}, windowUser));
+    };
+    openSQLWindow();
+    ASSERT_TRUE(window->IsConnected()) << window->ErrorPanel->text().toStdString();
+    run(QStringLiteral("select session_user as bruker"));
+    EXPECT_EQ(cell(0), windowUser);
+    EXPECT_EQ(window->HasWriteAccess(), c.writes);
+    messages.clear();
+    run(QStringLiteral("insert into public.sql_vindu_annen values (11)"));
+    if (c.writes) {
+      EXPECT_EQ(window->OutcomePanel->text(), QStringLiteral("1 rader endret"))
+          << window->ErrorPanel->text().toStdString();
+      window->ActionCommit->trigger();
+      EXPECT_EQ(probeRows("sql_vindu_annen"), 1);
+    } else {
+      EXPECT_EQ(messages, QStringList{QStringLiteral("Du har bare tilgang til å utføre spørringer mot databasen")});
+      EXPECT_EQ(probeRows("sql_vindu_annen"), 1) << "nothing more was written";
+    }
+    closeWindow();
+  }
 }
 
 TEST_F(SQLWindowTest, AReaderRunsOneQueryAtATimeAndWritesNothing) {
@@ -169,8 +423,7 @@ TEST_F(SQLWindowTest, AWriterSavesOnlyWhatIsSaved) {
   // Closing without saving leaves the database as it was.
   run(QStringLiteral("delete from public.sql_vindu_lagra"));
   EXPECT_EQ(window->OutcomePanel->text(), QStringLiteral("1 rader endret"));
-  window->close();
-  ASSERT_TRUE(oxa::test::waitUntil([&] { return window.isNull(); }));
+  closeWindow();
   EXPECT_EQ(probeRows("sql_vindu_lagra"), 1);
 }
 

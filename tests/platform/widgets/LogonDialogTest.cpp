@@ -180,6 +180,51 @@ TEST_F(DialogTest, LogonKeepsAHistoryWithoutThePassword) {
   EXPECT_TRUE(next.findChild<QLineEdit*>(QStringLiteral("password"))->text().isEmpty());
 }
 
+// A caller may limit the tries: once the retries are used up, a failed logon closes the dialog as
+// cancelled with the last error readable; and it may keep a shorter history.
+TEST_F(DialogTest, UsedUpRetriesCloseTheDialogAndTheHistoryKeepsItsLength) {
+  const QString role = makeRole(QStringLiteral("s3cret-Pw"));
+  const struct {
+    int retries;
+    int wrong;
+    bool closed;
+  } cases[] = {{2, 1, false}, {2, 2, false}, {2, 3, true}, {0, 1, true}, {-1, 5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "retries " << c.retries << ", wrong " << c.wrong);
+    Session session;
+    LogonDialog dialog(&session, nullptr, settings.get());
+    dialog.setRetries(c.retries);
+    dialog.show();
+    type(&dialog, "username", role);
+    type(&dialog, "database", connectionString());
+    auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("password"));
+    for (int i = 0; i < c.wrong; ++i) {
+      password->setText(QStringLiteral("wrong"));
+      QTest::keyClick(password, Qt::Key_Return);
+    }
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_EQ(dialog.isVisible(), !c.closed);
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_TRUE(dialog.errorText().contains(QStringLiteral("password authentication failed")))
+        << dialog.errorText().toStdString();
+    EXPECT_TRUE(session.logonPassword().isEmpty() || !c.closed) << "a failed password is not kept";
+    if (c.closed) continue;
+    password->setText(QStringLiteral("s3cret-Pw"));
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted)) << dialog.errorText().toStdString();
+    EXPECT_TRUE(session.isConnected());
+    session.logOff();
+  }
+
+  LogonHistory history(settings.get());
+  history.setMaxEntries(6);
+  for (int i = 0; i < 9; ++i) history.add(QStringLiteral("user%1").arg(i), QStringLiteral("db"));
+  const QList<LogonHistory::Entry> kept = history.entries();
+  ASSERT_EQ(kept.size(), 6);
+  EXPECT_EQ(kept.first().username, QStringLiteral("user8"));
+  EXPECT_EQ(kept.last().username, QStringLiteral("user3"));
+}
+
 // The database field names a service, or a host and database: a user or password written into it
 // would log on past the fields for them (with the user field empty, as the user it names). Such a
 // field is refused with the reason, nothing logs on, and the dialog stays for a correction.

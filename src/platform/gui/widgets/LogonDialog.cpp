@@ -82,7 +82,7 @@ void LogonHistory::add(const QString& username, const QString& database) {
                             }),
              list.end());
   list.prepend(entry);
-  while (list.size() > MaxEntries) list.removeLast();
+  while (list.size() > m_maxEntries) list.removeLast();
   write(list);
 }
 
@@ -223,6 +223,13 @@ void LogonDialog::accept() {
     m_session->logOn();
   } catch (const db::DbError& e) {
     showError(e.message());
+    if (m_retries >= 0 && ++m_failures > m_retries) {
+      // The tries are used up: the dialog goes as cancelled, its last error still readable, and
+      // the session keeps no password that failed.
+      m_session->setLogonPassword(QString());
+      reject();
+      return;
+    }
     m_password->setFocus();
     m_password->selectAll();
     return;

@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QDialog>
 
+#include <algorithm>
 #include <memory>
 
 class QSettings;
@@ -39,10 +40,14 @@ class LogonHistory {
   // Puts the logon first; an earlier entry of the same user and database goes.
   void add(const QString& username, const QString& database);
   void clear();
+  // How many logons are kept (MaxEntries unless set); the oldest go first.
+  int maxEntries() const { return m_maxEntries; }
+  void setMaxEntries(int count) { m_maxEntries = std::max(count, 1); }
 
  private:
   void write(const QList<Entry>& entries);
   QSettings* m_settings;
+  int m_maxEntries = MaxEntries;
   std::unique_ptr<QSettings> m_own;
 };
 
@@ -69,6 +74,9 @@ class LogonDialog : public QDialog {
   QString database() const;
   QString errorText() const;
   LogonHistory& history() { return m_history; }
+  // How many failed logons may be tried again; once they are used up a failed logon closes the
+  // dialog as cancelled. Negative (the default): as often as the user likes.
+  void setRetries(int retries) { m_retries = retries; }
 
  public Q_SLOTS:
   void accept() override;
@@ -89,6 +97,8 @@ class LogonDialog : public QDialog {
   QMenu* m_historyMenu;
   QLabel* m_error;
   QDialogButtonBox* m_buttons;
+  int m_retries = -1;
+  int m_failures = 0;
 };
 
 }  // namespace oxa::widgets
