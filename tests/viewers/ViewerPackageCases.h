@@ -3,7 +3,8 @@
 // card, the photo sheet, the works of both art collections and the common basic viewer (the
 // system's case log). Each names its package file and viewer class, the user and application, the
 // table, how the case's own rows are made and dropped, the field typed into, its "Ny" and "Slett"
-// actions and the questions they ask, and the table a new object is written to.
+// actions and the questions they ask, and the table a new object is written to; the detail row a
+// user changes in its grid, and the pick of several rows it offers, where it has them.
 
 #include "ViewersWindowFixture.h"
 
@@ -14,6 +15,15 @@
 #include <type_traits>
 
 namespace oxa::test::viewer_packages {
+
+// How a user picks several rows into a viewer at once, where the viewer offers it.
+enum class PickGesture {
+  None,
+  // "Legg til steder": the places chosen in the place table's selection dialog.
+  PlacesChosen,
+  // Objects dragged from the object table's search window and dropped on the objects grid.
+  ObjectsDropped,
+};
 
 // What differs between the viewers: the package and its class, the user and the application, the
 // table, the test's own rows, and the field typed into.
@@ -56,6 +66,43 @@ struct PhotoCard {
   static QString changeSql() {
     return QStringLiteral("update oxa_wek.foto_kort set tittel = '%2' where foto_kort_id = %1");
   }
+  // A person of the card's classification, whose role is chosen anew in the person grid.
+  static constexpr const char* detailGrid = "grdPersoner";
+  static constexpr const char* detailField = "RolleNavn";
+  static constexpr const char* detailBefore = "Fotograf";
+  static constexpr const char* detailTyped = "Avbildet";
+  static void makeDetail(const QString& marker, const QString& key) {
+    adminExec(QStringLiteral("with p as (insert into oxa_wek.person (navn) values ('%1 person') returning person_id) "
+                             "insert into oxa_wek.klassifikasjon_person_rolle (klassifikasjons_id, person_id, "
+                             "personrolle_id) select foto_kort_pakke.new_klassifikasjon(%2), p.person_id, "
+                             "r.personrolle_id from p, oxa_wek.personrolle r where r.navn = 'Fotograf'")
+                  .arg(marker, key));
+  }
+  static QString detailSql() {
+    return QStringLiteral("select string_agg(r.navn, ',' order by r.navn) from oxa_wek.klassifikasjon_person_rolle k "
+                          "join oxa_wek.personrolle r using (personrolle_id) join oxa_wek.foto_klassifikasjon f "
+                          "using (klassifikasjons_id) where f.foto_kort_id = %1");
+  }
+  static constexpr PickGesture pick = PickGesture::PlacesChosen;
+  static constexpr const char* pickTable = "oxa_wek.klassifikasjon_sted";
+  static constexpr const char* pickColumn = "sted_id";
+  static QStringList makePickRows(const QString& marker) {
+    adminExec(QStringLiteral("insert into oxa_wek.sted (lokalitet) select '%1 sted ' || n from generate_series(0, 1) n")
+                  .arg(marker));
+    return stored(QStringLiteral("select string_agg(sted_id::text, ',' order by sted_id) from oxa_wek.sted "
+                                 "where lokalitet like '%1 sted %%'")
+                      .arg(marker))
+        .split(u',');
+  }
+  static void dropDetails(const QString& marker) {
+    adminExec(QStringLiteral("delete from oxa_wek.klassifikasjon_sted where sted_id in (select sted_id from "
+                             "oxa_wek.sted where lokalitet like '%1 sted %%');"
+                             "delete from oxa_wek.sted where lokalitet like '%1 sted %%';"
+                             "delete from oxa_wek.klassifikasjon_person_rolle where person_id in (select person_id "
+                             "from oxa_wek.person where navn = '%1 person');"
+                             "delete from oxa_wek.person where navn = '%1 person'")
+                  .arg(marker));
+  }
 };
 
 struct PhotoSheet {
@@ -88,6 +135,38 @@ struct PhotoSheet {
   static QString columnSql() { return QStringLiteral("select tittel from oxa_fotoark.fotoark where fotoark_id = %1"); }
   static QString changeSql() {
     return QStringLiteral("update oxa_fotoark.fotoark set tittel = '%2' where fotoark_id = %1");
+  }
+  // A value of the sheet on the "Diverse" page, typed over in its grid.
+  static constexpr const char* detailGrid = "grdVerdier";
+  static constexpr const char* detailField = "VERDI";
+  static constexpr const char* detailBefore = "6x6 cm";
+  static constexpr const char* detailTyped = "9x12 cm";
+  static void makeDetail(const QString&, const QString& key) {
+    adminExec(QStringLiteral("insert into oxa_fotoark.fotokort_verdi (fotokort_id, verditype_id, verdi) "
+                             "values (%1, 2, '6x6 cm')")
+                  .arg(key));
+  }
+  static QString detailSql() {
+    return QStringLiteral("select string_agg(verdi, ',' order by verdi) from oxa_fotoark.fotokort_verdi "
+                          "where fotokort_id = %1");
+  }
+  static constexpr PickGesture pick = PickGesture::ObjectsDropped;
+  static constexpr const char* pickTable = "oxa_fotoark.gjenstand_paa_foto";
+  static constexpr const char* pickColumn = "gjenstand_id";
+  static QStringList makePickRows(const QString& marker) {
+    adminExec(QStringLiteral("insert into oxa_fotoark.gjenstand (museumsnr, gjenstand, samling_id) "
+                             "select '%1-' || n, 'Gjenstand ' || n, 1 from generate_series(0, 1) n")
+                  .arg(marker));
+    return stored(QStringLiteral("select string_agg(gjenstand_id::text, ',' order by gjenstand_id) "
+                                 "from oxa_fotoark.gjenstand where museumsnr like '%1-%%'")
+                      .arg(marker))
+        .split(u',');
+  }
+  static void dropDetails(const QString& marker) {
+    adminExec(QStringLiteral("delete from oxa_fotoark.gjenstand_paa_foto where gjenstand_id in (select gjenstand_id "
+                             "from oxa_fotoark.gjenstand where museumsnr like '%1-%%');"
+                             "delete from oxa_fotoark.gjenstand where museumsnr like '%1-%%'")
+                  .arg(marker));
   }
 };
 
@@ -135,6 +214,30 @@ struct ArtWorkOf {
     return QStringLiteral("update %1.verk_klassifikasjon set tittel = ").arg(schema()) +
            QStringLiteral("'%2' where verksident = %1");
   }
+  // A material of the work's classification, its specification typed over in the materials grid.
+  static constexpr const char* detailGrid = "grdMateriale";
+  static constexpr const char* detailField = "SPESIFISERING";
+  static constexpr const char* detailBefore = "Grunnet";
+  static constexpr const char* detailTyped = "Fernissert";
+  static void makeDetail(const QString&, const QString& key) {
+    adminExec(QStringLiteral("insert into %1.klassifikasjon_materiale (klassifikasjons_id, material_teknikk_id, "
+                             "spesifisering) select v.siste_klassifikasjon, (select min(material_teknikk_id) from "
+                             "%1.material_teknikk), 'Grunnet' from %1.verk v where v.verksident = %2")
+                  .arg(schema(), key));
+  }
+  static QString detailSql() {
+    return QStringLiteral("select string_agg(m.spesifisering, ',' order by m.spesifisering) from "
+                          "%1.klassifikasjon_materiale m join %1.verk_klassifikasjon k on k.klassifikasjons_ident = "
+                          "m.klassifikasjons_id where k.verksident = ")
+               .arg(schema()) +
+           QStringLiteral("%1");
+  }
+  // Its persons are picked one at a time.
+  static constexpr PickGesture pick = PickGesture::None;
+  static constexpr const char* pickTable = nullptr;
+  static constexpr const char* pickColumn = nullptr;
+  static QStringList makePickRows(const QString&) { return {}; }
+  static void dropDetails(const QString&) {}
 };
 struct Kunstsamling {
   static constexpr const char* name = "ArtWork";
@@ -191,6 +294,18 @@ struct CommonBasic {
   static QString changeSql() {
     return QStringLiteral("update oxa_system.systemsak set beskrivelse = '%2' where saksnr = %1");
   }
+  // A case has no detail rows, and nothing is picked into it.
+  static constexpr const char* detailGrid = nullptr;
+  static constexpr const char* detailField = nullptr;
+  static constexpr const char* detailBefore = nullptr;
+  static constexpr const char* detailTyped = nullptr;
+  static void makeDetail(const QString&, const QString&) {}
+  static QString detailSql() { return {}; }
+  static constexpr PickGesture pick = PickGesture::None;
+  static constexpr const char* pickTable = nullptr;
+  static constexpr const char* pickColumn = nullptr;
+  static QStringList makePickRows(const QString&) { return {}; }
+  static void dropDetails(const QString&) {}
 };
 
 // The text of a line edit or a memo.

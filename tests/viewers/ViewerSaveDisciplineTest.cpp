@@ -1,23 +1,36 @@
 // What the user saved, and nothing else, is what the database holds after each way of leaving
-// pending work behind in a viewer, for every viewer package alike: "Neste" (Alt+Right) answered
-// "Nei" or "Ja", "Slett" with work pending beside the deletion, and a "Ny" the server refuses.
-// Each case opens the table's search window as the explorer opens it, double-clicks the row,
-// types into a field as the user does, gives the command by key or by its action, answers the
-// questions it expects (any other question fails the case), closes the window, and reads the
-// database as another session.
+// pending work behind in a viewer, for every viewer package alike. The pending work is a field
+// typed into, or a detail row changed in its grid; the ways of leaving it are "Neste" (Alt+Right)
+// answered "Nei" or "Ja", "Slett" with work pending beside the deletion, a "Ny" the server
+// refuses, and a pick of several rows the server refuses one of (all or none, and a later "Lagre"
+// stores none of them). Each case opens the table's search window as the explorer opens it,
+// double-clicks the row, types into a field or a grid's cell as the user does, gives the command
+// by key or by its action, answers the questions it expects (any other question fails the case),
+// closes the window, and reads the database as another session. A kind of work or a command a
+// viewer does not offer does not apply to it.
 #include "ViewerPackageCases.h"
 
 #include "Fra_CommonBasicObjectViewer.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_PhotoUploading.h"
+#include "db/DbError.h"
+#include "db/Query.h"
 #include "db/Session.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataSetModel.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -54,12 +67,15 @@ QAbstractButton* buttonFor(QDialog& dialog, Answer answer) {
   return nullptr;
 }
 
-enum class Command { Next, Delete, New };
+// What is pending when the command is given: nothing, a field typed into, or a detail row changed
+// in its grid.
+enum class Pending { None, Field, Detail };
+enum class Command { Next, Delete, New, Pick };
 enum class Stored { Original, Typed, Deleted };
 
 struct Case {
   const char* name;
-  bool typed;  // a field edit is pending when the command is given
+  Pending pending;
   Command command;
   bool newFails;                                      // the server refuses the new object
   std::vector<std::pair<QString, Answer>> questions;  // in the order they come
@@ -67,6 +83,30 @@ struct Case {
 };
 
 const QString kRefused = QStringLiteral("Testen avviser nye rader");
+const QString kRefusedPick = QStringLiteral("Testen avviser en av de valgte radene");
+
+// A grid's cell of its first row, by the field it shows: the photo viewers' data grids, and the art
+// viewers' plain tables over a data set.
+struct GridCell {
+  QAbstractItemView* view = nullptr;
+  QModelIndex index;
+  QString text() const { return index.isValid() ? index.data().toString() : QString(); }
+};
+GridCell firstRowCell(QWidget* viewer, const char* gridName, const char* field) {
+  auto* found = viewer->findChild<QWidget*>(QLatin1String(gridName));
+  if (auto* grid = qobject_cast<widgets::DataGrid*>(found)) {
+    const int column = grid->findColumnByField(QLatin1String(field));
+    const bool row = column >= 0 && grid->viewModel()->rowCount() > 0;
+    return {grid->view(), row ? grid->viewModel()->index(0, column) : QModelIndex()};
+  }
+  if (auto* view = qobject_cast<QAbstractItemView*>(found)) {
+    auto* model = qobject_cast<widgets::DataSetModel*>(view->model());
+    const int column = model ? model->columnOfField(QLatin1String(field)) : -1;
+    const bool row = column >= 0 && model->rowCount() > 0;
+    return {view, row ? model->index(0, column) : QModelIndex()};
+  }
+  return {};
+}
 
 template <class Viewer>
 class ViewerSaveDisciplineTest : public ViewersWindowTest {
@@ -110,9 +150,18 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
   }
   void TearDown() override {
     ViewersWindowTest::TearDown();
+    SetObjectSelectionDialog({});
     adminExec(QStringLiteral("drop trigger if exists %1 on %2; drop function if exists public.%1()")
                   .arg(refuse, QString::fromLatin1(Viewer::newTable)));
-    for (const auto& [caseMarker, keys] : made) Viewer::dropRows(caseMarker, keys);
+    if (Viewer::pickTable) {
+      ddlOnBusyTable(
+          QStringLiteral("drop trigger if exists %1_valg on %2").arg(refuse, QLatin1String(Viewer::pickTable)));
+      adminExec(QStringLiteral("drop function if exists public.%1_valg()").arg(refuse));
+    }
+    for (const auto& [caseMarker, keys] : made) {
+      Viewer::dropRows(caseMarker, keys);
+      Viewer::dropDetails(caseMarker);
+    }
   }
 
   db::Session* viewerSession() {
@@ -126,10 +175,100 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
       pictures->GetCurrentObjectID(key);
     return key;
   }
+  // The viewer's own action of the name, before one of a frame inside it (the photographs' frame
+  // has a "Lagre" of its own).
   QAction* action(const char* name) {
-    auto* found = viewer->findChild<QAction*>(QLatin1String(name));
+    QAction* found = nullptr;
+    for (QAction* candidate : viewer->findChildren<QAction*>(QLatin1String(name))) {
+      QObject* frame = candidate->parent();
+      while (frame && !qobject_cast<TOxaObjectViewerFrame*>(frame)) frame = frame->parent();
+      if (frame == viewer.data()) {
+        found = candidate;
+        break;
+      }
+    }
     EXPECT_NE(found, nullptr) << name;
     return found;
+  }
+  // What the viewer's own session sees, its pending work included.
+  QString seenByViewer(const QString& sql) {
+    db::Query q(viewerSession());
+    q.setSql(sql);
+    q.execute();
+    return q.eof() ? QString() : q.fieldAsString(0);
+  }
+  // The pages holding the widget in front, by a click on each tab as the user clicks it.
+  void showPageOf(QWidget* widget) {
+    for (auto* tabs : viewer->findChildren<QTabWidget*>()) {
+      for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->widget(i)->isAncestorOf(widget) || tabs->currentIndex() == i) continue;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        ASSERT_EQ(tabs->currentIndex(), i);
+      }
+    }
+  }
+  GridCell detailCell() { return firstRowCell(viewer, Viewer::detailGrid, Viewer::detailField); }
+  // The detail row's cell typed over as the user does: F2 in the grid, the text typed (or the
+  // list's entry of that name chosen) and the cell left.
+  void changeDetail(const QString& text) {
+    GridCell cell = detailCell();
+    ASSERT_NE(cell.view, nullptr) << Viewer::detailGrid;
+    ASSERT_NO_FATAL_FAILURE(showPageOf(cell.view));
+    cell.view->setFocus();
+    cell.view->setCurrentIndex(cell.index);
+    QTest::keyClick(cell.view, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor, cell.view) << "F2 opens the cell";
+    if (auto* list = qobject_cast<QComboBox*>(editor)) {
+      QTest::keyClicks(list, text);
+      QTest::keyClick(list, Qt::Key_Tab);
+    } else {
+      auto* line = qobject_cast<QLineEdit*>(editor);
+      ASSERT_NE(line, nullptr) << "the cell takes typed text";
+      line->selectAll();
+      QTest::keyClicks(line, text);
+      QTest::keyClick(line, Qt::Key_Return);
+    }
+    EXPECT_TRUE(waitUntil([&] { return detailCell().text() == text; }, 5000)) << detailCell().text().toStdString();
+  }
+  // The viewer's pick of the rows, as the user gives it; the server refuses the last of them.
+  void pickRows(const QStringList& ids) {
+    switch (Viewer::pick) {
+      case PickGesture::PlacesChosen: {
+        // The place table's selection dialog, as the program runs it, hands back the places chosen.
+        SetObjectSelectionDialog([ids](IOXAObjectSelector& selector) {
+          EXPECT_TRUE(selector.GetMultiSelect());
+          EXPECT_EQ(selector.GetTable()->NAVN().section(u'.', -1).toUpper(), QStringLiteral("STED"));
+          *selector.GetSelectedIDs() = ids;
+          return true;
+        });
+        auto* add = child<QPushButton>(viewer, "btnLeggTilSteder");
+        ASSERT_NE(add, nullptr);
+        ASSERT_NO_FATAL_FAILURE(showPageOf(add));
+        ASSERT_TRUE(add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+        break;
+      }
+      case PickGesture::ObjectsDropped: {
+        TOxaMetaData_Table* shown = Viewer::table(*user->GetMetaData());
+        TOxaMetaData_Table* objects = user->GetMetaData()->FindTableByName(QStringLiteral("GJENSTAND"),
+                                                                           shown->SKJEMA());
+        ASSERT_NE(objects, nullptr);
+        QWidget* grid = child<widgets::DataGrid>(viewer, "grdGjenstander")->view()->viewport();
+        ASSERT_NO_FATAL_FAILURE(showPageOf(grid));
+        ASSERT_TRUE(dropOn(grid, *rowsDrag(objects, ids)));
+        break;
+      }
+      case PickGesture::None: FAIL() << "the viewer offers no pick of several rows";
+    }
+  }
+  // The questions of the pick, before the server's refusal is shown.
+  static std::vector<std::pair<QString, Answer>> pickQuestions(int rows) {
+    if (Viewer::pick == PickGesture::ObjectsDropped)
+      return {{QStringLiteral("Er du sikker på at du ønsker å legge til de %1 gjenstandene?").arg(rows), Answer::Yes},
+              {kRefusedPick, Answer::Ok}};
+    return {{kRefusedPick, Answer::Ok}};
   }
 
   void run(const Case& c) {
@@ -140,6 +279,29 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     const QString original = caseMarker + QStringLiteral(" 0");
     const QString typed = caseMarker + QStringLiteral(" skrevet");
     const QString key = keys.at(0);
+    const bool detail = c.pending == Pending::Detail;
+    const QString detailBefore = detail ? QString::fromUtf8(Viewer::detailBefore) : QString();
+    const QString detailTyped = detail ? QString::fromUtf8(Viewer::detailTyped) : QString();
+    if (detail) Viewer::makeDetail(caseMarker, key);
+    // The pick's rows, the last of which the server refuses.
+    QStringList picked;
+    if (c.command == Command::Pick) {
+      picked = Viewer::makePickRows(caseMarker);
+      ASSERT_EQ(picked.size(), 2);
+      adminExec(QStringLiteral("create or replace function public.%1_valg() returns trigger language plpgsql as $$ "
+                               "begin if new.%2 = %3 then raise exception '%4 i %', tg_table_name; end if; "
+                               "return new; end $$")
+                    .arg(refuse, QLatin1String(Viewer::pickColumn), picked.last(), kRefusedPick));
+      ddlOnBusyTable(
+          QStringLiteral("drop trigger if exists %1_valg on %2").arg(refuse, QLatin1String(Viewer::pickTable)));
+      ddlOnBusyTable(QStringLiteral("create trigger %1_valg before insert on %2 for each row execute function "
+                                    "public.%1_valg()")
+                         .arg(refuse, QLatin1String(Viewer::pickTable)));
+    }
+    const QString pickedCount = QStringLiteral("select count(*) from %1 where %2 in (%3)")
+                                    .arg(QLatin1String(Viewer::pickTable ? Viewer::pickTable : ""),
+                                         QLatin1String(Viewer::pickColumn ? Viewer::pickColumn : ""),
+                                         picked.join(u','));
 
     TOxaMetaData_Table* table = Viewer::table(*user->GetMetaData());
     ASSERT_NE(table, nullptr);
@@ -158,11 +320,17 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     ASSERT_FALSE(session->inTransaction()) << "showing a row leaves nothing pending";
     if (c.newFails) session->executeRaw(QStringLiteral("set oxa_test.avvis_nytt = '%1'").arg(marker).toUtf8());
 
-    if (c.typed) typeOver(field, typed);
+    if (detail) {
+      ASSERT_TRUE(waitUntil([&] { return detailCell().text() == detailBefore; }, 5000))
+          << detailCell().text().toStdString();
+      ASSERT_NO_FATAL_FAILURE(changeDetail(detailTyped));
+    }
+    if (c.pending == Pending::Field) typeOver(field, typed);
     expected = c.questions;
     switch (c.command) {
       case Command::Next:
-        field->setFocus();
+        // From where the user typed: the field, or the grid.
+        if (!detail) field->setFocus();
         pressKey(Qt::Key_Right, Qt::AltModifier);
         break;
       case Command::Delete:
@@ -172,6 +340,12 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
       case Command::New:
         ASSERT_TRUE(action(Viewer::newAction)->isEnabled());
         action(Viewer::newAction)->trigger();
+        break;
+      case Command::Pick:
+        // The user leaves the field for the pick; the work beside it is there to save before it.
+        if (c.pending == Pending::Field) QTest::keyClick(field, Qt::Key_Tab);
+        ASSERT_TRUE(waitUntil([&] { return action("acLagre")->isEnabled(); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(pickRows(picked));
         break;
     }
     ASSERT_TRUE(waitForQueued());
@@ -186,32 +360,61 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
                                   << "\nseen: " << answers.seen.join(u'\n').toStdString();
     if (c.newFails) session->executeRaw(QByteArrayLiteral("reset oxa_test.avvis_nytt"));
 
+    // What the row and its detail hold once the command is done, as long as the object is there.
+    const QString fieldAfter = c.pending == Pending::Field && c.stored == Stored::Typed ? typed : original;
+    const QString detailAfter = c.stored == Stored::Typed ? detailTyped : detailBefore;
+    if (c.command == Command::Pick) {
+      // Nothing of the pick is left, not even pending in the viewer's transaction; the edit beside
+      // it still is, and "Lagre" stores it without any of the pick.
+      EXPECT_EQ(seenByViewer(pickedCount), QStringLiteral("0"));
+      EXPECT_EQ(textOf(field), fieldAfter);
+      if (detail) {
+        EXPECT_EQ(detailCell().text(), detailAfter);
+      }
+      EXPECT_TRUE(answers.seen.join(u'\n').contains(kRefusedPick)) << "the refusal is shown with its text";
+      QAction* save = action("acLagre");
+      ASSERT_NE(save, nullptr);
+      ASSERT_TRUE(save->isEnabled()) << "the viewer stays usable";
+      save->trigger();
+      ASSERT_TRUE(waitForQueued());
+      EXPECT_EQ(seenByViewer(pickedCount), QStringLiteral("0"));
+    }
     // Nothing is left pending that the user did not leave pending.
     EXPECT_FALSE(session->inTransaction()) << answers.seen.join(u'\n').toStdString();
     if (c.command == Command::New) {
       // A failed "Ny" shows the object left, as the server holds it, with its key.
       EXPECT_EQ(currentKey(), key);
-      EXPECT_EQ(textOf(field), c.stored == Stored::Typed ? typed : original);
+      EXPECT_EQ(textOf(field), fieldAfter);
     }
     if (c.command == Command::Next && c.stored == Stored::Original) {
       // Back to the row: what the user declined is not there, and nothing is asked.
       field->setFocus();
       pressKey(Qt::Key_Left, Qt::AltModifier);
-      EXPECT_TRUE(waitUntil([&] { return currentKey() == key && textOf(field) == original; }, 5000))
-          << textOf(field).toStdString();
+      EXPECT_TRUE(waitUntil(
+          [&] {
+            return currentKey() == key && textOf(field) == original && (!detail || detailCell().text() == detailBefore);
+          },
+          5000))
+          << textOf(field).toStdString() << " " << (detail ? detailCell().text().toStdString() : std::string());
     }
     if (c.command == Command::Delete && c.stored != Stored::Deleted) {
-      EXPECT_EQ(textOf(field), c.stored == Stored::Typed ? typed : original);
+      EXPECT_EQ(textOf(field), fieldAfter);
+      if (detail) {
+        EXPECT_EQ(detailCell().text(), detailAfter);
+      }
     }
 
     // Closing the window asks nothing more and commits nothing more.
     w->close();
     ASSERT_TRUE(waitForQueued());
     const QString now = stored(Viewer::columnSql().arg(key));
-    switch (c.stored) {
-      case Stored::Original: EXPECT_EQ(now, original); break;
-      case Stored::Typed: EXPECT_EQ(now, typed); break;
-      case Stored::Deleted: EXPECT_EQ(now, QString()); break;
+    EXPECT_EQ(now, c.stored == Stored::Deleted ? QString() : fieldAfter);
+    // The detail table holds the row as saved, and none of a deleted object's.
+    if (detail) {
+      EXPECT_EQ(stored(Viewer::detailSql().arg(key)), c.stored == Stored::Deleted ? QString() : detailAfter);
+    }
+    if (c.command == Command::Pick) {
+      EXPECT_EQ(stored(pickedCount), QStringLiteral("0"));
     }
     // The other row is as it was.
     EXPECT_EQ(stored(Viewer::columnSql().arg(keys.at(1))), caseMarker + QStringLiteral(" 1"));
@@ -233,32 +436,85 @@ TYPED_TEST(ViewerSaveDisciplineTest, TheDatabaseHoldsWhatTheUserSavedAndNothingE
   const QString save = QString::fromUtf8(TypeParam::saveQuestion);
   const QString del = TypeParam::deleteQuestion ? QString::fromUtf8(TypeParam::deleteQuestion) : QString();
   // The common basic viewer offers "Ny" only with nothing pending, and its "Slett" is an edit
-  // that waits for "Lagre"; the other cases hold for every viewer.
+  // that waits for "Lagre"; a case of its has no detail rows and takes no pick. The photo card's
+  // persons, the photo sheet's values and the art works' materials are its detail rows; the photo
+  // card's places and the photo sheet's objects are picked several at a time, the art works'
+  // persons one at a time. The other cases hold for every viewer.
   const bool deletes = TypeParam::deleteAction != nullptr;
   const bool newWithEdit = deletes;
+  const bool details = TypeParam::detailGrid != nullptr;
+  const bool picks = TypeParam::pick != PickGesture::None;
   std::vector<Case> cases = {
-      {"Neste, Nei", true, Command::Next, false, {{save, Answer::No}}, Stored::Original},
-      {"Neste, Ja", true, Command::Next, false, {{save, Answer::Yes}}, Stored::Typed},
-      {"Ny som feiler, ingenting ventet", false, Command::New, true, {{kRefused, Answer::Ok}}, Stored::Original},
+      {"Neste, Nei", Pending::Field, Command::Next, false, {{save, Answer::No}}, Stored::Original},
+      {"Neste, Ja", Pending::Field, Command::Next, false, {{save, Answer::Yes}}, Stored::Typed},
+      {"Ny som feiler, ingenting ventet",
+       Pending::None,
+       Command::New,
+       true,
+       {{kRefused, Answer::Ok}},
+       Stored::Original},
   };
   if (newWithEdit) {
     cases.push_back({"Ny som feiler, Nei",
-                     true,
+                     Pending::Field,
                      Command::New,
                      true,
                      {{save, Answer::No}, {kRefused, Answer::Ok}},
                      Stored::Original});
-    cases.push_back(
-        {"Ny som feiler, Ja", true, Command::New, true, {{save, Answer::Yes}, {kRefused, Answer::Ok}}, Stored::Typed});
+    cases.push_back({"Ny som feiler, Ja",
+                     Pending::Field,
+                     Command::New,
+                     true,
+                     {{save, Answer::Yes}, {kRefused, Answer::Ok}},
+                     Stored::Typed});
   }
   if (deletes) {
+    cases.push_back({"Slett, Nei, Nei",
+                     Pending::Field,
+                     Command::Delete,
+                     false,
+                     {{save, Answer::No}, {del, Answer::No}},
+                     Stored::Original});
+    cases.push_back({"Slett, Ja, Nei",
+                     Pending::Field,
+                     Command::Delete,
+                     false,
+                     {{save, Answer::Yes}, {del, Answer::No}},
+                     Stored::Typed});
+    cases.push_back({"Slett, Nei, Ja",
+                     Pending::Field,
+                     Command::Delete,
+                     false,
+                     {{save, Answer::No}, {del, Answer::Yes}},
+                     Stored::Deleted});
     cases.push_back(
-        {"Slett, Nei, Nei", true, Command::Delete, false, {{save, Answer::No}, {del, Answer::No}}, Stored::Original});
-    cases.push_back(
-        {"Slett, Ja, Nei", true, Command::Delete, false, {{save, Answer::Yes}, {del, Answer::No}}, Stored::Typed});
-    cases.push_back(
-        {"Slett, Nei, Ja", true, Command::Delete, false, {{save, Answer::No}, {del, Answer::Yes}}, Stored::Deleted});
-    cases.push_back({"Slett uten noe ventende", false, Command::Delete, false, {{del, Answer::Yes}}, Stored::Deleted});
+        {"Slett uten noe ventende", Pending::None, Command::Delete, false, {{del, Answer::Yes}}, Stored::Deleted});
+  }
+  if (details) {
+    cases.push_back({"Rad, Neste, Nei", Pending::Detail, Command::Next, false, {{save, Answer::No}}, Stored::Original});
+    cases.push_back({"Rad, Neste, Ja", Pending::Detail, Command::Next, false, {{save, Answer::Yes}}, Stored::Typed});
+  }
+  if (details && deletes) {
+    cases.push_back({"Rad, Slett, Nei, Nei",
+                     Pending::Detail,
+                     Command::Delete,
+                     false,
+                     {{save, Answer::No}, {del, Answer::No}},
+                     Stored::Original});
+    cases.push_back({"Rad, Slett, Nei, Ja",
+                     Pending::Detail,
+                     Command::Delete,
+                     false,
+                     {{save, Answer::No}, {del, Answer::Yes}},
+                     Stored::Deleted});
+  }
+  if (picks) {
+    using Questions = std::vector<std::pair<QString, Answer>>;
+    const Questions questions = TestFixture::pickQuestions(2);
+    cases.push_back({"Valg som feiler, så Lagre", Pending::Field, Command::Pick, false, questions, Stored::Typed});
+    if (details)
+      cases.push_back({"Valg som feiler ved endret rad, så Lagre", Pending::Detail, Command::Pick, false, questions,
+                       Stored::Typed});
   }
   for (const Case& c : cases) {
     this->run(c);
