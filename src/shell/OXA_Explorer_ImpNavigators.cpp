@@ -210,11 +210,16 @@ class TOxaNavigatorTreeEvents : public QObject {
       case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(event);
         bool accept = false;
-        // Only explorer nodes dragged over a directory count.
+        // Only explorer nodes dragged over a directory count; the navigator's handler has the last
+        // word.
         auto* drag = DirectoryDragOf(e->mimeData());
+        QObject* source = drag ? static_cast<QObject*>(drag) : DropSourceOf(e->mimeData(), e->source());
         TOxaDirectoryObject* target = n->DirectoryOf(n->m_tree->itemAt(e->position().toPoint()));
-        if (drag && target)
-          RunHandled([&] { accept = target->CanAcceptDrop(drag, ShiftKeysOf(e->modifiers()) | drag->ShiftState); });
+        const QPoint p = viewport->mapTo(n, e->position().toPoint());
+        RunHandled([&] {
+          if (drag && target) accept = target->CanAcceptDrop(drag, ShiftKeysOf(e->modifiers()) | drag->ShiftState);
+          if (n->m_onDragOver) n->m_onDragOver(n, source, p.x(), p.y(), accept);
+        });
         if (accept) e->acceptProposedAction();
         else if (event->type() == QEvent::DragEnter && drag) e->accept();  // a node may lie further on
         else e->ignore();
@@ -227,15 +232,11 @@ class TOxaNavigatorTreeEvents : public QObject {
         QObject* source = drag ? static_cast<QObject*>(drag) : DropSourceOf(e->mimeData(), e->source());
         const QPoint p = viewport->mapTo(n, e->position().toPoint());
         bool handled = false;
-        if (auto onDragDrop = n->m_operations->GetOnDragDrop())
-          RunHandled([&] { onDragDrop(n, source, p.x(), p.y(), handled); });
+        if (n->m_onDragDrop) RunHandled([&] { n->m_onDragDrop(n, source, p.x(), p.y(), handled); });
+        // Only explorer nodes are dropped on the tree; anything else was the handler's to take.
         if (handled || !drag) return true;
         const TShiftState keys = ShiftKeysOf(e->modifiers());
-        // The operations object would ask the event again; it is answered once here.
-        auto onDragDrop = n->m_operations->GetOnDragDrop();
-        n->m_operations->SetOnDragDrop(nullptr);
         RunHandled([&] { n->m_operations->DragDrop(n, drag, p.x(), p.y(), keys); });
-        n->m_operations->SetOnDragDrop(onDragDrop);
         return true;
       }
       default: return false;
@@ -452,13 +453,23 @@ QMenu* TOxaDirectoryNavigatorTreeView::BuildContextMenu(QTreeWidgetItem* item) {
 }
 
 void TOxaDirectoryNavigatorTreeView::startDrag(Qt::MouseButton button) {
-  TOxaDirectoryObject* directory = DirectoryOf(m_pressedItem ? m_pressedItem : m_tree->currentItem());
-  if (!directory) return;
-  auto* drag = new TOxaDirectoryObjectDragObject(m_tree->viewport(), button);
-  drag->Objects.Add(directory->GetInterface());
-  m_dragging = true;
-  const auto done = qScopeGuard([this] { m_dragging = false; });
-  RunExplorerDrag(m_tree->viewport(), TOxaDirectoryObjectDragObject::NewMimeData());
+  std::vector<TOxaDirectoryContentObject*> pressed;
+  if (TOxaDirectoryObject* directory = DirectoryOf(m_pressedItem ? m_pressedItem : m_tree->currentItem()))
+    pressed.push_back(directory);
+  StartExplorerDrag(this, m_tree->viewport(), button, pressed, m_onStartDrag, m_onEndDrag, m_dragging);
+}
+
+void TOxaDirectoryNavigatorTreeView::SetOnDropObjectOperation(TOxaDirectoryOperationDropObjectsEvent event) {
+  // The operations object runs the tree's drop operations; the handler hears of them from the
+  // navigator.
+  if (!event) {
+    m_operations->SetOnDropObjectOperation(nullptr);
+    return;
+  }
+  m_operations->SetOnDropObjectOperation(
+      [this, event = std::move(event)](QObject*, TOxaDirectoryContentObject* target, const TOxaDroppedObjects& dropped,
+                                       TOxaDirectoryOperation* operation,
+                                       bool& handled) { event(this, target, dropped, operation, handled); });
 }
 
 void TOxaDirectoryNavigatorTreeView::rename(QTreeWidgetItem* item) {

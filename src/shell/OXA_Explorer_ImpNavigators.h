@@ -76,6 +76,15 @@ class TOxaDirectoryNavigatorTreeView : public TOxaDirectoryNavigator, public IOx
   QTreeWidget* Tree() const { return m_tree; }
   IOxaDirectoryContentViewerOperations& Operations() { return *m_operations; }
   void SetOnObjectOperation(TOxaOperationObjectEvent event) { m_operations->SetOnObjectOperation(std::move(event)); }
+  // The tree's drag events, each with the navigator as sender. A start handler may supply a drag
+  // object of its own; a drop handler that sets Handled keeps the drop from doing anything more.
+  void SetOnStartDrag(TOxaStartDragEvent event) { m_onStartDrag = std::move(event); }
+  void SetOnDragOver(TOxaDragOverEvent event) { m_onDragOver = std::move(event); }
+  void SetOnDragDrop(TOxaDirectoryDragDropEvent event) { m_onDragDrop = std::move(event); }
+  void SetOnEndDrag(TOxaEndDragEvent event) { m_onEndDrag = std::move(event); }
+  // Runs before a drop operation of the tree; Handled keeps the target's own DropObjects from
+  // running.
+  void SetOnDropObjectOperation(TOxaDirectoryOperationDropObjectsEvent event);
   // The delay between a change of the selected node and showing its directory.
   int ChangeDelay() const { return m_changeTimer.interval(); }
 
@@ -115,6 +124,10 @@ class TOxaDirectoryNavigatorTreeView : public TOxaDirectoryNavigator, public IOx
   QTreeWidgetItem* m_pressedItem = nullptr;
   bool m_updating = false;
   bool m_dragging = false;
+  TOxaStartDragEvent m_onStartDrag;
+  TOxaDragOverEvent m_onDragOver;
+  TOxaDirectoryDragDropEvent m_onDragDrop;
+  TOxaEndDragEvent m_onEndDrag;
 };
 
 }  // namespace oxa

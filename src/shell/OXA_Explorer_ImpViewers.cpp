@@ -48,6 +48,25 @@ void RunExplorerDrag(QWidget* source, QMimeData* data) {
   drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
 }
 
+void StartExplorerDrag(QObject* sender, QWidget* viewport, Qt::MouseButton button,
+                       const std::vector<TOxaDirectoryContentObject*>& nodes, const TOxaStartDragEvent& onStartDrag,
+                       const TOxaEndDragEvent& onEndDrag, bool& dragging) {
+  QObject* supplied = nullptr;
+  if (onStartDrag) onStartDrag(sender, supplied);
+  if (!supplied) {
+    if (nodes.empty()) return;
+    auto* drag = new TOxaDirectoryObjectDragObject(viewport, button);
+    for (auto* node : nodes) drag->Objects.Add(node->GetInterface());
+  }
+  dragging = true;
+  const auto done = qScopeGuard([&dragging] { dragging = false; });
+  QMimeData* data = TOxaDirectoryObjectDragObject::NewMimeData();
+  // A drag object of the handler's is announced as the program's current one.
+  if (supplied) data->setData(QStringLiteral("application/x-oxa-dragobject"), QByteArray());
+  RunExplorerDrag(viewport, data);
+  if (onEndDrag) onEndDrag(sender, nullptr);
+}
+
 // ---- The viewer base ----------------------------------------------------------------------------
 
 TOxaDirectoryContentViewer::TOxaDirectoryContentViewer(QWidget* parent)
@@ -681,21 +700,7 @@ void TOxaDirectoryContentListViewer::RunDefault() {
 }
 
 void TOxaDirectoryContentListViewer::startDrag(Qt::MouseButton button) {
-  QObject* supplied = nullptr;
-  if (m_onStartDrag) m_onStartDrag(this, supplied);
-  const auto selected = SelectedNodes();
-  if (!supplied) {
-    if (selected.empty()) return;
-    auto* drag = new TOxaDirectoryObjectDragObject(CurrentView()->viewport(), button);
-    for (auto* node : selected) drag->Objects.Add(node->GetInterface());
-  }
-  m_dragging = true;
-  const auto done = qScopeGuard([this] { m_dragging = false; });
-  QMimeData* data = TOxaDirectoryObjectDragObject::NewMimeData();
-  // A drag object of the handler's is announced as the program's current one.
-  if (supplied) data->setData(QStringLiteral("application/x-oxa-dragobject"), QByteArray());
-  RunExplorerDrag(CurrentView()->viewport(), data);
-  if (m_onEndDrag) m_onEndDrag(this, nullptr);
+  StartExplorerDrag(this, CurrentView()->viewport(), button, SelectedNodes(), m_onStartDrag, m_onEndDrag, m_dragging);
 }
 
 

@@ -13,6 +13,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <vector>
 
 class QAbstractItemView;
 class QStandardItemModel;
@@ -31,6 +32,13 @@ using TOxaExplorerDragRunner = std::function<void(QWidget* source, QMimeData* da
 void SetExplorerDragRunner(TOxaExplorerDragRunner runner);
 // Carries the drag (the runner takes the mime data).
 void RunExplorerDrag(QWidget* source, QMimeData* data);
+// A drag from the viewport of a viewer's or navigator's control (sender): the control's start
+// handler may supply a drag object of its own; otherwise one of the nodes is made, with the button
+// the drag began with, and without nodes there is no drag. The end handler hears of the end;
+// dragging is set while the drag runs.
+void StartExplorerDrag(QObject* sender, QWidget* viewport, Qt::MouseButton button,
+                       const std::vector<TOxaDirectoryContentObject*>& nodes, const TOxaStartDragEvent& onStartDrag,
+                       const TOxaEndDragEvent& onEndDrag, bool& dragging);
 
 // The base of the content viewers.
 class TOxaDirectoryContentViewer : public QWidget,

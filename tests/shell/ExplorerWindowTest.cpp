@@ -112,9 +112,9 @@ class ExplorerWindowTest : public ::testing::Test {
     QApplication::processEvents();
   }
   // Presses the button on the node's item and moves the mouse away until a drag starts.
-  void dragFrom(TOxaDirectoryContentObject* node, Qt::MouseButton button) {
-    QWidget* v = viewport();
-    const QPoint start = at(node);
+  void dragFrom(TOxaDirectoryContentObject* node, Qt::MouseButton button) { dragAt(viewport(), at(node), button); }
+  // The same from a point of any viewport.
+  static void dragAt(QWidget* v, QPoint start, Qt::MouseButton button) {
     const int d = QApplication::startDragDistance();
     if (button == Qt::RightButton) {
       QTimer::singleShot(0, v, [v, start, d] {
@@ -647,6 +647,120 @@ TEST_F(ExplorerWindowTest, TheTreeTakesOnlyExplorerNodes) {
     EXPECT_EQ(e.message(), QString("Det eksisterer ingen underkataloger for gjeldende katalog"));
   }
   EXPECT_EQ(viewer->GetDirectory(), tree.gamle);
+}
+
+// The tree's drag events, each heard from the navigator, in the order of a drag made with the
+// mouse from one catalogue of the tree onto another; handlers that take the drop or its operation
+// stop what the tree would do.
+TEST_F(ExplorerWindowTest, TheTreeRaisesItsDragEventsInOrder) {
+  // The tree shows the path to "Arkiv" opened, with "Privat" below it.
+  window->SetDirectory(tree.arkiv);
+  TOxaDirectoryNavigatorTreeView* navigator = window->TreeNavigator();
+  QWidget* v = navigator->Tree()->viewport();
+  const auto pointOf = [&](TOxaDirectoryContentObject* node) {
+    return v->mapFrom(navigator, navigator->ItemRect(node).center());
+  };
+  QStringList events;
+  bool takeDrop = false, takeOperation = false;
+  const auto heard = [&](QObject* sender, const QString& what) {
+    const QString entry = sender == navigator ? what
+                                              : what + QStringLiteral(" (fra ") +
+                                                    QString::fromLatin1(sender->metaObject()->className()) + u')';
+    // A drag passes over the target more than once (entering, moving): counted once.
+    if (events.isEmpty() || events.last() != entry) events << entry;
+  };
+  navigator->SetOnStartDrag([&](QObject* sender, QObject*&) { heard(sender, QStringLiteral("start")); });
+  navigator->SetOnDragOver([&](QObject* sender, QObject*, int, int, bool&) { heard(sender, QStringLiteral("over")); });
+  navigator->SetOnDragDrop([&](QObject* sender, QObject* source, int x, int y, bool& handled) {
+    heard(sender, QStringLiteral("drop"));
+    EXPECT_NE(dynamic_cast<TOxaDirectoryObjectDragObject*>(source), nullptr);
+    EXPECT_EQ(navigator->ObjectAt(x, y), tree.privat) << "the point is the navigator's";
+    handled = takeDrop;
+  });
+  navigator->SetOnDropObjectOperation([&](QObject* sender, TOxaDirectoryContentObject* target,
+                                          const TOxaDroppedObjects& dropped, TOxaDirectoryOperation* operation,
+                                          bool& handled) {
+    heard(sender, QStringLiteral("operation %1 on %2").arg(operation->Name, target->GetName()));
+    EXPECT_EQ(dropped.Nodes.size(), 1u);
+    handled = takeOperation;
+  });
+  navigator->SetOnEndDrag([&](QObject* sender, QObject*) { heard(sender, QStringLiteral("end")); });
+
+  const struct {
+    const char* name;
+    Qt::MouseButton button;
+    bool takeDrop, takeOperation;
+    QStringList events;
+    QStringList run;
+    bool menu;
+  } cases[] = {
+      {"left button: the default runs",
+       Qt::LeftButton,
+       false,
+       false,
+       {"start", "over", "drop", "operation OxaDirectoryOperationMove on Privat", "end"},
+       {"drop OxaDirectoryOperationMove on Privat: Arkiv"},
+       false},
+      {"a handled drop stops the rest", Qt::LeftButton, true, false, {"start", "over", "drop", "end"}, {}, false},
+      {"a handled operation keeps the target's from running",
+       Qt::LeftButton,
+       false,
+       true,
+       {"start", "over", "drop", "operation OxaDirectoryOperationMove on Privat", "end"},
+       {},
+       false},
+      {"right button: the menu, nothing run yet",
+       Qt::RightButton,
+       false,
+       false,
+       {"start", "over", "drop", "end"},
+       {},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    explorerLog().clear();
+    takeDrop = c.takeDrop;
+    takeOperation = c.takeOperation;
+    const QPoint onPrivat = pointOf(tree.privat);
+    SetExplorerDragRunner([&](QWidget*, QMimeData* data) { DropPlace{v, onPrivat, Qt::NoModifier}.deliver(data); });
+    dragAt(v, pointOf(tree.arkiv), c.button);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(explorerLog(), c.run);
+    QMenu* menu = navigator->Operations().GetPopupMenu();
+    EXPECT_EQ(menu->isVisible(), c.menu);
+    if (!c.menu) continue;
+    EXPECT_EQ(captions(menu), (QStringList{"Flytt hit", "Kopier hit", "Lag snarvei her"}));
+    // The operation picked from the menu is heard from the navigator too.
+    events.clear();
+    findAction(menu, QStringLiteral("Kopier hit"))->trigger();
+    menu->hide();
+    EXPECT_EQ(events, QStringList{"operation OxaDirectoryOperationCopy on Privat"});
+    EXPECT_EQ(explorerLog(), QStringList{"drop OxaDirectoryOperationCopy on Privat: Arkiv"});
+  }
+
+  // Rows of a search window dropped on the tree: the handlers hear of them (the drag-over handler
+  // takes them here), but the tree itself does nothing with them.
+  events.clear();
+  explorerLog().clear();
+  takeDrop = false;
+  navigator->SetOnDragOver([&](QObject* sender, QObject* source, int, int, bool& accept) {
+    heard(sender, QStringLiteral("over"));
+    accept = source && source->objectName() == QStringLiteral("rader");
+  });
+  navigator->SetOnDragDrop([&](QObject* sender, QObject* source, int, int, bool&) {
+    heard(sender, QStringLiteral("drop ") + (source ? source->objectName() : QString()));
+  });
+  auto* rows = new TOxaDragControlObject(window.get());
+  rows->setObjectName(QStringLiteral("rader"));
+  auto data = std::make_unique<QMimeData>();
+  data->setData(QStringLiteral("application/x-oxa-table-objects-drag"),
+                QByteArray::number(QCoreApplication::applicationPid()));
+  DropPlace{v, pointOf(tree.privat), Qt::NoModifier}.deliver(data.get());
+  EXPECT_EQ(events, (QStringList{"over", "drop rader"}));
+  EXPECT_TRUE(explorerLog().isEmpty()) << explorerLog().join(',').toStdString();
+  EXPECT_FALSE(navigator->Operations().GetPopupMenu()->isVisible());
 }
 
 TEST_F(ExplorerWindowTest, TheRightButtonSelectsTheItemUnderItAndADoubleClickOnNothingRunsNothing) {
