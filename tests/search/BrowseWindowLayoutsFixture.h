@@ -45,12 +45,13 @@ class BrowseWindowLayoutsTest : public BrowseWindowTest {
     controller->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(table, nullptr));
     return TfrmObjektRedigering::OpenWindows().isEmpty() ? nullptr : TfrmObjektRedigering::OpenWindows().last();
   }
-  // A stored layout of the owners made behind the window's back; answers its id.
-  int storeLayout(const QString& name, const QString& sorting, const QString& content, bool showAll = false) {
+  // A stored layout of the owners (or of the table) made behind the window's back; answers its id.
+  int storeLayout(const QString& name, const QString& sorting, const QString& content, bool showAll = false,
+                  TOxaMetaData_Table* table = nullptr) {
     auto manager = controller->GetFieldLayoutManager();
     auto info = std::make_shared<TOxaMetaData_FieldLayoutInfo>();
     info->SetName(prefix + name);
-    info->SetTableID(eier->TABELL_ID());
+    info->SetTableID((table ? table : eier)->TABELL_ID());
     info->SetSorting(sorting);
     info->SetContent(content);
     info->SetShowAll(showAll);

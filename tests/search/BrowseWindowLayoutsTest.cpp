@@ -272,4 +272,43 @@ TEST_F(BrowseWindowLayoutsTest, TheVisColumnTakesSubRowsAlongAndParentsFollow) {
   EXPECT_GE(w->FieldLayout()->GetFields()->Count(), included);
 }
 
+// Choosing a layout shows what it holds and asks nothing: a related table's row whose fields the
+// layout leaves out is unticked without the question a user's own click on it gets.
+TEST_F(BrowseWindowLayoutsTest, ChoosingALayoutAsksNothingWhateverItTakesOfARelatedTable) {
+  TfrmObjektRedigering* w = openThings();
+  ASSERT_NE(w, nullptr);
+  const QString withOwner = QStringLiteral(
+      "<Layout><Node ID=\"1\" TableID=\"12\"><Node ID=\"2\" TableID=\"40\"></Node></Node><Fields>"
+      "<Field ID=\"102\" Node=\"1\" DisplayOrder=\"1\"/><Field ID=\"402\" Node=\"2\" DisplayOrder=\"2\"/>"
+      "</Fields></Layout>");
+  const QString titleOnly = QStringLiteral(
+      "<Layout><Node ID=\"1\" TableID=\"12\"></Node><Fields><Field ID=\"102\" Node=\"1\" DisplayOrder=\"1\"/>"
+      "</Fields></Layout>");
+  storeLayout(QStringLiteral("med eigar"), QStringLiteral(".PK."), withOwner, false, ting);
+  storeLayout(QStringLiteral("berre tittel"), QStringLiteral(".PK."), titleOnly, false, ting);
+  w->findChild<QAction*>(QStringLiteral("acRefreshResultlayoutList"))->trigger();
+  auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("treelistColumns"));
+  const auto relatedRows = [tree](Qt::CheckState state) {
+    int n = 0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      if (tree->topLevelItem(i)->childCount() > 0 && tree->topLevelItem(i)->checkState(1) == state) ++n;
+    return n;
+  };
+  auto* layouts = w->findChild<QComboBox*>(QStringLiteral("cboLayout"));
+  messages.clear();
+  for (const QString& name : {QStringLiteral("med eigar"), QStringLiteral("berre tittel"), QStringLiteral("med eigar"),
+                              QStringLiteral("berre tittel")}) {
+    SCOPED_TRACE(name.toStdString());
+    choose(layouts, prefix + name);
+    EXPECT_EQ(relatedRows(Qt::PartiallyChecked), name == QStringLiteral("med eigar") ? 1 : 0)
+        << "the owner's row shows that one of its fields is taken";
+    EXPECT_EQ(columnRow(w, QStringLiteral("Tittel"))->checkState(1), Qt::Checked);
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  // What the tree shows is what the layout holds: the owner's first name stays in it.
+  choose(layouts, prefix + QStringLiteral("med eigar"));
+  w->StoreLayoutFromEditor(nullptr);
+  EXPECT_EQ(w->FieldLayout()->GetFields()->Count(), 2);
+}
+
 }  // namespace

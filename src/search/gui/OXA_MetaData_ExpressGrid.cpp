@@ -294,6 +294,9 @@ void TOxaFieldLayoutEditor_DxTreeList::AddTableNode(const IOxaTableNodePtr& node
 void TOxaFieldLayoutEditor_DxTreeList::LoadFromLayout(IOxaMetaData_FieldLayout* layout) {
   OXA_ASSERT(layout != nullptr);
   OXA_ASSERT(m_treeList != nullptr);
+  // What a layout holds is shown, not done by the user: a related table's row that the load
+  // leaves unticked must not ask about, nor tick or untick, the fields under it.
+  const QSignalBlocker quiet(m_treeList);
   m_treeList->setUpdatesEnabled(false);
   try {
     for (int i = 0; i < m_treeList->topLevelItemCount(); ++i) LoadRow(m_treeList->topLevelItem(i), layout);
