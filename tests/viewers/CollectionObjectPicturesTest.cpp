@@ -6,7 +6,10 @@
 // card holds the pictures, the batch window takes the files chosen in its file dialog. What the
 // user then sees is checked where they look (the thumbnail, the photographs' list) and in the
 // database as another session reads it; also on an object just made with the viewer's own "Ny",
-// and for a user who may not make the media cards.
+// and for a user who may not make the media cards. A photograph dragged from the photographs'
+// window onto the object's thumbnail, and a developed picture the automatic upload takes from the
+// watched folder once the photographer has set it up and switched it on in the viewer, reach the
+// object the same way.
 #include "PhotoArchiveViewerFixture.h"
 #include "PhotographerTestSupport.h"
 
@@ -14,6 +17,8 @@
 #include "F_BildeInnlegging_Forvalg.h"
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_MiniBilde.h"
+#include "OXA_CaptureOne.h"
+#include "OXA_Logging.h"
 #include "OXAV_Kirkesamlingen_Gjenstand.h"
 #include "OXAV_Kunstsamling_Verk.h"
 #include "OXA_MetaData_Imp.h"
@@ -21,14 +26,20 @@
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -55,6 +66,9 @@ struct ArtWorks {
   static QString rows() { return QStringLiteral("kunstsamling.verk"); }
   static QString key() { return QStringLiteral("verksident"); }
   static QString screenshot() { return QStringLiteral("viewer_OXAKunstsamling_nytt_foto.png"); }
+  static QString shot(const char* what) {
+    return QStringLiteral("viewer_OXAKunstsamling_%1.png").arg(QLatin1String(what));
+  }
   static QStringList make(const QString& marker) {
     for (int i = 0; i < 2; ++i)
       adminExec(QStringLiteral("do $$ declare id numeric; begin "
@@ -95,6 +109,9 @@ struct ChurchObjects {
   static QString rows() { return QStringLiteral("kirke.ks_gjenstand"); }
   static QString key() { return QStringLiteral("gjenstand_id"); }
   static QString screenshot() { return QStringLiteral("viewer_OXAKirkesamlingen_nytt_foto.png"); }
+  static QString shot(const char* what) {
+    return QStringLiteral("viewer_OXAKirkesamlingen_%1.png").arg(QLatin1String(what));
+  }
   static QStringList make(const QString& marker) {
     adminExec(QStringLiteral("insert into kirke.ks_gjenstand (gjenstand_id, museumsnr, gjenstandsnavn) "
                              "select nextval('kirke.ks_gjenstand_id_seq'), '%1', 'Foto ' || n "
@@ -158,7 +175,10 @@ class CollectionObjectPicturesTest : public PhotoArchiveViewerTest<typename Kind
                   .arg(Kind::kTableID)
                   .arg(objects.join(u',')));
     Kind::remove(objects.join(u','));
-    if (!ownUser.isEmpty()) adminExec(QStringLiteral("drop owned by %1; drop role %1").arg(ownUser));
+    if (!ownUser.isEmpty())
+      adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where upper(usr) = upper('%1'); "
+                               "drop owned by %1; drop role %1")
+                    .arg(ownUser));
   }
 
   // The user with the collection's role (the window adds the table's own), whose windows' viewers
@@ -186,6 +206,19 @@ class CollectionObjectPicturesTest : public PhotoArchiveViewerTest<typename Kind
   }
   void startRegistrar() {
     start(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, ") + Kind::kRole));
+  }
+  // A login of the test's own with the roles granted (beside the user role and the collection's),
+  // started as the registrar is; what it stores for itself is the test's alone.
+  void startOwnUser(const QString& prefix, const QString& moreRoles) {
+    ownUser = uniqueName(prefix).toLower();
+    adminExec(QStringLiteral("create role %1 login noinherit password 'pw'; grant oxa_bruker, %2%3 to %1; "
+                             "grant connect on database %4 to %1")
+                  .arg(ownUser, QString::fromLatin1(Kind::kRole).toLower(), moreRoles,
+                       stored(QStringLiteral("select current_database()"))));
+    auto session = newSessionAs(ownUser, QStringLiteral("pw"));
+    session->setRoles(QStringLiteral("OXA_BRUKER, ") + Kind::kRole);
+    session->commit();
+    start(std::move(session));
   }
 
   // The dialogs as the photographer answers them: "Velg" noted as it opened and left with "Ok";
@@ -236,9 +269,6 @@ class CollectionObjectPicturesTest : public PhotoArchiveViewerTest<typename Kind
   // card, its photograph linked to the object as its default in the relation "Avbilder", the
   // object naming it), on the thumbnail and in the "Fotografier" list.
   void expectShowsNewPicture(const QString& key, const QString& path, const QColor& colour) {
-    Viewer* viewer = this->shownViewer;
-    ASSERT_NE(viewer, nullptr);
-    ASSERT_EQ(this->shownKey(), key);
     const QString card = stored(QStringLiteral("select mediakort_id from oxa_felles.media_fil where "
                                                "mediakort_tabell_id = %1 and orig_filnamn = '%2'")
                                     .arg(kFotokort)
@@ -250,6 +280,15 @@ class CollectionObjectPicturesTest : public PhotoArchiveViewerTest<typename Kind
                                                "where mediakort_tabell_id = %1 and mediakort_id = %2")
                                     .arg(kFotokort)
                                     .arg(card));
+    expectShowsPhotograph(key, unit, colour);
+  }
+  // The object shown has the one photograph: linked to it as its default in the relation
+  // "Avbilder" and named by it in the database, on the thumbnail and in the "Fotografier" list. The
+  // colour is the picture's, or none to take the photograph's stamp as it is stored.
+  void expectShowsPhotograph(const QString& key, const QString& unit, QColor colour) {
+    Viewer* viewer = this->shownViewer;
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(this->shownKey(), key);
     ASSERT_FALSE(unit.isEmpty());
     EXPECT_EQ(stored(QStringLiteral("select relasjon_id || '/' || er_default from "
                                     "oxa_felles.mediagruppe_eksterntobjekt where mediagruppe_enhet_id = %1 and "
@@ -258,6 +297,14 @@ class CollectionObjectPicturesTest : public PhotoArchiveViewerTest<typename Kind
                          .arg(frame()->LinkTableID())
                          .arg(key)),
               QStringLiteral("1/1"));
+    if (!colour.isValid()) {
+      colour = middleColour(QImage::fromData(QByteArray::fromBase64(
+          stored(QStringLiteral("select encode(getbfile(frimerkebilde), 'base64') from oxa_felles.mediagruppe_enhet "
+                                "where mediagruppe_enhet_id = %1")
+                     .arg(unit))
+              .toLatin1())));
+      ASSERT_TRUE(colour.isValid()) << "the photograph has a stamp";
+    }
     EXPECT_EQ(stored(QStringLiteral("select mediagruppe_enhets_id from %1 where %2 = %3")
                          .arg(Kind::rows(), Kind::key(), key)),
               unit);
@@ -392,15 +439,7 @@ TYPED_TEST(CollectionObjectPicturesTest, AfterNyAndItsSaveThePhotographsFollowTh
 // A user whose roles may not make photo cards: after "Velg" the refusal is told in Norwegian, no
 // batch window opens, nothing is made, and the viewer goes on with the object.
 TYPED_TEST(CollectionObjectPicturesTest, AUserWhoMayNotMakeThePhotoCardsIsToldSoAndNothingIsMade) {
-  this->ownUser = uniqueName(QStringLiteral("fotoloes")).toLower();
-  adminExec(QStringLiteral("create role %1 login noinherit password 'pw'; grant oxa_bruker, %2 to %1; "
-                           "grant connect on database %3 to %1")
-                .arg(this->ownUser, QString::fromLatin1(TypeParam::kRole).toLower(),
-                     stored(QStringLiteral("select current_database()"))));
-  auto session = newSessionAs(this->ownUser, QStringLiteral("pw"));
-  session->setRoles(QStringLiteral("OXA_BRUKER, ") + TypeParam::kRole);
-  session->commit();
-  this->start(std::move(session));
+  this->startOwnUser(QStringLiteral("fotoloes"), QString());
   auto* viewer = this->open();
   ASSERT_NE(viewer, nullptr);
   this->chosen = {colourPicture(this->dir.path(), QStringLiteral("gronn"), QColor(40, 170, 60))};
@@ -424,6 +463,155 @@ TYPED_TEST(CollectionObjectPicturesTest, AUserWhoMayNotMakeThePhotoCardsIsToldSo
   EXPECT_EQ(this->frame()->ShownKey(), this->keys.at(0));
   EXPECT_TRUE(this->frame()->ActionNyttFoto()->isEnabled());
   EXPECT_FALSE(this->userSession_->inTransaction());
+  EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
+}
+
+// A photograph of the photo collection dragged from its search window onto the object's
+// thumbnail: asked, the role chosen, and kept pending with the object until "Lagre"; the object
+// then names it and shows it. A picture file dragged from the file manager is refused while it is
+// over the thumbnail: the thumbnail links photographs the database holds, it uploads no files.
+TYPED_TEST(CollectionObjectPicturesTest, APhotographDroppedOnTheThumbnailIsShownByTheObject) {
+  this->startRegistrar();
+  auto* viewer = this->open();
+  ASSERT_NE(viewer, nullptr);
+  const QString key = this->keys.at(0);
+  TfraMiniBilde* mini = viewer->MiniBilde();
+  ASSERT_NE(mini, nullptr);
+  EXPECT_TRUE(mini->ShowsMissingPicture());
+  const QString links = QStringLiteral("select count(*) from oxa_felles.mediagruppe_eksterntobjekt where "
+                                       "tabell_id = %1 and rad_id = %2")
+                            .arg(this->frame()->LinkTableID())
+                            .arg(key);
+
+  QMimeData file;
+  file.setUrls({QUrl::fromLocalFile(colourPicture(this->dir.path(), QStringLiteral("fil"), QColor(200, 40, 40)))});
+  EXPECT_FALSE(this->dropOn(mini, file)) << "a file is no photograph of the database";
+  EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(stored(links), QStringLiteral("0"));
+
+  const QString unit = stored(QStringLiteral("select min(mediagruppe_enhet_id) from oxa_felles.mediagruppe_enhet "
+                                             "where mediakort_tabell_id = %1 and frimerkebilde is not null")
+                                  .arg(kFotokort));
+  ASSERT_FALSE(unit.isEmpty());
+  TOxaMetaData_Table* units = this->user->GetMetaData()->FindTableByName(QStringLiteral("MEDIAGRUPPE_ENHET"),
+                                                                         QStringLiteral("OXA_FELLES"));
+  ASSERT_NE(units, nullptr);
+  this->answers.press = {QStringLiteral("&Yes")};
+  auto drag = this->rowsDrag(units, {unit});
+  ASSERT_TRUE(this->dropOn(mini, *drag));
+  ASSERT_TRUE(waitUntil([&] { return this->answers.press.isEmpty(); }, 5000))
+      << this->answers.seen.join(u'\n').toStdString();
+  ASSERT_TRUE(waitForQueued());
+  EXPECT_EQ(this->answers.seen,
+            QStringList{QStringLiteral("Er du sikker på at du ønsker å koble dette fotografiet til dette kortet?")});
+  this->answers.seen.clear();
+  EXPECT_EQ(this->photographer.roleDialogs, 1);
+  EXPECT_TRUE(this->told.isEmpty()) << this->told.join(u'\n').toStdString();
+  EXPECT_EQ(stored(links), QStringLiteral("0")) << "the link waits for Lagre";
+  EXPECT_TRUE(this->userSession_->inTransaction());
+
+  this->clickTool(viewer, TypeParam::saveAction(viewer));
+  EXPECT_FALSE(this->userSession_->inTransaction());
+  EXPECT_EQ(stored(links), QStringLiteral("1"));
+  this->expectShowsPhotograph(key, unit, QColor());
+  this->showTab(TypeParam::kPhotoTab);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(this->window->grab().save(QDir(viewerArtifactsDir()).filePath(TypeParam::shot("slapp_foto"))));
+  EXPECT_TRUE(this->told.isEmpty()) << this->told.join(u'\n').toStdString();
+  EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
+}
+
+// The automatic upload as the photographer sets it up and switches it on from the object's
+// photographs' tab: Ctrl+click on "Autoopplasting" opens "Innstillinger" (the folders typed, the
+// process string made with "Rediger XML", the photo card and "Avbilder" chosen with "Endre...")
+// and leaves the upload off; a click switches it on. The developing program then leaves a raw
+// file and its developed TIFF in the watched folder: the picture goes on a new photo card, which
+// the object shows at once on the thumbnail and in the list, with nothing left pending in the
+// window. Switched off, the folder is no longer watched.
+TYPED_TEST(CollectionObjectPicturesTest, TheAutomaticUploadSwitchedOnInTheViewerShowsADevelopedPictureOnTheObject) {
+  // A photographer of the test's own: the set-up stored is the test's alone.
+  this->startOwnUser(QStringLiteral("fotograf"), QStringLiteral(", oxa_bildeopplasting"));
+  auto* viewer = this->open();
+  ASSERT_NE(viewer, nullptr);
+  const QString key = this->keys.at(0);
+  this->showTab(TypeParam::kPhotoTab);
+  TfraMediaGruppeEnhet_Enkel* frame = this->frame();
+  ASSERT_NE(frame, nullptr);
+  QCheckBox* box = frame->AutoopplastingBox();
+  ASSERT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(frame->AutoStatus()->isVisible());
+
+  QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(this->photographer.settings, QStringList{QStringLiteral("Fotokort/Avbilder")});
+  EXPECT_EQ(this->photographer.setupWindows, 1);
+  EXPECT_EQ(this->velg.size(), 1);
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(frame->AutoopplastingPaa());
+  // Stored for this photographer, table and viewer, on its own: the window holds nothing.
+  EXPECT_EQ(stored(QStringLiteral("select raw_mappe || '|' || fremkalte_mappe || '|' || overfoerte_mappe || '|' || "
+                                  "raw_ekstensjon || '|' || mediakort_tabell_id || '|' || relasjon_id || '|' || "
+                                  "(process_string like '%<IMAGE%') from oxa_metadata.autoopplasting_oppsett where "
+                                  "upper(usr) = upper('%1') and tabell_id = %2 and viewer_id = '%3'")
+                       .arg(this->ownUser)
+                       .arg(TypeParam::kTableID)
+                       .arg(QLatin1String(TypeParam::kClass))),
+            QStringList({this->photographer.rawFolder(), this->photographer.developedFolder(),
+                         this->photographer.transferredFolder(), QStringLiteral("CR2"), QString::number(kFotokort),
+                         QStringLiteral("1"), QStringLiteral("true")})
+                .join(u'|'));
+  EXPECT_FALSE(this->userSession_->inTransaction());
+
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_TRUE(box->isChecked());
+  ASSERT_TRUE(frame->AutoopplastingPaa());
+  ASSERT_NE(frame->KatalogLytter(), nullptr) << frame->AutoStatus()->toolTip().toStdString();
+  EXPECT_TRUE(frame->AutoStatus()->isVisible());
+
+  // The developing program: the raw file, then the developed TIFF, whole when it gets its name.
+  const QColor green(40, 170, 60);
+  QImage image(320, 240, QImage::Format_RGB32);
+  image.fill(green);
+  QByteArray tiff;
+  {
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "TIFF"));
+  }
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const QString stem = uniqueName(QStringLiteral("IMG"));
+  write(this->photographer.rawFolder() + u'/' + stem + QStringLiteral(".CR2"), "RAW " + stem.toUtf8());
+  const QString developed = this->photographer.developedFolder() + u'/' + stem + QStringLiteral(".tif");
+  write(developed + QStringLiteral(".part"), tiff);
+  ASSERT_TRUE(QFile::rename(developed + QStringLiteral(".part"), developed));
+
+  TfraMiniBilde* mini = viewer->MiniBilde();
+  ASSERT_TRUE(
+      waitUntil([&] { return frame->Photographs()->recordCount() == 1 && !mini->ShowsMissingPicture(); }, 60000))
+      << [&] {
+           QStringList lines;
+           frame->AutoOpplasting()->GetLogging()->GetLines(lines);
+           return lines.join(u'\n').toStdString();
+         }();
+  this->expectShowsNewPicture(key, developed, green);
+  EXPECT_TRUE(QFileInfo::exists(this->photographer.transferredFolder() + u'/' + stem + QStringLiteral(".tif")));
+  EXPECT_FALSE(QFileInfo::exists(developed));
+  EXPECT_TRUE(frame->AutoStatus()->toolTip().contains(QStringLiteral("til objekt ") + key))
+      << frame->AutoStatus()->toolTip().toStdString();
+  EXPECT_FALSE(this->userSession_->inTransaction());
+  EXPECT_FALSE(TypeParam::saveAction(viewer)->isEnabled()) << "nothing for the user to save";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(this->window->grab().save(QDir(viewerArtifactsDir()).filePath(TypeParam::shot("autoopplasting_vindu"))));
+
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_FALSE(frame->AutoopplastingPaa());
+  EXPECT_EQ(frame->KatalogLytter(), nullptr);
+  EXPECT_FALSE(frame->AutoStatus()->isVisible());
+  EXPECT_TRUE(this->told.isEmpty()) << this->told.join(u'\n').toStdString();
   EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
 }
 

@@ -5,7 +5,9 @@
 // meta controller as the explorer opens it, the windows are opened by their buttons and the files
 // chosen in the file dialog. What the user then sees is checked where they look (the thumbnail's
 // picture, its medium picture, the "Fotografier" list and "Vis Mediafil", the window's result), and
-// the database as another session reads it.
+// the database as another session reads it. The automatic upload, which files developed pictures
+// only on collection objects, is set up on a card as anywhere else, and switched on it says why it
+// cannot run.
 #include "PhotoArchiveViewerFixture.h"
 #include "PhotographerTestSupport.h"
 
@@ -16,6 +18,7 @@
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_MiniBilde.h"
 #include "Fra_WEKInfoFotoKort.h"
+#include "OXA_CaptureOne.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "db/DataSet.h"
@@ -30,6 +33,7 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -37,6 +41,7 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -107,6 +112,7 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
          {static_cast<QWidget*>(TfrmMediumBildeViser::Instance()), static_cast<QWidget*>(TfrmImageViewer::Instance())})
       delete w;
     ViewersWindowTest::TearDown();
+    adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1").arg(setupKey()));
     // The test's cards and those its uploads made, with their photographs and links.
     const QString ids = stored(QStringLiteral("select string_agg(id::text, ',') from ("
                                               "select %1 as id from %2 where tittel like '%3 %%' union "
@@ -136,20 +142,15 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
   // What the test answers: the batch window is worked as the user works it (the files chosen in
   // its file dialog, "Legg inn bilder!" pressed, the run waited for), the relation question gets
   // the first role, a message is read and closed, and questions get the answers the test expects.
-  bool answer(QDialog& d) {
-    if (photographer.answer(d)) return true;
-    if (auto* roles = d.findChild<QTableWidget*>(QStringLiteral("lvRelasjoner"))) {
-      d.show();
-      QTest::mouseClick(roles->viewport(), Qt::LeftButton, {}, roles->visualItemRect(roles->item(0, 0)).center());
-      for (auto* b : d.findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("OK")) b->click();
-      d.hide();
-      return true;
-    }
-    return this->pressStandard(d);
-  }
+  bool answer(QDialog& d) { return photographer.answer(d) || this->pressStandard(d); }
 
   Viewer* open() { return this->openViewerLarge(this->keys); }
+  // The registrar's stored set-up of the automatic upload in this viewer.
+  static QString setupKey() {
+    return QStringLiteral("usr = 'REGISTRATOR' and tabell_id = %1 and viewer_id = '%2'")
+        .arg(Kind::kTableID)
+        .arg(QLatin1String(Kind::kClass));
+  }
   void showTab(const char* pages, const char* tab) {
     auto* faner = child<QTabWidget>(this->shownViewer, pages);
     QWidget* side = child<QWidget>(this->shownViewer, tab);
@@ -519,6 +520,55 @@ TYPED_TEST(PhotoCardPicturesTest, APhotographKeptAsAFileOnTheServerShowsAndAMiss
                 .arg(missing, this->unitOfCard(other)));
   this->step(Qt::Key_Right, other);
   EXPECT_TRUE(mini->ShowsMissingPicture());
+  EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
+}
+
+// The automatic upload on the card's "Fotografier" tab: Ctrl+click on "Autoopplasting" opens
+// "Innstillinger", where the photographer types the folders and makes the process string (there is
+// no media card to choose: the card is the one) and leaves the upload off. Switched on with a
+// click, it cannot run for a card: no folder is watched, and the status button says why.
+TYPED_TEST(PhotoCardPicturesTest, TheAutomaticUploadSwitchedOnForACardSaysWhyItCannotRun) {
+  adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1").arg(this->setupKey()));
+  auto* viewer = this->open();
+  ASSERT_NE(viewer, nullptr);
+  this->showTab("pgcHoved", "tabFotografier");
+  TfraMediaGruppeEnhet_Enkel* frame = viewer->MediaGrupper();
+  ASSERT_NE(frame, nullptr);
+  QCheckBox* box = frame->AutoopplastingBox();
+  ASSERT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isChecked());
+
+  QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(this->photographer.settings, QStringList{QStringLiteral("-")});
+  EXPECT_EQ(this->photographer.setupWindows, 1);
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(frame->AutoopplastingPaa());
+  EXPECT_EQ(stored(QStringLiteral("select fremkalte_mappe || '|' || raw_ekstensjon || '|' || mediakort_tabell_id "
+                                  "from oxa_metadata.autoopplasting_oppsett where %1")
+                       .arg(this->setupKey())),
+            this->photographer.developedFolder() + QStringLiteral("|CR2|") + QString::number(TypeParam::kTableID));
+  EXPECT_FALSE(this->userSession_->inTransaction());
+
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(frame->AutoopplastingPaa());
+  EXPECT_EQ(frame->KatalogLytter(), nullptr) << "no folder is watched";
+  EXPECT_TRUE(frame->AutoStatus()->isVisible());
+  EXPECT_EQ(frame->AutoStatus()->toolTip(),
+            QStringLiteral("Foreløpig er systemet slik at man kun kan auto-opplaste til samlingsobjekter"));
+  EXPECT_TRUE(frame->ActionLogg()->isVisible());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(this->window->grab().save(QDir(viewerArtifactsDir())
+                                            .filePath(QStringLiteral("viewer_%1_autoopplasting_vindu.png")
+                                                          .arg(QString::fromLatin1(TypeParam::kPackage).chopped(3)))));
+
+  // Off again: the status goes; the card and its photographs are as they were.
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_FALSE(frame->AutoopplastingPaa());
+  EXPECT_FALSE(frame->AutoStatus()->isVisible());
+  EXPECT_EQ(frame->Photographs()->recordCount(), 0);
+  EXPECT_FALSE(this->userSession_->inTransaction());
+  EXPECT_TRUE(this->told.isEmpty()) << this->told.join(u'\n').toStdString();
   EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
 }
 
