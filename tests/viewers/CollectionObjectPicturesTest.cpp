@@ -363,7 +363,7 @@ TYPED_TEST(CollectionObjectPicturesTest, NyttFotoFilesThePictureOnANewPhotoCardO
   EXPECT_EQ(this->batchWindows, 1);
   EXPECT_TRUE(this->told.isEmpty()) << this->told.join(u'\n').toStdString();
   this->expectShowsNewPicture(key, this->chosen.at(0), red);
-  EXPECT_FALSE(this->userSession_->inTransaction()) << "the upload left nothing pending";
+  EXPECT_FALSE(this->windowInTransaction()) << "the upload left nothing pending";
 
   this->showTab(TypeParam::kPhotoTab);
   QCoreApplication::processEvents();
@@ -412,7 +412,7 @@ TYPED_TEST(CollectionObjectPicturesTest, AfterNyAndItsSaveThePhotographsFollowTh
   EXPECT_EQ(stored(
                 QStringLiteral("select count(*) from %1 where %2 = %3").arg(TypeParam::rows(), TypeParam::key(), key)),
             QStringLiteral("1"));
-  EXPECT_FALSE(this->userSession_->inTransaction());
+  EXPECT_FALSE(this->windowInTransaction());
   EXPECT_EQ(this->shownKey(), key);
   EXPECT_EQ(this->frame()->ShownKey(), key);
   EXPECT_EQ(this->frame()->Photographs()->recordCount(), 0);
@@ -462,7 +462,7 @@ TYPED_TEST(CollectionObjectPicturesTest, AUserWhoMayNotMakeThePhotoCardsIsToldSo
   EXPECT_EQ(this->shownKey(), this->keys.at(0));
   EXPECT_EQ(this->frame()->ShownKey(), this->keys.at(0));
   EXPECT_TRUE(this->frame()->ActionNyttFoto()->isEnabled());
-  EXPECT_FALSE(this->userSession_->inTransaction());
+  EXPECT_FALSE(this->windowInTransaction());
   EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
 }
 
@@ -508,10 +508,10 @@ TYPED_TEST(CollectionObjectPicturesTest, APhotographDroppedOnTheThumbnailIsShown
   EXPECT_EQ(this->photographer.roleDialogs, 1);
   EXPECT_TRUE(this->told.isEmpty()) << this->told.join(u'\n').toStdString();
   EXPECT_EQ(stored(links), QStringLiteral("0")) << "the link waits for Lagre";
-  EXPECT_TRUE(this->userSession_->inTransaction());
+  EXPECT_TRUE(this->windowInTransaction());
 
   this->clickTool(viewer, TypeParam::saveAction(viewer));
-  EXPECT_FALSE(this->userSession_->inTransaction());
+  EXPECT_FALSE(this->windowInTransaction());
   EXPECT_EQ(stored(links), QStringLiteral("1"));
   this->expectShowsPhotograph(key, unit, QColor());
   this->showTab(TypeParam::kPhotoTab);
@@ -560,7 +560,7 @@ TYPED_TEST(CollectionObjectPicturesTest, TheAutomaticUploadSwitchedOnInTheViewer
                          this->photographer.transferredFolder(), QStringLiteral("CR2"), QString::number(kFotokort),
                          QStringLiteral("1"), QStringLiteral("true")})
                 .join(u'|'));
-  EXPECT_FALSE(this->userSession_->inTransaction());
+  EXPECT_FALSE(this->windowInTransaction());
 
   QTest::mouseClick(box, Qt::LeftButton);
   EXPECT_TRUE(box->isChecked());
@@ -602,7 +602,7 @@ TYPED_TEST(CollectionObjectPicturesTest, TheAutomaticUploadSwitchedOnInTheViewer
   EXPECT_FALSE(QFileInfo::exists(developed));
   EXPECT_TRUE(frame->AutoStatus()->toolTip().contains(QStringLiteral("til objekt ") + key))
       << frame->AutoStatus()->toolTip().toStdString();
-  EXPECT_FALSE(this->userSession_->inTransaction());
+  EXPECT_FALSE(this->windowInTransaction());
   EXPECT_FALSE(TypeParam::saveAction(viewer)->isEnabled()) << "nothing for the user to save";
   QCoreApplication::processEvents();
   EXPECT_TRUE(this->window->grab().save(QDir(viewerArtifactsDir()).filePath(TypeParam::shot("autoopplasting_vindu"))));

@@ -6,6 +6,7 @@
 #include "ViewersWindowFixture.h"
 
 #include "OXA_Application_Imp.h"
+#include "OXA_DOABasis.h"
 #include "OXA_DynamicLoadViewers_Imp.h"
 #include "OXA_ObjectLists_Imp.h"
 
@@ -103,6 +104,14 @@ class PhotoArchiveViewerTest : public ViewersWindowTest {
     QString key;
     shownViewer->GetCurrentObjectID(key);
     return key;
+  }
+  // The session the viewer's window works on (its own, not the user's main session): whether it
+  // holds work that was not committed.
+  bool windowInTransaction() {
+    auto services = shownViewer ? std::dynamic_pointer_cast<IOxaOracleDOADBServices>(shownViewer->GetDBServices())
+                                : nullptr;
+    EXPECT_NE(services, nullptr);
+    return services && services->GetSession()->inTransaction();
   }
   // The focus in the title, the window in front again, as after a dialog the user closed.
   void focusTitle() {

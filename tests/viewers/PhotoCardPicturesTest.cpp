@@ -547,7 +547,7 @@ TYPED_TEST(PhotoCardPicturesTest, TheAutomaticUploadSwitchedOnForACardSaysWhyItC
                                   "from oxa_metadata.autoopplasting_oppsett where %1")
                        .arg(this->setupKey())),
             this->photographer.developedFolder() + QStringLiteral("|CR2|") + QString::number(TypeParam::kTableID));
-  EXPECT_FALSE(this->userSession_->inTransaction());
+  EXPECT_FALSE(this->windowInTransaction());
 
   QTest::mouseClick(box, Qt::LeftButton);
   EXPECT_TRUE(box->isChecked());
@@ -567,7 +567,7 @@ TYPED_TEST(PhotoCardPicturesTest, TheAutomaticUploadSwitchedOnForACardSaysWhyItC
   EXPECT_FALSE(frame->AutoopplastingPaa());
   EXPECT_FALSE(frame->AutoStatus()->isVisible());
   EXPECT_EQ(frame->Photographs()->recordCount(), 0);
-  EXPECT_FALSE(this->userSession_->inTransaction());
+  EXPECT_FALSE(this->windowInTransaction());
   EXPECT_TRUE(this->told.isEmpty()) << this->told.join(u'\n').toStdString();
   EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
 }
