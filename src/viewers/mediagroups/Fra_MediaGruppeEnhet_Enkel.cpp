@@ -468,6 +468,10 @@ void TfraMediaGruppeEnhet_Enkel::init(std::shared_ptr<IOxaDBServices> services, 
   if (mediakortTabell && !samlingsobjektTabell) OXA_ASSERT(m_autoOppsett->GetMediakortTabell() != nullptr);
   settAutoopplasting(false);
   m_initialised = true;
+  // "Lagre" follows the session's work whoever commits it: the host's save, an upload, or a drop
+  // on the host's thumbnail, none of which runs through this frame's own commands.
+  QObject::disconnect(m_workWatch);
+  m_workWatch = WatchPendingWork(*m_services, this, [this] { updateActions(); });
   updateActions();
 }
 

@@ -229,6 +229,7 @@ class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonu
   // A link the frame changed (removed, made the default, a photograph deleted) waits in the
   // session's transaction.
   bool m_koblingerEndret = false;
+  QMetaObject::Connection m_workWatch;
 
   db::DataSet* dsetOriginalKilde = nullptr;
   db::DataSet* dsetOpptak_Mediaobjekt = nullptr;
