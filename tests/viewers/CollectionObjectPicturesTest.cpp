@@ -514,6 +514,10 @@ TYPED_TEST(CollectionObjectPicturesTest, APhotographDroppedOnTheThumbnailIsShown
   EXPECT_FALSE(this->windowInTransaction());
   EXPECT_EQ(stored(links), QStringLiteral("1"));
   this->expectShowsPhotograph(key, unit, QColor());
+  EXPECT_FALSE(this->frame()->HasPendingChanges());
+  // The session tells its work when the events come round, as the user's next look does.
+  EXPECT_TRUE(waitUntil([&] { return !this->frame()->ActionLagre()->isEnabled(); }, 5000))
+      << "the photographs' tab has nothing left to save";
   this->showTab(TypeParam::kPhotoTab);
   QCoreApplication::processEvents();
   EXPECT_TRUE(this->window->grab().save(QDir(viewerArtifactsDir()).filePath(TypeParam::shot("slapp_foto"))));
