@@ -14,13 +14,22 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 
+#include "OXA_Job.h"
+
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QPushButton>
+
+#include <atomic>
 
 namespace oxa {
 
@@ -138,76 +147,157 @@ QString TOxaOperationHandler_OracleSingleObject::CommitQuestion(const QString& c
 
 namespace {
 
-// Progress of a long run, shown once it has taken a moment, with a button that stops it after the
-// object being done.
-class RunProgress {
- public:
-  explicit RunProgress(const QString& caption) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !IsGuiThread()) return;
-    m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("Utfører ") + caption, QStringLiteral("Stopp"), 0, 0);
-    m_dialog->setObjectName(QStringLiteral("OperationProgress"));
-    m_dialog->setWindowModality(Qt::ApplicationModal);
-    m_dialog->setMinimumDuration(700);
-    m_dialog->setAutoClose(false);
-    m_dialog->setAutoReset(false);
+// The ids a run acts on, each once, in the order the rows bring them, and for each the number of
+// rows before its first row: a run stopped after some of them tells the rows it got through.
+struct RunTargets {
+  QStringList ids;
+  QList<int> rowsBefore;
+  int rows = 0;
+  int RowsThrough(int done) const { return done < ids.size() ? rowsBefore[done] : rows; }
+};
+
+// Walks the rows once, start to end, with no event let in between: what a window's data set holds
+// cannot change under the walk, and the run after it no longer looks at the data set.
+RunTargets TakeTargets(IOxaTableObjectIterator* targets) {
+  RunTargets taken;
+  if (!targets) return taken;
+  QSet<QString> seen;
+  for (targets->First(); !targets->Eof(); targets->Next()) {
+    const QString id = targets->CurrentObjectID();
+    if (!id.isEmpty() && !seen.contains(id)) {
+      seen.insert(id);
+      taken.ids << id;
+      taken.rowsBefore << taken.rows;
+    }
+    ++taken.rows;
   }
-  // False when the user pressed Stopp.
-  bool Step(int rows) {
-    if (!m_dialog) return true;
-    m_dialog->setLabelText(QStringLiteral("%1 rader behandlet").arg(rows));
-    m_dialog->setValue(0);
-    QCoreApplication::processEvents();
-    return !m_dialog->wasCanceled();
+  return taken;
+}
+
+// How far a run has come, with Stopp. Stopp lets the object being done finish; the window stays
+// up (and the program blocked) until the run has ended, so that nothing is started beside it.
+class RunProgressDialog final : public QProgressDialog {
+ public:
+  RunProgressDialog(const QString& caption, int total) {
+    setObjectName(QStringLiteral("OperationProgress"));
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, total);
+    m_bar->setValue(0);
+    // Written to the bar itself: the dialog's own setValue runs events when the dialog is modal.
+    setBar(m_bar);
+    setCancelButtonText(QStringLiteral("Stopp"));
+    setAutoClose(false);
+    setAutoReset(false);
+    setWindowModality(Qt::ApplicationModal);
+    // Stopp asks the run to stop; the dialog would otherwise hide itself at once.
+    disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+    m_caption = caption;
+    ShowDone(0);
+    setMinimumDuration(500);
+  }
+  void ShowDone(qint64 done) {
+    m_bar->setValue(int(done));
+    if (!m_stopping)
+      setLabelText(QStringLiteral("Utfører \"%1\": %2 av %3 objekter").arg(m_caption).arg(done).arg(m_bar->maximum()));
+  }
+  void ShowStopping() {
+    m_stopping = true;
+    setLabelText(QStringLiteral("Stopper etter objektet som utføres nå ..."));
+    if (auto* stop = findChild<QPushButton*>()) stop->setEnabled(false);
+  }
+  std::function<void()> OnShown;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QProgressDialog::showEvent(event);
+    if (OnShown) OnShown();
+  }
+  // Esc and the window's close button stop as Stopp does, and leave the dialog up.
+  void reject() override { Q_EMIT canceled(); }
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    Q_EMIT canceled();
   }
 
  private:
-  std::unique_ptr<QProgressDialog> m_dialog;
+  QProgressBar* m_bar = nullptr;
+  QString m_caption;
+  bool m_stopping = false;
 };
+
+// Calls the procedure for each id on the session, on a thread of its own, while this thread shows
+// the progress; answers how many ids were done before the end or Stopp. Raises what failed.
+int RunCalls(db::Session* session, const QString& procedureName, const QString& caption, const QStringList& ids) {
+  std::atomic<int> done{0};
+  TOxaFunctionJob job([&](TOxaFunctionJob::Reporter& report) {
+    db::Query query(session);
+    // The name was checked to be a plain (schema.)name; the id travels as a bound value.
+    query.setSql(QStringLiteral("call ") + procedureName + QStringLiteral("(:object_id)"));
+    query.declareVariable(QStringLiteral("object_id"), db::DataType::Text);
+    for (const QString& id : ids) {
+      if (report.isCancelled()) break;
+      query.setVariable(QStringLiteral("object_id"), id);
+      query.execute();
+      report.setProgress(++done, ids.size());
+    }
+  });
+  std::unique_ptr<RunProgressDialog> dialog;
+  QEventLoop loop;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) && IsGuiThread()) {
+    dialog = std::make_unique<RunProgressDialog>(caption, int(ids.size()));
+    QObject::connect(&job, &TOxaJob::progressChanged, dialog.get(),
+                     [d = dialog.get()](qint64 count, qint64) { d->ShowDone(count); });
+    QObject::connect(dialog.get(), &QProgressDialog::canceled, &job, [&job, d = dialog.get()] {
+      job.cancel();
+      d->ShowStopping();
+    });
+    dialog->OnShown = [&loop] { loop.quit(); };
+  }
+  QObject::connect(&job, &TOxaJob::finished, &loop, &QEventLoop::quit);
+  job.start();
+  // Until the dialog shows, and with it the block on the program's other windows, the user's
+  // input waits: a short run is over before that, and nothing was started beside it.
+  while (job.isRunning())
+    loop.exec(dialog && dialog->isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  dialog.reset();
+  if (job.result() == TOxaJob::Result::Failed) throw Exception(job.errorText());
+  return done.load();
+}
 
 }  // namespace
 
 void TOxaOperationHandler_OracleSingleObject::Execute(std::shared_ptr<IOxaOperationArguments> arguments) {
   OXA_ASSERT(arguments);
+  if (m_running)
+    throw Exception(QStringLiteral("Operasjonen \"") + m_caption +
+                    QStringLiteral("\" kjører allerede. Vent til den er ferdig før den startes på nytt."));
   if (!m_clone) m_clone = m_services->CloneConnection();
   auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_clone.get());
   OXA_ASSERT(doa && doa->GetSession());
+  m_running = true;
+  const auto ended = qScopeGuard([this] { m_running = false; });
   try {
-    db::Query query(doa->GetSession());
-    // The name was checked to be a plain (schema.)name; the id travels as a bound value.
-    query.setSql(QStringLiteral("call ") + m_procedureName + QStringLiteral("(:object_id)"));
-    query.declareVariable(QStringLiteral("object_id"), db::DataType::Text);
-    QSet<QString> done;
-    int rowCount = 0;
+    RunTargets targets;
     {
       auto wait = TOxaWaitManager::CreateWait();
-      RunProgress progress(m_caption);
-      std::shared_ptr<IOxaTableObjectIterator> targets = arguments->GetTargetObjects();
-      if (targets) {
-        for (targets->First(); !targets->Eof(); targets->Next()) {
-          ++rowCount;
-          const QString id = targets->CurrentObjectID();
-          if (!id.isEmpty() && !done.contains(id)) {
-            query.setVariable(QStringLiteral("object_id"), id);
-            query.execute();
-            done.insert(id);
-          }
-          if (!progress.Step(rowCount)) break;
-        }
-      }
+      targets = TakeTargets(arguments->GetTargetObjects().get());
       wait->RestoreCursor();
     }
-    QCoreApplication::processEvents();
-    bool store = true;
-    if (!done.isEmpty()) {
-      QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
-                      CommitQuestion(m_caption, int(done.size()), rowCount), QMessageBox::Ok | QMessageBox::Cancel);
-      box.setObjectName(QStringLiteral("OperationCommitQuestion"));
-      box.setTextFormat(Qt::PlainText);
-      store = ExecModalDialog(box) == QMessageBox::Ok;
-      auto wait = TOxaWaitManager::CreateWait();
-      if (store) m_clone->Commit();
-      else m_clone->Rollback();
+    const int done = targets.ids.isEmpty() ? 0 : RunCalls(doa->GetSession(), m_procedureName, m_caption, targets.ids);
+    if (done == 0) {
+      // Stopped before the first object: there is nothing to keep.
+      if (!targets.ids.isEmpty()) m_clone->Rollback();
+      return;
     }
+    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
+                    CommitQuestion(m_caption, done, targets.RowsThrough(done)), QMessageBox::Ok | QMessageBox::Cancel);
+    box.setObjectName(QStringLiteral("OperationCommitQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    const bool store = ExecModalDialog(box) == QMessageBox::Ok;
+    auto wait = TOxaWaitManager::CreateWait();
+    if (store) m_clone->Commit();
+    else m_clone->Rollback();
   } catch (const EAbort&) {
     m_clone->Rollback();
     throw;

@@ -94,7 +94,8 @@ class TOxaOperation_OracleSingleObject final : public TOxaOperation {
 };
 
 // Calls the procedure once for each distinct object id on a session of its own, then lets the user
-// store or undo the whole run.
+// store or undo the whole run. The ids are taken from the rows first; the calls then run as a job
+// with progress and Stopp, so that no event runs while the rows are walked.
 class TOxaOperationHandler_OracleSingleObject final : public TOxaOperationBase {
  public:
   // The procedure name must be a plain name, optionally with its schema; anything else is refused
@@ -113,6 +114,8 @@ class TOxaOperationHandler_OracleSingleObject final : public TOxaOperationBase {
   std::shared_ptr<IOxaDBServices> m_clone;
   QString m_procedureName;
   QString m_caption;
+  // A run uses the clone on its job's thread; a second run meanwhile is refused.
+  bool m_running = false;
 };
 
 class TOxaOperations final : public IOxaOperations {
