@@ -23,12 +23,14 @@
 #include "Oxa_Actions.h"
 #include "Oxa_StandardBrowseImplementation.h"
 #include "db/DataSet.h"
+#include "db/Query.h"
 #include "widgets/DataGrid.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QDropEvent>
 #include <QtGui/QMouseEvent>
 #include <QtPrintSupport/QPrintPreviewDialog>
@@ -40,6 +42,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeView>
 #include <QtTest/QTest>
@@ -344,6 +347,140 @@ TEST_F(ObjectCommandsTest, ASingleObjectRunCallsEachIdOnceAndAFailureUndoesTheWh
   oxa::test::adminExec(
       QStringLiteral("drop procedure eks.%1_kall(text); drop procedure eks.%1_feil(text); drop table eks.%1")
           .arg(table));
+}
+
+// How a run on every row of a result goes: the calls on their own session while the progress
+// shows, then the question whether to store what was done.
+struct AllRowsRunCase {
+  const char* name;
+  int firstKey;  // the result holds this key and the three after it
+  enum { Ok, Cancel, Stopp, ServerError, ResearchQueued } what;
+  QStringList checkedAfter;  // offsets from firstKey of the cards marked checked afterwards
+  QString question;          // the commit question asked; empty when none
+};
+
+TEST_F(ObjectCommandsTest, AllRowsRunsAsAJobThatIsStoredUndoneStoppedOrRolledBack) {
+  const QString done4 = QStringLiteral(
+      "Operasjonen \"Merk som kontrollert\" ble utført på 4 objekter (4 rader).\r\n\r\nEr du sikker på at du ønsker å "
+      "lagre dette?");
+  const AllRowsRunCase cases[] = {
+      {"stored on OK", 4101, AllRowsRunCase::Ok, {"0", "1", "2", "3"}, done4},
+      {"undone on Cancel", 4201, AllRowsRunCase::Cancel, {}, done4},
+      {"Stopp while the third waits: the third is finished, the fourth not begun",
+       4301,
+       AllRowsRunCase::Stopp,
+       {"0", "1", "2"},
+       QStringLiteral("Operasjonen \"Merk som kontrollert\" ble utført på 3 objekter (3 rader).\r\n\r\nEr du sikker på "
+                      "at du ønsker å lagre dette?")},
+      {"the server refuses the third: the first two go too", 4401, AllRowsRunCase::ServerError, {}, QString()},
+      {"a search queued before the click runs only after the ids are taken",
+       4501,
+       AllRowsRunCase::ResearchQueued,
+       {"0", "1", "2", "3"},
+       done4},
+  };
+  for (const AllRowsRunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList keys, inList;
+    for (int i = 0; i < 5; ++i) inList << QString::number(c.firstKey + i);
+    keys = inList.mid(0, 4);
+    oxa::test::adminExec(
+        QStringLiteral("update foto.fotokort set kontrollert = '0' where fotokort_id in (%1)").arg(inList.join(u',')));
+    TfrmObjektRedigering* w = windowWithKeys(fotokort, keys);
+    ASSERT_EQ(keysShown(w), keys);
+    auto* menu = w->findChild<QMenu*>(QStringLiteral("popmOperationsOnRows"));
+    ASSERT_NE(menu, nullptr);
+    QAction* all = entry(menu, QStringLiteral("Merk som kontrollert  (Alle rader)"));
+    ASSERT_NE(all, nullptr);
+    const QString trigger = oxa::test::uniqueName(QStringLiteral("nekt")).toLower();
+    auto other = oxa::test::newSession();
+    db::Query lock(other.get());
+    QTimer user;
+    bool pressed = false, stayedUp = false;
+    QString labelAfterStopp;
+    if (c.what == AllRowsRunCase::ServerError)
+      oxa::test::adminExec(
+          QStringLiteral("create function eks.%1() returns trigger language plpgsql as $$ begin "
+                         "if new.fotokort_id = %2 and new.kontrollert = '1' then "
+                         "raise exception 'Fotokort %2 er sperret for kontroll'; end if; return new; end $$; "
+                         "create trigger %1 before update on foto.fotokort for each row execute function eks.%1()")
+              .arg(trigger)
+              .arg(c.firstKey + 2));
+    if (c.what == AllRowsRunCase::Stopp) {
+      // Another user holds the third card, so the run waits there until the user has seen it
+      // and pressed Stopp.
+      lock.setSql(QStringLiteral("select * from foto.fotokort where fotokort_id = %1 for update").arg(c.firstKey + 2));
+      lock.execute();
+      QObject::connect(&user, &QTimer::timeout, [&] {
+        QProgressDialog* progress = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->objectName() == QLatin1String("OperationProgress") && top->isVisible())
+            progress = qobject_cast<QProgressDialog*>(top);
+        if (pressed || !progress) return;
+        if (oxa::test::adminValue(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                                 "current_database() and wait_event_type = 'Lock' and query like "
+                                                 "'call foto.merk_kontrollert%'"))
+                .toInt() == 0)
+          return;
+        QPushButton* stopp = nullptr;
+        for (auto* b : progress->findChildren<QPushButton*>())
+          if (b->text() == QLatin1String("Stopp")) stopp = b;
+        ASSERT_NE(stopp, nullptr);
+        QTest::mouseClick(stopp, Qt::LeftButton);
+        pressed = true;
+        stayedUp = progress->isVisible();
+        labelAfterStopp = progress->labelText();
+        other->rollback();  // the other user lets the card go
+        user.stop();
+      });
+      user.start(20);
+    }
+    if (c.what == AllRowsRunCase::ResearchQueued)
+      QMetaObject::invokeMethod(
+          w, [w, c] { w->SearchByKeys({QString::number(c.firstKey + 4)}, false); }, Qt::QueuedConnection);
+
+    store = c.what != AllRowsRunCase::Cancel;
+    asked.clear();
+    all->trigger();
+
+    QStringList expectChecked;
+    for (const QString& offset : c.checkedAfter) expectChecked << QString::number(c.firstKey + offset.toInt());
+    EXPECT_EQ(checkedCards(inList.join(u',')), expectChecked);
+    ASSERT_GE(asked.size(), 2) << asked.join(u'|').toStdString();
+    EXPECT_EQ(asked[0], QStringLiteral("Utføre operasjonen på alle radene i resultatsettet? (Det kan ta *LANG* tid, om "
+                                       "det er mange rader)"));
+    if (c.what == AllRowsRunCase::ServerError) {
+      EXPECT_EQ(asked.size(), 2) << "no commit question after a failure";
+      EXPECT_TRUE(asked[1].startsWith(QStringLiteral(
+          "Klarte ikke utføre operasjonen som kaller Oarcle prosedyren: foto.merk_kontrollert fordi: \r\n\r\n")))
+          << asked[1].toStdString();
+      EXPECT_TRUE(asked[1].contains(QStringLiteral("Fotokort %1 er sperret for kontroll").arg(c.firstKey + 2)))
+          << asked[1].toStdString();
+      oxa::test::adminExec(QStringLiteral("drop trigger %1 on foto.fotokort; drop function eks.%1()").arg(trigger));
+      // The window is still there to work with: the same operation on the first row goes through.
+      store = true;
+      asked.clear();
+      markKeys(w, {keys[0]});
+      entry(menu, QStringLiteral("Merk som kontrollert  (Markerte rader)"))->trigger();
+      EXPECT_EQ(checkedCards(inList.join(u',')), QStringList{keys[0]});
+    } else {
+      EXPECT_EQ(asked.value(1), c.question);
+      EXPECT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+    }
+    if (c.what == AllRowsRunCase::Stopp) {
+      EXPECT_TRUE(pressed) << "the progress showed while the run waited";
+      EXPECT_TRUE(stayedUp) << "the progress stays up until the object being done is finished";
+      EXPECT_EQ(labelAfterStopp, QStringLiteral("Stopper etter objektet som utføres nå ..."));
+    }
+    if (c.what == AllRowsRunCase::ResearchQueued) {
+      ASSERT_TRUE(waitUntil([&] { return !w->IsSearching(); }, 20000));
+      EXPECT_EQ(keysShown(w), QStringList{QString::number(c.firstKey + 4)}) << "the queued search did run, after";
+    } else {
+      EXPECT_EQ(keysShown(w), keys) << "the result is still there";
+    }
+    EXPECT_FALSE(w->IsSearching());
+    delete w;
+  }
 }
 
 // A report service that records the objects it is given.
