@@ -112,7 +112,10 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
          {static_cast<QWidget*>(TfrmMediumBildeViser::Instance()), static_cast<QWidget*>(TfrmImageViewer::Instance())})
       delete w;
     ViewersWindowTest::TearDown();
-    adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1").arg(setupKey()));
+    // Only a test that made the set-up takes it away: the tests of one binary run side by side on
+    // one database, and the registrar's set-up of the kind is one row.
+    if (setupMade)
+      adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1").arg(setupKey()));
     // The test's cards and those its uploads made, with their photographs and links.
     const QString ids = stored(QStringLiteral("select string_agg(id::text, ',') from ("
                                               "select %1 as id from %2 where tittel like '%3 %%' union "
@@ -146,6 +149,7 @@ class PhotoCardPicturesTest : public PhotoArchiveViewerTest<typename Kind::Viewe
 
   Viewer* open() { return this->openViewerLarge(this->keys); }
   // The registrar's stored set-up of the automatic upload in this viewer.
+  bool setupMade = false;
   static QString setupKey() {
     return QStringLiteral("usr = 'REGISTRATOR' and tabell_id = %1 and viewer_id = '%2'")
         .arg(Kind::kTableID)
@@ -528,6 +532,7 @@ TYPED_TEST(PhotoCardPicturesTest, APhotographKeptAsAFileOnTheServerShowsAndAMiss
 // no media card to choose: the card is the one) and leaves the upload off. Switched on with a
 // click, it cannot run for a card: no folder is watched, and the status button says why.
 TYPED_TEST(PhotoCardPicturesTest, TheAutomaticUploadSwitchedOnForACardSaysWhyItCannotRun) {
+  this->setupMade = true;
   adminExec(QStringLiteral("delete from oxa_metadata.autoopplasting_oppsett where %1").arg(this->setupKey()));
   auto* viewer = this->open();
   ASSERT_NE(viewer, nullptr);
