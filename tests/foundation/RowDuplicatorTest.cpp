@@ -65,10 +65,9 @@ QString errorOf(const std::function<void()>& call) {
 TEST_F(RowDuplicatorTest, WithoutColumnsNothingIsStoredOrWritten) {
   source = open(1);
   target = open(2);
-  TOxaRowDuplicator duplicatorObject(true);
-  auto* duplicator = &duplicatorObject;
+  auto duplicator = CreateRowDuplicator(true);
   duplicator->ReadAllRows(*source);
-  EXPECT_EQ(duplicator->WriteRows(*target), 0);
+  EXPECT_EQ(duplicator->WriteTo(*target), 0);
   EXPECT_EQ(target->state(), db::DataSetState::Browse);
   EXPECT_EQ(rowsOf(2).size(), 1);
 }
@@ -76,11 +75,12 @@ TEST_F(RowDuplicatorTest, WithoutColumnsNothingIsStoredOrWritten) {
 TEST_F(RowDuplicatorTest, OneRowEditsANonEmptyTargetFillingOnlyItsEmptyFields) {
   source = open(1);
   target = open(2);
-  TOxaRowDuplicator duplicatorObject(true);
-  auto* duplicator = &duplicatorObject;
-  duplicator->AddColumns({QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("c")});
+  auto duplicator = CreateRowDuplicator(true);
+  duplicator->AddColumns({QStringLiteral("a"), QStringLiteral("B")});
+  // The list of names is the duplicator's own: a name added to it is copied too.
+  duplicator->GetColumnNames() << QStringLiteral("c");
   duplicator->ReadCurrentRow(*source);  // x, 5, null
-  EXPECT_EQ(duplicator->WriteRows(*target), 1);
+  EXPECT_EQ(duplicator->WriteTo(*target), 1);
   ASSERT_EQ(target->state(), db::DataSetState::Edit);
   EXPECT_EQ(target->recordCount(), 1);
   EXPECT_EQ(target->fieldByName("A").asString(), QStringLiteral("behold"));  // held a value
@@ -96,11 +96,10 @@ TEST_F(RowDuplicatorTest, OneRowIntoAnEmptyTargetInsertsANewRecord) {
   source = open(1);
   target = open(3);
   source->next();  // y, null, kilde
-  TOxaRowDuplicator duplicatorObject(true);
-  auto* duplicator = &duplicatorObject;
+  auto duplicator = CreateRowDuplicator(true);
   duplicator->AddColumns({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
   duplicator->ReadCurrentRow(*source);
-  EXPECT_EQ(duplicator->WriteRows(*target), 1);
+  EXPECT_EQ(duplicator->WriteTo(*target), 1);
   ASSERT_EQ(target->state(), db::DataSetState::Insert);
   target->fieldByName("GRUPPE").setValue(3);
   target->post();
@@ -113,15 +112,14 @@ TEST_F(RowDuplicatorTest, SeveralRowsAreInsertedAndPostedEachAndTheSourceStaysWh
   source->next();
   const int before = source->recNo();
   target = open(4);
-  TOxaRowDuplicator duplicatorObject(true);
-  auto* duplicator = &duplicatorObject;
+  auto duplicator = CreateRowDuplicator(true);
   duplicator->AddColumns({QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("GRUPPE")});
   duplicator->ReadAllRows(*source);
   EXPECT_EQ(source->recNo(), before);
   // The group of the target is filled by the target's own default before the copy, so the rows
   // land in group 4 and not in the source's group.
   target->hooks().onNewRecord = [](db::DataSet& ds) { ds.fieldByName("GRUPPE").setValue(4); };
-  EXPECT_EQ(duplicator->WriteRows(*target), 3);
+  EXPECT_EQ(duplicator->WriteTo(*target), 3);
   EXPECT_EQ(target->state(), db::DataSetState::Browse);
   EXPECT_EQ(target->recordCount(), 3);
   auto rows = rowsOf(4);
@@ -133,28 +131,27 @@ TEST_F(RowDuplicatorTest, SeveralRowsAreInsertedAndPostedEachAndTheSourceStaysWh
   // Writing does not use up what was read: the same rows go into another target.
   auto other = open(5);
   other->hooks().onNewRecord = [](db::DataSet& ds) { ds.fieldByName("GRUPPE").setValue(5); };
-  EXPECT_EQ(duplicator->WriteRows(*other), 3);
+  EXPECT_EQ(duplicator->WriteTo(*other), 3);
   EXPECT_EQ(rowsOf(5).size(), 3);
 }
 
 TEST_F(RowDuplicatorTest, AFailedWriteCancelsOnlyTheEditItStarted) {
   source = open(1);
-  TOxaRowDuplicator duplicatorObject(true);
-  auto* duplicator = &duplicatorObject;
+  auto duplicator = CreateRowDuplicator(true);
   duplicator->AddColumns({QStringLiteral("A"), QStringLiteral("B")});
   duplicator->ReadCurrentRow(*source);
   // A target without the column B fails at the field lookup.
   auto narrow = std::make_unique<db::DataSet>(session.get());
   narrow->setSql(QStringLiteral("select id, gruppe, a from %1 where gruppe = 2").arg(table));
   narrow->open();
-  EXPECT_FALSE(errorOf([&] { duplicator->WriteRows(*narrow); }).isEmpty());
+  EXPECT_FALSE(errorOf([&] { duplicator->WriteTo(*narrow); }).isEmpty());
   EXPECT_EQ(narrow->state(), db::DataSetState::Browse);
   EXPECT_EQ(narrow->fieldByName("A").asString(), QStringLiteral("behold"));
 
   // An edit the caller started stays open, with the caller's typing, after the same failure.
   narrow->edit();
   narrow->fieldByName("A").setValue(QStringLiteral("skrive"));
-  EXPECT_FALSE(errorOf([&] { duplicator->WriteRows(*narrow); }).isEmpty());
+  EXPECT_FALSE(errorOf([&] { duplicator->WriteTo(*narrow); }).isEmpty());
   EXPECT_EQ(narrow->state(), db::DataSetState::Edit);
   EXPECT_EQ(narrow->fieldByName("A").asString(), QStringLiteral("skrive"));
   narrow->cancel();
@@ -177,7 +174,7 @@ TEST_F(RowDuplicatorTest, AFailedWriteCancelsOnlyTheEditItStarted) {
   // A closed target is refused before anything is written.
   narrow->close();
   EXPECT_TRUE(errorOf([&] {
-                duplicator->WriteRows(*narrow);
+                duplicator->WriteTo(*narrow);
               }).contains(QStringLiteral("Datasettets tilstand tillater ikke å skrive til raden")));
 }
 

@@ -251,10 +251,12 @@ class IOXAFilename : public IInterface {
 // Copies rows between data sets, column by column.
 class IOxaRowDuplicator : public IInterface {
  public:
-  virtual QStringList GetColumnNames() = 0;
+  // The live list of the columns to copy: callers add names to it.
+  virtual QStringList& GetColumnNames() = 0;
   virtual void ReadCurrentRow(db::DataSet& dataSet) = 0;
   virtual void ReadAllRows(db::DataSet& dataSet) = 0;
-  virtual void WriteTo(db::DataSet& dataSet) = 0;
+  // Writes the stored rows into the data set; answers how many there were.
+  virtual int WriteTo(db::DataSet& dataSet) = 0;
   virtual void AddColumns(const QStringList& columns) = 0;
 };
 // A new row duplicator; defined with the row duplicator itself.

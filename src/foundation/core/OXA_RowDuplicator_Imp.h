@@ -40,10 +40,10 @@ class TOxaRowDuplicator final : public IOxaRowDuplicator {
   // editSingleRow: a single stored row edits a non-empty browsing target instead of inserting.
   explicit TOxaRowDuplicator(bool editSingleRow) : m_editSingleRow(editSingleRow) {}
 
-  QStringList GetColumnNames() override { return m_columnNames; }
+  QStringList& GetColumnNames() override { return m_columnNames; }
   void ReadCurrentRow(db::DataSet& dataSet) override;
   void ReadAllRows(db::DataSet& dataSet) override;
-  void WriteTo(db::DataSet& dataSet) override { WriteRows(dataSet); }
+  int WriteTo(db::DataSet& dataSet) override { return WriteRows(dataSet); }
   // Writes the stored rows into the data set and answers how many there were.
   int WriteRows(db::DataSet& dataSet);
   void AddColumns(const QStringList& columns) override { m_columnNames += columns; }
