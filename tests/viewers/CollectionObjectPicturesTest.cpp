@@ -535,6 +535,9 @@ TYPED_TEST(CollectionObjectPicturesTest, APhotographDroppedOnTheThumbnailIsShown
 TYPED_TEST(CollectionObjectPicturesTest, TheAutomaticUploadSwitchedOnInTheViewerShowsADevelopedPictureOnTheObject) {
   // A photographer of the test's own: the set-up stored is the test's alone.
   this->startOwnUser(QStringLiteral("fotograf"), QStringLiteral(", oxa_bildeopplasting"));
+  // The church's photographer presses "Rediger XML" before choosing the card: the card is asked
+  // for first, once, and the set-up comes out the same.
+  this->photographer.xmlFirst = std::is_same_v<TypeParam, ChurchObjects>;
   auto* viewer = this->open();
   ASSERT_NE(viewer, nullptr);
   const QString key = this->keys.at(0);

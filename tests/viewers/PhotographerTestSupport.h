@@ -106,7 +106,8 @@ struct PhotographerAnswers {
   int batchWindows = 0;
   int setupWindows = 0;  // the batch window opened for its set-up only
   int roleDialogs = 0;
-  QStringList settings;  // each "Innstillinger" as it was left
+  QStringList settings;   // each "Innstillinger" as it was left
+  bool xmlFirst = false;  // "Rediger XML" pressed before "Endre..."
 
   // The folders of the automatic upload, in the pictures' folder: the developing program's raw
   // files, its developed files (watched) and the transferred ones.
@@ -134,12 +135,16 @@ struct PhotographerAnswers {
     if (group->isHidden()) {
       settings << QStringLiteral("-");
     } else {
-      QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btnEndre")), Qt::LeftButton);
+      // "Rediger XML" pressed before a media card is chosen asks for the card first.
+      QTest::mouseClick(d.findChild<QPushButton*>(xmlFirst ? QStringLiteral("btnRedigerXML")
+                                                           : QStringLiteral("btnEndre")),
+                        Qt::LeftButton);
       settings << d.findChild<QLineEdit*>(QStringLiteral("txtMediakort"))->text() + u'/' +
                       d.findChild<QLineEdit*>(QStringLiteral("txtRelasjon"))->text();
     }
-    // The process string is made for the media card chosen.
-    QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btnRedigerXML")), Qt::LeftButton);
+    // The process string is made for the media card chosen (already, when it was pressed first).
+    if (!xmlFirst || group->isHidden())
+      QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btnRedigerXML")), Qt::LeftButton);
     EXPECT_FALSE(d.findChild<QPlainTextEdit*>(QStringLiteral("memXMLScript"))->toPlainText().trimmed().isEmpty())
         << "the process string of the batch window's set-up";
     QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);

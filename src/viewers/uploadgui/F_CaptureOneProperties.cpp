@@ -81,7 +81,10 @@ void TfrmCaptureOneProperties::VelgMappe(QLineEdit* field) {
 }
 
 void TfrmCaptureOneProperties::RedigerXML() {
-  OXA_ASSERT(m_mediakort != nullptr);
+  // The process string is made for a media card: one not chosen yet is asked for first, as
+  // "Endre..." asks, and nothing is edited when the user declines.
+  if (!m_mediakort) Endre();
+  if (!m_mediakort) return;
   QString prosess;
   if (TfrmBildeInnlegging::RedigerBildeInnleggingOppsett(m_oppsett.GetDBServices(), m_mediakort->TABELL_ID(), prosess,
                                                          m_ui->memXMLScript->toPlainText(), this))
