@@ -19,6 +19,7 @@
 #include <QtGui/QPainter>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QPushButton>
 
 #include <tiffio.h>
 
@@ -381,8 +382,25 @@ bool ToparkKjorSideJobb(TToparkMultiPageJob& job, const QString& tekst, QWidget*
     progress.setMaximum(int(total));
     progress.setValue(int(done));
   });
-  QObject::connect(&job, &TOxaJob::statusChanged, &progress, &QProgressDialog::setLabelText);
-  QObject::connect(&progress, &QProgressDialog::canceled, &job, [&job] { job.cancel(); });
+  QObject::connect(&job, &TOxaJob::statusChanged, &progress, [&progress, &job](const QString& status) {
+    if (!job.isCancelled()) progress.setLabelText(status);
+  });
+  // "Avbryt" asks the job to stop after the page it is at. The window stays up until it has: it
+  // keeps the program's other windows blocked while the viewer that started the job waits here,
+  // and a viewer closed meanwhile would be gone under this call.
+  QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
+  const auto stop = [&job, &progress] {
+    job.cancel();
+    progress.setLabelText(QStringLiteral("Avbryter etter siden som behandles nå ..."));
+    if (auto* button = progress.findChild<QPushButton*>()) button->setEnabled(false);
+  };
+  QObject::connect(&progress, &QProgressDialog::canceled, &job, stop);
+  // Esc and the window's close button stop as "Avbryt" does; the window comes back at once.
+  QObject::connect(&progress, &QDialog::rejected, &job, [&job, &progress, stop] {
+    if (!job.isRunning()) return;
+    stop();
+    progress.show();
+  });
   QEventLoop loop;
   QObject::connect(&job, &TOxaJob::finished, &loop, &QEventLoop::quit);
   job.start();

@@ -15,11 +15,18 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtPrintSupport/QPrinter>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -211,6 +218,45 @@ TEST_F(ToparkMultiPageSaveTest, ASaveToAFullDiskSaysTheDiskIsFull) {
   const QString roomy = dir.filePath(QStringLiteral("dokument.tif"));
   ASSERT_TRUE(save(kTwelve, vfDefaultVersjon, roomy)) << told.join(u'\n').toStdString();
   EXPECT_EQ(infoOf(roomy).pages, 12);
+}
+
+// "Avbryt", Esc and the window's close button stop the save after the page it is at, and the progress
+// window stays up (keeping the other windows blocked) until the job has ended; no file is left.
+TEST_F(ToparkMultiPageSaveTest, AvbrytStopsTheSaveAndTheWindowStaysUpUntilItHasStopped) {
+  const QString path = dir.filePath(QStringLiteral("avbrutt.tif"));
+  std::atomic<bool> goOn{false};
+  std::atomic<int> pages{0};
+  QStringList seen;
+  QTimer user;
+  user.setInterval(20);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QProgressDialog* progress = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QStringLiteral("ToparkSiderProgress") && w->isVisible())
+        progress = qobject_cast<QProgressDialog*>(w);
+    if (!progress) return;
+    user.stop();
+    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    seen << QStringLiteral("Avbryt: %1, %2").arg(progress->isVisible()).arg(progress->labelText());
+    QTest::keyClick(progress, Qt::Key_Escape);
+    seen << QStringLiteral("Esc: %1").arg(progress->isVisible());
+    progress->close();
+    seen << QStringLiteral("lukk: %1").arg(progress->isVisible());
+    goOn = true;
+  });
+  user.start();
+  // The second page waits until the user has pressed the buttons.
+  EXPECT_FALSE(save(kFifty, vfDefaultVersjon, path, [&](int index, const TToparkSide&) {
+    ++pages;
+    if (index == 1)
+      while (!goOn) QThread::msleep(5);
+  }));
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("Avbryt: 1, Avbryter etter siden som behandles nå ..."),
+                               QStringLiteral("Esc: 1"), QStringLiteral("lukk: 1")}));
+  EXPECT_EQ(pages, 2) << "stopped after the page it was at";
+  EXPECT_FALSE(QFile::exists(path));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->objectName() == QStringLiteral("ToparkSiderProgress") && w->isVisible());
 }
 
 // The pages are read on the window's session: a change the window has not committed yet is still
