@@ -396,6 +396,47 @@ TEST_F(VersionControlDlgTest, AViewerRenamedInTheGridKeepsItsTablesUnderItsNewNa
             QStringLiteral("105"));
 }
 
+// A name another viewer has already is refused, in Norwegian with the name, and the grid shows
+// the viewer under its stored name again, with its tables; nothing is stored.
+TEST_F(VersionControlDlgTest, ANameAnotherViewerHasIsRefusedAndTheViewerKeepsItsOwn) {
+  const QString viewer = uniqueName(QStringLiteral("TfraEin"));
+  const QString other = uniqueName(QStringLiteral("TfraAnnan"));
+  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('%1', 1), ('%2', 1)")
+                .arg(viewer, other));
+  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer_tabell (viewer_id, tabell_id) values ('%1', 105)")
+                .arg(viewer));
+  struct Cleanup {
+    QStringList viewers;
+    ~Cleanup() {
+      adminExec(
+          QStringLiteral("delete from oxa_metadata.app__viewer where viewer_id in ('%1')").arg(viewers.join("', '")));
+    }
+  } cleanup{{viewer, other}};
+  TVersionControlDlg dlg(nullptr, &m_control);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  dlg.Pages()->setCurrentIndex(2);
+  QTableWidget* grid = dlg.ViewersGrid();
+  const int row = int(column(grid, 0).indexOf(viewer));
+  ASSERT_GE(row, 0);
+  m_messages.clear();
+  typeIntoCell(grid, row, 0, other);
+  ASSERT_TRUE(waitUntil([&] { return !m_messages.isEmpty() && column(grid, 0).contains(viewer); }, 5000))
+      << column(grid, 0).join(u',').toStdString();
+  ASSERT_EQ(m_messages.size(), 1) << m_messages.join(u'\n').toStdString();
+  EXPECT_TRUE(m_messages.first().contains(QStringLiteral("finnes allerede"))) << m_messages.first().toStdString();
+  EXPECT_EQ(column(grid, 0).count(other), 1) << "the other viewer alone has the name";
+  EXPECT_EQ(grid->item(grid->currentRow(), 0)->text(), viewer) << "the refused viewer stays the current one";
+  EXPECT_EQ(dlg.ViewerTablesGrid()->rowCount(), 1) << "with its table";
+  QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
+  EXPECT_EQ(selectText(QStringLiteral("select string_agg(viewer_id || ':' || coalesce(t.tabell_id::text, '-'), ',' "
+                                      "order by viewer_id) from oxa_metadata.app__viewer v left join "
+                                      "oxa_metadata.app__viewer_tabell t using (viewer_id) where viewer_id in "
+                                      "('%1', '%2')")
+                           .arg(viewer, other)),
+            QStringList({other + QStringLiteral(":-"), viewer + QStringLiteral(":105")}).join(u','));
+}
+
 TEST_F(VersionControlDlgTest, RegisterPackagesStartsInThePackageFolderThenWhereTheFilesWereChosen) {
   QTemporaryDir elsewhere;
   QStringList starts;
