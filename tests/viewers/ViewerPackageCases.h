@@ -214,7 +214,7 @@ struct ArtWorkOf {
     return QStringLiteral("update %1.verk_klassifikasjon set tittel = ").arg(schema()) +
            QStringLiteral("'%2' where verksident = %1");
   }
-  // A material of the work's classification, its specification typed over in the materials grid.
+  // A material of the work's classification, its description typed over in the materials grid.
   static constexpr const char* detailGrid = "grdMateriale";
   static constexpr const char* detailField = "SPESIFISERING";
   static constexpr const char* detailBefore = "Grunnet";
