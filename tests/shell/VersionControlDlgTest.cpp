@@ -354,20 +354,26 @@ TEST_F(VersionControlDlgTest, TheViewersPageShowsViewersWithTheirTablesAndSavesT
   ASSERT_TRUE(dlg.grab().save(artifactDir() + QStringLiteral("/version-control-dialog-viewers.png")));
 }
 
+// Viewers stored for a case, the first showing table 105, taken away again with every viewer
+// named (also those the case gives their names later).
+struct StoredViewers {
+  StoredViewers(const QStringList& made, const QStringList& later = {}) : names(made + later) {
+    for (const QString& name : made)
+      adminExec(
+          QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('%1', 1)").arg(name));
+    adminExec(QStringLiteral("insert into oxa_metadata.app__viewer_tabell (viewer_id, tabell_id) values ('%1', 105)")
+                  .arg(made.first()));
+  }
+  ~StoredViewers() {
+    adminExec(QStringLiteral("delete from oxa_metadata.app__viewer where viewer_id in ('%1')").arg(names.join("', '")));
+  }
+  QStringList names;
+};
+
 TEST_F(VersionControlDlgTest, AViewerRenamedInTheGridKeepsItsTablesUnderItsNewName) {
   const QString viewer = uniqueName(QStringLiteral("TfraGamal"));
   const QString renamed = uniqueName(QStringLiteral("TfraNy"));
-  adminExec(
-      QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('%1', 1)").arg(viewer));
-  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer_tabell (viewer_id, tabell_id) values ('%1', 105)")
-                .arg(viewer));
-  struct Cleanup {
-    QStringList viewers;
-    ~Cleanup() {
-      adminExec(
-          QStringLiteral("delete from oxa_metadata.app__viewer where viewer_id in ('%1')").arg(viewers.join("', '")));
-    }
-  } cleanup{{viewer, renamed}};
+  const StoredViewers stored{{viewer}, {renamed}};
   TVersionControlDlg dlg(nullptr, &m_control);
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
@@ -401,17 +407,7 @@ TEST_F(VersionControlDlgTest, AViewerRenamedInTheGridKeepsItsTablesUnderItsNewNa
 TEST_F(VersionControlDlgTest, ANameAnotherViewerHasIsRefusedAndTheViewerKeepsItsOwn) {
   const QString viewer = uniqueName(QStringLiteral("TfraEin"));
   const QString other = uniqueName(QStringLiteral("TfraAnnan"));
-  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer (viewer_namn, prioritet) values ('%1', 1), ('%2', 1)")
-                .arg(viewer, other));
-  adminExec(QStringLiteral("insert into oxa_metadata.app__viewer_tabell (viewer_id, tabell_id) values ('%1', 105)")
-                .arg(viewer));
-  struct Cleanup {
-    QStringList viewers;
-    ~Cleanup() {
-      adminExec(
-          QStringLiteral("delete from oxa_metadata.app__viewer where viewer_id in ('%1')").arg(viewers.join("', '")));
-    }
-  } cleanup{{viewer, other}};
+  const StoredViewers stored{{viewer, other}};
   TVersionControlDlg dlg(nullptr, &m_control);
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
