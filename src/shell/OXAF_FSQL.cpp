@@ -32,6 +32,7 @@ const QString kNoConnection = QStringLiteral(
 // main logon's, of the last six logons (user and database, never the password).
 constexpr int kLogonRetries = 2;
 constexpr int kLogonHistoryEntries = 6;
+constexpr int kDatabaseListRows = 8;
 const QString kLogonSettingsGroup = QStringLiteral("SQLVindu");
 
 db::BoundValue textValue(const QString& text) {
@@ -149,6 +150,7 @@ void TOXAFormSQL::LogOn(db::Session& mainSession) {
   widgets::LogonDialog dialog(Session(), QApplication::activeWindow(), &settings);
   dialog.history().setMaxEntries(kLogonHistoryEntries);
   dialog.setRetries(kLogonRetries);
+  dialog.setDatabaseList(widgets::knownDatabases(), kDatabaseListRows);
   ExecModalDialog(dialog);
   if (!IsConnected()) {
     // Cancelled, or the tries used up: the window stays, without a connection, and says why.

@@ -24,12 +24,15 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtGui/QAction>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
@@ -290,6 +293,66 @@ TEST_F(SQLWindowTest, TheWindowLogsOnWithThePasswordTheUserTypes) {
     EXPECT_FALSE(stored.contains(secret)) << stored.toStdString();
     EXPECT_FALSE(logLines().join(u'\n').contains(secret)) << logLines().join(u'\n').toStdString();
   }
+}
+
+// The database is picked from the connection services the machine knows, eight shown at a time.
+TEST_F(SQLWindowTest, TheDatabaseIsPickedFromTheKnownServices) {
+  QTemporaryDir services;
+  ASSERT_TRUE(services.isValid());
+  QStringList names;
+  for (int i = 1; i <= 9; ++i) names << QStringLiteral("samling_%1").arg(i);
+  names << QStringLiteral("oxa_prove");
+  QFile file(services.filePath(QStringLiteral("pg_service.conf")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+  for (const QString& name : names) {
+    const QString database = name == QStringLiteral("oxa_prove") ? oxa::test::databaseName() : name;
+    file.write(QStringLiteral("# %1\n[%1]\ndbname=%2\n\n").arg(name, database).toUtf8());
+  }
+  // A service named twice, here under its own name again in the system's file, is listed once.
+  file.close();
+  QDir(services.path()).mkdir(QStringLiteral("system"));
+  QFile system(services.filePath(QStringLiteral("system/pg_service.conf")));
+  ASSERT_TRUE(system.open(QIODevice::WriteOnly | QIODevice::Text));
+  system.write("[samling_1]\ndbname=samling_1\n");
+  system.close();
+  const QByteArray oldFile = qgetenv("PGSERVICEFILE"), oldSystem = qgetenv("PGSYSCONFDIR");
+  const bool hadFile = qEnvironmentVariableIsSet("PGSERVICEFILE"),
+             hadSystem = qEnvironmentVariableIsSet("PGSYSCONFDIR");
+  const auto restore = qScopeGuard([&] {
+    hadFile ? qputenv("PGSERVICEFILE", oldFile) : qunsetenv("PGSERVICEFILE");
+    hadSystem ? qputenv("PGSYSCONFDIR", oldSystem) : qunsetenv("PGSYSCONFDIR");
+  });
+  qputenv("PGSERVICEFILE", file.fileName().toLocal8Bit());
+  qputenv("PGSYSCONFDIR", services.filePath(QStringLiteral("system")).toLocal8Bit());
+
+  openMain(oxa::test::registrator());
+  const QString password = userSession->logonPassword();
+  QStringList listed;
+  int shownAtATime = 0;
+  QString picked;
+  answerLogon = [&](widgets::LogonDialog& logon) {
+    auto* list = logon.findChild<QComboBox*>(QStringLiteral("databaseList"));
+    ASSERT_NE(list, nullptr) << "the database field has its list";
+    for (int i = 0; i < list->count(); ++i) listed << list->itemText(i);
+    shownAtATime = list->maxVisibleItems();
+    // The user opens the list from the field with the keyboard, goes to the last entry and takes it.
+    list->lineEdit()->setFocus();
+    QTest::keyClick(list->lineEdit(), Qt::Key_F4);
+    ASSERT_TRUE(oxa::test::waitUntil([&] { return list->view()->isVisible(); }));
+    QTest::keyClick(list->view(), Qt::Key_End);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    ASSERT_TRUE(oxa::test::waitUntil([&] { return !list->view()->isVisible(); }));
+    picked = logon.database();
+    EXPECT_TRUE(logOnWith(logon, {password}));
+  };
+  openSQLWindow();
+  EXPECT_EQ(listed, names);
+  EXPECT_EQ(shownAtATime, 8);
+  EXPECT_EQ(picked, QStringLiteral("oxa_prove"));
+  ASSERT_TRUE(window->IsConnected()) << window->ErrorPanel->text().toStdString();
+  EXPECT_EQ(window->Session()->logonDatabase(), QStringLiteral("oxa_prove"));
+  run(QStringLiteral("select current_database()"));
+  EXPECT_EQ(cell(0), oxa::test::databaseName()) << "the service's database is the one logged on to";
 }
 
 TEST_F(SQLWindowTest, ACancelledOrFailedLogonLeavesTheWindowOpenWithoutAConnection) {

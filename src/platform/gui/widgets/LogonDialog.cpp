@@ -3,8 +3,11 @@
 #include "db/DbError.h"
 #include "db/Session.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QSettings>
 #include <QtCore/QStringList>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -47,6 +50,28 @@ QString refusedLogonDatabase(const QString& database) {
   return QStringLiteral("Databasefeltet kan ikke inneholde %1. Skriv brukernavn og passord i feltene for dem, og bare "
                         "tjenesten, eller vert og database, i databasefeltet.")
       .arg(named.join(QStringLiteral(" eller ")));
+}
+
+QStringList knownDatabases() {
+  QStringList files;
+  const QString own = qEnvironmentVariable("PGSERVICEFILE");
+  files << (own.isEmpty() ? QDir::home().filePath(QStringLiteral(".pg_service.conf")) : own);
+  // Debian's libpq looks for the system's file in /etc/postgresql-common unless told otherwise.
+  const QString system = qEnvironmentVariable("PGSYSCONFDIR");
+  files << QDir(system.isEmpty() ? QStringLiteral("/etc/postgresql-common") : system)
+               .filePath(QStringLiteral("pg_service.conf"));
+  QStringList names;
+  for (const QString& path : files) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+    while (!file.atEnd()) {
+      const QString line = QString::fromUtf8(file.readLine()).trimmed();
+      if (!line.startsWith(u'[') || !line.endsWith(u']')) continue;
+      const QString name = line.mid(1, line.size() - 2).trimmed();
+      if (!name.isEmpty() && !names.contains(name)) names << name;
+    }
+  }
+  return names;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -174,6 +199,25 @@ void LogonDialog::applyTexts(const db::AccessTexts& t) {
   m_historyButton->setToolTip(t.logonHistoryHint);
   m_buttons->button(QDialogButtonBox::Ok)->setText(t.okButton);
   m_buttons->button(QDialogButtonBox::Cancel)->setText(t.cancelButton);
+}
+
+void LogonDialog::setDatabaseList(const QStringList& databases, int dropDownCount) {
+  const QString typed = m_database->text();
+  if (!m_databaseList) {
+    m_databaseList = new QComboBox(this);
+    m_databaseList->setObjectName(QStringLiteral("databaseList"));
+    m_databaseList->setEditable(true);
+    m_databaseList->setInsertPolicy(QComboBox::NoInsert);
+    delete layout()->replaceWidget(m_database, m_databaseList);
+    // The field stays the one the dialog reads and the user types into; the list only fills it.
+    m_databaseList->setLineEdit(m_database);
+    m_databaseLabel->setBuddy(m_databaseList);
+  }
+  m_databaseList->clear();
+  m_databaseList->addItems(databases);
+  m_databaseList->setMaxVisibleItems(std::max(dropDownCount, 1));
+  m_databaseList->setCurrentIndex(int(databases.indexOf(typed)));
+  m_database->setText(typed);
 }
 
 QString LogonDialog::username() const { return m_user->text().trimmed(); }

@@ -19,6 +19,7 @@ class QLineEdit;
 class QToolButton;
 class QMenu;
 class QDialogButtonBox;
+class QComboBox;
 
 namespace oxa::widgets {
 
@@ -58,6 +59,11 @@ class LogonHistory {
 // user field empty as whoever the string names.
 QString refusedLogonDatabase(const QString& database);
 
+// The databases a user may pick from: the services of the connection service files libpq reads
+// (PGSERVICEFILE, or .pg_service.conf in the home folder, then the system's pg_service.conf), in
+// the order they stand there, each once.
+QStringList knownDatabases();
+
 class LogonDialog : public QDialog {
   Q_OBJECT
  public:
@@ -77,6 +83,9 @@ class LogonDialog : public QDialog {
   // How many failed logons may be tried again; once they are used up a failed logon closes the
   // dialog as cancelled. Negative (the default): as often as the user likes.
   void setRetries(int retries) { m_retries = retries; }
+  // Turns the database field into a drop-down of these databases, dropDownCount of them shown at
+  // a time; a database not in the list can still be typed.
+  void setDatabaseList(const QStringList& databases, int dropDownCount);
 
  public Q_SLOTS:
   void accept() override;
@@ -93,6 +102,7 @@ class LogonDialog : public QDialog {
   QLineEdit* m_user;
   QLineEdit* m_password;
   QLineEdit* m_database;
+  QComboBox* m_databaseList = nullptr;
   QToolButton* m_historyButton;
   QMenu* m_historyMenu;
   QLabel* m_error;
