@@ -10,6 +10,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
@@ -159,6 +160,8 @@ void TOxaDirectoryNavigatorComboBox::DirectoryChanged(TOxaDirectoryContentObject
 class TOxaNavigatorTree : public QTreeWidget {
  public:
   TOxaNavigatorTree(TOxaDirectoryNavigatorTreeView* navigator) : QTreeWidget(navigator), m_navigator(navigator) {}
+  using QTreeWidget::indexFromItem;
+  using QTreeWidget::itemFromIndex;
 
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
@@ -191,6 +194,7 @@ class TOxaNavigatorTreeEvents : public QObject {
         auto* e = static_cast<QMouseEvent*>(event);
         n->m_pressedItem = n->m_tree->itemAt(e->position().toPoint());
         if (e->button() != Qt::RightButton) return false;
+        n->setDropHighlight(n->m_pressedItem);
         if (n->m_pressedItem && OXA_Utilities::DragDetectPlus(viewport, e->position().toPoint()))
           RunHandled([&] { n->startDrag(Qt::RightButton); });
         return true;
@@ -198,6 +202,7 @@ class TOxaNavigatorTreeEvents : public QObject {
       case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() != Qt::RightButton) return false;
+        n->setDropHighlight(nullptr);
         if (!n->m_dragging) popup(e->position().toPoint());
         return true;
       }
@@ -273,6 +278,10 @@ TOxaDirectoryNavigatorTreeView::TOxaDirectoryNavigatorTreeView(QWidget* parent)
   m_operations = new TOxaDirectoryContentViewerOperationsImp(this);
   fill(this, m_tree);
   m_tree->viewport()->installEventFilter(new TOxaNavigatorTreeEvents(this));
+  // While the menu of a node or of a drop on it is up, the node shows that it is the one meant.
+  connect(m_operations->GetPopupMenu(), &QMenu::aboutToShow, this,
+          [this] { setDropHighlight(ItemOf(m_operations->GetTarget())); });
+  connect(m_operations->GetPopupMenu(), &QMenu::aboutToHide, this, [this] { setDropHighlight(nullptr); });
   m_changeTimer.setSingleShot(true);
   m_changeTimer.setInterval(500);
   connect(&m_changeTimer, &QTimer::timeout, this, [this] { RunHandled([this] { selectionDelayed(); }); });
@@ -450,6 +459,29 @@ QMenu* TOxaDirectoryNavigatorTreeView::BuildContextMenu(QTreeWidgetItem* item) {
   FillOperationMenu(m_operations->GetPopupMenu(), m_operations->GetOperations(),
                     [this](QAction* entry) { m_operations->OperationMenuClick(entry); });
   return m_operations->GetPopupMenu();
+}
+
+QTreeWidgetItem* TOxaDirectoryNavigatorTreeView::DropHighlighted() const {
+  return m_dropHighlight.isValid() ? static_cast<TOxaNavigatorTree*>(m_tree)->itemFromIndex(m_dropHighlight) : nullptr;
+}
+
+void TOxaDirectoryNavigatorTreeView::setDropHighlight(QTreeWidgetItem* item) {
+  auto* tree = static_cast<TOxaNavigatorTree*>(m_tree);
+  const QModelIndex next = item ? tree->indexFromItem(item) : QModelIndex();
+  if (next == m_dropHighlight) return;
+  // A change of an item's look is no rename.
+  const bool updating = m_updating;
+  m_updating = true;
+  if (QTreeWidgetItem* old = DropHighlighted()) {
+    old->setData(0, Qt::BackgroundRole, QVariant());
+    old->setData(0, Qt::ForegroundRole, QVariant());
+  }
+  m_dropHighlight = next;
+  if (item) {
+    item->setBackground(0, m_tree->palette().brush(QPalette::Active, QPalette::Highlight));
+    item->setForeground(0, m_tree->palette().brush(QPalette::Active, QPalette::HighlightedText));
+  }
+  m_updating = updating;
 }
 
 void TOxaDirectoryNavigatorTreeView::startDrag(Qt::MouseButton button) {

@@ -7,6 +7,7 @@
 #include "OXA_Explorer_ImpDrop.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QPersistentModelIndex>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
@@ -108,9 +109,13 @@ class TOxaDirectoryNavigatorTreeView : public TOxaDirectoryNavigator, public IOx
   QMenu* BuildContextMenu(QTreeWidgetItem* item);
   // Starts a drag of the pressed directory with the button.
   void startDrag(Qt::MouseButton button);
+  // The item shown as the target of a right-button press, a menu or a drop; null when none is.
+  QTreeWidgetItem* DropHighlighted() const;
 
  private:
   friend class TOxaNavigatorTreeEvents;
+  // Shows the item (null: none) as the target, as a selected item looks.
+  void setDropHighlight(QTreeWidgetItem* item);
   QTreeWidgetItem* addItem(QTreeWidgetItem* parent, TOxaDirectoryObject* directory);
   QTreeWidgetItem* childOf(QTreeWidgetItem* parent, TOxaDirectoryContentObject* directory) const;
   // The item of each directory on the path from the root to the directory; null where missing.
@@ -122,6 +127,8 @@ class TOxaDirectoryNavigatorTreeView : public TOxaDirectoryNavigator, public IOx
   TOxaDirectoryContentViewerOperationsImp* m_operations;
   QTimer m_changeTimer;
   QTreeWidgetItem* m_pressedItem = nullptr;
+  // Kept by its place in the model: the operation a menu runs may remove the item.
+  QPersistentModelIndex m_dropHighlight;
   bool m_updating = false;
   bool m_dragging = false;
   TOxaStartDragEvent m_onStartDrag;

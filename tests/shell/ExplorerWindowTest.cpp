@@ -397,10 +397,32 @@ TEST_F(ExplorerWindowTest, ADeletedObjectIsDeletedOnce) {
   EXPECT_EQ(viewer->ItemTexts(), (QStringList{"Arkiv", "Innkomst"}));
 
   // From the tree's menu the same handler deletes it, once.
+  // The node pressed with the right button shows that it is the one meant, while it is pressed
+  // and while its menu is up.
   QApplication::processEvents();
-  QMenu* menu = window->TreeNavigator()->BuildContextMenu(window->TreeNavigator()->ItemOf(tree.privat));
+  TOxaDirectoryNavigatorTreeView* navigator = window->TreeNavigator();
+  QWidget* tv = navigator->Tree()->viewport();
+  QTreeWidgetItem* privatItem = navigator->ItemOf(tree.privat);
+  ASSERT_NE(privatItem, nullptr);
+  for (QTreeWidgetItem* p = privatItem->parent(); p; p = p->parent()) p->setExpanded(true);
+  const QPoint onPrivat = tv->mapFrom(navigator, navigator->ItemRect(tree.privat).center());
+  QTreeWidgetItem* whilePressed = nullptr;
+  QTimer::singleShot(0, tv, [&] {
+    whilePressed = navigator->DropHighlighted();
+    mouse(tv, QEvent::MouseButtonRelease, onPrivat, Qt::RightButton, Qt::NoButton);
+  });
+  mouse(tv, QEvent::MouseButtonPress, onPrivat, Qt::RightButton, Qt::RightButton);
+  QApplication::processEvents();
+  EXPECT_EQ(whilePressed, privatItem);
+  QMenu* menu = navigator->Operations().GetPopupMenu();
+  ASSERT_TRUE(menu->isVisible());
+  EXPECT_EQ(navigator->DropHighlighted(), privatItem);
   const auto privat = tree.privat->GetInterface();
-  findAction(menu, QStringLiteral("Slett"))->trigger();
+  QAction* slett = findAction(menu, QStringLiteral("Slett"));
+  ASSERT_NE(slett, nullptr);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(slett).center());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(navigator->DropHighlighted(), nullptr) << "the mark goes with the menu";
   EXPECT_EQ(privat->FindObject(), nullptr);
   EXPECT_EQ(explorerLog().filter(QStringLiteral("delete Privat")).size(), 1);
   EXPECT_EQ(mainWindowCalls, 1);
@@ -732,10 +754,12 @@ TEST_F(ExplorerWindowTest, TheTreeRaisesItsDragEventsInOrder) {
     EXPECT_EQ(menu->isVisible(), c.menu);
     if (!c.menu) continue;
     EXPECT_EQ(captions(menu), (QStringList{"Flytt hit", "Kopier hit", "Lag snarvei her"}));
+    EXPECT_EQ(navigator->DropHighlighted(), navigator->ItemOf(tree.privat)) << "the node dropped on is marked";
     // The operation picked from the menu is heard from the navigator too.
     events.clear();
     findAction(menu, QStringLiteral("Kopier hit"))->trigger();
     menu->hide();
+    EXPECT_EQ(navigator->DropHighlighted(), nullptr);
     EXPECT_EQ(events, QStringList{"operation OxaDirectoryOperationCopy on Privat"});
     EXPECT_EQ(explorerLog(), QStringList{"drop OxaDirectoryOperationCopy on Privat: Arkiv"});
   }
