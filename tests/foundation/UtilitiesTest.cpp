@@ -120,6 +120,27 @@ TEST(BasicsL1String, SmallRoutines) {
   EXPECT_EQ(L1String::RightStr(QStringLiteral("ab"), 5), QStringLiteral("ab"));
 }
 
+TEST(BasicsL1String, CaseFoldedAsQt) {
+  // Whatever the way a text is folded, it is folded as Qt folds it.
+  struct Case {
+    QString text;
+    QString folded;
+  };
+  const Case cases[] = {
+      {QStringLiteral("ObjectType:FOTO.FOTOKORT"), QStringLiteral("objecttype:foto.fotokort")},
+      {QStringLiteral("objecttype:foto.fotokort"), QStringLiteral("objecttype:foto.fotokort")},
+      {QStringLiteral("Tabell_1$@[Z]`{"), QStringLiteral("tabell_1$@[z]`{")},
+      {QStringLiteral("ØVRE Ålen"), QStringLiteral("øvre ålen")},
+      {QStringLiteral("AB\u00DFE"), QStringLiteral("ab\u00DFe").toCaseFolded()},
+      {QStringLiteral("GROSS STRASSE \u1E9E"), QStringLiteral("gross strasse \u1E9E").toCaseFolded()},
+      {QString(), QString()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(L1String::CaseFolded(c.text), c.folded) << c.text.toStdString();
+    EXPECT_EQ(L1String::CaseFolded(c.text), c.text.toCaseFolded()) << c.text.toStdString();
+  }
+}
+
 TEST(BasicsL1String, FilesRoundTrip) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("tekst.txt"));

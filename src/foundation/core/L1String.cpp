@@ -86,6 +86,27 @@ bool SameTextCI(const QString& a, const QString& b) {
   return true;
 }
 
+QString CaseFolded(const QString& text) {
+  const qsizetype size = text.size();
+  const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
+  qsizetype first = 0;
+  for (; first < size; ++first) {
+    const char16_t c = from[first];
+    if (c >= 0x80) return text.toCaseFolded();
+    if (c >= u'A' && c <= u'Z') break;
+  }
+  // Already folded: the same text, shared.
+  if (first == size) return text;
+  QString folded(size, Qt::Uninitialized);
+  char16_t* to = reinterpret_cast<char16_t*>(folded.data());
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = from[i];
+    if (c >= 0x80) return text.toCaseFolded();
+    to[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+  }
+  return folded;
+}
+
 QString IncludeTrailingBackslash(const QString& text) { return text.endsWith(u'\\') ? text : text + u'\\'; }
 
 QString CapitalizeWords(const QString& text) {

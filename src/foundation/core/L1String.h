@@ -27,6 +27,9 @@ bool StrToBool(const QString& text);
 bool TryStrToBool(const QString& text, bool& ok);
 // Equal ignoring the case of the letters A to Z.
 bool SameTextCI(const QString& a, const QString& b);
+// As QString::toCaseFolded. Names in plain ASCII, most of those the model and its symbols are
+// keyed by, are folded here directly instead of through the Unicode case tables.
+QString CaseFolded(const QString& text);
 // The text with "\" appended unless it ends with one ("\" for an empty text).
 QString IncludeTrailingBackslash(const QString& text);
 // The first character and every one after a blank in upper case, all others in lower case.

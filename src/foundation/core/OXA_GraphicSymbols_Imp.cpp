@@ -1,6 +1,7 @@
 #include "OXA_GraphicSymbols_Imp.h"
 
 #include "L1DebugWindow.h"
+#include "L1String.h"
 #include "OXA_Basis.h"
 #include "OXA_MetaData_Imp.h"
 
@@ -219,7 +220,7 @@ std::shared_ptr<IOXAGraphicSymbol> TOxaGraphicSymbolProvider::FindFolded(const Q
 }
 
 std::shared_ptr<IOXAGraphicSymbol> TOxaGraphicSymbolProvider::FindSymbol(const QString& name, bool required) {
-  if (std::shared_ptr<IOXAGraphicSymbol> symbol = FindFolded(name.toCaseFolded())) return symbol;
+  if (std::shared_ptr<IOXAGraphicSymbol> symbol = FindFolded(L1String::CaseFolded(name))) return symbol;
   if (required)
     RaiseInternalError(QStringLiteral("Klarte ikke finne grafisk symbol med navn: ") + name,
                        QStringLiteral("TOxaGraphicSymbolProvider.FindSymbol"));
@@ -227,7 +228,7 @@ std::shared_ptr<IOXAGraphicSymbol> TOxaGraphicSymbolProvider::FindSymbol(const Q
 }
 
 std::shared_ptr<IOXAGraphicSymbol> TOxaGraphicSymbolProvider::FindOrCreateSymbol(const QString& name) {
-  const QString folded = name.toCaseFolded();
+  const QString folded = L1String::CaseFolded(name);
   std::shared_ptr<IOXAGraphicSymbol> symbol = FindFolded(folded);
   if (symbol) return symbol;
   symbol = std::make_shared<TOxaGraphicSymbol>(name);

@@ -1,6 +1,7 @@
 #include "OXA_MetaData_Imp.h"
 
 #include "L1DebugWindow.h"
+#include "L1String.h"
 #include "OXA_Basis.h"
 #include "OXA_GraphicSymbols_Imp.h"
 #include "OXA_Treeview.h"
@@ -419,7 +420,7 @@ TOXAMetaData::~TOXAMetaData() {
 
 QCollatorSortKey TOXAMetaData::SortKey(const QString& name) const {
   // Folded first: a collator's keys keep letter case apart whatever its case setting.
-  return m_collator.sortKey(name.toCaseFolded());
+  return m_collator.sortKey(L1String::CaseFolded(name));
 }
 
 TOxaMetaData_Table* TOXAMetaData::AddTable(const QString& name) {
