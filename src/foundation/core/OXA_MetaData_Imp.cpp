@@ -252,28 +252,21 @@ std::shared_ptr<IOXAMetaData> TOxaMetaData_ForeignKey::GetMetaData() const {
 
 // TOxaMetaData_ForeignKeysToRelatedTables ---------------------------------------------------------------------
 
-namespace {
-QString relatedKey(const TOxaMetaData_Table* table) { return QString::number(table->TABELL_ID()); }
-}  // namespace
-
 void TOxaMetaData_ForeignKeysToRelatedTables::Add(TOxaMetaData_Table* related,
                                                   std::shared_ptr<IOxaMetaData_ForeignKeys> keys) {
   OXA_ASSERT(related);
-  Entry e{relatedKey(related), std::make_unique<TOxaMetaData_ForeignKeysToRelatedTable>(related, std::move(keys))};
-  auto it = std::upper_bound(m_entries.begin(), m_entries.end(), e.key, [](const QString& k, const Entry& x) {
-    return QString::compare(k, x.key, Qt::CaseInsensitive) < 0;
-  });
+  Entry e{related->TABELL_ID(), std::make_unique<TOxaMetaData_ForeignKeysToRelatedTable>(related, std::move(keys))};
+  auto it = std::upper_bound(m_entries.begin(), m_entries.end(), e.key,
+                             [](int k, const Entry& x) { return k < x.key; });
   m_entries.insert(it, std::move(e));
 }
 
 std::shared_ptr<IOxaMetaData_ForeignKeys> TOxaMetaData_ForeignKeysToRelatedTables::Find(
     TOxaMetaData_Table* related) const {
   OXA_ASSERT(related);
-  const QString key = relatedKey(related);
-  auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key, [](const Entry& x, const QString& k) {
-    return QString::compare(x.key, k, Qt::CaseInsensitive) < 0;
-  });
-  if (it != m_entries.end() && sameText(it->key, key)) return it->entry->Keys;
+  const int key = related->TABELL_ID();
+  auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key, [](const Entry& x, int k) { return x.key < k; });
+  if (it != m_entries.end() && it->key == key) return it->entry->Keys;
   return nullptr;
 }
 

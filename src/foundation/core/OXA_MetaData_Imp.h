@@ -257,8 +257,8 @@ class TOxaMetaData_ForeignKeysToRelatedTable {
   std::shared_ptr<IOxaMetaData_ForeignKeys> Keys;
 };
 
-// A table's index of keys by related table, kept sorted by the related table's id as text and
-// searched by bisection.
+// A table's index of keys by related table, kept sorted by the related table's id and searched
+// by bisection.
 class TOxaMetaData_ForeignKeysToRelatedTables {
  public:
   void Add(TOxaMetaData_Table* related, std::shared_ptr<IOxaMetaData_ForeignKeys> keys);
@@ -267,7 +267,7 @@ class TOxaMetaData_ForeignKeysToRelatedTables {
 
  private:
   struct Entry {
-    QString key;
+    int key;
     std::unique_ptr<TOxaMetaData_ForeignKeysToRelatedTable> entry;
   };
   std::vector<Entry> m_entries;
