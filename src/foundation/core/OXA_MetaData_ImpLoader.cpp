@@ -213,19 +213,22 @@ class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
 // The names of the model go into the statements the program writes (FROM, SELECT lists, joins,
 // sequences) unquoted. They are checked here, once, as the model is read; a row with a name that is
 // not a plain SQL name is left out, told in the trace, and everything after may rely on the model.
+// The columns are named by literals: the rows know a literal asked before by its text's place.
 struct NameColumn {
-  const char* column;
+  QString column;
   int parts;  // 2: "schema.name" may be written
 };
 
 // The first name of the row that fails, as "COLUMN «name»"; empty when all are plain (or empty
-// where a name may be missing).
-QString refusedName(IOxaMetaDataRows& rows, std::initializer_list<NameColumn> columns, const char* required) {
+// where a name may be missing, every column but the first).
+QString refusedName(IOxaMetaDataRows& rows, std::initializer_list<NameColumn> columns) {
+  bool required = true;
   for (const NameColumn& c : columns) {
-    const QString column = QString::fromLatin1(c.column);
-    const QString name = rows.IsNull(column) ? QString() : rows.AsString(column);
-    if (name.isEmpty() && qstrcmp(c.column, required) != 0) continue;
-    if (!IsQualifiedSqlName(name, c.parts)) return column + QStringLiteral(" «") + name + QStringLiteral("»");
+    const QString name = rows.IsNull(c.column) ? QString() : rows.AsString(c.column);
+    const bool skip = name.isEmpty() && !required;
+    required = false;
+    if (skip) continue;
+    if (!IsQualifiedSqlName(name, c.parts)) return c.column + QStringLiteral(" «") + name + QStringLiteral("»");
   }
   return {};
 }
@@ -515,9 +518,11 @@ void TOXAMetaData::BuildFromDatabaseConnection(std::shared_ptr<IOxaMetaDataConne
 
 void TOXAMetaData::CreateTablesFromDataset(IOxaMetaDataRows& rows) {
   for (; !rows.Eof(); rows.Next()) {
-    const QString refused = refusedName(
-        rows, {{"NAVN", 2}, {"SKJEMA", 1}, {"SEKVENS", 2}, {"PRIMAER_NOKKEL_FELT", 1}, {"PRIMAER_SOEKE_FELT", 1}},
-        "NAVN");
+    const QString refused = refusedName(rows, {{QStringLiteral("NAVN"), 2},
+                                               {QStringLiteral("SKJEMA"), 1},
+                                               {QStringLiteral("SEKVENS"), 2},
+                                               {QStringLiteral("PRIMAER_NOKKEL_FELT"), 1},
+                                               {QStringLiteral("PRIMAER_SOEKE_FELT"), 1}});
     if (!refused.isEmpty()) {
       const int id = asInt(rows, QStringLiteral("TABELL_ID"));
       reportRefused(QStringLiteral("Tabellen %1 (ID %2)").arg(rows.AsString(QStringLiteral("NAVN"))).arg(id), refused);
