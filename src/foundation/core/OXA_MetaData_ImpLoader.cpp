@@ -16,6 +16,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QScopeGuard>
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -123,20 +125,26 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
   static bool decodeHex(std::string_view text, QByteArray* out) {
     const size_t length = text.size();
     if (length % 2 != 0) return false;
-    const auto digit = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
+    // Every icon of the model passes here, two digits a byte: a table, not a test per digit.
+    static constexpr auto kDigits = [] {
+      std::array<int8_t, 256> digits{};
+      for (int c = 0; c < 256; ++c)
+        digits[size_t(c)] = int8_t(c >= '0' && c <= '9'   ? c - '0'
+                                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                          : -1);
+      return digits;
+    }();
     out->resize(qsizetype(length / 2));
     char* to = out->data();
+    const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+    int bad = 0;
     for (size_t i = 0; i < length; i += 2) {
-      const int high = digit(text[i]), low = digit(text[i + 1]);
-      if ((high | low) < 0) return false;
-      *to++ = char(high << 4 | low);
+      const int high = kDigits[from[i]], low = kDigits[from[i + 1]];
+      bad |= high | low;
+      *to++ = char(unsigned(high) << 4 | unsigned(low));
     }
-    return true;
+    return bad >= 0;
   }
   int column(const QString& name) const {
     const int index = findColumn(name);
