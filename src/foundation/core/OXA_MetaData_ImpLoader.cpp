@@ -18,7 +18,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace oxa {
@@ -69,6 +71,21 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
     const std::string_view text = m_query.fieldText(col);
     if (!text.data()) return {};
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+  }
+  // As AsString, for a column whose texts repeat from row to row: one string for every row with
+  // the same text.
+  QString AsName(const QString& name) const {
+    const int col = column(name);
+    const unsigned int type = m_query.fieldTypeOid(col);
+    if (type == kByteaOid || type == kBooleanOid) return m_query.fieldAsString(col);
+    const std::string_view text = m_query.fieldText(col);
+    if (!text.data()) return {};
+    // Some ten thousand field rows in a large model, most of them with a name another table's
+    // field has too: each name is made once, and its rows share it.
+    if (const auto known = m_names.find(text); known != m_names.end()) return known->second;
+    QString made = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    m_names.emplace(std::string(text), made);
+    return made;
   }
   qint64 AsInteger(const QString& name) const override {
     const int col = column(name);
@@ -156,6 +173,11 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
   db::Session* m_readsAhead = nullptr;
   unsigned m_stepped = 0;
   mutable std::vector<std::pair<QString, int>> m_columns;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  mutable std::unordered_map<std::string, QString, TextHash, std::equal_to<>> m_names;
 };
 
 class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
@@ -544,6 +566,9 @@ void TOXAMetaData::CreateTablesFromDataset(IOxaMetaDataRows& rows) {
 void TOXAMetaData::CreateMinimalFields(IOxaMetaDataRows& rows) {
   // The rows come ordered by table: one lookup per table, not per row.
   TOxaMetaData_Table* table = nullptr;
+  // Rows of the access layer hand out one string for all fields of the same name.
+  const auto* query = dynamic_cast<const TOxaQueryRows*>(&rows);
+  const QString nameColumn = QStringLiteral("NAVN");
   int skippedTableID = 0;
   for (; !rows.Eof(); rows.Next()) {
     const int tableID = asInt(rows, QStringLiteral("TABELL_ID"));
@@ -562,7 +587,7 @@ void TOXAMetaData::CreateMinimalFields(IOxaMetaDataRows& rows) {
       }
     }
     // Some ten thousand rows in a large model: the name is read once, and checked as it is.
-    const QString name = rows.AsString(QStringLiteral("NAVN"));
+    const QString name = query ? query->AsName(nameColumn) : rows.AsString(nameColumn);
     if (!IsQualifiedSqlName(name, 1)) {
       reportRefused(QStringLiteral("Feltet med ID %1 i tabellen %2")
                         .arg(asInt(rows, QStringLiteral("FELT_ID")))
