@@ -191,12 +191,21 @@ void TOxaMetaData_TableCategory::AddTable(TOxaMetaData_Table* table) {
 }
 
 void TOxaMetaData_TableCategory::SortTables() {
+  // Each name in upper case once, not once per comparison: a sort compares each table many times.
   const QLocale locale = QLocale::system();
-  std::stable_sort(m_tables.begin(), m_tables.end(), [&locale](TOxaMetaData_Table* a, TOxaMetaData_Table* b) {
-    if (a->SORTERINGSNR() != b->SORTERINGSNR()) return a->SORTERINGSNR() < b->SORTERINGSNR();
-    return QString::compare(locale.toUpper(a->DISPLAY_NAVN()), locale.toUpper(b->DISPLAY_NAVN()), Qt::CaseSensitive) <
-           0;
+  struct Entry {
+    int sortNumber;
+    QString upper;
+    TOxaMetaData_Table* table;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(m_tables.size());
+  for (TOxaMetaData_Table* t : m_tables) entries.push_back({t->SORTERINGSNR(), locale.toUpper(t->DISPLAY_NAVN()), t});
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.sortNumber != b.sortNumber) return a.sortNumber < b.sortNumber;
+    return QString::compare(a.upper, b.upper, Qt::CaseSensitive) < 0;
   });
+  for (size_t i = 0; i < entries.size(); ++i) m_tables[i] = entries[i].table;
 }
 
 // Field pairs and key lists ----------------------------------------------------------------------------------
