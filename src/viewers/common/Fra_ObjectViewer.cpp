@@ -93,6 +93,24 @@ void TOxaObjectViewerFrame::ConnectToDatabase() {}
 
 void TOxaObjectViewerFrame::SessionReconnected() {}
 
+namespace {
+// What the viewer shows was read before the session ended. The rows it changed are read again by
+// their data sets, but another user may have saved the object's other rows while the connection
+// was gone, and links made in the lost transaction are gone without a row of any data set: every
+// data set not being edited is read again, so that the user goes on from what the server holds.
+void showServerRows(QObject* viewer) {
+  for (db::DataSet* ds : viewer->findChildren<db::DataSet*>()) {
+    if (!ds->active() || ds->state() != db::DataSetState::Browse) continue;
+    try {
+      ds->refresh();
+    } catch (const std::exception& e) {
+      ReportError(e);
+      return;
+    }
+  }
+}
+}  // namespace
+
 // The viewer's data sets read and write on the session of its services. When the server ends that
 // session and the user logs on again, the data sets give up what they held and say so, each on its
 // own; the user hears it once for the viewer, after the logon is done.
@@ -111,7 +129,12 @@ void TOxaObjectViewerFrame::followSession() {
     listenToDataSets();
     // Queued: the data sets hear the logon at once, and have given up what they held by then.
     QMetaObject::invokeMethod(
-        this, [this] { SessionReconnected(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          SessionReconnected();
+          showServerRows(this);
+        },
+        Qt::QueuedConnection);
   });
 }
 
