@@ -1,11 +1,12 @@
 #pragma once
 // The viewer packages as a user meets them, for the cases every viewer must pass alike: the photo
-// card, the photo sheet, the works of both art collections and the common basic viewer (the
-// system's case log). Each names its package file and viewer class, the user and application, the
-// table, how the case's own rows are made and dropped, the field typed into, its "Ny" and "Slett"
-// actions and the questions they ask, and the table a new object is written to; the detail row a
-// user changes in its grid, and the pick of several rows it offers, where it has them.
+// card, the photo sheet, the works of both art collections, the common basic viewer (the system's
+// and the museum system's case logs) and the odontological object viewer. Each names its package file and viewer class,
+// the user and application, the table, how the case's own rows are made and dropped, the field typed into, its "Ny" and
+// "Slett" actions and the questions they ask, and the table a new object is written to; the detail row a user changes
+// in its grid, and the pick of several rows it offers, where it has them.
 
+#include "SamlingerTestSupport.h"
 #include "ViewersWindowFixture.h"
 
 #include <QtWidgets/QLineEdit>
@@ -23,6 +24,8 @@ enum class PickGesture {
   PlacesChosen,
   // Objects dragged from the object table's search window and dropped on the objects grid.
   ObjectsDropped,
+  // "Velg typer": the types chosen in the type table's selection dialog.
+  TypesChosen,
 };
 
 // What differs between the viewers: the package and its class, the user and the application, the
@@ -71,6 +74,7 @@ struct PhotoCard {
   static constexpr const char* detailField = "RolleNavn";
   static constexpr const char* detailBefore = "Fotograf";
   static constexpr const char* detailTyped = "Avbildet";
+  static constexpr bool detailPostedAsTyped = true;
   static void makeDetail(const QString& marker, const QString& key) {
     adminExec(QStringLiteral("with p as (insert into oxa_wek.person (navn) values ('%1 person') returning person_id) "
                              "insert into oxa_wek.klassifikasjon_person_rolle (klassifikasjons_id, person_id, "
@@ -141,6 +145,7 @@ struct PhotoSheet {
   static constexpr const char* detailField = "VERDI";
   static constexpr const char* detailBefore = "6x6 cm";
   static constexpr const char* detailTyped = "9x12 cm";
+  static constexpr bool detailPostedAsTyped = true;
   static void makeDetail(const QString&, const QString& key) {
     adminExec(QStringLiteral("insert into oxa_fotoark.fotokort_verdi (fotokort_id, verditype_id, verdi) "
                              "values (%1, 2, '6x6 cm')")
@@ -219,6 +224,7 @@ struct ArtWorkOf {
   static constexpr const char* detailField = "SPESIFISERING";
   static constexpr const char* detailBefore = "Grunnet";
   static constexpr const char* detailTyped = "Fernissert";
+  static constexpr bool detailPostedAsTyped = true;
   static void makeDetail(const QString&, const QString& key) {
     adminExec(QStringLiteral("insert into %1.klassifikasjon_materiale (klassifikasjons_id, material_teknikk_id, "
                              "spesifisering) select v.siste_klassifikasjon, (select min(material_teknikk_id) from "
@@ -260,45 +266,48 @@ struct HistKunstSku {
 using ArtWork = ArtWorkOf<Kunstsamling>;
 using HistoricalArtWork = ArtWorkOf<HistKunstSku>;
 
-struct CommonBasic {
-  static constexpr const char* name = "CommonBasic";
-  static constexpr const char* package = "OXASystemSakPackage.so";
-  static constexpr const char* viewerClass = "TOXAV_SystemSak";
+// The two case logs of the common basic viewer, each of its own package and schema.
+template <class Log>
+struct CommonBasicOf {
+  static constexpr const char* name = Log::name;
+  static constexpr const char* package = Log::package;
+  static constexpr const char* viewerClass = Log::viewerClass;
   static constexpr const char* control = "memBeskrivelse";
   static constexpr const char* newAction = "actNy";
   // Its "Slett" removes the object as an edit that waits for "Lagre" with the rest.
   static constexpr const char* deleteAction = nullptr;
   static constexpr const char* saveQuestion = "Objektet er endret. Vil du lagre endringer?";
   static constexpr const char* deleteQuestion = nullptr;
-  static constexpr const char* newTable = "oxa_system.systemsak";
+  static constexpr const char* newTable = Log::table;
   static constexpr int application = kSystemApplication;
   static std::unique_ptr<db::Session> logon() { return administratorSession(); }
   static TOxaMetaData_Table* table(IOXAMetaData& model) {
-    return model.FindTableByName(QStringLiteral("SYSTEMSAK"), QStringLiteral("OXA_SYSTEM"));
+    return model.FindTableByName(QStringLiteral("SYSTEMSAK"), QString::fromLatin1(Log::schema).toUpper());
   }
+  static QString table() { return QString::fromLatin1(Log::table); }
   static QStringList makeRows(const QString& marker) {
-    adminExec(
-        QStringLiteral("insert into oxa_system.systemsak (beskrivelse) select '%1 ' || n from generate_series(0, 1) n")
-            .arg(marker));
-    return stored(QStringLiteral("select string_agg(saksnr::text, ',' order by saksnr) from oxa_system.systemsak "
-                                 "where beskrivelse like '%1 %%'")
-                      .arg(marker))
+    adminExec(QStringLiteral("insert into %1 (beskrivelse) select '%2 ' || n from generate_series(0, 1) n")
+                  .arg(table(), marker));
+    return stored(QStringLiteral("select string_agg(saksnr::text, ',' order by saksnr) from %1 "
+                                 "where beskrivelse like '%2 %%'")
+                      .arg(table(), marker))
         .split(u',');
   }
   static void dropRows(const QString& marker, const QStringList&) {
-    adminExec(QStringLiteral("delete from oxa_system.systemsak where beskrivelse like '%1%%'").arg(marker));
+    adminExec(QStringLiteral("delete from %1 where beskrivelse like '%2%%'").arg(table(), marker));
   }
   static QString columnSql() {
-    return QStringLiteral("select beskrivelse from oxa_system.systemsak where saksnr = %1");
+    return QStringLiteral("select beskrivelse from %1 where saksnr = ").arg(table()) + QStringLiteral("%1");
   }
   static QString changeSql() {
-    return QStringLiteral("update oxa_system.systemsak set beskrivelse = '%2' where saksnr = %1");
+    return QStringLiteral("update %1 set beskrivelse = ").arg(table()) + QStringLiteral("'%2' where saksnr = %1");
   }
   // A case has no detail rows, and nothing is picked into it.
   static constexpr const char* detailGrid = nullptr;
   static constexpr const char* detailField = nullptr;
   static constexpr const char* detailBefore = nullptr;
   static constexpr const char* detailTyped = nullptr;
+  static constexpr bool detailPostedAsTyped = true;
   static void makeDetail(const QString&, const QString&) {}
   static QString detailSql() { return {}; }
   static constexpr PickGesture pick = PickGesture::None;
@@ -306,6 +315,99 @@ struct CommonBasic {
   static constexpr const char* pickColumn = nullptr;
   static QStringList makePickRows(const QString&) { return {}; }
   static void dropDetails(const QString&) {}
+};
+struct SystemSak {
+  static constexpr const char* name = "CommonBasic";
+  static constexpr const char* package = "OXASystemSakPackage.so";
+  static constexpr const char* viewerClass = "TOXAV_SystemSak";
+  static constexpr const char* schema = "oxa_system";
+  static constexpr const char* table = "oxa_system.systemsak";
+};
+struct MuseumSystemSak {
+  static constexpr const char* name = "MuseumCommonBasic";
+  static constexpr const char* package = "OXAMuseumSystemSakPackage.so";
+  static constexpr const char* viewerClass = "TOXAV_MuseumSystemSak";
+  static constexpr const char* schema = "museumsystem";
+  static constexpr const char* table = "museumsystem.systemsak";
+};
+using CommonBasic = CommonBasicOf<SystemSak>;
+using MuseumCommonBasic = CommonBasicOf<MuseumSystemSak>;
+
+// The odontological collection's object viewer, of a base of its own: its event, type and outline
+// rows go to the server package as they are posted, in the viewer's transaction.
+struct Odontology {
+  static constexpr const char* name = "Odontology";
+  static constexpr const char* package = "OXAOdontologi.so";
+  static constexpr const char* viewerClass = "TOXAOdontologiViewer";
+  static constexpr const char* control = "edtBetegnelse";
+  static constexpr const char* newAction = "actNy";
+  // Its "Slett" (behind "Vil du slette objektet?") removes the object as an edit that waits for
+  // "Lagre" with the rest, as the common basic viewer's does.
+  static constexpr const char* deleteAction = nullptr;
+  static constexpr const char* saveQuestion = "Objektet er endret. Vil du lagre endringer?";
+  static constexpr const char* deleteQuestion = nullptr;
+  static constexpr const char* newTable = "odonto.objekt";
+  static constexpr int application = 20;
+  static std::unique_ptr<db::Session> logon() {
+    return collectionSession(QStringLiteral("OXA_ODONTOLOGI"), QStringLiteral("odonto"));
+  }
+  static TOxaMetaData_Table* table(IOXAMetaData& model) {
+    return model.FindTableByName(QStringLiteral("OBJEKT"), QStringLiteral("ODONTO"));
+  }
+  static QStringList makeRows(const QString& marker) {
+    adminExec(QStringLiteral("insert into odonto.objekt (objekt_id, museumsnummer, betegnelse) "
+                             "select nextval('odonto.objekt_seq'), '%1', '%1 ' || n from generate_series(0, 1) n")
+                  .arg(marker));
+    return stored(QStringLiteral("select string_agg(objekt_id::text, ',' order by objekt_id) from odonto.objekt "
+                                 "where museumsnummer = '%1'")
+                      .arg(marker))
+        .split(u',');
+  }
+  static void dropRows(const QString& marker, const QStringList&) {
+    adminExec(QStringLiteral("do $$ declare r record; begin for r in select objekt_id from odonto.objekt where "
+                             "museumsnummer = '%1' or betegnelse like '%1%%' loop call odontologi.slett_objekt("
+                             "r.objekt_id); end loop; end $$")
+                  .arg(marker));
+  }
+  static QString columnSql() { return QStringLiteral("select betegnelse from odonto.objekt where objekt_id = %1"); }
+  static QString changeSql() {
+    return QStringLiteral("update odonto.objekt set betegnelse = '%2' where objekt_id = %1");
+  }
+  // The year a production event began, typed over in the production grid.
+  static constexpr const char* detailGrid = "gridProduksjon";
+  static constexpr const char* detailField = "FRA";
+  static constexpr const char* detailBefore = "1900";
+  static constexpr const char* detailTyped = "1888";
+  // A production row goes to the package as a whole, when the user posts it: until then "Lagre"
+  // has nothing to save.
+  static constexpr bool detailPostedAsTyped = false;
+  static void makeDetail(const QString&, const QString& key) {
+    adminExec(QStringLiteral("select odontologi.ny_person_hendelse(h, 1, null), odontologi.nytt_sted_hendelse(h, 1) "
+                             "from (select odontologi.ny_hendelse(%1, 1, '1900', '1910') h) x")
+                  .arg(key));
+  }
+  static QString detailSql() {
+    return QStringLiteral("select string_agg(h.fra, ',' order by h.fra) from odonto.objekt__hendelse oh "
+                          "join odonto.hendelse h on h.hendelse_id = oh.hendelses_id where oh.objekt_id = %1");
+  }
+  static constexpr PickGesture pick = PickGesture::TypesChosen;
+  static constexpr const char* pickTable = "odonto.objekt__type";
+  static constexpr const char* pickColumn = "type_id";
+  static QStringList makePickRows(const QString& marker) {
+    adminExec(
+        QStringLiteral("insert into odonto.typer (type_betegnelse) select '%1 type ' || n from generate_series(0, 1) n")
+            .arg(marker));
+    return stored(QStringLiteral("select string_agg(type_id::text, ',' order by type_id) from odonto.typer "
+                                 "where type_betegnelse like '%1 type %%'")
+                      .arg(marker))
+        .split(u',');
+  }
+  static void dropDetails(const QString& marker) {
+    adminExec(QStringLiteral("delete from odonto.objekt__type where type_id in (select type_id from odonto.typer "
+                             "where type_betegnelse like '%1 type %%');"
+                             "delete from odonto.typer where type_betegnelse like '%1 type %%'")
+                  .arg(marker));
+  }
 };
 
 // The text of a line edit or a memo.
@@ -315,7 +417,8 @@ inline QString textOf(QWidget* control) {
   return {};
 }
 
-using AllViewers = ::testing::Types<PhotoCard, PhotoSheet, ArtWork, HistoricalArtWork, CommonBasic>;
+using AllViewers =
+    ::testing::Types<PhotoCard, PhotoSheet, ArtWork, HistoricalArtWork, CommonBasic, MuseumCommonBasic, Odontology>;
 class ViewerNames {
  public:
   template <class T>

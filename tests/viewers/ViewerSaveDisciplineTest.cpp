@@ -1,13 +1,16 @@
 // What the user saved, and nothing else, is what the database holds after each way of leaving
 // pending work behind in a viewer, for every viewer package alike. The pending work is a field
-// typed into, or a detail row changed in its grid; the ways of leaving it are "Neste" (Alt+Right)
-// answered "Nei" or "Ja", "Slett" with work pending beside the deletion, a "Ny" the server
-// refuses, and a pick of several rows the server refuses one of (all or none, and a later "Lagre"
-// stores none of them). Each case opens the table's search window as the explorer opens it,
-// double-clicks the row, types into a field or a grid's cell as the user does, gives the command
-// by key or by its action, answers the questions it expects (any other question fails the case),
-// closes the window, and reads the database as another session. A kind of work or a command a
-// viewer does not offer does not apply to it.
+// typed into, a detail row changed in its grid, or rows linked by the viewer's pick of several;
+// the ways of leaving it are "Neste" (Alt+Right) answered "Nei" or "Ja", "Slett" with work
+// pending beside the deletion, a "Ny" the server refuses, a pick of several rows the server
+// refuses one of (all or none, and a later "Lagre" stores none of them), and "Lagre" after the
+// server ended the session and another user saved the same row (the user logs on again as asked:
+// nothing pending before the loss is written, the other user's change stands and is shown). Each
+// case opens the table's search window as the explorer opens it, double-clicks the row, types
+// into a field or a grid's cell as the user does, gives the command by key or by its action,
+// answers the questions it expects (any other question fails the case), closes the window, and
+// reads the database as another session. A kind of work or a command a viewer does not offer
+// does not apply to it.
 #include "ViewerPackageCases.h"
 
 #include "Fra_CommonBasicObjectViewer.h"
@@ -58,20 +61,24 @@ QAbstractButton* buttonFor(QDialog& dialog, Answer answer) {
     if (answer == Answer::Ok && !box->buttons().isEmpty()) return box->buttons().first();
   }
   // The program's own button dialogs: the captions the question offers.
-  const QStringList captions[] = {{QStringLiteral("&Lagre"), QStringLiteral("&Ja")},
+  const QStringList captions[] = {{QStringLiteral("&Lagre"), QStringLiteral("&Ja"), QStringLiteral("&Slett")},
                                   {QStringLiteral("&Forkast"), QStringLiteral("&Nei")},
                                   {QStringLiteral("&Avbryt")},
                                   {QStringLiteral("OK"), QStringLiteral("&OK"), QStringLiteral("Ok")}};
   for (auto* button : dialog.findChildren<QAbstractButton*>())
     if (captions[int(answer)].contains(button->text())) return button;
+  // A question of "&Slett" and "&Avbryt" is declined by its "&Avbryt".
+  if (answer == Answer::No) return buttonFor(dialog, Answer::Cancel);
   return nullptr;
 }
 
-// What is pending when the command is given: nothing, a field typed into, or a detail row changed
-// in its grid.
-enum class Pending { None, Field, Detail };
-enum class Command { Next, Delete, New, Pick };
-enum class Stored { Original, Typed, Deleted };
+// What is pending when the command is given: nothing, a field typed into, a detail row changed
+// in its grid, or rows linked by the viewer's pick of several.
+enum class Pending { None, Field, Detail, Link };
+// "Lost" is a "Lagre" (Ctrl+S) after the server ended the session and another user saved the row.
+enum class Command { Next, Delete, New, Pick, Lost };
+// "Theirs": the other user's change of the row, and nothing of the user's.
+enum class Stored { Original, Typed, Deleted, Theirs };
 
 struct Case {
   const char* name;
@@ -84,6 +91,8 @@ struct Case {
 
 const QString kRefused = QStringLiteral("Testen avviser nye rader");
 const QString kRefusedPick = QStringLiteral("Testen avviser en av de valgte radene");
+const QString kLogOnAgain = QStringLiteral("Vil du logge på igjen?");
+const QString kChangesLost = QStringLiteral("ble ikke lagret før forbindelsen til databasen ble brutt, og gikk tapt");
 
 // A grid's cell of its first row, by the field it shows: the photo viewers' data grids, and the art
 // viewers' plain tables over a data set.
@@ -177,17 +186,23 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
   }
   // The viewer's own action of the name, before one of a frame inside it (the photographs' frame
   // has a "Lagre" of its own).
-  QAction* action(const char* name) {
-    QAction* found = nullptr;
-    for (QAction* candidate : viewer->findChildren<QAction*>(QLatin1String(name))) {
+  QAction* ownAction(const std::function<bool(QAction*)>& wanted) {
+    for (QAction* candidate : viewer->findChildren<QAction*>()) {
       QObject* frame = candidate->parent();
       while (frame && !qobject_cast<TOxaObjectViewerFrame*>(frame)) frame = frame->parent();
-      if (frame == viewer.data()) {
-        found = candidate;
-        break;
-      }
+      if (frame == viewer.data() && wanted(candidate)) return candidate;
     }
+    return nullptr;
+  }
+  QAction* action(const char* name) {
+    QAction* found = ownAction([name](QAction* a) { return a->objectName() == QLatin1String(name); });
     EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  // The viewer's "Lagre", the action of Ctrl+S.
+  QAction* saveAction() {
+    QAction* found = ownAction([](QAction* a) { return a->shortcut() == QKeySequence(QKeySequence::Save); });
+    EXPECT_NE(found, nullptr) << "no action of the viewer has Ctrl+S";
     return found;
   }
   // What the viewer's own session sees, its pending work included.
@@ -260,15 +275,35 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
         ASSERT_TRUE(dropOn(grid, *rowsDrag(objects, ids)));
         break;
       }
+      case PickGesture::TypesChosen: {
+        // The type table's selection dialog, as the program runs it, hands back the types chosen.
+        SetObjectSelectionDialog([ids](IOXAObjectSelector& selector) {
+          EXPECT_TRUE(selector.GetMultiSelect());
+          EXPECT_EQ(selector.GetTable()->NAVN().section(u'.', -1).toUpper(), QStringLiteral("TYPER"));
+          *selector.GetSelectedIDs() = ids;
+          return true;
+        });
+        auto* choose = child<QAbstractButton>(viewer, "btnVelgTyper");
+        ASSERT_NE(choose, nullptr);
+        ASSERT_NO_FATAL_FAILURE(showPageOf(choose));
+        ASSERT_TRUE(choose->isEnabled());
+        QTest::mouseClick(choose, Qt::LeftButton);
+        break;
+      }
       case PickGesture::None: FAIL() << "the viewer offers no pick of several rows";
     }
   }
+  // The questions of a pick that links the rows.
+  static std::vector<std::pair<QString, Answer>> linkQuestions(int rows) {
+    if (Viewer::pick == PickGesture::ObjectsDropped)
+      return {{QStringLiteral("Er du sikker på at du ønsker å legge til de %1 gjenstandene?").arg(rows), Answer::Yes}};
+    return {};
+  }
   // The questions of the pick, before the server's refusal is shown.
   static std::vector<std::pair<QString, Answer>> pickQuestions(int rows) {
-    if (Viewer::pick == PickGesture::ObjectsDropped)
-      return {{QStringLiteral("Er du sikker på at du ønsker å legge til de %1 gjenstandene?").arg(rows), Answer::Yes},
-              {kRefusedPick, Answer::Ok}};
-    return {{kRefusedPick, Answer::Ok}};
+    auto questions = linkQuestions(rows);
+    questions.push_back({kRefusedPick, Answer::Ok});
+    return questions;
   }
 
   void run(const Case& c) {
@@ -283,8 +318,13 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     const QString detailBefore = detail ? QString::fromUtf8(Viewer::detailBefore) : QString();
     const QString detailTyped = detail ? QString::fromUtf8(Viewer::detailTyped) : QString();
     if (detail) Viewer::makeDetail(caseMarker, key);
-    // The pick's rows, the last of which the server refuses.
+    // The pick's rows, the last of which the server refuses when the pick is the command.
     QStringList picked;
+    const bool linked = c.pending == Pending::Link;
+    if (linked) {
+      picked = Viewer::makePickRows(caseMarker);
+      ASSERT_EQ(picked.size(), 2);
+    }
     if (c.command == Command::Pick) {
       picked = Viewer::makePickRows(caseMarker);
       ASSERT_EQ(picked.size(), 2);
@@ -327,6 +367,12 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     }
     if (c.pending == Pending::Field) typeOver(field, typed);
     expected = c.questions;
+    if (linked) {
+      ASSERT_NO_FATAL_FAILURE(pickRows(picked));
+      ASSERT_TRUE(waitForQueued());
+      ASSERT_EQ(seenByViewer(pickedCount), QStringLiteral("2")) << answers.seen.join(u'\n').toStdString();
+    }
+    const QString theirs = caseMarker + QStringLiteral(" endret av en annen");
     switch (c.command) {
       case Command::Next:
         // From where the user typed: the field, or the grid.
@@ -344,8 +390,20 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
       case Command::Pick:
         // The user leaves the field for the pick; the work beside it is there to save before it.
         if (c.pending == Pending::Field) QTest::keyClick(field, Qt::Key_Tab);
-        ASSERT_TRUE(waitUntil([&] { return action("acLagre")->isEnabled(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return saveAction()->isEnabled(); }, 5000));
         ASSERT_NO_FATAL_FAILURE(pickRows(picked));
+        break;
+      case Command::Lost:
+        // The server ends the window's session, another user saves the same row, and the user, who
+        // knows nothing of either, presses Ctrl+S and logs on again as asked.
+        ASSERT_TRUE(saveAction()->isEnabled());
+        ASSERT_TRUE(terminateBackend(session->sessionId()));
+        adminExec(Viewer::changeSql().arg(key, theirs));
+        field->setFocus();
+        pressKey(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(waitUntil([&] { return expected.empty(); }, 10000)) << answers.seen.join(u'\n').toStdString();
+        session = viewerSession();
+        ASSERT_NE(session, nullptr);
         break;
     }
     ASSERT_TRUE(waitForQueued());
@@ -361,8 +419,28 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     if (c.newFails) session->executeRaw(QByteArrayLiteral("reset oxa_test.avvis_nytt"));
 
     // What the row and its detail hold once the command is done, as long as the object is there.
-    const QString fieldAfter = c.pending == Pending::Field && c.stored == Stored::Typed ? typed : original;
+    const QString fieldAfter = c.stored == Stored::Theirs                                 ? theirs
+                               : c.pending == Pending::Field && c.stored == Stored::Typed ? typed
+                                                                                          : original;
     const QString detailAfter = c.stored == Stored::Typed ? detailTyped : detailBefore;
+    const QString linksAfter = linked && c.stored == Stored::Typed ? QStringLiteral("2") : QStringLiteral("0");
+    if (c.command == Command::Lost) {
+      // The viewer shows the server's row, and the second "Lagre" of a careful user writes nothing
+      // of what was pending before the loss.
+      EXPECT_TRUE(waitUntil([&] { return textOf(field) == theirs; }, 5000)) << textOf(field).toStdString();
+      if (detail) {
+        EXPECT_EQ(detailCell().text(), detailBefore);
+      }
+      if (linked) {
+        EXPECT_EQ(seenByViewer(pickedCount), QStringLiteral("0"));
+      }
+      field->setFocus();
+      pressKey(Qt::Key_S, Qt::ControlModifier);
+      ASSERT_TRUE(waitForQueued());
+    }
+    if (linked) {
+      EXPECT_EQ(seenByViewer(pickedCount), linksAfter);
+    }
     if (c.command == Command::Pick) {
       // Nothing of the pick is left, not even pending in the viewer's transaction; the edit beside
       // it still is, and "Lagre" stores it without any of the pick.
@@ -372,7 +450,7 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
         EXPECT_EQ(detailCell().text(), detailAfter);
       }
       EXPECT_TRUE(answers.seen.join(u'\n').contains(kRefusedPick)) << "the refusal is shown with its text";
-      QAction* save = action("acLagre");
+      QAction* save = saveAction();
       ASSERT_NE(save, nullptr);
       ASSERT_TRUE(save->isEnabled()) << "the viewer stays usable";
       save->trigger();
@@ -416,6 +494,9 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     if (c.command == Command::Pick) {
       EXPECT_EQ(stored(pickedCount), QStringLiteral("0"));
     }
+    if (linked) {
+      EXPECT_EQ(stored(pickedCount), c.stored == Stored::Deleted ? QStringLiteral("0") : linksAfter);
+    }
     // The other row is as it was.
     EXPECT_EQ(stored(Viewer::columnSql().arg(keys.at(1))), caseMarker + QStringLiteral(" 1"));
     for (TfrmObjektRedigering* open : TfrmObjektRedigering::OpenWindows()) delete open;
@@ -435,11 +516,13 @@ TYPED_TEST_SUITE(ViewerSaveDisciplineTest, AllViewers, ViewerNames);
 TYPED_TEST(ViewerSaveDisciplineTest, TheDatabaseHoldsWhatTheUserSavedAndNothingElse) {
   const QString save = QString::fromUtf8(TypeParam::saveQuestion);
   const QString del = TypeParam::deleteQuestion ? QString::fromUtf8(TypeParam::deleteQuestion) : QString();
-  // The common basic viewer offers "Ny" only with nothing pending, and its "Slett" is an edit
-  // that waits for "Lagre"; a case of its has no detail rows and takes no pick. The photo card's
-  // persons, the photo sheet's values and the art works' materials are its detail rows; the photo
-  // card's places and the photo sheet's objects are picked several at a time, the art works'
-  // persons one at a time. The other cases hold for every viewer.
+  // The common basic viewer and the odontological one offer "Ny" only with nothing pending, and
+  // their "Slett" is an edit that waits for "Lagre"; a case of the case logs has no detail rows
+  // and takes no pick. The photo card's persons, the photo sheet's values, the art works'
+  // materials and the odontological objects' production events are their detail rows; the photo
+  // card's places, the photo sheet's objects and the odontological types are picked several at a
+  // time, which links them, the art works' persons one at a time. The other cases hold for every
+  // viewer.
   const bool deletes = TypeParam::deleteAction != nullptr;
   const bool newWithEdit = deletes;
   const bool details = TypeParam::detailGrid != nullptr;
@@ -515,6 +598,24 @@ TYPED_TEST(ViewerSaveDisciplineTest, TheDatabaseHoldsWhatTheUserSavedAndNothingE
     if (details)
       cases.push_back({"Valg som feiler ved endret rad, så Lagre", Pending::Detail, Command::Pick, false, questions,
                        Stored::Typed});
+    Questions no = TestFixture::linkQuestions(2);
+    no.push_back({save, Answer::No});
+    Questions yes = TestFixture::linkQuestions(2);
+    yes.push_back({save, Answer::Yes});
+    cases.push_back({"Lenke, Neste, Nei", Pending::Link, Command::Next, false, no, Stored::Original});
+    cases.push_back({"Lenke, Neste, Ja", Pending::Link, Command::Next, false, yes, Stored::Typed});
+    // The links were no rows of the viewer's data sets: nothing names them after the logon.
+    Questions lost = TestFixture::linkQuestions(2);
+    lost.push_back({kLogOnAgain, Answer::Yes});
+    cases.push_back({"Lenke, tapt forbindelse, Lagre", Pending::Link, Command::Lost, false, lost, Stored::Theirs});
+  }
+  if (details && TypeParam::detailPostedAsTyped) {
+    cases.push_back({"Rad, tapt forbindelse, Lagre",
+                     Pending::Detail,
+                     Command::Lost,
+                     false,
+                     {{kLogOnAgain, Answer::Yes}, {kChangesLost, Answer::Ok}},
+                     Stored::Theirs});
   }
   for (const Case& c : cases) {
     this->run(c);
