@@ -414,27 +414,6 @@ TEST_P(KunstverkViewerTest, AReaderIsRefusedInWordsAndNothingStaysPending) {
   EXPECT_TRUE(asked.isEmpty());
 }
 
-TEST_P(KunstverkViewerTest, AWorkLockedByAnotherUserIsToldAndStaysAsItWas) {
-  TOxavKunstverk* viewer = open(artRegistrarSession(), keys);
-  auto other = artRegistrarSession();
-  db::Query lock(other.get());
-  lock.setSql(QStringLiteral("update %1.verk_klassifikasjon set historikk = 'Låst' where verksident = %2")
-                  .arg(QLatin1String(c.schema), keys.at(0)));
-  lock.execute();
-  auto* title = child<QPlainTextEdit>(viewer, "memTittel");
-  typeOver(title, QStringLiteral("X"));
-  ASSERT_FALSE(answers.seen.isEmpty()) << "the lock is told";
-  EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" 0"));
-  viewer->UpdateActions();
-  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
-  other->rollback();
-  answers.seen.clear();
-  typeOver(title, marker + QStringLiteral(" etter"));
-  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
-  act(viewer, viewer->ActionLagre());
-  EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" etter"));
-}
-
 // The photographs of a work on the "Fotografier" page, from the media-group frame: listed, and a
 // link removed there waits for Ctrl+S, or is dropped by "Nei" when the user leaves the work.
 TEST_P(KunstverkViewerTest, ThePhotographsPageListsThemAndAnUnlinkWaitsForTheSave) {

@@ -211,27 +211,6 @@ TEST_P(SystemSakViewerTest, AUserWithoutTheRightIsToldInWordsAndNothingIsLeftHal
   EXPECT_EQ(description->toPlainText(), marker + QStringLiteral(" 1"));
 }
 
-TEST_P(SystemSakViewerTest, ACaseLockedByAnotherUserIsToldAndStaysAsItWas) {
-  TOxaBasicEditViewer* viewer = open(administratorSession(), keys);
-  auto other = administratorSession();
-  db::Query lock(other.get());
-  lock.setSql(
-      QStringLiteral("update %1 set prioritering = 5 where saksnr = %2").arg(QLatin1String(log.table), keys.at(0)));
-  lock.execute();
-  QPlainTextEdit* description = memo(viewer, "memBeskrivelse");
-  typeOver(description, QStringLiteral("X"));
-  ASSERT_FALSE(answers.seen.isEmpty()) << "the lock is told";
-  EXPECT_EQ(description->toPlainText(), marker + QStringLiteral(" 0"));
-  viewer->UpdateActions();
-  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
-  other->rollback();
-  answers.seen.clear();
-  typeOver(description, marker + QStringLiteral(" etter"));
-  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
-  act(viewer, viewer->ActionLagre());
-  EXPECT_EQ(storedField(keys.at(0), QStringLiteral("beskrivelse")), marker + QStringLiteral(" etter"));
-}
-
 TEST_P(SystemSakViewerTest, ASaveTheServerRefusesLeavesNothingHalfSavedAndTheViewerUsable) {
   TOxaBasicEditViewer* viewer = open(administratorSession(), keys);
   QPlainTextEdit* description = memo(viewer, "memBeskrivelse");

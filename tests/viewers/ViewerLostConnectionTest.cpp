@@ -1,12 +1,19 @@
-// An edit pending in a viewer when the server ends the session, for every kind of viewer: the
-// photo card, the photo sheet, the works of both art collections and the common basic viewer (the
-// system's case log). Each is made through its package file as the program makes it, in the
-// search-and-browse window with the table opened through the meta controller as the explorer
-// opens it and the row double-clicked. A field is typed into; the server ends the window's
-// session; another user changes the same row and saves it; "Lagre" (Ctrl+S) tells the loss and
-// offers a new logon, which the user takes; the viewer then shows what the server holds and names
-// what was lost, and a second "Lagre" writes nothing of what was typed before: the other user's
-// change stands.
+// Another user in the way of an edit, for every viewer package alike (ViewerPackageCases.h). Each
+// viewer is made through its package file as the program makes it, in the search-and-browse
+// window with the table opened through the meta controller as the explorer opens it and the row
+// double-clicked.
+//
+// An edit pending when the server ends the session: a field is typed into; the server ends the
+// window's session; another user changes the same row and saves it; "Lagre" (Ctrl+S) tells the
+// loss and offers a new logon, which the user takes; the viewer then shows what the server holds
+// and names what was lost, and a second "Lagre" writes nothing of what was typed before: the
+// other user's change stands.
+//
+// A row another user holds: typing into it is refused with "Posten er låst av en annen bruker",
+// the field shows the stored value and nothing waits for "Lagre"; once the other user lets go the
+// same typing is saved. A row another user changed and saved after it was shown: typing into it
+// is refused with "Posten er endret av en annen bruker", the viewer shows the other user's row and
+// writes nothing over it; typing again from there is saved.
 #include "ViewerPackageCases.h"
 
 #include "OXA_DOABasis.h"
@@ -29,6 +36,8 @@ const QString kLogOnAgain = QStringLiteral("Vil du logge på igjen?");
 const QString kConnectionLost = QStringLiteral("Forbindelsen til databasen er brutt");
 const QString kChangesLost = QStringLiteral("ble ikke lagret før forbindelsen til databasen ble brutt, og gikk tapt");
 const QString kShowsServer = QStringLiteral("viser nå det som er lagret i databasen");
+const QString kLocked = QStringLiteral("Posten er låst av en annen bruker");
+const QString kChanged = QStringLiteral("Posten er endret av en annen bruker");
 
 template <class Viewer>
 class ViewerLostConnectionTest : public ViewersWindowTest {
@@ -50,7 +59,10 @@ class ViewerLostConnectionTest : public ViewersWindowTest {
       answers.seen << text;
       QAbstractButton* button = nullptr;
       if (box && text.contains(kLogOnAgain)) button = box->button(QMessageBox::Yes);
-      else if (box && text.contains(kChangesLost)) button = box->button(QMessageBox::Ok);
+      else if (box && (text.contains(kChangesLost) || text.contains(kLocked) || text.contains(kChanged)))
+        button = box->button(QMessageBox::Ok);
+      if (box && !button && box->buttons().size() == 1 && (text.contains(kLocked) || text.contains(kChanged)))
+        button = box->buttons().first();
       if (!button) {
         ADD_FAILURE() << "an unexpected question: " << text.toStdString();
         dialog.reject();
@@ -66,6 +78,46 @@ class ViewerLostConnectionTest : public ViewersWindowTest {
     Viewer::dropRows(marker, keys);
   }
   QString storedValue(const QString& key) { return stored(Viewer::columnSql().arg(key)); }
+  // The table's search window with the test's rows, the first double-clicked into the viewer and
+  // shown; the field typed into, or null when that failed.
+  QWidget* openFirstRow() {
+    TOxaMetaData_Table* table = Viewer::table(*user->GetMetaData());
+    EXPECT_NE(table, nullptr);
+    if (!table) return nullptr;
+    TfrmObjektRedigering* w = searchWindow(table, keys, QSize(1200, 1000), answers.seen);
+    if (!w) return nullptr;
+    showRow(w);
+    EXPECT_NE(viewer, nullptr) << answers.seen.join(u'\n').toStdString();
+    if (!viewer) return nullptr;
+    auto* field = child<QWidget>(viewer, Viewer::control);
+    EXPECT_NE(field, nullptr);
+    if (!field) return nullptr;
+    EXPECT_TRUE(waitUntil([&] { return textOf(field) == marker + QStringLiteral(" 0"); }, 10000))
+        << textOf(field).toStdString();
+    // The click that focused the row shows it again once the window's delay is over: the user
+    // starts typing after that.
+    auto* rowShown = w->findChild<QTimer*>(QStringLiteral("ChangeNodeTimer"));
+    EXPECT_NE(rowShown, nullptr);
+    if (!rowShown) return nullptr;
+    EXPECT_TRUE(waitUntil([&] { return !rowShown->isActive(); }, 5000));
+    return field;
+  }
+  // Typed into the field and saved with Ctrl+S, without a question or a message.
+  void typeAndSave(QWidget* field, QAction* save) {
+    answers.seen.clear();
+    const QString typed = marker + QStringLiteral(" etter");
+    typeOver(field, typed);
+    ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }, 5000)) << answers.seen.join(u'\n').toStdString();
+    pressKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return storedValue(keys.at(0)) == typed; }, 5000))
+        << storedValue(keys.at(0)).toStdString();
+    EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+    EXPECT_FALSE(viewerSession()->inTransaction()) << "nothing is left pending";
+  }
+  db::Session* viewerSession() {
+    auto* services = dynamic_cast<IOxaOracleDOADBServices*>(viewer->GetDBServices().get());
+    return services ? services->GetSession() : nullptr;
+  }
   // The viewer's "Lagre", the action of Ctrl+S.
   QAction* saveAction() {
     for (QAction* action : viewer->findChildren<QAction*>())
@@ -85,22 +137,10 @@ using Viewers = AllViewers;
 TYPED_TEST_SUITE(ViewerLostConnectionTest, Viewers, ViewerNames);
 
 TYPED_TEST(ViewerLostConnectionTest, AnEditPendingWhenTheServerEndsTheSessionNeverOverwritesAnotherUsersChange) {
-  TOxaMetaData_Table* table = TypeParam::table(*this->user->GetMetaData());
-  ASSERT_NE(table, nullptr);
-  TfrmObjektRedigering* w = this->searchWindow(table, this->keys, QSize(1200, 1000), this->answers.seen);
-  ASSERT_NE(w, nullptr);
-  this->showRow(w);
-  ASSERT_NE(this->viewer, nullptr) << this->answers.seen.join(u'\n').toStdString();
-  auto* field = child<QWidget>(this->viewer, TypeParam::control);
+  QWidget* field = this->openFirstRow();
   ASSERT_NE(field, nullptr);
+  ASSERT_FALSE(this->HasFailure());
   const QString key = this->keys.at(0);
-  ASSERT_TRUE(waitUntil([&] { return textOf(field) == this->marker + QStringLiteral(" 0"); }, 10000))
-      << textOf(field).toStdString();
-  // The click that focused the row shows it again once the window's delay is over: the user
-  // starts typing after that.
-  auto* rowShown = w->findChild<QTimer*>(QStringLiteral("ChangeNodeTimer"));
-  ASSERT_NE(rowShown, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return !rowShown->isActive(); }, 5000));
 
   // Typed, not saved: "Lagre" offers itself. The server ends the window's session; another user
   // saves the same row.
@@ -146,6 +186,63 @@ TYPED_TEST(ViewerLostConnectionTest, AnEditPendingWhenTheServerEndsTheSessionNev
       waitUntil([&] { return this->storedValue(key) == this->marker + QStringLiteral(" lagret etterpå"); }, 5000))
       << this->storedValue(key).toStdString() << "\n"
       << this->answers.seen.join(u'\n').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Another user holds the row while the user types into it, then lets go.
+TYPED_TEST(ViewerLostConnectionTest, ARowAnotherUserHoldsIsToldAndStaysAsItWasUntilItIsLetGo) {
+  QWidget* field = this->openFirstRow();
+  ASSERT_NE(field, nullptr);
+  ASSERT_FALSE(this->HasFailure());
+  const QString key = this->keys.at(0);
+  const QString original = this->marker + QStringLiteral(" 0");
+  QAction* save = this->saveAction();
+  ASSERT_NE(save, nullptr);
+
+  // The other user's change of the row, not yet saved: the row is theirs until they are done.
+  auto other = newSession();
+  other->executeChange(TypeParam::changeSql().arg(key, original).toUtf8());
+  ASSERT_TRUE(other->inTransaction());
+  // The first key is refused; the user reads why before typing on.
+  typeOver(field, QStringLiteral("X"));
+  ASSERT_TRUE(waitForQueued());
+  ASSERT_EQ(this->answers.seen.size(), 1) << this->answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(this->answers.seen.first().contains(kLocked)) << this->answers.seen.first().toStdString();
+  EXPECT_EQ(textOf(field), original);
+  EXPECT_FALSE(save->isEnabled()) << "nothing waits for Lagre";
+  EXPECT_FALSE(this->viewerSession()->inTransaction()) << "nothing is left pending";
+  other->rollback();
+
+  // The row let go of: typing is saved with Ctrl+S, and nothing more is told.
+  ASSERT_NO_FATAL_FAILURE(this->typeAndSave(field, save));
+}
+
+// Another user changes and saves the row after it was shown, before the user types into it.
+TYPED_TEST(ViewerLostConnectionTest, ARowAnotherUserChangedIsRefusedAndShownAsTheServerHoldsIt) {
+  QWidget* field = this->openFirstRow();
+  ASSERT_NE(field, nullptr);
+  ASSERT_FALSE(this->HasFailure());
+  const QString key = this->keys.at(0);
+  QAction* save = this->saveAction();
+  ASSERT_NE(save, nullptr);
+
+  const QString theirs = this->marker + QStringLiteral(" endret av en annen");
+  adminExec(TypeParam::changeSql().arg(key, theirs));
+  // The first key is refused; the user reads why before typing on.
+  typeOver(field, QStringLiteral("X"));
+  ASSERT_TRUE(waitForQueued());
+  ASSERT_EQ(this->answers.seen.size(), 1) << this->answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(this->answers.seen.first().contains(kChanged)) << this->answers.seen.first().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return textOf(field) == theirs; }, 5000)) << textOf(field).toStdString();
+  EXPECT_FALSE(save->isEnabled()) << "nothing waits for Lagre";
+  EXPECT_FALSE(this->viewerSession()->inTransaction()) << "nothing is left pending";
+  EXPECT_EQ(this->storedValue(key), theirs);
+
+  // From the other user's row the user types again, and that is saved.
+  ASSERT_NO_FATAL_FAILURE(this->typeAndSave(field, save));
 }
 
 }  // namespace
