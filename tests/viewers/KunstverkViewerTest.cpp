@@ -129,6 +129,14 @@ class KunstverkViewerTest : public ::testing::TestWithParam<int> {
                                  "join %1.person p on p.person_id = vp.person_id where vp.verksident = %2")
                       .arg(QLatin1String(c.schema), key));
   }
+  // After a pick the user goes on typing where it left off: the window hands the keys to the artist
+  // grid once its activation has arrived, as it does before the user's next key.
+  QTableView* artistGridWithFocus(TOxavKunstverk* viewer) {
+    auto* grid = child<QTableView>(viewer, "grdKunstnere");
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == grid; }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+    return grid;
+  }
   // "+" under the artist grid, clicked.
   void clickAddArtist(TOxavKunstverk* viewer) {
     QToolButton* add = child<widgets::DataNavigator>(viewer, "navKunstnere")->button(widgets::DataNavigator::Insert);
@@ -697,8 +705,7 @@ TEST_P(KunstverkViewerTest, AnArtistIsPickedWithTheTypedTextBoundAndSavedWithCtr
         QDir(artifactDir()).filePath(QStringLiteral("viewer_%1_person.png").arg(QLatin1String(c.packageFile)))));
   }
 
-  auto* grid = child<QTableView>(viewer, "grdKunstnere");
-  grid->setFocus();
+  artistGridWithFocus(viewer);
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_TRUE(storedArtists(keys.at(0)).endsWith(QStringLiteral("|") + marker + QStringLiteral(" O'Kunstner")))
@@ -738,7 +745,7 @@ TEST_P(KunstverkViewerTest, TypingInTheNameColumnSearchesForTheRowsPerson) {
   ASSERT_TRUE(waitUntil([&] { return !started.isEmpty(); }, 5000));
   EXPECT_EQ(started, QStringLiteral("o'k")) << "the search starts from the typed text";
   EXPECT_EQ(gridRows(viewer), 1) << "the row's person is replaced, no row added";
-  grid->setFocus();
+  artistGridWithFocus(viewer);
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(storedArtists(keys.at(0)), marker + QStringLiteral(" O'Kunstner"));
   EXPECT_FALSE(inTransaction());
@@ -791,7 +798,7 @@ TEST_P(KunstverkViewerTest, NyPersonAddsThePersonAndPicksIt) {
                        .arg(QLatin1String(c.schema), marker)),
             QStringLiteral("0"))
       << "the person is saved with the work";
-  child<QTableView>(viewer, "grdKunstnere")->setFocus();
+  artistGridWithFocus(viewer);
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(stored(
@@ -860,7 +867,7 @@ TEST_P(KunstverkViewerTest, AFailedNewPersonIsToldAndThePickLeavesNoRow) {
   };
   clickAddArtist(viewer);
   ASSERT_EQ(gridRows(viewer), 2);
-  child<QTableView>(viewer, "grdKunstnere")->setFocus();
+  artistGridWithFocus(viewer);
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(stored(QStringLiteral("select count(*) from %1.person where navn like '%2 Feil%%'")

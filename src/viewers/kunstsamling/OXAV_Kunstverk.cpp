@@ -28,7 +28,6 @@
 #include <QtCore/QSet>
 #include <QtGui/QKeyEvent>
 #include <QtCore/QTimer>
-#include <QtWidgets/QApplication>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -424,9 +423,6 @@ void TOxavKunstverk::setupPersonPick() {
       if (HasWork()) pick();
     });
   };
-  // The search is a window of its own, without a parent to hand the activation back to: the user
-  // goes on in the artist grid of this window, picked or not.
-  m_personer->AfterSearch = [this] { ReturnToArtistGrid(); };
   m_personer->OnPicked = [this] { FillLandskodeFromPerson(); };
   // Typing in the name column searches for the row's person.
   m_personer->SetNameCellSearch(true);
@@ -439,17 +435,6 @@ void TOxavKunstverk::setupPersonPick() {
 bool TOxavKunstverk::PickPersonForRow(const QString& text, bool newRow) {
   if (!HasWork() || !dsetKlassifikasjonsPersonForFoto->active()) return false;
   return m_personer->PickFrom(text, newRow);
-}
-
-void TOxavKunstverk::ReturnToArtistGrid() {
-  QWidget* top = window();
-  if (!top->isVisible()) return;
-  if (QApplication::activeWindow() != top) {
-    top->activateWindow();
-    // The activation arrives as a window-system event; the next key belongs here already.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  ui->grdKunstnere->setFocus(Qt::OtherFocusReason);
 }
 
 void TOxavKunstverk::FillLandskodeFromPerson() {

@@ -110,7 +110,6 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   void limitMemoLengths();
   void setupPersonPick();
   void FillLandskodeFromPerson();
-  void ReturnToArtistGrid();
 
   std::unique_ptr<Ui::TOxavKunstverk> ui;
   // The work's photographs on the "Fotografier" page (made at the connection).

@@ -116,6 +116,15 @@ class PersonNameCellDelegate : public widgets::PlainCellDelegate {
 
 }  // namespace
 
+void ReturnFocusTo(QWidget* target) {
+  QWidget* top = target->window();
+  if (!top->isVisible()) return;
+  if (QApplication::activeWindow() != top) top->activateWindow();
+  // The target is the window's focus child at once: the window gives it the focus as its
+  // activation arrives, before any key the user types next, and nothing here runs the events.
+  target->setFocus(Qt::OtherFocusReason);
+}
+
 TOxaPersonGridDatasetAndSearchDialogController::TOxaPersonGridDatasetAndSearchDialogController(
     std::shared_ptr<IOxaDBServices> services, widgets::DataGrid* grid, IPersonuniversProvider* univers,
     const QString& nameField, const QString& personIdField, db::DataSet* dataSet, const QString& masterVariable,
@@ -262,13 +271,9 @@ bool TOxaPersonGridDatasetAndSearchDialogController::PickFrom(const QString& tex
     };
   }
   const bool picked = search.Execute();
-  if (AfterSearch) {
-    AfterSearch();
-  } else if (QWidget* top = m_view->window(); top->isVisible()) {
-    // The search is a window of its own: the user goes on in the grid, picked or not.
-    if (QApplication::activeWindow() != top) top->activateWindow();
-    m_view->setFocus(Qt::OtherFocusReason);
-  }
+  // The search is a window of its own, without a parent to hand the activation back to: the user
+  // goes on in the grid, picked or not.
+  ReturnFocusTo(m_view);
   if (picked) write(newRow, search.GetKeyValue(m_search.keyField), search.GetKeyValue(m_search.nameResult).toString());
   else if (newID.isValid()) write(newRow, newID, newName);
   else return false;

@@ -67,6 +67,10 @@ QStringList MediagruppeAndreKoblinger(IOxaDBServices& services, qint64 enhet, in
 
 class TOxaSearchDialog;
 
+// Back to a widget after a window of its own (a search) has closed: its window is activated and
+// the widget has the focus once the activation has arrived, without running events here.
+void ReturnFocusTo(QWidget* target);
+
 // A person row is posted only with both its person and, where the rows have one, its role:
 // "Du må fylle ut både person og rolle før du kan lagre posten." otherwise, before the server is
 // asked.
@@ -129,8 +133,6 @@ class TOxaPersonGridDatasetAndSearchDialogController : public QObject {
   void SetNameCellSearch(bool on);
   // After a person was written into the row (the land code of the art works follows it).
   std::function<void()> OnPicked;
-  // After the search has closed, picked or not.
-  std::function<void()> AfterSearch;
   // Runs a pick started from the grid (a double click, a name typed); by default errors are told.
   std::function<void(const std::function<void()>&)> Runner;
 
