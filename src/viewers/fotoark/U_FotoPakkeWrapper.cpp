@@ -1,5 +1,7 @@
 #include "U_FotoPakkeWrapper.h"
 
+#include "ViewerFelles.h"
+
 #include "ui_TfrmFotoArk1_PhotoUploaderCustomData.h"
 
 #include "F_StedVelger.h"
@@ -14,12 +16,6 @@
 namespace oxa {
 
 namespace {
-
-db::Session* sessionOf(IOxaDBServices& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(doa != nullptr);
-  return doa->GetSession();
-}
 
 class TFotoarkCustomData final : public IOxaPhotoUploadingCustomData {
  public:
@@ -57,12 +53,12 @@ TFotoPakkeWrapper::TFotoPakkeWrapper(std::shared_ptr<IOxaDBServices> services, T
 void TFotoPakkeWrapper::Commit() { m_services->Commit(); }
 
 void TFotoPakkeWrapper::FjernArkivkort(qint64 fotoarkID) {
-  TPackageCall call(sessionOf(*m_services), m_pakke, QStringLiteral("FJERN_ARKIVKORT"));
+  TPackageCall call(ViewerSession(*m_services), m_pakke, QStringLiteral("FJERN_ARKIVKORT"));
   call.in(QStringLiteral("V_FOTOARK_ID"), fotoarkID, db::DataType::Integer).execute();
 }
 
 void TFotoPakkeWrapper::FotoarkRappHtml(qint64 fotoarkID, QString& html) {
-  TPackageCall call(sessionOf(*m_services), m_pakke, QStringLiteral("FOTOARK_RAPP_HTML"));
+  TPackageCall call(ViewerSession(*m_services), m_pakke, QStringLiteral("FOTOARK_RAPP_HTML"));
   call.in(QStringLiteral("V_FOTOARK_ID"), fotoarkID, db::DataType::Integer)
       .out(QStringLiteral("V_FOTOARK_HTML"), db::DataType::Text)
       .layout(TPackageCall::Layout::OneParameterALine)
@@ -107,7 +103,7 @@ void TfrmFotoArk1_PhotoUploaderCustomData::SetSted(int stedID) {
     return;
   }
   OXA_ASSERT(IsQualifiedSqlName(m_stedTabell));
-  db::Query q(sessionOf(*m_services));
+  db::Query q(ViewerSession(*m_services));
   // One line of the place's parts that are there; concat passes over the parts that are not, as
   // the server's || does not.
   q.setSql(

@@ -20,16 +20,11 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 
-#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QTreeView>
 
 namespace oxa {
 
-db::Session* MediagruppeSession(IOxaDBServices& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(doa != nullptr);
-  return doa->GetSession();
-}
+db::Session* MediagruppeSession(IOxaDBServices& services) { return ViewerSession(services); }
 
 QString MediagruppeFeiltekst(const std::exception& e) {
   const auto* own = dynamic_cast<const Exception*>(&e);
@@ -48,50 +43,11 @@ db::DataSet* LagMediagruppeDataSet(QObject* owner, const QString& name, const QS
 namespace {
 
 // The media groups' search: the universe's persons of the common register; "Ny Person" asks for
-// a name and adds the person there.
+// a name and adds the person there. Without a photograph there is no universe, and no search.
 TPersonSoekOppsett MediagruppePersonSoek(const std::shared_ptr<IOxaDBServices>& services,
                                          IPersonuniversProvider* provider) {
-  TPersonSoekOppsett s;
+  TPersonSoekOppsett s = FellesPersonSoek(services, [provider] { return provider->GetPersonuniversFormgruppe(); });
   s.caption = QStringLiteral("Velg person");
-  s.headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
-               {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
-  // The universe is read once per search, when it opens: without a photograph there is none.
-  auto univers = std::make_shared<QVariant>();
-  s.configure = [provider, univers](TOxaSearchDialog&) { *univers = provider->GetPersonuniversFormgruppe(); };
-  s.query = [univers](QString& text, QString& sql, QVariantMap& binds) {
-    binds.insert(QStringLiteral("univers"), *univers);
-    if (text.isEmpty()) {
-      sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM "
-                           "FELLES__PERSON PERSON WHERE MUSEUMS_ID=:univers "
-                           "OR MUSEUMS_ID IS NULL ORDER BY NAVN");
-      return;
-    }
-    sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE "
-                         "Upper(NAVN) LIKE :tekst "
-                         "AND (MUSEUMS_ID=:univers OR MUSEUMS_ID IS NULL) ORDER BY NAVN");
-    binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + text.toUpper() + QLatin1Char('%')));
-  };
-  s.newPerson = [services, univers](QWidget* parent, QString& name) -> QVariant {
-    QInputDialog input(parent);
-    input.setWindowTitle(QStringLiteral("Legge til ny person i referansetabellen"));
-    input.setLabelText(QStringLiteral("Navn"));
-    input.setTextValue(name);
-    if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) return {};
-    // Stored on the window's session, and saved with the row that names the person.
-    const int id = services->SelectInteger(QStringLiteral("select nextval('oxa_felles.person_seq')"), 0);
-    db::Query insert(MediagruppeSession(*services));
-    insert.setSql(QStringLiteral("INSERT INTO FELLES__PERSON (PERSON_ID, NAVN, MUSEUMS_ID) "
-                                 "VALUES (:id, :navn, :univers)"));
-    insert.declareVariable(QStringLiteral("id"), db::DataType::Integer);
-    insert.declareVariable(QStringLiteral("navn"), db::DataType::Text);
-    insert.declareVariable(QStringLiteral("univers"), db::DataType::Integer);
-    insert.setVariable(QStringLiteral("id"), id);
-    insert.setVariable(QStringLiteral("navn"), input.textValue().trimmed());
-    insert.setVariable(QStringLiteral("univers"), *univers);
-    insert.execute();
-    name = input.textValue().trimmed();
-    return id;
-  };
   return s;
 }
 
@@ -235,48 +191,12 @@ bool TOxaPersonGridDatasetAndSearchDialogController::PickFrom(const QString& tex
   if (!newRow && m_ds->isEmpty()) return false;
   if (newRow && !m_masterVariable.isEmpty() && m_ds->getVariable(m_masterVariable).isNull())
     throw Exception(QStringLiteral("Velg først en versjon å knytte personen til."));
-  TOxaSearchDialog search(m_view->window());
-  search.SetSession(MediagruppeSession(*services()));
-  search.SetCaption(m_search.caption);
-  search.SetKeyField(m_search.keyField);
-  for (const auto& [field, header] : m_search.headers) search.Headers.push_back({field, header});
-  for (const QString& field : m_search.hidden) search.HiddenFields.push_back({field});
-  search.AutoSearch = true;
-  if (m_search.configure) m_search.configure(search);
-  search.SetSearchText(text);
-  search.OnQueryRequest = m_search.query;
-  QVariant newID;
-  QString newName;
-  TOxaSearchDialogCustomButton* ny = nullptr;
-  if (m_search.newPerson) {
-    ny = search.AddCustomButton();
-    ny->SetCaption(QStringLiteral("Ny Person"));
-    if (!m_search.newPersonButtonName.isEmpty()) ny->SetButtonName(m_search.newPersonButtonName);
-    search.OnCustomButtonClick = [&](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton* button,
-                                     TOxaSearchDialogAction& action) {
-      action = daNone;
-      if (button != ny) return;
-      // Cancel in the new person's dialog goes back to the search; a failure is told there.
-      try {
-        QString name = sender->SearchText();
-        const QVariant id = m_search.newPerson(sender->Window(), name);
-        if (!id.isValid() || id.isNull()) return;
-        newID = id;
-        newName = name;
-        action = daCancel;
-      } catch (const EAbort&) {
-      } catch (const std::exception& e) {
-        ReportError(e);
-      }
-    };
-  }
-  const bool picked = search.Execute();
+  const TPersonSoekSvar svar = KjorPersonSoek(*services(), m_view->window(), m_search, text);
   // The search is a window of its own, without a parent to hand the activation back to: the user
   // goes on in the grid, picked or not.
   ReturnFocusTo(m_view);
-  if (picked) write(newRow, search.GetKeyValue(m_search.keyField), search.GetKeyValue(m_search.nameResult).toString());
-  else if (newID.isValid()) write(newRow, newID, newName);
-  else return false;
+  if (!svar.valgt && !svar.ny) return false;
+  write(newRow, svar.id, svar.navn);
   if (OnPicked) OnPicked();
   return true;
 }

@@ -2,6 +2,8 @@
 // What the two media-group frames share: the data sets on the window's session, and the
 // controller that picks the person of a row of a person grid through the search dialog.
 
+#include "ViewerFelles.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -77,24 +79,6 @@ void ReturnFocusTo(QWidget* target);
 void KrevPersonOgRolle(db::DataSet* persons);
 // Edits a lookup cell (a role) as a drop-down of the lookup's texts (textField of lookup).
 QStyledItemDelegate* LagOppslagsDelegat(QObject* parent, db::DataSet* lookup, const QString& textField);
-
-// A person search as a grid shows it: its caption and columns, the statement it runs for the typed
-// text (bound, never pasted), and what its "Ny Person" does. newPerson makes a person from the
-// search text (the name may come back changed) and answers its id; an invalid id keeps the search
-// open.
-struct TPersonSoekOppsett {
-  QString caption;
-  // The search's key and name columns.
-  QString keyField = QStringLiteral("PERSON_ID");
-  QString nameResult = QStringLiteral("NAVN");
-  QList<QPair<QString, QString>> headers;
-  QStringList hidden;
-  // Further settings of the dialog (height, place, labels).
-  std::function<void(TOxaSearchDialog&)> configure;
-  std::function<void(QString& text, QString& sql, QVariantMap& binds)> query;
-  std::function<QVariant(QWidget* parent, QString& name)> newPerson;
-  QString newPersonButtonName;
-};
 
 // Lets the user pick the person of a row of a person grid through the search dialog: a double
 // click on the name picks another for the row, Pick(true) one for a new row, and, once switched

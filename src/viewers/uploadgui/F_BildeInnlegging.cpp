@@ -11,8 +11,8 @@
 #include "OXA_Basis.h"
 #include "OXA_SessionPool.h"
 #include "OXA_DOABasis.h"
-#include "OXA_SearchDialog.h"
 #include "U_BildeInnleggingKjoring_Imp.h"
+#include "ViewerFelles.h"
 #include "db/Query.h"
 #include "ui_TfrmBildeInnlegging.h"
 
@@ -22,16 +22,6 @@
 #include <QtWidgets/QTabWidget>
 
 namespace oxa {
-
-namespace {
-
-db::Session* sessionOf(IOxaDBServices& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(doa != nullptr);
-  return doa->GetSession();
-}
-
-}  // namespace
 
 // The run's questions and messages as the window's message boxes, its progress in the window.
 class TfrmBildeInnlegging::Brukarsvar : public IBildeInnleggingSvar {
@@ -87,7 +77,7 @@ void TfrmBildeInnlegging::SettOpp(const TBildeInnleggingMaal& maal) {
   OXA_ASSERT(maal.mediakortTabellId > 0);
   OXA_ASSERT(maal.samlingsobjektTabellId <= 0 || maal.relasjon > 0);
   m_maal = maal;
-  TPackageCall univers(sessionOf(*m_services), QStringLiteral("media_base"),
+  TPackageCall univers(ViewerSession(*m_services), QStringLiteral("media_base"),
                        QStringLiteral("get_personuniversformediakort"));
   univers.arg(maal.mediakortTabellId, db::DataType::Integer).returns(db::DataType::Integer).readOnly().execute();
   m_personUnivers = univers.result();
@@ -305,53 +295,14 @@ void TfrmBildeInnlegging::OpprettKortUtenBildefiler() {
 }
 
 void TfrmBildeInnlegging::VelgPerson(bool digital) {
-  TOxaSearchDialog search(this);
-  search.SetSession(sessionOf(*m_services));
-  search.SetCaption(QStringLiteral("Legg til person til fotoet"));
-  search.SetKeyField(QStringLiteral("PERSON_ID"));
-  search.Headers = {{QStringLiteral("NAVN"), QStringLiteral("Navn")},
-                    {QStringLiteral("ADRESSE"), QStringLiteral("Adresse")}};
-  search.AutoSearch = true;
   const QVariant univers = m_personUnivers;
-  // The typed text is bound, the user's own wildcards kept.
-  search.OnQueryRequest = [univers](QString& text, QString& sql, QVariantMap& binds) {
-    binds.insert(QStringLiteral("univers"), univers);
-    if (text.isEmpty()) {
-      sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE MUSEUMS_ID=:univers "
-                           "OR MUSEUMS_ID IS NULL ORDER BY NAVN");
-      return;
-    }
-    sql = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE Upper(NAVN) LIKE :tekst "
-                         "AND (MUSEUMS_ID=:univers OR MUSEUMS_ID IS NULL) ORDER BY NAVN");
-    binds.insert(QStringLiteral("tekst"), QString(QLatin1Char('%') + text.toUpper() + QLatin1Char('%')));
-  };
-  TOxaSearchDialogCustomButton* ny = search.AddCustomButton();
-  ny->SetCaption(QStringLiteral("Ny Person"));
-  search.OnCustomButtonClick = [this, univers](TOxaSearchDialog* sender, TOxaSearchDialogCustomButton*,
-                                               TOxaSearchDialogAction& action) {
-    QInputDialog input(sender->Window());
-    input.setWindowTitle(QStringLiteral("Legge til ny person i referansetabellen"));
-    input.setLabelText(QStringLiteral("Navn"));
-    input.setTextValue(sender->SearchText());
-    if (ExecModalDialog(input) != QDialog::Accepted) {
-      action = daNone;
-      return;
-    }
-    const QString navn = input.textValue();
-    // Stored now and committed with the session's next commit, but not picked.
-    db::Query insert(sessionOf(*m_services));
-    insert.setSql(QStringLiteral("INSERT INTO FELLES__PERSON (PERSON_ID, NAVN, MUSEUMS_ID) "
-                                 "VALUES (nextval('oxa_felles.person_seq'), :navn, :univers)"));
-    insert.declareVariable(QStringLiteral("navn"), db::DataType::Text);
-    insert.declareVariable(QStringLiteral("univers"), db::DataType::Integer);
-    insert.setVariable(QStringLiteral("navn"), navn);
-    insert.setVariable(QStringLiteral("univers"), univers);
-    insert.execute();
-    action = daCancel;
-  };
-  if (!search.Execute()) return;
-  m_oppsett->SetPerson(digital, search.GetKeyValue(QStringLiteral("PERSON_ID")).toInt(),
-                       search.GetKeyValue(QStringLiteral("NAVN")).toString());
+  TPersonSoekOppsett oppsett = FellesPersonSoek(m_services, [univers] { return univers; });
+  oppsett.caption = QStringLiteral("Legg til person til fotoet");
+  // A person made by "Ny Person" waits with the window's session for its commit, but is not picked:
+  // the photographer picks from the search.
+  const TPersonSoekSvar svar = KjorPersonSoek(*m_services, this, oppsett, QString());
+  if (!svar.valgt) return;
+  m_oppsett->SetPerson(digital, svar.id.toInt(), svar.navn);
 }
 
 bool TfrmBildeInnlegging::ShowBildeInnlegging(const std::shared_ptr<IOxaDBServices>& services,
