@@ -25,21 +25,17 @@
 #include "widgets/DataSetModel.h"
 
 #include <QtCore/QDate>
-#include <QtCore/QSet>
 #include <QtGui/QKeyEvent>
 #include <QtCore/QTimer>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QStyle>
-#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTableView>
-#include <QtWidgets/QVBoxLayout>
 
 namespace oxa {
 
@@ -67,19 +63,12 @@ class ClearOnCtrlDel : public QObject {
 }  // namespace
 
 TOxavKunstverk::TOxavKunstverk(QWidget* parent, const QString& designName, Variant variant)
-    : TframeObjektMedMediaObjekter(parent, designName), ui(std::make_unique<Ui::TOxavKunstverk>()), m_variant(variant) {
+    : TframeVerkFelles(parent, designName), ui(std::make_unique<Ui::TOxavKunstverk>()), m_variant(variant) {
   auto* form = new QWidget(ClientPanel());
   ui->setupUi(form);
-  auto* layout = ClientPanel()->layout() ? ClientPanel()->layout() : new QVBoxLayout(ClientPanel());
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(form);
-  ui->pgcSider->setCurrentIndex(0);
   // The tool bar and the copy set-ups stand beside the thumbnail.
-  auto* top = qobject_cast<QVBoxLayout*>(TopRightPanel()->layout());
-  if (!top) top = new QVBoxLayout(TopRightPanel());
-  top->setContentsMargins(0, 0, 0, 0);
-  top->addWidget(ui->pnlVerktoy);
-  top->addStretch(1);
+  placeForm(form, ui->pnlVerktoy);
+  ui->pgcSider->setCurrentIndex(0);
   ui->btnRedigerKopieringsoppsett->setDefaultAction(ui->acRedigerKopieringsoppsett);
   ui->btnKopierFraOppsett->setDefaultAction(ui->acKopierFraOppsett);
   // "..." says nothing beside a combo box; the editor's button shows a set-up's picture and its hint.
@@ -88,23 +77,11 @@ TOxavKunstverk::TOxavKunstverk(QWidget* parent, const QString& designName, Varia
   ui->btnKopierFraOppsett->setToolButtonStyle(Qt::ToolButtonTextOnly);
   setMinimumWidth(730);
 
-  // The actions' keys belong to the viewer wherever the focus is in it.
-  for (QAction* action : {ui->acNyttVerk, ui->acLagre, ui->acRefresh, ui->acSlettVerk, ui->acKopierFraOppsett,
-                          ui->acRedigerKopieringsoppsett}) {
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(action);
-  }
+  setUpWorkActions({ui->acNyttVerk, ui->acLagre, ui->acRefresh, ui->acSlettVerk, ui->acKopierFraOppsett,
+                    ui->acRedigerKopieringsoppsett},
+                   ui->acNyttVerk, ui->acLagre, ui->acRefresh, ui->acSlettVerk);
   if (m_variant.historical) ui->acSlettVerk->setShortcut(QKeySequence(Qt::Key_F5));
   else ui->acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
-  connect(ui->acNyttVerk, &QAction::triggered, this, [this] { runCommand([this] { NyttVerk(); }); });
-  connect(ui->acLagre, &QAction::triggered, this, [this] { runCommand([this] { PostAndCommit(); }); });
-  connect(ui->acRefresh, &QAction::triggered, this, [this] {
-    runCommand([this] {
-      AskSaveIfModified();
-      RefreshObject();
-    });
-  });
-  connect(ui->acSlettVerk, &QAction::triggered, this, [this] { runCommand([this] { SlettVerk(); }); });
   connect(ui->acKopierFraOppsett, &QAction::triggered, this, [this] { runCommand([this] { KopierFraOppsett(); }); });
   connect(ui->acRedigerKopieringsoppsett, &QAction::triggered, this, [this] {
     runCommand([this] {
@@ -143,117 +120,45 @@ QAction* TOxavKunstverk::ActionRefresh() const { return ui->acRefresh; }
 QAction* TOxavKunstverk::ActionSlettVerk() const { return ui->acSlettVerk; }
 QAction* TOxavKunstverk::ActionKopierFraOppsett() const { return ui->acKopierFraOppsett; }
 
-db::DataSet* TOxavKunstverk::makeDataSet(const QString& name, const QString& sql, bool editable) {
-  auto* ds = new db::DataSet(this);
-  ds->setObjectName(name);
-  ds->setSql(sql);
-  // Everything waits for "Lagre": the work and its details are committed together.
-  ds->setCommitOnPost(false);
-  ds->setReadOnly(!editable);
-  // "Lagre" is there the moment something is typed, not only at the next check.
-  if (editable)
-    connect(ds, &db::DataSet::stateChanged, this, [this] {
-      if (!m_reading) UpdateActions();
-    });
-  return ds;
-}
-
 void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int tableID) {
-  TframeObjektMedMediaObjekter::InitForTable(metaController, tableID);
-  OXA_ASSERT_MSG(MetaTable() != nullptr, QStringLiteral("Fremviseren har ingen tabell"));
-  m_schema = MetaTable()->SKJEMA().toLower();
-  if (!IsPlainSqlName(m_schema)) throw Exception(QStringLiteral("Ugyldig skjemanavn i modellen: ") + m_schema);
-  const QString s = m_schema + QLatin1Char('.');
+  TframeVerkFelles::InitForTable(metaController, tableID);
+  const QString s = readSchema();
+  makeWorkSets(QStringLiteral("verk"));
 
-  dsetVerk = makeDataSet(
-      QStringLiteral("dsetVerk"),
-      QStringLiteral("select verk.verksident::text rowid, verk.* from %1verk verk where verksident=:verksident").arg(s),
-      true);
-  dsetVerk->declareVariable(QStringLiteral("verksident"), db::DataType::Integer);
-  dsetVerk->setUpdatingTable(s + QStringLiteral("verk"));
-  dsetVerk->setKeyFields(QStringLiteral("VERKSIDENT"));
+  dsetKlassifikasjonsPersonForFoto =
+      detail(QStringLiteral("dsetKlassifikasjonsPersonForFoto"),
+             QStringLiteral(
+                 "SELECT VERK_PERSON.VERK_PERSON_ID::text ROWID, VERK_PERSON.VERK_PERSON_ID, VERK_PERSON.VERKSIDENT, "
+                 "person.navn, verk_person.person_id, verk_person.aarstall, verk_person.aarstall_til, "
+                 "verk_person.kommentar FROM %1VERK_PERSON VERK_PERSON JOIN %1PERSON PERSON "
+                 "ON VERK_PERSON.person_id=PERSON.person_id WHERE VERK_PERSON.verksident=:verksident "
+                 "ORDER BY VERK_PERSON.VERK_PERSON_ID")
+                 .arg(s),
+             QStringLiteral("verk_person"), QStringLiteral("VERK_PERSON_ID"), dsetKlassifikasjon,
+             QStringLiteral("VERKSIDENT"), QStringLiteral("verksident"));
+  dsetKlassIkonografi =
+      detail(QStringLiteral("dsetKlassIkonografi"),
+             QStringLiteral("SELECT ki.klass_ikonografi_id::text rowid, ki.* FROM %1v_klassifikasjon_ikonografi ki "
+                            "where klassifikasjons_id=:klassifikasjons_id order by klass_ikonografi_id")
+                 .arg(s),
+             QStringLiteral("v_klassifikasjon_ikonografi"), QStringLiteral("KLASS_IKONOGRAFI_ID"), dsetKlassifikasjon,
+             QStringLiteral("KLASSIFIKASJONS_IDENT"), QStringLiteral("klassifikasjons_id"));
+  dsetKlassMateriale = detail(QStringLiteral("dsetKlassMateriale"),
+                              QStringLiteral(
+                                  "SELECT km.klass_materiale_id::text rowid, km.* FROM %1v_klassifikasjon_materiale km "
+                                  "where klassifikasjons_id=:klassifikasjons_id order by klass_materiale_id")
+                                  .arg(s),
+                              QStringLiteral("v_klassifikasjon_materiale"), QStringLiteral("KLASS_MATERIALE_ID"),
+                              dsetKlassifikasjon, QStringLiteral("KLASSIFIKASJONS_IDENT"),
+                              QStringLiteral("klassifikasjons_id"));
 
-  dsetKlassifikasjon =
-      makeDataSet(QStringLiteral("dsetKlassifikasjon"),
-                  QStringLiteral("select vk.klassifikasjons_ident::text rowid, vk.* from %1verk_klassifikasjon vk "
-                                 "where klassifikasjons_ident=:klassifikasjons_ident")
-                      .arg(s),
-                  true);
-  dsetKlassifikasjon->declareVariable(QStringLiteral("klassifikasjons_ident"), db::DataType::Integer);
-  dsetKlassifikasjon->setUpdatingTable(s + QStringLiteral("verk_klassifikasjon"));
-  dsetKlassifikasjon->setKeyFields(QStringLiteral("KLASSIFIKASJONS_IDENT"));
-  dsetKlassifikasjon->setMaster(dsetVerk, {QStringLiteral("SISTE_KLASSIFIKASJON")},
-                                {QStringLiteral("klassifikasjons_ident")});
-
-  dsetKlassifikasjonsPersonForFoto = makeDataSet(
-      QStringLiteral("dsetKlassifikasjonsPersonForFoto"),
-      QStringLiteral(
-          "SELECT VERK_PERSON.VERK_PERSON_ID::text ROWID, VERK_PERSON.VERK_PERSON_ID, VERK_PERSON.VERKSIDENT, "
-          "person.navn, verk_person.person_id, verk_person.aarstall, verk_person.aarstall_til, "
-          "verk_person.kommentar FROM %1VERK_PERSON VERK_PERSON JOIN %1PERSON PERSON "
-          "ON VERK_PERSON.person_id=PERSON.person_id WHERE VERK_PERSON.verksident=:verksident "
-          "ORDER BY VERK_PERSON.VERK_PERSON_ID")
-          .arg(s),
-      true);
-  dsetKlassifikasjonsPersonForFoto->declareVariable(QStringLiteral("verksident"), db::DataType::Integer);
-  dsetKlassifikasjonsPersonForFoto->setUpdatingTable(s + QStringLiteral("verk_person"));
-  dsetKlassifikasjonsPersonForFoto->setKeyFields(QStringLiteral("VERK_PERSON_ID"));
-  dsetKlassifikasjonsPersonForFoto->setSequenceField(QStringLiteral("VERK_PERSON_ID"),
-                                                     s + QStringLiteral("detalj_seq"));
-  dsetKlassifikasjonsPersonForFoto->setMaster(dsetKlassifikasjon, {QStringLiteral("VERKSIDENT")},
-                                              {QStringLiteral("verksident")});
-
-  dsetKlassIkonografi = makeDataSet(
-      QStringLiteral("dsetKlassIkonografi"),
-      QStringLiteral("SELECT ki.klass_ikonografi_id::text rowid, ki.* FROM %1v_klassifikasjon_ikonografi ki "
-                     "where klassifikasjons_id=:klassifikasjons_id order by klass_ikonografi_id")
-          .arg(s),
-      true);
-  dsetKlassIkonografi->declareVariable(QStringLiteral("klassifikasjons_id"), db::DataType::Integer);
-  dsetKlassIkonografi->setUpdatingTable(s + QStringLiteral("v_klassifikasjon_ikonografi"));
-  dsetKlassIkonografi->setKeyFields(QStringLiteral("KLASS_IKONOGRAFI_ID"));
-  dsetKlassIkonografi->setSequenceField(QStringLiteral("KLASS_IKONOGRAFI_ID"), s + QStringLiteral("detalj_seq"));
-  dsetKlassIkonografi->setMaster(dsetKlassifikasjon, {QStringLiteral("KLASSIFIKASJONS_IDENT")},
-                                 {QStringLiteral("klassifikasjons_id")});
-
-  dsetKlassMateriale =
-      makeDataSet(QStringLiteral("dsetKlassMateriale"),
-                  QStringLiteral("SELECT km.klass_materiale_id::text rowid, km.* FROM %1v_klassifikasjon_materiale km "
-                                 "where klassifikasjons_id=:klassifikasjons_id order by klass_materiale_id")
-                      .arg(s),
-                  true);
-  dsetKlassMateriale->declareVariable(QStringLiteral("klassifikasjons_id"), db::DataType::Integer);
-  dsetKlassMateriale->setUpdatingTable(s + QStringLiteral("v_klassifikasjon_materiale"));
-  dsetKlassMateriale->setKeyFields(QStringLiteral("KLASS_MATERIALE_ID"));
-  dsetKlassMateriale->setSequenceField(QStringLiteral("KLASS_MATERIALE_ID"), s + QStringLiteral("detalj_seq"));
-  dsetKlassMateriale->setMaster(dsetKlassifikasjon, {QStringLiteral("KLASSIFIKASJONS_IDENT")},
-                                {QStringLiteral("klassifikasjons_id")});
-
-  dsetOriginalKilde = makeDataSet(
-      QStringLiteral("dsetOriginalKilde"),
-      QStringLiteral("select * from %1felles__original_kilde where TABELL_ID_BESKRIVELSE=:TABELL_ID_BESKRIVELSE "
-                     "and RAD_ID_BESKRIVELSE=:RAD_ID_BESKRIVELSE")
-          .arg(s),
-      false);
-  dsetOriginalKilde->declareVariable(QStringLiteral("TABELL_ID_BESKRIVELSE"), db::DataType::Integer);
-  dsetOriginalKilde->declareVariable(QStringLiteral("RAD_ID_BESKRIVELSE"), db::DataType::Integer);
-
-  const auto lookupSet = [&](const QString& name, const QString& sql) {
-    db::DataSet* ds = makeDataSet(name, sql.arg(s), false);
-    m_lookupSets.push_back(ds);
-    return ds;
-  };
   db::DataSet* types =
       lookupSet(QStringLiteral("dsetKunstverkType"),
                 QStringLiteral("SELECT kunstverk_type_id, kunstverk_type || coalesce(' (' || teknikk_kode || ')', '') "
                                "kunstverk_type FROM %1kunstverk_type order by kunstverk_type"));
   db::DataSet* genres = lookupSet(QStringLiteral("dsetSjanger"),
                                   QStringLiteral("SELECT * from %1sjanger order by sjanger_navn"));
-  db::DataSet* iconography = lookupSet(QStringLiteral("dsetIkonografi"),
-                                       QStringLiteral("SELECT ikonografi_id, iko_kat from %1iko_kat order by iko_kat"));
-  db::DataSet* materials = lookupSet(
-      QStringLiteral("dsetMateriale"),
-      QStringLiteral("SELECT material_teknikk_id, material_teknikk from %1material_teknikk order by material_teknikk"));
+  lookUpIconographyAndMaterials();
   db::DataSet* provenance = lookupSet(QStringLiteral("dsetProvenienstype"),
                                       QStringLiteral("SELECT * FROM %1provenienstype order by provenienstype"));
   db::DataSet* conditions = lookupSet(QStringLiteral("dsetTilstand"),
@@ -268,24 +173,17 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
   lookupSet(QStringLiteral("dsetSamling"), QStringLiteral("SELECT * FROM %1samling order by samling"));
   lookupSet(QStringLiteral("dsetSkole"), QStringLiteral("SELECT * FROM %1skole order by navn"));
 
-  bindLookup(ui->cboKunstverkType, types, QStringLiteral("KUNSTVERK_TYPE_ID"), QStringLiteral("KUNSTVERK_TYPE"),
-             QStringLiteral("KUNSTVERK_TYPE_ID"));
-  bindLookup(ui->cboSjanger, genres, QStringLiteral("SJANGER_ID"), QStringLiteral("SJANGER_NAVN"),
-             QStringLiteral("SJANGER_ID"));
-  bindLookup(ui->cboProvenienstype, provenance, QStringLiteral("PROVENIENSTYPE_ID"), QStringLiteral("PROVENIENSTYPE"),
-             QStringLiteral("PROVENIENSTYPE_ID"));
-  bindLookup(ui->cboTilstand, conditions, QStringLiteral("TILSTAND_ID"), QStringLiteral("TILSTANDSTYPE"),
-             QStringLiteral("TILSTAND_ID"));
-  bindLookup(ui->cboOppbevaringssted, places,
-             m_variant.historical ? QStringLiteral("STED_ID") : QStringLiteral("OPPBEVARINGSSTED_ID"),
-             QStringLiteral("TEKST"), QStringLiteral("OPPBEVARINGSSTED_ID"));
-
-  // The grids' texts: the iconography and material names looked up in their lists.
-  dsetKlassIkonografi->addLookupField(QStringLiteral("Klass_Iko_Ikonografi"), QStringLiteral("IKONOGRAFI_ID"),
-                                      iconography, QStringLiteral("IKONOGRAFI_ID"), QStringLiteral("IKO_KAT"));
-  dsetKlassMateriale->addLookupField(QStringLiteral("Klass_Materiale_Materiale"), QStringLiteral("MATERIAL_TEKNIKK_ID"),
-                                     materials, QStringLiteral("MATERIAL_TEKNIKK_ID"),
-                                     QStringLiteral("MATERIAL_TEKNIKK"));
+  bindClearableLookup(ui->cboKunstverkType, types, QStringLiteral("KUNSTVERK_TYPE_ID"),
+                      QStringLiteral("KUNSTVERK_TYPE"), QStringLiteral("KUNSTVERK_TYPE_ID"));
+  bindClearableLookup(ui->cboSjanger, genres, QStringLiteral("SJANGER_ID"), QStringLiteral("SJANGER_NAVN"),
+                      QStringLiteral("SJANGER_ID"));
+  bindClearableLookup(ui->cboProvenienstype, provenance, QStringLiteral("PROVENIENSTYPE_ID"),
+                      QStringLiteral("PROVENIENSTYPE"), QStringLiteral("PROVENIENSTYPE_ID"));
+  bindClearableLookup(ui->cboTilstand, conditions, QStringLiteral("TILSTAND_ID"), QStringLiteral("TILSTANDSTYPE"),
+                      QStringLiteral("TILSTAND_ID"));
+  bindClearableLookup(ui->cboOppbevaringssted, places,
+                      m_variant.historical ? QStringLiteral("STED_ID") : QStringLiteral("OPPBEVARINGSSTED_ID"),
+                      QStringLiteral("TEKST"), QStringLiteral("OPPBEVARINGSSTED_ID"));
 
   m_verkLinks = new TOxaFieldLinks(dsetVerk, this);
   m_verkLinks->link(ui->edtRegNr, QStringLiteral("REGNR"));
@@ -374,32 +272,35 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
     }
   });
 
-  setUpGrid(ui->grdKunstnere, dsetKlassifikasjonsPersonForFoto,
-            m_variant.historical
-                ? QStringList{QStringLiteral("VERK_PERSON_ID"), QStringLiteral("VERKSIDENT"),
-                              QStringLiteral("PERSON_ID")}
-                : QStringList{QStringLiteral("VERK_PERSON_ID"), QStringLiteral("VERKSIDENT"),
-                              QStringLiteral("PERSON_ID"), QStringLiteral("AARSTALL"), QStringLiteral("AARSTALL_TIL")});
-  setUpGrid(ui->grdIkonografi, dsetKlassIkonografi,
-            {QStringLiteral("KLASS_IKONOGRAFI_ID"), QStringLiteral("KLASSIFIKASJONS_ID"),
-             QStringLiteral("IKONOGRAFI_ID")});
-  setUpGrid(ui->grdMateriale, dsetKlassMateriale,
-            {QStringLiteral("KLASS_MATERIALE_ID"), QStringLiteral("KLASSIFIKASJONS_ID"),
-             QStringLiteral("MATERIAL_TEKNIKK_ID")});
-  const QList<widgets::DataNavigator::Button> buttons = {widgets::DataNavigator::Prior,  widgets::DataNavigator::Next,
-                                                         widgets::DataNavigator::Insert, widgets::DataNavigator::Delete,
-                                                         widgets::DataNavigator::Post,   widgets::DataNavigator::Cancel,
-                                                         widgets::DataNavigator::Refresh};
-  const std::pair<widgets::DataNavigator*, db::DataSet*> navigators[] = {{ui->navKunstnere,
-                                                                          dsetKlassifikasjonsPersonForFoto},
-                                                                         {ui->navIkonografi, dsetKlassIkonografi},
-                                                                         {ui->navMateriale, dsetKlassMateriale}};
-  for (const auto& [navigator, ds] : navigators) {
-    navigator->setDataSet(ds);
-    navigator->setVisibleButtons(buttons);
-    navigator->setRunner(
-        [this](const std::function<void()>& command) { runCommand([&] { RunWithRefusalInWords(command); }); });
-  }
+  // Keys and ids are hidden, the rest get the form's captions.
+  static const std::vector<std::pair<const char*, const char*>> captions = {{"NAVN", "Navn"},
+                                                                            {"KOMMENTAR", "Kommentar"},
+                                                                            {"AARSTALL", "Årstall"},
+                                                                            {"AARSTALL_TIL", "Årstall (til)"},
+                                                                            {"Klass_Iko_Ikonografi", "Ikonografi"},
+                                                                            {"Klass_Materiale_Materiale", "Materiale"},
+                                                                            {"SPESIFISERING", "Spesifisering"}};
+  const auto hiding = [](QStringList names) {
+    return [names = std::move(names)](const QString& field) { return names.contains(field, Qt::CaseInsensitive); };
+  };
+  setUpGrid(ui->grdKunstnere, dsetKlassifikasjonsPersonForFoto, captions,
+            hiding(m_variant.historical ? QStringList{QStringLiteral("VERK_PERSON_ID"), QStringLiteral("VERKSIDENT"),
+                                                      QStringLiteral("PERSON_ID")}
+                                        : QStringList{QStringLiteral("VERK_PERSON_ID"), QStringLiteral("VERKSIDENT"),
+                                                      QStringLiteral("PERSON_ID"), QStringLiteral("AARSTALL"),
+                                                      QStringLiteral("AARSTALL_TIL")}));
+  setUpGrid(ui->grdIkonografi, dsetKlassIkonografi, captions,
+            hiding({QStringLiteral("KLASS_IKONOGRAFI_ID"), QStringLiteral("KLASSIFIKASJONS_ID"),
+                    QStringLiteral("IKONOGRAFI_ID")}));
+  setUpGrid(ui->grdMateriale, dsetKlassMateriale, captions,
+            hiding({QStringLiteral("KLASS_MATERIALE_ID"), QStringLiteral("KLASSIFIKASJONS_ID"),
+                    QStringLiteral("MATERIAL_TEKNIKK_ID")}));
+  setUpNavigators({{ui->navKunstnere, dsetKlassifikasjonsPersonForFoto},
+                   {ui->navIkonografi, dsetKlassIkonografi},
+                   {ui->navMateriale, dsetKlassMateriale}},
+                  {widgets::DataNavigator::Prior, widgets::DataNavigator::Next, widgets::DataNavigator::Insert,
+                   widgets::DataNavigator::Delete, widgets::DataNavigator::Post, widgets::DataNavigator::Cancel,
+                   widgets::DataNavigator::Refresh});
 
   setupPersonPick();
   // An artist row without its person is refused in the viewer's words.
@@ -407,25 +308,13 @@ void TOxavKunstverk::InitForTable(TOXA_MetaController* metaController, int table
 }
 
 void TOxavKunstverk::setupPersonPick() {
-  db::DataSet* persons = dsetKlassifikasjonsPersonForFoto;
-  auto* model = qobject_cast<widgets::DataSetModel*>(ui->grdKunstnere->model());
-  OXA_ASSERT(model != nullptr);
-  m_personer = new TOxaPersonGridDatasetAndSearchDialogController(
-      [this] { return GetDBServices(); }, ui->grdKunstnere,
-      [model, persons](int column) {
-        const int field = model->fieldOfColumn(column);
-        return field >= 0 ? persons->field(field)->fieldName() : QString();
-      },
-      KunsthistoriePersonSoek([this] { return GetDBServices(); }, m_schema, true), QStringLiteral("NAVN"),
-      QStringLiteral("PERSON_ID"), persons, this);
+  setUpPersonSearch(ui->grdKunstnere, KunsthistoriePersonSoek([this] { return GetDBServices(); }, m_schema, true));
   m_personer->Runner = [this](const std::function<void()>& pick) {
     runCommand([&] {
       if (HasWork()) pick();
     });
   };
   m_personer->OnPicked = [this] { FillLandskodeFromPerson(); };
-  // Typing in the name column searches for the row's person.
-  m_personer->SetNameCellSearch(true);
   // "+" adds an artist row only with a person picked for it: the row needs one to be saved.
   QToolButton* insert = ui->navKunstnere->button(widgets::DataNavigator::Insert);
   disconnect(insert, &QToolButton::clicked, nullptr, nullptr);
@@ -441,52 +330,9 @@ void TOxavKunstverk::FillLandskodeFromPerson() {
   FyllLandskodeFraPerson(*GetDBServices(), m_schema, dsetKlassifikasjonsPersonForFoto, dsetKlassifikasjon);
 }
 
-void TOxavKunstverk::setUpGrid(QTableView* view, db::DataSet* dataSet, const QStringList& hidden) {
-  auto* model = new widgets::DataSetModel(dataSet, view);
-  // An edited row stays in the data set until "Lagre".
-  model->setPostOnEdit(false);
-  view->setModel(model);
-  widgets::ShowRowsOnOneLine(view);
-  view->verticalHeader()->hide();
-  connect(model, &widgets::DataSetModel::errorOccurred, this, [](const QString& message) { ShowMessage(message); });
-  // The columns are known once the data set is open: keys and ids are hidden, the rest get the
-  // form's captions.
-  const auto columns = [view, model, dataSet, hidden] {
-    static const std::pair<const char*, const char*> captions[] = {{"NAVN", "Navn"},
-                                                                   {"KOMMENTAR", "Kommentar"},
-                                                                   {"AARSTALL", "Årstall"},
-                                                                   {"AARSTALL_TIL", "Årstall (til)"},
-                                                                   {"Klass_Iko_Ikonografi", "Ikonografi"},
-                                                                   {"Klass_Materiale_Materiale", "Materiale"},
-                                                                   {"SPESIFISERING", "Spesifisering"}};
-    for (const auto& [name, caption] : captions)
-      if (db::Field* f = dataSet->findField(QLatin1String(name))) f->setDisplayLabel(QString::fromUtf8(caption));
-    // Only what changes is set: each change lays the header out again.
-    QSet<int> hide;
-    for (const QString& name : hidden)
-      if (const int col = model->columnOfField(name); col >= 0) hide.insert(col);
-    for (int col = 0; col < model->columnCount(); ++col)
-      if (view->isColumnHidden(col) != hide.contains(col)) view->setColumnHidden(col, hide.contains(col));
-  };
-  connect(model, &QAbstractItemModel::modelReset, view, columns);
-  connect(model, &QAbstractItemModel::headerDataChanged, view, columns);
-}
-
-void TOxavKunstverk::bindLookup(QComboBox* combo, db::DataSet* lookup, const QString& keyField,
-                                const QString& textField, const QString& field) {
-  m_lookups.push_back({combo, lookup, keyField, textField, field});
-  connect(lookup, &db::DataSet::reset, this, [this, index = m_lookups.size() - 1] { m_lookups[index].filled = false; });
-  connect(combo, &QComboBox::activated, this, [this, combo, field](int index) {
-    if (m_loading) return;
-    const QVariant id = combo->itemData(index);
-    runCommand([&] {
-      RunWithRefusalInWords([&] {
-        dsetKlassifikasjon->edit();
-        dsetKlassifikasjon->fieldByName(field).setValue(id);
-      });
-    });
-    loadControls();
-  });
+void TOxavKunstverk::bindClearableLookup(QComboBox* combo, db::DataSet* lookup, const QString& keyField,
+                                         const QString& textField, const QString& field) {
+  bindLookup(combo, lookup, keyField, textField, field);
   combo->installEventFilter(new ClearOnCtrlDel(combo, [this, field] {
     runCommand([&] {
       RunWithRefusalInWords([&] {
@@ -496,21 +342,6 @@ void TOxavKunstverk::bindLookup(QComboBox* combo, db::DataSet* lookup, const QSt
     });
     loadControls();
   }));
-}
-
-void TOxavKunstverk::loadLookups() {
-  for (Lookup& l : m_lookups) {
-    if (l.filled) continue;
-    const QSignalBlocker block(l.combo);
-    l.combo->clear();
-    if (!l.lookup->active()) continue;
-    l.lookup->fetchAll();
-    const int key = l.lookup->fieldByName(l.keyField).index();
-    const int text = l.lookup->fieldByName(l.textField).index();
-    for (int r = 0; r < l.lookup->recordCount(); ++r)
-      l.combo->addItem(l.lookup->textAt(r, text), l.lookup->valueAt(r, key));
-    l.filled = true;
-  }
 }
 
 void TOxavKunstverk::loadControls() {
@@ -533,19 +364,8 @@ void TOxavKunstverk::loadControls() {
                                   : signert == QStringLiteral("0") ? Qt::Unchecked
                                                                    : Qt::PartiallyChecked);
   }
-  for (const Lookup& l : m_lookups) {
-    const QSignalBlocker block(l.combo);
-    l.combo->setEnabled(klass);
-    const QVariant value = klass ? dsetKlassifikasjon->fieldByName(l.field).value() : QVariant();
-    l.combo->setCurrentIndex(value.isNull() ? -1 : l.combo->findData(value.toLongLong()));
-    if (!value.isNull() && l.combo->currentIndex() < 0) l.combo->setCurrentIndex(l.combo->findData(value));
-  }
+  loadLookupControls(klass);
   m_loading = false;
-}
-
-void TOxavKunstverk::runCommand(const std::function<void()>& command) {
-  RunHandled(command);
-  UpdateActions();
 }
 
 void TOxavKunstverk::UpdateActions() {
@@ -559,7 +379,7 @@ void TOxavKunstverk::UpdateActions() {
 }
 
 void TOxavKunstverk::SessionReconnected() {
-  TframeObjektMedMediaObjekter::SessionReconnected();
+  TframeVerkFelles::SessionReconnected();
   // The data sets have given up what was typed before the loss and read the server's rows.
   loadControls();
   UpdateActions();
@@ -568,17 +388,13 @@ void TOxavKunstverk::SessionReconnected() {
 void TOxavKunstverk::ConnectToDatabase() {
   OXA_ASSERT(GetDBServices() != nullptr);
   OXA_ASSERT(MetaTable() != nullptr);
-  TframeObjektMedMediaObjekter::ConnectToDatabase();
-  dsetOriginalKilde->setVariable(QStringLiteral("TABELL_ID_BESKRIVELSE"), MetaTable()->TABELL_ID());
+  TframeVerkFelles::ConnectToDatabase();
+  connectWorkSets();
   // The work's photographs, for this viewer's table as a collection-object table.
   if (!m_mediagrupper)
     m_mediagrupper = LagMediaGruppeEnhetForSamlingsobjekt(ui->pnlMediaGruppe, GetDBServices(), MetaTable(), this);
   limitMemoLengths();
   setupCopySetup();
-  // The actions follow the session as the session tells its work, whatever changed it (a typed
-  // edit, a photograph unlinked in the frame).
-  QObject::disconnect(m_workWatch);
-  m_workWatch = WatchPendingWork(*GetDBServices(), this, [this] { UpdateActions(); });
   UpdateActions();
 }
 
@@ -626,33 +442,12 @@ kunstsamling::TKunsthistorie* TOxavKunstverk::Package() {
   return m_package;
 }
 
-qint64 TOxavKunstverk::GetCurrentVerksident() {
-  if (!dsetVerk || !dsetVerk->active() || dsetVerk->isEmpty()) return 0;
-  const db::Field& f = dsetVerk->fieldByName(QStringLiteral("VERKSIDENT"));
-  if (f.isNull()) RaiseInternalError(QStringLiteral("ingen gjeldende verksident"));
-  return f.asInteger();
-}
-
-bool TOxavKunstverk::HasWork() { return dsetVerk && dsetVerk->active() && !dsetVerk->isEmpty(); }
-
-void TOxavKunstverk::GetCurrentObjectID(QString& id) {
-  const qint64 verksident = GetCurrentVerksident();
-  id = verksident == 0 ? QString() : QString::number(verksident);
-}
-
 bool TOxavKunstverk::IsModified() {
   const auto services = GetDBServices();
   return services && SaveHasWork(*services, this);
 }
 
-void TOxavKunstverk::PostAndCommit() {
-  RunWithRefusalInWords([&] { SavePendingWork(); });
-  loadControls();
-}
-
 void TOxavKunstverk::CancelAndRollback() { DiscardPendingWork(); }
-
-void TOxavKunstverk::SaveChanges() { PostAndCommit(); }
 
 void TOxavKunstverk::ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument>) {
   if (m_reading) {
@@ -682,16 +477,7 @@ void TOxavKunstverk::ViewObject(const QString& key, std::shared_ptr<IOXAObjectVi
 }
 
 void TOxavKunstverk::readWork(const QString& key) {
-  bool isNumber = false;
-  const qint64 requested = key.isEmpty() ? 0 : key.toLongLong(&isNumber);
-  if (!key.isEmpty() && !isNumber) throw Exception(QStringLiteral("'%1' er ikke et gyldig verksident").arg(key));
-  if (HasWork() && requested != 0 && requested == GetCurrentVerksident()) {
-    // The same work again (a photograph unlinked or added in the frame): what was typed stays
-    // pending with it.
-    GetDBServices()->PostPendingEdits(this);
-  } else if (!IsNewWork) {
-    AskSaveIfModified();
-  }
+  const qint64 requested = beginReading(key);
   // The rows of the work the user leaves are what "Lim inn" pastes next.
   if (CopySetup && HasWork()) {
     const qint64 current = GetCurrentVerksident();
@@ -704,46 +490,19 @@ void TOxavKunstverk::readWork(const QString& key) {
   dsetOriginalKilde->setVariable(QStringLiteral("RAD_ID_BESKRIVELSE"), requested);
   dsetVerk->setVariable(QStringLiteral("verksident"), requested);
   db::DataSet::reopenTogether({dsetOriginalKilde, dsetVerk});
-  for (db::DataSet* ds : m_lookupSets)
-    if (!ds->active()) ds->open();
   loadLookups();
   // Opened with the work: the details follow their masters from now on.
   db::DataSet::openTogether(
       {dsetKlassifikasjon, dsetKlassifikasjonsPersonForFoto, dsetKlassIkonografi, dsetKlassMateriale});
-  QVariant unit = HasWork() ? dsetVerk->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).value() : QVariant();
-  if (unit.isNull() && !dsetOriginalKilde->isEmpty())
-    unit = dsetOriginalKilde->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).value();
-  ShowMediagruppeThumbnail(unit.isNull() ? 0 : unit.toLongLong());
-  loadControls();
-  if (m_mediagrupper) m_mediagrupper->VisMediaGrupper(HasWork() ? QString::number(GetCurrentVerksident()) : QString());
+  showWorkRead();
 }
 
 void TOxavKunstverk::NyttVerk() {
-  MakeNewObject([this] {
-    const QVariant id = Package()->NewEmptyArkivkort(QVariant());
-    IsNewWork = true;
-    try {
-      ViewObject(id.toString(), nullptr);
-    } catch (...) {
-      IsNewWork = false;
-      throw;
-    }
-    IsNewWork = false;
-  });
+  makeNewWork([this] { return Package()->NewEmptyArkivkort(QVariant()); });
 }
 
 void TOxavKunstverk::SlettVerk() {
-  const qint64 id = GetCurrentVerksident();
-  OXA_ASSERT(id > 0);
-  // One transaction: the package's removal and nothing else the window held.
-  if (!DeleteInOwnTransaction(SaveQuestion(),
-                              QStringLiteral("Er du HELT sikker på at du ønsker å slette dette verket?"),
-                              [&] { RunWithRefusalInWords([&] { Package()->FjernArkivkort(id); }); })) {
-    // Kept: shown as the window now holds it, after whatever the user chose for the rest.
-    RefreshObject();
-    return;
-  }
-  ViewObject(QString(), nullptr);
+  deleteWork([this](qint64 id) { Package()->FjernArkivkort(id); });
 }
 
 void TOxavKunstverk::KopierFraOppsett() {

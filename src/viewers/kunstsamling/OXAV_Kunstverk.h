@@ -11,7 +11,7 @@
 // Every statement names the tables in the schema the model gives the viewer's table, never
 // whichever schema the session has current.
 
-#include "Fra_ObjektMedMediaObjekter.h"
+#include "Fra_VerkFelles.h"
 
 #include <memory>
 #include <vector>
@@ -19,7 +19,6 @@
 class QAction;
 class QComboBox;
 class QPlainTextEdit;
-class QTableView;
 
 namespace Ui {
 class TOxavKunstverk;
@@ -30,18 +29,12 @@ namespace oxa {
 namespace db {
 class DataSet;
 }
-namespace widgets {
-class DataSetModel;
-}
 class IOxaKopieringsoppsett_Combobox;
 namespace kunstsamling {
 class TKunsthistorie;
 }
-class TOxaFieldLinks;
-class TOxaPersonGridDatasetAndSearchDialogController;
-class TfraMediaGruppeEnhet_Enkel;
 
-class TOxavKunstverk : public TframeObjektMedMediaObjekter {
+class TOxavKunstverk : public TframeVerkFelles {
   Q_OBJECT
  public:
   // What tells the two copies apart.
@@ -55,24 +48,16 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
 
   // Shows the work of the key (a decimal VERKSIDENT; empty shows none). Asks to save first.
   void ViewObject(const QString& key, std::shared_ptr<IOXAObjectViewerArgument> argument) override;
-  // The work id as text; empty without a work.
-  void GetCurrentObjectID(QString& id) override;
-  // PostAndCommit.
-  void SaveChanges() override;
 
-  qint64 GetCurrentVerksident();
-  bool HasWork();
   bool IsModified();
-  void PostAndCommit();
   void CancelAndRollback();
   // "Nytt Verk": a new work through the package, shown; it waits for "Lagre".
-  void NyttVerk();
+  void NyttVerk() override;
   // "Slett Verk": asks "Er du HELT sikker ...?", then removes the work and commits.
-  void SlettVerk();
+  void SlettVerk() override;
   // "Lim inn": the copy set-up's fields of the work last left, into the fields of this one.
   void KopierFraOppsett();
-  // Enables the actions as the work and the session stand.
-  void UpdateActions();
+  void UpdateActions() override;
   // Picks the person of an artist row through the person search, starting from text: for the
   // current row, or with newRow for a row added only when a person is picked. True when picked.
   // A failure raises with the row as it was.
@@ -84,13 +69,6 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   QAction* ActionSlettVerk() const;
   QAction* ActionKopierFraOppsett() const;
 
-  db::DataSet* dsetVerk = nullptr;
-  db::DataSet* dsetKlassifikasjon = nullptr;
-  db::DataSet* dsetKlassifikasjonsPersonForFoto = nullptr;
-  db::DataSet* dsetKlassIkonografi = nullptr;
-  db::DataSet* dsetKlassMateriale = nullptr;
-  db::DataSet* dsetOriginalKilde = nullptr;
-
  protected:
   void InitForTable(TOXA_MetaController* metaController, int tableID) override;
   void ConnectToDatabase() override;
@@ -98,49 +76,23 @@ class TOxavKunstverk : public TframeObjektMedMediaObjekter {
   void SessionReconnected() override;
 
  private:
-  db::DataSet* makeDataSet(const QString& name, const QString& sql, bool editable);
-  void bindLookup(QComboBox* combo, db::DataSet* lookup, const QString& keyField, const QString& textField,
-                  const QString& field);
-  void loadLookups();
-  void loadControls();
+  void loadControls() override;
+  // A drop-down of the classification's field, cleared by Ctrl+Del.
+  void bindClearableLookup(QComboBox* combo, db::DataSet* lookup, const QString& keyField, const QString& textField,
+                           const QString& field);
   void readWork(const QString& key);
-  void setUpGrid(QTableView* view, db::DataSet* dataSet, const QStringList& hidden);
-  void runCommand(const std::function<void()>& command);
   void setupCopySetup();
   void limitMemoLengths();
   void setupPersonPick();
   void FillLandskodeFromPerson();
 
   std::unique_ptr<Ui::TOxavKunstverk> ui;
-  // The work's photographs on the "Fotografier" page (made at the connection).
-  TfraMediaGruppeEnhet_Enkel* m_mediagrupper = nullptr;
-  // The artist grid's person search.
-  TOxaPersonGridDatasetAndSearchDialogController* m_personer = nullptr;
-  QMetaObject::Connection m_workWatch;
   Variant m_variant;
-  QString m_schema;
   kunstsamling::TKunsthistorie* Package();
   kunstsamling::TKunsthistorie* m_package = nullptr;
   std::shared_ptr<IOxaKopieringsoppsett_Combobox> CopySetup;
   qint64 LastCopiedVerksident = 0;
-  bool IsNewWork = false;
-  TOxaFieldLinks* m_verkLinks = nullptr;
-  TOxaFieldLinks* m_klassLinks = nullptr;
-  struct Lookup {
-    QComboBox* combo;
-    db::DataSet* lookup;
-    QString keyField;
-    QString textField;
-    QString field;
-    // The list holds the lookup's rows; it is filled again once the lookup is read again.
-    bool filled = false;
-  };
-  std::vector<Lookup> m_lookups;
-  std::vector<db::DataSet*> m_lookupSets;
   std::vector<std::pair<QPlainTextEdit*, QString>> m_memoFields;
-  bool m_loading = false;
-  // A work is being read: its data sets change state many times, the actions follow once.
-  bool m_reading = false;
 };
 
 }  // namespace oxa
