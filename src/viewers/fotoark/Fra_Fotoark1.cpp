@@ -1,9 +1,11 @@
 #include "Fra_Fotoark1.h"
 
+#include "FotoKortFelles.h"
+#include "ViewerFelles.h"
+
 #include "ui_TOXAVFotoark1.h"
 
 #include "ErrorRoutine.h"
-#include "F_BildeInnlegging.h"
 #include "F_NyGjenstand_Enkel.h"
 #include "F_OXA_HTMLPrint.h"
 #include "F_StedVelger.h"
@@ -43,7 +45,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QTreeView>
-#include <QtWidgets/QVBoxLayout>
 
 #include <tuple>
 
@@ -51,27 +52,7 @@ namespace oxa {
 
 namespace {
 
-const QString kRegistrertFraFoer = QStringLiteral("Er registrert fra før.");
 const QString kTableObjectsMime = QStringLiteral("application/x-oxa-table-objects-drag");
-
-db::Session* sessionOf(IOxaDBServices& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(doa != nullptr);
-  return doa->GetSession();
-}
-
-// A register value on the services' session, else the default.
-QString innstilling(IOxaDBServices& services, const QString& navn, const QString& standard) {
-  TPackageCall call(sessionOf(services), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
-  call.in(QStringLiteral("P_NAVN"), navn, db::DataType::Text).returns(db::DataType::Text).readOnly();
-  const QVariant verdi = call.execute().result();
-  return verdi.isNull() ? standard : verdi.toString();
-}
-
-bool erDuplikat(const std::exception& e) {
-  const auto* db = dynamic_cast<const db::DbError*>(&e);
-  return db && (db->code() == 1 || db->sqlState() == QLatin1String("23505"));
-}
 
 TOxaTableObjectsDragObject* gjeldendeDrag() {
   return dynamic_cast<TOxaTableObjectsDragObject*>(TOxaDragControlObject::Current());
@@ -92,15 +73,8 @@ TOXAVFotoark1::TOXAVFotoark1(QWidget* parent)
     : TframeObjektMedMediaObjekter(parent, QStringLiteral("OXAVFotoark1")), ui(std::make_unique<Ui::TOXAVFotoark1>()) {
   // The form is laid out as one piece; its sheet fields go beside the thumbnail, the rest under it.
   auto* form = new QWidget(this);
-  form->hide();
   ui->setupUi(form);
-  auto* top = new QVBoxLayout(TopRightPanel());
-  top->setContentsMargins(0, 0, 0, 0);
-  top->addWidget(ui->pnlVerktoy);
-  top->addWidget(ui->pnlKort);
-  auto* client = new QVBoxLayout(ClientPanel());
-  client->setContentsMargins(0, 0, 0, 0);
-  client->addWidget(ui->pnlKlient);
+  PlasserFotoSkjema(*this, form, ui->pnlVerktoy, ui->pnlKort, ui->pnlKlient);
   // The keys belong to the viewer wherever the focus is in it.
   for (QAction* a : form->findChildren<QAction*>(Qt::FindDirectChildrenOnly)) addAction(a);
   ui->tbKnapperad->insertAction(ui->acSlettFotoKort, GotoPrevAction());
@@ -170,14 +144,7 @@ void TOXAVFotoark1::run(const std::function<void()>& command) {
 
 void TOXAVFotoark1::lagDatasett() {
   const auto lag = [this](const QString& navn, const QString& sql, const QString& tabell = {}) {
-    auto* ds = new db::DataSet(this);
-    ds->setObjectName(navn);
-    ds->setSql(sql);
-    // Nothing is committed before "Lagre": the sheet and its lists are saved together.
-    ds->setCommitOnPost(false);
-    if (!tabell.isEmpty()) ds->setUpdatingTable(tabell);
-    ds->setReadOnly(tabell.isEmpty());
-    return ds;
+    return LagFotoDataSet(this, navn, sql, tabell);
   };
   dsetFotoArk = lag(QStringLiteral("dsetFotoArk"),
                     QStringLiteral("select fotoark.* from fotoark where fotoark_id=:fotoark_id"),
@@ -276,7 +243,7 @@ void TOXAVFotoark1::lagDatasett() {
         try {
           RunWithRefusalInWords(command);
         } catch (const std::exception& e) {
-          if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
+          KastOmRegistrertFraFoer(e);
           throw;
         }
       });
@@ -338,8 +305,8 @@ void TOXAVFotoark1::ConnectToDatabase() {
   if (auto* plain = findChild<QToolBar*>(QStringLiteral("ControlBar"))) plain->hide();
 
   // The schema whose sheets carry a dating interval is a setting.
-  const QString intervall = innstilling(*services, QStringLiteral("FotoarkDateringsintervallSkjema"),
-                                        QStringLiteral("OXA_FOTOARK"));
+  const QString intervall = ViewerInnstilling(*services, QStringLiteral("FotoarkDateringsintervallSkjema"),
+                                              QStringLiteral("OXA_FOTOARK"));
   m_dateringsintervall = !intervall.isEmpty() && intervall.compare(MetaTable()->SKJEMA(), Qt::CaseInsensitive) == 0;
   for (QWidget* w :
        std::initializer_list<QWidget*>{ui->lblDateringFra, ui->dteDateringFra, ui->lblDateringTil, ui->dteDateringTil})
@@ -427,14 +394,7 @@ void TOXAVFotoark1::visKort(const QString& key, bool spoersmaal) {
 void TOXAVFotoark1::SaveChanges() { SavePendingWork(); }
 
 void TOXAVFotoark1::lagre() {
-  try {
-    SaveChanges();
-  } catch (...) {
-    // What the server refused stays in the form, pending, for the user to mend or discard.
-    lastKontroller();
-    throw;
-  }
-  lastKontroller();
+  LagreFotoKort(*this, [this] { lastKontroller(); });
 }
 
 void TOXAVFotoark1::UpdateActions() {
@@ -481,12 +441,7 @@ void TOXAVFotoark1::lagNyttKort() {
 
 void TOXAVFotoark1::nyeKort() {
   AskSaveIfModified();
-  TBildeInnleggingMaal maal;
-  maal.mediakortTabellId = MetaTable()->TABELL_ID();
-  QStringList nye;
-  TfrmBildeInnlegging::ShowBildeInnlegging(GetDBServices(), maal, window(), &nye);
-  LeggTilIResultatet(nye);
-  RefreshObject();
+  NyeFotoKort(*this);
 }
 
 void TOXAVFotoark1::RefreshObject() {
@@ -503,18 +458,13 @@ void TOXAVFotoark1::slettKort() {
   const qint64 id = GetFotoarkID();
   OXA_ASSERT(id > 0);
   // The sheet goes in a transaction of its own: what else the window held is asked about first.
-  bool slettet = false;
-  try {
-    slettet = DeleteInOwnTransaction(SaveQuestion(),
-                                     QStringLiteral("Er du sikker på at du ønsker å slette dette fotokortet?"),
-                                     [&] { m_pakke->FjernArkivkort(id); });
-  } catch (const EAbort&) {
-    throw;
-  } catch (...) {
-    visKort(m_key, false);
-    throw;
-  }
-  visKort(slettet ? QString() : m_key, false);
+  SlettFotoKort(
+      [&] {
+        return DeleteInOwnTransaction(SaveQuestion(),
+                                      QStringLiteral("Er du sikker på at du ønsker å slette dette fotokortet?"),
+                                      [&] { m_pakke->FjernArkivkort(id); });
+      },
+      [this](bool slettet) { visKort(slettet ? QString() : m_key, false); });
 }
 
 QString TOXAVFotoark1::RapportHtml() {
@@ -652,7 +602,7 @@ void TOXAVFotoark1::LeggTilGjenstander(const QStringList& ider) {
             bool ok = false;
             const qint64 gjenstand = tekst.toLongLong(&ok);
             if (!ok || gjenstand <= 0) throw Exception(QStringLiteral("Ugyldig gjenstand: ") + tekst);
-            db::Query insert(sessionOf(*services));
+            db::Query insert(ViewerSession(*services));
             insert.setSql(QStringLiteral(
                 "INSERT INTO GJENSTAND_PAA_FOTO ( FOTOARK_ID, GJENSTAND_ID) VALUES (:kort, :gjenstand)"));
             insert.declareVariable(QStringLiteral("kort"), db::DataType::Integer);
@@ -664,34 +614,24 @@ void TOXAVFotoark1::LeggTilGjenstander(const QStringList& ider) {
         },
         {dsetGjenstandPaaFoto});
   } catch (const std::exception& e) {
-    if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
+    KastOmRegistrertFraFoer(e);
     throw;
   }
 }
 
 void TOXAVFotoark1::leggTilGjenstand(qint64 id) {
   if (id <= 0) throw Exception(QStringLiteral("Fant ikke Gjenstands_ID"));
-  db::DataSet* ds = dsetGjenstandPaaFoto;
-  try {
-    RunWithRefusalInWords([&] {
-      ds->append();
-      ds->fieldByName(QStringLiteral("FOTOARK_ID")).setValue(GetFotoarkID());
-      ds->fieldByName(QStringLiteral("GJENSTAND_ID")).setValue(id);
-      ds->post();
-    });
-  } catch (const std::exception& e) {
-    if (ds->state() != db::DataSetState::Browse) ds->cancel();
-    if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
-    throw;
-  }
-  ds->refresh();
+  PostFotoRad(dsetGjenstandPaaFoto, [&] {
+    dsetGjenstandPaaFoto->fieldByName(QStringLiteral("FOTOARK_ID")).setValue(GetFotoarkID());
+    dsetGjenstandPaaFoto->fieldByName(QStringLiteral("GJENSTAND_ID")).setValue(id);
+  });
 }
 
 void TOXAVFotoark1::nyGjenstand() {
   OXA_ASSERT(GetFotoarkID() > 0);
   const auto services = GetDBServices();
   TOxaSearchDialog search(window());
-  search.SetSession(sessionOf(*services));
+  search.SetSession(ViewerSession(*services));
   search.SetCaption(QStringLiteral("Legge til gjenstand tilknyttet fotografiet/fotoarket"));
   search.SetSearchTextLabel(QStringLiteral("Søke&tekst (museumsnr)"));
   search.SetKeyField(QStringLiteral("GJENSTAND_ID"));
@@ -729,7 +669,7 @@ void TOXAVFotoark1::nyGjenstand() {
     OXA_ASSERT(IsQualifiedSqlName(sekvens));
     const qint64 id = oracle->GetNextSequenceValue(sekvens);
     // In the window's transaction: saved with the sheet that shows it.
-    db::Query insert(sessionOf(*services));
+    db::Query insert(ViewerSession(*services));
     insert.setSql(QStringLiteral("INSERT INTO GJENSTAND (GJENSTAND_ID, MUSEUMSNR, UNr, GJENSTAND) "
                                  "VALUES (:id, :museumsnr, :unr, :gjenstand)"));
     insert.declareVariable(QStringLiteral("id"), db::DataType::Integer);
@@ -757,7 +697,7 @@ void TOXAVFotoark1::LeggTilSted(int stedID) {
   const qint64 kort = GetFotoarkID();
   OXA_ASSERT(kort >= 1);
   try {
-    db::Query insert(sessionOf(*GetDBServices()));
+    db::Query insert(ViewerSession(*GetDBServices()));
     insert.setSql(QStringLiteral("INSERT INTO FOTOARK_STED (FOTOARK_ID, STED_ID) VALUES (:kort, :sted)"));
     insert.declareVariable(QStringLiteral("kort"), db::DataType::Integer);
     insert.declareVariable(QStringLiteral("sted"), db::DataType::Integer);
@@ -766,7 +706,7 @@ void TOXAVFotoark1::LeggTilSted(int stedID) {
     RunWithRefusalInWords([&] { insert.execute(); });
   } catch (const std::exception& e) {
     dsetSteder->refresh();
-    if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
+    KastOmRegistrertFraFoer(e);
     throw;
   }
   dsetSteder->refresh();

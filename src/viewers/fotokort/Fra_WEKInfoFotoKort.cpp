@@ -1,9 +1,11 @@
 #include "Fra_WEKInfoFotoKort.h"
 
+#include "FotoKortFelles.h"
+#include "ViewerFelles.h"
+
 #include "ui_TframeWEKInfoFotoKort.h"
 
 #include "ErrorRoutine.h"
-#include "F_BildeInnlegging.h"
 #include "F_Kopieringsoppsett.h"
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "L1PackageCall.h"
@@ -35,7 +37,6 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QTreeWidget>
-#include <QtWidgets/QVBoxLayout>
 
 #include <map>
 
@@ -44,26 +45,6 @@ namespace oxa {
 namespace {
 
 const QString kPakke = QStringLiteral("FOTO_KORT_PAKKE");
-const QString kRegistrertFraFoer = QStringLiteral("Er registrert fra før.");
-
-db::Session* sessionOf(IOxaDBServices& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(doa != nullptr);
-  return doa->GetSession();
-}
-
-// A register value on the services' session, else the default.
-QString innstilling(IOxaDBServices& services, const QString& navn, const QString& standard) {
-  TPackageCall call(sessionOf(services), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
-  call.in(QStringLiteral("P_NAVN"), navn, db::DataType::Text).returns(db::DataType::Text).readOnly();
-  const QVariant verdi = call.execute().result();
-  return verdi.isNull() ? standard : verdi.toString();
-}
-
-bool erDuplikat(const std::exception& e) {
-  const auto* db = dynamic_cast<const db::DbError*>(&e);
-  return db && (db->code() == 1 || db->sqlState() == QLatin1String("23505"));
-}
 
 }  // namespace
 
@@ -72,15 +53,8 @@ TframeWEKInfoFotoKort::TframeWEKInfoFotoKort(QWidget* parent)
       ui(std::make_unique<Ui::TframeWEKInfoFotoKort>()) {
   // The form is laid out as one piece; its card fields go beside the thumbnail, the rest under it.
   auto* form = new QWidget(this);
-  form->hide();
   ui->setupUi(form);
-  auto* top = new QVBoxLayout(TopRightPanel());
-  top->setContentsMargins(0, 0, 0, 0);
-  top->addWidget(ui->pnlVerktoy);
-  top->addWidget(ui->pnlKort);
-  auto* client = new QVBoxLayout(ClientPanel());
-  client->setContentsMargins(0, 0, 0, 0);
-  client->addWidget(ui->pnlKlient);
+  PlasserFotoSkjema(*this, form, ui->pnlVerktoy, ui->pnlKort, ui->pnlKlient);
   // The keys belong to the viewer wherever the focus is in it.
   for (QAction* a : form->findChildren<QAction*>(Qt::FindDirectChildrenOnly)) addAction(a);
   ui->tbKnapperad->addSeparator();
@@ -151,14 +125,7 @@ void TframeWEKInfoFotoKort::run(const std::function<void()>& command) {
 
 void TframeWEKInfoFotoKort::lagDatasett() {
   const auto lag = [this](const QString& navn, const QString& sql, const QString& tabell = {}) {
-    auto* ds = new db::DataSet(this);
-    ds->setObjectName(navn);
-    ds->setSql(sql);
-    // Nothing is committed before "Lagre": the card and its classification are saved together.
-    ds->setCommitOnPost(false);
-    if (!tabell.isEmpty()) ds->setUpdatingTable(tabell);
-    ds->setReadOnly(tabell.isEmpty());
-    return ds;
+    return LagFotoDataSet(this, navn, sql, tabell);
   };
   dsetKort = lag(QStringLiteral("dsetKort"),
                  QStringLiteral("select foto_kort.* from foto_kort where foto_kort_id=:foto_kort_id"),
@@ -317,12 +284,14 @@ void TframeWEKInfoFotoKort::lesInnstillinger() {
   const QString skjema = MetaTable()->SKJEMA().toUpper();
   auto& services = *GetDBServices();
   m_innstillinger = {};
-  m_innstillinger.kopioppsettType = innstilling(services, QStringLiteral("FotoKortKopioppsett_") + skjema,
-                                                skjema == QLatin1String("OXA_WEK") ? QStringLiteral("FOTO_KORT_WEK")
-                                                                                   : QString());
-  const QString kunst = innstilling(services, QStringLiteral("FotoKortKunstskjema"), QString());
+  m_innstillinger.kopioppsettType = ViewerInnstilling(services, QStringLiteral("FotoKortKopioppsett_") + skjema,
+                                                      skjema == QLatin1String("OXA_WEK")
+                                                          ? QStringLiteral("FOTO_KORT_WEK")
+                                                          : QString());
+  const QString kunst = ViewerInnstilling(services, QStringLiteral("FotoKortKunstskjema"), QString());
   m_innstillinger.redusert = !kunst.isEmpty() && kunst.compare(skjema, Qt::CaseInsensitive) == 0;
-  const QString web = innstilling(services, QStringLiteral("FotoKortWebtilgangSkjema"), QStringLiteral("OXA_WEK"));
+  const QString web = ViewerInnstilling(services, QStringLiteral("FotoKortWebtilgangSkjema"),
+                                        QStringLiteral("OXA_WEK"));
   m_innstillinger.webtilgang = !web.isEmpty() && web.compare(skjema, Qt::CaseInsensitive) == 0;
 }
 
@@ -521,7 +490,7 @@ void TframeWEKInfoFotoKort::lesKort(const QString& key, bool spoersmaal) {
       return;
     }
     try {
-      TPackageCall call(sessionOf(*GetDBServices()), kPakke, QStringLiteral("NEW_KLASSIFIKASJON"));
+      TPackageCall call(ViewerSession(*GetDBServices()), kPakke, QStringLiteral("NEW_KLASSIFIKASJON"));
       call.in(QStringLiteral("V_FOTO_KORT_ID"), nr, db::DataType::Integer).returns(db::DataType::Integer).execute();
       GetDBServices()->Commit();
     } catch (...) {
@@ -558,14 +527,7 @@ void TframeWEKInfoFotoKort::aapneKlassifikasjon() {
 void TframeWEKInfoFotoKort::SaveChanges() { SavePendingWork(); }
 
 void TframeWEKInfoFotoKort::lagre() {
-  try {
-    SaveChanges();
-  } catch (...) {
-    // What the server refused stays in the form, pending, for the user to mend or discard.
-    lastKontroller();
-    throw;
-  }
-  lastKontroller();
+  LagreFotoKort(*this, [this] { lastKontroller(); });
 }
 
 void TframeWEKInfoFotoKort::ForkastEndringer() {
@@ -596,7 +558,7 @@ void TframeWEKInfoFotoKort::nyttKort() {
     QVariant id;
     {
       auto vent = TL1WaitCursor::CreateProcess();
-      TPackageCall call(sessionOf(*GetDBServices()), kPakke, QStringLiteral("NEW_EMPTY_KORT"));
+      TPackageCall call(ViewerSession(*GetDBServices()), kPakke, QStringLiteral("NEW_EMPTY_KORT"));
       call.inOut(QStringLiteral("V_FOTO_KORT_ID"), QVariant(), db::DataType::Integer)
           .in(QStringLiteral("V_ANNEN_ARKIVIDENT"), QVariant(), db::DataType::Text)
           .execute();
@@ -616,34 +578,22 @@ void TframeWEKInfoFotoKort::nyttKort() {
   ui->edtTittel->setFocus();
 }
 
-void TframeWEKInfoFotoKort::nyeKort() {
-  TBildeInnleggingMaal maal;
-  maal.mediakortTabellId = MetaTable()->TABELL_ID();
-  QStringList nye;
-  TfrmBildeInnlegging::ShowBildeInnlegging(GetDBServices(), maal, window(), &nye);
-  LeggTilIResultatet(nye);
-  RefreshObject();
-}
+void TframeWEKInfoFotoKort::nyeKort() { NyeFotoKort(*this); }
 
 void TframeWEKInfoFotoKort::slettKort() {
   const qint64 id = GetFotoKortID();
   OXA_ASSERT(id > 0);
   // The card goes in a transaction of its own: what else the window held is asked about first.
-  bool slettet = false;
-  try {
-    slettet = DeleteInOwnTransaction(SaveQuestion(),
-                                     QStringLiteral("Er du HELT sikker på at du ønsker å slette dette kortet?"), [&] {
-                                       TPackageCall call(sessionOf(*GetDBServices()), kPakke,
-                                                         QStringLiteral("FJERN_KORT"));
-                                       call.in(QStringLiteral("V_FOTO_KORT_ID"), id, db::DataType::Integer).execute();
-                                     });
-  } catch (const EAbort&) {
-    throw;
-  } catch (...) {
-    visKort(m_key, false);
-    throw;
-  }
-  visKort(slettet ? QString() : m_key, false);
+  SlettFotoKort(
+      [&] {
+        return DeleteInOwnTransaction(SaveQuestion(),
+                                      QStringLiteral("Er du HELT sikker på at du ønsker å slette dette kortet?"), [&] {
+                                        TPackageCall call(ViewerSession(*GetDBServices()), kPakke,
+                                                          QStringLiteral("FJERN_KORT"));
+                                        call.in(QStringLiteral("V_FOTO_KORT_ID"), id, db::DataType::Integer).execute();
+                                      });
+      },
+      [this](bool slettet) { visKort(slettet ? QString() : m_key, false); });
 }
 
 void TframeWEKInfoFotoKort::limInn() {
@@ -659,7 +609,7 @@ void TframeWEKInfoFotoKort::limInn() {
     for (db::DataSet* ds : {dsetSjangerForKlassifikasjon, dsetStedForKlassifikasjon, dsetTemaForKlassifikasjon,
                             dsetKlassifikasjonsPersonForFoto})
       if (ds->state() == db::DataSetState::Insert) ds->cancel();
-    if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
+    KastOmRegistrertFraFoer(e);
     throw;
   }
   for (db::DataSet* ds : {dsetSjangerForKlassifikasjon, dsetStedForKlassifikasjon, dsetTemaForKlassifikasjon,
@@ -670,19 +620,7 @@ void TframeWEKInfoFotoKort::limInn() {
 
 void TframeWEKInfoFotoKort::postDetalj(db::DataSet* ds, const std::function<void()>& fill) {
   OXA_ASSERT(klassifikasjonsID() > 0);
-  try {
-    RunWithRefusalInWords([&] {
-      ds->append();
-      fill();
-      ds->post();
-    });
-  } catch (const std::exception& e) {
-    // The pick leaves the rows as they were, and says why.
-    if (ds->state() != db::DataSetState::Browse) ds->cancel();
-    if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
-    throw;
-  }
-  ds->refresh();
+  PostFotoRad(ds, fill);
 }
 
 void TframeWEKInfoFotoKort::settOppPersoner() {
@@ -709,7 +647,7 @@ void TframeWEKInfoFotoKort::settOppPersoner() {
     input.setTextValue(navn);
     if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) return {};
     // In the window's transaction: saved with the row that names the person.
-    db::Query insert(sessionOf(*GetDBServices()));
+    db::Query insert(ViewerSession(*GetDBServices()));
     insert.setSql(QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAVN) VALUES (nextval('person_id_seq'), :navn) "
                                  "RETURNING person_id"));
     insert.declareVariable(QStringLiteral("navn"), db::DataType::Text);
@@ -751,7 +689,7 @@ void TframeWEKInfoFotoKort::settOppPersoner() {
       try {
         RunWithRefusalInWords(command);
       } catch (const std::exception& e) {
-        if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
+        KastOmRegistrertFraFoer(e);
         throw;
       }
     });
@@ -799,7 +737,7 @@ void TframeWEKInfoFotoKort::leggTilSteder() {
             bool ok = false;
             const qint64 sted = id.toLongLong(&ok);
             if (!ok) throw Exception(QStringLiteral("Ugyldig sted: ") + id);
-            db::Query insert(sessionOf(*GetDBServices()));
+            db::Query insert(ViewerSession(*GetDBServices()));
             insert.setSql(
                 QStringLiteral("insert into KLASSIFIKASJON_STED (KLASSIFIKASJONS_ID, STED_ID) Values (:klass, :sted)"));
             insert.declareVariable(QStringLiteral("klass"), db::DataType::Integer);
@@ -811,7 +749,7 @@ void TframeWEKInfoFotoKort::leggTilSteder() {
         },
         {dsetStedForKlassifikasjon});
   } catch (const std::exception& e) {
-    if (erDuplikat(e)) throw Exception(kRegistrertFraFoer);
+    KastOmRegistrertFraFoer(e);
     throw;
   }
 }
