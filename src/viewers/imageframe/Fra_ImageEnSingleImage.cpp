@@ -1,6 +1,7 @@
 #include "Fra_ImageEnSingleImage.h"
 
 #include "D_ImageLoader.h"
+#include "F_ImageViewer.h"
 #include "ErrorRoutine.h"
 #include "Exception.h"
 #include "L1DebugWindow.h"
@@ -17,7 +18,6 @@
 #include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 
 namespace oxa {
@@ -225,15 +225,8 @@ void TframeImageEnSingleImage::ChooseFilter(const QString& name) {
 
 void TframeImageEnSingleImage::SaveCopy() {
   if (!ui->Viewer->HasPicture()) throw Exception(QStringLiteral("Det er ikke noe bilde å lagre."));
-  QFileDialog dialog(this, QStringLiteral("Lagre kopi"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({QStringLiteral("JPEG (*.jpg)"), QStringLiteral("TIF (*.tif)")});
-  dialog.setDefaultSuffix(QStringLiteral("jpg"));
-  dialog.selectFile(QStringLiteral("uten tittel"));
-  if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  ui->Viewer->SaveImage(dialog.selectedFiles().constFirst());
+  const QString fil = VelgFilForKopi(this, QStringLiteral("uten tittel"));
+  if (!fil.isEmpty()) ui->Viewer->SaveImage(fil);
 }
 
 void TframeImageEnSingleImage::PrintPreview() {

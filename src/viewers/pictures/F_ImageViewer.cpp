@@ -211,20 +211,27 @@ void TfrmImageViewer::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-void TfrmImageViewer::SaveCopy() {
-  QFileDialog dialog(this, QStringLiteral("Lagre kopi"));
+QString VelgFilForKopi(QWidget* parent, const QString& forslag) {
+  QFileDialog dialog(parent, QStringLiteral("Lagre kopi"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters({QStringLiteral("JPEG (*.jpg)"), QStringLiteral("TIF (*.tif)")});
   dialog.setDefaultSuffix(QStringLiteral("jpg"));
   // The suffix follows the type chosen, so that the copy is of the type asked for.
-  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
     dialog.setDefaultSuffix(filter.startsWith(u'T') ? QStringLiteral("tif") : QStringLiteral("jpg"));
   });
-  if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (!forslag.isEmpty()) dialog.selectFile(forslag);
+  if (ExecModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+void TfrmImageViewer::SaveCopy() {
+  const QString fil = VelgFilForKopi(this);
+  if (fil.isEmpty()) return;
   ui->Gear->setProperty("SaveFormat", 0);
-  ui->Gear->SaveImage(dialog.selectedFiles().constFirst());
+  ui->Gear->SaveImage(fil);
 }
 
 void TfrmImageViewer::Print() {

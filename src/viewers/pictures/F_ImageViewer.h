@@ -24,6 +24,10 @@ namespace widgets {
 class PictureView;
 }
 
+// "Lagre kopi": the file a copy of a picture goes to, JPEG or TIFF, its suffix following the type
+// chosen; forslag is the name offered. Empty when none was chosen.
+QString VelgFilForKopi(QWidget* parent, const QString& forslag = {});
+
 class TfrmImageViewer : public QMainWindow {
   Q_OBJECT
  public:
