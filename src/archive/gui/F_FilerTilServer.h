@@ -18,7 +18,7 @@
 // number from DOKNR_SEQ and its name is recorded in the upload's own transaction.
 
 #include "U_MappeTre.h"
-#include "oxa_archive_filertilserver_export.h"
+#include "oxa_archive_gui_export.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -43,24 +43,23 @@ class TFilerTilServerUtils;
 // The register setting that names the archive schema that records scanned files' names.
 inline const QString kToparkDokfilnavnSkjemaNavn = QStringLiteral("ToparkDokfilnavnSkjema");
 // Its value in the user's settings register (pk_register) on the services' session, else the default.
-OXA_ARCHIVE_FILERTILSERVER_EXPORT QString ToparkDokfilnavnSkjema(IOxaDBServices& services);
+OXA_ARCHIVE_GUI_EXPORT QString ToparkDokfilnavnSkjema(IOxaDBServices& services);
 
 // Opens a document of the archive in the document viewer (the viewer argument's extra argument is
 // the IToparkDocumentViewerArgument). The archive's document viewers' packages set it when they
 // register; without one a document cannot be opened, and the window says so.
 using TToparkDokumentAapner = std::function<void(TOxaMetaData_Table* table, const TToparkArkiv& arkiv, int dokNr,
                                                  const std::shared_ptr<IToparkDocumentViewerArgument>& argument)>;
-OXA_ARCHIVE_FILERTILSERVER_EXPORT void SetToparkDokumentAapner(TToparkDokumentAapner aapner);
+OXA_ARCHIVE_GUI_EXPORT void SetToparkDokumentAapner(TToparkDokumentAapner aapner);
 // Opens as the window's commands do, through the opener that is set.
-OXA_ARCHIVE_FILERTILSERVER_EXPORT void ToparkAapneDokument(
-    TOxaMetaData_Table* table, const TToparkArkiv& arkiv, int dokNr,
-    const std::shared_ptr<IToparkDocumentViewerArgument>& argument);
+OXA_ARCHIVE_GUI_EXPORT void ToparkAapneDokument(TOxaMetaData_Table* table, const TToparkArkiv& arkiv, int dokNr,
+                                                const std::shared_ptr<IToparkDocumentViewerArgument>& argument);
 
 class TfrmFilerTilServer;
-OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer* ShowFilerTilServer(
-    const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, const TToparkArkiv& arkiv);
+OXA_ARCHIVE_GUI_EXPORT TfrmFilerTilServer* ShowFilerTilServer(const std::shared_ptr<IOxaDBServices>& services,
+                                                              TOxaMetaData_Table* table, const TToparkArkiv& arkiv);
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer : public QWidget {
+class OXA_ARCHIVE_GUI_EXPORT TfrmFilerTilServer : public QWidget {
   Q_OBJECT
  public:
   ~TfrmFilerTilServer() override;
@@ -117,11 +116,11 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer : public QWidget {
 // Shows the window of the archive (the table is required): made the first time, with the services
 // given; brought to the front later (a later call with other services shows the tree again
 // through those). Answers the window.
-OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer* ShowFilerTilServer(
-    const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table);
+OXA_ARCHIVE_GUI_EXPORT TfrmFilerTilServer* ShowFilerTilServer(const std::shared_ptr<IOxaDBServices>& services,
+                                                              TOxaMetaData_Table* table);
 // As above for an archive given by its table id and schema (the table itself, when known, opens
 // documents through the opener).
-OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmFilerTilServer* ShowFilerTilServer(
-    const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, const TToparkArkiv& arkiv);
+OXA_ARCHIVE_GUI_EXPORT TfrmFilerTilServer* ShowFilerTilServer(const std::shared_ptr<IOxaDBServices>& services,
+                                                              TOxaMetaData_Table* table, const TToparkArkiv& arkiv);
 
 }  // namespace oxa

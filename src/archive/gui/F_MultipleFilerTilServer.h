@@ -12,7 +12,7 @@
 // were sent.
 
 #include "U_MappeTre.h"
-#include "oxa_archive_filertilserver_export.h"
+#include "oxa_archive_gui_export.h"
 
 #include <QtCore/QStringList>
 #include <QtWidgets/QDialog>
@@ -33,7 +33,7 @@ class TOxaMetaData_Table;
 class TFilerTilServerUtils;
 class TToparkOpplastingJob;
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmMultipleFilerTilServer : public QDialog {
+class OXA_ARCHIVE_GUI_EXPORT TfrmMultipleFilerTilServer : public QDialog {
   Q_OBJECT
  public:
   // The services and an archive with its table id are required.
@@ -100,7 +100,7 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TfrmMultipleFilerTilServer : public QDia
 };
 
 // Shows the dialog modally for the archive's table (both required) and frees it after.
-OXA_ARCHIVE_FILERTILSERVER_EXPORT void ShowMultipleFilerTilServer(const std::shared_ptr<IOxaDBServices>& services,
-                                                                  TOxaMetaData_Table* table);
+OXA_ARCHIVE_GUI_EXPORT void ShowMultipleFilerTilServer(const std::shared_ptr<IOxaDBServices>& services,
+                                                       TOxaMetaData_Table* table);
 
 }  // namespace oxa

@@ -7,7 +7,7 @@
 // A drag of a file carries its path as a local-file URL and the browser's mark, by which the
 // folder tree knows the drag comes from this browser.
 
-#include "oxa_archive_filertilserver_export.h"
+#include "oxa_archive_gui_export.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -21,7 +21,7 @@ namespace oxa {
 // The MIME type that marks a drag from a files-to-server window's local tree (its address as text).
 inline const QString kLokalFilMime = QStringLiteral("application/x-oxa-lokal-fil");
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TLokalFilModell : public QFileSystemModel {
+class OXA_ARCHIVE_GUI_EXPORT TLokalFilModell : public QFileSystemModel {
   Q_OBJECT
  public:
   using QFileSystemModel::QFileSystemModel;
@@ -31,7 +31,7 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TLokalFilModell : public QFileSystemMode
   QStringList mimeTypes() const override;
 };
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TFilerTilServerUtils : public QObject {
+class OXA_ARCHIVE_GUI_EXPORT TFilerTilServerUtils : public QObject {
   Q_OBJECT
  public:
   // The tree and both lists are required; the browser fills the lists and sets up the tree.

@@ -22,7 +22,7 @@
 // expansion to the user (ReportError) and keeps the children added so far.
 
 #include "OXA_Basis.h"
-#include "oxa_archive_filertilserver_export.h"
+#include "oxa_archive_gui_export.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
@@ -42,7 +42,7 @@ class TTopark;
 
 // The archive a tree shows: the metadata id of its document table (FYSISK_DOKUMENT; the pages
 // hang on it as media files) and the schema the table lives in.
-struct OXA_ARCHIVE_FILERTILSERVER_EXPORT TToparkArkiv {
+struct OXA_ARCHIVE_GUI_EXPORT TToparkArkiv {
   int tabellId = 0;
   QString skjema;
   static TToparkArkiv FraTabell(const TOxaMetaData_Table& table);
@@ -55,7 +55,7 @@ enum TMappeTreBilde { mtbIngen = -1, mtbMappe = 0, mtbFolder = 1, mtbDokument = 
 class TMappeTre_NodeKontroller;
 
 // What the controllers share: the services, the archive, the tree and its pop-up menus.
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Felles {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Felles {
  public:
   virtual ~TMappeTre_NodeKontroller_Felles() = default;
   // The pop-up menus of documents, pages and copies; owned by the window that places the tree.
@@ -78,7 +78,7 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Felles {
   void SetNodeType(QTreeWidgetItem* node, const QString& text) const { node->setText(2, text); }
 };
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_FellesImp : public TMappeTre_NodeKontroller_Felles {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_FellesImp : public TMappeTre_NodeKontroller_Felles {
  public:
   // The services, an archive with its table id and the tree are required. Farms sort by name
   // unless a sorting is given.
@@ -100,7 +100,7 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_FellesImp : pub
 
 // The controller of one node. Made by AddChild, owned by its node (freed with it); the virtual
 // root has no node and is owned by whoever made it.
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller {
  public:
   TMappeTre_NodeKontroller(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& felles, QTreeWidgetItem* node)
       : m_felles(felles), m_node(node) {}
@@ -140,9 +140,9 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller {
 };
 
 // The controller a node carries; null for none.
-OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller* KontrollerFor(QTreeWidgetItem* node);
+OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller* KontrollerFor(QTreeWidgetItem* node);
 // As above; raises "Forventet å finne nodekontroller ved TdxTreeListNode" when there is none.
-OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller* MustKontrollerFor(QTreeWidgetItem* node);
+OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller* MustKontrollerFor(QTreeWidgetItem* node);
 void SettKontroller(QTreeWidgetItem* node, std::unique_ptr<TMappeTre_NodeKontroller> k);
 
 template <class K, class... A>
@@ -155,7 +155,7 @@ K* TMappeTre_NodeKontroller::AddChild(A&&... args) {
   return raw;
 }
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_VirtuellRot : public TMappeTre_NodeKontroller {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_VirtuellRot : public TMappeTre_NodeKontroller {
  public:
   explicit TMappeTre_NodeKontroller_VirtuellRot(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& felles)
       : TMappeTre_NodeKontroller(felles, nullptr) {}
@@ -163,14 +163,14 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_VirtuellRot : p
   void Refresh() override;
 };
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Gaardsmapper : public TMappeTre_NodeKontroller {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Gaardsmapper : public TMappeTre_NodeKontroller {
  public:
   TMappeTre_NodeKontroller_Gaardsmapper(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n);
   int GetImageIndex() const override { return mtbMappe; }
   void FillChildren() override;
 };
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Prosjektmapper : public TMappeTre_NodeKontroller {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Prosjektmapper : public TMappeTre_NodeKontroller {
  public:
   TMappeTre_NodeKontroller_Prosjektmapper(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f,
                                           QTreeWidgetItem* n);
@@ -178,14 +178,14 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Prosjektmapper 
   void FillChildren() override;
 };
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Fylke : public TMappeTre_NodeKontroller {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Fylke : public TMappeTre_NodeKontroller {
  public:
   TMappeTre_NodeKontroller_Fylke(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n,
                                  const QString& navn);
   int GetImageIndex() const override { return mtbMappe; }
 };
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Kommune : public TMappeTre_NodeKontroller {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Kommune : public TMappeTre_NodeKontroller {
  public:
   TMappeTre_NodeKontroller_Kommune(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n,
                                    const QString& navn, int kommuneId);
@@ -198,7 +198,7 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Kommune : publi
 };
 
 // A folder of documents (MAPPE.ID): a farm's or a project's.
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Mappe : public TMappeTre_NodeKontroller {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Mappe : public TMappeTre_NodeKontroller {
  public:
   TMappeTre_NodeKontroller_Mappe(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n,
                                  int mappeId);
@@ -211,19 +211,19 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Mappe : public 
   int m_mappeId;
 };
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Gaard : public TMappeTre_NodeKontroller_Mappe {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Gaard : public TMappeTre_NodeKontroller_Mappe {
  public:
   TMappeTre_NodeKontroller_Gaard(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n,
                                  const QString& gnavn, const QVariant& gnr, int mappeId);
 };
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Prosjektmappe : public TMappeTre_NodeKontroller_Mappe {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Prosjektmappe : public TMappeTre_NodeKontroller_Mappe {
  public:
   TMappeTre_NodeKontroller_Prosjektmappe(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n,
                                          const QString& navn, int mappeId);
 };
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Dokument : public TMappeTre_NodeKontroller {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Dokument : public TMappeTre_NodeKontroller {
  public:
   TMappeTre_NodeKontroller_Dokument(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n,
                                     int dokNr);
@@ -241,7 +241,7 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Dokument : publ
 // A page of a document: its number, and the media file that is its default copy (the page's id;
 // the display version, by the rule the document viewer and the save of all pages follow). The
 // page shows the stamp picture of that copy, when it has one.
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Mediagruppe : public TMappeTre_NodeKontroller {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Mediagruppe : public TMappeTre_NodeKontroller {
  public:
   TMappeTre_NodeKontroller_Mediagruppe(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f, QTreeWidgetItem* n,
                                        int sideId, const QVariant& sideNr);
@@ -260,7 +260,7 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_Mediagruppe : p
   QVariant m_sideNr;
 };
 
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_DokumentSideKopi : public TMappeTre_NodeKontroller {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_DokumentSideKopi : public TMappeTre_NodeKontroller {
  public:
   TMappeTre_NodeKontroller_DokumentSideKopi(const std::shared_ptr<TMappeTre_NodeKontroller_Felles>& f,
                                             QTreeWidgetItem* n, int mediaObjektId, const QString& format);
@@ -276,27 +276,27 @@ class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTre_NodeKontroller_DokumentSideKop
 // The statement that fills a folder: its documents, each with its pages (none for a document
 // without pages) and their stamp pictures, with the binds :tabell_id (the archive table's id) and
 // :mappe (the folder).
-OXA_ARCHIVE_FILERTILSERVER_EXPORT QString MappeDokumenterSQL();
+OXA_ARCHIVE_GUI_EXPORT QString MappeDokumenterSQL();
 
 // Proper case: the first letter and every letter after a blank upper case, all others lower case.
-OXA_ARCHIVE_FILERTILSERVER_EXPORT QString ProperCase(const QString& text);
+OXA_ARCHIVE_GUI_EXPORT QString ProperCase(const QString& text);
 
 // Moves a document to a folder as a drop does: the same folder only says so; otherwise asks, then
 // MOVE_FYSISK_DOKUMENT and a commit of that alone; both folders are refreshed. A refused move is
 // rolled back (nothing else of the session is touched: the move runs in a savepoint) and raises.
 // No or Cancel changes nothing. Answers whether the document moved.
-OXA_ARCHIVE_FILERTILSERVER_EXPORT bool FlyttDokument(TMappeTre_NodeKontroller_Dokument& dokument,
-                                                     TMappeTre_NodeKontroller_Mappe& mal);
+OXA_ARCHIVE_GUI_EXPORT bool FlyttDokument(TMappeTre_NodeKontroller_Dokument& dokument,
+                                          TMappeTre_NodeKontroller_Mappe& mal);
 
 // The argument with which the archive's document viewer opens a document: plain (0), on the tab
 // of page copies (1), or on that tab showing one page copy (2) whose media-file id GetID gives. The
 // viewer finds it as the extra argument of its viewer argument (std::dynamic_pointer_cast).
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT IToparkDocumentViewerArgument : public IInterface {
+class OXA_ARCHIVE_GUI_EXPORT IToparkDocumentViewerArgument : public IInterface {
  public:
   virtual quint8 GetViewType() const = 0;
   virtual int GetID() const = 0;
 };
-OXA_ARCHIVE_FILERTILSERVER_EXPORT std::shared_ptr<IToparkDocumentViewerArgument> CreateToparkDocumentViewerArgument(
+OXA_ARCHIVE_GUI_EXPORT std::shared_ptr<IToparkDocumentViewerArgument> CreateToparkDocumentViewerArgument(
     quint8 viewType, int id);
 
 // The MIME type a dragged document travels under: its number and the tree's address as text.
@@ -306,7 +306,7 @@ inline const QString kToparkDokumentMime = QStringLiteral("application/x-oxa-top
 // pop-up menu, and documents dragged between folders. Files dragged from a local file tree (the
 // text/uri-list of local files) are handed to FilSluppet when it is set; the tree accepts them on
 // folders only.
-class OXA_ARCHIVE_FILERTILSERVER_EXPORT TMappeTreWidget : public QTreeWidget {
+class OXA_ARCHIVE_GUI_EXPORT TMappeTreWidget : public QTreeWidget {
   Q_OBJECT
  public:
   explicit TMappeTreWidget(QWidget* parent = nullptr);
