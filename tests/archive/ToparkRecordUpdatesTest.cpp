@@ -6,6 +6,7 @@
 #include "DbTestSupport.h"
 #include "OXA_Basis.h"
 #include "U_ToparkRecordUpdates.h"
+#include "U_ToparkSporsmaal.h"
 #include "U_Topark_Imp.h"
 #include "db/DataSet.h"
 

@@ -9,6 +9,7 @@
 #include "MediaTestSupport.h"
 #include "OXA_Basis.h"
 #include "TiffFixtures.h"
+#include "U_ToparkSporsmaal.h"
 #include "U_ToparkUpload.h"
 #include "U_Topark_Imp.h"
 

@@ -1,7 +1,6 @@
 #include "U_ToparkRecordUpdates.h"
 
 #include "OXA_Basis.h"
-#include "OXA_BasisDialogs.h"
 #include "L1PackageCall.h"
 #include "L1SqlNames.h"
 #include "U_Topark_Imp.h"
@@ -23,10 +22,6 @@ Kind begin(TTopark* topark, char action, bool& applied) {
   const Kind kind = ToparkUpdateKind(action);
   applied = kind != Kind::None;
   return kind;
-}
-
-void ask(const QString& question) {
-  if (!ConfirmYesNoCancel(question)) RaiseAbort();
 }
 
 QVariant cur(db::DataSet& ds, const char* field) { return ds.fieldByName(QString::fromLatin1(field)).value(); }
@@ -105,16 +100,6 @@ QString ToparkRowIdFor(db::Session* session, const QString& table, const QString
   return q.fieldAsString(0);
 }
 
-db::DataSet::ApplyRecordHandler ToparkApplyRecordHandler(TTopark* topark, TToparkApplyRecord operation) {
-  OXA_ASSERT(operation != nullptr);
-  return [topark, operation](db::DataSet& ds, db::ApplyAction action) {
-    QString rowId;
-    bool applied = false;
-    operation(topark, ds, char(action), rowId, applied);
-    return applied;
-  };
-}
-
 void ToparkApplyFysiskDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
   const Kind kind = begin(t, action, applied);
   auto values = [&](auto call) {
@@ -122,24 +107,15 @@ void ToparkApplyFysiskDokument(TTopark* t, db::DataSet& ds, char action, QString
          cur(ds, "REGISTRERT"), cur(ds, "SCANNINGSDATO"), cur(ds, "TILGANGSSATUS"), cur(ds, "ID_OPPBEVARINGSSTED"));
   };
   switch (kind) {
-    case Kind::Update:
-      ask(QStringLiteral("Er du sikker på at du ønsker å oppdatere (fysisk) dokument med doknr=") + text(ds, "DOKNR"));
-      guarded(t, [&] { values([&](auto... v) { t->UpdateFysiskDokument(v...); }); });
-      break;
+    case Kind::Update: guarded(t, [&] { values([&](auto... v) { t->UpdateFysiskDokument(v...); }); }); break;
     case Kind::Insert:
-      ask(QStringLiteral("Er du sikker på at du ønsker å opprette et nytt (fysisk) dokument?"));
       guarded(t, [&] {
         values([&](auto... v) { t->NewFysiskDokument(v...); });
         newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("FYSISK_DOKUMENT"), {QStringLiteral("DOKNR")},
                                   {ds.fieldByName(QStringLiteral("DokNr")).asInteger()});
       });
       break;
-    case Kind::Delete:
-      ask(QStringLiteral("Er du sikker på at du ønsker å slette (fysisk) dokument med doknr=") + text(ds, "DOKNR") +
-          QStringLiteral(
-              "?\n\n(Dette vil slette alle dets eventulle logiske dokumenter samt innskannede kopier av disse)"));
-      guarded(t, [&] { t->RemoveFysiskDokumentC(cur(ds, "DOKNR")); });
-      break;
+    case Kind::Delete: guarded(t, [&] { t->RemoveFysiskDokumentC(cur(ds, "DOKNR")); }); break;
     case Kind::None: break;
   }
 }
@@ -155,11 +131,9 @@ void ToparkApplyLogiskDokument(TTopark* t, db::DataSet& ds, char action, QString
   };
   switch (kind) {
     case Kind::Update:
-      ask(QStringLiteral("Er du sikker på at du ønsker å oppdatere logisk_dokument med id=") + text(ds, "ID"));
       guarded(t, [&] { rest([&](auto... v) { t->UpdateLogiskDokument(cur(ds, "ID"), v...); }); });
       break;
     case Kind::Insert:
-      ask(QStringLiteral("Er du sikker på at du ønsker å opprette et nytt logisk dokument?"));
       guarded(t, [&] {
         QVariant id = cur(ds, "ID");
         rest([&](auto... v) { t->NewLogiskDokument(id, v...); });
@@ -167,11 +141,7 @@ void ToparkApplyLogiskDokument(TTopark* t, db::DataSet& ds, char action, QString
         newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("LOGISK_DOKUMENT"), {QStringLiteral("ID")}, {id});
       });
       break;
-    case Kind::Delete:
-      ask(QStringLiteral("Er du sikker på at du ønsker å slette logisk_dokument med id=") + text(ds, "ID") +
-          QStringLiteral("\n\n(Dette vil også slette eventuelle innskannede kopier av dette dokumentet)"));
-      guarded(t, [&] { t->RemoveLogiskDokumentC(cur(ds, "ID")); });
-      break;
+    case Kind::Delete: guarded(t, [&] { t->RemoveLogiskDokumentC(cur(ds, "ID")); }); break;
     case Kind::None: break;
   }
 }
@@ -187,11 +157,9 @@ void ToparkApplyLogiskDokumentA(TTopark* t, db::DataSet& ds, char action, QStrin
   };
   switch (kind) {
     case Kind::Update:
-      ask(QStringLiteral("Er du sikker på at du ønsker å oppdatere logisk_dokument med id=") + text(ds, "ID"));
       guarded(t, [&] { rest([&](auto... v) { t->UpdateLogiskDokumentA(cur(ds, "ID"), v...); }); });
       break;
     case Kind::Insert:
-      ask(QStringLiteral("Er du sikker på at du ønsker å opprette et nytt logisk dokument?"));
       guarded(t, [&] {
         QVariant id = cur(ds, "ID");
         rest([&](auto... v) { t->NewLogiskDokumentA(id, v...); });
@@ -199,23 +167,16 @@ void ToparkApplyLogiskDokumentA(TTopark* t, db::DataSet& ds, char action, QStrin
         newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("LOGISK_DOKUMENT"), {QStringLiteral("ID")}, {id});
       });
       break;
-    case Kind::Delete:
-      ask(QStringLiteral("Er du sikker på at du ønsker å slette logisk_dokument med id=") + text(ds, "ID") +
-          QStringLiteral("\n\n(Dette vil også slette eventuelle innskannede kopier av dette dokumentet)"));
-      guarded(t, [&] { t->RemoveLogiskDokumentC(cur(ds, "ID")); });
-      break;
+    case Kind::Delete: guarded(t, [&] { t->RemoveLogiskDokumentC(cur(ds, "ID")); }); break;
     case Kind::None: break;
   }
 }
 
 namespace {
 
-// Senders and receivers are the same apart from their table, routines and words.
+// Senders and receivers are the same apart from their table and routines.
 struct PersonRole {
   const char* table;
-  const char* updateQuestion;
-  const char* insertQuestion;
-  const char* deleteQuestion;
   void (TTopark::*update)(const QVariant&, const QVariant&, const QVariant&);
   void (TTopark::*insert)(QVariant&, QVariant&);
   void (TTopark::*remove)(const QVariant&, const QVariant&);
@@ -226,14 +187,12 @@ void applyPersonRole(const PersonRole& role, TTopark* t, db::DataSet& ds, char a
   const Kind kind = begin(t, action, applied);
   switch (kind) {
     case Kind::Update:
-      ask(QString::fromUtf8(role.updateQuestion));
       // The old person finds the row; the document is the row's own.
       guarded(t, [&] {
         (t->*role.update)(old(ds, "JURIDISK_PERSON_ID"), cur(ds, "LOGISK_DOKUMENT"), cur(ds, "JURIDISK_PERSON_ID"));
       });
       break;
     case Kind::Insert:
-      ask(QString::fromUtf8(role.insertQuestion));
       guarded(t, [&] {
         QVariant person = cur(ds, "JURIDISK_PERSON_ID"), document = cur(ds, "LOGISK_DOKUMENT");
         (t->*role.insert)(person, document);
@@ -243,7 +202,6 @@ void applyPersonRole(const PersonRole& role, TTopark* t, db::DataSet& ds, char a
       });
       break;
     case Kind::Delete:
-      ask(QString::fromUtf8(role.deleteQuestion));
       guarded(t, [&] { (t->*role.remove)(cur(ds, "JURIDISK_PERSON_ID"), cur(ds, "LOGISK_DOKUMENT")); });
       break;
     case Kind::None: break;
@@ -253,38 +211,24 @@ void applyPersonRole(const PersonRole& role, TTopark* t, db::DataSet& ds, char a
 }  // namespace
 
 void ToparkApplyAvsender(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
-  static const PersonRole role{"AVSENDER",
-                               "Oppdatere avsender?",
-                               "Ny avsender?",
-                               "Er du sikker på at du ønsker å slette denne avsenderen?",
-                               &TTopark::UpdateAvsender,
-                               &TTopark::NewAvsender,
-                               &TTopark::RemoveAvsender};
+  static const PersonRole role{"AVSENDER", &TTopark::UpdateAvsender, &TTopark::NewAvsender, &TTopark::RemoveAvsender};
   applyPersonRole(role, t, ds, action, newRowId, applied);
 }
 
 void ToparkApplyMottaker(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
-  static const PersonRole role{"MOTTAKER",
-                               "Oppdatere mottaker?",
-                               "Ny mottaker?",
-                               "Er du sikker på at du ønsker å slette denne mottakeren?",
-                               &TTopark::UpdateMottaker,
-                               &TTopark::NewMottaker,
-                               &TTopark::RemoveMottaker};
+  static const PersonRole role{"MOTTAKER", &TTopark::UpdateMottaker, &TTopark::NewMottaker, &TTopark::RemoveMottaker};
   applyPersonRole(role, t, ds, action, newRowId, applied);
 }
 
 void ToparkApplySakIDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
   switch (begin(t, action, applied)) {
     case Kind::Update:
-      ask(QStringLiteral("Oppdatere sak i dokument?"));
       guarded(t, [&] {
         t->UpdateSakIDokument(old(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "HENDELSE_ID"), cur(ds, "LOGISK_DOKUMENT_ID"),
                               cur(ds, "SAK_ID"));
       });
       break;
     case Kind::Insert:
-      ask(QStringLiteral("Ny sak i dokument?"));
       guarded(t, [&] {
         QVariant id = cur(ds, "SAK_I_DOKUMENT_ID");
         t->NewSakIDokument(id, cur(ds, "HENDELSE_ID"), cur(ds, "LOGISK_DOKUMENT_ID"), cur(ds, "SAK_ID"));
@@ -294,10 +238,7 @@ void ToparkApplySakIDokument(TTopark* t, db::DataSet& ds, char action, QString& 
                                   {id});
       });
       break;
-    case Kind::Delete:
-      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne denne saken fra dette dokumentet?"));
-      guarded(t, [&] { t->RemoveSakIDokument(cur(ds, "SAK_I_DOKUMENT_ID")); });
-      break;
+    case Kind::Delete: guarded(t, [&] { t->RemoveSakIDokument(cur(ds, "SAK_I_DOKUMENT_ID")); }); break;
     case Kind::None: break;
   }
 }
@@ -305,13 +246,11 @@ void ToparkApplySakIDokument(TTopark* t, db::DataSet& ds, char action, QString& 
 void ToparkApplyTemaForSakIDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
   switch (begin(t, action, applied)) {
     case Kind::Update:
-      ask(QStringLiteral("Oppdatere tema for sak i dokument?"));
       guarded(t, [&] {
         t->UpdateTemaForSakIDokument(old(ds, "BESKRIVELSE"), old(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "BESKRIVELSE"));
       });
       break;
     case Kind::Insert:
-      ask(QStringLiteral("Nytt tema for sak i dokument?"));
       guarded(t, [&] {
         QVariant sak = cur(ds, "SAK_I_DOKUMENT_ID");
         t->NewTemaForSakIDokument(cur(ds, "BESKRIVELSE"), sak);
@@ -321,7 +260,6 @@ void ToparkApplyTemaForSakIDokument(TTopark* t, db::DataSet& ds, char action, QS
       });
       break;
     case Kind::Delete:
-      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne dette temaet fra denne saken?"));
       guarded(t, [&] { t->RemoveTemaForSakIDokument(old(ds, "SAK_I_DOKUMENT_ID"), old(ds, "BESKRIVELSE")); });
       break;
     case Kind::None: break;
@@ -347,7 +285,6 @@ void ToparkApplyJournalnrForDokument(TTopark* t, db::DataSet& ds, char action, Q
       });
       break;
     case Kind::Delete:
-      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne dette journalnummeret fra dette dokumentet?"));
       guarded(t, [&] { t->RemoveJournalnrForDok(old(ds, "LOGISK_DOKUMENT_ID"), old(ds, "JOURNALNR")); });
       break;
     case Kind::None: break;
@@ -357,13 +294,11 @@ void ToparkApplyJournalnrForDokument(TTopark* t, db::DataSet& ds, char action, Q
 void ToparkApplyStedForSakIDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
   switch (begin(t, action, applied)) {
     case Kind::Update:
-      ask(QStringLiteral("Oppdatere sted for sak i dokument?"));
       guarded(t, [&] {
         t->UpdateStedForSakIDokument(old(ds, "ID_STED"), old(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "ID_STED"));
       });
       break;
     case Kind::Insert:
-      ask(QStringLiteral("Nytt sted for sak i dokument?"));
       guarded(t, [&] {
         QVariant sted = cur(ds, "ID_STED"), sak = cur(ds, "SAK_I_DOKUMENT_ID");
         t->NewStedForSakIDokument(sted, sak);
@@ -373,7 +308,6 @@ void ToparkApplyStedForSakIDokument(TTopark* t, db::DataSet& ds, char action, QS
       });
       break;
     case Kind::Delete:
-      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne dette stedet fra denne saken?"));
       guarded(t, [&] { t->RemoveStedForSakIDokument(old(ds, "ID_STED"), old(ds, "SAK_I_DOKUMENT_ID")); });
       break;
     case Kind::None: break;
@@ -383,13 +317,11 @@ void ToparkApplyStedForSakIDokument(TTopark* t, db::DataSet& ds, char action, QS
 void ToparkApplyArkivtypeISakIDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
   switch (begin(t, action, applied)) {
     case Kind::Update:
-      ask(QStringLiteral("Oppdatere arkivtype vedrørende sak i dokument?"));
       guarded(t, [&] {
         t->UpdateArkivtypeSakDokument(old(ds, "ARKIVTYPE_ID"), old(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "ANTALL"));
       });
       break;
     case Kind::Insert:
-      ask(QStringLiteral("Ny arkivtype i sak dokument?"));
       guarded(t, [&] {
         t->NewArkivtypeISakIDokument(cur(ds, "ARKIVTYPE_ID"), cur(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "ANTALL"));
         newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("ARKIVTYPE_I_SAK_I_DOKUMENT"),
@@ -398,7 +330,6 @@ void ToparkApplyArkivtypeISakIDokument(TTopark* t, db::DataSet& ds, char action,
       });
       break;
     case Kind::Delete:
-      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne denne arkivtypen fra denne saken?"));
       guarded(t, [&] { t->RemoveArkivtypeSakDokument(old(ds, "ARKIVTYPE_ID"), old(ds, "SAK_I_DOKUMENT_ID")); });
       break;
     case Kind::None: break;
@@ -408,14 +339,12 @@ void ToparkApplyArkivtypeISakIDokument(TTopark* t, db::DataSet& ds, char action,
 void ToparkApplyGjenstandISakIDokument(TTopark* t, db::DataSet& ds, char action, QString& newRowId, bool& applied) {
   switch (begin(t, action, applied)) {
     case Kind::Update:
-      ask(QStringLiteral("Er du sikker på at du ønsker å oppdatere denne gjenstanden (i sak)?"));
       guarded(t, [&] {
         t->UpdateGjenstandSakDokument(cur(ds, "ID"), cur(ds, "MUSEUMSNR_FRA"), cur(ds, "MUSEUMSNR_TIL"),
                                       cur(ds, "SAK_I_DOKUMENT_ID"));
       });
       break;
     case Kind::Insert:
-      ask(QStringLiteral("Ny gjenstand i sak dokument?"));
       guarded(t, [&] {
         QVariant id = cur(ds, "ID");
         t->NewGjenstandISakIDokument(id, cur(ds, "MUSEUMSNR_FRA"), cur(ds, "MUSEUMSNR_TIL"),
@@ -425,12 +354,107 @@ void ToparkApplyGjenstandISakIDokument(TTopark* t, db::DataSet& ds, char action,
                                   {id});
       });
       break;
-    case Kind::Delete:
-      ask(QStringLiteral("Er du sikker på at du ønsker å fjerne denne gjenstanden fra denne saken?"));
-      guarded(t, [&] { t->RemoveGjenstandSakDokument(old(ds, "ID")); });
-      break;
+    case Kind::Delete: guarded(t, [&] { t->RemoveGjenstandSakDokument(old(ds, "ID")); }); break;
     case Kind::None: break;
   }
+}
+
+namespace {
+
+// One operation's questions, by the kind of post: update, insert, delete (empty: none asked).
+struct OperationQuestions {
+  TToparkApplyRecord operation;
+  QString (*update)(db::DataSet& ds);
+  QString (*insert)(db::DataSet& ds);
+  QString (*remove)(db::DataSet& ds);
+};
+
+QString none(db::DataSet&) { return {}; }
+
+QString logiskOppdater(db::DataSet& ds) {
+  return QStringLiteral("Er du sikker på at du ønsker å oppdatere logisk_dokument med id=") + text(ds, "ID");
+}
+QString logiskNytt(db::DataSet&) {
+  return QStringLiteral("Er du sikker på at du ønsker å opprette et nytt logisk dokument?");
+}
+QString logiskSlett(db::DataSet& ds) {
+  return QStringLiteral("Er du sikker på at du ønsker å slette logisk_dokument med id=") + text(ds, "ID") +
+         QStringLiteral("\n\n(Dette vil også slette eventuelle innskannede kopier av dette dokumentet)");
+}
+
+const OperationQuestions kQuestions[] = {
+    {ToparkApplyFysiskDokument,
+     [](db::DataSet& ds) -> QString {
+       return QStringLiteral("Er du sikker på at du ønsker å oppdatere (fysisk) dokument med doknr=") +
+              text(ds, "DOKNR");
+     },
+     [](db::DataSet&) -> QString {
+       return QStringLiteral("Er du sikker på at du ønsker å opprette et nytt (fysisk) dokument?");
+     },
+     [](db::DataSet& ds) -> QString {
+       return QStringLiteral("Er du sikker på at du ønsker å slette (fysisk) dokument med doknr=") + text(ds, "DOKNR") +
+              QStringLiteral(
+                  "?\n\n(Dette vil slette alle dets eventulle logiske dokumenter samt innskannede kopier av disse)");
+     }},
+    {ToparkApplyLogiskDokument, logiskOppdater, logiskNytt, logiskSlett},
+    {ToparkApplyLogiskDokumentA, logiskOppdater, logiskNytt, logiskSlett},
+    {ToparkApplyAvsender, [](db::DataSet&) -> QString { return QStringLiteral("Oppdatere avsender?"); },
+     [](db::DataSet&) -> QString { return QStringLiteral("Ny avsender?"); },
+     [](db::DataSet&) -> QString { return QStringLiteral("Er du sikker på at du ønsker å slette denne avsenderen?"); }},
+    {ToparkApplyMottaker, [](db::DataSet&) -> QString { return QStringLiteral("Oppdatere mottaker?"); },
+     [](db::DataSet&) -> QString { return QStringLiteral("Ny mottaker?"); },
+     [](db::DataSet&) -> QString { return QStringLiteral("Er du sikker på at du ønsker å slette denne mottakeren?"); }},
+    {ToparkApplySakIDokument, [](db::DataSet&) -> QString { return QStringLiteral("Oppdatere sak i dokument?"); },
+     [](db::DataSet&) -> QString { return QStringLiteral("Ny sak i dokument?"); },
+     [](db::DataSet&) -> QString {
+       return QStringLiteral("Er du sikker på at du ønsker å fjerne denne saken fra dette dokumentet?");
+     }},
+    {ToparkApplyTemaForSakIDokument,
+     [](db::DataSet&) -> QString { return QStringLiteral("Oppdatere tema for sak i dokument?"); },
+     [](db::DataSet&) -> QString { return QStringLiteral("Nytt tema for sak i dokument?"); },
+     [](db::DataSet&) -> QString {
+       return QStringLiteral("Er du sikker på at du ønsker å fjerne dette temaet fra denne saken?");
+     }},
+    // A journal number is added and changed without a question.
+    {ToparkApplyJournalnrForDokument, none, none,
+     [](db::DataSet&) -> QString {
+       return QStringLiteral("Er du sikker på at du ønsker å fjerne dette journalnummeret fra dette dokumentet?");
+     }},
+    {ToparkApplyStedForSakIDokument,
+     [](db::DataSet&) -> QString { return QStringLiteral("Oppdatere sted for sak i dokument?"); },
+     [](db::DataSet&) -> QString { return QStringLiteral("Nytt sted for sak i dokument?"); },
+     [](db::DataSet&) -> QString {
+       return QStringLiteral("Er du sikker på at du ønsker å fjerne dette stedet fra denne saken?");
+     }},
+    {ToparkApplyArkivtypeISakIDokument,
+     [](db::DataSet&) -> QString { return QStringLiteral("Oppdatere arkivtype vedrørende sak i dokument?"); },
+     [](db::DataSet&) -> QString { return QStringLiteral("Ny arkivtype i sak dokument?"); },
+     [](db::DataSet&) -> QString {
+       return QStringLiteral("Er du sikker på at du ønsker å fjerne denne arkivtypen fra denne saken?");
+     }},
+    {ToparkApplyGjenstandISakIDokument,
+     [](db::DataSet&) -> QString {
+       return QStringLiteral("Er du sikker på at du ønsker å oppdatere denne gjenstanden (i sak)?");
+     },
+     [](db::DataSet&) -> QString { return QStringLiteral("Ny gjenstand i sak dokument?"); },
+     [](db::DataSet&) -> QString {
+       return QStringLiteral("Er du sikker på at du ønsker å fjerne denne gjenstanden fra denne saken?");
+     }},
+};
+
+}  // namespace
+
+QString ToparkSporsmaal(TToparkApplyRecord operation, db::DataSet& ds, char action) {
+  for (const OperationQuestions& q : kQuestions) {
+    if (q.operation != operation) continue;
+    switch (ToparkUpdateKind(action)) {
+      case Kind::Update: return q.update(ds);
+      case Kind::Insert: return q.insert(ds);
+      case Kind::Delete: return q.remove(ds);
+      case Kind::None: return {};
+    }
+  }
+  return {};
 }
 
 }  // namespace oxa

@@ -1,15 +1,15 @@
 #pragma once
 // The archive's rows are written only through its package: the data sets of the document viewers
-// hand each posted row to one of these operations (through their apply-record handler), which asks
-// the user to confirm, calls the package routine with the row's values and, for a new row, finds
-// the row again by its key so that the data set can read it back.
+// hand each posted row to one of these operations (through their apply-record handler, made on the
+// GUI side, which first puts ToparkSporsmaal to the user), which calls the package routine with the
+// row's values and, for a new row, finds the row again by its key so that the data set can read it
+// back.
 //
 // Every operation takes the package wrapper, the data set, the action letter ('I' insert, 'U'
 // update, 'D' delete; anything else, a lock or a refresh, is left to the data set), the variable
 // for the new row's ROWID (the key as text, in the order of the lookup) and the applied flag.
-// Answering No or Cancel raises the silent abort: the post is abandoned and the row stays in edit
-// or insert state. A post that fails after the routine has run is undone whole, so that nothing of
-// it stays in the session's transaction for a later commit.
+// A post that fails after the routine has run is undone whole, so that nothing of it stays in the
+// session's transaction for a later commit.
 
 #include "db/DataSet.h"
 
@@ -43,8 +43,10 @@ void ToparkApplyArkivtypeISakIDokument(TTopark* topark, db::DataSet& dataSet, ch
 void ToparkApplyGjenstandISakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
                                        bool& applied);
 
-// The data set's apply-record handler that hands its rows to the operation.
-db::DataSet::ApplyRecordHandler ToparkApplyRecordHandler(TTopark* topark, TToparkApplyRecord operation);
+// The question the user answers before the operation posts the row (Yes goes on; No or Cancel
+// abandons the post, the row staying in edit or insert state); empty when the operation asks none
+// for the action.
+QString ToparkSporsmaal(TToparkApplyRecord operation, db::DataSet& dataSet, char action);
 
 // The key of a row of the table (in the session's current schema) as text: the values of the key
 // columns joined by commas. Raises "Unable to get rowid for table: <table>." when no row has it.

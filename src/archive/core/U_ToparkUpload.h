@@ -5,9 +5,9 @@
 // bucket of 250 document numbers; then every page is sent to the media server and registered as a
 // media file of the document with its page number, all in one transaction.
 //
-// The questions (a new document, a document that is there already) are asked on the GUI thread
-// before anything is changed; the split and the upload run as a job off it, on a session of their
-// own, into a private folder made fresh for the job and removed when it ends, done or not.
+// The questions (a new document, a document that is there already) are put here and asked by the
+// GUI caller, on its thread, before anything is changed; the split and the upload run as a job off it, on a session of
+// their own, into a private folder made fresh for the job and removed when it ends, done or not.
 
 #include "OXA_DokumentSideData.h"
 #include "OXA_Job.h"
@@ -71,10 +71,12 @@ class IToparkFilerTilServer {
   virtual void SendTilServer_ErstattSider(int dokNr, const TDokumentSiderData& sider) = 0;
 };
 
-// The questions of a send, on the GUI thread, with the caller's services: whether the document is
-// there and in which folder. A document in another folder raises "Dette dokumentet (doknr: N er
-// allerede lagt inn i en annen mappe. Operasjon avbrutt."; No or Cancel raises the silent abort.
-TToparkDokumentValg ToparkSporOmDokument(const std::shared_ptr<IOxaDBServices>& services, int dokNr, int mappeId);
+// What a send to the folder does with the document, with the caller's services: whether the
+// document is there and in which folder, and the question the user answers Yes to before the
+// send. A document in another folder raises "Dette dokumentet (doknr: N er allerede lagt inn i en
+// annen mappe. Operasjon avbrutt."
+TToparkDokumentValg ToparkValgForDokument(const std::shared_ptr<IOxaDBServices>& services, int dokNr, int mappeId,
+                                          QString& sporsmaal);
 // The check of a replacement of pages: the document must be there ("Fant ikke mappe for doknr: N").
 void ToparkSjekkErstattSider(const std::shared_ptr<IOxaDBServices>& services, int dokNr);
 
@@ -117,14 +119,5 @@ class TToparkOpplastingJob : public TOxaJob {
   QString m_tempPath;
   QStringList m_tjenerStier;
 };
-
-// Tells the user how a send ended when it failed (a stop by the user is no failure).
-void ToparkMeldResultat(const TOxaJob& job);
-
-// The whole road of one scan from the files-to-server windows: its number from its name, the
-// questions, and the job (not started). mappeId < 0 replaces the pages of an existing document.
-std::unique_ptr<TToparkOpplastingJob> ToparkSendFilTilServer(const std::shared_ptr<IOxaDBServices>& services,
-                                                             int tabellId, const QString& fileName, int mappeId,
-                                                             const TToparkProsess& prosess = {});
 
 }  // namespace oxa

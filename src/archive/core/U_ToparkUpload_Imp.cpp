@@ -1,6 +1,5 @@
 #include "U_ToparkUpload_Imp.h"
 
-#include "OXA_BasisDialogs.h"
 #include "OXA_DOABasis.h"
 #include "OXA_SessionPool.h"
 #include "db/DbError.h"
@@ -49,7 +48,8 @@ QString messageOf(const std::exception& e) {
 
 }  // namespace
 
-TToparkDokumentValg ToparkSporOmDokument(const std::shared_ptr<IOxaDBServices>& services, int dokNr, int mappeId) {
+TToparkDokumentValg ToparkValgForDokument(const std::shared_ptr<IOxaDBServices>& services, int dokNr, int mappeId,
+                                          QString& sporsmaal) {
   OXA_ASSERT(services != nullptr);
   const QString n = QString::number(dokNr);
   const int mappe = mappeFor(services, dokNr, 0);
@@ -57,16 +57,14 @@ TToparkDokumentValg ToparkSporOmDokument(const std::shared_ptr<IOxaDBServices>& 
     if (mappe != mappeId)
       throw Exception(QStringLiteral("Dette dokumentet (doknr: ") + n +
                       QStringLiteral(" er allerede lagt inn i en annen mappe. Operasjon avbrutt."));
-    if (!ConfirmYesNoCancel(QStringLiteral("Dette dokumentet (doknr: ") + n +
-                            QStringLiteral(" finnes allerede i denne mappen. Er du sikker på at du ønsker å erstatte "
-                                           "eksisterende dokumentkopier (innscannende versjoner) med denne nye?")))
-      RaiseAbort();
+    sporsmaal = QStringLiteral("Dette dokumentet (doknr: ") + n +
+                QStringLiteral(" finnes allerede i denne mappen. Er du sikker på at du ønsker å erstatte "
+                               "eksisterende dokumentkopier (innscannende versjoner) med denne nye?");
     return TToparkDokumentValg::ErstattSider;
   }
-  if (!ConfirmYesNoCancel(QStringLiteral("Dette dokumentet (doknr: ") + n +
-                          QStringLiteral(" er helt \"nytt\" (finnes ikke i databasen). Er du sikker på at du ønsker å "
-                                         "opprette \"tomt\" dokument for dette dokumentet?")))
-    RaiseAbort();
+  sporsmaal = QStringLiteral("Dette dokumentet (doknr: ") + n +
+              QStringLiteral(" er helt \"nytt\" (finnes ikke i databasen). Er du sikker på at du ønsker å "
+                             "opprette \"tomt\" dokument for dette dokumentet?");
   return TToparkDokumentValg::NyttDokument;
 }
 
@@ -192,10 +190,6 @@ QStringList TToparkOpplastingJob::TjenerStier() const {
   return m_tjenerStier;
 }
 
-void ToparkMeldResultat(const TOxaJob& job) {
-  if (job.result() == TOxaJob::Result::Failed) PresentMessage(TL1MessageKind::Error, job.errorText());
-}
-
 QString TToparkOpplastingJob::MidlertidigMappe() const {
   std::lock_guard lock(m_mutex);
   return m_tempPath;
@@ -241,16 +235,6 @@ void TToparkOpplastingJob::run() {
   setStatus(QStringLiteral("Sender dokument %1 til tjeneren").arg(m_dokNr));
   if (m_mappeId < 0) sender.SendTilServer_ErstattSider(m_dokNr, sider);
   else sender.SendTilServer(m_dokNr, m_mappeId, m_valg, sider);
-}
-
-std::unique_ptr<TToparkOpplastingJob> ToparkSendFilTilServer(const std::shared_ptr<IOxaDBServices>& services,
-                                                             int tabellId, const QString& fileName, int mappeId,
-                                                             const TToparkProsess& prosess) {
-  const int dokNr = DokNrFraFilnavn(fileName);
-  TToparkDokumentValg valg = TToparkDokumentValg::ErstattSider;
-  if (mappeId < 0) ToparkSjekkErstattSider(services, dokNr);
-  else valg = ToparkSporOmDokument(services, dokNr, mappeId);
-  return std::make_unique<TToparkOpplastingJob>(services, tabellId, fileName, mappeId, valg, prosess);
 }
 
 }  // namespace oxa

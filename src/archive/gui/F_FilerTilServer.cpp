@@ -10,6 +10,7 @@
 #include "OXA_MDIChildren.h"
 #include "L1PackageCall.h"
 #include "U_FilerTilServerUtils.h"
+#include "U_ToparkSporsmaal.h"
 #include "U_ToparkUpload.h"
 #include "U_Topark_Imp.h"
 #include "ui_TfrmFilerTilServer.h"

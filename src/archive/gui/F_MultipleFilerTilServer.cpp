@@ -7,6 +7,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_Job.h"
 #include "U_FilerTilServerUtils.h"
+#include "U_ToparkSporsmaal.h"
 #include "U_ToparkUpload.h"
 #include "db/Query.h"
 #include "ui_TfrmMultipleFilerTilServer.h"

@@ -25,6 +25,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_SearchDialog.h"
 #include "U_ToparkRecordUpdates.h"
+#include "U_ToparkSporsmaal.h"
 #include "U_Topark_Imp.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
