@@ -58,9 +58,12 @@ TOXAV_ToparkSak::TOXAV_ToparkSak(QWidget* parent)
     RunCommand([&] {
       try {
         if (!dsetSak->active() || (dsetSak->isEmpty() && dsetSak->state() != db::DataSetState::Insert)) return;
+        const QVariant picked = index < 0 ? QVariant() : ui->cboHendelse->itemData(index);
         if (dsetSak->state() == db::DataSetState::Browse) dsetSak->edit();
-        dsetSak->fieldByName(QStringLiteral("ID_HENDELSE"))
-            .setValue(index < 0 ? QVariant() : ui->cboHendelse->itemData(index));
+        dsetSak->fieldByName(QStringLiteral("ID_HENDELSE")).setValue(picked);
+        // Starting the edit showed the row as it was; the user sees what was picked, and what the
+        // row now holds.
+        showHendelse();
       } catch (...) {
         showHendelse();
         throw;
