@@ -62,15 +62,6 @@ std::vector<Twin> twins() {
            TOxaObjectViewerFrame::FrameClass<TOXAV_Topark_Dokument>(QStringLiteral("TOXAV_Topark_Dokument")), false}};
 }
 
-// Picks the entry of a lookup combo with the text, as a user does with the keyboard.
-void pick(QComboBox* combo, const QString& text) {
-  const int index = combo->findText(text);
-  ASSERT_GE(index, 0) << text.toStdString();
-  combo->setFocus();
-  combo->setCurrentIndex(index);
-  Q_EMIT combo->activated(index);
-}
-
 class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -145,11 +136,11 @@ TEST_P(ArchiveDocumentViewerTest, ADocumentAndItsDetailsAreSavedTogether) {
 
   // The storage place of the document, the remark, the enclosure flag and the case of the logical
   // document are changed: nothing reaches the database before "Lagre".
-  pick(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(3)));
+  pickByKeys(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(3)));
   typeOver(f->memMerknad, QStringLiteral("Endra i visaren"));
   f->chkErVedlegg->click();
   f->pgcDokument->setCurrentWidget(f->tabSaker);
-  pick(f->cboSak, f->cboSak->itemText(f->cboSak->findData(2)));
+  pickByKeys(f->cboSak, f->cboSak->itemText(f->cboSak->findData(2)));
   EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")),
             QStringLiteral("1"));
   EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")),
@@ -258,7 +249,7 @@ TEST_P(ArchiveDocumentViewerTest, ARefusedDetailLeavesNothingSavedUntilItIsCorre
       "execute function dokarkiv.test_avvis_merknad(); exception when duplicate_object then null; end; end $$"));
   TfrmFysiskDokument* v = open({QString::number(base)});
   auto* f = v->Form();
-  pick(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(4)));
+  pickByKeys(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(4)));
   typeOver(f->memMerknad, QStringLiteral("AVVIS"));
   questions.asked.clear();
   save(v);
@@ -289,13 +280,13 @@ TEST_P(ArchiveDocumentViewerTest, AnotherUsersLockRefusesTheEditAndLeavesNothing
   lock.setSql(QStringLiteral("update dokarkiv.fysisk_dokument set kartnr = 'L' where doknr = %1").arg(base));
   lock.execute();
   questions.asked.clear();
-  pick(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(3)));
-  EXPECT_FALSE(questions.asked.isEmpty());
+  pickByKeys(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(3)));
+  EXPECT_TRUE(saidIn(questions.asked, kLockedWords)) << questions.asked.join(u'\n').toStdString();
   EXPECT_EQ(v->DataSetByName(QStringLiteral("dsetFysiskDokument"))->state(), db::DataSetState::Browse);
   EXPECT_EQ(f->cboOppbevaringssted->currentData().toInt(), 1);
   other->rollback();
   // Once the lock is gone the same edit goes through.
-  pick(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(3)));
+  pickByKeys(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(3)));
   save(v);
   EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")),
             QStringLiteral("3"));
@@ -904,7 +895,7 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
   db::DataSet* logisk = v->DataSetByName(QStringLiteral("dsetLogiskDokument"));
   ASSERT_EQ(logisk->state(), db::DataSetState::Insert);
   logisk->fieldByName(QStringLiteral("DATO")).setValue(QDateTime(QDate(1907, 5, 6), QTime(0, 0)));
-  pick(f->cboDokumentType, f->cboDokumentType->itemText(f->cboDokumentType->findData(2)));
+  pickByKeys(f->cboDokumentType, f->cboDokumentType->itemText(f->cboDokumentType->findData(2)));
   typeOver(f->memMerknad, QStringLiteral("Ny med alt"));
 
   // A sender found by a typed name in the person search.
@@ -963,7 +954,7 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
   f->navSak->button(widgets::DataNavigator::Insert)->click();
   db::DataSet* sak = v->DataSetByName(QStringLiteral("dsetSakIDokument"));
   ASSERT_EQ(sak->state(), db::DataSetState::Insert) << questions.asked.join(u'\n').toStdString();
-  pick(f->cboSak, f->cboSak->itemText(f->cboSak->findData(2)));
+  pickByKeys(f->cboSak, f->cboSak->itemText(f->cboSak->findData(2)));
   f->navTema->button(widgets::DataNavigator::Insert)->click();
   db::DataSet* tema = v->DataSetByName(QStringLiteral("dsetTemaForSakIDokument"));
   ASSERT_EQ(tema->state(), db::DataSetState::Insert) << questions.asked.join(u'\n').toStdString();

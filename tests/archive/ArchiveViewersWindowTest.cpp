@@ -107,10 +107,9 @@ TEST_F(ArchiveViewersWindowTest, ACaseIsEditedAndSavedInTheSearchWindow) {
   QComboBox* hendelse = caseViewer->ui->cboHendelse;
   const int index = hendelse->findData(4);
   ASSERT_GE(index, 0);
-  hendelse->setFocus();
-  hendelse->setCurrentIndex(index);
-  Q_EMIT hendelse->activated(index);
-  caseViewer->UpdateActions();
+  pickByKeys(hendelse, index);
+  ASSERT_EQ(hendelse->currentIndex(), index);
+  ASSERT_TRUE(settlesEnabled(caseViewer->ActionLagre())) << "Lagre follows the pick";
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(stored(QStringLiteral("select id_hendelse from dokarkiv.sak where id = %1").arg(base)),
             QStringLiteral("4"));

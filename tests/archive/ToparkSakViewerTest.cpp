@@ -21,14 +21,6 @@ namespace {
 
 constexpr int kCaseTable = 550;
 
-void pick(QComboBox* combo, const QString& text) {
-  const int index = combo->findText(text);
-  ASSERT_GE(index, 0) << text.toStdString();
-  combo->setFocus();
-  combo->setCurrentIndex(index);
-  Q_EMIT combo->activated(index);
-}
-
 class ToparkSakViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,9 +66,8 @@ TEST_F(ToparkSakViewerTest, ACaseIsEditedSavedDiscardedAndBrowsed) {
   EXPECT_TRUE(v->ui->edtSaksNr->isReadOnly());
   EXPECT_EQ(v->ui->cboHendelse->currentText(), eventText(1));
 
-  pick(v->ui->cboHendelse, eventText(3));
-  v->UpdateActions();
-  EXPECT_TRUE(v->ActionLagre()->isEnabled());
+  pickByKeys(v->ui->cboHendelse, eventText(3));
+  EXPECT_TRUE(settlesEnabled(v->ActionLagre()));
   EXPECT_TRUE(v->ActionAngre()->isEnabled());
   EXPECT_FALSE(v->ActionNy()->isEnabled());
   EXPECT_EQ(event(base), QStringLiteral("1"));
@@ -84,8 +75,8 @@ TEST_F(ToparkSakViewerTest, ACaseIsEditedSavedDiscardedAndBrowsed) {
   EXPECT_EQ(event(base), QStringLiteral("3"));
   EXPECT_FALSE(demos.back()->session->inTransaction());
 
-  pick(v->ui->cboHendelse, eventText(4));
-  v->UpdateActions();
+  pickByKeys(v->ui->cboHendelse, eventText(4));
+  ASSERT_TRUE(settlesEnabled(v->ActionAngre()));
   v->ActionAngre()->trigger();
   EXPECT_EQ(v->ui->cboHendelse->currentText(), eventText(3));
   EXPECT_EQ(event(base), QStringLiteral("3"));
@@ -105,8 +96,7 @@ TEST_F(ToparkSakViewerTest, ANewCaseIsMadeOnlyWhenSaved) {
   // Cases the package numbers (from 1000), apart from the test cases' own numbers.
   const QString numbered = QStringLiteral("select count(*) from dokarkiv.sak where id >= 1000 and id < 700000");
   const QString before = stored(numbered);
-  v->UpdateActions();
-  ASSERT_TRUE(v->ActionNy()->isEnabled());
+  ASSERT_TRUE(settlesEnabled(v->ActionNy()));
   v->ui->cboHendelse->setFocus();
   pressKey(Qt::Key_N, Qt::ControlModifier);
   EXPECT_TRUE(v->ui->edtSaksNr->text().isEmpty());
@@ -116,8 +106,8 @@ TEST_F(ToparkSakViewerTest, ANewCaseIsMadeOnlyWhenSaved) {
   demos.back()->session->commit();
   EXPECT_EQ(stored(numbered), before);
 
-  pick(v->ui->cboHendelse, eventText(5));
-  v->UpdateActions();
+  pickByKeys(v->ui->cboHendelse, eventText(5));
+  ASSERT_TRUE(settlesEnabled(v->ActionLagre()));
   pressKey(Qt::Key_S, Qt::ControlModifier);
   const QString key = v->GetCurrentKey();
   ASSERT_FALSE(key.isEmpty()) << questions.asked.join(u'\n').toStdString();
@@ -127,13 +117,12 @@ TEST_F(ToparkSakViewerTest, ANewCaseIsMadeOnlyWhenSaved) {
   EXPECT_EQ(stored(numbered).toInt(), before.toInt() + 1);
 
   // A new case abandoned with "Angre" leaves nothing.
-  v->UpdateActions();
+  ASSERT_TRUE(settlesEnabled(v->ActionNy()));
   v->ui->cboHendelse->setFocus();
   pressKey(Qt::Key_N, Qt::ControlModifier);
   EXPECT_TRUE(v->ui->edtSaksNr->text().isEmpty());
-  pick(v->ui->cboHendelse, eventText(6));
-  v->UpdateActions();
-  ASSERT_TRUE(v->ActionAngre()->isEnabled());
+  pickByKeys(v->ui->cboHendelse, eventText(6));
+  ASSERT_TRUE(settlesEnabled(v->ActionAngre()));
   v->ActionAngre()->trigger();
   EXPECT_EQ(stored(numbered).toInt(), before.toInt() + 1);
   EXPECT_FALSE(demos.back()->session->inTransaction());
@@ -150,12 +139,11 @@ TEST_F(ToparkSakViewerTest, DeletingAsksOnceAndWaitsForLagre) {
       }
     dialog.reject();
   });
-  v->UpdateActions();
-  ASSERT_TRUE(v->ActionSlett()->isEnabled());
+  ASSERT_TRUE(settlesEnabled(v->ActionSlett()));
   v->ActionSlett()->trigger();
   EXPECT_EQ(questions.asked, QStringList{QStringLiteral("Slett")});
   EXPECT_EQ(event(base + 1), QStringLiteral("2"));
-  v->UpdateActions();
+  ASSERT_TRUE(settlesEnabled(v->ActionLagre())) << "the deletion waits for Lagre";
   v->ActionLagre()->trigger();
   EXPECT_TRUE(event(base + 1).isEmpty());
 }
@@ -166,15 +154,14 @@ TEST_F(ToparkSakViewerTest, AnotherUsersLockAndALostConnectionLeaveNothingSaved)
   db::Query lock(other.get());
   lock.setSql(QStringLiteral("update dokarkiv.sak set id_hendelse = 1 where id = %1").arg(base));
   lock.execute();
-  pick(v->ui->cboHendelse, eventText(6));
-  EXPECT_FALSE(questions.asked.isEmpty());
+  pickByKeys(v->ui->cboHendelse, eventText(6));
+  EXPECT_TRUE(saidIn(questions.asked, kLockedWords)) << questions.asked.join(u'\n').toStdString();
   EXPECT_EQ(v->dsetSak->state(), db::DataSetState::Browse);
   EXPECT_EQ(v->ui->cboHendelse->currentText(), eventText(1));
   other->rollback();
 
-  pick(v->ui->cboHendelse, eventText(6));
-  v->UpdateActions();
-  ASSERT_TRUE(v->ActionLagre()->isEnabled());
+  pickByKeys(v->ui->cboHendelse, eventText(6));
+  ASSERT_TRUE(settlesEnabled(v->ActionLagre()));
   ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
   // The lost connection is told as such, with the offer to log on again, which is declined here.
   QStringList told;

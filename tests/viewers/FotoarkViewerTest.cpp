@@ -185,17 +185,15 @@ TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {
 }
 
 // A value posted in the sheet's list waits in the window's transaction when the server ends the
-// connection, and a check of the actions meets the end first: leaving the sheet still asks to
-// save, and the save tells that the value was lost. The step used to go on without a word, as if
-// there had been nothing to save.
+// connection: leaving the sheet still asks to save, and the save tells that the value was lost. The step used to go on
+// without a word, as if there had been nothing to save.
 TEST_F(FotoarkViewerTest, LeavingASheetAfterTheServerEndedTheSessionStillAsksAndTheSaveTells) {
   TOXAVFotoark1* viewer = openViewer(keys);
   ASSERT_NO_FATAL_FAILURE(postValue(viewer, 2, QStringLiteral("Tapt")));
-  ASSERT_TRUE(viewer->ActionLagre()->isEnabled());
+  ASSERT_TRUE(settlesEnabled(viewer->ActionLagre()));
   auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(viewer->GetDBServices().get());
   ASSERT_NE(doa, nullptr);
   ASSERT_TRUE(terminateBackend(doa->GetSession()->sessionId()));
-  viewer->UpdateActions();
   answers.seen.clear();
   answers.press = {QStringLiteral("&Yes"), QStringLiteral("&Ignorer"), QStringLiteral("&No")};
   focusTitle();

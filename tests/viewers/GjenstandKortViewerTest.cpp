@@ -101,8 +101,7 @@ class GjenstandKortViewerTest : public ::testing::TestWithParam<int> {
     return stored(QStringLiteral("select %1 from %2 where gjenstand_id = %3").arg(field, full(), key));
   }
   void act(TOXAV_GjenstandKort* viewer, QAction* action) {
-    viewer->UpdateActions();
-    ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+    ASSERT_TRUE(settlesEnabled(action)) << action->text().toStdString();
     action->trigger();
   }
   // The "Foto" tab in front, as the user clicks it.
@@ -167,8 +166,7 @@ TEST_P(GjenstandKortViewerTest, AnObjectIsEditedSavedDiscardedAndBrowsed) {
   ASSERT_NE(own, nullptr) << c.ownControl;
   typeOver(own, QStringLiteral("Eget felt"));
   EXPECT_EQ(storedField(keys.at(0), QStringLiteral("gjenstandsnavn")), QStringLiteral("Gjenstand 0"));
-  viewer->UpdateActions();
-  EXPECT_TRUE(viewer->actLagre->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->actLagre));
   name->setFocus();
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(storedField(keys.at(0), QStringLiteral("gjenstandsnavn")), QStringLiteral("Alterkalk endret"));
@@ -252,8 +250,7 @@ TEST_P(GjenstandKortViewerTest, AnUnlinkedPhotographIsPendingForTheQuestionLagre
                             .arg(c.tableID)
                             .arg(keys.at(0));
   TOXAV_GjenstandKort* viewer = open(keys);
-  viewer->UpdateActions();
-  EXPECT_FALSE(viewer->actLagre->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->actLagre, false));
   // What the media-group frame does when the user removes the link: on the window's session,
   // without commit.
   host->services()->ExecuteSQL(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = %1 "
@@ -261,8 +258,7 @@ TEST_P(GjenstandKortViewerTest, AnUnlinkedPhotographIsPendingForTheQuestionLagre
                                    .arg(c.tableID)
                                    .arg(keys.at(0)));
   ASSERT_TRUE(demo->session->inTransaction());
-  viewer->UpdateActions();
-  EXPECT_TRUE(viewer->actLagre->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->actLagre));
   EXPECT_TRUE(viewer->actAngre->isEnabled());
   child<QLineEdit>(viewer, "edtGjenstandsnavn")->setFocus();
   buttons = {QMessageBox::No};
@@ -337,8 +333,7 @@ TEST_P(GjenstandKortViewerTest, ThePhotoTabListsThePhotographsAndAnUnlinkWaitsFo
   EXPECT_EQ(listed(frame).size(), 1);
   EXPECT_EQ(stored(links.arg(keys.at(0))), unitIDs.join(u',')) << "another session still sees both";
   EXPECT_EQ(answers.seen.size(), 1) << "showing the same object again asks nothing";
-  viewer->UpdateActions();
-  EXPECT_TRUE(viewer->actLagre->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->actLagre));
 
   // Ctrl+S in the card saves it.
   child<QLineEdit>(viewer, "edtGjenstandsnavn")->setFocus();
@@ -380,8 +375,7 @@ TEST_P(GjenstandKortViewerTest, AnObjectLockedByAnotherUserIsToldAndStaysAsItWas
   typeOver(name, QStringLiteral("X"));
   ASSERT_FALSE(answers.seen.isEmpty()) << "the lock is told";
   EXPECT_EQ(name->text(), QStringLiteral("Gjenstand 0"));
-  viewer->UpdateActions();
-  EXPECT_FALSE(viewer->actLagre->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->actLagre, false));
   other->rollback();
   answers.seen.clear();
   typeOver(name, QStringLiteral("Etter låsen"));
@@ -413,8 +407,7 @@ TEST_P(GjenstandKortViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
   typeOver(child<QLineEdit>(viewer, "edtGjenstandsnavn"), QStringLiteral("Tapt"));
   answers.seen.clear();
   ASSERT_TRUE(terminateBackend(demo->session->sessionId()));
-  viewer->UpdateActions();
-  EXPECT_TRUE(viewer->actLagre->isEnabled()) << "the edit is still there to be saved";
+  EXPECT_TRUE(settlesEnabled(viewer->actLagre)) << "the edit is still there to be saved";
   child<QLineEdit>(viewer, "edtGjenstandsnavn")->setFocus();
   pressKey(Qt::Key_S, Qt::ControlModifier);
   const QString told = answers.seen.join(u'\n');

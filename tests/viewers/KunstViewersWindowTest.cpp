@@ -108,7 +108,7 @@ TEST_F(KunstViewersWindowTest, APersonIsEditedAndSavedInTheSearchWindow) {
   ASSERT_TRUE(waitUntil([&] { return personViewer->GetCurrentKey() == key; }, 5000));
   auto* period = child<QLineEdit>(personViewer, "edtPeriode");
   typeOver(period, QStringLiteral("Rokokko"));
-  personViewer->UpdateActions();
+  ASSERT_TRUE(settlesEnabled(personViewer->ActionLagre()));
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(stored(QStringLiteral("select periode from oxa_hist_kunst.person where person_id = %1").arg(key)),
             QStringLiteral("Rokokko"));

@@ -75,8 +75,7 @@ class KunsthistoriePersonViewerTest : public ::testing::Test {
     return stored(QStringLiteral("select %1 from oxa_hist_kunst.person where person_id = %2").arg(field, key));
   }
   void act(TOXAV_KunsthistoriePerson* viewer, QAction* action) {
-    viewer->UpdateActions();
-    ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+    ASSERT_TRUE(settlesEnabled(action)) << action->text().toStdString();
     action->trigger();
   }
 
@@ -103,15 +102,13 @@ TEST_F(KunsthistoriePersonViewerTest, APersonIsEditedSavedDiscardedAndBrowsed) {
   auto* organisation = child<QCheckBox>(viewer, "chkOrganisasjon");
   QTest::mouseClick(organisation, Qt::LeftButton, {}, QPoint(6, organisation->height() / 2));
   EXPECT_TRUE(organisation->isChecked());
-  viewer->UpdateActions();
-  EXPECT_FALSE(viewer->ActionNy()->isEnabled()) << "Ny waits while anything is pending";
+  EXPECT_TRUE(settlesEnabled(viewer->ActionNy(), false)) << "Ny waits while anything is pending";
   EXPECT_EQ(storedPerson(keys.at(0), QStringLiteral("navn")), marker + QStringLiteral(" 0"));
   name->setFocus();
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(storedPerson(keys.at(0), QStringLiteral("navn || ' ' || er_organisasjon")),
             marker + QStringLiteral(" endret 1"));
-  viewer->UpdateActions();
-  EXPECT_TRUE(viewer->ActionNy()->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->ActionNy()));
 
   // Angre: nothing stored, the form as the database has it.
   typeOver(child<QLineEdit>(viewer, "edtPeriode"), QStringLiteral("Kastes"));
@@ -205,7 +202,7 @@ TEST_F(KunsthistoriePersonViewerTest, APersonLockedByAnotherUserIsToldAndStaysAs
 TEST_F(KunsthistoriePersonViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
   TOXAV_KunsthistoriePerson* viewer = open(artRegistrarSession(), keys);
   typeOver(child<QLineEdit>(viewer, "edtNavn"), marker + QStringLiteral(" tapt"));
-  viewer->UpdateActions();
+  ASSERT_TRUE(settlesEnabled(viewer->ActionLagre()));
   answers.seen.clear();
   ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
   answers.press = {QStringLiteral("&Ignorer")};

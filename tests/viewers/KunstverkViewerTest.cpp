@@ -178,8 +178,7 @@ class KunstverkViewerTest : public ::testing::TestWithParam<int> {
         QStringLiteral("select count(*) from %1.verk where verksident = %2").arg(QLatin1String(c.schema), key));
   }
   void act(TOxavKunstverk* viewer, QAction* action) {
-    viewer->UpdateActions();
-    ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+    ASSERT_TRUE(settlesEnabled(action)) << action->text().toStdString();
     action->trigger();
   }
   bool inTransaction() { return demos.back()->session->inTransaction(); }
@@ -216,8 +215,7 @@ TEST_P(KunstverkViewerTest, AWorkIsEditedSavedDiscardedAndBrowsed) {
   QTest::keyClick(condition, Qt::Key_Down);
   EXPECT_EQ(condition->currentText(), QStringLiteral("Middels"));
   QTest::mouseClick(child<QCheckBox>(viewer, "chkFerdig"), Qt::LeftButton);
-  viewer->UpdateActions();
-  EXPECT_TRUE(viewer->ActionLagre()->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->ActionLagre()));
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" 0")) << "nothing before Lagre";
   title->setFocus();
   pressKey(Qt::Key_S, Qt::ControlModifier);
@@ -351,8 +349,7 @@ TEST_P(KunstverkViewerTest, DeletingAsksOnceAndRemovesTheWorkWithItsRows) {
   QString id;
   viewer->GetCurrentObjectID(id);
   EXPECT_TRUE(id.isEmpty());
-  viewer->UpdateActions();
-  EXPECT_FALSE(viewer->ActionSlettVerk()->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->ActionSlettVerk(), false));
   EXPECT_FALSE(viewer->ActionRefresh()->isEnabled());
   EXPECT_TRUE(child<QPlainTextEdit>(viewer, "memTittel")->toPlainText().isEmpty());
 }
@@ -413,8 +410,7 @@ TEST_P(KunstverkViewerTest, AReaderIsRefusedInWordsAndNothingStaysPending) {
   ASSERT_FALSE(answers.seen.isEmpty());
   EXPECT_TRUE(answers.seen.first().contains(QStringLiteral("Du har ikke rett"))) << answers.seen.first().toStdString();
   EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" 0"));
-  viewer->UpdateActions();
-  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->ActionLagre(), false));
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("tittel")), marker + QStringLiteral(" 0"));
   // The viewer goes on: the next work shows without a question.
   ASSERT_TRUE(hosts.back()->showRow(1));
@@ -609,8 +605,7 @@ TEST_P(KunstverkViewerTest, TheAutomaticUploadSwitchedOnInTheFrameFilesADevelope
   EXPECT_TRUE(frame->AutoStatus()->toolTip().contains(QStringLiteral("til objekt ") + keys.at(0)))
       << frame->AutoStatus()->toolTip().toStdString();
   EXPECT_FALSE(inTransaction());
-  viewer->UpdateActions();
-  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->ActionLagre(), false));
   const auto shown = [&] {
     QList<bool> visible;
     for (QAction* a : {frame->ActionInstillinger(), frame->ActionFremkallingsprogram(), frame->ActionLogg()})
@@ -854,8 +849,7 @@ TEST_P(KunstverkViewerTest, AFailedNewPersonIsToldAndThePickLeavesNoRow) {
   EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("nasjonalitet"), Qt::CaseInsensitive))
       << answers.seen.at(0).toStdString();
   EXPECT_EQ(gridRows(viewer), 1) << "no half row";
-  viewer->UpdateActions();
-  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->ActionLagre(), false));
 
   // The window's transaction survived the failed insert: a pick after it is saved.
   answers.seen.clear();
@@ -894,8 +888,7 @@ TEST_P(KunstverkViewerTest, ACancelledPickLeavesNoRowAndNothingPending) {
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(gridRows(viewer), 1);
   EXPECT_EQ(viewer->dsetKlassifikasjonsPersonForFoto->state(), db::DataSetState::Browse);
-  viewer->UpdateActions();
-  EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->ActionLagre(), false));
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(storedArtists(keys.at(0)), before);
 }

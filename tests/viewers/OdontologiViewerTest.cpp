@@ -97,8 +97,7 @@ class OdontologiViewerTest : public ::testing::Test {
     QTest::mouseClick(button, Qt::LeftButton);
   }
   void act(TOXAOdontologiViewer* viewer, QAction* action) {
-    viewer->UpdateActions();
-    ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+    ASSERT_TRUE(settlesEnabled(action)) << action->text().toStdString();
     action->trigger();
   }
 
@@ -153,7 +152,7 @@ TEST_F(OdontologiViewerTest, AnObjectIsEditedSavedDiscardedAndBrowsed) {
             QStringLiteral("Oslo"));
 
   typeOver(function, QStringLiteral("Tang endret"));
-  viewer->UpdateActions();
+  ASSERT_TRUE(settlesEnabled(viewer->ActionLagre()));
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(stored(QStringLiteral("select betegnelse from odonto.objekt where objekt_id = %1").arg(keys.at(0))),
             QStringLiteral("Tang endret"));
@@ -218,6 +217,7 @@ TEST_F(OdontologiViewerTest, AnAccessionIsAddedChangedAndDeletedThroughThePackag
   child<widgets::DataNavigator>(viewer, "navAksesjon")->setConfirmDelete([] { return true; });
   QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navAksesjon")->button(widgets::DataNavigator::Delete),
                     Qt::LeftButton);
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_TRUE(seen(accessions(keys.at(0))).isEmpty());
   EXPECT_EQ(viewer->OracleDataSetAksesjon->recordCount(), 0);
   act(viewer, viewer->ActionLagre());

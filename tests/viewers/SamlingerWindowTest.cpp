@@ -117,8 +117,9 @@ TEST_P(SamlingerWindowTest, AnObjectIsFoundEditedSavedAndBrowsedInTheSearchWindo
 
   // Edited and saved with Ctrl+S on the window's session.
   typeOver(edit, QStringLiteral("Vindu lagret"));
-  if (auto* basic = dynamic_cast<TOxaBasicEditViewer*>(viewer.data())) basic->UpdateActions();
-  if (auto* card = dynamic_cast<TOXAV_GjenstandKort*>(viewer.data())) card->UpdateActions();
+  QAction* save = actionForKey(viewer, QKeySequence::Save);
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(settlesEnabled(save)) << "Lagre follows the typing";
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(storedText(keys.at(0)), QStringLiteral("Vindu lagret"));
 

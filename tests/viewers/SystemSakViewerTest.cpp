@@ -78,8 +78,7 @@ class SystemSakViewerTest : public ::testing::TestWithParam<int> {
     return stored(QStringLiteral("select %1 from %2 where saksnr = %3").arg(field, QLatin1String(log.table), key));
   }
   void act(TOxaBasicEditViewer* viewer, QAction* action) {
-    viewer->UpdateActions();
-    ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+    ASSERT_TRUE(settlesEnabled(action)) << action->text().toStdString();
     action->trigger();
   }
   QPlainTextEdit* memo(TOxaObjectViewerFrame* viewer, const char* name) {
@@ -104,8 +103,7 @@ TEST_P(SystemSakViewerTest, ACaseIsEditedSavedDiscardedAndBrowsed) {
 
   // Saved with Ctrl+S: the database has it, the session nothing pending.
   typeOver(description, marker + QStringLiteral(" endret"));
-  viewer->UpdateActions();
-  EXPECT_TRUE(viewer->ActionLagre()->isEnabled());
+  EXPECT_TRUE(settlesEnabled(viewer->ActionLagre()));
   EXPECT_FALSE(viewer->ActionNy()->isEnabled());
   EXPECT_EQ(storedField(keys.at(0), QStringLiteral("beskrivelse")), marker + QStringLiteral(" 0"));
   pressKey(Qt::Key_S, Qt::ControlModifier);
@@ -203,7 +201,7 @@ TEST_P(SystemSakViewerTest, AUserWithoutTheRightIsToldInWordsAndNothingIsLeftHal
   // The refused insert made no case: the viewer shows the case it showed before, as it was.
   EXPECT_EQ(viewer->GetCurrentKey(), keys.at(0));
   EXPECT_EQ(description->toPlainText(), marker + QStringLiteral(" 0"));
-  viewer->UpdateActions();
+  ASSERT_TRUE(waitForQueued());
   if (viewer->ActionAngre()->isEnabled()) act(viewer, viewer->ActionAngre());
   EXPECT_FALSE(demos.back()->session->inTransaction());
   // The viewer goes on: the next case shows.
@@ -333,8 +331,7 @@ TEST(SystemSakWithoutSchema, ATableWithoutSchemaInTheModelOpensAndSaysSoAtNyAndT
 
     // "Ny" says the same and makes no case.
     answers.seen.clear();
-    viewer->UpdateActions();
-    ASSERT_TRUE(viewer->ActionNy()->isEnabled());
+    ASSERT_TRUE(settlesEnabled(viewer->ActionNy()));
     viewer->ActionNy()->trigger();
     EXPECT_EQ(answers.seen.size(), 1) << answers.seen.join(u'\n').toStdString();
     EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Mangler skjema-prefiks på tabellen: SYSTEMSAK")))

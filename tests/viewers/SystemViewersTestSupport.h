@@ -10,9 +10,11 @@
 #include "L1basis.h"
 #include "db/Session.h"
 
+#include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -64,6 +66,44 @@ inline void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) 
   QWidget* focus = QApplication::focusWidget();
   ASSERT_NE(focus, nullptr);
   QTest::keyClick(focus, Qt::Key(key), modifiers);
+}
+
+// Picks the combo box's item as a user does with the arrow keys, from the item it shows.
+inline void pickByKeys(QComboBox* combo, int index) {
+  combo->setFocus();
+  while (combo->currentIndex() != index) {
+    const int before = combo->currentIndex();
+    QTest::keyClick(combo, index > before ? Qt::Key_Down : Qt::Key_Up);
+    if (combo->currentIndex() == before) break;  // an item the keys do not reach
+  }
+}
+
+// Picks the combo box's item with the text, as above.
+inline void pickByKeys(QComboBox* combo, const QString& text) {
+  const int index = combo->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  pickByKeys(combo, index);
+}
+
+// Whether one of the texts the user was shown says the words.
+inline bool saidIn(const QStringList& seen, const QString& words) { return seen.join(u'\n').contains(words); }
+// What the user is told of a row another user holds, and of a value longer than its column.
+inline const QString kLockedWords = QStringLiteral("låst av en annen bruker");
+inline const QString kTooLongWords = QStringLiteral("for lang");
+inline const QString kConnectionLostWords = QStringLiteral("Forbindelsen til databasen er brutt");
+
+// Whether the action comes to be enabled (or disabled) as the viewer follows what was done: the
+// session tells its pending work by a queued signal, so what is queued by now runs first, then the
+// state is waited for.
+inline bool settlesEnabled(QAction* action, bool enabled = true, int timeoutMs = 5000) {
+  return waitForQueued() && waitUntil([&] { return action->isEnabled() == enabled; }, timeoutMs);
+}
+
+// The viewer's action its key gives (its "Lagre" for Ctrl+S), as the key finds it.
+inline QAction* actionForKey(QWidget* viewer, const QKeySequence& key) {
+  for (QAction* action : viewer->actions())
+    if (action->shortcut() == key) return action;
+  return nullptr;
 }
 
 // Counts the times the watched widgets were enabled or disabled.

@@ -81,14 +81,14 @@ TEST_F(SystemViewersWindowTest, ACaseIsEditedSavedDiscardedAndBrowsedInTheSearch
 
   // Edited and saved with Ctrl+S on the window's session.
   typeOver(description, marker + QStringLiteral(" i vinduet"));
-  caseViewer->UpdateActions();
+  ASSERT_TRUE(settlesEnabled(caseViewer->ActionLagre()));
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(storedDescription(keys.at(0)), marker + QStringLiteral(" i vinduet"));
+  EXPECT_TRUE(settlesEnabled(caseViewer->ActionLagre(), false)) << "nothing is left to save";
 
   // Discarded with Angre: nothing stored, the form as the database has it.
   typeOver(description, QStringLiteral("Kastes"));
-  caseViewer->UpdateActions();
-  ASSERT_TRUE(caseViewer->ActionAngre()->isEnabled());
+  ASSERT_TRUE(settlesEnabled(caseViewer->ActionAngre()));
   caseViewer->ActionAngre()->trigger();
   EXPECT_EQ(description->toPlainText(), marker + QStringLiteral(" i vinduet"));
   EXPECT_EQ(storedDescription(keys.at(0)), marker + QStringLiteral(" i vinduet"));
@@ -126,7 +126,7 @@ TEST_F(SystemViewersWindowTest, AStringIsEditedAndSavedInTheSearchWindowAndTheNe
       << textViewer->GetCurrentKey().toStdString();
   auto* language = child<QLineEdit>(textViewer, "edtDefaultLangCode");
   typeOver(language, QStringLiteral("ENG"));
-  textViewer->UpdateActions();
+  ASSERT_TRUE(settlesEnabled(textViewer->ActionLagre()));
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(stored(
                 QStringLiteral("select default_lang_code from oxa_translation.strings where id = '%1_0'").arg(prefix)),

@@ -96,14 +96,13 @@ class TranslationViewerTest : public ::testing::Test {
                                                                      : QStringLiteral("LANG_CODE"));
     EXPECT_TRUE(waitUntil([&] { return field.asString() == text; }, 5000)) << text.toStdString();
   }
-  bool pending() { return viewer->ActionLagre()->isEnabled(); }
+  // Whether "Lagre" comes to offer itself (or not) as the viewer follows the last change.
+  bool pending(bool is = true) { return settlesEnabled(viewer->ActionLagre(), is); }
   // A tool-bar button pressed, as it stands after the last change.
   void act(QAction* action) {
-    viewer->UpdateActions();
-    ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+    ASSERT_TRUE(settlesEnabled(action)) << action->text().toStdString();
     action->trigger();
   }
-  void refreshActions() { viewer->UpdateActions(); }
 
   QString prefix;
   DialogAnswers answers;
@@ -117,7 +116,7 @@ TEST_F(TranslationViewerTest, AStringAndItsTranslationsAreEditedSavedDiscardedAn
   EXPECT_EQ(child<QLineEdit>(viewer, "edtID")->text(), id(0));
   EXPECT_EQ(child<QLineEdit>(viewer, "edtDefaultLangCode")->text(), QStringLiteral("NOR"));
   EXPECT_EQ(viewer->Translations->recordCount(), 2);
-  refreshActions();
+  ASSERT_TRUE(waitForQueued());
   EXPECT_TRUE(viewer->ActionNy()->isEnabled());
   EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
   EXPECT_FALSE(viewer->ActionAngre()->isEnabled());
@@ -125,7 +124,6 @@ TEST_F(TranslationViewerTest, AStringAndItsTranslationsAreEditedSavedDiscardedAn
   // The default language and a translation changed, then saved with Ctrl+S.
   typeOver(child<QLineEdit>(viewer, "edtDefaultLangCode"), QStringLiteral("ENG"));
   typeIntoCell(rowOf(QStringLiteral("ENG")), 0, QStringLiteral("Changed text"));
-  refreshActions();
   EXPECT_TRUE(pending());
   EXPECT_FALSE(viewer->ActionNy()->isEnabled()) << "Ny waits while changes are pending";
   EXPECT_EQ(storedTranslation(id(0), QStringLiteral("ENG")), QStringLiteral("Text 0")) << "nothing saved before Lagre";
@@ -134,8 +132,7 @@ TEST_F(TranslationViewerTest, AStringAndItsTranslationsAreEditedSavedDiscardedAn
   EXPECT_EQ(stored(QStringLiteral("select default_lang_code from oxa_translation.strings where id = '%1'").arg(id(0))),
             QStringLiteral("ENG"));
   EXPECT_EQ(storedTranslation(id(0), QStringLiteral("ENG")), QStringLiteral("Changed text"));
-  refreshActions();
-  EXPECT_FALSE(pending());
+  EXPECT_TRUE(pending(false));
   EXPECT_FALSE(demo->session->inTransaction());
 
   // A new translation from the navigator: posted, it has its own row id at once and waits for
@@ -158,7 +155,6 @@ TEST_F(TranslationViewerTest, AStringAndItsTranslationsAreEditedSavedDiscardedAn
                                          viewer->Translations->fieldByName("STRING").index()),
             QStringLiteral("Text på svenska"));
   EXPECT_TRUE(storedTranslation(id(0), QStringLiteral("SWE")).isEmpty()) << "a posted translation waits for Lagre";
-  refreshActions();
   act(viewer->ActionAngre());
   EXPECT_EQ(rowOf(QStringLiteral("SWE")), -1);
   EXPECT_TRUE(storedTranslation(id(0), QStringLiteral("SWE")).isEmpty());
@@ -186,7 +182,6 @@ TEST_F(TranslationViewerTest, AStringAndItsTranslationsAreEditedSavedDiscardedAn
   QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navTranslations")->button(widgets::DataNavigator::Delete),
                     Qt::LeftButton);
   EXPECT_EQ(storedTranslation(id(0), QStringLiteral("NOR")), QStringLiteral("Tekst 0"));
-  refreshActions();
   act(viewer->ActionLagre());
   EXPECT_TRUE(storedTranslation(id(0), QStringLiteral("NOR")).isEmpty());
   EXPECT_TRUE(answers.seen.size() == 1) << answers.seen.join(u'\n').toStdString();
@@ -219,7 +214,6 @@ TEST_F(TranslationViewerTest, ADeletedStringWaitsForLagreAndAPostedTranslationDo
   // Deleted and saved: gone with its translations.
   answers.press = {QStringLiteral("&Slett")};
   act(viewer->ActionSlett());
-  refreshActions();
   act(viewer->ActionLagre());
   EXPECT_EQ(storedCount(QStringLiteral("select count(*) from oxa_translation.strings where id = '%1'").arg(id(1))), 0);
   EXPECT_EQ(storedCount(QStringLiteral("select count(*) from oxa_translation.translations where id = '%1'").arg(id(1))),
@@ -255,7 +249,6 @@ TEST_F(TranslationViewerTest, ANewStringKeepsApostrophesAndSemicolonsAsTyped) {
   EXPECT_EQ(child<QLineEdit>(viewer, "edtID")->text(), newId);
   EXPECT_EQ(viewer->Translations->recordCount(), 1);
   EXPECT_EQ(storedStrings(newId), 0) << "the new string waits for Lagre";
-  refreshActions();
   act(viewer->ActionLagre());
   // Read back through a query of its own with the id bound.
   auto other = newSession();
@@ -338,7 +331,6 @@ TEST_F(TranslationViewerTest, ANewStringTheServerRefusesKeepsWhatWasTypedAndSays
   EXPECT_EQ(viewer->GetCurrentKey(), newId);
   EXPECT_EQ(storedStrings(newId), 0) << "the new string waits for Lagre";
   EXPECT_EQ(storedTranslation(id(0), QStringLiteral("NOR")), QStringLiteral("Tekst 0"));
-  refreshActions();
   act(viewer->ActionLagre());
   EXPECT_EQ(storedStrings(newId), 1);
   EXPECT_EQ(storedTranslation(newId, QStringLiteral("NOR")), text);
@@ -365,7 +357,7 @@ TEST_F(TranslationViewerTest, AUserWithoutTheRightIsToldInWordsAndNothingIsLeftP
                     Qt::LeftButton);
   EXPECT_EQ(storedTranslation(id(0), QStringLiteral("ENG")), QStringLiteral("Text 0"));
   // Whatever the refused call left open goes with Angre.
-  refreshActions();
+  ASSERT_TRUE(waitForQueued());
   if (viewer->ActionAngre()->isEnabled()) act(viewer->ActionAngre());
   EXPECT_FALSE(demo->session->inTransaction());
 
@@ -402,14 +394,12 @@ TEST_F(TranslationViewerTest, AStringLockedByAnotherUserCannotBeEditedAndStaysUn
   typeOver(child<QLineEdit>(viewer, "edtDefaultLangCode"), QStringLiteral("E"));
   ASSERT_FALSE(answers.seen.isEmpty()) << "the lock is told";
   EXPECT_EQ(child<QLineEdit>(viewer, "edtDefaultLangCode")->text(), QStringLiteral("NOR"));
-  refreshActions();
-  EXPECT_FALSE(pending());
+  EXPECT_TRUE(pending(false));
   other->rollback();
   // With the lock gone the edit goes through and is saved.
   answers.seen.clear();
   typeOver(child<QLineEdit>(viewer, "edtDefaultLangCode"), QStringLiteral("SWE"));
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
-  refreshActions();
   act(viewer->ActionLagre());
   EXPECT_EQ(stored(QStringLiteral("select default_lang_code from oxa_translation.strings where id = '%1'").arg(id(0))),
             QStringLiteral("SWE"));
@@ -424,7 +414,6 @@ TEST_F(TranslationViewerTest, ALostConnectionIsToldTheLogonOfferedAndNothingIsSa
   ASSERT_GE(row, 0);
   const QString before = storedTranslation(id(0), QStringLiteral("NOR"));
   typeIntoCell(row, 0, QStringLiteral("tapt tekst"));
-  refreshActions();
   ASSERT_TRUE(pending());
   answers.seen.clear();
   ASSERT_TRUE(terminateBackend(demo->session->sessionId()));
@@ -439,8 +428,7 @@ TEST_F(TranslationViewerTest, ALostConnectionIsToldTheLogonOfferedAndNothingIsSa
               answers.seen.at(1).contains(QStringLiteral("gikk tapt")))
       << answers.seen.at(1).toStdString();
   EXPECT_EQ(storedTranslation(id(0), QStringLiteral("NOR")), before);
-  refreshActions();
-  EXPECT_FALSE(pending()) << "nothing typed before the loss waits to be saved";
+  EXPECT_TRUE(pending(false)) << "nothing typed before the loss waits to be saved";
 }
 
 TEST_F(TranslationViewerTest, WhoMadeATranslationIsReadOnTheMenusGroundAndTabPassesOverIt) {
@@ -466,8 +454,7 @@ TEST_F(TranslationViewerTest, WhoMadeATranslationIsReadOnTheMenusGroundAndTabPas
     EXPECT_EQ(view->currentIndex().column(), step.column);
   }
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
-  refreshActions();
-  EXPECT_FALSE(pending()) << "passing through the cells changed nothing";
+  EXPECT_TRUE(pending(false)) << "passing through the cells changed nothing";
 
   // The creator's cells stand on the menu's ground, the texts on the grid's own.
   QCoreApplication::processEvents();

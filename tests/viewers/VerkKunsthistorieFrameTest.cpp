@@ -278,8 +278,7 @@ TEST_F(VerkKunsthistorieFrameTest, ALinkChangedInThePhotographsFrameIsSavedByCtr
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(stored(links), asLinked) << "not committed yet";
     EXPECT_TRUE(demos.back()->session->inTransaction());
-    viewer->UpdateActions();
-    EXPECT_TRUE(viewer->ActionLagre()->isEnabled()) << "the card's Lagre counts the link";
+    EXPECT_TRUE(settlesEnabled(viewer->ActionLagre())) << "the card's Lagre counts the link";
     child<QPlainTextEdit>(viewer, "memTittel")->setFocus();
     asked.clear();
     if (c.save) {
