@@ -11,7 +11,7 @@
 
 namespace oxa::test {
 
-int ownBase() { return 700000 + int(QCoreApplication::applicationPid() % 2000) * 100; }
+int ownBase() { return 700000 + testNumber() * 100; }
 
 int documentTableId() { return adminValue(QStringLiteral("select dokarkiv.dokument_tabell_id()")).toInt(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the archive's tests share: a registrar's session with the archive role, working in the
-// archive's schema, its database services, documents of the test's own (numbers no other process
+// archive's schema, its database services, documents of the test's own (numbers no other test
 // uses), and an answerer for the program's questions.
 
 #include "MediaTestSupport.h"
@@ -16,7 +16,7 @@ struct ArchiveDemo : MediaDemo {
   ArchiveDemo() : MediaDemo(QStringLiteral("OXA_BRUKER, OXA_ARKIV"), QStringLiteral("DOKARKIV")) {}
 };
 
-// A block of document numbers and ids of this process's own, a hundred wide.
+// A block of document numbers and ids of the running test's own, a hundred wide.
 int ownBase();
 // The metadata id of the archive's document table.
 int documentTableId();

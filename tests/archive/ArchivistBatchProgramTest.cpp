@@ -37,7 +37,7 @@ class ArchivistBatchProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home.make(kService, QStringLiteral("registrator"));
-    base = 2000000 + int(QCoreApplication::applicationPid() % 1000) * 100;
+    base = 2000000 + testNumber() * 100;
     cleanUp();
     // A folder of the archivist's with twenty documents of one old page each.
     adminExec(

@@ -104,7 +104,7 @@ class ArchivistProgramTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     home.make(kService, QStringLiteral("registrator"));
-    base = 1000000 + int(QCoreApplication::applicationPid() % 1000) * 100 + GetParam() * 10;
+    base = 1000000 + testNumber() * 100 + GetParam() * 10;
     cleanUp();
     adminExec(QStringLiteral("insert into %1.mappe (id, navn) values (%2, 'Arkivarmappe %2');"
                              "insert into %1.prosjekt (id, navn, mappe_id) values (%2, 'Arkivar %2', %2)")

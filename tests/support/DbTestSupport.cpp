@@ -13,6 +13,8 @@
 #include <QtWidgets/QLabel>
 #include <QtCore/QProcessEnvironment>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <unistd.h>
 
@@ -89,6 +91,29 @@ bool terminateBackend(int pid) { return terminateBackends(QStringLiteral("pid = 
 QString uniqueName(const QString& prefix) {
   static std::atomic<int> counter{0};
   return QStringLiteral("%1_%2_%3").arg(prefix).arg(getpid()).arg(++counter);
+}
+
+int testNumber() {
+  static const ::testing::TestInfo* drawnFor = nullptr;
+  static int number = 0;
+  const ::testing::TestInfo* running = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (number > 0 && drawnFor == running) return number;
+  const QString draw = QStringLiteral("select nextval('public.oxa_test_nummer')");
+  QString drawn;
+  try {
+    drawn = adminValue(draw);
+  } catch (const db::DbError&) {
+    // The first test of the database makes the sequence; one making it at the same moment in
+    // another process is no fault.
+    try {
+      adminExec(QStringLiteral("create sequence if not exists public.oxa_test_nummer"));
+    } catch (const db::DbError&) {
+    }
+    drawn = adminValue(draw);
+  }
+  drawnFor = running;
+  number = drawn.toInt();
+  return number;
 }
 
 QString artifactDir() {

@@ -48,6 +48,10 @@ bool waitUntilLockWaiting(const QString& condition);
 
 // A name unique to this process and call, for tables and rows a test makes.
 QString uniqueName(const QString& prefix);
+// A number of the running test's own, drawn from a sequence of the test database when the test
+// first asks and the same for the rest of it: ids made from it never meet those of another test,
+// also of one that runs beside it in another process.
+int testNumber();
 
 // Folder for files a person may look at after the run (screenshots); made when missing.
 QString artifactDir();

@@ -73,7 +73,7 @@ using Answers = DialogAnswers;
 class CommonBasicObjectViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base = 900000 + (QCoreApplication::applicationPid() % 1000) * 100;
+    base = 900000 + testNumber() * 100;
     for (int i = 0; i < 3; ++i)
       adminExec(QStringLiteral("insert into eks.ting (ting_id, tittel, aar) values (%1, 'Ting %2', 1900)")
                     .arg(base + i)

@@ -13,7 +13,7 @@
 namespace oxa::test {
 
 void PhotographsTest::takeIDs(int firstID) {
-  base = firstID + int(QCoreApplication::applicationPid() % 1000) * 100;
+  base = firstID + testNumber() * 100;
   cleanUp();
 }
 

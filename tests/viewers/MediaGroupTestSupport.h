@@ -28,7 +28,7 @@ namespace oxa::test {
 // afresh, every dialog going to respond and every message noted.
 class PhotographsTest : public ::testing::Test {
  protected:
-  // The test's rows take the hundred ids from firstID on, apart for each process; what an earlier
+  // The test's rows take a hundred ids of its own from firstID on; what an earlier
   // run left there goes.
   void takeIDs(int firstID);
   // Once the test's rows are made.

@@ -313,7 +313,7 @@ TEST(MediaServer, MediaFoldersAreKeptCanonicalAndARefusedOneSaysWhy) {
   const QString moved = media + u'/' + uniqueName(QStringLiteral("flytta"));
   const QString later = media + u'/' + uniqueName(QStringLiteral("seinare_lenke"));
   onServer(QStringLiteral("import os\nos.symlink('%1', '%2')\nos.makedirs('%3')").arg(orig, link, later));
-  const int first = 900 + int(QCoreApplication::applicationPid() % 50) * 10;
+  const int first = 900 + testNumber() * 10;
 
   struct Stored {
     const char* what;

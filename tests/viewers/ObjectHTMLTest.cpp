@@ -228,7 +228,7 @@ TEST(ObjectHTML, AddressesOffTheAllowListAreRefused) {
 
 TEST(ObjectHTML, AKeyWithAQuoteShowsItsObject) {
   const QString table = uniqueName(QStringLiteral("kode"));
-  const int tableID = 50000 + int(getpid() % 10000);
+  const int tableID = 50000 + testNumber();
   adminExec(
       QStringLiteral(
           "set role oxa_eigar; create table eks.%1 (kode varchar(40) primary key, namn varchar(60)); "

@@ -288,7 +288,7 @@ TEST(SystemSakPickListTest, EveryPickListReadsTheViewersOwnTable) {
 
 TEST(SystemSakWithoutSchema, ATableWithoutSchemaInTheModelOpensAndSaysSoAtNyAndThePickLists) {
   // A model of the case log whose table has no schema: the session's current schema decides.
-  const int tableID = 60000 + int(getpid() % 10000);
+  const int tableID = 60000 + testNumber();
   const QString forget =
       QStringLiteral(
           "delete from oxa_metadata.skjema__tabell where tabell_id = %1 or (upper(navn) = 'SYSTEMSAK' and skjema is null)")
