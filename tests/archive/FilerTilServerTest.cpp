@@ -533,7 +533,7 @@ TEST_F(FilerTilServerTest, AScanDraggedFromTheLocalTreeIsSentToTheFolder) {
 TEST_F(FilerTilServerTest, AScanClaimingAHugePageIsRefusedAndTheWindowGoesOn) {
   const QString tmp = dir.filePath(QStringLiteral("tmp"));
   QDir().mkpath(tmp);
-  qputenv("TMPDIR", tmp.toLocal8Bit());
+  const ScopedEnvironment tmpdir("TMPDIR", tmp.toLocal8Bit());
   TfrmFilerTilServer* w = ShowFilerTilServer(demo->services, nullptr, arkiv);
   auto* drive = w->findChild<QComboBox*>(QStringLiteral("cbDrive"));
   ASSERT_NE(drive, nullptr);
@@ -578,7 +578,6 @@ TEST_F(FilerTilServerTest, AScanClaimingAHugePageIsRefusedAndTheWindowGoesOn) {
   EXPECT_EQ(folderOf(dokNr), QString::number(base + 1));
   EXPECT_EQ(pageFiles(dokNr), 3);
   EXPECT_TRUE(names(a).contains(QString::number(dokNr)));
-  qunsetenv("TMPDIR");
 }
 
 TEST_F(FilerTilServerTest, TheArchiveThatRecordsFileNamesNumbersTheDocumentFromItsSequence) {
@@ -631,7 +630,7 @@ TEST_F(FilerTilServerTest, TheArchiveThatRecordsFileNamesNumbersTheDocumentFromI
 TEST_F(FilerTilServerTest, TheMultipleWindowReplacesPagesAndKeepsWhatFails) {
   const QString tmp = dir.filePath(QStringLiteral("tmp"));
   QDir().mkpath(tmp);
-  qputenv("TMPDIR", tmp.toLocal8Bit());
+  const ScopedEnvironment tmpdir("TMPDIR", tmp.toLocal8Bit());
   // Five documents with one old page each, four in folder A and one in B; a sixth file has no
   // document and a seventh no number.
   for (int i = 0; i < 5; ++i) document(base + 40 + i, i == 4 ? base + 2 : base + 1, 1);
@@ -726,9 +725,7 @@ TEST_F(FilerTilServerTest, TheMultipleWindowReplacesPagesAndKeepsWhatFails) {
   QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnNullstill")), Qt::LeftButton);
   EXPECT_EQ(dialog.Overfores()->count() + dialog.IkkeOverfores()->count(), 0);
   EXPECT_EQ(tabs->tabText(0), QStringLiteral("Filer som skal overføres"));
-  adminExec(
-      QStringLiteral("drop trigger feil_%1 on dokarkiv.dokument_side; drop function dokarkiv.feil_%1()").arg(base));
-  qunsetenv("TMPDIR");
+  refusals.dropAll();
 }
 
 // "Stopp" while a file is sent: that file is finished, no other is begun, and the window says how

@@ -7,6 +7,7 @@
 
 #include "db/Session.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -48,6 +49,27 @@ bool waitUntilLockWaiting(const QString& condition);
 
 // A name unique to this process and call, for tables and rows a test makes.
 QString uniqueName(const QString& prefix);
+// Sets an environment variable while it lives, and then puts back what was there before (or
+// nothing, when it was not set), also when the test ends early.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const QByteArray& value)
+      : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_before(qgetenv(name)) {
+    qputenv(name, value);
+  }
+  ~ScopedEnvironment() {
+    if (m_wasSet) qputenv(m_name, m_before);
+    else qunsetenv(m_name);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* m_name;
+  bool m_wasSet;
+  QByteArray m_before;
+};
+
 // A number of the running test's own, drawn from a sequence of the test database when the test
 // first asks and the same for the rest of it: ids made from it never meet those of another test,
 // also of one that runs beside it in another process.

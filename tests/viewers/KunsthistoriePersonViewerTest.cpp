@@ -20,6 +20,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
 
+#include <optional>
+
 using namespace oxa;
 using namespace oxa::test;
 
@@ -39,7 +41,7 @@ class KunsthistoriePersonViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The remembered answers of this test's dialogs are its own.
-    qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
+    settingsHome.emplace("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
     marker = uniqueName(QStringLiteral("Person"));
     adminExec(QStringLiteral("insert into oxa_hist_kunst.person (navn, periode, er_organisasjon, nasjonalitet_id) "
                              "select '%1 ' || n, 'Barokk', '0', 2 from generate_series(0, 2) n")
@@ -80,6 +82,7 @@ class KunsthistoriePersonViewerTest : public ::testing::Test {
   }
 
   QTemporaryDir settingsDir;
+  std::optional<ScopedEnvironment> settingsHome;
   QString marker;
   QStringList keys;
   QStringList made;
