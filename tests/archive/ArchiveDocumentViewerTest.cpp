@@ -90,6 +90,7 @@ class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
     hosts.clear();
     demos.clear();
     SetDialogResponder({});
+    refusals.dropAll();
     removeDocuments(base, base + 99);
   }
   TfrmFysiskDokument* open(const QStringList& keys, QSize size = QSize(1100, 820)) {
@@ -119,6 +120,7 @@ class ArchiveDocumentViewerTest : public ::testing::TestWithParam<int> {
   // What the viewer said while it opened.
   QStringList opened;
   Questions questions;
+  ServerRefusals refusals;
   std::vector<std::unique_ptr<ViewerDemo>> demos;
   std::vector<std::unique_ptr<ViewerHost>> hosts;
 };
@@ -241,12 +243,10 @@ TEST_P(ArchiveDocumentViewerTest, DiscardedEditsLeaveNothingAndTheNextDocumentSh
 
 TEST_P(ArchiveDocumentViewerTest, ARefusedDetailLeavesNothingSavedUntilItIsCorrected) {
   // The site's database refuses a remark of its own choosing (a rule the client cannot know).
-  adminExec(QStringLiteral(
-      "do $$ begin perform pg_advisory_xact_lock(hashtext('test_arkivvisning_avvis')); "
-      "create or replace function dokarkiv.test_avvis_merknad() returns trigger language plpgsql as $f$ begin "
-      "if new.merknad = 'AVVIS' then raise exception 'Merknaden er avvist'; end if; return new; end $f$; "
-      "begin create trigger test_avvis before update on dokarkiv.logisk_dokument for each row "
-      "execute function dokarkiv.test_avvis_merknad(); exception when duplicate_object then null; end; end $$"));
+  refusals.add(
+      QStringLiteral("logisk_dokument"), QStringLiteral("update"),
+      QStringLiteral("new.merknad = 'AVVIS' and new.fysisk_dokument_nr between %1 and %2").arg(base).arg(base + 99),
+      QStringLiteral("Merknaden er avvist"));
   TfrmFysiskDokument* v = open({QString::number(base)});
   auto* f = v->Form();
   pickByKeys(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(4)));
@@ -877,12 +877,8 @@ namespace {
 // to correct; the corrected save stores it all together.
 TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogetherOrNotAtAll) {
   // The site's database refuses a theme of its own choosing (a rule the client cannot know).
-  adminExec(QStringLiteral(
-      "do $$ begin perform pg_advisory_xact_lock(hashtext('test_arkivvisning_avvis_tema')); "
-      "create or replace function dokarkiv.test_avvis_tema() returns trigger language plpgsql as $f$ begin "
-      "if new.beskrivelse = 'AVVIS' then raise exception 'Temaet er avvist'; end if; return new; end $f$; "
-      "begin create trigger test_avvis_tema before insert or update on dokarkiv.tema_for_sak_i_dokument for each row "
-      "execute function dokarkiv.test_avvis_tema(); exception when duplicate_object then null; end; end $$"));
+  refusals.add(QStringLiteral("tema_for_sak_i_dokument"), QStringLiteral("insert or update"),
+               QStringLiteral("new.beskrivelse = 'AVVIS'"), QStringLiteral("Temaet er avvist"));
   const int doknr = base + 1;
   TfrmFysiskDokument* v = open({QString::number(doknr)});
   auto* f = v->Form();

@@ -23,6 +23,19 @@ int documentTableId();
 // Removes every row of the test's documents (doknr from..to), committed, as the superuser.
 void removeDocuments(int from, int to);
 
+// Rules of a site's database the client cannot know, made for one test and gone with it (also when
+// it ends early): the server refuses the rows of the archive's table that the condition picks,
+// with the message.
+class ServerRefusals {
+ public:
+  ~ServerRefusals();
+  void add(const QString& table, const QString& events, const QString& condition, const QString& message);
+  void dropAll();
+
+ private:
+  QStringList m_made;  // "table name"
+};
+
 // Answers the program's questions: each box gets the next answer (Yes, No or Cancel; Yes when none
 // is left), and its text is noted.
 struct Questions {

@@ -77,11 +77,8 @@ class FilerTilServerTest : public ::testing::Test {
     cleanUp();
   }
   void cleanUp() {
+    refusals.dropAll();
     removeDocuments(base, base + 99);
-    adminExec(
-        QStringLiteral(
-            "drop trigger if exists feil_%1 on dokarkiv.dokument_side; drop trigger if exists feil_%1 on dokarkiv.fysisk_dokument")
-            .arg(base));
     adminExec(
         QStringLiteral(
             "delete from dokarkiv.prosjekt where id between %1 and %2; delete from dokarkiv.mappe where id between %1 and %2")
@@ -201,6 +198,7 @@ class FilerTilServerTest : public ::testing::Test {
   int base = 0;
   TToparkArkiv arkiv;
   Questions questions;
+  ServerRefusals refusals;
   QStringList told, reported;
   std::unique_ptr<ArchiveDemo> demo = std::make_unique<ArchiveDemo>();
   std::unique_ptr<QMainWindow> main;
@@ -602,20 +600,15 @@ TEST_F(FilerTilServerTest, TheArchiveThatRecordsFileNamesNumbersTheDocumentFromI
 
   // When the name cannot be recorded, the document and its pages go with it: one transaction.
   const QString refused = QStringLiteral("avvist-%1.tif").arg(base);
-  adminExec(QStringLiteral("create or replace function dokarkiv.feil_%1() returns trigger language plpgsql as "
-                           "$$ begin raise exception 'Filnavnet er avvist'; end $$;"
-                           "create trigger feil_%1 before update on dokarkiv.fysisk_dokument for each row "
-                           "when (new.dokfilnavn = '%2') execute function dokarkiv.feil_%1()")
-                .arg(base)
-                .arg(refused));
+  refusals.add(QStringLiteral("fysisk_dokument"), QStringLiteral("update"),
+               QStringLiteral("new.dokfilnavn = '%1'").arg(refused), QStringLiteral("Filnavnet er avvist"));
   const QString scan2 = dir.filePath(refused);
   writeScan(scan2, mixedPages(2, 100, 140));
   const QModelIndex index2 = w->Lokal()->Model()->index(scan2);
   ASSERT_TRUE(index2.isValid());
   EXPECT_TRUE(drop(w->MappeTre(), w->Lokal()->Model()->mimeData({index2}), a));
   ASSERT_TRUE(waitUntil([&] { return !w->Sender(); }, 120000));
-  adminExec(
-      QStringLiteral("drop trigger feil_%1 on dokarkiv.fysisk_dokument; drop function dokarkiv.feil_%1()").arg(base));
+  refusals.dropAll();
   EXPECT_EQ(value(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where id_mappe = %1").arg(base + 1)),
             QStringLiteral("0"));
   EXPECT_EQ(value(QStringLiteral(
@@ -643,13 +636,9 @@ TEST_F(FilerTilServerTest, TheMultipleWindowReplacesPagesAndKeepsWhatFails) {
   writeScan(dir.filePath(QStringLiteral("skann/%1.tif").arg(base + 60)), mixedPages(1, 90, 120));
   writeScan(dir.filePath(QStringLiteral("skann/abc.tif")), mixedPages(1, 90, 120));
   // The server refuses the pages of one document.
-  adminExec(QStringLiteral(
-                "create or replace function dokarkiv.feil_%1() returns trigger language plpgsql as "
-                "$$ begin raise exception 'Tjeneren nekter side for %2'; end $$;"
-                "create trigger feil_%1 before insert on dokarkiv.dokument_side for each row when (new.doknr = %2) "
-                "execute function dokarkiv.feil_%1()")
-                .arg(base)
-                .arg(base + 42));
+  refusals.add(QStringLiteral("dokument_side"), QStringLiteral("insert"),
+               QStringLiteral("new.doknr = %1").arg(base + 42),
+               QStringLiteral("Tjeneren nekter side for %1").arg(base + 42));
 
   TfrmMultipleFilerTilServer dialog(demo->services, arkiv);
   dialog.resize(1000, 760);

@@ -26,17 +26,22 @@ class ToparkRecordUpdatesTest : public ::testing::Test {
     removeDocuments(base, base + 99);
     // Two checks a site's database might make behind the package's back, for the failure cases:
     // an id the package hands out differently, and a text stored differently than it was given.
-    // The binary's cases run side by side: the lock keeps two set-ups from making them together.
+    // They are the test's own, on its own rows, and go with it.
+    checks = QStringLiteral("test_avvik_%1").arg(base);
     adminExec(QStringLiteral(
-        "do $$ begin perform pg_advisory_xact_lock(hashtext('test_topark_avvik')); "
-        "create or replace function dokarkiv.test_avvik_id() returns trigger language plpgsql as $f$ begin "
-        "if new.museumsnr_fra = 'AVVIK' then new.id := new.id + 1000000; end if; return new; end $f$; "
-        "create or replace function dokarkiv.test_avvik_tekst() returns trigger language plpgsql as $f$ begin "
-        "if new.beskrivelse = 'FORSVINN' then new.beskrivelse := 'Forsvunne'; end if; return new; end $f$; "
-        "begin create trigger test_avvik before insert on dokarkiv.gjenstand_i_sak_i_dokument for each row execute function dokarkiv.test_avvik_id(); "
-        "exception when duplicate_object then null; end; "
-        "begin create trigger test_avvik before insert on dokarkiv.tema_for_sak_i_dokument for each row execute function dokarkiv.test_avvik_tekst(); "
-        "exception when duplicate_object then null; end; end $$"));
+                  "create function dokarkiv.%1_id() returns trigger language plpgsql as $f$ begin "
+                  "if new.museumsnr_fra = 'AVVIK' then new.id := new.id + 1000000; end if; return new; end $f$; "
+                  "create function dokarkiv.%1_tekst() returns trigger language plpgsql as $f$ begin "
+                  "if new.beskrivelse = 'FORSVINN' then new.beskrivelse := 'Forsvunne'; end if; return new; end $f$")
+                  .arg(checks));
+    ddlOnBusyTable(QStringLiteral("create trigger %1 before insert on dokarkiv.gjenstand_i_sak_i_dokument for each row "
+                                  "when (new.sak_i_dokument_id = %2) execute function dokarkiv.%1_id()")
+                       .arg(checks)
+                       .arg(base));
+    ddlOnBusyTable(QStringLiteral("create trigger %1 before insert on dokarkiv.tema_for_sak_i_dokument for each row "
+                                  "when (new.sak_i_dokument_id = %2) execute function dokarkiv.%1_tekst()")
+                       .arg(checks)
+                       .arg(base));
     adminExec(QStringLiteral(
                   "insert into dokarkiv.fysisk_dokument (doknr, id_mappe) values (%1, 1); "
                   "insert into dokarkiv.logisk_dokument (id, fysisk_dokument_nr) values (%1, %1); "
@@ -54,6 +59,10 @@ class ToparkRecordUpdatesTest : public ::testing::Test {
             "delete from dokarkiv.logisk_dokument where id between %1 and %2 or fysisk_dokument_nr between %1 and %2")
             .arg(base)
             .arg(base + 99));
+    ddlOnBusyTable(QStringLiteral("drop trigger if exists %1 on dokarkiv.gjenstand_i_sak_i_dokument").arg(checks));
+    ddlOnBusyTable(QStringLiteral("drop trigger if exists %1 on dokarkiv.tema_for_sak_i_dokument").arg(checks));
+    adminExec(QStringLiteral("drop function if exists dokarkiv.%1_id(); drop function if exists dokarkiv.%1_tekst()")
+                  .arg(checks));
   }
 
   db::DataSet& open(const QString& sql, TToparkApplyRecord operation) {
@@ -71,6 +80,7 @@ class ToparkRecordUpdatesTest : public ::testing::Test {
   }
 
   int base = 0;
+  QString checks;  // the name of the test's own checks on the server
   std::unique_ptr<ArchiveDemo> demo = std::make_unique<ArchiveDemo>();
   TTopark topark{demo->session.get()};
   std::vector<std::unique_ptr<db::DataSet>> sets;

@@ -41,6 +41,7 @@ class ToparkUploadTest : public ::testing::Test {
     SetMessagePresenter({});
     demo.reset();
     removeDocuments(base, base + 99);
+    refusals.dropAll();
   }
   QString scan(int dokNr, int pages) {
     const QString path = dir.filePath(QStringLiteral("%1.tif").arg(dokNr));
@@ -81,6 +82,7 @@ class ToparkUploadTest : public ::testing::Test {
   }
 
   int base = 0;
+  ServerRefusals refusals;
   int tableId = 0;
   QTemporaryDir dir;
   Questions questions;
@@ -260,14 +262,10 @@ TEST_F(ToparkUploadTest, AConnectionEndedAfterPageSixLeavesNothing) {
 TEST_F(ToparkUploadTest, AHalfMadeDocumentIsTakenBackAndTheUserTold) {
   // A site's check refuses the document's first logical document: the physical document made just
   // before goes again.
-  adminExec(QStringLiteral(
-      "do $$ begin perform pg_advisory_xact_lock(hashtext('test_topark_halv')); "
-      "create or replace function dokarkiv.test_halv() returns trigger language plpgsql as $f$ begin "
-      "if new.fysisk_dokument_nr between 700000 and 999999 and new.fysisk_dokument_nr % 100 = 99 then "
-      "raise exception 'Ingen logiske dokument for dette dokumentet'; end if; return new; end $f$; "
-      "begin create trigger test_halv before insert on dokarkiv.logisk_dokument for each row execute function dokarkiv.test_halv(); "
-      "exception when duplicate_object then null; end; end $$"));
   const int dokNr = base + 99;
+  refusals.add(QStringLiteral("logisk_dokument"), QStringLiteral("insert"),
+               QStringLiteral("new.fysisk_dokument_nr = %1").arg(dokNr),
+               QStringLiteral("Ingen logiske dokument for dette dokumentet"));
   auto job = ToparkSendFilTilServer(demo->services, tableId, scan(dokNr, 2), 1);
   run(*job);
   ASSERT_EQ(job->result(), TOxaJob::Result::Failed);

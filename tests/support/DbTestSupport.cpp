@@ -93,6 +93,19 @@ QString uniqueName(const QString& prefix) {
   return QStringLiteral("%1_%2_%3").arg(prefix).arg(getpid()).arg(++counter);
 }
 
+void ddlOnBusyTable(const QString& ddl) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      auto s = newSession();
+      s->executeRaw("set lock_timeout = '200ms'");
+      s->executeRaw(ddl.toUtf8());
+      return;
+    } catch (const db::DbError& e) {
+      if (attempt >= 300 || e.sqlState() != QLatin1String("55P03")) throw;
+    }
+  }
+}
+
 int testNumber() {
   static const ::testing::TestInfo* drawnFor = nullptr;
   static int number = 0;

@@ -49,6 +49,12 @@ bool waitUntilLockWaiting(const QString& condition);
 
 // A name unique to this process and call, for tables and rows a test makes.
 QString uniqueName(const QString& prefix);
+// DDL on a table that other cases of the run write (a trigger made or dropped) waits for their open
+// changes and queues every later reader of the table behind itself: a case that holds a change
+// while another of its sessions reads the table would wait for ever. A short lock timeout, tried
+// again, lets it by.
+void ddlOnBusyTable(const QString& ddl);
+
 // Sets an environment variable while it lives, and then puts back what was there before (or
 // nothing, when it was not set), also when the test ends early.
 class ScopedEnvironment {

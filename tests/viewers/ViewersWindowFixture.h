@@ -20,23 +20,6 @@
 
 namespace oxa::test {
 
-// DDL on a table that other cases of the run write (a trigger made or dropped) waits for their open
-// changes and queues every later reader of the table behind itself: a case that holds a change
-// while another of its sessions reads the table would wait for ever. A short lock timeout, tried
-// again, lets it by.
-inline void ddlOnBusyTable(const QString& ddl) {
-  for (int attempt = 1;; ++attempt) {
-    try {
-      auto s = newSession();
-      s->executeRaw("set lock_timeout = '200ms'");
-      s->executeRaw(ddl.toUtf8());
-      return;
-    } catch (const db::DbError& e) {
-      if (attempt >= 300 || e.sqlState() != QLatin1String("55P03")) throw;
-    }
-  }
-}
-
 // A package file of the program's package folder, loaded from there and registered as the program
 // registers its packages (RegisterPackage with an application object); viewers are made by the
 // package object by class name, as the viewer registry has them made. The library stays loaded.
