@@ -396,7 +396,7 @@ TEST_F(FotoarkViewerTest, ALockAndARefusedSaveLeaveNothingHalfSaved) {
   lock.execute();
   answers.seen.clear();
   typeOver(tittel, QStringLiteral("Låst"));
-  EXPECT_FALSE(answers.seen.isEmpty()) << "the lock is told";
+  EXPECT_TRUE(saidIn(answers.seen, kLockedWords)) << "the lock is told: " << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(tittel->text(), marker + QStringLiteral(" 0"));
   EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
   other->rollback();
@@ -409,7 +409,7 @@ TEST_F(FotoarkViewerTest, ALockAndARefusedSaveLeaveNothingHalfSaved) {
   viewer->LeggTilSted(3);
   answers.seen.clear();
   save();
-  EXPECT_FALSE(answers.seen.isEmpty()) << "the refusal is told";
+  EXPECT_TRUE(saidIn(answers.seen, kTooLongWords)) << "the refusal is told: " << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("filmnr")), QStringLiteral("F-0"));
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("motivbeskrivelse")), QString());
   EXPECT_EQ(storedLinks(keys.at(0), QStringLiteral("fotoark_sted"), QStringLiteral("sted_id")), QString());

@@ -373,7 +373,7 @@ TEST_P(GjenstandKortViewerTest, AnObjectLockedByAnotherUserIsToldAndStaysAsItWas
   lock.execute();
   auto* name = child<QLineEdit>(viewer, "edtGjenstandsnavn");
   typeOver(name, QStringLiteral("X"));
-  ASSERT_FALSE(answers.seen.isEmpty()) << "the lock is told";
+  ASSERT_TRUE(saidIn(answers.seen, kLockedWords)) << "the lock is told: " << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(name->text(), QStringLiteral("Gjenstand 0"));
   EXPECT_TRUE(settlesEnabled(viewer->actLagre, false));
   other->rollback();
@@ -391,7 +391,7 @@ TEST_P(GjenstandKortViewerTest, ASaveTheServerRefusesIsToldAndNothingIsHalfSaved
   // "Undernr" holds ten characters on the server.
   typeOver(child<QLineEdit>(viewer, "edtUndernr"), QStringLiteral("12345678901234"));
   act(viewer, viewer->actLagre);
-  ASSERT_FALSE(answers.seen.isEmpty()) << "the refusal is told";
+  ASSERT_TRUE(saidIn(answers.seen, kTooLongWords)) << "the refusal is told: " << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(storedField(keys.at(0), QStringLiteral("gjenstandsnavn")), QStringLiteral("Gjenstand 0"))
       << "nothing half saved";
   // The viewer goes on: Angre brings back the stored object, and a good edit is saved.

@@ -148,7 +148,8 @@ TEST_F(KunsthistoriePersonViewerTest, ANewPersonComesFromThePackageAndWaitsForLa
 TEST_F(KunsthistoriePersonViewerTest, ARefusedNewPersonLeavesThePersonShown) {
   TOXAV_KunsthistoriePerson* viewer = open(readerSession(), keys);
   act(viewer, viewer->ActionNy());
-  ASSERT_FALSE(answers.seen.isEmpty()) << "the refusal is told";
+  ASSERT_TRUE(saidIn(answers.seen, QStringLiteral("Du har ikke rett")))
+      << "the refusal is told: " << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(viewer->GetCurrentKey(), keys.at(0));
   EXPECT_EQ(child<QLineEdit>(viewer, "edtNavn")->text(), marker + QStringLiteral(" 0"));
   EXPECT_FALSE(demos.back()->session->inTransaction());
@@ -193,7 +194,7 @@ TEST_F(KunsthistoriePersonViewerTest, APersonLockedByAnotherUserIsToldAndStaysAs
   lock.execute();
   auto* name = child<QLineEdit>(viewer, "edtNavn");
   typeOver(name, QStringLiteral("X"));
-  ASSERT_FALSE(answers.seen.isEmpty()) << "the lock is told";
+  ASSERT_TRUE(saidIn(answers.seen, kLockedWords)) << "the lock is told: " << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(name->text(), marker + QStringLiteral(" 0"));
   other->rollback();
   answers.seen.clear();

@@ -235,7 +235,8 @@ TEST_F(OdontologiViewerTest, APickTheServerFailsIsToldAndTheRowStaysAsItWas) {
   choose = {{QStringLiteral("2")}};
   onPick = [this] { ASSERT_TRUE(terminateBackend(demo->session->sessionId())); };
   click(viewer, "btnProduksjonPerson");
-  ASSERT_FALSE(answers.seen.isEmpty()) << "the failure is told";
+  ASSERT_TRUE(saidIn(answers.seen, kConnectionLostWords))
+      << "the failure is told: " << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(production->state(), db::DataSetState::Browse) << "the edit the pick began is gone";
   EXPECT_EQ(production->fieldByName(QStringLiteral("PERSON_ID")).asString(), QStringLiteral("1"));
   EXPECT_EQ(production->fieldByName(QStringLiteral("PERSONNAVN")).asString(), QStringLiteral("Tannlege Hansen"));
@@ -258,7 +259,7 @@ TEST_F(OdontologiViewerTest, APickIntoARowBeingEditedFailsAndTakesBackOnlyWhatIt
   choose = {{QStringLiteral("4")}};
   onPick = [this] { ASSERT_TRUE(terminateBackend(demo->session->sessionId())); };
   click(viewer, "btnProduksjonSted");
-  ASSERT_FALSE(answers.seen.isEmpty());
+  ASSERT_TRUE(saidIn(answers.seen, kConnectionLostWords)) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(production->fieldByName(QStringLiteral("FRA")).asString(), QStringLiteral("1888"));
   EXPECT_EQ(production->fieldByName(QStringLiteral("STED_ID")).asString(), QStringLiteral("1"));
   EXPECT_EQ(production->fieldByName(QStringLiteral("LOKALITET")).asString(), QStringLiteral("Oslo"));
@@ -336,7 +337,7 @@ TEST_F(OdontologiViewerTest, ARefusedSaveALockAndALostConnectionLeaveNothingHalf
   lock.setSql(QStringLiteral("update odonto.objekt set vekt = '1 g' where objekt_id = %1").arg(keys.at(0)));
   lock.execute();
   typeOver(function, QStringLiteral("X"));
-  ASSERT_FALSE(answers.seen.isEmpty()) << "the lock is told";
+  ASSERT_TRUE(saidIn(answers.seen, kLockedWords)) << "the lock is told: " << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(function->text(), QStringLiteral("Tang 0"));
   other->rollback();
 

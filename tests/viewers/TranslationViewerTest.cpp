@@ -392,7 +392,7 @@ TEST_F(TranslationViewerTest, AStringLockedByAnotherUserCannotBeEditedAndStaysUn
     lock.execute();
   }
   typeOver(child<QLineEdit>(viewer, "edtDefaultLangCode"), QStringLiteral("E"));
-  ASSERT_FALSE(answers.seen.isEmpty()) << "the lock is told";
+  ASSERT_TRUE(saidIn(answers.seen, kLockedWords)) << "the lock is told: " << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(child<QLineEdit>(viewer, "edtDefaultLangCode")->text(), QStringLiteral("NOR"));
   EXPECT_TRUE(pending(false));
   other->rollback();

@@ -242,7 +242,7 @@ TEST_F(WEKInfoFotoKortTest, ALockAndARefusedSaveLeaveNothingHalfSaved) {
   lock.execute();
   answers.seen.clear();
   typeOver(tittel, QStringLiteral("Låst"));
-  EXPECT_FALSE(answers.seen.isEmpty()) << "the lock is told";
+  EXPECT_TRUE(saidIn(answers.seen, kLockedWords)) << "the lock is told: " << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(tittel->text(), marker + QStringLiteral(" 0"));
   EXPECT_FALSE(viewer->ActionLagre()->isEnabled());
   other->rollback();
@@ -254,7 +254,7 @@ TEST_F(WEKInfoFotoKortTest, ALockAndARefusedSaveLeaveNothingHalfSaved) {
   typeOver(child<QPlainTextEdit>(viewer, "memMotivbeskrivelse"), QStringLiteral("Med klassifikasjon"));
   answers.seen.clear();
   save();
-  EXPECT_FALSE(answers.seen.isEmpty()) << "the refusal is told";
+  EXPECT_TRUE(saidIn(answers.seen, kTooLongWords)) << "the refusal is told: " << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(storedCard(keys.at(0), QStringLiteral("tilvekstnr")), QStringLiteral("T-0"));
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("motivbeskrivelse")), QString());
   EXPECT_TRUE(viewer->ActionLagre()->isEnabled());
