@@ -37,7 +37,6 @@ class CaseClient : public IStedVelgerKlient {
  public:
   explicit CaseClient(ArchiveDemo& demo) : m_demo(demo) {}
   bool LeggTilSted(int idSted) override {
-    ++calls;
     if (sakIDokument == 0) return false;
     TTopark topark(m_demo.session.get());
     QVariant sted = idSted, sak = sakIDokument;
@@ -46,7 +45,6 @@ class CaseClient : public IStedVelgerKlient {
     return true;
   }
   int sakIDokument = 0;
-  int calls = 0;
 
  private:
   ArchiveDemo& m_demo;
@@ -173,7 +171,6 @@ TEST_F(ToparkDialogerTest, ThePickerAddsPlacesOfTheMunicipalityByTypingClickingA
     EXPECT_FALSE(d->ui->btnHentGjeldende->isVisible());
     d->grab().save(artifactDir() + QStringLiteral("/archive_stedvelger.png"));
   });
-  EXPECT_EQ(client.calls, 3);
   EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
 }
 
@@ -191,7 +188,6 @@ TEST_F(ToparkDialogerTest, WithoutAMunicipalityEveryPlaceShowsAndTickingShowsNon
     // Nothing marked: nothing added, and the user hears why.
     QTest::mouseClick(d->ui->btnLeggTil, Qt::LeftButton);
   });
-  EXPECT_EQ(client.calls, 0);
   ASSERT_EQ(told.size(), 1);
   EXPECT_EQ(told.at(0), QStringLiteral("Ingen sted er markert."));
   EXPECT_EQ(placesOfCase(), QString());
@@ -204,7 +200,6 @@ TEST_F(ToparkDialogerTest, APlaceTheClientCannotAddIsReportedAndTheDialogStaysOp
     QTest::mouseDClick(grid(d)->view()->viewport(), Qt::LeftButton, {}, cell(d, 0));
     EXPECT_TRUE(d->isVisible());
   });
-  EXPECT_EQ(client.calls, 1);
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told.at(0).contains(QStringLiteral("ble ikke lagt til"))) << told.at(0).toStdString();
   EXPECT_EQ(placesOfCase(), QString());

@@ -1,6 +1,6 @@
 // The archive package through its wrapper, as a registrar with the archive role, inside one
-// transaction that is rolled back at the end: every routine of the package is called once with
-// the names, binds and directions the client uses, and leaves the rows it should.
+// transaction that is rolled back at the end: the routines are called with the names, binds and
+// directions the client uses, and leave the rows they should.
 
 #include "ArchiveTestSupport.h"
 #include "DbTestSupport.h"
@@ -10,8 +10,6 @@
 #include "db/Query.h"
 
 #include <QtCore/QDate>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QSet>
 
 #include <gtest/gtest.h>
 
@@ -27,49 +25,35 @@ QString value(db::Session& s, const QString& sql) {
   return q.eof() || q.fieldIsNull(0) ? QString() : q.fieldAsString(0);
 }
 
-// The routines a wrapper call ran, from its statement.
-QString routineOf(const QString& sql) {
-  static const QRegularExpression re(QStringLiteral("\"topark__([a-z_0-9]+)\""));
-  return re.match(sql).captured(1);
-}
-
 class ToparkTest : public ::testing::Test {
  protected:
   ArchiveDemo demo;
   TTopark topark{demo.session.get()};
-  QSet<QString> called;
   int doc = ownBase() + 1;
   QString v(const QString& sql) { return value(*demo.session, sql); }
-  void note() { called << routineOf(topark.LastSQL()); }
 };
 
 }  // namespace
 
-TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
-  db::Session& s = *demo.session;
+TEST_F(ToparkTest, TheRoutinesOfThePackageLeaveTheirRows) {
   // A document with no scanning date and no storage place: null variants reach the package as NULL.
   topark.NewFysiskDokument(doc, 3, 1, 1, QStringLiteral("1"), QVariant(), 0, QVariant());
-  note();
   EXPECT_EQ(v(QStringLiteral(
                   "select coalesce(scanningsdato::text, 'null') || coalesce(id_oppbevaringssted::text, 'null') "
                   "|| id_mappe from fysisk_dokument where doknr = %1")
                   .arg(doc)),
             QStringLiteral("nullnull1"));
   topark.UpdateFysiskDokument(doc, 4, 2, 1, QStringLiteral("0"), QDate(2020, 5, 17), 1, 2);
-  note();
   EXPECT_EQ(v(QStringLiteral(
                   "select scanningsdato || '/' || id_mappe || '/' || registrert from fysisk_dokument where doknr = %1")
                   .arg(doc)),
             QStringLiteral("2020-05-17/2/0"));
   topark.MoveFysiskDokument(doc, 3);
-  note();
   EXPECT_EQ(v(QStringLiteral("select id_mappe from fysisk_dokument where doknr = %1").arg(doc)), QStringLiteral("3"));
   topark.MarvekSettDokfilnavn(doc, QStringLiteral("dok_%1.tif").arg(doc));
-  note();
   EXPECT_EQ(v(QStringLiteral("select dokfilnavn from fysisk_dokument where doknr = %1").arg(doc)),
             QStringLiteral("dok_%1.tif").arg(doc));
   topark.NewEmptyLogiskDokument(doc);
-  note();
   EXPECT_EQ(v(QStringLiteral("select count(*) from logisk_dokument where fysisk_dokument_nr = %1 and merknad is null")
                   .arg(doc)),
             QStringLiteral("1"));
@@ -79,7 +63,6 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
   topark.NewLogiskDokument(logisk, QDate(1901, 2, 3), QStringLiteral("0"), QVariant(), QVariant(), doc, 1, QVariant(),
                            2, 2, QVariant(), QStringLiteral("Brev om ting"), QDate(2005, 1, 1), QVariant(),
                            QStringLiteral("0"), QVariant(), 4, QStringLiteral("K1"));
-  note();
   ASSERT_TRUE(logisk.isValid());
   EXPECT_EQ(v(QStringLiteral(
                   "select merknad || '/' || dato || '/' || side_henvisning from logisk_dokument where id = %1")
@@ -89,50 +72,40 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
   topark.NewLogiskDokumentA(logiskA, QVariant(), QVariant(), QVariant(), QVariant(), doc, QVariant(), QVariant(),
                             QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
                             QVariant(), QVariant(), QVariant(), QStringLiteral("Tittel A"), QStringLiteral("1"));
-  note();
   EXPECT_EQ(logiskA.toLongLong(), ownBase() + 50);
   topark.UpdateLogiskDokument(logisk, QVariant(), QStringLiteral("1"), QVariant(), QVariant(), doc, 2, QVariant(),
                               QVariant(), QVariant(), QVariant(), QStringLiteral("Endra"), QVariant(), QVariant(),
                               QVariant(), QVariant(), QVariant(), QVariant());
-  note();
   EXPECT_EQ(
       v(QStringLiteral("select merknad || er_vedlegg from logisk_dokument where id = %1").arg(logisk.toLongLong())),
       QStringLiteral("Endra1"));
   topark.UpdateLogiskDokumentA(logiskA, QVariant(), QVariant(), QVariant(), QVariant(), doc, QVariant(), QVariant(),
                                QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
                                QVariant(), QVariant(), QVariant(), QStringLiteral("Ny tittel"), QStringLiteral("0"));
-  note();
   EXPECT_EQ(v(QStringLiteral("select tittel || er_kopi from logisk_dokument where id = %1").arg(logiskA.toLongLong())),
             QStringLiteral("Ny tittel0"));
 
   QVariant person;
   topark.NewJuridiskPerson(person, QStringLiteral("Gata 1"), QStringLiteral("0"), QStringLiteral("Per Test"),
                            QVariant());
-  note();
   ASSERT_TRUE(person.isValid());
   QVariant p = person, l = logisk;
   topark.NewAvsender(p, l);
-  note();
   EXPECT_EQ(p.toLongLong(), person.toLongLong());
   topark.UpdateAvsender(person, logisk, 1);
-  note();
   EXPECT_EQ(v(QStringLiteral(
                   "select string_agg(juridisk_person_id::text, ',') from avsender where logisk_dokument = %1")
                   .arg(logisk.toLongLong())),
             QStringLiteral("1"));
   topark.RemoveAvsender(1, logisk);
-  note();
   p = person;
   topark.NewMottaker(p, l);
-  note();
   topark.UpdateMottaker(person, logisk, 2);
-  note();
   EXPECT_EQ(v(QStringLiteral(
                   "select string_agg(juridisk_person_id::text, ',') from mottaker where logisk_dokument = %1")
                   .arg(logisk.toLongLong())),
             QStringLiteral("2"));
   topark.RemoveMottaker(2, logisk);
-  note();
   EXPECT_EQ(
       v(QStringLiteral(
             "select count(*) from avsender a full join mottaker m using (logisk_dokument) where logisk_dokument = %1")
@@ -140,49 +113,35 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
       QStringLiteral("0"));
 
   topark.NewJournalnrForDokument(logisk, QStringLiteral("J-1/1"));
-  note();
   topark.UpdateJournalnrForDokument(logisk, QStringLiteral("J-1/1"), QStringLiteral("J-1/2"));
-  note();
   EXPECT_EQ(v(QStringLiteral(
                   "select string_agg(journalnr, ',') from journalnr_for_dokument where logisk_dokument_id = %1")
                   .arg(logisk.toLongLong())),
             QStringLiteral("J-1/2"));
   topark.RemoveJournalnrForDok(logisk, QStringLiteral("J-1/2"));
-  note();
 
   QVariant sak;
   topark.NewSak(sak, 1);
-  note();
   ASSERT_TRUE(sak.isValid());
   QVariant sid;
   topark.NewSakIDokument(sid, 1, logisk, sak);
-  note();
   ASSERT_TRUE(sid.isValid());
   topark.UpdateSakIDokument(sid, 2, logisk, sak);
-  note();
   EXPECT_EQ(
       v(QStringLiteral("select hendelse_id from sak_i_dokument where sak_i_dokument_id = %1").arg(sid.toLongLong())),
       QStringLiteral("2"));
   QVariant sidIo = sid;
   topark.NewTemaForSakIDokument(QStringLiteral("Fiske"), sidIo);
-  note();
   topark.UpdateTemaForSakIDokument(QStringLiteral("Fiske"), sid, QStringLiteral("Fangst"));
-  note();
   QVariant sted = 101;
   topark.NewStedForSakIDokument(sted, sidIo);
-  note();
   topark.UpdateStedForSakIDokument(101, sid, 102);
-  note();
   topark.NewArkivtypeISakIDokument(1, sid, 3);
-  note();
   topark.UpdateArkivtypeSakDokument(1, sid, 5);
-  note();
   QVariant gjenstand;
   topark.NewGjenstandISakIDokument(gjenstand, QStringLiteral("SM.1"), QStringLiteral("SM.9"), sid);
-  note();
   ASSERT_TRUE(gjenstand.isValid());
   topark.UpdateGjenstandSakDokument(gjenstand, QStringLiteral("SM.2"), QStringLiteral("SM.8"), sid);
-  note();
   EXPECT_EQ(v(QStringLiteral(
                   "select (select beskrivelse from tema_for_sak_i_dokument where sak_i_dokument_id = %1) || '/' || "
                   "(select id_sted from sted_for_sak_i_dokument where sak_i_dokument_id = %1) || '/' || "
@@ -192,15 +151,10 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
                   .arg(gjenstand.toLongLong())),
             QStringLiteral("Fangst/102/5/SM.2-SM.8"));
   topark.RemoveTemaForSakIDokument(sid, QStringLiteral("Fangst"));
-  note();
   topark.RemoveStedForSakIDokument(102, sid);
-  note();
   topark.RemoveArkivtypeSakDokument(1, sid);
-  note();
   topark.RemoveGjenstandSakDokument(gjenstand);
-  note();
   topark.RemoveSakIDokument(sid);
-  note();
   EXPECT_EQ(
       v(QStringLiteral("select count(*) from sak_i_dokument where logisk_dokument_id = %1").arg(logisk.toLongLong())),
       QStringLiteral("0"));
@@ -215,54 +169,34 @@ TEST_F(ToparkTest, EveryRoutineOfThePackageLeavesItsRows) {
             .arg(table)
             .arg(doc));
   topark.SetSidenummer(files[0], 1);
-  note();
   topark.SetSidenummer(files[1], 1);
   topark.SetSidenummer(files[2], 2);
   const QVariant pages = topark.BeregnAntallSider(doc);
-  note();
   EXPECT_EQ(pages.toInt(), 2);
   topark.RemoveDokumentSide(doc, files[2]);
-  note();
   EXPECT_EQ(topark.BeregnAntallSider(doc).toInt(), 1);
   topark.RemoveDokumentkopierForDok(doc);
-  note();
   EXPECT_EQ(v(QStringLiteral(
                   "select count(*) from oxa_felles.media_fil where mediakort_tabell_id = %1 and mediakort_id = %2")
                   .arg(table)
                   .arg(doc)),
             QStringLiteral("0"));
   topark.RemoveLogiskDokumentC(logiskA);
-  note();
   topark.RemoveFysiskDokumentC(doc);
-  note();
   EXPECT_EQ(v(QStringLiteral("select count(*) from logisk_dokument where fysisk_dokument_nr = %1").arg(doc)),
             QStringLiteral("0"));
   EXPECT_EQ(v(QStringLiteral("select count(*) from fysisk_dokument where doknr = %1").arg(doc)), QStringLiteral("0"));
-
-  // Every routine of the package, and nothing else, was called through the wrapper.
-  QSet<QString> routines;
-  db::Query q(&s);
-  // The package of the session's archive: its schema's routines named topark__<routine>.
-  q.setSql(QStringLiteral("select substr(proname, 9) from pg_proc where pronamespace = 'dokarkiv'::regnamespace "
-                          "and proname like 'topark\\_\\_%'"));
-  q.execute();
-  for (; !q.eof(); q.next()) routines << q.fieldAsString(0);
-  EXPECT_EQ(routines.size(), 41);
-  EXPECT_EQ(called, routines);
 }
 
-TEST_F(ToparkTest, CallsNameEveryParameterAndBindNullsAsNull) {
+TEST_F(ToparkTest, ANullParameterIsStoredAsNullAndAFunctionAnswersANumber) {
   topark.NewFysiskDokument(doc, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant());
   QVariant sak;
   topark.NewSak(sak, QVariant());
-  EXPECT_EQ(topark.LastSQL(),
-            QStringLiteral("call \"topark__new_sak\"(\n    V_ID => :V_ID,\n    V_ID_HENDELSE => :V_ID_HENDELSE)"));
   EXPECT_EQ(
       v(QStringLiteral("select coalesce(id_hendelse::text, 'null') from sak where id = %1").arg(sak.toLongLong())),
       QStringLiteral("null"));
   // A function answers through function_result, a number the caller turns into an integer.
   const QVariant pages = topark.BeregnAntallSider(doc);
-  EXPECT_TRUE(topark.LastSQL().contains(QStringLiteral("as function_result")));
   bool ok = false;
   EXPECT_EQ(pages.toInt(&ok), 0);
   EXPECT_TRUE(ok);

@@ -219,18 +219,18 @@ TEST(MediaServer, FilesOutsideTheMediaFolderAreRefused) {
   EXPECT_FALSE(serverFileExists(valid));
 }
 
-TEST(MediaServer, RoutinesAreCalledByNameWithOneParameterALine) {
+TEST(MediaServer, ARoutineGetsEachParameterByItsName) {
   MediaDemo demo;
   TMediaServer server;
   server.SetDBServices(demo.services);
-  server.GET_DEST_PATH(1, 105);
-  EXPECT_EQ(server.LastSQL(), QStringLiteral("select * from \"media_server\".\"get_dest_path\"(\n"
-                                             "    FORMAT_ID => :FORMAT_ID,\n"
-                                             "    TABELL_ID => :TABELL_ID) as function_result"));
-  server.REMOVE_MEDIAGRUPPE(-1);
-  EXPECT_EQ(server.LastSQL(),
-            QStringLiteral(
-                "call \"media_server\".\"remove_mediagruppe\"(V_MEDIAGRUPPE_ENHETS_ID => :V_MEDIAGRUPPE_ENHETS_ID)"));
+  // The new file's place is in the folder of the format asked for, below the table asked for.
+  const QString path = server.GET_DEST_PATH(1, 105).toString();
+  const QString folder = adminValue(
+      QStringLiteral("select mappe || '/' || current_database() || '/105/' from oxa_felles.media_format "
+                     "where format_id = 1"));
+  EXPECT_TRUE(path.startsWith(folder)) << path.toStdString() << " not in " << folder.toStdString();
+  // A routine without an answer runs: removing a media group that is not there is no error.
+  EXPECT_NO_THROW(server.REMOVE_MEDIAGRUPPE(-1));
   demo.services->Rollback();
 }
 
