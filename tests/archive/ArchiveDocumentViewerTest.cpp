@@ -4,6 +4,7 @@
 // connection leave nothing half saved; a number without a document shows nothing.
 #include "ArchiveTestSupport.h"
 #include "SystemViewersTestSupport.h"
+#include "TiffFixtures.h"
 
 #include "F_FilerTilServer.h"
 #include "F_MultipleFilerTilServer.h"
@@ -763,6 +764,13 @@ TEST_P(ArchiveDocumentViewerTest, AllPagesAreSavedAsOneTiffFile) {
       << QDir(dir.path()).entryList().join(u',').toStdString() << " " << questions.asked.join(u'\n').toStdString();
   const QByteArray head = written.read(4);
   EXPECT_TRUE(head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4));
+  // Every page of the document is in the file, one TIFF page each.
+  const int pages = stored(QStringLiteral(
+                               "select count(distinct sidenummer) from dokarkiv.dokument_side where doknr = 1003"))
+                        .toInt();
+  ASSERT_GT(pages, 1) << "a document of several pages";
+  EXPECT_EQ(infoOf(written.fileName()).pages, pages);
+  for (int page = 0; page < pages; ++page) EXPECT_GT(infoOf(written.fileName(), page).width, 0u) << "page " << page + 1;
 }
 
 // The files-to-server windows are offered to the archive's editors by both viewers, and work on
