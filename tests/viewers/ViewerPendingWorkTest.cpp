@@ -332,6 +332,7 @@ TEST_P(ViewerPendingWorkTest, LagreFollowsTheEditsAndAnOpenEditCostsTheServerNot
   ASSERT_TRUE(services->GetSession()->transactionBlockOpen()) << "the edit holds its row";
   const QStringList before = programActivity(marker, windowSession);
   ASSERT_TRUE(before.join(u',').contains(QString::number(windowSession) + u' ')) << before.join(u'\n').toStdString();
+  // Time passing idle is what is tested here: nothing the program does may come of it.
   QTest::qWait(3000);
   const QStringList after = programActivity(marker, windowSession);
   for (const QString& connection : after)
