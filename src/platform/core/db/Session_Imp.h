@@ -1,6 +1,6 @@
-// What the session's two source files share: the round trip's commands and answers, the reading
-// connections, cursors and results sent ahead, and the bookkeeping of results read on the session's
-// own connection.
+// What the session's units share: the round trip's commands and answers, the reading connections,
+// cursors and results sent ahead, the bookkeeping of results read on the session's own connection,
+// and the few helpers more than one unit needs.
 #pragma once
 
 #include "db/Session.h"
@@ -126,6 +126,34 @@ struct Session::Ahead {
 };
 
 namespace session_imp {
+
+// The parameter type the server is told for a bind (Session_ImpPipeline.cpp).
+Oid oidFor(DataType t);
+// A statement's first word in lower case; end, when given, is where it stops.
+QString firstWord(const QByteArray& sql, qsizetype* end = nullptr);
+// The reason a transaction was lost, as the user is told it.
+QString reasonOf(const PGresult* r);
+// A result of one row whose first column is true.
+bool isTrue(const Result& r);
+// A name as a quoted identifier.
+QByteArray quotedIdent(const QString& name);
+// Whether a connection kept idle is still there: a server that ended it has said so on the socket.
+bool stillConnected(PGconn* conn);
+
+// Whether the open transaction holds pending work: a lock that only a change takes, whatever
+// tables the statements read.
+#define OXA_PENDING_WORK(tableLocks)                                                  \
+  "select exists(select 1 from pg_locks l left join pg_class c on c.oid = l.relation" \
+  " where l.pid = pg_backend_pid() and l.granted and ((l.locktype = 'relation'"       \
+  " and l.mode not in (" tableLocks ") and coalesce(c.relkind, 'r') <> 'S')"          \
+  " or l.locktype in ('tuple', 'advisory', 'object')))"
+const char* const kPendingWork = OXA_PENDING_WORK("'AccessShareLock'");
+// After a row-locking statement that found no rows: the table lock it took is no pending work,
+// but a row that a routine of the statement locked or changed gave the transaction its id.
+const char* const kPendingWorkBesidesRowLocks = OXA_PENDING_WORK(
+    "'AccessShareLock', 'RowShareLock'") " or pg_current_xact_id_if_assigned() is not null";
+#undef OXA_PENDING_WORK
+
 
 // The session's settings and roles, set again on every connection of the session.
 // A reading connection also plans without JIT, as the session's own connection does (see

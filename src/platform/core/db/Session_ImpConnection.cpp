@@ -1,0 +1,216 @@
+// Connection and logon: opening the session's connection with the typed logon and the user's
+// service file, setting it up, logging off (which commits) and changing the password. Apart from
+// the statements because a connection's life has rules of its own: the password never written
+// anywhere, the logon handlers, the state a new logon starts from.
+#include "db/Session.h"
+#include "db/AccessTexts.h"
+#include "db/DbError.h"
+#include "db/Notices.h"
+#include "db/OpenAhead.h"
+#include "db/Session_Imp.h"
+#include "db/StatementWait.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+
+#include <poll.h>
+
+namespace oxa::db {
+
+using namespace session_imp;
+
+bool Session::isConnected() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+void Session::setConnected(bool connected) {
+  if (connected && !m_conn) logOn();
+  else if (!connected && m_conn) logOff();
+}
+
+void Session::logOn() {
+  std::lock_guard lock(m_mutex);
+  if (m_conn) return;
+  if (m_beforeLogOn) m_beforeLogOn(this);
+  connectNow();
+  if (m_afterLogOn) m_afterLogOn(this);
+  Q_EMIT loggedOn();
+  if (m_onChange) m_onChange(this);
+}
+
+QString Session::withoutPassword(const QString& database) {
+  QString d = database;
+  static const QRegularExpression keyValue(QStringLiteral("(^|\\s)password\\s*=\\s*('([^'\\\\]|\\\\.)*'|\\S*)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression uriUser(QStringLiteral("^(postgres(ql)?://[^:@/]*):[^@/]*@"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression uriParameter(QStringLiteral("([?&])password=[^&]*&?"),
+                                               QRegularExpression::CaseInsensitiveOption);
+  d.replace(keyValue, QStringLiteral("\\1"));
+  d.replace(uriUser, QStringLiteral("\\1@"));
+  d.replace(uriParameter, QStringLiteral("\\1"));
+  if (d.endsWith(u'?') || d.endsWith(u'&')) d.chop(1);
+  return d.simplified();
+}
+
+PGconn* Session::openConnection(bool typedPasswordOnly) const {
+  const QByteArray user = m_user.toUtf8();
+  const QByteArray password = m_password.toUtf8();
+  const QByteArray database = (typedPasswordOnly ? withoutPassword(m_database) : m_database).trimmed().toUtf8();
+  const QByteArray appName = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
+
+  std::vector<const char*> keys, values;
+  auto add = [&](const char* k, const QByteArray& v) {
+    if (!v.isEmpty()) {
+      keys.push_back(k);
+      values.push_back(v.constData());
+    }
+  };
+  // The database first: a connection string there is taken apart in its place, and the typed
+  // user and password that follow win over what it holds.
+  const bool isConnString = database.contains('=') || database.startsWith("postgres://") ||
+                            database.startsWith("postgresql://");
+  add(isConnString ? "dbname" : "service", database);
+  add("user", user);
+  add("password", password);
+  add("application_name", appName);
+  add("client_encoding", QByteArrayLiteral("UTF8"));
+  add("connect_timeout", QByteArrayLiteral("15"));
+  // A check of a typed password: no password from anywhere else may stand in for it.
+  if (typedPasswordOnly) add("passfile", QByteArrayLiteral("/dev/null"));
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+
+  PGconn* conn = PQconnectdbParams(keys.data(), values.data(), isConnString ? 1 : 0);
+  if (!conn || PQstatus(conn) != CONNECTION_OK) {
+    const QString msg = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("out of memory");
+    if (conn) PQfinish(conn);
+    throw DbError(QStringLiteral("Pålogging til databasen feilet: ") + msg, QStringLiteral("08001"),
+                  ErrorCode::NotConnected);
+  }
+  receiveNotices(conn);
+  return conn;
+}
+
+void Session::connectNow() {
+  PGconn* conn = openConnection();
+  m_conn = conn;
+  m_statements = std::make_unique<Statements>();
+  m_backendPid = PQbackendPID(conn);
+  {
+    std::lock_guard cl(m_cancelMutex);
+    if (PGcancel* old = m_cancel.exchange(PQgetCancel(conn))) PQfreeCancel(old);
+  }
+  // Reads run outside a transaction; a statement that turns out to write is refused by the
+  // server and runs again as the first change of a transaction. Literals the program writes
+  // double their quotes and nothing else, which is safe only when a backslash is an ordinary
+  // character, whatever a database or role says.
+  // The statements are a window's searches and an object's reads, most of them read a page at a
+  // time: the server's JIT compiling, which it starts on the cost of the whole result (a search
+  // of a million photo cards, say), took ten times as long as reading the first rows.
+  // One round trip for all of it: every logon waits for it.
+  Result r = runBare("select set_config('default_transaction_read_only', 'on', false), "
+                     "set_config('standard_conforming_strings', 'on', false), current_setting('search_path'), "
+                     "to_regprocedure('compat.set_roles(text)') is not null, set_config('jit', 'off', false)");
+  m_baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 2)) : QByteArray();
+  m_hasRoleSupport = r.rowCount() > 0 && PQgetvalue(r.get(), 0, 3)[0] == 't';
+  if (m_searchPath.isEmpty()) m_searchPath = m_baseSearchPath;
+  // The logon gave the connection the module name and the database's path already; only a
+  // session that had a schema or roles of its own before (connected again) has more to apply.
+  if (m_searchPath != m_baseSearchPath || !rolesBinds().empty()) applySettings();
+  else ++m_settingsVersion;
+}
+
+void Session::logOff() {
+  cancelOpenAhead(this);
+  dropReadsSent();
+  std::lock_guard lock(m_mutex);
+  if (!m_conn) return;
+  std::exception_ptr failure;
+  if (PQstatus(m_conn) == CONNECTION_OK && transactionOpen()) {
+    try {
+      commit();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  dropAllReaders();
+  {
+    std::lock_guard cl(m_cancelMutex);
+    if (PGcancel* c = m_cancel.exchange(nullptr)) PQfreeCancel(c);
+  }
+  PQfinish(m_conn);
+  m_conn = nullptr;
+  m_statements.reset();
+  ++m_transactionNumber;
+  m_backendPid = -1;
+  // A new logon is a new database session: schema and roles start from the logon defaults.
+  m_searchPath.clear();
+  m_roles.clear();
+  m_rolesSet = false;
+  Q_EMIT loggedOff();
+  if (m_onChange) m_onChange(this);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void Session::changePassword(const QString& oldPassword, const QString& newPassword) {
+  const AccessTexts& texts = currentAccessTexts();
+  if (oldPassword.isEmpty()) throw DbError(texts.oldPasswordMissing, QStringLiteral("28P01"));
+  // The server would take an empty password as "no password" and lock the user out.
+  if (newPassword.isEmpty()) throw DbError(texts.newPasswordMissing, QStringLiteral("28P01"));
+  Session own;
+  own.setLogonUsername(m_user);
+  own.setLogonDatabase(m_database);
+  own.setLogonPassword(oldPassword);
+  PGconn* conn = nullptr;
+  try {
+    conn = own.openConnection(true);
+  } catch (const DbError& e) {
+    // The server turned the old password down at authentication (SQLSTATE 28P01, which libpq
+    // reports only in the message of a failed connection).
+    if (e.message().contains(QLatin1String("password authentication failed")))
+      throw DbError(texts.oldPasswordWrong, QStringLiteral("28P01"));
+    throw DbError(texts.passwordNotChanged + e.message(), e.sqlState(), e.code());
+  }
+  struct Finish {
+    PGconn* c;
+    ~Finish() { PQfinish(c); }
+  } finish{conn};
+  // Neither password is ever part of a statement's text: only the server's hash of the new one
+  // travels, so nothing the server logs or traces shows either.
+  auto refused = [&](const PGresult* r) {
+    QString reason = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+    if (reason.isEmpty()) reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    return DbError(texts.passwordNotChanged + reason, QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)));
+  };
+  Result who(PQexec(conn, "select session_user"));
+  if (PQresultStatus(who.get()) != PGRES_TUPLES_OK) throw refused(who.get());
+  const QByteArray user = PQgetvalue(who.get(), 0, 0);
+  const QByteArray clear = newPassword.toUtf8();
+  char* encrypted = PQencryptPasswordConn(conn, clear.constData(), user.constData(), nullptr);
+  if (!encrypted) throw DbError(texts.passwordNotChanged + QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+  char* literal = PQescapeLiteral(conn, encrypted, strlen(encrypted));
+  PQfreemem(encrypted);
+  if (!literal) throw DbError(texts.passwordNotChanged + QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+  const QByteArray sql = "ALTER ROLE SESSION_USER PASSWORD " + QByteArray(literal);
+  PQfreemem(literal);
+  Result r(PQexec(conn, sql.constData()));
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw refused(r.get());
+  std::lock_guard lock(m_mutex);
+  m_password = newPassword;
+}
+
+}  // namespace oxa::db

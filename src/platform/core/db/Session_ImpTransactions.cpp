@@ -1,0 +1,329 @@
+// The transaction: commit, rollback, savepoints, a statement's own savepoint and its undoing, the
+// lone row lock of an edit, and what work is pending. Apart from the statements so that the
+// rules of when a transaction ends, and what is lost when it ends badly, can be read in one place.
+#include "db/Session.h"
+#include "db/AccessTexts.h"
+#include "db/DbError.h"
+#include "db/Notices.h"
+#include "db/OpenAhead.h"
+#include "db/Session_Imp.h"
+#include "db/StatementWait.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+
+#include <poll.h>
+
+namespace oxa::db {
+
+using namespace session_imp;
+
+namespace session_imp {
+
+bool isTrue(const Result& r) { return r.rowCount() == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't'; }
+
+QByteArray quotedIdent(const QString& name) {
+  QString n = name;
+  n.replace(u'"', QStringLiteral("\"\""));
+  return '"' + n.toUtf8() + '"';
+}
+
+}  // namespace session_imp
+
+namespace {
+
+// Whether the transaction holds nothing but row locks: no table lock beyond reading and locking
+// rows (a write takes one, and so does a routine's DDL), and no other lock of the kinds that stay
+// until the end.
+const char* const kOnlyRowLocks =
+    "select not exists(select 1 from pg_locks l left join pg_class c on c.oid = l.relation"
+    " where l.pid = pg_backend_pid() and l.granted and ((l.locktype = 'relation'"
+    " and l.mode not in ('AccessShareLock', 'RowShareLock') and coalesce(c.relkind, 'r') <> 'S')"
+    " or l.locktype in ('tuple', 'advisory', 'object')))";
+
+}  // namespace
+
+bool Session::transactionOpen() const {
+  if (!m_conn) return false;
+  const auto st = PQtransactionStatus(m_conn);
+  // A read-only transaction whose end is on its way is no transaction of the session's.
+  if (st == PQTRANS_ACTIVE && !m_busy && readEndOnItsWay(m_conn)) return false;
+  return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
+}
+
+bool Session::transactionBlockOpen() const { return !m_readingOnSession && transactionOpen(); }
+
+// A change made right after the row lock that opened the transaction goes without a savepoint:
+// the lock and the change are then the transaction's own, and the server need not record the two
+// of them on the row as a group of its transactions (which every later reader of the row must
+// look up).
+bool Session::onlyRowLockPending() const {
+  return !m_loneLock.isEmpty() && m_loneLockAt == m_pipelinesRun && m_loneLockTransaction == m_transactionNumber &&
+         PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+}
+
+// A change without a savepoint failed and took the transaction with it, which held nothing but
+// the row lock: the lock is taken again in the same round trip as the rollback, so that the failed
+// change is all that is undone. False when the row went to another user in the moment between:
+// then no transaction is left, as after any failed change that ended it.
+bool Session::relock() {
+  const QByteArray lockSql = m_loneLock;
+  const std::vector<BoundValue> lockParams = m_loneLockParams;
+  m_loneLock.clear();
+  Pipeline again;
+  {
+    BusyScope busy(m_busy);
+    again = runPipeline(m_conn, {{"ROLLBACK"}, {"BEGIN READ WRITE"}, {lockSql, &lockParams}});
+  }
+  if (again.lost) raiseConnectionError();
+  if (again.failedAt >= 0 || again.results[2].rowCount() == 0) {
+    if (transactionOpen()) PQclear(PQexec(m_conn, "ROLLBACK"));
+    ++m_transactionNumber;
+    Q_EMIT transactionEnded(false);
+    return false;
+  }
+  m_loneLock = lockSql;
+  m_loneLockParams = lockParams;
+  m_loneLockAt = m_pipelinesRun;
+  m_loneLockTransaction = m_transactionNumber;
+  return true;
+}
+
+void Session::raiseAfterRelock(const Pipeline& failed) {
+  relock();
+  raiseFrom(m_conn, failed.error.get());
+}
+
+void Session::commit() {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  // A connection the server ended shows no transaction any more: when one was open, with work
+  // the user meant to save, the commit says it was lost instead of returning as if it saved it.
+  if (PQstatus(m_conn) != CONNECTION_OK && m_changeWasPending) raiseConnectionError();
+  ensureIdle();
+  if (!transactionOpen()) return;
+  Result r(PQexec(m_conn, "COMMIT"));
+  ++m_transactionNumber;
+  if (!r) raiseConnectionError();
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+    // A deferred constraint, say: the server ended the transaction without saving it.
+    if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+    raiseTransactionLost(reasonOf(r.get()), QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
+  }
+  // A transaction the server had given up answers COMMIT with an OK status all the same, and the
+  // tag ROLLBACK: nothing of it was saved.
+  if (qstrcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
+    raiseTransactionLost(m_brokenBy, m_brokenByState.isEmpty() ? QStringLiteral("25P02") : m_brokenByState);
+  m_brokenBy.clear();
+  m_brokenByState.clear();
+  Q_EMIT transactionEnded(true);
+}
+
+void Session::raiseTransactionLost(QString reason, QString sqlState) {
+  ++m_transactionNumber;
+  m_brokenBy.clear();
+  m_brokenByState.clear();
+  m_loneLock.clear();
+  if (transactionOpen()) {
+    Result r(PQexec(m_conn, "ROLLBACK"));
+    if (!r || PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  }
+  // Settings changed inside the transaction went with it; the session keeps them all the same.
+  // Should that fail, the lost transaction is still what the caller must hear of, and the next
+  // change of a setting applies them all again.
+  try {
+    applySettings();
+  } catch (const DbError&) {
+  }
+  Q_EMIT transactionLost();
+  Q_EMIT transactionEnded(false);
+  QString text = QStringLiteral("Endringene ble ikke lagret: databasen rullet transaksjonen tilbake");
+  if (!reason.isEmpty()) text += u'\n' + reason;
+  DbError lost(text, sqlState.isEmpty() ? QStringLiteral("40000") : sqlState);
+  lost.setTransactionLost();
+  throw lost;
+}
+
+Session::Pipeline Session::runInStatementSavepoint(const std::vector<Command>& commands, bool releasedByCommands) {
+  // One round trip: the commands between a savepoint and its release.
+  std::vector<Command> cmds{{"SAVEPOINT oxa_statement"}};
+  cmds.insert(cmds.end(), commands.begin(), commands.end());
+  if (!releasedByCommands) cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
+  Pipeline out;
+  {
+    BusyScope busy(m_busy);
+    out = runPipeline(m_conn, cmds);
+  }
+  if (out.lost) raiseConnectionError();
+  if (out.failedAt >= 0) {
+    undoStatement(out);
+    raiseFrom(m_conn, out.error.get());
+  }
+  return out;
+}
+
+void Session::undoStatement(const Pipeline& failed) {
+  Pipeline undo;
+  {
+    BusyScope busy(m_busy);
+    undo = runPipeline(m_conn, {{"ROLLBACK TO SAVEPOINT oxa_statement"}, {"RELEASE SAVEPOINT oxa_statement"}});
+  }
+  if (undo.lost) raiseConnectionError();
+  if (undo.failedAt < 0) return;
+  // The statement cannot be undone alone (the transaction had failed before it, or the statement
+  // did away with the savepoint): nothing of the transaction can be saved any more.
+  QString reason = m_brokenBy, state = m_brokenByState;
+  if (reason.isEmpty() && failed.error) {
+    reason = reasonOf(failed.error.get());
+    state = failed.errorState();
+  }
+  raiseTransactionLost(reason, state);
+}
+
+void Session::rollback() {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  if (!transactionOpen()) return;
+  m_brokenBy.clear();
+  m_brokenByState.clear();
+  if (PQtransactionStatus(m_conn) == PQTRANS_INTRANS) {
+    // Settings changed inside the transaction go with it, and the session keeps them all the same.
+    // One round trip reads them before and after the rollback; only when the rollback changed
+    // them are they applied again. Roles are kept as the list of roles, not as the role the
+    // session switched to: a role set made inside the transaction is gone with it, and enabling
+    // the list again makes it anew.
+    // A session on its logon user's own role has no roles enabled: the list is asked for only
+    // when it has switched, for asking costs the server far more than the rollback itself.
+    const char* const settings = m_hasRoleSupport
+                                     ? "select current_setting('search_path'), current_setting('role'), "
+                                       "case when current_user <> session_user then compat.enabled_roles() else '' end"
+                                     : "select current_setting('search_path'), current_setting('role'), ''";
+    Pipeline out;
+    {
+      BusyScope busy(m_busy);
+      out = runPipeline(m_conn, {{settings}, {"ROLLBACK"}, {settings}});
+    }
+    if (out.lost) {
+      ++m_transactionNumber;
+      raiseConnectionError();
+    }
+    if (out.failedAt < 0 || out.failedAt == 2) {
+      ++m_transactionNumber;
+      const Result& before = out.results[0];
+      const Result& after = out.results[2];
+      auto differs = [&](int c) {
+        return after.rowCount() != 1 || qstrcmp(PQgetvalue(before.get(), 0, c), PQgetvalue(after.get(), 0, c)) != 0;
+      };
+      if (before.rowCount() == 1 && (differs(0) || differs(1) || differs(2))) {
+        m_searchPath = PQgetvalue(before.get(), 0, 0);
+        if (differs(1) || differs(2)) {
+          m_roles = QString::fromUtf8(PQgetvalue(before.get(), 0, 2));
+          m_rolesSet = true;
+        }
+        applySettings();
+      }
+      Q_EMIT transactionEnded(false);
+      return;
+    }
+    // The settings could not be read: the rollback goes on alone, as for a broken transaction.
+  }
+  captureSettings();
+  Result r(PQexec(m_conn, "ROLLBACK"));
+  ++m_transactionNumber;
+  if (!r) raiseConnectionError();
+  // Settings changed inside the transaction went with it; the session keeps them all the same.
+  applySettings();
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(m_conn, r.get());
+  Q_EMIT transactionEnded(false);
+}
+
+void Session::savepoint(const QString& name) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  if (!transactionOpen()) runBare("BEGIN READ WRITE");
+  // Not behind the statement's savepoint, whose release would take this one with it. It fails
+  // only in a transaction the server has given up.
+  Pipeline out;
+  {
+    BusyScope busy(m_busy);
+    out = runPipeline(m_conn, {{"SAVEPOINT " + quotedIdent(name.toLower())}});
+  }
+  if (out.lost) raiseConnectionError();
+  if (out.failedAt >= 0) {
+    raiseTransactionLost(m_brokenBy.isEmpty() ? reasonOf(out.error.get()) : m_brokenBy,
+                         m_brokenBy.isEmpty() ? out.errorState() : m_brokenByState);
+  }
+}
+
+// Rolling back to or releasing a savepoint made before the statement's own ends that one too; a
+// name that does not exist fails behind it and is undone alone.
+void Session::rollbackToSavepoint(const QString& name) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  if (!transactionOpen())
+    throw DbError(QStringLiteral("savepoint \"%1\" does not exist").arg(name), QStringLiteral("3B001"));
+  captureSettings();
+  // The work made since the savepoint goes: whether any is left is asked when it matters.
+  m_workIn = kNoTransaction;
+  runInStatementSavepoint({{"ROLLBACK TO SAVEPOINT " + quotedIdent(name.toLower())}}, true);
+  applySettings();
+}
+
+void Session::releaseSavepoint(const QString& name) {
+  std::lock_guard lock(m_mutex);
+  ensureConnected();
+  ensureIdle();
+  if (!transactionOpen())
+    throw DbError(QStringLiteral("savepoint \"%1\" does not exist").arg(name), QStringLiteral("3B001"));
+  runInStatementSavepoint({{"RELEASE SAVEPOINT " + quotedIdent(name.toLower())}}, true);
+}
+
+bool Session::inTransaction() {
+  std::lock_guard lock(m_mutex);
+  const WorkState known = knownWork();
+  // A server that ends the connection says so before it goes: only when something has come since
+  // the last answer is the server asked, and the question meets the end as any statement would.
+  if (known.known == 0) return false;
+  if (known.known != 3 && !serverSpoke()) return known.known == 1;
+  const bool work = isTrue(runBare(kPendingWork));
+  m_workAskedIn = m_transactionNumber;
+  m_workAskedAt = m_pipelinesRun;
+  m_workAsked = work;
+  if (work) seenWork();
+  return work;
+}
+
+bool Session::releaseLoneLock() {
+  std::lock_guard lock(m_mutex);
+  if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || m_busy || m_readingOnSession) return false;
+  if (m_loneLock.isEmpty() || m_loneLockTransaction != m_transactionNumber ||
+      PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
+    return false;
+  // Statements ran since the lock (the row read again, a lookup): reads leave nothing behind, and
+  // the server tells whether anything else did. Another row lock taken meanwhile was noted by
+  // runNoting.
+  if (m_loneLockAt != m_pipelinesRun && !isTrue(runBare(kOnlyRowLocks))) return false;
+  m_loneLock.clear();
+  rollback();
+  return true;
+}
+
+}  // namespace oxa::db
