@@ -2,32 +2,9 @@
 // data sets that work through it and its clones. Each concern of the connection lives in a unit
 // of its own (Session_Imp*.cpp), sharing the private declarations of Session_Imp.h.
 #include "db/Session.h"
-#include "db/AccessTexts.h"
 #include "db/DbError.h"
-#include "db/Notices.h"
 #include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
-#include "db/StatementWait.h"
-
-#include <libpq-fe.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <functional>
-#include <optional>
-#include <set>
-#include <thread>
-#include <utility>
-
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
-
-#include <poll.h>
 
 namespace oxa::db {
 

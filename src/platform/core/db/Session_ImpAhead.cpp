@@ -2,30 +2,12 @@
 // rows are on their way while the window is still being built. Apart because it runs on
 // whichever thread asks and answers only once the result is opened.
 #include "db/Session.h"
-#include "db/AccessTexts.h"
 #include "db/DbError.h"
-#include "db/Notices.h"
 #include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
-#include "db/StatementWait.h"
-
-#include <libpq-fe.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <functional>
-#include <optional>
-#include <set>
-#include <thread>
 #include <utility>
-
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
 
 #include <poll.h>
 

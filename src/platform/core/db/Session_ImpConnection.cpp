@@ -8,27 +8,10 @@
 #include "db/Notices.h"
 #include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
-#include "db/StatementWait.h"
 
-#include <libpq-fe.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <functional>
-#include <optional>
-#include <set>
-#include <thread>
-#include <utility>
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
-
-#include <poll.h>
 
 namespace oxa::db {
 

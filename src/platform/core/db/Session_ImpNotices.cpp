@@ -2,30 +2,12 @@
 // (pendingWorkChanged, on its own thread once an operation is done) and the notifications of the
 // channels it listens to. Apart because it runs outside any statement, from the event loop.
 #include "db/Session.h"
-#include "db/AccessTexts.h"
-#include "db/DbError.h"
-#include "db/Notices.h"
-#include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
-#include "db/StatementWait.h"
 
-#include <libpq-fe.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <functional>
-#include <optional>
-#include <set>
-#include <thread>
 #include <utility>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
 
 #include <poll.h>
 

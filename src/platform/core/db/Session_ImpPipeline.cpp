@@ -3,30 +3,15 @@
 // the server's errors raised. Every statement of every other unit goes through here, so it knows
 // nothing of transactions: it runs what it is given.
 #include "db/Session.h"
-#include "db/AccessTexts.h"
 #include "db/DbError.h"
-#include "db/Notices.h"
-#include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
 #include "db/StatementWait.h"
 
-#include <libpq-fe.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <functional>
-#include <optional>
-#include <set>
-#include <thread>
 #include <utility>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
-#include <QtCore/QTimer>
 
 #include <poll.h>
 

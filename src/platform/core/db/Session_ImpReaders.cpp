@@ -2,29 +2,14 @@
 // with the session's settings, let go when idle, and the end of their read-only transactions.
 // Apart from the cursors because their life (idle time, settings version) is not a cursor's.
 #include "db/Session.h"
-#include "db/AccessTexts.h"
-#include "db/DbError.h"
-#include "db/Notices.h"
-#include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
-#include "db/StatementWait.h"
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <functional>
-#include <optional>
-#include <set>
-#include <thread>
 #include <utility>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QThread>
 #include <QtCore/QTimer>
 
 #include <poll.h>
@@ -43,7 +28,6 @@ std::atomic<int> g_readerIdleMs{30 * 1000};
 
 namespace session_imp {
 
-// Whether a connection kept idle is still there: a server that ended it has said so on the socket.
 bool stillConnected(PGconn* conn) {
   pollfd p{PQsocket(conn), POLLIN, 0};
   if (poll(&p, 1, 0) > 0) PQconsumeInput(conn);

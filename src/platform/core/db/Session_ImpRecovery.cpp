@@ -2,30 +2,12 @@
 // lost sessions and connecting them again, and the cheap check whether the connection is there.
 // Apart because recovery cuts across every other unit and is easiest to trust when read alone.
 #include "db/Session.h"
-#include "db/AccessTexts.h"
 #include "db/DbError.h"
-#include "db/Notices.h"
-#include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
-#include "db/StatementWait.h"
-
-#include <libpq-fe.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <functional>
-#include <optional>
-#include <set>
-#include <thread>
-#include <utility>
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
 
 #include <poll.h>
 

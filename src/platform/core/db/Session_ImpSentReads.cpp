@@ -2,32 +2,11 @@
 // reads of one record read together in one round trip. Apart from the cursors since these reads
 // come whole and hold the session busy until they are taken or let go.
 #include "db/Session.h"
-#include "db/AccessTexts.h"
 #include "db/DbError.h"
-#include "db/Notices.h"
-#include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
-#include "db/StatementWait.h"
 
-#include <libpq-fe.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <functional>
-#include <optional>
-#include <set>
-#include <thread>
 #include <utility>
-
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
-
-#include <poll.h>
 
 namespace oxa::db {
 

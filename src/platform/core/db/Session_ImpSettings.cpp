@@ -2,32 +2,10 @@
 // set again on every connection it has, across rollbacks and reconnects. Apart because they are
 // state of the session, not of a transaction, and must outlive what the server forgets.
 #include "db/Session.h"
-#include "db/AccessTexts.h"
 #include "db/DbError.h"
-#include "db/Notices.h"
-#include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
-#include "db/StatementWait.h"
 
-#include <libpq-fe.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <functional>
-#include <optional>
-#include <set>
-#include <thread>
-#include <utility>
-
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
-
-#include <poll.h>
 
 namespace oxa::db {
 

@@ -2,32 +2,13 @@
 // the transaction (a read outside one leaves none open, a change opens one, a failure inside one
 // undoes only itself). Apart from the transaction's own control, which these only call.
 #include "db/Session.h"
-#include "db/AccessTexts.h"
 #include "db/DbError.h"
-#include "db/Notices.h"
-#include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
-#include "db/StatementWait.h"
 
-#include <libpq-fe.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <functional>
-#include <optional>
-#include <set>
-#include <thread>
 #include <utility>
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
-
-#include <poll.h>
 
 namespace oxa::db {
 

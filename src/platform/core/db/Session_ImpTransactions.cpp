@@ -2,32 +2,8 @@
 // lone row lock of an edit, and what work is pending. Apart from the statements so that the
 // rules of when a transaction ends, and what is lost when it ends badly, can be read in one place.
 #include "db/Session.h"
-#include "db/AccessTexts.h"
 #include "db/DbError.h"
-#include "db/Notices.h"
-#include "db/OpenAhead.h"
 #include "db/Session_Imp.h"
-#include "db/StatementWait.h"
-
-#include <libpq-fe.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <functional>
-#include <optional>
-#include <set>
-#include <thread>
-#include <utility>
-
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
-
-#include <poll.h>
 
 namespace oxa::db {
 
