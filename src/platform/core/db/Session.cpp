@@ -44,25 +44,25 @@ int Result::rowsProcessed() const {
   return (t && *t) ? atoi(t) : 0;
 }
 
-Session::Session(QObject* parent) : QObject(parent) {}
+Session::Session(QObject* parent) : QObject(parent), d(std::make_unique<Imp>(*this)) {}
 
 QList<DataSet*> Session::dataSets() const {
-  const std::lock_guard lock(m_dataSetsMutex);
-  return m_dataSets;
+  const std::lock_guard lock(d->dataSetsMutex);
+  return d->dataSets;
 }
 
 void Session::addDataSet(DataSet* dataSet) {
   {
-    const std::lock_guard lock(m_dataSetsMutex);
-    m_dataSets.append(dataSet);
+    const std::lock_guard lock(d->dataSetsMutex);
+    d->dataSets.append(dataSet);
   }
   dataSetWorkChanged();
 }
 
 void Session::removeDataSet(DataSet* dataSet) {
   {
-    const std::lock_guard lock(m_dataSetsMutex);
-    m_dataSets.removeOne(dataSet);
+    const std::lock_guard lock(d->dataSetsMutex);
+    d->dataSets.removeOne(dataSet);
   }
   dataSetWorkChanged();
 }
@@ -75,16 +75,16 @@ Session::~Session() {
     // A session that can no longer commit has nothing left to save; the connection goes anyway.
   }
   dropAllReaders();
-  if (m_conn) {
-    PQfinish(m_conn);
-    m_conn = nullptr;
+  if (d->conn) {
+    PQfinish(d->conn);
+    d->conn = nullptr;
   }
-  if (PGcancel* c = m_cancel.exchange(nullptr)) PQfreeCancel(c);
+  if (PGcancel* c = d->cancel.exchange(nullptr)) PQfreeCancel(c);
 }
 
 QByteArray Session::uniqueName(const char* prefix) {
-  std::lock_guard lock(m_mutex);
-  return QByteArray(prefix) + QByteArray::number(++m_nameCounter);
+  std::lock_guard lock(d->mutex);
+  return QByteArray(prefix) + QByteArray::number(++d->nameCounter);
 }
 
 void Session::copySettingsTo(Session& target) const {
@@ -103,9 +103,9 @@ std::unique_ptr<Session> Session::clone(QObject* parent) const {
   copySettingsTo(*s);
   if (isConnected()) {
     const_cast<Session*>(this)->captureSettings();
-    s->m_searchPath = m_searchPath;
-    s->m_roles = m_roles;
-    s->m_rolesSet = m_rolesSet;
+    s->d->searchPath = d->searchPath;
+    s->d->roles = d->roles;
+    s->d->rolesSet = d->rolesSet;
     s->logOn();
   }
   return s;

@@ -355,13 +355,22 @@ class Session : public QObject {
   struct Statements;
   struct Sent;
   struct SentReads;
+  struct Imp;
+  class UseLock;
+  struct WorkState;
+  WorkState knownWork() const;
+  // Whether something came from the server since its last answer, without taking it in.
+  bool serverSpoke() const;
+  void tellLater();
+  void tellWork();
+  void seenWork();
 
   PGconn* openConnection(bool typedPasswordOnly = false) const;
   void connectNow();
   void applySettings();
   void captureSettings();
   // The search path the session's connections are to have.
-  QByteArray pathInForce() const { return m_searchPath.isEmpty() ? m_baseSearchPath : m_searchPath; }
+  QByteArray pathInForce() const;
   std::vector<BoundValue> settingsBinds(const QByteArray& searchPath = {}) const;
   std::vector<BoundValue> rolesBinds() const;
   enum class Access { AsWritten, ReadOnly, Change };
@@ -410,122 +419,20 @@ class Session : public QObject {
   void finishCursor(Cursor& c) noexcept;
   [[noreturn]] void raiseResultLost();
 
-  PGconn* m_conn = nullptr;
-  std::unique_ptr<Statements> m_statements;  // prepared on m_conn
-  // The statements whose last result came whole with its first rows, so that the next one is read
-  // on the session's own connection without waking a reading connection for it (under m_mutex).
-  std::set<QByteArray> m_fewRows;
-  // A result is being read on the session's own connection: its transaction is none of the session's.
-  std::atomic<bool> m_readingOnSession{false};
-  std::atomic<PGcancel*> m_cancel{nullptr};
-  std::mutex m_cancelMutex;
-  // The session's lock, held by every operation (on one thread at a time, again and again by the
-  // same). When an operation lets go of it for the last time, the session tells later whether its
-  // pending work changed.
-  class UseLock {
-   public:
-    explicit UseLock(Session& session) : m_session(session) {}
-    void lock() {
-      m_mutex.lock();
-      ++m_depth;
-    }
-    bool try_lock() {
-      if (!m_mutex.try_lock()) return false;
-      ++m_depth;
-      return true;
-    }
-    void unlock() {
-      const bool last = --m_depth == 0;
-      m_mutex.unlock();
-      if (last) m_session.tellLater();
-    }
-    void unlockQuietly() {
-      --m_depth;
-      m_mutex.unlock();
-    }
-    // How often the holder holds it; only the holder may ask.
-    int depth() const { return m_depth; }
-
-   private:
-    Session& m_session;
-    std::recursive_mutex m_mutex;
-    int m_depth = 0;
-  };
-  UseLock m_mutex{*this};
-  // What the session knows of its pending work without asking the server: the transaction in
-  // which it saw work made (only going back to a savepoint takes work away before its end), and
-  // the last answer of the server, good until the next statement.
-  static constexpr quint64 kNoTransaction = ~quint64(0);
-  quint64 m_workIn = kNoTransaction;
-  quint64 m_workAskedIn = kNoTransaction;
-  quint64 m_workAskedAt = 0;
-  bool m_workAsked = false;
-  // Telling of the pending work: the state last told, whether a tell is on its way, and whether a
-  // data set has changed since the last.
-  struct WorkState {
-    int known = 0;  // 0 no transaction, 1 work, 2 none in an open transaction, 3 not known
-    quint64 transaction = 0;
-    quint64 at = 0;
-    bool operator==(const WorkState&) const = default;
-  };
-  WorkState knownWork() const;
-  // Whether something came from the server since its last answer, without taking it in.
-  bool serverSpoke() const;
-  void tellLater();
-  void tellWork();
-  void seenWork() { m_workIn = m_transactionNumber; }
-  WorkState m_told;
-  std::atomic<bool> m_tellPosted{false};
-  std::atomic<bool> m_dataSetsTold{false};
-  friend struct DataSetImp;
-  // A data set of the session changed its state or its cached updates (from any thread).
-  void dataSetWorkChanged();
   bool m_threadSafe = false;
   // Called by DataSet::setSession and its destructor; a worker thread may make a data set too.
   friend class DataSet;
+  friend struct DataSetImp;
+  // A data set of the session changed its state or its cached updates (from any thread).
+  void dataSetWorkChanged();
   void addDataSet(DataSet* dataSet);
   void removeDataSet(DataSet* dataSet);
-  mutable std::mutex m_dataSetsMutex;
-  QList<DataSet*> m_dataSets;
-  bool m_changeWasPending = false;  // a transaction was open when the last statement started
-  // Why the server gave up the open transaction: the error that left it failed, for the commit
-  // that then cannot commit.
-  QString m_brokenBy, m_brokenByState;
-  quint64 m_transactionNumber = 0;  // counts the ends of the session's transactions
-  // The row lock that opened the transaction and is all it holds as long as nothing else has run
-  // on the connection since (m_pipelinesRun has not moved): a change then needs no savepoint, and
-  // one that fails is undone by rolling back and taking the lock again.
-  QByteArray m_loneLock;
-  std::vector<BoundValue> m_loneLockParams;
-  quint64 m_loneLockAt = 0;
-  quint64 m_loneLockTransaction = 0;
-  quint64 m_pipelinesRun = 0;
-  quint64 m_settingsVersion = 0;                   // counts the settings applied, for the reading connections
-  std::vector<std::unique_ptr<Reader>> m_readers;  // changed under both mutexes
-  std::map<int, std::unique_ptr<Cursor>> m_cursors;
-  // Cursors closed while a statement of the session was on its way (from a wait hook on the same
-  // thread): closed as soon as it has ended.
-  std::vector<int> m_closeLater;
-  QTimer* m_readerTimer = nullptr;         // on the session's thread: closes idle reading connections
-  std::atomic<bool> m_readerWatch{false};  // a look at the idle reading connections is due
+  // What the session keeps of its work, its connections and its settings (Session_Imp.h).
+  std::unique_ptr<Imp> d;
   const quint64 m_serial = nextSerial();
-  std::unique_ptr<Ahead> m_ahead;          // a result sent ahead of its open, on a reading connection
-  std::unique_ptr<SentReads> m_sentReads;  // reads sent together on the session's own connection
-  int m_cursorCounter = 0;
-  bool m_busy = false;  // a statement is on its way (guards re-entry from a wait hook)
   int m_backendPid = -1;
-  quint64 m_nameCounter = 0;
-
   QString m_user, m_password, m_database;
   Handler m_beforeLogOn, m_afterLogOn, m_onChange;
-
-  // What the session keeps across a rollback, as it stood before it (server routines may change
-  // both too, so they are read back from the server before a rollback and before cloning).
-  QByteArray m_baseSearchPath;    // the search path the logon gave
-  QByteArray m_searchPath;        // the search path in force
-  QString m_roles;                // the enabled roles as a list; empty: none
-  bool m_rolesSet = false;        // roles were enabled at some point, so "none" must be kept too
-  bool m_hasRoleSupport = false;  // the database offers compat.set_roles
   QString m_moduleName;
 };
 

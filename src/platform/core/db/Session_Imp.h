@@ -1,6 +1,7 @@
-// What the session's units share: the round trip's commands and answers, the reading connections,
-// cursors and results sent ahead, the bookkeeping of results read on the session's own connection,
-// and the few helpers more than one unit needs.
+// What the session's units share: the session's state behind its public face (Session::Imp), the
+// round trip's commands and answers, the reading connections, cursors and results sent ahead, the
+// bookkeeping of results read on the session's own connection, and the few helpers more than one
+// unit needs.
 #pragma once
 
 #include "db/Session.h"
@@ -12,8 +13,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace oxa::db {
@@ -123,6 +126,113 @@ struct Session::Ahead {
   int current = 0;        // the command whose answer comes next
   bool complete = false;  // the round trip's end has come (or the connection went)
   Pipeline out;
+};
+
+// ---- The session's state ------------------------------------------------------------------------
+
+// The session's lock, held by every operation (on one thread at a time, again and again by the
+// same). When an operation lets go of it for the last time, the session tells later whether its
+// pending work changed.
+class Session::UseLock {
+ public:
+  explicit UseLock(Session& session) : m_session(session) {}
+  void lock() {
+    m_mutex.lock();
+    ++m_depth;
+  }
+  bool try_lock() {
+    if (!m_mutex.try_lock()) return false;
+    ++m_depth;
+    return true;
+  }
+  void unlock() {
+    const bool last = --m_depth == 0;
+    m_mutex.unlock();
+    if (last) m_session.tellLater();
+  }
+  void unlockQuietly() {
+    --m_depth;
+    m_mutex.unlock();
+  }
+  // How often the holder holds it; only the holder may ask.
+  int depth() const { return m_depth; }
+
+ private:
+  Session& m_session;
+  std::recursive_mutex m_mutex;
+  int m_depth = 0;
+};
+
+// Telling of the pending work: the state last told.
+struct Session::WorkState {
+  int known = 0;  // 0 no transaction, 1 work, 2 none in an open transaction, 3 not known
+  quint64 transaction = 0;
+  quint64 at = 0;
+  bool operator==(const WorkState&) const = default;
+};
+
+struct Session::Imp {
+  explicit Imp(Session& session) : mutex(session) {}
+
+  PGconn* conn = nullptr;
+  std::unique_ptr<Statements> statements;  // prepared on conn
+  // The statements whose last result came whole with its first rows, so that the next one is read
+  // on the session's own connection without waking a reading connection for it (under mutex).
+  std::set<QByteArray> fewRows;
+  // A result is being read on the session's own connection: its transaction is none of the session's.
+  std::atomic<bool> readingOnSession{false};
+  std::atomic<PGcancel*> cancel{nullptr};
+  std::mutex cancelMutex;
+  UseLock mutex;
+  // What the session knows of its pending work without asking the server: the transaction in
+  // which it saw work made (only going back to a savepoint takes work away before its end), and
+  // the last answer of the server, good until the next statement.
+  static constexpr quint64 kNoTransaction = ~quint64(0);
+  quint64 workIn = kNoTransaction;
+  quint64 workAskedIn = kNoTransaction;
+  quint64 workAskedAt = 0;
+  bool workAsked = false;
+  // Telling of the pending work: the state last told, whether a tell is on its way, and whether a
+  // data set has changed since the last.
+  WorkState told;
+  std::atomic<bool> tellPosted{false};
+  std::atomic<bool> dataSetsTold{false};
+  mutable std::mutex dataSetsMutex;
+  QList<DataSet*> dataSets;
+  bool changeWasPending = false;  // a transaction was open when the last statement started
+  // Why the server gave up the open transaction: the error that left it failed, for the commit
+  // that then cannot commit.
+  QString brokenBy, brokenByState;
+  quint64 transactionNumber = 0;  // counts the ends of the session's transactions
+  // The row lock that opened the transaction and is all it holds as long as nothing else has run
+  // on the connection since (pipelinesRun has not moved): a change then needs no savepoint, and
+  // one that fails is undone by rolling back and taking the lock again.
+  QByteArray loneLock;
+  std::vector<BoundValue> loneLockParams;
+  quint64 loneLockAt = 0;
+  quint64 loneLockTransaction = 0;
+  quint64 pipelinesRun = 0;
+  quint64 settingsVersion = 0;                   // counts the settings applied, for the reading connections
+  std::vector<std::unique_ptr<Reader>> readers;  // changed under both mutexes
+  std::map<int, std::unique_ptr<Cursor>> cursors;
+  // Cursors closed while a statement of the session was on its way (from a wait hook on the same
+  // thread): closed as soon as it has ended.
+  std::vector<int> closeLater;
+  QTimer* readerTimer = nullptr;         // on the session's thread: closes idle reading connections
+  std::atomic<bool> readerWatch{false};  // a look at the idle reading connections is due
+  std::unique_ptr<Ahead> ahead;          // a result sent ahead of its open, on a reading connection
+  std::unique_ptr<SentReads> sentReads;  // reads sent together on the session's own connection
+  int cursorCounter = 0;
+  bool busy = false;  // a statement is on its way (guards re-entry from a wait hook)
+  quint64 nameCounter = 0;
+
+  // What the session keeps across a rollback, as it stood before it (server routines may change
+  // both too, so they are read back from the server before a rollback and before cloning).
+  QByteArray baseSearchPath;    // the search path the logon gave
+  QByteArray searchPath;        // the search path in force
+  QString roles;                // the enabled roles as a list; empty: none
+  bool rolesSet = false;        // roles were enabled at some point, so "none" must be kept too
+  bool hasRoleSupport = false;  // the database offers compat.set_roles
 };
 
 namespace session_imp {

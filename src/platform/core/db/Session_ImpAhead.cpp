@@ -45,13 +45,13 @@ bool openAheadArrived(Session* session) { return !session || session->pollAhead(
 
 void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly, const QString& schema) {
   cancelAhead();
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   // Read-only results outside a transaction only: others are read where the session's change is.
-  if (!readOnly || firstRows <= 0 || !isConnected() || transactionOpen() || m_busy) return;
+  if (!readOnly || firstRows <= 0 || !isConnected() || transactionOpen() || d->busy) return;
   dropIdleReaders();
   Reader* found = nullptr;
-  for (size_t i = 0; i < m_readers.size() && !found;) {
-    Reader& r = *m_readers[i];
+  for (size_t i = 0; i < d->readers.size() && !found;) {
+    Reader& r = *d->readers[i];
     if (r.inUse) ++i;
     else if (!settled(r.conn) || !stillConnected(r.conn)) dropReader(r);
     else found = &r;
@@ -65,14 +65,14 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly, co
     }
     r->cancel = PQgetCancel(r->conn);
     found = r.get();
-    std::lock_guard cl(m_cancelMutex);
-    m_readers.push_back(std::move(r));
+    std::lock_guard cl(d->cancelMutex);
+    d->readers.push_back(std::move(r));
   }
   auto a = std::make_unique<Ahead>();
   a->sql = sql;
   a->firstRows = firstRows;
   a->reader = found;
-  a->settingsVersion = m_settingsVersion;
+  a->settingsVersion = d->settingsVersion;
   const QByteArray path = schema.trimmed().isEmpty() ? QByteArray() : searchPathFor(schema.trimmed());
   if (!path.isEmpty() && path != pathInForce()) a->awaitedPath = path;
   a->cursor = std::make_unique<Cursor>();
@@ -81,7 +81,7 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly, co
   a->cursor->readOnly = true;
   a->cursor->reader = found;
   std::vector<Command> cmds;
-  if (found->settingsVersion != m_settingsVersion || !a->awaitedPath.isEmpty()) {
+  if (found->settingsVersion != d->settingsVersion || !a->awaitedPath.isEmpty()) {
     a->settings = settingsBinds(a->awaitedPath);
     a->roles = rolesBinds();
     cmds.push_back({kSetSettings, &a->settings});
@@ -100,27 +100,27 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly, co
     return;
   }
   // Until the session has the path it was sent with, the connection has settings of neither.
-  found->settingsVersion = a->awaitedPath.isEmpty() ? m_settingsVersion : 0;
-  m_ahead = std::move(a);
+  found->settingsVersion = a->awaitedPath.isEmpty() ? d->settingsVersion : 0;
+  d->ahead = std::move(a);
 }
 
 bool Session::aheadPending(const QByteArray& sql, int firstRows, bool readOnly) {
-  std::lock_guard lock(m_mutex);
-  return m_ahead && readOnly && m_ahead->sql == sql && m_ahead->firstRows == firstRows &&
-         m_ahead->settingsVersion == m_settingsVersion && m_ahead->awaitedPath.isEmpty();
+  std::lock_guard lock(d->mutex);
+  return d->ahead && readOnly && d->ahead->sql == sql && d->ahead->firstRows == firstRows &&
+         d->ahead->settingsVersion == d->settingsVersion && d->ahead->awaitedPath.isEmpty();
 }
 
 int Session::aheadSocket() {
-  std::lock_guard lock(m_mutex);
-  return m_ahead ? PQsocket(m_ahead->reader->conn) : -1;
+  std::lock_guard lock(d->mutex);
+  return d->ahead ? PQsocket(d->ahead->reader->conn) : -1;
 }
 
 // Takes in what has come of the round trip without waiting; true once all of it has (or the
 // connection went).
 bool Session::pollAhead() {
-  std::lock_guard lock(m_mutex);
-  if (!m_ahead) return true;
-  Ahead& a = *m_ahead;
+  std::lock_guard lock(d->mutex);
+  if (!d->ahead) return true;
+  Ahead& a = *d->ahead;
   PGconn* conn = a.reader->conn;
   if (!a.complete && !PQconsumeInput(conn)) a.complete = a.out.lost = true;
   while (!a.complete && !PQisBusy(conn)) {
@@ -159,15 +159,15 @@ void Session::awaitAhead() {
 // Lets a result started ahead go: stopped on its own connection when it still runs, its answer
 // read to the end, its transaction ended.
 void Session::cancelAhead() noexcept {
-  std::lock_guard lock(m_mutex);
-  if (!m_ahead) return;
+  std::lock_guard lock(d->mutex);
+  if (!d->ahead) return;
   if (!pollAhead()) {
-    std::lock_guard cl(m_cancelMutex);
+    std::lock_guard cl(d->cancelMutex);
     char err[256];
-    if (m_ahead->reader->cancel) PQcancel(m_ahead->reader->cancel, err, sizeof err);
+    if (d->ahead->reader->cancel) PQcancel(d->ahead->reader->cancel, err, sizeof err);
   }
   awaitAhead();
-  std::unique_ptr<Ahead> a = std::move(m_ahead);
+  std::unique_ptr<Ahead> a = std::move(d->ahead);
   if (a->out.lost) {
     dropReader(*a->reader);
     return;
@@ -180,15 +180,15 @@ void Session::cancelAhead() noexcept {
 // first rows were all; -1 when it is not (and it is let go).
 int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
                        Result* first) {
-  std::lock_guard lock(m_mutex);
-  if (!m_ahead) return -1;
-  if (!params.empty() || !readOnly || m_ahead->sql != sql || m_ahead->firstRows != firstRows ||
-      m_ahead->settingsVersion != m_settingsVersion || !m_ahead->awaitedPath.isEmpty()) {
+  std::lock_guard lock(d->mutex);
+  if (!d->ahead) return -1;
+  if (!params.empty() || !readOnly || d->ahead->sql != sql || d->ahead->firstRows != firstRows ||
+      d->ahead->settingsVersion != d->settingsVersion || !d->ahead->awaitedPath.isEmpty()) {
     cancelAhead();
     return -1;
   }
   awaitAhead();
-  std::unique_ptr<Ahead> a = std::move(m_ahead);
+  std::unique_ptr<Ahead> a = std::move(d->ahead);
   Cursor& c = *a->cursor;
   if (a->out.lost) {
     dropReader(*a->reader);
@@ -205,8 +205,8 @@ int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& par
     finishCursor(c);
     return 0;
   }
-  const int id = ++m_cursorCounter;
-  m_cursors.emplace(id, std::move(a->cursor));
+  const int id = ++d->cursorCounter;
+  d->cursors.emplace(id, std::move(a->cursor));
   return id;
 }
 

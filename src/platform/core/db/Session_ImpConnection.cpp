@@ -17,16 +17,16 @@ namespace oxa::db {
 
 using namespace session_imp;
 
-bool Session::isConnected() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+bool Session::isConnected() const { return d->conn && PQstatus(d->conn) == CONNECTION_OK; }
 
 void Session::setConnected(bool connected) {
-  if (connected && !m_conn) logOn();
-  else if (!connected && m_conn) logOff();
+  if (connected && !d->conn) logOn();
+  else if (!connected && d->conn) logOff();
 }
 
 void Session::logOn() {
-  std::lock_guard lock(m_mutex);
-  if (m_conn) return;
+  std::lock_guard lock(d->mutex);
+  if (d->conn) return;
   if (m_beforeLogOn) m_beforeLogOn(this);
   connectNow();
   if (m_afterLogOn) m_afterLogOn(this);
@@ -90,12 +90,12 @@ PGconn* Session::openConnection(bool typedPasswordOnly) const {
 
 void Session::connectNow() {
   PGconn* conn = openConnection();
-  m_conn = conn;
-  m_statements = std::make_unique<Statements>();
+  d->conn = conn;
+  d->statements = std::make_unique<Statements>();
   m_backendPid = PQbackendPID(conn);
   {
-    std::lock_guard cl(m_cancelMutex);
-    if (PGcancel* old = m_cancel.exchange(PQgetCancel(conn))) PQfreeCancel(old);
+    std::lock_guard cl(d->cancelMutex);
+    if (PGcancel* old = d->cancel.exchange(PQgetCancel(conn))) PQfreeCancel(old);
   }
   // Reads run outside a transaction; a statement that turns out to write is refused by the
   // server and runs again as the first change of a transaction. Literals the program writes
@@ -108,22 +108,22 @@ void Session::connectNow() {
   Result r = runBare("select set_config('default_transaction_read_only', 'on', false), "
                      "set_config('standard_conforming_strings', 'on', false), current_setting('search_path'), "
                      "to_regprocedure('compat.set_roles(text)') is not null, set_config('jit', 'off', false)");
-  m_baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 2)) : QByteArray();
-  m_hasRoleSupport = r.rowCount() > 0 && PQgetvalue(r.get(), 0, 3)[0] == 't';
-  if (m_searchPath.isEmpty()) m_searchPath = m_baseSearchPath;
+  d->baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 2)) : QByteArray();
+  d->hasRoleSupport = r.rowCount() > 0 && PQgetvalue(r.get(), 0, 3)[0] == 't';
+  if (d->searchPath.isEmpty()) d->searchPath = d->baseSearchPath;
   // The logon gave the connection the module name and the database's path already; only a
   // session that had a schema or roles of its own before (connected again) has more to apply.
-  if (m_searchPath != m_baseSearchPath || !rolesBinds().empty()) applySettings();
-  else ++m_settingsVersion;
+  if (d->searchPath != d->baseSearchPath || !rolesBinds().empty()) applySettings();
+  else ++d->settingsVersion;
 }
 
 void Session::logOff() {
   cancelOpenAhead(this);
   dropReadsSent();
-  std::lock_guard lock(m_mutex);
-  if (!m_conn) return;
+  std::lock_guard lock(d->mutex);
+  if (!d->conn) return;
   std::exception_ptr failure;
-  if (PQstatus(m_conn) == CONNECTION_OK && transactionOpen()) {
+  if (PQstatus(d->conn) == CONNECTION_OK && transactionOpen()) {
     try {
       commit();
     } catch (...) {
@@ -132,18 +132,18 @@ void Session::logOff() {
   }
   dropAllReaders();
   {
-    std::lock_guard cl(m_cancelMutex);
-    if (PGcancel* c = m_cancel.exchange(nullptr)) PQfreeCancel(c);
+    std::lock_guard cl(d->cancelMutex);
+    if (PGcancel* c = d->cancel.exchange(nullptr)) PQfreeCancel(c);
   }
-  PQfinish(m_conn);
-  m_conn = nullptr;
-  m_statements.reset();
-  ++m_transactionNumber;
+  PQfinish(d->conn);
+  d->conn = nullptr;
+  d->statements.reset();
+  ++d->transactionNumber;
   m_backendPid = -1;
   // A new logon is a new database session: schema and roles start from the logon defaults.
-  m_searchPath.clear();
-  m_roles.clear();
-  m_rolesSet = false;
+  d->searchPath.clear();
+  d->roles.clear();
+  d->rolesSet = false;
   Q_EMIT loggedOff();
   if (m_onChange) m_onChange(this);
   if (failure) std::rethrow_exception(failure);
@@ -192,7 +192,7 @@ void Session::changePassword(const QString& oldPassword, const QString& newPassw
   PQfreemem(literal);
   Result r(PQexec(conn, sql.constData()));
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw refused(r.get());
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   m_password = newPassword;
 }
 

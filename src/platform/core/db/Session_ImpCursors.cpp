@@ -18,9 +18,9 @@ namespace oxa::db {
 using namespace session_imp;
 
 bool Session::resultsOpen() {
-  std::lock_guard lock(m_mutex);
-  if (!m_cursors.empty() || !m_closeLater.empty() || m_ahead) return true;
-  for (const auto& r : m_readers)
+  std::lock_guard lock(d->mutex);
+  if (!d->cursors.empty() || !d->closeLater.empty() || d->ahead) return true;
+  for (const auto& r : d->readers)
     if (r->inUse) return true;
   return false;
 }
@@ -38,8 +38,8 @@ Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failed
   if (transactionOpen()) {
     // A change is pending: the result must see it, so it is read in the change's transaction.
     c.reader = nullptr;
-    c.transactionNumber = m_transactionNumber;
-    conn = m_conn;
+    c.transactionNumber = d->transactionNumber;
+    conn = d->conn;
     cmds.push_back({"SAVEPOINT oxa_statement"});
     if (c.readOnly) cmds.push_back({"SET TRANSACTION READ ONLY"});
   } else {
@@ -54,7 +54,7 @@ Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failed
   if (!c.reader) cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
   Pipeline out;
   {
-    BusyScope busy(m_busy);
+    BusyScope busy(d->busy);
     out = runPipeline(conn, cmds);
   }
   if (out.lost) {
@@ -94,22 +94,22 @@ Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failed
 // That read sees the server as it is then: what was read first is thrown away, not mixed in.
 Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int* failedAt) {
   *failedAt = -1;
-  ReadingOnSession reading(s.m_readingOnSession);
+  ReadingOnSession reading(s.d->readingOnSession);
   Pipeline out;
   {
-    BusyScope busy(s.m_busy);
-    out = s.runPipeline(s.m_conn, {{limitedRead(c.sql, firstRows), &c.params}});
+    BusyScope busy(s.d->busy);
+    out = s.runPipeline(s.d->conn, {{limitedRead(c.sql, firstRows), &c.params}});
   }
   if (out.lost) s.raiseConnectionError();
   if (out.failedAt >= 0) {
-    if (s.transactionOpen()) PQclear(PQexec(s.m_conn, "ROLLBACK"));
+    if (s.transactionOpen()) PQclear(PQexec(s.d->conn, "ROLLBACK"));
     const QString state = out.errorState();
     // A statement that wants to write (whether as it starts or as it reads its rows is known
     // only from the cursor), or one that the enclosing query does not take (a trailing
     // semicolon), is read through a cursor as before.
     if (state == u"25006" || state == u"42601") return readDeclared(s, c, firstRows, failedAt);
     *failedAt = 1;  // the statement, as in readDeclared
-    s.raiseFrom(s.m_conn, out.error.get());
+    s.raiseFrom(s.d->conn, out.error.get());
   }
   Result rows = std::move(out.results[0]);
   if (firstRows > 0 && rows.rowCount() >= firstRows) {
@@ -138,18 +138,18 @@ Result Session::Cursor::readDeclared(Session& s, Cursor& c, int firstRows, int* 
                                   {fetchStatement(c.name, firstRows)}};
   Pipeline out;
   {
-    BusyScope busy(s.m_busy);
-    out = s.runPipeline(s.m_conn, cmds);
+    BusyScope busy(s.d->busy);
+    out = s.runPipeline(s.d->conn, cmds);
   }
   if (out.lost) s.raiseConnectionError();
   if (out.failedAt >= 0) {
-    if (s.transactionOpen()) PQclear(PQexec(s.m_conn, "ROLLBACK"));
+    if (s.transactionOpen()) PQclear(PQexec(s.d->conn, "ROLLBACK"));
     *failedAt = out.failedAt;
-    s.raiseFrom(s.m_conn, out.error.get());
+    s.raiseFrom(s.d->conn, out.error.get());
   }
   Result rows = std::move(out.results[cmds.size() - 1]);
   if (firstRows > 0 && rows.rowCount() >= firstRows) moveToReader(s, c, rows.rowCount());
-  if (!sendReadEnd(s.m_conn)) s.raiseConnectionError();
+  if (!sendReadEnd(s.d->conn)) s.raiseConnectionError();
   return rows;
 }
 
@@ -161,8 +161,8 @@ Result Session::Cursor::readDeclared(Session& s, Cursor& c, int firstRows, int* 
 void Session::Cursor::moveToReader(Session& s, Cursor& c, qint64 skip) {
   Pipeline exported;
   {
-    BusyScope busy(s.m_busy);
-    exported = s.runPipeline(s.m_conn, {{"select pg_export_snapshot()"}});
+    BusyScope busy(s.d->busy);
+    exported = s.runPipeline(s.d->conn, {{"select pg_export_snapshot()"}});
   }
   if (exported.lost) s.raiseConnectionError();
   c.reader = nullptr;
@@ -182,7 +182,7 @@ void Session::Cursor::moveToReader(Session& s, Cursor& c, qint64 skip) {
                                   {"MOVE FORWARD " + QByteArray::number(skip) + " FROM " + c.name}};
   Pipeline out;
   {
-    BusyScope busy(s.m_busy);
+    BusyScope busy(s.d->busy);
     out = s.runPipeline(reader->conn, cmds);
   }
   if (out.lost) {
@@ -204,17 +204,17 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
     const int cursor = takeAhead(sql, params, firstRows, readOnly, first);
     if (cursor >= 0) return cursor;
   }
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   ensureIdle();
-  if (!m_closeLater.empty()) closeCursorsLeft();
+  if (!d->closeLater.empty()) closeCursorsLeft();
   auto c = std::make_unique<Cursor>();
   c->name = uniqueName("oxa_c");
   c->sql = sql;
   c->params = params;
   c->readOnly = readOnly;
   int failedAt = -1;
-  const bool onSession = !transactionOpen() && (firstRows <= 0 || m_fewRows.count(sql) > 0);
+  const bool onSession = !transactionOpen() && (firstRows <= 0 || d->fewRows.count(sql) > 0);
   try {
     *first = onSession ? Cursor::readOnSession(*this, *c, firstRows, &failedAt)
                        : declareCursor(*c, firstRows, 0, &failedAt);
@@ -232,17 +232,17 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
   }
   c->rows = first->rowCount();
   const bool whole = firstRows <= 0 || c->rows < firstRows;
-  if (firstRows > 0 && !whole) m_fewRows.erase(sql);
+  if (firstRows > 0 && !whole) d->fewRows.erase(sql);
   if (firstRows > 0 && whole) {
-    if (m_fewRows.size() >= 256) m_fewRows.clear();
-    m_fewRows.insert(sql);
+    if (d->fewRows.size() >= 256) d->fewRows.clear();
+    d->fewRows.insert(sql);
   }
   if (whole) {
     finishCursor(*c);
     return 0;
   }
-  const int id = ++m_cursorCounter;
-  m_cursors.emplace(id, std::move(c));
+  const int id = ++d->cursorCounter;
+  d->cursors.emplace(id, std::move(c));
   return id;
 }
 
@@ -250,26 +250,26 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
 Session::Cursor& Session::cursorToFetch(int cursor) {
   ensureConnected();
   ensureIdle();
-  if (!m_closeLater.empty()) closeCursorsLeft();
-  auto it = m_cursors.find(cursor);
-  if (it == m_cursors.end()) raiseResultLost();
+  if (!d->closeLater.empty()) closeCursorsLeft();
+  auto it = d->cursors.find(cursor);
+  if (it == d->cursors.end()) raiseResultLost();
   return *it->second;
 }
 
 Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   *exhausted = false;
   Cursor& c = cursorToFetch(cursor);
-  auto it = m_cursors.find(cursor);
+  auto it = d->cursors.find(cursor);
   try {
     const bool inSession = !c.reader;
     if (inSession && c.transactionNumber == ~quint64(0)) {
       // Its reading connection was ended by the server.
-      m_cursors.erase(it);
+      d->cursors.erase(it);
       raiseResultLost();
     }
     Result r;
-    if (inSession && c.transactionNumber != m_transactionNumber) {
+    if (inSession && c.transactionNumber != d->transactionNumber) {
       int failedAt = -1;
       r = declareCursor(c, rows, c.rows, &failedAt);
     } else {
@@ -281,16 +281,16 @@ Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
       }
       cmds.push_back({fetch});
       if (inSession) cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
-      PGconn* conn = inSession ? m_conn : c.reader->conn;
+      PGconn* conn = inSession ? d->conn : c.reader->conn;
       Pipeline out;
       {
-        BusyScope busy(m_busy);
+        BusyScope busy(d->busy);
         out = runPipeline(conn, cmds);
       }
       if (out.lost) {
         if (!inSession) {
           dropReader(*c.reader);
-          m_cursors.erase(cursor);
+          d->cursors.erase(cursor);
           raiseResultLost();
         }
         raiseConnectionError();
@@ -316,15 +316,15 @@ Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
     if (rows <= 0 || r.rowCount() < rows) {
       *exhausted = true;
       finishCursor(c);
-      m_cursors.erase(cursor);
+      d->cursors.erase(cursor);
     }
     return r;
   } catch (const DbError& e) {
     // A cursor whose reading failed cannot go on.
-    auto again = m_cursors.find(cursor);
-    if (again != m_cursors.end()) {
+    auto again = d->cursors.find(cursor);
+    if (again != d->cursors.end()) {
       finishCursor(*again->second);
-      m_cursors.erase(again);
+      d->cursors.erase(again);
     }
     throw;
   }
@@ -350,11 +350,11 @@ void session_imp::PartSizer::saw(const PGresult* part) {
 // which cost it twice the work of reading the rows. The parts are sized by PartSizer. In the
 // session's transaction the rest is fetched at once as before, behind its savepoint.
 std::vector<Result> Session::fetchCursorRest(int cursor) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   std::vector<Result> parts;
   {
-    auto it = m_cursors.find(cursor);
-    if (it == m_cursors.end() || !it->second->reader) {
+    auto it = d->cursors.find(cursor);
+    if (it == d->cursors.end() || !it->second->reader) {
       bool exhausted = false;
       parts.push_back(fetchCursor(cursor, 0, &exhausted));
       return parts;
@@ -368,12 +368,12 @@ std::vector<Result> Session::fetchCursorRest(int cursor) {
       const std::vector<Command> cmds(PartSizer::kPartsARoundTrip, Command{fetchStatement(c.name, partRows)});
       Pipeline out;
       {
-        BusyScope busy(m_busy);
+        BusyScope busy(d->busy);
         out = runPipeline(c.reader->conn, cmds);
       }
       if (out.lost) {
         dropReader(*c.reader);
-        m_cursors.erase(cursor);
+        d->cursors.erase(cursor);
         raiseResultLost();
       }
       if (out.failedAt >= 0) raiseFrom(c.reader->conn, out.error.get());
@@ -388,15 +388,15 @@ std::vector<Result> Session::fetchCursorRest(int cursor) {
       }
     }
   } catch (const DbError&) {
-    auto again = m_cursors.find(cursor);
-    if (again != m_cursors.end()) {
+    auto again = d->cursors.find(cursor);
+    if (again != d->cursors.end()) {
       finishCursor(*again->second);
-      m_cursors.erase(again);
+      d->cursors.erase(again);
     }
     throw;
   }
   finishCursor(c);
-  m_cursors.erase(cursor);
+  d->cursors.erase(cursor);
   return parts;
 }
 
@@ -415,7 +415,7 @@ void Session::finishCursor(Cursor& c) noexcept {
     c.transactionNumber = 0;
     return;
   }
-  if (c.transactionNumber == m_transactionNumber && transactionOpen() && isConnected()) {
+  if (c.transactionNumber == d->transactionNumber && transactionOpen() && isConnected()) {
     try {
       runProtected("CLOSE " + c.name, {});
     } catch (const DbError&) {
@@ -426,27 +426,27 @@ void Session::finishCursor(Cursor& c) noexcept {
 
 void Session::closeCursor(int cursor) noexcept {
   // A statement of another thread is waited for: the lock is the session's.
-  std::lock_guard lock(m_mutex);
-  auto it = m_cursors.find(cursor);
-  if (it == m_cursors.end()) return;
-  if (m_busy) {
+  std::lock_guard lock(d->mutex);
+  auto it = d->cursors.find(cursor);
+  if (it == d->cursors.end()) return;
+  if (d->busy) {
     // Closed from a wait hook while a statement of this very thread is on its way: the cursor
     // goes as soon as that has ended, and counts as open until then.
     closeLater(cursor);
     return;
   }
   finishCursor(*it->second);
-  m_cursors.erase(it);
+  d->cursors.erase(it);
 }
 
 void Session::closeLater(int cursor) {
   try {
-    if (std::find(m_closeLater.begin(), m_closeLater.end(), cursor) != m_closeLater.end()) return;
-    m_closeLater.push_back(cursor);
+    if (std::find(d->closeLater.begin(), d->closeLater.end(), cursor) != d->closeLater.end()) return;
+    d->closeLater.push_back(cursor);
   } catch (const std::bad_alloc&) {
     return;  // left to the log-off
   }
-  if (m_closeLater.size() == 1 && QCoreApplication::instance())
+  if (d->closeLater.size() == 1 && QCoreApplication::instance())
     QMetaObject::invokeMethod(
         this, [this] { closeCursorsLeft(); }, Qt::QueuedConnection);
 }
@@ -455,19 +455,19 @@ void Session::closeLater(int cursor) {
 // session's next result. While the statement is still on its way, it looks again a moment later.
 void Session::closeCursorsLeft() noexcept {
   {
-    std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (lock.owns_lock() && !m_busy) {
-      const std::vector<int> left = std::move(m_closeLater);
-      m_closeLater.clear();
+    std::unique_lock lock(d->mutex, std::try_to_lock);
+    if (lock.owns_lock() && !d->busy) {
+      const std::vector<int> left = std::move(d->closeLater);
+      d->closeLater.clear();
       for (int cursor : left) {
-        auto it = m_cursors.find(cursor);
-        if (it == m_cursors.end()) continue;
+        auto it = d->cursors.find(cursor);
+        if (it == d->cursors.end()) continue;
         finishCursor(*it->second);
-        m_cursors.erase(it);
+        d->cursors.erase(it);
       }
       return;
     }
-    if (lock.owns_lock() && m_closeLater.empty()) return;
+    if (lock.owns_lock() && d->closeLater.empty()) return;
   }
   if (QThread::currentThread() == thread()) QTimer::singleShot(50, this, [this] { closeCursorsLeft(); });
 }

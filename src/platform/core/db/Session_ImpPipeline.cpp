@@ -111,7 +111,7 @@ bool takePipelineSync(PGconn* conn) noexcept {
 void Session::setWaitHook(std::function<void()> hook) { waitHook() = std::move(hook); }
 
 void Session::ensureIdle() const {
-  if (m_busy)
+  if (d->busy)
     throw DbError(QStringLiteral("Databasesesjonen venter allerede på en annen spørring"), QStringLiteral("55000"));
 }
 
@@ -150,14 +150,14 @@ bool WaitedStatementEnded(quint64 serial) {
 }
 
 void Session::raiseFrom(PGconn* conn, const PGresult* r) {
-  if (conn == m_conn && PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  if (conn == d->conn && PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
   DbError error(diagnosticsOf(conn, r));
   // The error that left the transaction failed is the reason the commit after it cannot commit.
   // Later statements only hear that the transaction is aborted (25P02).
-  if (conn == m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR &&
-      (m_brokenBy.isEmpty() || error.sqlState() != u"25P02")) {
-    m_brokenBy = error.message();
-    m_brokenByState = error.sqlState();
+  if (conn == d->conn && PQtransactionStatus(d->conn) == PQTRANS_INERROR &&
+      (d->brokenBy.isEmpty() || error.sqlState() != u"25P02")) {
+    d->brokenBy = error.message();
+    d->brokenByState = error.sqlState();
   }
   throw error;
 }
@@ -167,7 +167,7 @@ void Session::raiseFrom(PGconn* conn, const PGresult* r) {
 // statements, a statement with binds, or a read without, goes by name when it is prepared, and is
 // prepared with it when it is sent for the second time; `sent` tells how.
 bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands, Statements* statements, Sent* sent) {
-  if (conn == m_conn) ++m_pipelinesRun;
+  if (conn == d->conn) ++d->pipelinesRun;
   if (PQstatus(conn) != CONNECTION_OK || !PQenterPipelineMode(conn)) return false;
   if (!sent) statements = nullptr;
   bool ok = true;
@@ -238,7 +238,7 @@ Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>&
   out.results.resize(commands.size());
   // Sent right behind the end of a read still on its way, whose answer comes first.
   const bool afterReadEnd = readEndOnItsWay(conn);
-  Statements* statements = conn == m_conn ? m_statements.get() : nullptr;
+  Statements* statements = conn == d->conn ? d->statements.get() : nullptr;
   const bool inTransaction = !afterReadEnd && PQtransactionStatus(conn) == PQTRANS_INTRANS;
   Sent sent;
   if (!sendPipeline(conn, commands, statements, &sent) || (afterReadEnd && !takeReadEndAnswer(conn))) {
@@ -305,16 +305,16 @@ Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>&
 }
 
 Result Session::runBare(const QByteArray& sql, const std::vector<BoundValue>& params) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   ensureIdle();
   Pipeline out;
   {
-    BusyScope busy(m_busy);
-    out = runPipeline(m_conn, {{sql, &params}});
+    BusyScope busy(d->busy);
+    out = runPipeline(d->conn, {{sql, &params}});
   }
   if (out.lost) raiseConnectionError();
-  if (out.failedAt >= 0) raiseFrom(m_conn, out.error.get());
+  if (out.failedAt >= 0) raiseFrom(d->conn, out.error.get());
   return std::move(out.results[0]);
 }
 

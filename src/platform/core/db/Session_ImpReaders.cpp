@@ -64,8 +64,8 @@ void Session::setReaderIdleTime(int ms) { g_readerIdleMs = ms; }
 int Session::readerIdleTime() { return g_readerIdleMs; }
 
 int Session::readerCount() {
-  std::lock_guard lock(m_mutex);
-  return int(m_readers.size());
+  std::lock_guard lock(d->mutex);
+  return int(d->readers.size());
 }
 
 // Closes the reading connections that have been idle for the reader idle time.
@@ -73,8 +73,8 @@ void Session::dropIdleReaders() {
   const int limit = readerIdleTime();
   if (limit < 0) return;
   const auto now = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < m_readers.size();) {
-    Reader& r = *m_readers[i];
+  for (size_t i = 0; i < d->readers.size();) {
+    Reader& r = *d->readers[i];
     if (!r.inUse && now - r.idleSince >= std::chrono::milliseconds(limit)) dropReader(r);
     else ++i;
   }
@@ -84,7 +84,7 @@ void Session::dropIdleReaders() {
 // the session's own thread looks at it then. Any thread may ask, holding the session.
 void Session::watchIdleReaders() {
   if (readerIdleTime() < 0 || !QCoreApplication::instance()) return;  // else at the next result
-  if (m_readerWatch.exchange(true)) return;                           // a look is due already, and looks again after
+  if (d->readerWatch.exchange(true)) return;                          // a look is due already, and looks again after
   QMetaObject::invokeMethod(
       this, [this] { checkIdleReaders(); }, Qt::QueuedConnection);
 }
@@ -94,13 +94,13 @@ void Session::watchIdleReaders() {
 void Session::checkIdleReaders() {
   int next = 100;
   {
-    std::unique_lock lock(m_mutex, std::try_to_lock);
+    std::unique_lock lock(d->mutex, std::try_to_lock);
     if (lock.owns_lock()) {
       dropIdleReaders();
       const int limit = readerIdleTime();
       const auto now = std::chrono::steady_clock::now();
       next = -1;
-      for (const auto& r : m_readers) {
+      for (const auto& r : d->readers) {
         if (r->inUse || limit < 0) continue;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(r->idleSince +
                                                                                 std::chrono::milliseconds(limit) - now);
@@ -108,23 +108,23 @@ void Session::checkIdleReaders() {
         next = next < 0 ? ms : std::min(next, ms);
       }
       // Cleared while the session is held: a reading connection let go after this asks anew.
-      if (next < 0) m_readerWatch = false;
+      if (next < 0) d->readerWatch = false;
     }
   }
   if (next < 0) return;
-  if (!m_readerTimer) {
-    m_readerTimer = new QTimer(this);
-    m_readerTimer->setSingleShot(true);
-    connect(m_readerTimer, &QTimer::timeout, this, [this] { checkIdleReaders(); });
+  if (!d->readerTimer) {
+    d->readerTimer = new QTimer(this);
+    d->readerTimer->setSingleShot(true);
+    connect(d->readerTimer, &QTimer::timeout, this, [this] { checkIdleReaders(); });
   }
-  m_readerTimer->start(next);
+  d->readerTimer->start(next);
 }
 
 Session::Reader& Session::takeReader() {
   dropIdleReaders();
   Reader* found = nullptr;
-  for (size_t i = 0; i < m_readers.size() && !found;) {
-    Reader& r = *m_readers[i];
+  for (size_t i = 0; i < d->readers.size() && !found;) {
+    Reader& r = *d->readers[i];
     if (r.inUse) {
       ++i;
     } else if (!stillConnected(r.conn)) {
@@ -140,11 +140,11 @@ Session::Reader& Session::takeReader() {
     r->conn = openConnection();
     r->cancel = PQgetCancel(r->conn);
     found = r.get();
-    std::lock_guard cl(m_cancelMutex);
-    m_readers.push_back(std::move(r));
+    std::lock_guard cl(d->cancelMutex);
+    d->readers.push_back(std::move(r));
   }
   found->inUse = true;
-  if (found->settingsVersion != m_settingsVersion) {
+  if (found->settingsVersion != d->settingsVersion) {
     // The reading connection follows the session's schema, roles and module name.
     const std::vector<BoundValue> settings = settingsBinds();
     const std::vector<BoundValue> roles = rolesBinds();
@@ -159,7 +159,7 @@ Session::Reader& Session::takeReader() {
       found->inUse = false;
       raiseFrom(found->conn, out.error.get());
     }
-    found->settingsVersion = m_settingsVersion;
+    found->settingsVersion = d->settingsVersion;
   }
   return *found;
 }
@@ -170,7 +170,7 @@ void Session::releaseReader(Reader& r) {
   // One idle reading connection is kept for the next result, for the reader idle time; more are
   // let go at once.
   int idle = 0;
-  for (const auto& x : m_readers) idle += x->inUse ? 0 : 1;
+  for (const auto& x : d->readers) idle += x->inUse ? 0 : 1;
   if (idle > 1 || readerIdleTime() == 0) {
     dropReader(r);
     return;
@@ -179,28 +179,28 @@ void Session::releaseReader(Reader& r) {
 }
 
 void Session::dropReader(Reader& r) {
-  for (auto& c : m_cursors)
+  for (auto& c : d->cursors)
     if (c.second->reader == &r) c.second->reader = nullptr, c.second->transactionNumber = ~quint64(0);
-  std::lock_guard cl(m_cancelMutex);
-  for (auto it = m_readers.begin(); it != m_readers.end(); ++it)
+  std::lock_guard cl(d->cancelMutex);
+  for (auto it = d->readers.begin(); it != d->readers.end(); ++it)
     if (it->get() == &r) {
       if (r.cancel) PQfreeCancel(r.cancel);
       PQfinish(r.conn);
-      m_readers.erase(it);
+      d->readers.erase(it);
       break;
     }
 }
 
 void Session::dropAllReaders() {
-  m_ahead.reset();
-  m_cursors.clear();
-  m_closeLater.clear();
-  std::lock_guard cl(m_cancelMutex);
-  for (const auto& r : m_readers) {
+  d->ahead.reset();
+  d->cursors.clear();
+  d->closeLater.clear();
+  std::lock_guard cl(d->cancelMutex);
+  for (const auto& r : d->readers) {
     if (r->cancel) PQfreeCancel(r->cancel);
     PQfinish(r->conn);
   }
-  m_readers.clear();
+  d->readers.clear();
 }
 
 }  // namespace oxa::db

@@ -27,14 +27,14 @@ std::vector<QPointer<Session>>& lostSessions() {
 }  // namespace
 
 void Session::ensureConnected() {
-  if (!m_conn)
+  if (!d->conn)
     throw DbError(QStringLiteral("Ikke koblet til databasen"), QStringLiteral("08003"), ErrorCode::NotConnected);
-  if (PQstatus(m_conn) == CONNECTION_OK) m_changeWasPending = transactionOpen();
+  if (PQstatus(d->conn) == CONNECTION_OK) d->changeWasPending = transactionOpen();
 }
 
 void Session::raiseConnectionError() {
-  const QString msg = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QString();
-  ++m_transactionNumber;
+  const QString msg = d->conn ? QString::fromUtf8(PQerrorMessage(d->conn)).trimmed() : QString();
+  ++d->transactionNumber;
   {
     std::lock_guard lock(g_lostMutex);
     auto& lost = lostSessions();
@@ -44,37 +44,37 @@ void Session::raiseConnectionError() {
   }
   // The client library's own text (English) comes last, for whoever looks into it.
   QString text = QStringLiteral("Forbindelsen til databasen er brutt.\n");
-  text += m_changeWasPending
+  text += d->changeWasPending
               ? QStringLiteral("Endringer som ikke var lagret (siden forrige lagring), ble IKKE lagret i databasen.")
               : QStringLiteral("Ingen ulagrede endringer gikk tapt.");
   if (!msg.isEmpty()) text += QStringLiteral("\n\n") + msg;
   throw DbError(text, QStringLiteral("08006"), ErrorCode::ConnectionLost);
 }
 
-bool Session::connectionLost() const { return m_conn && PQstatus(m_conn) != CONNECTION_OK; }
+bool Session::connectionLost() const { return d->conn && PQstatus(d->conn) != CONNECTION_OK; }
 
-bool Session::lostWithChanges() const { return connectionLost() && m_changeWasPending; }
+bool Session::lostWithChanges() const { return connectionLost() && d->changeWasPending; }
 
 void Session::reconnect() {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   dropReadsSent();
   ensureIdle();
   dropAllReaders();
   {
-    std::lock_guard cl(m_cancelMutex);
-    if (PGcancel* c = m_cancel.exchange(nullptr)) PQfreeCancel(c);
+    std::lock_guard cl(d->cancelMutex);
+    if (PGcancel* c = d->cancel.exchange(nullptr)) PQfreeCancel(c);
   }
-  if (m_conn) PQfinish(m_conn);
-  m_conn = nullptr;
-  m_statements.reset();
+  if (d->conn) PQfinish(d->conn);
+  d->conn = nullptr;
+  d->statements.reset();
   m_backendPid = -1;
-  ++m_transactionNumber;
+  ++d->transactionNumber;
   try {
     connectNow();
   } catch (...) {
-    if (m_conn) {
-      PQfinish(m_conn);
-      m_conn = nullptr;
+    if (d->conn) {
+      PQfinish(d->conn);
+      d->conn = nullptr;
     }
     throw;
   }
@@ -111,15 +111,15 @@ void Session::raiseResultLost() {
 }
 
 bool Session::checkConnection() {
-  std::lock_guard lock(m_mutex);
-  if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return false;
+  std::lock_guard lock(d->mutex);
+  if (!d->conn || PQstatus(d->conn) != CONNECTION_OK) return false;
   // Reads sent and not yet taken are answered on the connection: it is there.
-  if (m_sentReads) return true;
+  if (d->sentReads) return true;
   // Nothing has come since the last answer: a server that ends the connection says so first.
   // Taking the answer to a read's end on its way may have taken what came after it off the
   // socket too: then a statement tells.
-  if (!settleReadEnd(m_conn)) {
-    pollfd p{PQsocket(m_conn), POLLIN, 0};
+  if (!settleReadEnd(d->conn)) {
+    pollfd p{PQsocket(d->conn), POLLIN, 0};
     if (poll(&p, 1, 0) == 0) return true;
   }
   try {

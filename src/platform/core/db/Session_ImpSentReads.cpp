@@ -37,12 +37,12 @@ bool takeSentAnswer(PGconn* conn, const std::function<void()>& await, Result* ro
 bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* results) {
   results->clear();
   if (reads.empty()) return true;
-  std::lock_guard lock(m_mutex);
-  if (m_busy || m_ahead || !isConnected() || transactionOpen()) return false;
+  std::lock_guard lock(d->mutex);
+  if (d->busy || d->ahead || !isConnected() || transactionOpen()) return false;
   for (const Read& r : reads)
-    if (r.firstRows > 0 && m_fewRows.count(r.sql) == 0) return false;
-  if (!m_closeLater.empty()) closeCursorsLeft();
-  ReadingOnSession reading(m_readingOnSession);
+    if (r.firstRows > 0 && d->fewRows.count(r.sql) == 0) return false;
+  if (!d->closeLater.empty()) closeCursorsLeft();
+  ReadingOnSession reading(d->readingOnSession);
   std::vector<QByteArray> texts;
   texts.reserve(reads.size());
   // No transaction block: what comes before the pipeline's end is one transaction of the server's
@@ -57,12 +57,12 @@ bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* 
   }
   Pipeline out;
   {
-    BusyScope busy(m_busy);
-    out = runPipeline(m_conn, cmds);
+    BusyScope busy(d->busy);
+    out = runPipeline(d->conn, cmds);
   }
   if (out.lost) raiseConnectionError();
   if (out.failedAt >= 0) {
-    if (transactionOpen()) PQclear(PQexec(m_conn, "ROLLBACK"));
+    if (transactionOpen()) PQclear(PQexec(d->conn, "ROLLBACK"));
     return false;
   }
   for (size_t i = 0; i < reads.size(); ++i)
@@ -73,22 +73,22 @@ bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* 
 }
 
 bool Session::sendReads(const std::vector<QByteArray>& sqls) {
-  std::lock_guard lock(m_mutex);
-  if (sqls.empty() || m_sentReads || m_busy || !isConnected() || !m_closeLater.empty()) return false;
+  std::lock_guard lock(d->mutex);
+  if (sqls.empty() || d->sentReads || d->busy || !isConnected() || !d->closeLater.empty()) return false;
   // The end of a read on the connection still on its way is taken first: the reads are a
   // pipeline of their own.
-  settleReadEnd(m_conn);
-  if (PQstatus(m_conn) != CONNECTION_OK || PQtransactionStatus(m_conn) != PQTRANS_IDLE) return false;
-  if (!PQenterPipelineMode(m_conn)) return false;
+  settleReadEnd(d->conn);
+  if (PQstatus(d->conn) != CONNECTION_OK || PQtransactionStatus(d->conn) != PQTRANS_IDLE) return false;
+  if (!PQenterPipelineMode(d->conn)) return false;
   // Each read with a sync point of its own: a transaction of the server's own, read-only in the
   // connection's mode, whose failure is its alone.
   bool sent = true;
   for (const QByteArray& sql : sqls)
-    sent = sent && PQsendQueryParams(m_conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-           PQpipelineSync(m_conn);
-  m_sentReads = std::make_unique<SentReads>();
-  m_sentReads->sqls = sqls;
-  m_busy = true;
+    sent = sent && PQsendQueryParams(d->conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+           PQpipelineSync(d->conn);
+  d->sentReads = std::make_unique<SentReads>();
+  d->sentReads->sqls = sqls;
+  d->busy = true;
   if (!sent) {
     // What went may still be answered: read as far as the connection lets, then as not sent.
     dropReadsSent();
@@ -98,48 +98,49 @@ bool Session::sendReads(const std::vector<QByteArray>& sqls) {
 }
 
 bool Session::nextReadSentIs(const QByteArray& sql) {
-  std::lock_guard lock(m_mutex);
-  return m_sentReads && m_sentReads->next < m_sentReads->sqls.size() && m_sentReads->sqls[m_sentReads->next] == sql;
+  std::lock_guard lock(d->mutex);
+  return d->sentReads && d->sentReads->next < d->sentReads->sqls.size() &&
+         d->sentReads->sqls[d->sentReads->next] == sql;
 }
 
 Result Session::takeReadSent() {
-  std::lock_guard lock(m_mutex);
-  if (!m_sentReads || m_sentReads->next >= m_sentReads->sqls.size())
+  std::lock_guard lock(d->mutex);
+  if (!d->sentReads || d->sentReads->next >= d->sentReads->sqls.size())
     throw DbError(QStringLiteral("Ingen lesing er sendt i forveien"), QStringLiteral("55000"));
   Result rows, error;
   const bool answered = session_imp::takeSentAnswer(
-      m_conn, [this] { awaitResult(m_conn); }, &rows, &error);
-  ++m_sentReads->next;
-  if (!answered || m_sentReads->next == m_sentReads->sqls.size()) {
-    if (answered) PQexitPipelineMode(m_conn);
-    m_sentReads.reset();
-    m_busy = false;
+      d->conn, [this] { awaitResult(d->conn); }, &rows, &error);
+  ++d->sentReads->next;
+  if (!answered || d->sentReads->next == d->sentReads->sqls.size()) {
+    if (answered) PQexitPipelineMode(d->conn);
+    d->sentReads.reset();
+    d->busy = false;
   }
   if (!answered) raiseConnectionError();
-  if (error) raiseFrom(m_conn, error.get());
+  if (error) raiseFrom(d->conn, error.get());
   return rows;
 }
 
 void Session::dropReadsSent() noexcept {
-  std::lock_guard lock(m_mutex);
-  if (!m_sentReads) return;
+  std::lock_guard lock(d->mutex);
+  if (!d->sentReads) return;
   bool answered = true;
   // Waited for without the wait hook: nothing of the program runs while they are read to the end.
   const auto wait = [] {};
-  while (answered && m_sentReads->next < m_sentReads->sqls.size()) {
+  while (answered && d->sentReads->next < d->sentReads->sqls.size()) {
     Result rows, error;
-    answered = session_imp::takeSentAnswer(m_conn, wait, &rows, &error);
-    ++m_sentReads->next;
+    answered = session_imp::takeSentAnswer(d->conn, wait, &rows, &error);
+    ++d->sentReads->next;
   }
-  if (answered) PQexitPipelineMode(m_conn);
-  m_sentReads.reset();
-  m_busy = false;
+  if (answered) PQexitPipelineMode(d->conn);
+  d->sentReads.reset();
+  d->busy = false;
 }
 
 void Session::receiveReadsSent() noexcept {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   // A failure here is the connection's: the next answer taken tells it.
-  if (m_sentReads) PQconsumeInput(m_conn);
+  if (d->sentReads) PQconsumeInput(d->conn);
 }
 
 }  // namespace oxa::db

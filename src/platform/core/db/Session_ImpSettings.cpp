@@ -26,27 +26,29 @@ bool isConcurrentCatalogueChange(const QString& state) {
 
 }  // namespace
 
+QByteArray Session::pathInForce() const { return d->searchPath.isEmpty() ? d->baseSearchPath : d->searchPath; }
+
 QByteArray Session::searchPathFor(const QString& schema) const {
-  if (schema.isEmpty()) return m_baseSearchPath;
+  if (schema.isEmpty()) return d->baseSearchPath;
   QByteArray path = quotedIdent(schema.toLower());
-  if (!m_baseSearchPath.isEmpty()) path += ", " + m_baseSearchPath;
+  if (!d->baseSearchPath.isEmpty()) path += ", " + d->baseSearchPath;
   return path;
 }
 
 void Session::captureSettings() {
-  if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return;
+  if (!d->conn || PQstatus(d->conn) != CONNECTION_OK) return;
   // A transaction the server has given up cannot answer: what was last applied stands.
-  if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) return;
-  const QByteArray sql = m_hasRoleSupport ? "select current_setting('search_path'), compat.enabled_roles()"
-                                          : "select current_setting('search_path'), ''";
+  if (PQtransactionStatus(d->conn) == PQTRANS_INERROR) return;
+  const QByteArray sql = d->hasRoleSupport ? "select current_setting('search_path'), compat.enabled_roles()"
+                                           : "select current_setting('search_path'), ''";
   // Inside a transaction behind the statement's savepoint: a failure takes nothing with it.
   Result r = transactionOpen() ? runProtected(sql, {}) : runBare(sql);
   if (r.rowCount() == 1) {
-    m_searchPath = PQgetvalue(r.get(), 0, 0);
+    d->searchPath = PQgetvalue(r.get(), 0, 0);
     const QString roles = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
-    if (roles != m_roles) {
-      m_roles = roles;
-      m_rolesSet = true;
+    if (roles != d->roles) {
+      d->roles = roles;
+      d->rolesSet = true;
     }
   }
 }
@@ -64,17 +66,17 @@ std::vector<BoundValue> Session::settingsBinds(const QByteArray& searchPath) con
 
 std::vector<BoundValue> Session::rolesBinds() const {
   std::vector<BoundValue> roles;
-  if (!m_rolesSet || !m_hasRoleSupport) return roles;
+  if (!d->rolesSet || !d->hasRoleSupport) return roles;
   roles.resize(1);
   roles[0].type = DataType::Text;
   roles[0].isNull = false;
-  roles[0].bytes = m_roles.isEmpty() ? QByteArray("NONE") : m_roles.toUtf8();
+  roles[0].bytes = d->roles.isEmpty() ? QByteArray("NONE") : d->roles.toUtf8();
   return roles;
 }
 
 void Session::applySettings() {
-  if (!m_conn) return;
-  ++m_settingsVersion;
+  if (!d->conn) return;
+  ++d->settingsVersion;
   // Outside a transaction the settings take at once; inside one they must not be able to spoil it
   // when refused (an unknown role, say), and a later rollback is followed by applying them again.
   const std::vector<BoundValue> params = settingsBinds();
@@ -147,16 +149,16 @@ void Session::applySettings() {
 }
 
 void Session::setCurrentSchema(const QString& schema) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   const QString name = schema.trimmed();
   if (name.isEmpty()) {
-    const QByteArray previous = m_searchPath;
-    m_searchPath = m_baseSearchPath;
+    const QByteArray previous = d->searchPath;
+    d->searchPath = d->baseSearchPath;
     try {
       applySettings();
     } catch (...) {
-      m_searchPath = previous;
+      d->searchPath = previous;
       throw;
     }
     return;
@@ -170,8 +172,8 @@ void Session::setCurrentSchema(const QString& schema) {
   for (BoundValue& v : p) v.type = DataType::Text, v.isNull = false;
   p[0].bytes = name.toLower().toUtf8();
   p[1].bytes = withSchema;
-  p[2].bytes = m_baseSearchPath;
-  p[2].isNull = m_baseSearchPath.isEmpty();
+  p[2].bytes = d->baseSearchPath;
+  p[2].isNull = d->baseSearchPath.isEmpty();
   p[3].bytes = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
   const QByteArray sql = "select to_regnamespace(quote_ident($1)) is not null, lower(session_user) = $1, "
                          "set_config('search_path', case when to_regnamespace(quote_ident($1)) is not null then $2 "
@@ -181,57 +183,57 @@ void Session::setCurrentSchema(const QString& schema) {
   const bool exists = PQgetvalue(r.get(), 0, 0)[0] == 't';
   const bool isUser = PQgetvalue(r.get(), 0, 1)[0] == 't';
   if (!exists && !isUser) throw DbError(QStringLiteral("Skjemaet %1 finnes ikke").arg(name), QStringLiteral("3F000"));
-  const QByteArray before = m_searchPath;
-  m_searchPath = exists ? withSchema : m_baseSearchPath;
+  const QByteArray before = d->searchPath;
+  d->searchPath = exists ? withSchema : d->baseSearchPath;
   // The reading connections follow at their next use; the roles stay as they are.
-  if (m_searchPath == before) return;
-  ++m_settingsVersion;
+  if (d->searchPath == before) return;
+  ++d->settingsVersion;
   // A result sent ahead with the path the session has now was sent with all of its settings.
-  if (m_ahead && !m_ahead->awaitedPath.isEmpty() && m_ahead->awaitedPath == m_searchPath &&
-      m_ahead->settingsVersion + 1 == m_settingsVersion) {
-    m_ahead->awaitedPath.clear();
-    m_ahead->settingsVersion = m_settingsVersion;
-    m_ahead->reader->settingsVersion = m_settingsVersion;
+  if (d->ahead && !d->ahead->awaitedPath.isEmpty() && d->ahead->awaitedPath == d->searchPath &&
+      d->ahead->settingsVersion + 1 == d->settingsVersion) {
+    d->ahead->awaitedPath.clear();
+    d->ahead->settingsVersion = d->settingsVersion;
+    d->ahead->reader->settingsVersion = d->settingsVersion;
   }
 }
 
 QString Session::currentSchema() {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
-  Result r = m_hasRoleSupport ? runBare("select compat.current_schema_name()")
-                              : runBare("select upper(current_schema())");
+  Result r = d->hasRoleSupport ? runBare("select compat.current_schema_name()")
+                               : runBare("select upper(current_schema())");
   return r.rowCount() ? QString::fromUtf8(PQgetvalue(r.get(), 0, 0)) : QString();
 }
 
 void Session::setRoles(const QString& roles) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
-  if (!m_hasRoleSupport) throw DbError(QStringLiteral("Databasen kan ikke slå på roller (compat.set_roles mangler)"));
-  const QString previous = m_roles;
-  const bool previousSet = m_rolesSet;
-  m_roles = roles.trimmed();
-  m_rolesSet = true;
+  if (!d->hasRoleSupport) throw DbError(QStringLiteral("Databasen kan ikke slå på roller (compat.set_roles mangler)"));
+  const QString previous = d->roles;
+  const bool previousSet = d->rolesSet;
+  d->roles = roles.trimmed();
+  d->rolesSet = true;
   try {
     applySettings();
   } catch (...) {
-    m_roles = previous;
-    m_rolesSet = previousSet;
+    d->roles = previous;
+    d->rolesSet = previousSet;
     throw;
   }
 }
 
 QStringList Session::enabledRoles() {
-  std::lock_guard lock(m_mutex);
-  if (m_conn) captureSettings();
+  std::lock_guard lock(d->mutex);
+  if (d->conn) captureSettings();
   QStringList out;
-  for (const QString& r : m_roles.split(u',', Qt::SkipEmptyParts)) out << r.trimmed().toUpper();
+  for (const QString& r : d->roles.split(u',', Qt::SkipEmptyParts)) out << r.trimmed().toUpper();
   return out;
 }
 
 void Session::setModuleName(const QString& name) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   m_moduleName = name;
-  if (m_conn) applySettings();
+  if (d->conn) applySettings();
 }
 
 }  // namespace oxa::db

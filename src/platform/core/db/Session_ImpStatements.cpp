@@ -53,12 +53,12 @@ Session::BinaryResults::BinaryResults() : m_before(std::exchange(t_binaryResults
 Session::BinaryResults::~BinaryResults() { t_binaryResults = m_before; }
 
 Result Session::executeRaw(const QByteArray& sql, const std::vector<BoundValue>& params) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   ensureIdle();
   if (transactionOpen()) {
     // It may go back to a savepoint as well as write: whether work is left is asked when it matters.
-    m_workIn = kNoTransaction;
+    d->workIn = Imp::kNoTransaction;
     return runBare(sql, params);
   }
   // Outside a transaction the statement runs as the server's own, writes allowed.
@@ -66,22 +66,22 @@ Result Session::executeRaw(const QByteArray& sql, const std::vector<BoundValue>&
   struct Restore {
     Session* s;
     ~Restore() {
-      if (s->isConnected()) PQclear(PQexec(s->m_conn, "set default_transaction_read_only = on"));
+      if (s->isConnected()) PQclear(PQexec(s->d->conn, "set default_transaction_read_only = on"));
     }
   } restore{this};
   if (params.empty()) {
     Result r;
     {
-      BusyScope busy(m_busy);
-      ++m_pipelinesRun;
-      r = Result(PQexec(m_conn, sql.constData()));  // may hold several statements
+      BusyScope busy(d->busy);
+      ++d->pipelinesRun;
+      r = Result(PQexec(d->conn, sql.constData()));  // may hold several statements
     }
     // It may drop prepared statements among others.
     const QByteArray lower = sql.toLower();
-    if (m_statements && (lower.contains("deallocate") || lower.contains("discard"))) m_statements->forgetAll();
+    if (d->statements && (lower.contains("deallocate") || lower.contains("discard"))) d->statements->forgetAll();
     if (!r) raiseConnectionError();
     const auto st = PQresultStatus(r.get());
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) raiseFrom(m_conn, r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) raiseFrom(d->conn, r.get());
     return r;
   }
   return runBare(sql, params);
@@ -131,10 +131,10 @@ Result Session::executeChange(const QByteArray& sql, const std::vector<BoundValu
 
 Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundValue>& params, const QByteArray& readSql,
                                 const std::vector<BoundValue>& readParams, Result* read, bool* committed) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   ensureIdle();
-  if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  if (PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
   *read = Result();
   if (committed) *committed = false;
   const bool open = transactionOpen();
@@ -157,11 +157,11 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
     if (committed) cmds.push_back({"COMMIT"});
     Pipeline out;
     {
-      BusyScope busy(m_busy);
-      out = runPipeline(m_conn, cmds);
+      BusyScope busy(d->busy);
+      out = runPipeline(d->conn, cmds);
     }
     if (out.lost) {
-      if (committed) ++m_transactionNumber;
+      if (committed) ++d->transactionNumber;
       raiseConnectionError();
     }
     if (out.failedAt == 0) raiseAfterRelock(out);
@@ -173,14 +173,14 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
     }
     if (out.failedAt == 2) {
       // The commit failed and ended the transaction, as a commit of its own does.
-      ++m_transactionNumber;
-      m_loneLock.clear();
+      ++d->transactionNumber;
+      d->loneLock.clear();
       raiseTransactionLost(reasonOf(out.error.get()), out.errorState());
     }
     *read = std::move(out.results[1]);
     if (committed) {
-      ++m_transactionNumber;
-      m_loneLock.clear();
+      ++d->transactionNumber;
+      d->loneLock.clear();
       *committed = true;
       Q_EMIT transactionEnded(true);
     }
@@ -196,22 +196,22 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
   cmds.push_back({open ? "RELEASE SAVEPOINT oxa_statement" : "RELEASE SAVEPOINT oxa_read"});
   Pipeline out;
   {
-    BusyScope busy(m_busy);
-    out = runPipeline(m_conn, cmds);
+    BusyScope busy(d->busy);
+    out = runPipeline(d->conn, cmds);
   }
   if (out.lost) raiseConnectionError();
   if (out.failedAt >= 0 && out.failedAt < 3) {
     if (open) undoStatement(out);
-    else PQclear(PQexec(m_conn, "ROLLBACK"));
-    raiseFrom(m_conn, out.error.get());
+    else PQclear(PQexec(d->conn, "ROLLBACK"));
+    raiseFrom(d->conn, out.error.get());
   }
   if (out.failedAt >= 0) {
     // Only the read goes; the statement before it stands.
-    Result r(PQexec(m_conn, open ? "ROLLBACK TO SAVEPOINT oxa_read; RELEASE SAVEPOINT oxa_statement"
-                                 : "ROLLBACK TO SAVEPOINT oxa_read; RELEASE SAVEPOINT oxa_read"));
+    Result r(PQexec(d->conn, open ? "ROLLBACK TO SAVEPOINT oxa_read; RELEASE SAVEPOINT oxa_statement"
+                                  : "ROLLBACK TO SAVEPOINT oxa_read; RELEASE SAVEPOINT oxa_read"));
     if (!r) raiseConnectionError();
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-      if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+      if (PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
       raiseTransactionLost(reasonOf(r.get()), QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
     }
   } else {
@@ -223,17 +223,17 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
 
 Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access) {
   const bool readOnly = access == Access::ReadOnly;
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   ensureIdle();
-  if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  if (PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
   const Command statement{sql, &params, std::exchange(t_binaryResults, 0)};
 
   if (transactionOpen() && !readOnly && onlyRowLockPending()) {
     Pipeline out;
     {
-      BusyScope busy(m_busy);
-      out = runPipeline(m_conn, {statement});
+      BusyScope busy(d->busy);
+      out = runPipeline(d->conn, {statement});
     }
     if (out.lost) raiseConnectionError();
     if (out.failedAt >= 0) raiseAfterRelock(out);
@@ -251,13 +251,13 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
   if (readOnly) {
     Pipeline out;
     {
-      BusyScope busy(m_busy);
-      out = runPipeline(m_conn, {{"BEGIN READ ONLY"}, statement, {"COMMIT"}});
+      BusyScope busy(d->busy);
+      out = runPipeline(d->conn, {{"BEGIN READ ONLY"}, statement, {"COMMIT"}});
     }
     if (out.lost) raiseConnectionError();
     if (out.failedAt >= 0) {
-      if (transactionOpen()) PQclear(PQexec(m_conn, "ROLLBACK"));
-      raiseFrom(m_conn, out.error.get());
+      if (transactionOpen()) PQclear(PQexec(d->conn, "ROLLBACK"));
+      raiseFrom(d->conn, out.error.get());
     }
     return std::move(out.results[1]);
   }
@@ -267,12 +267,12 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
     // A read: as it is, in the connection's read-only mode.
     Pipeline out;
     {
-      BusyScope busy(m_busy);
-      out = runPipeline(m_conn, {statement});
+      BusyScope busy(d->busy);
+      out = runPipeline(d->conn, {statement});
     }
     if (out.lost) raiseConnectionError();
     if (out.failedAt < 0) return std::move(out.results[0]);
-    if (out.errorState() != u"25006") raiseFrom(m_conn, out.error.get());
+    if (out.errorState() != u"25006") raiseFrom(d->conn, out.error.get());
     // It wanted to write: the first change of a transaction.
   }
   // A statement that ends in a row-locking clause holds the rows it found locked: when it found
@@ -282,30 +282,30 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
   if (!writes && !locksRows) cmds.push_back({kPendingWork});
   Pipeline out;
   {
-    BusyScope busy(m_busy);
-    out = runPipeline(m_conn, cmds);
+    BusyScope busy(d->busy);
+    out = runPipeline(d->conn, cmds);
   }
   if (out.lost) raiseConnectionError();
   if (out.failedAt >= 0) {
-    PQclear(PQexec(m_conn, "ROLLBACK"));
-    raiseFrom(m_conn, out.error.get());
+    PQclear(PQexec(d->conn, "ROLLBACK"));
+    raiseFrom(d->conn, out.error.get());
   }
   const bool pending = writes ||
                        (locksRows ? out.results[1].rowCount() > 0 || isTrue(runBare(kPendingWorkBesidesRowLocks))
                                   : isTrue(out.results[2]));
   if (!pending) {
     // Nothing left pending (a sequence value, say): no transaction stays open.
-    Result r(PQexec(m_conn, "COMMIT"));
+    Result r(PQexec(d->conn, "COMMIT"));
     if (!r) raiseConnectionError();
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(m_conn, r.get());
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(d->conn, r.get());
     return std::move(out.results[1]);
   }
   seenWork();
   if (locksRows && out.results[1].rowCount() > 0) {
-    m_loneLock = sql;
-    m_loneLockParams = params;
-    m_loneLockAt = m_pipelinesRun;
-    m_loneLockTransaction = m_transactionNumber;
+    d->loneLock = sql;
+    d->loneLockParams = params;
+    d->loneLockAt = d->pipelinesRun;
+    d->loneLockTransaction = d->transactionNumber;
   }
   return std::move(out.results[1]);
 }
@@ -313,20 +313,20 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
 // Runs a statement as runProtected does, noting a row lock that joins the transaction of a lone
 // one: the server cannot tell two row locks of one transaction from one, so the session must.
 Result Session::runNoting(const QByteArray& sql, const std::vector<BoundValue>& params, Access access) {
-  std::lock_guard lock(m_mutex);
-  const bool loneBefore = !m_loneLock.isEmpty() && m_loneLockTransaction == m_transactionNumber && transactionOpen();
+  std::lock_guard lock(d->mutex);
+  const bool loneBefore = !d->loneLock.isEmpty() && d->loneLockTransaction == d->transactionNumber && transactionOpen();
   Result r = runProtected(sql, params, access);
-  if (loneBefore && m_loneLockTransaction == m_transactionNumber && r.rowCount() > 0 && endsInRowLock(sql))
-    m_loneLock.clear();
+  if (loneBefore && d->loneLockTransaction == d->transactionNumber && r.rowCount() > 0 && endsInRowLock(sql))
+    d->loneLock.clear();
   return r;
 }
 
 void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>& params,
                            const std::function<void(Result&& rows)>& onRows, const std::function<void()>& onRestart) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   ensureIdle();
-  if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  if (PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
   // Only a plain read outside a transaction runs as one statement on its own; the others need the
   // round trips around it that execute() gives them.
   if (transactionOpen() || certainlyWrites(firstWord(sql)) || endsInRowLock(sql)) {
@@ -334,7 +334,7 @@ void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>&
     return;
   }
   // The row-by-row mode takes the first answer still to come: a read's end on its way goes first.
-  settleReadEnd(m_conn);
+  settleReadEnd(d->conn);
   std::vector<Oid> types;
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
@@ -344,27 +344,27 @@ void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>&
     lengths.push_back(int(p.bytes.size()));
     formats.push_back(p.type == DataType::Blob ? 1 : 0);
   }
-  ++m_pipelinesRun;
+  ++d->pipelinesRun;
   bool delivered = false;
   Result failure;
   std::exception_ptr stopped;
   bool lost = false;
   {
-    BusyScope busy(m_busy);
+    BusyScope busy(d->busy);
     // In a pipeline of its own, as every other statement: the row-by-row mode then ends with the
     // statement, where outside one it would hold on into the next.
-    if (!PQenterPipelineMode(m_conn)) raiseConnectionError();
-    if (!PQsendQueryParams(m_conn, sql.constData(), int(types.size()), types.data(), values.data(), lengths.data(),
+    if (!PQenterPipelineMode(d->conn)) raiseConnectionError();
+    if (!PQsendQueryParams(d->conn, sql.constData(), int(types.size()), types.data(), values.data(), lengths.data(),
                            formats.data(), 0) ||
-        !PQpipelineSync(m_conn)) {
-      PQexitPipelineMode(m_conn);
+        !PQpipelineSync(d->conn)) {
+      PQexitPipelineMode(d->conn);
       raiseConnectionError();
     }
     // Should the mode not take, the rows come whole at the end, which is read the same way.
-    PQsetSingleRowMode(m_conn);
+    PQsetSingleRowMode(d->conn);
     for (;;) {
-      awaitResult(m_conn);
-      Result r(PQgetResult(m_conn));
+      awaitResult(d->conn);
+      Result r(PQgetResult(d->conn));
       if (!r) break;
       const auto st = PQresultStatus(r.get());
       if (st == PGRES_FATAL_ERROR) {
@@ -378,30 +378,30 @@ void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>&
       } catch (...) {
         // The rest is not wanted: the server stops, and what it sent meanwhile is read away.
         stopped = std::current_exception();
-        std::lock_guard cl(m_cancelMutex);
+        std::lock_guard cl(d->cancelMutex);
         char err[256];
-        if (PGcancel* c = m_cancel.load()) PQcancel(c, err, sizeof err);
+        if (PGcancel* c = d->cancel.load()) PQcancel(c, err, sizeof err);
       }
     }
     // The sync point closes the pipeline.
-    lost = !takePipelineSync(m_conn);
-    if (!lost) PQexitPipelineMode(m_conn);
+    lost = !takePipelineSync(d->conn);
+    if (!lost) PQexitPipelineMode(d->conn);
   }
-  if (lost || PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+  if (lost || PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
   if (stopped) std::rethrow_exception(stopped);
   if (!failure) return;
   const QString state = QString::fromLatin1(PQresultErrorField(failure.get(), PG_DIAG_SQLSTATE));
-  if (state != u"25006" || (delivered && !onRestart)) raiseFrom(m_conn, failure.get());
+  if (state != u"25006" || (delivered && !onRestart)) raiseFrom(d->conn, failure.get());
   // It wanted to write: the first change of a transaction.
   if (delivered) onRestart();
   onRows(runProtected(sql, params, Access::Change));
 }
 
 void Session::breakExecution() {
-  std::lock_guard cl(m_cancelMutex);
+  std::lock_guard cl(d->cancelMutex);
   char err[256];
-  if (PGcancel* c = m_cancel.load()) PQcancel(c, err, sizeof err);
-  for (const auto& r : m_readers)
+  if (PGcancel* c = d->cancel.load()) PQcancel(c, err, sizeof err);
+  for (const auto& r : d->readers)
     if (r->inUse && r->cancel) PQcancel(r->cancel, err, sizeof err);
 }
 

@@ -35,22 +35,25 @@ const char* const kOnlyRowLocks =
 }  // namespace
 
 bool Session::transactionOpen() const {
-  if (!m_conn) return false;
-  const auto st = PQtransactionStatus(m_conn);
+  if (!d->conn) return false;
+  const auto st = PQtransactionStatus(d->conn);
   // A read-only transaction whose end is on its way is no transaction of the session's.
-  if (st == PQTRANS_ACTIVE && !m_busy && readEndOnItsWay(m_conn)) return false;
+  if (st == PQTRANS_ACTIVE && !d->busy && readEndOnItsWay(d->conn)) return false;
   return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
 }
 
-bool Session::transactionBlockOpen() const { return !m_readingOnSession && transactionOpen(); }
+bool Session::transactionBlockOpen() const { return !d->readingOnSession && transactionOpen(); }
+
+// Work the session made itself (a write, a row lock) is pending until the transaction ends.
+void Session::seenWork() { d->workIn = d->transactionNumber; }
 
 // A change made right after the row lock that opened the transaction goes without a savepoint:
 // the lock and the change are then the transaction's own, and the server need not record the two
 // of them on the row as a group of its transactions (which every later reader of the row must
 // look up).
 bool Session::onlyRowLockPending() const {
-  return !m_loneLock.isEmpty() && m_loneLockAt == m_pipelinesRun && m_loneLockTransaction == m_transactionNumber &&
-         PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+  return !d->loneLock.isEmpty() && d->loneLockAt == d->pipelinesRun && d->loneLockTransaction == d->transactionNumber &&
+         PQtransactionStatus(d->conn) == PQTRANS_INTRANS;
 }
 
 // A change without a savepoint failed and took the transaction with it, which held nothing but
@@ -58,66 +61,66 @@ bool Session::onlyRowLockPending() const {
 // change is all that is undone. False when the row went to another user in the moment between:
 // then no transaction is left, as after any failed change that ended it.
 bool Session::relock() {
-  const QByteArray lockSql = m_loneLock;
-  const std::vector<BoundValue> lockParams = m_loneLockParams;
-  m_loneLock.clear();
+  const QByteArray lockSql = d->loneLock;
+  const std::vector<BoundValue> lockParams = d->loneLockParams;
+  d->loneLock.clear();
   Pipeline again;
   {
-    BusyScope busy(m_busy);
-    again = runPipeline(m_conn, {{"ROLLBACK"}, {"BEGIN READ WRITE"}, {lockSql, &lockParams}});
+    BusyScope busy(d->busy);
+    again = runPipeline(d->conn, {{"ROLLBACK"}, {"BEGIN READ WRITE"}, {lockSql, &lockParams}});
   }
   if (again.lost) raiseConnectionError();
   if (again.failedAt >= 0 || again.results[2].rowCount() == 0) {
-    if (transactionOpen()) PQclear(PQexec(m_conn, "ROLLBACK"));
-    ++m_transactionNumber;
+    if (transactionOpen()) PQclear(PQexec(d->conn, "ROLLBACK"));
+    ++d->transactionNumber;
     Q_EMIT transactionEnded(false);
     return false;
   }
-  m_loneLock = lockSql;
-  m_loneLockParams = lockParams;
-  m_loneLockAt = m_pipelinesRun;
-  m_loneLockTransaction = m_transactionNumber;
+  d->loneLock = lockSql;
+  d->loneLockParams = lockParams;
+  d->loneLockAt = d->pipelinesRun;
+  d->loneLockTransaction = d->transactionNumber;
   return true;
 }
 
 void Session::raiseAfterRelock(const Pipeline& failed) {
   relock();
-  raiseFrom(m_conn, failed.error.get());
+  raiseFrom(d->conn, failed.error.get());
 }
 
 void Session::commit() {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   // A connection the server ended shows no transaction any more: when one was open, with work
   // the user meant to save, the commit says it was lost instead of returning as if it saved it.
-  if (PQstatus(m_conn) != CONNECTION_OK && m_changeWasPending) raiseConnectionError();
+  if (PQstatus(d->conn) != CONNECTION_OK && d->changeWasPending) raiseConnectionError();
   ensureIdle();
   if (!transactionOpen()) return;
-  Result r(PQexec(m_conn, "COMMIT"));
-  ++m_transactionNumber;
+  Result r(PQexec(d->conn, "COMMIT"));
+  ++d->transactionNumber;
   if (!r) raiseConnectionError();
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
     // A deferred constraint, say: the server ended the transaction without saving it.
-    if (PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+    if (PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
     raiseTransactionLost(reasonOf(r.get()), QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
   }
   // A transaction the server had given up answers COMMIT with an OK status all the same, and the
   // tag ROLLBACK: nothing of it was saved.
   if (qstrcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
-    raiseTransactionLost(m_brokenBy, m_brokenByState.isEmpty() ? QStringLiteral("25P02") : m_brokenByState);
-  m_brokenBy.clear();
-  m_brokenByState.clear();
+    raiseTransactionLost(d->brokenBy, d->brokenByState.isEmpty() ? QStringLiteral("25P02") : d->brokenByState);
+  d->brokenBy.clear();
+  d->brokenByState.clear();
   Q_EMIT transactionEnded(true);
 }
 
 void Session::raiseTransactionLost(QString reason, QString sqlState) {
-  ++m_transactionNumber;
-  m_brokenBy.clear();
-  m_brokenByState.clear();
-  m_loneLock.clear();
+  ++d->transactionNumber;
+  d->brokenBy.clear();
+  d->brokenByState.clear();
+  d->loneLock.clear();
   if (transactionOpen()) {
-    Result r(PQexec(m_conn, "ROLLBACK"));
-    if (!r || PQstatus(m_conn) != CONNECTION_OK) raiseConnectionError();
+    Result r(PQexec(d->conn, "ROLLBACK"));
+    if (!r || PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
   }
   // Settings changed inside the transaction went with it; the session keeps them all the same.
   // Should that fail, the lost transaction is still what the caller must hear of, and the next
@@ -142,13 +145,13 @@ Session::Pipeline Session::runInStatementSavepoint(const std::vector<Command>& c
   if (!releasedByCommands) cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
   Pipeline out;
   {
-    BusyScope busy(m_busy);
-    out = runPipeline(m_conn, cmds);
+    BusyScope busy(d->busy);
+    out = runPipeline(d->conn, cmds);
   }
   if (out.lost) raiseConnectionError();
   if (out.failedAt >= 0) {
     undoStatement(out);
-    raiseFrom(m_conn, out.error.get());
+    raiseFrom(d->conn, out.error.get());
   }
   return out;
 }
@@ -156,14 +159,14 @@ Session::Pipeline Session::runInStatementSavepoint(const std::vector<Command>& c
 void Session::undoStatement(const Pipeline& failed) {
   Pipeline undo;
   {
-    BusyScope busy(m_busy);
-    undo = runPipeline(m_conn, {{"ROLLBACK TO SAVEPOINT oxa_statement"}, {"RELEASE SAVEPOINT oxa_statement"}});
+    BusyScope busy(d->busy);
+    undo = runPipeline(d->conn, {{"ROLLBACK TO SAVEPOINT oxa_statement"}, {"RELEASE SAVEPOINT oxa_statement"}});
   }
   if (undo.lost) raiseConnectionError();
   if (undo.failedAt < 0) return;
   // The statement cannot be undone alone (the transaction had failed before it, or the statement
   // did away with the savepoint): nothing of the transaction can be saved any more.
-  QString reason = m_brokenBy, state = m_brokenByState;
+  QString reason = d->brokenBy, state = d->brokenByState;
   if (reason.isEmpty() && failed.error) {
     reason = reasonOf(failed.error.get());
     state = failed.errorState();
@@ -172,13 +175,13 @@ void Session::undoStatement(const Pipeline& failed) {
 }
 
 void Session::rollback() {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   ensureIdle();
   if (!transactionOpen()) return;
-  m_brokenBy.clear();
-  m_brokenByState.clear();
-  if (PQtransactionStatus(m_conn) == PQTRANS_INTRANS) {
+  d->brokenBy.clear();
+  d->brokenByState.clear();
+  if (PQtransactionStatus(d->conn) == PQTRANS_INTRANS) {
     // Settings changed inside the transaction go with it, and the session keeps them all the same.
     // One round trip reads them before and after the rollback; only when the rollback changed
     // them are they applied again. Roles are kept as the list of roles, not as the role the
@@ -186,31 +189,31 @@ void Session::rollback() {
     // the list again makes it anew.
     // A session on its logon user's own role has no roles enabled: the list is asked for only
     // when it has switched, for asking costs the server far more than the rollback itself.
-    const char* const settings = m_hasRoleSupport
+    const char* const settings = d->hasRoleSupport
                                      ? "select current_setting('search_path'), current_setting('role'), "
                                        "case when current_user <> session_user then compat.enabled_roles() else '' end"
                                      : "select current_setting('search_path'), current_setting('role'), ''";
     Pipeline out;
     {
-      BusyScope busy(m_busy);
-      out = runPipeline(m_conn, {{settings}, {"ROLLBACK"}, {settings}});
+      BusyScope busy(d->busy);
+      out = runPipeline(d->conn, {{settings}, {"ROLLBACK"}, {settings}});
     }
     if (out.lost) {
-      ++m_transactionNumber;
+      ++d->transactionNumber;
       raiseConnectionError();
     }
     if (out.failedAt < 0 || out.failedAt == 2) {
-      ++m_transactionNumber;
+      ++d->transactionNumber;
       const Result& before = out.results[0];
       const Result& after = out.results[2];
       auto differs = [&](int c) {
         return after.rowCount() != 1 || qstrcmp(PQgetvalue(before.get(), 0, c), PQgetvalue(after.get(), 0, c)) != 0;
       };
       if (before.rowCount() == 1 && (differs(0) || differs(1) || differs(2))) {
-        m_searchPath = PQgetvalue(before.get(), 0, 0);
+        d->searchPath = PQgetvalue(before.get(), 0, 0);
         if (differs(1) || differs(2)) {
-          m_roles = QString::fromUtf8(PQgetvalue(before.get(), 0, 2));
-          m_rolesSet = true;
+          d->roles = QString::fromUtf8(PQgetvalue(before.get(), 0, 2));
+          d->rolesSet = true;
         }
         applySettings();
       }
@@ -220,17 +223,17 @@ void Session::rollback() {
     // The settings could not be read: the rollback goes on alone, as for a broken transaction.
   }
   captureSettings();
-  Result r(PQexec(m_conn, "ROLLBACK"));
-  ++m_transactionNumber;
+  Result r(PQexec(d->conn, "ROLLBACK"));
+  ++d->transactionNumber;
   if (!r) raiseConnectionError();
   // Settings changed inside the transaction went with it; the session keeps them all the same.
   applySettings();
-  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(m_conn, r.get());
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(d->conn, r.get());
   Q_EMIT transactionEnded(false);
 }
 
 void Session::savepoint(const QString& name) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   ensureIdle();
   if (!transactionOpen()) runBare("BEGIN READ WRITE");
@@ -238,33 +241,33 @@ void Session::savepoint(const QString& name) {
   // only in a transaction the server has given up.
   Pipeline out;
   {
-    BusyScope busy(m_busy);
-    out = runPipeline(m_conn, {{"SAVEPOINT " + quotedIdent(name.toLower())}});
+    BusyScope busy(d->busy);
+    out = runPipeline(d->conn, {{"SAVEPOINT " + quotedIdent(name.toLower())}});
   }
   if (out.lost) raiseConnectionError();
   if (out.failedAt >= 0) {
-    raiseTransactionLost(m_brokenBy.isEmpty() ? reasonOf(out.error.get()) : m_brokenBy,
-                         m_brokenBy.isEmpty() ? out.errorState() : m_brokenByState);
+    raiseTransactionLost(d->brokenBy.isEmpty() ? reasonOf(out.error.get()) : d->brokenBy,
+                         d->brokenBy.isEmpty() ? out.errorState() : d->brokenByState);
   }
 }
 
 // Rolling back to or releasing a savepoint made before the statement's own ends that one too; a
 // name that does not exist fails behind it and is undone alone.
 void Session::rollbackToSavepoint(const QString& name) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   ensureIdle();
   if (!transactionOpen())
     throw DbError(QStringLiteral("savepoint \"%1\" does not exist").arg(name), QStringLiteral("3B001"));
   captureSettings();
   // The work made since the savepoint goes: whether any is left is asked when it matters.
-  m_workIn = kNoTransaction;
+  d->workIn = Imp::kNoTransaction;
   runInStatementSavepoint({{"ROLLBACK TO SAVEPOINT " + quotedIdent(name.toLower())}}, true);
   applySettings();
 }
 
 void Session::releaseSavepoint(const QString& name) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   ensureConnected();
   ensureIdle();
   if (!transactionOpen())
@@ -273,31 +276,31 @@ void Session::releaseSavepoint(const QString& name) {
 }
 
 bool Session::inTransaction() {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(d->mutex);
   const WorkState known = knownWork();
   // A server that ends the connection says so before it goes: only when something has come since
   // the last answer is the server asked, and the question meets the end as any statement would.
   if (known.known == 0) return false;
   if (known.known != 3 && !serverSpoke()) return known.known == 1;
   const bool work = isTrue(runBare(kPendingWork));
-  m_workAskedIn = m_transactionNumber;
-  m_workAskedAt = m_pipelinesRun;
-  m_workAsked = work;
+  d->workAskedIn = d->transactionNumber;
+  d->workAskedAt = d->pipelinesRun;
+  d->workAsked = work;
   if (work) seenWork();
   return work;
 }
 
 bool Session::releaseLoneLock() {
-  std::lock_guard lock(m_mutex);
-  if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || m_busy || m_readingOnSession) return false;
-  if (m_loneLock.isEmpty() || m_loneLockTransaction != m_transactionNumber ||
-      PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
+  std::lock_guard lock(d->mutex);
+  if (!d->conn || PQstatus(d->conn) != CONNECTION_OK || d->busy || d->readingOnSession) return false;
+  if (d->loneLock.isEmpty() || d->loneLockTransaction != d->transactionNumber ||
+      PQtransactionStatus(d->conn) != PQTRANS_INTRANS)
     return false;
   // Statements ran since the lock (the row read again, a lookup): reads leave nothing behind, and
   // the server tells whether anything else did. Another row lock taken meanwhile was noted by
   // runNoting.
-  if (m_loneLockAt != m_pipelinesRun && !isTrue(runBare(kOnlyRowLocks))) return false;
-  m_loneLock.clear();
+  if (d->loneLockAt != d->pipelinesRun && !isTrue(runBare(kOnlyRowLocks))) return false;
+  d->loneLock.clear();
   rollback();
   return true;
 }
