@@ -1,7 +1,7 @@
 #include "OXAV_Bygdesamlingen_Gjenstand.h"
 
 #include "OXA_MetaData_Imp.h"
-#include "ui_TOXAV_Bygdesamlingen_Gjenstand.h"
+#include "ui_OXAV_Bygdesamlingen_Gjenstand.h"
 
 namespace oxa {
 

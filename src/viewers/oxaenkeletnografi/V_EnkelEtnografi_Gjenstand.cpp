@@ -1,6 +1,6 @@
 #include "V_EnkelEtnografi_Gjenstand.h"
 
-#include "ui_TOXAV_EnkelEtnografi_Gjenstand.h"
+#include "ui_V_EnkelEtnografi_Gjenstand.h"
 
 namespace oxa {
 

@@ -1,6 +1,6 @@
 #include "F_NyGjenstand_Enkel.h"
 
-#include "ui_TfrmNyGjenstand_Enkel.h"
+#include "ui_F_NyGjenstand_Enkel.h"
 
 #include "L1misc.h"
 

@@ -3,7 +3,7 @@
 #include "FotoKortFelles.h"
 #include "ViewerFelles.h"
 
-#include "ui_TOXAVFotoark1.h"
+#include "ui_Fra_Fotoark1.h"
 
 #include "ErrorRoutine.h"
 #include "F_NyGjenstand_Enkel.h"

@@ -2,7 +2,7 @@
 
 #include "ViewerFelles.h"
 
-#include "ui_TfrmFotoArk1_PhotoUploaderCustomData.h"
+#include "ui_U_FotoPakkeWrapper.h"
 
 #include "F_StedVelger.h"
 #include "L1PackageCall.h"

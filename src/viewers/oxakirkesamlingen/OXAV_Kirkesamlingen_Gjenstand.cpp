@@ -1,6 +1,6 @@
 #include "OXAV_Kirkesamlingen_Gjenstand.h"
 
-#include "ui_TOXAV_Kirkesamlingen_Gjenstand.h"
+#include "ui_OXAV_Kirkesamlingen_Gjenstand.h"
 
 namespace oxa {
 

@@ -1,6 +1,6 @@
 #include "F_GrunnfagsIlluVelger.h"
 
-#include "ui_TfrmGrunnfagsIlluVelger.h"
+#include "ui_F_GrunnfagsIlluVelger.h"
 
 #include "L1SqlNames.h"
 #include "OXA_Basis.h"

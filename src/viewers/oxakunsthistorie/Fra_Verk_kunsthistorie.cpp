@@ -2,7 +2,7 @@
 
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 
-#include "ui_TframeVerkKunsthistorie.h"
+#include "ui_Fra_Verk_kunsthistorie.h"
 
 #include "ErrorRoutine.h"
 #include "Exception.h"

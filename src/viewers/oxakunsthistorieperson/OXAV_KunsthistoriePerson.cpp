@@ -1,6 +1,6 @@
 #include "OXAV_KunsthistoriePerson.h"
 
-#include "ui_TOXAV_KunsthistoriePerson.h"
+#include "ui_OXAV_KunsthistoriePerson.h"
 
 #include "ErrorRoutine.h"
 #include "Exception.h"

@@ -4,7 +4,7 @@
 #include "OXA_DOABasis.h"
 #include "OxaMuseumSystemsakPackage.h"
 #include "db/DataSet.h"
-#include "ui_TOXAV_MuseumSystemSak.h"
+#include "ui_OXAV_MuseumSystemSak.h"
 
 namespace oxa {
 

@@ -12,7 +12,7 @@
 #include "OXA_ObjectHTML.h"
 #include "db/DataSet.h"
 #include "oxa_oraclePackage_Odontologi.h"
-#include "ui_TOXAOdontologiViewer.h"
+#include "ui_OXAV_FrameOXAOdontologiViewer.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataNavigator.h"
 #include "widgets/DataSetModel.h"

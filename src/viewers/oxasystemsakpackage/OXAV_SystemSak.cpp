@@ -6,7 +6,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
-#include "ui_TOXAV_SystemSak.h"
+#include "ui_OXAV_SystemSak.h"
 
 #include <QtCore/QDate>
 #include <QtWidgets/QGroupBox>

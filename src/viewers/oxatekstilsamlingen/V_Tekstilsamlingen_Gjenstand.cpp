@@ -1,6 +1,6 @@
 #include "V_Tekstilsamlingen_Gjenstand.h"
 
-#include "ui_TOXAV_Tekstilsamlingen_Gjenstand.h"
+#include "ui_V_Tekstilsamlingen_Gjenstand.h"
 
 namespace oxa {
 

@@ -1,6 +1,6 @@
 #include "OXAF_NewStringDialog.h"
 
-#include "ui_TfrmNewStringDialog.h"
+#include "ui_OXAF_NewStringDialog.h"
 
 #include "ErrorRoutine.h"
 #include "Exception.h"

@@ -6,7 +6,7 @@
 #include "OXA_DOABasis.h"
 #include "db/DataSet.h"
 #include "oxa_oraclepackage_TranslationAdmin.h"
-#include "ui_TOXATranslationViewer.h"
+#include "ui_OXAV_FrameOXATranslationViewer.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataNavigator.h"
 #include "widgets/DataSetModel.h"

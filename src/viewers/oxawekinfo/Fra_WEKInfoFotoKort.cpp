@@ -3,7 +3,7 @@
 #include "FotoKortFelles.h"
 #include "ViewerFelles.h"
 
-#include "ui_TframeWEKInfoFotoKort.h"
+#include "ui_Fra_WEKInfoFotoKort.h"
 
 #include "ErrorRoutine.h"
 #include "F_Kopieringsoppsett.h"

@@ -1,6 +1,6 @@
 #include "F_KunsthistoriePerson.h"
 
-#include "ui_TfrmKunsthistoriePerson.h"
+#include "ui_F_KunsthistoriePerson.h"
 
 #include "ErrorRoutine.h"
 #include "Exception.h"

@@ -2,7 +2,7 @@
 
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 
-#include "ui_TOxavKunstverk.h"
+#include "ui_OXAV_Kunstverk.h"
 
 #include "ErrorRoutine.h"
 #include "Exception.h"

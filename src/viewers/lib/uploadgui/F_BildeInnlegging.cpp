@@ -14,7 +14,7 @@
 #include "U_BildeInnleggingKjoring_Imp.h"
 #include "ViewerFelles.h"
 #include "db/Query.h"
-#include "ui_TfrmBildeInnlegging.h"
+#include "ui_F_BildeInnlegging.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QFileDialog>

@@ -8,7 +8,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
 #include "db/Query.h"
-#include "ui_TfrmBildeInnlegging_Forvalg.h"
+#include "ui_F_BildeInnlegging_Forvalg.h"
 
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTableWidget>

@@ -5,7 +5,7 @@
 #include "OXA_DOABasis.h"
 #include "Oxa_ManualXMLWriter.h"
 #include "db/Query.h"
-#include "ui_TfraBildeInnlegging_FotoOppsett.h"
+#include "ui_F_BildeInnlegging_FotoOppsett.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>

@@ -8,7 +8,7 @@
 #include "OXA_PhotoUploading_Imp.h"
 #include "OXA_QuerySystem_Imp.h"
 #include "OXA_SearchTreeLayout.h"
-#include "ui_TfraBildeInnlegging_InitOppsett.h"
+#include "ui_F_BildeInnlegging_InitOppsett.h"
 
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QGuiApplication>

@@ -6,7 +6,7 @@
 #include "OXA_Basis.h"
 #include "OXA_CaptureOne.h"
 #include "OXA_MetaData_Imp.h"
-#include "ui_TfrmCaptureOneProperties.h"
+#include "ui_F_CaptureOneProperties.h"
 
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QFileDialog>

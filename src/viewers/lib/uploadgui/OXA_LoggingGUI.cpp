@@ -2,7 +2,7 @@
 
 #include "L1misc.h"
 #include "OXA_Logging.h"
-#include "ui_TfrmLogViewer.h"
+#include "ui_OXA_LoggingGUI.h"
 
 #include <QtWidgets/QApplication>
 
