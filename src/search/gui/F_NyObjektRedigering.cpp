@@ -1462,6 +1462,9 @@ void TfrmObjektRedigering::ShowObject() {
     return;
   }
   auto wait = TOxaWaitManager::CreateWait();
+  // Shown now (a double-click's first click started the timer): were the timer let run, it would
+  // show the row again and ask about the edit the user has begun in it meanwhile.
+  ChangeNodeTimer->stop();
   m_viewer->ViewObject(FocusedKey(), nullptr);
   ActivateViewerPage();
 }
