@@ -101,7 +101,10 @@ void ddlOnBusyTable(const QString& ddl) {
       s->executeRaw(ddl.toUtf8());
       return;
     } catch (const db::DbError& e) {
-      if (attempt >= 300 || e.sqlState() != QLatin1String("55P03")) throw;
+      // Two tests dropping their triggers on one table at once have been seen to deadlock on the
+      // table's lock; the one the server picks to give way tries again like one that waited too long.
+      const bool busy = e.sqlState() == QLatin1String("55P03") || e.sqlState() == QLatin1String("40P01");
+      if (attempt >= 300 || !busy) throw;
     }
   }
 }
