@@ -75,6 +75,23 @@ language sql stable as $$
               else oxa_felles.les_kjeldefil(p_image.srclocation, p_image.srcname) end
 $$;
 
+-- The picture a list shows in a row (a stamp, a picture column of a search): as getbfile, but null
+-- when the file cannot be read, so that one missing or unreadable file empties its own cell instead
+-- of failing the whole list. Where one picture is opened, getbfile says why it cannot be.
+create function oxa_felles.les_kjeldefil_for_liste(p_lokasjon text, p_namn text) returns bytea
+language plpgsql stable security definer set search_path = pg_catalog, pg_temp as $$
+begin
+  return (oxa_felles.kjeldefil(p_lokasjon, p_namn)).innhald;
+end $$;
+grant execute on function oxa_felles.les_kjeldefil_for_liste(text, text) to public;
+
+create function oxa_felles.listebilde(p_image compat.ordimage) returns bytea
+language sql stable as $$
+  select case when coalesce(p_image.srcname, '') = '' then p_image.content
+              else oxa_felles.les_kjeldefil_for_liste(p_image.srclocation, p_image.srcname) end
+$$;
+grant execute on function oxa_felles.listebilde(compat.ordimage) to public;
+
 -- A picture kept in the file its source names, with the properties read from that file.
 create function oxa_felles.ordimage_fra_kjeldefil(p_lokasjon text, p_namn text) returns compat.ordimage
 language plpgsql stable as $$

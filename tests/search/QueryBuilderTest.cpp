@@ -20,9 +20,10 @@ TEST_F(QueryBuilderTest, RowIdLayoutPictureStringConstraintAndKeyOrder) {
   builder->GetConstraints()->Add(
       std::make_shared<TOxaSimpleStringConstraint>(ownerNode, QStringLiteral("ols%"), ownerField("ETTERNAVN")));
   const QString sql = builder->GetSQL();
-  EXPECT_EQ(sql, QStringLiteral("SELECT TING.TING_ID::text AS ROWID, TING.TITTEL, getbfile(TING.BILDE) AS BILDE, "
-                                "TING.TING_ID FROM EKS.EIER EIER, EKS.TING TING WHERE TING.EIER_ID=EIER.EIER_ID AND "
-                                "upper(EIER.ETTERNAVN) LIKE 'OLS%' ORDER BY TING.TING_ID"));
+  EXPECT_EQ(sql, QStringLiteral(
+                     "SELECT TING.TING_ID::text AS ROWID, TING.TITTEL, oxa_felles.listebilde(TING.BILDE) AS BILDE, "
+                     "TING.TING_ID FROM EKS.EIER EIER, EKS.TING TING WHERE TING.EIER_ID=EIER.EIER_ID AND "
+                     "upper(EIER.ETTERNAVN) LIKE 'OLS%' ORDER BY TING.TING_ID"));
   // Olsen owns things 1 and 15, Olsvik thing 7.
   EXPECT_EQ(firstColumn(*demo->session, sql), (QStringList{"1", "7", "15"}));
   EXPECT_EQ(builder->GetInnerNodes()->Count(), 2);

@@ -524,6 +524,14 @@ TYPED_TEST(PhotoCardPicturesTest, APhotographKeptAsAFileOnTheServerShowsAndAMiss
                 .arg(missing, this->unitOfCard(other)));
   this->step(Qt::Key_Right, other);
   EXPECT_TRUE(mini->ShowsMissingPicture());
+  // The card's photographs are still listed, the one without its stamp among them.
+  this->showTab("pgcHoved", "tabFotografier");
+  ASSERT_TRUE(
+      waitUntil([&] { return frame->Photographs()->active() && frame->Photographs()->recordCount() == 1; }, 5000))
+      << frame->ListingError().toStdString();
+  EXPECT_TRUE(frame->ListingError().isEmpty()) << frame->ListingError().toStdString();
+  EXPECT_TRUE(frame->Photographs()->fieldByName(QStringLiteral("FRIMERKEBILDE")).isNull());
+  this->showTab("pgcHoved", "tabKlassifikasjon");
   EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
 }
 

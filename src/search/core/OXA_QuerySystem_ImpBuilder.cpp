@@ -181,9 +181,10 @@ QString TOxaQueryBuilder::Projection() {
       auto entry = m_workingFields->GetItem(i);
       auto* field = entry->GetField();
       const QString column = entry->GetTableNode()->GetAlias() + QLatin1Char('.') + field->NAVN();
-      // Picture columns deliver the picture file.
+      // Picture columns deliver the picture file; one that cannot be read empties its cell, not the
+      // whole result.
       if (field->GetDataTypeName() == QLatin1String("ORDIMAGE"))
-        columns << QStringLiteral("getbfile(") + column + QStringLiteral(") AS ") + field->NAVN();
+        columns << QStringLiteral("oxa_felles.listebilde(") + column + QStringLiteral(") AS ") + field->NAVN();
       else columns << column;
     }
   } else {

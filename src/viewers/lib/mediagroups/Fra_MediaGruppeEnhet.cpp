@@ -30,7 +30,7 @@ namespace {
 
 // The photographs linked to a row, with the name of the link's role as their source type.
 const char* const kKobletSql =
-    "SELECT getbfile(mge.frimerkebilde) frimerkebilde, ok.mediagruppe_enhets_id, ok.relasjons_type,\n"
+    "SELECT oxa_felles.listebilde(mge.frimerkebilde) frimerkebilde, ok.mediagruppe_enhets_id, ok.relasjons_type,\n"
     " r.navn kildetype, ok.tabell_id_beskrivelse, ok.rad_id_beskrivelse,\n"
     " media_file_utilities.GET_MEDIAGRUPPE_TITTEL(mge.MEDIAGRUPPE_ENHETS_ID) tittel, mge.FILMNR_NEGATIVNR\n"
     " FROM oxa_felles.v_upd_mediagruppe_eksterntobj ok\n"
@@ -42,7 +42,7 @@ const char* const kKobletSql =
 
 // One photograph by its id.
 const char* const kEnkeltSql =
-    "SELECT getbfile(mge.frimerkebilde) frimerkebilde, MEDIAGRUPPE_ENHETS_ID,\n"
+    "SELECT oxa_felles.listebilde(mge.frimerkebilde) frimerkebilde, MEDIAGRUPPE_ENHETS_ID,\n"
     " media_file_utilities.GET_MEDIAGRUPPE_TITTEL(mge.MEDIAGRUPPE_ENHETS_ID) tittel, mge.FILMNR_NEGATIVNR\n"
     " FROM felles__MEDIAGRUPPE_ENHET mge WHERE\n"
     "mge.MEDIAGRUPPE_ENHETS_ID=:MEDIAGRUPPE_ENHETS_ID";

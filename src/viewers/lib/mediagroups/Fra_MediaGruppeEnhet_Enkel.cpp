@@ -51,7 +51,7 @@ namespace {
 // The photographs of the object. Title, film number and page number are the photograph's and the
 // role is the link's; the view writes each where it belongs.
 const char* const kPhotographsSql =
-    "select t.rowid_pk, t.mediagruppe_enhets_id, getbfile(t.frimerkebilde) frimerkebilde,\n"
+    "select t.rowid_pk, t.mediagruppe_enhets_id, oxa_felles.listebilde(t.frimerkebilde) frimerkebilde,\n"
     " t.relasjons_type, t.FILMNR_NEGATIVNR, t.tittel, t.beregnet_tittel, t.sidenr\n"
     " from oxa_felles.v_upd_mediagruppe_eksterntobj t where\n"
     "t.tabell_id_beskrivelse = :tabell_id_beskrivelse AND\n"
