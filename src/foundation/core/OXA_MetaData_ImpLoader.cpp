@@ -72,23 +72,38 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
     if (!text.data()) return {};
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
   }
-  // As AsString, for a column whose texts repeat from row to row: one string for every row with
-  // the same text.
-  QString AsName(const QString& name) const {
-    const int col = column(name);
+  // The place of a column among the rows' columns, for a reader of many rows that asks for the
+  // same few columns row after row; raises as the readers by name do when it is missing.
+  int ColumnOf(const QString& name) const { return column(name); }
+  // As AsString of the column at that place, for a column whose texts repeat from row to row: one
+  // string for every row with the same text. plain tells whether the text is a plain SQL name,
+  // checked once for all rows with that text.
+  QString NameAt(int col, bool* plain) const {
     const unsigned int type = m_query.fieldTypeOid(col);
-    if (type == kByteaOid || type == kBooleanOid) return m_query.fieldAsString(col);
+    if (type == kByteaOid || type == kBooleanOid) {
+      QString text = m_query.fieldAsString(col);
+      *plain = IsQualifiedSqlName(text, 1);
+      return text;
+    }
     const std::string_view text = m_query.fieldText(col);
-    if (!text.data()) return {};
+    if (!text.data()) {
+      *plain = IsQualifiedSqlName(QString(), 1);
+      return {};
+    }
     // Some ten thousand field rows in a large model, most of them with a name another table's
-    // field has too: each name is made once, and its rows share it.
-    if (const auto known = m_names.find(text); known != m_names.end()) return known->second;
-    QString made = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    m_names.emplace(std::string(text), made);
-    return made;
+    // field has too: each name is made and checked once, and its rows share it.
+    auto known = m_names.find(text);
+    if (known == m_names.end()) {
+      QString made = QString::fromUtf8(text.data(), qsizetype(text.size()));
+      const bool isPlain = IsQualifiedSqlName(made, 1);
+      known = m_names.emplace(std::string(text), Name{std::move(made), isPlain}).first;
+    }
+    *plain = known->second.plain;
+    return known->second.text;
   }
-  qint64 AsInteger(const QString& name) const override {
-    const int col = column(name);
+  qint64 AsInteger(const QString& name) const override { return IntegerAt(column(name)); }
+  // As AsInteger, of the column at that place.
+  qint64 IntegerAt(int col) const {
     const std::string_view text = m_query.fieldText(col);
     if (!text.data()) return 0;
     // Whole numbers as the server writes them; anything else (decimals, blanks) the query reads.
@@ -177,7 +192,44 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  mutable std::unordered_map<std::string, QString, TextHash, std::equal_to<>> m_names;
+  struct Name {
+    QString text;
+    bool plain;
+  };
+  mutable std::unordered_map<std::string, Name, TextHash, std::equal_to<>> m_names;
+};
+
+// The columns of the minimal field rows: some ten thousand rows in a large model. From rows of the
+// access layer they are read by their places, looked up at the first row, and each name comes with
+// its check made once for all fields of that name; other rows are read by name.
+class TOxaMinimalFieldRow {
+ public:
+  explicit TOxaMinimalFieldRow(IOxaMetaDataRows& rows) : m_rows(rows), m_query(dynamic_cast<TOxaQueryRows*>(&rows)) {}
+  int TableID() {
+    if (!m_query) return asInt(m_rows, QStringLiteral("TABELL_ID"));
+    if (m_tableID < 0) m_tableID = m_query->ColumnOf(QStringLiteral("TABELL_ID"));
+    return int(m_query->IntegerAt(m_tableID));
+  }
+  int FieldID() {
+    if (!m_query) return asInt(m_rows, QStringLiteral("FELT_ID"));
+    if (m_fieldID < 0) m_fieldID = m_query->ColumnOf(QStringLiteral("FELT_ID"));
+    return int(m_query->IntegerAt(m_fieldID));
+  }
+  // The field's name; plain tells whether it is a plain SQL name.
+  QString Name(bool* plain) {
+    if (!m_query) {
+      QString name = m_rows.AsString(QStringLiteral("NAVN"));
+      *plain = IsQualifiedSqlName(name, 1);
+      return name;
+    }
+    if (m_name < 0) m_name = m_query->ColumnOf(QStringLiteral("NAVN"));
+    return m_query->NameAt(m_name, plain);
+  }
+
+ private:
+  IOxaMetaDataRows& m_rows;
+  TOxaQueryRows* m_query;
+  int m_tableID = -1, m_fieldID = -1, m_name = -1;
 };
 
 class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
@@ -566,12 +618,10 @@ void TOXAMetaData::CreateTablesFromDataset(IOxaMetaDataRows& rows) {
 void TOXAMetaData::CreateMinimalFields(IOxaMetaDataRows& rows) {
   // The rows come ordered by table: one lookup per table, not per row.
   TOxaMetaData_Table* table = nullptr;
-  // Rows of the access layer hand out one string for all fields of the same name.
-  const auto* query = dynamic_cast<const TOxaQueryRows*>(&rows);
-  const QString nameColumn = QStringLiteral("NAVN");
+  TOxaMinimalFieldRow row(rows);
   int skippedTableID = 0;
   for (; !rows.Eof(); rows.Next()) {
-    const int tableID = asInt(rows, QStringLiteral("TABELL_ID"));
+    const int tableID = row.TableID();
     if (tableID == skippedTableID) continue;
     if (!table || table->TABELL_ID() != tableID) {
       table = FindTableByID(tableID);
@@ -586,17 +636,15 @@ void TOXAMetaData::CreateMinimalFields(IOxaMetaDataRows& rows) {
         continue;
       }
     }
-    // Some ten thousand rows in a large model: the name is read once, and checked as it is.
-    const QString name = query ? query->AsName(nameColumn) : rows.AsString(nameColumn);
-    if (!IsQualifiedSqlName(name, 1)) {
-      reportRefused(QStringLiteral("Feltet med ID %1 i tabellen %2")
-                        .arg(asInt(rows, QStringLiteral("FELT_ID")))
-                        .arg(table->GetFullName()),
+    bool plain = false;
+    const QString name = row.Name(&plain);
+    if (!plain) {
+      reportRefused(QStringLiteral("Feltet med ID %1 i tabellen %2").arg(row.FieldID()).arg(table->GetFullName()),
                     QStringLiteral("NAVN «") + name + QStringLiteral("»"));
       continue;
     }
     TOxaMetaData_Field* field = table->AddField(name);
-    field->SetFELT_ID(asInt(rows, QStringLiteral("FELT_ID")));
+    field->SetFELT_ID(row.FieldID());
   }
 }
 
