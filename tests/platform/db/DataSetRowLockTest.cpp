@@ -83,6 +83,86 @@ TEST_F(DataSetRowLockTest, ACancelledEditLetsGoOfItsRow) {
   expectNothingHeld();
 }
 
+// A result of the same session read on demand, with rows still to come (a list or a grid reading
+// as the user scrolls), holds nothing of the edit's transaction: the cancelled edit lets go of its
+// row all the same, and the result reads on to its end afterwards. Also when the cancel comes
+// while that result waits for its next rows and holds the connection: the row goes as soon as the
+// read has ended, not at some later commit.
+TEST_F(DataSetRowLockTest, ACancelledEditLetsGoOfItsRowWhileAnotherResultIsStillRead) {
+  struct Case {
+    const char* name;
+    bool readWholeBefore;        // its statement once came whole, so it is read on the session's
+                                 // own connection first
+    bool openedInTheEdit;        // opened after the row was locked, not before
+    bool fetchedInTheEdit;       // more of its rows read while the row was locked
+    bool cancelledWhileItWaits;  // the cancel comes while its next rows are awaited
+  };
+  const Case cases[] = {
+      {"opened before the edit", false, false, false, false},
+      {"opened before the edit, read on the session's connection first", true, false, false, false},
+      {"opened before the edit, read on during it", false, false, true, false},
+      {"opened during the edit", false, true, false, false},
+      {"opened during the edit and read on", false, true, true, false},
+      {"cancelled while it waits for its next rows", false, false, false, true},
+  };
+  // Its rows after the fifth wait for a lock another connection holds, as rows that are slow to
+  // come do.
+  const QString waitingSql =
+      QStringLiteral("select t.*, case when t.id > 5 then pg_advisory_xact_lock_shared(hashtext('%1'))::text end "
+                     "as waited from %1 t order by t.id")
+          .arg(table);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reading = std::make_unique<DataSet>(session.get());
+    reading->setSql(c.cancelledWhileItWaits ? waitingSql : QStringLiteral("select * from %1 order by id").arg(table));
+    if (c.readWholeBefore) {
+      reading->setReadBuffer(100);
+      reading->open();
+      reading->close();
+    }
+    reading->setReadBuffer(5);
+    auto editing = tableDataSet();
+    editing->open();
+    if (!c.openedInTheEdit) reading->open();
+    ASSERT_TRUE(editing->locate(QStringLiteral("ID"), 5));
+    editing->edit();
+    name(*editing).setAsString(QStringLiteral("typed, then cancelled"));
+    if (c.openedInTheEdit) reading->open();
+    if (c.fetchedInTheEdit) reading->fetchMore(5);
+    ASSERT_FALSE(reading->allFetched()) << "the result has rows still to read";
+
+    if (c.cancelledWhileItWaits) {
+      auto holder = newSession();
+      holder->executeRaw(QStringLiteral("select pg_advisory_lock(hashtext('%1'))").arg(table).toUtf8());
+      // While the read waits, the program answers what must be answered meanwhile; here the edit
+      // is cancelled then, and the rows are let come.
+      bool cancelled = false;
+      Session::setWaitHook([&] {
+        if (cancelled) return;
+        cancelled = true;
+        editing->cancel();
+        holder->executeRaw(QStringLiteral("select pg_advisory_unlock(hashtext('%1'))").arg(table).toUtf8());
+      });
+      try {
+        reading->fetchMore(5);
+      } catch (...) {
+        Session::setWaitHook({});
+        throw;
+      }
+      Session::setWaitHook({});
+      ASSERT_TRUE(cancelled) << "the read waited";
+      EXPECT_EQ(editing->state(), DataSetState::Browse);
+    } else {
+      editing->cancel();
+    }
+    expectNothingHeld();
+    EXPECT_TRUE(lockableByAThird(5));
+    reading->fetchAll();
+    EXPECT_EQ(reading->recordCount(), 50);
+    expectNothingHeld();
+  }
+}
+
 TEST_F(DataSetRowLockTest, AnEditRefusedForAnotherUsersChangeHoldsNoLock) {
   auto ds = tableDataSet();
   ds->open();

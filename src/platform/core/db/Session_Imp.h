@@ -211,6 +211,9 @@ struct Session::Imp {
   std::vector<BoundValue> loneLockParams;
   quint64 loneLockAt = 0;
   quint64 loneLockTransaction = 0;
+  // The lone lock's release was asked for while a read held the connection: it goes as soon as
+  // the session is free again (see Session::tellLater).
+  std::atomic<bool> loneLockReleaseOwed{false};
   quint64 pipelinesRun = 0;
   quint64 settingsVersion = 0;                   // counts the settings applied, for the reading connections
   std::vector<std::unique_ptr<Reader>> readers;  // changed under both mutexes

@@ -35,6 +35,23 @@ void Session::dataSetWorkChanged() {
 }
 
 void Session::tellLater() {
+  // The operation that held the session has ended: a lone row lock whose release it held up goes
+  // now, before anything else can reach the connection, not at some later commit. Only when no
+  // other operation holds the session (another thread's, or reads sent and not yet taken); the
+  // end of that one comes back here.
+  if (d->loneLockReleaseOwed && d->mutex.try_lock()) {
+    const bool free = d->mutex.depth() == 1 && !d->busy && !d->readingOnSession;
+    if (free) d->loneLockReleaseOwed = false;
+    d->mutex.unlockQuietly();
+    if (free) {
+      try {
+        releaseLoneLock();
+      } catch (const std::exception&) {
+        // The connection cannot answer (it is gone): a connection that is gone holds no lock, and
+        // the next statement tells the user.
+      }
+    }
+  }
   // One tell on its way at a time, whatever happens before it comes; without an event loop there
   // is nobody to tell.
   if (!QCoreApplication::instance() || d->tellPosted.exchange(true)) return;

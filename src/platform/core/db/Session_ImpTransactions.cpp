@@ -292,7 +292,15 @@ bool Session::inTransaction() {
 
 bool Session::releaseLoneLock() {
   std::lock_guard lock(d->mutex);
-  if (!d->conn || PQstatus(d->conn) != CONNECTION_OK || d->busy || d->readingOnSession) return false;
+  if (!d->conn || PQstatus(d->conn) != CONNECTION_OK) return false;
+  if (d->busy || d->readingOnSession) {
+    // A read holds the connection (a result fetched on demand, met while it waits for the
+    // server): nothing can be sent now, and the user who cancelled must not keep the row from
+    // others until some later commit. The release waits for the read's end, which asks again.
+    if (!d->loneLock.isEmpty() && d->loneLockTransaction == d->transactionNumber) d->loneLockReleaseOwed = true;
+    return false;
+  }
+  d->loneLockReleaseOwed = false;
   if (d->loneLock.isEmpty() || d->loneLockTransaction != d->transactionNumber ||
       PQtransactionStatus(d->conn) != PQTRANS_INTRANS)
     return false;
