@@ -1,7 +1,8 @@
 // The collection viewers in the search-and-browse window, as a registrar has them: the table
 // opened through the meta controller as the explorer opens it, its rows searched, a row
 // double-clicked into the collection's viewer, a field edited and saved there with Ctrl+S, and the
-// next and previous rows shown with Alt+Right and Alt+Left, the database checked after each step.
+// next and previous rows shown with Alt+Right and Alt+Left, the database checked after each step;
+// the next row shown once, so that what the user types in it stays.
 #include "SamlingerTestSupport.h"
 #include "ViewersWindowFixture.h"
 
@@ -12,6 +13,7 @@
 #include "V_EnkelEtnografi_Gjenstand.h"
 #include "V_Tekstilsamlingen_Gjenstand.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QLineEdit>
 
 using namespace oxa;
@@ -132,6 +134,62 @@ TEST_P(SamlingerWindowTest, AnObjectIsFoundEditedSavedAndBrowsedInTheSearchWindo
   pressKey(Qt::Key_Left, Qt::AltModifier);
   EXPECT_TRUE(waitUntil([&] { return shownKey() == keys.at(0); }, 5000));
   EXPECT_EQ(edit->text(), QStringLiteral("Vindu lagret"));
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// "Neste" moves the grid to the next row, whose object the viewer then shows: once, also when the
+// move first saved the object left at the save question. Were the window's row timer to show it
+// again, the user who had begun typing in it would be asked about the edit out of nowhere, or
+// lose it.
+TEST_P(SamlingerWindowTest, TheNextObjectIsShownOnceAndWhatIsTypedInItStays) {
+  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByName(QString::fromLatin1(c.table).toUpper(),
+                                                                   QString::fromLatin1(c.schema).toUpper());
+  ASSERT_NE(table, nullptr);
+  TfrmObjektRedigering* w = searchWindow(table, keys, QSize(1200, 860));
+  ASSERT_NE(w, nullptr);
+  auto* rowTimer = w->findChild<QTimer*>(QStringLiteral("ChangeNodeTimer"));
+  ASSERT_NE(rowTimer, nullptr);
+  // The viewer under the grid, as a registrar works with both in sight; the first row clicked.
+  w->findChild<QAction*>(QStringLiteral("acVisningsmodus"))->trigger();
+  ASSERT_EQ(w->GetVisningsmodus(), 1);
+  QAbstractItemView* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->view();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+  ASSERT_TRUE(waitUntil([&] { return shownKey() == keys.at(0) && !rowTimer->isActive(); }, 5000))
+      << shownKey().toStdString();
+  auto* edit = child<QLineEdit>(viewer, c.control);
+  ASSERT_NE(edit, nullptr);
+
+  // The first object's edit saved at the question the move asks.
+  typeOver(edit, QStringLiteral("Vindu 0 lagret"));
+  answers.hook = [&](QDialog& dialog) {
+    for (auto* button : dialog.findChildren<QAbstractButton*>())
+      if (button->text().contains(QStringLiteral("Lagre")) || button->text().contains(QStringLiteral("Yes")) ||
+          button->text().contains(QStringLiteral("Ja"))) {
+        answers.seen << QStringLiteral("spurt");
+        button->click();
+        return true;
+      }
+    return false;
+  };
+  edit->setFocus();
+  pressKey(Qt::Key_Right, Qt::AltModifier);
+  ASSERT_TRUE(waitUntil([&] { return shownKey() == keys.at(1); }, 5000)) << shownKey().toStdString();
+  EXPECT_EQ(answers.seen, QStringList{QStringLiteral("spurt")});
+  answers.seen.clear();
+  EXPECT_EQ(storedText(keys.at(0)), QStringLiteral("Vindu 0 lagret"));
+  EXPECT_EQ(edit->text(), QStringLiteral("Vindu 1"));
+  typeOver(edit, QStringLiteral("Vindu skrevet"));
+  // Past any show the row's move has still due.
+  ASSERT_TRUE(waitUntil([&] { return !rowTimer->isActive(); }, 5000));
+  ASSERT_TRUE(waitForQueued());
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+  EXPECT_EQ(shownKey(), keys.at(1));
+  EXPECT_EQ(edit->text(), QStringLiteral("Vindu skrevet")) << "what was typed stays";
+
+  edit->setFocus();
+  pressKey(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(storedText(keys.at(1)), QStringLiteral("Vindu skrevet"));
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
