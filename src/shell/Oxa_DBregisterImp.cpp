@@ -57,16 +57,8 @@ void TOxa_DBregister::DeleteFromRegister(const QString& name) {
   package()->CallProcedure(QStringLiteral("deleteFromRegister"), {name});
 }
 
-namespace {
-db::Session* sessionOf(IOxaDBServices& services) {
-  auto* oracle = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(oracle != nullptr);
-  return oracle->GetSession();
-}
-}  // namespace
-
 TOxa_OwnSessionDBregister::TOxa_OwnSessionDBregister(std::shared_ptr<IOxaDBServices> services)
-    : TOxa_DBregister(sessionOf(*services)), m_services(std::move(services)) {}
+    : TOxa_DBregister(MustGetDBSession(services.get())), m_services(std::move(services)) {}
 
 TOxa_OwnSessionDBregister::~TOxa_OwnSessionDBregister() {
   // The register's package must not outlive the session it points at.

@@ -276,6 +276,64 @@ TEST_F(DBServicesTest, AssignConnection) {
   }
 }
 
+// Database services of a kind with no session of the access layer under them.
+class SessionlessServices final : public IOxaDBServices {
+ public:
+  void CancelPendingEdits(QObject*) override {}
+  void PostPendingEdits(QObject*) override {}
+  void ExecuteSQL(const QString&, bool) override {}
+  int ExecuteSQLRowsProcessed(const QString&) override { return 0; }
+  void RunInBackground(std::shared_ptr<IOxaDBBackgroundThread>) override {}
+  void ExecuteSQLInBackground(const QByteArray&, const QByteArray&, const QByteArray&) override {}
+  bool HasPendingChanges(QObject*, bool) override { return false; }
+  void AssignConnectionToAll(QObject*) override {}
+  void AssignConnectionTo(QObject*) override {}
+  int SelectInteger(const QString&, int defaultValue) override { return defaultValue; }
+  QString SelectString(const QString&, const QString& defaultValue) override { return defaultValue; }
+  QVariant SelectValue(const QString&, const QVariant& defaultValue) override { return defaultValue; }
+  QVariant SelectRow(const QString&) override { return {}; }
+  DataSet* OpenDataSet(const QString&) override { return nullptr; }
+  int FillStrings(const QString&, QStringList&, bool, int, QList<int>*) override { return 0; }
+  void Commit() override {}
+  void Rollback() override {}
+  void Savepoint(const QString&) override {}
+  void RollbackToSavepoint(const QString&) override {}
+  bool IsRoleEnabled(const QString&) override { return false; }
+  QString GetEnabledRoles() override { return {}; }
+  std::shared_ptr<IOxaDBServices> CloneConnection() override { return nullptr; }
+  QString GetLogonUsername() override { return {}; }
+  QString GetLogonPassword() override { return {}; }
+  QString GetLogonDatabase() override { return {}; }
+  void ShowLogonDialog() override {}
+  bool IsConnectionAlive() override { return false; }
+  void SetConnected(bool) override {}
+  void ShowChangePasswordDialog() override {}
+};
+
+TEST_F(DBServicesTest, MustGetDBSessionGivesTheSessionOrSaysWhyNot) {
+  EXPECT_EQ(MustGetDBSession(services.get()), services->GetSession());
+  SessionlessServices sessionless;
+  const struct {
+    const char* what;
+    IOxaDBServices* services;
+    QString message;
+  } cases[] = {
+      {"no services", nullptr, QStringLiteral("Databasetjenestene mangler")},
+      {"services of another kind", &sessionless, QStringLiteral("Databasetjenestene har ingen databasesesjon")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      MustGetDBSession(c.services);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.message().startsWith(QStringLiteral("Intern feil: "))) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
+      EXPECT_TRUE(e.message().endsWith(QStringLiteral("Problemet oppstod i: MustGetDBSession")));
+    }
+  }
+}
+
 TEST_F(DBServicesTest, SessionFactsSequencesAndRoles) {
   EXPECT_EQ(services->GetSessionID(), services->GetSession()->sessionId());
   const QString seq = uniqueName(QStringLiteral("seq"));

@@ -37,11 +37,6 @@ QString admin(const QString& sql) {
   return scalar(*s, sql);
 }
 
-Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto own = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
-  return own ? own->GetSession() : nullptr;
-}
-
 class SessionPoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,7 +95,7 @@ TEST_F(SessionPoolTest, AWindowGetsASessionLoggedOnBeforeItAskedWithTheRolesSche
   startPool();
   const QString asked = admin(QStringLiteral("select clock_timestamp()::text"));
   auto window = openWindow();
-  Session* s = sessionOf(window);
+  Session* s = MustGetDBSession(window.get());
   ASSERT_NE(s, nullptr);
   EXPECT_NE(s->sessionId(), source->sessionId());
   EXPECT_EQ(admin(QStringLiteral("select (backend_start < '%2'::timestamptz)::int from pg_stat_activity where pid = %1")
@@ -125,11 +120,11 @@ TEST_F(SessionPoolTest, TwoWindowsNeverShareASessionNorItsTransactions) {
   // More windows than the pool holds ready: the last logs on when it is asked.
   std::vector<std::shared_ptr<IOxaDBServices>> windows{openWindow(), openWindow(), openWindow()};
   std::set<int> pids{source->sessionId()};
-  for (const auto& w : windows) pids.insert(sessionOf(w)->sessionId());
+  for (const auto& w : windows) pids.insert(MustGetDBSession(w.get())->sessionId());
   EXPECT_EQ(pids.size(), 4u);
 
-  Session* a = sessionOf(windows[0]);
-  Session* b = sessionOf(windows[1]);
+  Session* a = MustGetDBSession(windows[0].get());
+  Session* b = MustGetDBSession(windows[1].get());
   a->execute(QStringLiteral("insert into public.%1 values (1)").arg(table).toUtf8());
   EXPECT_TRUE(a->transactionBlockOpen());
   EXPECT_FALSE(b->transactionBlockOpen());
@@ -141,7 +136,7 @@ TEST_F(SessionPoolTest, TwoWindowsNeverShareASessionNorItsTransactions) {
 TEST_F(SessionPoolTest, AClosedWindowsCleanSessionServesTheNextWindowAsAFreshLogonHasIt) {
   startPool();
   auto window = openWindow();
-  Session* s = sessionOf(window);
+  Session* s = MustGetDBSession(window.get());
   const int pid = s->sessionId();
   // What a window on a table does: the table's roles and schema, a change committed, a result.
   s->setRoles(QStringLiteral("OXA_BRUKER, OXA_KUNST"));
@@ -153,7 +148,7 @@ TEST_F(SessionPoolTest, AClosedWindowsCleanSessionServesTheNextWindowAsAFreshLog
   ASSERT_TRUE(settled());
 
   auto next = openWindow();
-  Session* n = sessionOf(next);
+  Session* n = MustGetDBSession(next.get());
   EXPECT_EQ(n->sessionId(), pid) << "the warm session is the next window's first pick";
   EXPECT_FALSE(n->transactionBlockOpen());
   EXPECT_EQ(ReadSessionSettings(n), ReadSessionSettings(source.get()));
@@ -167,7 +162,7 @@ TEST_F(SessionPoolTest, AClosedWindowsCleanSessionServesTheNextWindowAsAFreshLog
 TEST_F(SessionPoolTest, AClosedWindowsPendingChangeNeverReachesTheNextWindow) {
   startPool();
   auto window = openWindow();
-  Session* s = sessionOf(window);
+  Session* s = MustGetDBSession(window.get());
   const int pid = s->sessionId();
   s->execute(QStringLiteral("insert into public.%1 values (1)").arg(table).toUtf8());
   ASSERT_TRUE(s->transactionBlockOpen());
@@ -176,7 +171,7 @@ TEST_F(SessionPoolTest, AClosedWindowsPendingChangeNeverReachesTheNextWindow) {
   ASSERT_TRUE(settled());
   for (int i = 0; i < 3; ++i) {
     auto next = openWindow();
-    Session* n = sessionOf(next);
+    Session* n = MustGetDBSession(next.get());
     EXPECT_NE(n->sessionId(), pid);
     EXPECT_FALSE(n->transactionBlockOpen());
     EXPECT_EQ(state(n->sessionId()), QStringLiteral("idle"));
@@ -187,12 +182,12 @@ TEST_F(SessionPoolTest, ASessionWhoseConnectionWasLostIsNeverHandedOut) {
   startPool();
   // The warm one first in line, then ended by the server while it waits.
   auto window = openWindow();
-  const int pid = sessionOf(window)->sessionId();
+  const int pid = MustGetDBSession(window.get())->sessionId();
   window.reset();
   ASSERT_TRUE(settled());
   ASSERT_TRUE(oxa::test::terminateBackend(pid));
   auto next = openWindow();
-  Session* n = sessionOf(next);
+  Session* n = MustGetDBSession(next.get());
   EXPECT_NE(n->sessionId(), pid);
   EXPECT_FALSE(n->connectionLost());
   EXPECT_EQ(scalar(*n, QStringLiteral("select 1")), QStringLiteral("1"));
@@ -205,8 +200,8 @@ TEST_F(SessionPoolTest, ASessionWhoseConnectionWasLostIsNeverHandedOut) {
           .arg(source->sessionId())
           .arg(n->sessionId())));
   auto last = openWindow();
-  EXPECT_EQ(scalar(*sessionOf(last), QStringLiteral("select 1")), QStringLiteral("1"));
-  EXPECT_EQ(ReadSessionSettings(sessionOf(last)), ReadSessionSettings(source.get()));
+  EXPECT_EQ(scalar(*MustGetDBSession(last.get()), QStringLiteral("select 1")), QStringLiteral("1"));
+  EXPECT_EQ(ReadSessionSettings(MustGetDBSession(last.get())), ReadSessionSettings(source.get()));
 }
 
 TEST_F(SessionPoolTest, ThePoolLogsOffEverythingItHoldsAndAWindowsSessionGoesWithTheWindow) {
@@ -217,12 +212,12 @@ TEST_F(SessionPoolTest, ThePoolLogsOffEverythingItHoldsAndAWindowsSessionGoesWit
   StopWindowSessions(source.get());
   // What is left: the source, and the open window's session with its reading connection.
   EXPECT_TRUE(waitUntil([&] { return backends() <= 3; })) << backends();
-  EXPECT_EQ(scalar(*sessionOf(window), QStringLiteral("select 1")), QStringLiteral("1"));
+  EXPECT_EQ(scalar(*MustGetDBSession(window.get()), QStringLiteral("select 1")), QStringLiteral("1"));
   window.reset();
   EXPECT_TRUE(waitUntil([&] { return backends() == 1; })) << backends();
   // Without ready sessions a window logs on its own.
   auto own = openWindow();
-  EXPECT_EQ(ReadSessionSettings(sessionOf(own)), ReadSessionSettings(source.get()));
+  EXPECT_EQ(ReadSessionSettings(MustGetDBSession(own.get())), ReadSessionSettings(source.get()));
 }
 
 // Jobs one after another work on one job session of the user's, from the main session or from a
@@ -232,7 +227,7 @@ TEST_F(SessionPoolTest, ThePoolLogsOffEverythingItHoldsAndAWindowsSessionGoesWit
 TEST_F(SessionPoolTest, JobsOneAfterAnotherShareOneSessionWithTheSettingsOfWhoeverStartedThem) {
   startPool(1);
   auto window = openWindow();
-  Session* w = sessionOf(window);
+  Session* w = MustGetDBSession(window.get());
   w->setRoles(QStringLiteral("OXA_BRUKER, OXA_KUNST"));
   w->setCurrentSchema(QStringLiteral("kunst"));
   ASSERT_TRUE(settled(1));
@@ -246,7 +241,7 @@ TEST_F(SessionPoolTest, JobsOneAfterAnotherShareOneSessionWithTheSettingsOfWhoev
   for (const Step& step : {Step{"main", false}, Step{"window", true}, Step{"main again", false}}) {
     SCOPED_TRACE(step.who);
     auto job = TakeJobConnection(step.fromWindow ? *window : *services);
-    Session* j = sessionOf(job);
+    Session* j = MustGetDBSession(job.get());
     ASSERT_NE(j, nullptr);
     if (jobPid == 0) jobPid = j->sessionId();
     EXPECT_EQ(j->sessionId(), jobPid) << "one logon for the jobs";
@@ -259,14 +254,15 @@ TEST_F(SessionPoolTest, JobsOneAfterAnotherShareOneSessionWithTheSettingsOfWhoev
     EXPECT_TRUE(JobSessionWaiting(source.get()));
   }
   EXPECT_EQ(ReadyWindowSessionCount(source.get()), 1);
-  EXPECT_NE(sessionOf(openWindow())->sessionId(), jobPid) << "the job session is no window's";
+  EXPECT_NE(MustGetDBSession(openWindow().get())->sessionId(), jobPid) << "the job session is no window's";
   EXPECT_EQ(admin(QStringLiteral("select application_name from pg_stat_activity where pid = %1").arg(jobPid)),
             QStringLiteral("oxa - Jobbsesjon"));
 
   // Two at once: the second gets one of its own, and only one stays for the next job.
   auto first = TakeJobConnection(*services);
   auto second = TakeJobConnection(*services);
-  const int firstPid = sessionOf(first)->sessionId(), secondPid = sessionOf(second)->sessionId();
+  const int firstPid = MustGetDBSession(first.get())->sessionId(),
+            secondPid = MustGetDBSession(second.get())->sessionId();
   EXPECT_EQ(firstPid, jobPid);
   EXPECT_NE(secondPid, firstPid);
   second.reset();
@@ -275,16 +271,16 @@ TEST_F(SessionPoolTest, JobsOneAfterAnotherShareOneSessionWithTheSettingsOfWhoev
 
   // Left with a change pending: undone, and the session logged off.
   auto left = TakeJobConnection(*services);
-  const int leftPid = sessionOf(left)->sessionId();
-  sessionOf(left)->execute(QStringLiteral("insert into public.%1 values (1)").arg(table).toUtf8());
+  const int leftPid = MustGetDBSession(left.get())->sessionId();
+  MustGetDBSession(left.get())->execute(QStringLiteral("insert into public.%1 values (1)").arg(table).toUtf8());
   left.reset();
   EXPECT_FALSE(JobSessionWaiting(source.get()));
   EXPECT_TRUE(waitUntil([&] { return !alive(leftPid); }));
   EXPECT_EQ(admin(QStringLiteral("select count(*) from public.%1 where id = 1").arg(table)), QStringLiteral("0"));
   EXPECT_EQ(admin(QStringLiteral("select count(*) from public.%1").arg(table)), QStringLiteral("3"));
   auto next = TakeJobConnection(*services);
-  EXPECT_NE(sessionOf(next)->sessionId(), leftPid);
-  EXPECT_FALSE(sessionOf(next)->transactionBlockOpen());
+  EXPECT_NE(MustGetDBSession(next.get())->sessionId(), leftPid);
+  EXPECT_FALSE(MustGetDBSession(next.get())->transactionBlockOpen());
 }
 
 // The sessions kept ready are a setting of the user's, one by default: each is a server connection,
@@ -314,7 +310,7 @@ TEST_F(SessionPoolTest, TheUsersSettingSaysHowManySessionsStandReadyOneByDefault
     EXPECT_EQ(ReadyWindowSessionCount(source.get()), c.ready);
     // A window taken and given back: its place was filled, and the warm one replaces a cold one.
     auto window = openWindow();
-    EXPECT_EQ(ReadSessionSettings(sessionOf(window)), ReadSessionSettings(source.get()));
+    EXPECT_EQ(ReadSessionSettings(MustGetDBSession(window.get())), ReadSessionSettings(source.get()));
     if (c.ready > 0) {
       ASSERT_TRUE(settled(c.ready));
     }
@@ -337,7 +333,7 @@ TEST_F(SessionPoolTest, TheUsersSettingSaysHowManySessionsStandReadyOneByDefault
 TEST_F(SessionPoolTest, ASessionWithAResultStillOpenIsNeverHandedOn) {
   startPool(1);
   auto window = openWindow();
-  Session* s = sessionOf(window);
+  Session* s = MustGetDBSession(window.get());
   const int pid = s->sessionId();
   db::Result first;
   const int cursor = s->openCursor("select generate_series(1, 1000)", {}, 10, true, &first);
@@ -348,8 +344,8 @@ TEST_F(SessionPoolTest, ASessionWithAResultStillOpenIsNeverHandedOn) {
   EXPECT_TRUE(waitUntil([&] { return !alive(pid); })) << "the session with the open result is logged off";
   ASSERT_TRUE(settled(1));
   auto next = openWindow();
-  EXPECT_NE(sessionOf(next)->sessionId(), pid);
-  EXPECT_FALSE(sessionOf(next)->resultsOpen());
+  EXPECT_NE(MustGetDBSession(next.get())->sessionId(), pid);
+  EXPECT_FALSE(MustGetDBSession(next.get())->resultsOpen());
 }
 
 // The pools are known by their source's serial: a session made later where a source was (here

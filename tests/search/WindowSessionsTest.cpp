@@ -11,10 +11,7 @@
 namespace oxa::test {
 namespace {
 
-db::Session* sessionOf(TfrmObjektRedigering* w) {
-  auto own = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(w->GetDBServices());
-  return own ? own->GetSession() : nullptr;
-}
+db::Session* sessionOf(TfrmObjektRedigering* w) { return MustGetDBSession(w->GetDBServices().get()); }
 
 class WindowSessionsTest : public BrowseWindowTest {
  protected:

@@ -14,15 +14,9 @@ namespace oxa {
 
 namespace {
 
-db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  return doa ? doa->GetSession() : nullptr;
-}
-
 // The folder the document lies in, or the default when there is no such document.
 int mappeFor(const std::shared_ptr<IOxaDBServices>& services, int dokNr, int none) {
-  db::Query q(sessionOf(services));
-  OXA_ASSERT(q.session() != nullptr);
+  db::Query q(MustGetDBSession(services.get()));
   q.setSql(QStringLiteral("select ID_Mappe from fysisk_dokument where doknr = :doknr"));
   q.declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
   q.setVariable(QStringLiteral("doknr"), dokNr);
@@ -35,7 +29,7 @@ int mappeFor(const std::shared_ptr<IOxaDBServices>& services, int dokNr, int non
 // job, or logged off, which would commit it.
 void letGo(std::shared_ptr<IOxaDBServices>& services) {
   try {
-    if (auto* s = sessionOf(services); s && s->isConnected()) s->rollback();
+    if (auto* s = MustGetDBSession(services.get()); s->isConnected()) s->rollback();
   } catch (const std::exception&) {
   }
   services.reset();

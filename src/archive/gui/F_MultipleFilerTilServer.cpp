@@ -22,12 +22,6 @@ namespace oxa {
 
 namespace {
 constexpr int kFeilRolle = Qt::UserRole + 1;
-
-db::Session* sessionOf(IOxaDBServices& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(doa != nullptr && doa->GetSession() != nullptr);
-  return doa->GetSession();
-}
 }  // namespace
 
 TfrmMultipleFilerTilServer::TfrmMultipleFilerTilServer(const std::shared_ptr<IOxaDBServices>& services,
@@ -137,7 +131,7 @@ void TfrmMultipleFilerTilServer::sorter(const QString& path) {
     return;
   }
   // A database error is one, and reaches the user as such.
-  db::Query q(sessionOf(*m_services));
+  db::Query q(MustGetDBSession(m_services.get()));
   q.setSql(QStringLiteral("select doknr from fysisk_dokument where doknr = :doknr"));
   q.declareVariable(QStringLiteral("doknr"), db::DataType::Integer);
   q.setVariable(QStringLiteral("doknr"), dokNr);
@@ -177,7 +171,7 @@ void TfrmMultipleFilerTilServer::overfor() {
   // Where each document lies; those outside the chosen folder are named before anything is sent.
   QStringList andre;
   {
-    db::Query q(sessionOf(*m_services));
+    db::Query q(MustGetDBSession(m_services.get()));
     q.setSql(QStringLiteral("select d.id_mappe, m.navn from fysisk_dokument d left join mappe m on m.id = d.id_mappe "
                             "where d.doknr = :doknr"));
     q.declareVariable(QStringLiteral("doknr"), db::DataType::Integer);

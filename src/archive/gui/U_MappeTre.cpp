@@ -31,11 +31,6 @@ class TMappeTreNode : public QTreeWidgetItem {
   std::unique_ptr<TMappeTre_NodeKontroller> kontroller;
 };
 
-db::Session* sessionOf(IOxaDBServices& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(doa != nullptr && doa->GetSession() != nullptr);
-  return doa->GetSession();
-}
 
 // The pages of documents: one per page number, its id the media file that is the page's default
 // copy (the display version, as the document viewer and the save of all pages take it); a file
@@ -257,7 +252,7 @@ TMappeTre_NodeKontroller_Gaardsmapper::TMappeTre_NodeKontroller_Gaardsmapper(
 }
 
 void TMappeTre_NodeKontroller_Gaardsmapper::FillChildren() {
-  db::Query q(sessionOf(*Felles().GetDBServices()));
+  db::Query q(MustGetDBSession(Felles().GetDBServices().get()));
   q.setSql(QStringLiteral("select fylke.navn fylkesnavn, kommune.navn kommunenavn, kommune.id kommuneid "
                           "from fylke join kommune on kommune.id_fylke = fylke.nr order by fylke.navn, kommune.navn"));
   q.execute();
@@ -280,7 +275,7 @@ TMappeTre_NodeKontroller_Prosjektmapper::TMappeTre_NodeKontroller_Prosjektmapper
 }
 
 void TMappeTre_NodeKontroller_Prosjektmapper::FillChildren() {
-  db::Query q(sessionOf(*Felles().GetDBServices()));
+  db::Query q(MustGetDBSession(Felles().GetDBServices().get()));
   q.setSql(QStringLiteral("select navn, mappe_id from prosjekt order by navn, mappe_id"));
   q.execute();
   for (; !q.eof(); q.next()) {
@@ -304,7 +299,7 @@ TMappeTre_NodeKontroller_Kommune::TMappeTre_NodeKontroller_Kommune(
 void TMappeTre_NodeKontroller_Kommune::FillChildren() {
   OXA_ASSERT(m_kommuneId != 0);
   const int sortering = Felles().GetGaardSortering();
-  db::Query q(sessionOf(*Felles().GetDBServices()));
+  db::Query q(MustGetDBSession(Felles().GetDBServices().get()));
   q.setSql(QStringLiteral("select admsted1.gnavn, admsted1.gnr, mappe.id mappe_id from admsted1 "
                           "join mappe on admsted1.id_sted = mappe.id_admsted1 where admsted1.id_kommune = :kommune "
                           "order by ") +
@@ -331,7 +326,7 @@ TMappeTre_NodeKontroller_Mappe::TMappeTre_NodeKontroller_Mappe(
 
 void TMappeTre_NodeKontroller_Mappe::FillChildren() {
   OXA_ASSERT(m_mappeId != 0);
-  db::Query q(sessionOf(*Felles().GetDBServices()));
+  db::Query q(MustGetDBSession(Felles().GetDBServices().get()));
   q.setSql(MappeDokumenterSQL());
   declareInt(q, QStringLiteral("tabell_id"), Felles().GetArkiv().tabellId);
   declareInt(q, QStringLiteral("mappe"), m_mappeId);
@@ -377,7 +372,7 @@ TMappeTre_NodeKontroller_Mappe* TMappeTre_NodeKontroller_Dokument::MappeKontroll
 
 void TMappeTre_NodeKontroller_Dokument::FillChildren() {
   OXA_ASSERT(m_dokNr > 0);
-  db::Query q(sessionOf(*Felles().GetDBServices()));
+  db::Query q(MustGetDBSession(Felles().GetDBServices().get()));
   q.setSql(QStringLiteral("select s.side_id, s.sidenr, s.frimerke from (select :doknr::integer doknr) d ") + kSider +
            QStringLiteral("where s.side_id is not null order by s.sidenr nulls last, s.side_id"));
   declareInt(q, QStringLiteral("tabell_id"), Felles().GetArkiv().tabellId);
@@ -418,7 +413,7 @@ void declareKopier(db::Query& q, const TMappeTre_NodeKontroller_Mediagruppe& sid
 
 QList<int> TMappeTre_NodeKontroller_Mediagruppe::KopiIder() const {
   OXA_ASSERT(DokumentKontroller() != nullptr);
-  db::Query q(sessionOf(*Felles().GetDBServices()));
+  db::Query q(MustGetDBSession(Felles().GetDBServices().get()));
   q.setSql(QStringLiteral("select f.mediafil_id ") + kKopier + QStringLiteral("order by f.mediafil_id"));
   declareKopier(q, *this);
   q.execute();
@@ -432,7 +427,7 @@ void TMappeTre_NodeKontroller_Mediagruppe::FillChildren() {
   const QList<int> ider = KopiIder();
   QHash<int, QString> formater;
   try {
-    db::Query q(sessionOf(*Felles().GetDBServices()));
+    db::Query q(MustGetDBSession(Felles().GetDBServices().get()));
     q.setSql(QStringLiteral("select getmimetype(f.bilde) || ', ' || getfileformat(f.bilde), f.mediafil_id ") + kKopier);
     declareKopier(q, *this);
     q.execute();

@@ -32,12 +32,6 @@ namespace oxa {
 
 namespace {
 
-db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  OXA_ASSERT_MSG(doa != nullptr, QStringLiteral("Sidene leses på en databasesesjon"));
-  return doa->GetSession();
-}
-
 QString messageOf(const std::exception& e) {
   if (auto* x = dynamic_cast<const Exception*>(&e)) return x->message();
   return QString::fromLocal8Bit(e.what());
@@ -58,7 +52,7 @@ QList<TToparkSide> ToparkSider(const std::shared_ptr<IOxaDBServices>& services, 
   OXA_ASSERT(services != nullptr);
   if (filter != vfAlleVersjoner && filter != vfDefaultVersjon && filter != vfSortHvitt)
     RaiseAssertion(QStringLiteral("Ukjent versjonsfilter"), __FILE__, __LINE__);
-  db::Query q(sessionOf(services));
+  db::Query q(MustGetDBSession(services.get()));
   // The archive's schema is the session's current one.
   q.setSql(
       QStringLiteral("select bildeid, sidenr, format from dokument_sider(:tabell_id, :doknr, :filter, :stigende)"));
@@ -120,7 +114,7 @@ void TToparkMultiPageJob::run() {
     }
   }
   if (medBilde.isEmpty()) throw Exception(IngenSiderTekst());
-  db::Query q(sessionOf(m_services));
+  db::Query q(MustGetDBSession(m_services.get()));
   q.setSql(QStringLiteral("select case when coalesce(getsourcename(mf.bilde), '') = '' then getcontent(mf.bilde) "
                           "else getbfile(mf.bilde) end content from oxa_felles.media_fil mf "
                           "where mediafil_id = :mediafil_id"));

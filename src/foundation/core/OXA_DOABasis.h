@@ -94,6 +94,11 @@ class IOxaOracleQueryHolder {
   virtual oxa::db::Query* GetQuery() = 0;
 };
 
+// The session the services run their statements on, for code that talks to the access layer
+// itself. Raises the internal error when there are no services, when they are of a kind without a
+// session of the access layer, or when they hold none: every caller goes on to use the session.
+oxa::db::Session* MustGetDBSession(IOxaDBServices* services);
+
 // Copies logon, callbacks and mode of source into target, connects target when source is
 // connected (asking to retry when that fails), then gives it source's current schema and roles.
 void CloneSession(oxa::db::Session* source, oxa::db::Session* target);

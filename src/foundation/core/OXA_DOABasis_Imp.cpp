@@ -336,6 +336,15 @@ TOxaOracleQueryHolder::TOxaOracleQueryHolder(std::unique_ptr<Query> query) : m_q
   OXA_ASSERT(m_query != nullptr);
 }
 
+Session* MustGetDBSession(IOxaDBServices* services) {
+  const QString where = QStringLiteral("MustGetDBSession");
+  if (!services) RaiseInternalError(QStringLiteral("Databasetjenestene mangler"), where);
+  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(services);
+  Session* session = own ? own->GetSession() : nullptr;
+  if (!session) RaiseInternalError(QStringLiteral("Databasetjenestene har ingen databasesesjon"), where);
+  return session;
+}
+
 bool SaveHasWork(IOxaDBServices& services, QObject* owner) {
   auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
   Session* session = own ? own->GetSession() : nullptr;

@@ -23,12 +23,6 @@ std::unique_ptr<db::DataSet> openDataSet(IOxaDBServices& services, const QString
   return std::unique_ptr<db::DataSet>(services.OpenDataSet(sql));
 }
 
-db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  OXA_ASSERT(doa && doa->GetSession());
-  return doa->GetSession();
-}
-
 TOxaReports& currentReports() {
   auto model = GetCurrentMetaData();
   OXA_ASSERT(model);
@@ -131,7 +125,7 @@ void TOxaReports::Initialize(std::shared_ptr<IOxaDBServices> services) {
   OXA_ASSERT(!m_package);
   m_services = services;
   m_stylesheets = std::make_shared<TOxaReportStylesheets>(services);
-  m_package = std::make_unique<TOxaRapport>(sessionOf(services));
+  m_package = std::make_unique<TOxaRapport>(MustGetDBSession(services.get()));
 }
 
 TOxaRapport* TOxaReports::GetReportPackage() {
@@ -231,8 +225,8 @@ QString TOxaReportAction::Run() {
   for (iterator->First(); !iterator->Eof(); iterator->Next()) ids << iterator->CurrentObjectID();
   // It reads the table's objects: its session has the table's roles, as the table's window has;
   // the clone has only the program's own.
-  EnableRolesForMetaTable(*CreateMetaDataConnection(sessionOf(clone)), m_report->GetTable());
-  const QString result = RunReportStatement(sessionOf(clone), statement, ids);
+  EnableRolesForMetaTable(*CreateMetaDataConnection(MustGetDBSession(clone.get())), m_report->GetTable());
+  const QString result = RunReportStatement(MustGetDBSession(clone.get()), statement, ids);
   if (!L1String::SameTextCI(m_format->GetFormatName(), QStringLiteral("XHTML")))
     throw Exception(QStringLiteral("Rapportsystemet er ikke ferdig i denne versjonen av applikasjonen, formatet: ") +
                     m_format->GetFormatName() +

@@ -40,11 +40,6 @@ namespace {
 
 const QString kScriptError = QStringLiteral("Kan ikke håndtere skript [%1], protokoll [%2]");
 
-db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  return doa ? doa->GetSession() : nullptr;
-}
-
 // "\Software\OXA\Viewers\OxaViewHTML" becomes the settings group "Software/OXA/Viewers/OxaViewHTML".
 QString settingsGroup(const QString& key) {
   QString group = key;
@@ -230,8 +225,8 @@ TOxaParsedURL TOxaObjectViewHTML::ParseURL(const QString& url) {
 
 QString TOxaObjectViewHTML::RunPackagePage(const QString& call, const QVariantList& binds,
                                            const QStringList& bindNames) {
-  db::Query query(sessionOf(m_services));
-  if (!query.session()) throw Exception(QStringLiteral("HTML-visningen har ingen databasesesjon"));
+  if (!m_services) throw Exception(QStringLiteral("HTML-visningen har ingen databasesesjon"));
+  db::Query query(MustGetDBSession(m_services.get()));
   // The package makes the page and keeps it; it is read back in pieces.
   query.setSql(QStringLiteral("select ") + call + QStringLiteral(" as buffersize"));
   // The page runs the pick lists' queries of the metadata within it: it reads only, whatever they
@@ -291,7 +286,7 @@ QByteArray TOxaObjectViewHTML::HandlePageRequest(const QString& url) {
     // Only routines the database lists for pages are run, by name; the rest of the address
     // becomes their arguments.
     const int allowed = m_services ? [&] {
-      db::Query check(sessionOf(m_services));
+      db::Query check(MustGetDBSession(m_services.get()));
       check.setSql(QStringLiteral("select count(*) from oxa_objectpresentation.display_rutine "
                                   "where pakke = lower(:pakke) and rutine = lower(:rutine)"));
       check.declareVariable(QStringLiteral("pakke"), db::DataType::Text);
@@ -343,8 +338,8 @@ QByteArray TOxaObjectViewHTML::HandleImageRequest(const QString& url) {
       !kSize.match(h).hasMatch() || (!datatype.isEmpty() && !IsPlainSqlName(datatype)) ||
       (!mimein.isEmpty() && !kMime.match(mimein).hasMatch()))
     throw Exception(QStringLiteral("Bildeadressen er ikke tillatt: ") + url);
-  db::Query query(sessionOf(m_services));
-  if (!query.session()) throw Exception(QStringLiteral("HTML-visningen har ingen databasesesjon"));
+  if (!m_services) throw Exception(QStringLiteral("HTML-visningen har ingen databasesesjon"));
+  db::Query query(MustGetDBSession(m_services.get()));
   query.setSql(QStringLiteral("select oxa_lobconvert.retrievelob(:tabell, :kolonne, :nokkel, :datatype, :mimein, "
                               ":mimeout, :w, :h) as buffersize"));
   const QStringList names{QStringLiteral("tabell"),   QStringLiteral("kolonne"), QStringLiteral("nokkel"),

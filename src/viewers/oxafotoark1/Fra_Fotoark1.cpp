@@ -602,7 +602,7 @@ void TOXAVFotoark1::LeggTilGjenstander(const QStringList& ider) {
             bool ok = false;
             const qint64 gjenstand = tekst.toLongLong(&ok);
             if (!ok || gjenstand <= 0) throw Exception(QStringLiteral("Ugyldig gjenstand: ") + tekst);
-            db::Query insert(ViewerSession(*services));
+            db::Query insert(MustGetDBSession(services.get()));
             insert.setSql(QStringLiteral(
                 "INSERT INTO GJENSTAND_PAA_FOTO ( FOTOARK_ID, GJENSTAND_ID) VALUES (:kort, :gjenstand)"));
             insert.declareVariable(QStringLiteral("kort"), db::DataType::Integer);
@@ -631,7 +631,7 @@ void TOXAVFotoark1::nyGjenstand() {
   OXA_ASSERT(GetFotoarkID() > 0);
   const auto services = GetDBServices();
   TOxaSearchDialog search(window());
-  search.SetSession(ViewerSession(*services));
+  search.SetSession(MustGetDBSession(services.get()));
   search.SetCaption(QStringLiteral("Legge til gjenstand tilknyttet fotografiet/fotoarket"));
   search.SetSearchTextLabel(QStringLiteral("Søke&tekst (museumsnr)"));
   search.SetKeyField(QStringLiteral("GJENSTAND_ID"));
@@ -669,7 +669,7 @@ void TOXAVFotoark1::nyGjenstand() {
     OXA_ASSERT(IsQualifiedSqlName(sekvens));
     const qint64 id = oracle->GetNextSequenceValue(sekvens);
     // In the window's transaction: saved with the sheet that shows it.
-    db::Query insert(ViewerSession(*services));
+    db::Query insert(MustGetDBSession(services.get()));
     insert.setSql(QStringLiteral("INSERT INTO GJENSTAND (GJENSTAND_ID, MUSEUMSNR, UNr, GJENSTAND) "
                                  "VALUES (:id, :museumsnr, :unr, :gjenstand)"));
     insert.declareVariable(QStringLiteral("id"), db::DataType::Integer);
@@ -697,7 +697,7 @@ void TOXAVFotoark1::LeggTilSted(int stedID) {
   const qint64 kort = GetFotoarkID();
   OXA_ASSERT(kort >= 1);
   try {
-    db::Query insert(ViewerSession(*GetDBServices()));
+    db::Query insert(MustGetDBSession(GetDBServices().get()));
     insert.setSql(QStringLiteral("INSERT INTO FOTOARK_STED (FOTOARK_ID, STED_ID) VALUES (:kort, :sted)"));
     insert.declareVariable(QStringLiteral("kort"), db::DataType::Integer);
     insert.declareVariable(QStringLiteral("sted"), db::DataType::Integer);

@@ -490,7 +490,7 @@ void TframeWEKInfoFotoKort::lesKort(const QString& key, bool spoersmaal) {
       return;
     }
     try {
-      TPackageCall call(ViewerSession(*GetDBServices()), kPakke, QStringLiteral("NEW_KLASSIFIKASJON"));
+      TPackageCall call(MustGetDBSession(GetDBServices().get()), kPakke, QStringLiteral("NEW_KLASSIFIKASJON"));
       call.in(QStringLiteral("V_FOTO_KORT_ID"), nr, db::DataType::Integer).returns(db::DataType::Integer).execute();
       GetDBServices()->Commit();
     } catch (...) {
@@ -558,7 +558,7 @@ void TframeWEKInfoFotoKort::nyttKort() {
     QVariant id;
     {
       auto vent = TL1WaitCursor::CreateProcess();
-      TPackageCall call(ViewerSession(*GetDBServices()), kPakke, QStringLiteral("NEW_EMPTY_KORT"));
+      TPackageCall call(MustGetDBSession(GetDBServices().get()), kPakke, QStringLiteral("NEW_EMPTY_KORT"));
       call.inOut(QStringLiteral("V_FOTO_KORT_ID"), QVariant(), db::DataType::Integer)
           .in(QStringLiteral("V_ANNEN_ARKIVIDENT"), QVariant(), db::DataType::Text)
           .execute();
@@ -588,7 +588,7 @@ void TframeWEKInfoFotoKort::slettKort() {
       [&] {
         return DeleteInOwnTransaction(SaveQuestion(),
                                       QStringLiteral("Er du HELT sikker på at du ønsker å slette dette kortet?"), [&] {
-                                        TPackageCall call(ViewerSession(*GetDBServices()), kPakke,
+                                        TPackageCall call(MustGetDBSession(GetDBServices().get()), kPakke,
                                                           QStringLiteral("FJERN_KORT"));
                                         call.in(QStringLiteral("V_FOTO_KORT_ID"), id, db::DataType::Integer).execute();
                                       });
@@ -647,7 +647,7 @@ void TframeWEKInfoFotoKort::settOppPersoner() {
     input.setTextValue(navn);
     if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) return {};
     // In the window's transaction: saved with the row that names the person.
-    db::Query insert(ViewerSession(*GetDBServices()));
+    db::Query insert(MustGetDBSession(GetDBServices().get()));
     insert.setSql(QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAVN) VALUES (nextval('person_id_seq'), :navn) "
                                  "RETURNING person_id"));
     insert.declareVariable(QStringLiteral("navn"), db::DataType::Text);
@@ -737,7 +737,7 @@ void TframeWEKInfoFotoKort::leggTilSteder() {
             bool ok = false;
             const qint64 sted = id.toLongLong(&ok);
             if (!ok) throw Exception(QStringLiteral("Ugyldig sted: ") + id);
-            db::Query insert(ViewerSession(*GetDBServices()));
+            db::Query insert(MustGetDBSession(GetDBServices().get()));
             insert.setSql(
                 QStringLiteral("insert into KLASSIFIKASJON_STED (KLASSIFIKASJONS_ID, STED_ID) Values (:klass, :sted)"));
             insert.declareVariable(QStringLiteral("klass"), db::DataType::Integer);

@@ -4,7 +4,6 @@
 #include "Exception.h"
 #include "L1PackageCall.h"
 #include "L1misc.h"
-#include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_SearchDialog.h"
 #include "db/DbError.h"
@@ -14,14 +13,8 @@
 
 namespace oxa {
 
-db::Session* ViewerSession(IOxaDBServices& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(doa != nullptr);
-  return doa->GetSession();
-}
-
 QString ViewerInnstilling(IOxaDBServices& services, const QString& navn, const QString& standard) {
-  TPackageCall call(ViewerSession(services), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
+  TPackageCall call(MustGetDBSession(&services), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
   call.in(QStringLiteral("P_NAVN"), navn, db::DataType::Text).returns(db::DataType::Text).readOnly();
   const QVariant verdi = call.execute().result();
   return verdi.isNull() ? standard : verdi.toString();
@@ -59,7 +52,7 @@ TPersonSoekOppsett FellesPersonSoek(std::shared_ptr<IOxaDBServices> services, st
     if (ExecModalDialog(input) != QDialog::Accepted || input.textValue().trimmed().isEmpty()) return {};
     // Stored on the window's session, and committed with what the window saves next.
     const int id = services->SelectInteger(QStringLiteral("select nextval('oxa_felles.person_seq')"), 0);
-    db::Query insert(ViewerSession(*services));
+    db::Query insert(MustGetDBSession(services.get()));
     insert.setSql(QStringLiteral("INSERT INTO FELLES__PERSON (PERSON_ID, NAVN, MUSEUMS_ID) "
                                  "VALUES (:id, :navn, :univers)"));
     insert.declareVariable(QStringLiteral("id"), db::DataType::Integer);
@@ -78,7 +71,7 @@ TPersonSoekOppsett FellesPersonSoek(std::shared_ptr<IOxaDBServices> services, st
 TPersonSoekSvar KjorPersonSoek(IOxaDBServices& services, QWidget* parent, const TPersonSoekOppsett& oppsett,
                                const QString& text) {
   TOxaSearchDialog search(parent);
-  search.SetSession(ViewerSession(services));
+  search.SetSession(MustGetDBSession(&services));
   search.SetCaption(oppsett.caption);
   search.SetKeyField(oppsett.keyField);
   for (const auto& [field, header] : oppsett.headers) search.Headers.push_back({field, header});

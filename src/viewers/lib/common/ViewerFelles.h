@@ -1,6 +1,6 @@
 #pragma once
-// What the viewer packages and their windows share beside the viewer base: the session behind the
-// database services, the register's settings, and the person search with its "Ny Person".
+// What the viewer packages and their windows share beside the viewer base: the register's settings
+// and the person search with its "Ny Person".
 
 #include <QtCore/QList>
 #include <QtCore/QPair>
@@ -16,15 +16,9 @@ class QWidget;
 
 namespace oxa {
 
-namespace db {
-class Session;
-}
-
 class IOxaDBServices;
 class TOxaSearchDialog;
 
-// The session of the services (database services of the access layer).
-db::Session* ViewerSession(IOxaDBServices& services);
 // A value of the register (PK_REGISTER) read on the services' session; standard when it has none.
 QString ViewerInnstilling(IOxaDBServices& services, const QString& navn, const QString& standard);
 // The server refused a row as a duplicate of one it holds.

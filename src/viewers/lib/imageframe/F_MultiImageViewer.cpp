@@ -86,12 +86,6 @@ class TMultiImageBrowser : public IOXAObjectViewerBrowser {
   std::shared_ptr<IOxaDBServices> m_services;
 };
 
-db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  OXA_ASSERT(doa != nullptr);
-  return doa->GetSession();
-}
-
 }  // namespace
 
 TfrmMultiImageViewer::TfrmMultiImageViewer(std::shared_ptr<IOxaDBServices> services,
@@ -142,7 +136,7 @@ void TfrmMultiImageViewer::ShowObject(const TOxaMultiImageTable& table, const QS
   m_frame->ViewObject(QStringLiteral("0"), {});
   setWindowTitle(table.DisplayName + QStringLiteral(": ") + key);
 
-  db::Query q(sessionOf(m_services));
+  db::Query q(MustGetDBSession(m_services.get()));
   q.setSql(m_listSql);
   q.declareVariable(QStringLiteral("tabell_id"), db::DataType::Integer);
   q.declareVariable(QStringLiteral("objektid"), db::DataType::Text);
@@ -197,7 +191,7 @@ void TfrmMultiImageViewer::ShowObject(const TOxaMultiImageTable& table, const QS
   FillDetails();
 
   // The object's default picture, when it is in the list.
-  TPackageCall call(sessionOf(m_services), QStringLiteral("OXA_FELLES"),
+  TPackageCall call(MustGetDBSession(m_services.get()), QStringLiteral("OXA_FELLES"),
                     QStringLiteral("getdefaultMediafilForEObjekt"));
   call.arg(table.TableID, db::DataType::Integer).arg(key, db::DataType::Text).returns(db::DataType::Integer).readOnly();
   call.execute();

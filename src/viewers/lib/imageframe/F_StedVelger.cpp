@@ -43,12 +43,6 @@ QStringList& remembered() {
   return values;
 }
 
-db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  OXA_ASSERT(doa != nullptr);
-  return doa->GetSession();
-}
-
 }  // namespace
 
 template <class F>
@@ -129,7 +123,7 @@ void TfrmStedVelger::UtforSok() {
   QString sql = QStringLiteral("SELECT * FROM %1 STED").arg(m_table);
   if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
   sql += QStringLiteral(" Order by ") + kOrderBy;
-  db::Query q(sessionOf(m_services));
+  db::Query q(MustGetDBSession(m_services.get()));
   q.setSql(sql);
   for (int i = 0; i < values.size(); ++i) {
     const QString name = QStringLiteral("p%1").arg(i + 1);
@@ -183,7 +177,7 @@ void TfrmStedVelger::NyttSted() {
       values << text;
       binds << QStringLiteral(":p%1").arg(values.size());
     }
-    db::Query q(sessionOf(m_services));
+    db::Query q(MustGetDBSession(m_services.get()));
     q.setSql(QStringLiteral("INSERT INTO %1(%2) VALUES (%3)")
                  .arg(m_table, cols.join(QStringLiteral(", ")), binds.join(QStringLiteral(", "))));
     q.declareVariable(QStringLiteral("p0"), db::DataType::Integer);

@@ -21,12 +21,6 @@ namespace {
 
 const QString kSavepoint = QStringLiteral("ny_kunstperson");
 
-db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  OXA_ASSERT(doa != nullptr);
-  return doa->GetSession();
-}
-
 }  // namespace
 
 TfrmKunsthistoriePerson::TfrmKunsthistoriePerson(QWidget* parent, std::shared_ptr<IOxaDBServices> services,
@@ -92,7 +86,7 @@ void TfrmKunsthistoriePerson::InsertNyPerson() {
   m_services->Savepoint(kSavepoint);
   try {
     const int id = oracle->GetNextSequenceValue(m_schema + QStringLiteral(".person_id_seq"));
-    db::Query q(sessionOf(m_services));
+    db::Query q(MustGetDBSession(m_services.get()));
     q.setSql(QStringLiteral("insert into %1.person (person_id, navn, periode, er_organisasjon, nasjonalitet_id, "
                             "nasjonalitet%2) values (:id, :navn, :periode, :organisasjon, :nasjonalitet_id, "
                             ":nasjonalitet%3)")
@@ -180,9 +174,7 @@ bool FyllLandskodeFraPerson(IOxaDBServices& services, const QString& schema, db:
   if (personId.isNull() || !personId.isValid()) return false;
   const QString s = schema.toLower();
   if (!IsPlainSqlName(s)) throw Exception(QStringLiteral("Ugyldig skjemanavn: ") + schema);
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(doa != nullptr);
-  db::Query q(doa->GetSession());
+  db::Query q(MustGetDBSession(&services));
   q.setSql(QStringLiteral(
                "select n.landskode from %1.person p join %1.nasjonalitet n on n.nasjonalitet_id = p.nasjonalitet_id "
                "where p.person_id = :person_id")

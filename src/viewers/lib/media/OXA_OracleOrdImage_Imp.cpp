@@ -12,11 +12,6 @@ namespace oxa {
 
 namespace {
 
-db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  return doa ? doa->GetSession() : nullptr;
-}
-
 // Keeps the query whose result the caller reads.
 class QueryHolder : public IOxaOracleQueryHolder {
  public:
@@ -66,8 +61,7 @@ QString TOxaOracleOrdImage::Accessor() const {
 }
 
 std::unique_ptr<db::Query> TOxaOracleOrdImage::Prepare(const QString& sql, const QVariant& key) const {
-  auto query = std::make_unique<db::Query>(sessionOf(m_services));
-  OXA_ASSERT(query->session() != nullptr);
+  auto query = std::make_unique<db::Query>(MustGetDBSession(m_services.get()));
   query->setSql(sql);
   query->declareVariable(QStringLiteral("key"), isText(key) ? db::DataType::Text : db::DataType::Integer);
   query->setVariable(QStringLiteral("key"), isText(key) ? QVariant(key.toString()) : QVariant(key.toLongLong()));

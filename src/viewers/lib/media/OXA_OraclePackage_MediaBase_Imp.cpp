@@ -1,7 +1,6 @@
 #include "OXA_OraclePackage_MediaBase_Imp.h"
 
 #include "L1PackageCall.h"
-#include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 
 namespace oxa {
@@ -16,16 +15,10 @@ QVariant nullable(const QVariant& v) { return v.isNull() ? QVariant() : v; }
 
 void TMediaBase::SetDBServices(const std::shared_ptr<IOxaDBServices>& services) { m_services = services; }
 
-static db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  OXA_ASSERT(doa != nullptr);
-  return doa->GetSession();
-}
-
 std::unique_ptr<MediaBaseAutoopplastingOppsettT> TMediaBase::GET_AUTOOPPLASTING_OPPSETT(const QString& V_USR,
                                                                                         int V_TABELL_ID,
                                                                                         const QString& V_VIEWER_ID) {
-  TPackageCall call(sessionOf(m_services), kPakke, QStringLiteral("get_autoopplasting_oppsett"));
+  TPackageCall call(MustGetDBSession(m_services.get()), kPakke, QStringLiteral("get_autoopplasting_oppsett"));
   call.in(QStringLiteral("v_usr"), V_USR, db::DataType::Text)
       .in(QStringLiteral("v_tabell_id"), V_TABELL_ID, db::DataType::Integer)
       .in(QStringLiteral("v_viewer_id"), V_VIEWER_ID, db::DataType::Text)
@@ -54,7 +47,7 @@ std::unique_ptr<MediaBaseAutoopplastingOppsettT> TMediaBase::GET_AUTOOPPLASTING_
 
 void TMediaBase::SET_AUTOOPPLASTING_OPPSETT(const QString& V_USR, int V_TABELL_ID,
                                             const MediaBaseAutoopplastingOppsettT& o, const QString& V_VIEWER_ID) {
-  TPackageCall call(sessionOf(m_services), kPakke, QStringLiteral("set_autoopplasting_oppsett"));
+  TPackageCall call(MustGetDBSession(m_services.get()), kPakke, QStringLiteral("set_autoopplasting_oppsett"));
   call.in(QStringLiteral("v_usr"), V_USR, db::DataType::Text)
       .in(QStringLiteral("v_tabell_id"), V_TABELL_ID, db::DataType::Integer)
       .in(QStringLiteral("v_fremkallingsprogram"), o.FREMKALLINGSPROGRAM, db::DataType::Text)
@@ -70,7 +63,7 @@ void TMediaBase::SET_AUTOOPPLASTING_OPPSETT(const QString& V_USR, int V_TABELL_I
 }
 
 QVariant TMediaBase::GET_MEDIAKORT_RELASJONS_ID(int V_TABLE_ID) {
-  TPackageCall call(sessionOf(m_services), kPakke, QStringLiteral("get_mediakort_relasjons_id"));
+  TPackageCall call(MustGetDBSession(m_services.get()), kPakke, QStringLiteral("get_mediakort_relasjons_id"));
   call.in(QStringLiteral("v_table_id"), V_TABLE_ID, db::DataType::Integer)
       .returns(db::DataType::Integer)
       .readOnly()
@@ -79,7 +72,7 @@ QVariant TMediaBase::GET_MEDIAKORT_RELASJONS_ID(int V_TABLE_ID) {
 }
 
 QVariant TMediaBase::GET_PERSONUNIVERSFORMGRUPPE(int V_MEDIAGRUPPE_ENHETS_ID) {
-  TPackageCall call(sessionOf(m_services), kPakke, QStringLiteral("get_personuniversformgruppe"));
+  TPackageCall call(MustGetDBSession(m_services.get()), kPakke, QStringLiteral("get_personuniversformgruppe"));
   call.in(QStringLiteral("v_mediagruppe_enhets_id"), V_MEDIAGRUPPE_ENHETS_ID, db::DataType::Integer)
       .returns(db::DataType::Integer)
       .readOnly()
@@ -88,13 +81,13 @@ QVariant TMediaBase::GET_PERSONUNIVERSFORMGRUPPE(int V_MEDIAGRUPPE_ENHETS_ID) {
 }
 
 QString TMediaBase::GET_RELASJONTEKST(int V_REL_ID) {
-  TPackageCall call(sessionOf(m_services), kPakke, QStringLiteral("get_relasjontekst"));
+  TPackageCall call(MustGetDBSession(m_services.get()), kPakke, QStringLiteral("get_relasjontekst"));
   call.in(QStringLiteral("v_rel_id"), V_REL_ID, db::DataType::Integer).returns(db::DataType::Text).readOnly().execute();
   return call.result().toString();
 }
 
 QString TMediaBase::GET_TABELLTEKST(int V_TABELL_ID) {
-  TPackageCall call(sessionOf(m_services), kPakke, QStringLiteral("get_tabelltekst"));
+  TPackageCall call(MustGetDBSession(m_services.get()), kPakke, QStringLiteral("get_tabelltekst"));
   call.in(QStringLiteral("v_tabell_id"), V_TABELL_ID, db::DataType::Integer)
       .returns(db::DataType::Text)
       .readOnly()

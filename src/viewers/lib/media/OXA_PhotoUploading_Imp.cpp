@@ -15,11 +15,6 @@ namespace oxa {
 
 namespace {
 
-db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  return doa ? doa->GetSession() : nullptr;
-}
-
 db::DataType dataTypeOf(TMediaServer::ParamType type) {
   return type == TMediaServer::ParamType::Number ? db::DataType::Float : db::DataType::Text;
 }
@@ -90,8 +85,7 @@ namespace {
 // The bytes written as a new file at the server path, in one statement; nothing is read back.
 void writeBytesToServerFile(const std::shared_ptr<IOxaDBServices>& services, const QByteArray& bytes,
                             const QString& serverFileName) {
-  db::Query query(sessionOf(services));
-  OXA_ASSERT(query.session() != nullptr);
+  db::Query query(MustGetDBSession(services.get()));
   query.setSql(QStringLiteral("call media_server.write_to_file(:blob, :filename)"));
   query.declareVariable(QStringLiteral("blob"), db::DataType::Blob);
   query.declareVariable(QStringLiteral("filename"), db::DataType::Text);
@@ -141,11 +135,10 @@ void UploadFileToServer(const std::shared_ptr<IOxaDBServices>& services, const Q
 
 void TMediaServer::SetDBServices(const std::shared_ptr<IOxaDBServices>& services) { m_services = services; }
 
-db::Session* TMediaServer::session() const { return sessionOf(m_services); }
+db::Session* TMediaServer::session() const { return MustGetDBSession(m_services.get()); }
 
 QVariant TMediaServer::Call(const char* routine, bool isFunction, const std::vector<Param>& params,
                             const QVariantList& values, QVariantList* outs, bool oneLine) {
-  OXA_ASSERT(session() != nullptr);
   TPackageCall call(session(), QStringLiteral("media_server"), QString::fromLatin1(routine));
   qsizetype in = 0;
   for (const Param& p : params) {

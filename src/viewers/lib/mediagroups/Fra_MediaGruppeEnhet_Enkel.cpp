@@ -881,7 +881,7 @@ TOxaMetaData_Table* MediakortTabellForSamlingsobjekt(IOxaDBServices& services,
   const QString innstilling = MediakortTabellInnstilling(samlingsobjektTabell);
   QString navn;
   try {
-    TPackageCall call(MediagruppeSession(services), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
+    TPackageCall call(MustGetDBSession(&services), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
     call.in(QStringLiteral("P_NAVN"), innstilling, db::DataType::Text).returns(db::DataType::Text).readOnly();
     navn = call.execute().result().toString().trimmed();
   } catch (const std::exception& e) {

@@ -24,8 +24,6 @@
 
 namespace oxa {
 
-db::Session* MediagruppeSession(IOxaDBServices& services) { return ViewerSession(services); }
-
 QString MediagruppeFeiltekst(const std::exception& e) {
   const auto* own = dynamic_cast<const Exception*>(&e);
   return own ? own->message() : QString::fromLocal8Bit(e.what());
@@ -335,7 +333,7 @@ void SettOppPersonGrid(widgets::DataGrid* grid, db::DataSet* persons) {
 }
 
 QStringList MediagruppeAndreKoblinger(IOxaDBServices& services, qint64 enhet, int tabellID, qint64 radID) {
-  TPackageCall andre(MediagruppeSession(services), QStringLiteral("oxa_felles"), QStringLiteral("andre_koblinger"));
+  TPackageCall andre(MustGetDBSession(&services), QStringLiteral("oxa_felles"), QStringLiteral("andre_koblinger"));
   andre.arg(enhet, db::DataType::Integer)
       .arg(tabellID, db::DataType::Integer)
       .arg(radID, db::DataType::Integer)

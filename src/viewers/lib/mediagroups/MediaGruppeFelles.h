@@ -25,7 +25,6 @@ namespace oxa {
 
 namespace db {
 class DataSet;
-class Session;
 }  // namespace db
 namespace widgets {
 class DataGrid;
@@ -42,8 +41,6 @@ class IPersonuniversProvider {
   virtual QVariant GetPersonuniversFormgruppe() = 0;
 };
 
-// The session of the services (database services of the access layer).
-db::Session* MediagruppeSession(IOxaDBServices& services);
 // The text of an error as the user reads it.
 QString MediagruppeFeiltekst(const std::exception& e);
 // A data set of the frame, whose changes wait in the session's transaction for a save.

@@ -17,17 +17,11 @@ namespace {
 
 QPointer<TdmImageLoader> g_loader;
 
-db::Session* sessionOf(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  OXA_ASSERT_MSG(doa != nullptr, QStringLiteral("Bildelasteren trenger en databasesesjon"));
-  return doa->GetSession();
-}
-
 // The right statement for the media file, with the session given.
 db::Query& chooseQuery(const std::shared_ptr<IOxaDBServices>& services, qint64 mediaFileID) {
   TdmImageLoader* loader = GetImageLoader();
   OXA_ASSERT(loader != nullptr);
-  loader->AssignSession(sessionOf(services));
+  loader->AssignSession(MustGetDBSession(services.get()));
   return ErBlobKilde(services, mediaFileID) ? loader->qryHentMediaFiliBlob : loader->qryHentMediaFiliBFile;
 }
 

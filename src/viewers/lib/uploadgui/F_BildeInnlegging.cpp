@@ -77,7 +77,7 @@ void TfrmBildeInnlegging::SettOpp(const TBildeInnleggingMaal& maal) {
   OXA_ASSERT(maal.mediakortTabellId > 0);
   OXA_ASSERT(maal.samlingsobjektTabellId <= 0 || maal.relasjon > 0);
   m_maal = maal;
-  TPackageCall univers(ViewerSession(*m_services), QStringLiteral("media_base"),
+  TPackageCall univers(MustGetDBSession(m_services.get()), QStringLiteral("media_base"),
                        QStringLiteral("get_personuniversformediakort"));
   univers.arg(maal.mediakortTabellId, db::DataType::Integer).returns(db::DataType::Integer).readOnly().execute();
   m_personUnivers = univers.result();

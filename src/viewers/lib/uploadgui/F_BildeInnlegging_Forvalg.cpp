@@ -1,7 +1,5 @@
 #include "F_BildeInnlegging_Forvalg.h"
 
-#include "ViewerFelles.h"
-
 #include "Exception.h"
 #include "L1misc.h"
 #include "OXA_Basis.h"
@@ -41,7 +39,7 @@ QVariant currentKey(const QTableWidget* grid) {
 // Whether the session's enabled roles let the user add rows to the table. A table the server does
 // not have as such is left to the upload to tell about.
 bool kanLageKort(IOxaDBServices& services, TOxaMetaData_Table* tabell) {
-  db::Query query(ViewerSession(services));
+  db::Query query(MustGetDBSession(&services));
   query.setSql(
       QStringLiteral("select has_schema_privilege(n.oid, 'USAGE') and has_table_privilege(c.oid, 'INSERT') as kan "
                      "from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
@@ -100,7 +98,7 @@ bool TfrmBildeInnlegging_Forvalg::HarMediakortTyper() const { return m_ui->grdMe
 TfrmBildeInnlegging_Forvalg::~TfrmBildeInnlegging_Forvalg() = default;
 
 void TfrmBildeInnlegging_Forvalg::FyllMediatyper() {
-  db::Query query(ViewerSession(*m_services));
+  db::Query query(MustGetDBSession(m_services.get()));
   query.setSql(QStringLiteral(
       "select distinct o.objekt_type from oxa_metadata.mb__samlingsobjekt_mediaobjekt t, oxa_metadata.mb__objekt o "
       "where t.mediakort_tabell_id= o.tabell_id  and\n"
@@ -118,7 +116,7 @@ void TfrmBildeInnlegging_Forvalg::FyllMediakortTyper() {
   m_ui->grdMediakortType->setRowCount(0);
   const QVariant type = currentKey(m_ui->grdMediatype);
   if (type.isValid()) {
-    db::Query query(ViewerSession(*m_services));
+    db::Query query(MustGetDBSession(m_services.get()));
     query.setSql(QStringLiteral(
         "select  distinct o.tabell_id, t.beskrivelse_kort from oxa_metadata.mb__samlingsobjekt_mediaobjekt s, "
         "oxa_metadata.mb__objekt o,oxa_metadata.skjema__tabell t\n"
@@ -149,7 +147,7 @@ void TfrmBildeInnlegging_Forvalg::FyllRelasjoner() {
   m_ui->grdRelasjon->setRowCount(0);
   const QVariant mediakort = currentKey(m_ui->grdMediakortType);
   if (mediakort.isValid()) {
-    db::Query query(ViewerSession(*m_services));
+    db::Query query(MustGetDBSession(m_services.get()));
     query.setSql(QStringLiteral(
         "select s.relasjon_id,r.navn,r.kort_beskrivelse from oxa_metadata.mb__samlingsobjekt_mediaobjekt "
         "s,oxa_felles.mediagruppe_relasjon r\n"

@@ -1,7 +1,5 @@
 #include "U_FotoPakkeWrapper.h"
 
-#include "ViewerFelles.h"
-
 #include "ui_U_FotoPakkeWrapper.h"
 
 #include "F_StedVelger.h"
@@ -53,12 +51,12 @@ TFotoPakkeWrapper::TFotoPakkeWrapper(std::shared_ptr<IOxaDBServices> services, T
 void TFotoPakkeWrapper::Commit() { m_services->Commit(); }
 
 void TFotoPakkeWrapper::FjernArkivkort(qint64 fotoarkID) {
-  TPackageCall call(ViewerSession(*m_services), m_pakke, QStringLiteral("FJERN_ARKIVKORT"));
+  TPackageCall call(MustGetDBSession(m_services.get()), m_pakke, QStringLiteral("FJERN_ARKIVKORT"));
   call.in(QStringLiteral("V_FOTOARK_ID"), fotoarkID, db::DataType::Integer).execute();
 }
 
 void TFotoPakkeWrapper::FotoarkRappHtml(qint64 fotoarkID, QString& html) {
-  TPackageCall call(ViewerSession(*m_services), m_pakke, QStringLiteral("FOTOARK_RAPP_HTML"));
+  TPackageCall call(MustGetDBSession(m_services.get()), m_pakke, QStringLiteral("FOTOARK_RAPP_HTML"));
   call.in(QStringLiteral("V_FOTOARK_ID"), fotoarkID, db::DataType::Integer)
       .out(QStringLiteral("V_FOTOARK_HTML"), db::DataType::Text)
       .layout(TPackageCall::Layout::OneParameterALine)
@@ -103,7 +101,7 @@ void TfrmFotoArk1_PhotoUploaderCustomData::SetSted(int stedID) {
     return;
   }
   OXA_ASSERT(IsQualifiedSqlName(m_stedTabell));
-  db::Query q(ViewerSession(*m_services));
+  db::Query q(MustGetDBSession(m_services.get()));
   // One line of the place's parts that are there; concat passes over the parts that are not, as
   // the server's || does not.
   q.setSql(
