@@ -151,7 +151,8 @@ class Session : public QObject {
   // and undoes only itself: the transaction stays as it was.
   // Ends the transaction when a row lock taken for an edit opened it and is all it holds (reads
   // since leave nothing behind), so that a cancelled or refused edit lets go of its row at once.
-  // Answers whether it rolled back; with anything else pending the lock stays with that work.
+  // Answers whether it rolled back; with anything else pending the lock stays with that work. While
+  // another read holds the connection, the lock goes as soon as that read ends.
   bool releaseLoneLock();
   void savepoint(const QString& name);
   void rollbackToSavepoint(const QString& name);
