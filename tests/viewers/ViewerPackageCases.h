@@ -98,6 +98,10 @@ struct PhotoCard {
                       .arg(marker))
         .split(u',');
   }
+  // How the user is told of a place linked: the place as the pick named it.
+  static QString pickedName(const QString& marker, int n) {
+    return QStringLiteral("stedet «%1 sted %2»").arg(marker).arg(n);
+  }
   static void dropDetails(const QString& marker) {
     adminExec(QStringLiteral("delete from oxa_wek.klassifikasjon_sted where sted_id in (select sted_id from "
                              "oxa_wek.sted where lokalitet like '%1 sted %%');"
@@ -166,6 +170,9 @@ struct PhotoSheet {
                                  "from oxa_fotoark.gjenstand where museumsnr like '%1-%%'")
                       .arg(marker))
         .split(u',');
+  }
+  static QString pickedName(const QString& marker, int n) {
+    return QStringLiteral("gjenstanden «%1-%2 Gjenstand %2»").arg(marker).arg(n);
   }
   static void dropDetails(const QString& marker) {
     adminExec(QStringLiteral("delete from oxa_fotoark.gjenstand_paa_foto where gjenstand_id in (select gjenstand_id "
@@ -243,6 +250,7 @@ struct ArtWorkOf {
   static constexpr const char* pickTable = nullptr;
   static constexpr const char* pickColumn = nullptr;
   static QStringList makePickRows(const QString&) { return {}; }
+  static QString pickedName(const QString&, int) { return {}; }
   static void dropDetails(const QString&) {}
 };
 struct Kunstsamling {
@@ -314,6 +322,7 @@ struct CommonBasicOf {
   static constexpr const char* pickTable = nullptr;
   static constexpr const char* pickColumn = nullptr;
   static QStringList makePickRows(const QString&) { return {}; }
+  static QString pickedName(const QString&, int) { return {}; }
   static void dropDetails(const QString&) {}
 };
 struct SystemSak {
@@ -401,6 +410,9 @@ struct Odontology {
                                  "where type_betegnelse like '%1 type %%'")
                       .arg(marker))
         .split(u',');
+  }
+  static QString pickedName(const QString& marker, int n) {
+    return QStringLiteral("typen «%1 type %2»").arg(marker).arg(n);
   }
   static void dropDetails(const QString& marker) {
     adminExec(QStringLiteral("delete from odonto.objekt__type where type_id in (select type_id from odonto.typer "

@@ -367,6 +367,14 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     }
     if (c.pending == Pending::Field) typeOver(field, typed);
     expected = c.questions;
+    if (c.command == Command::Lost && linked) {
+      // Once logged on, the user is told which links went with the connection, by their names.
+      expected.push_back(
+          {QStringLiteral("Disse koblingene ble ikke lagret før forbindelsen til databasen ble brutt, og "
+                          "gikk tapt: %1; %2.")
+               .arg(Viewer::pickedName(caseMarker, 0), Viewer::pickedName(caseMarker, 1)),
+           Answer::Ok});
+    }
     if (linked) {
       ASSERT_NO_FATAL_FAILURE(pickRows(picked));
       ASSERT_TRUE(waitForQueued());
@@ -604,7 +612,8 @@ TYPED_TEST(ViewerSaveDisciplineTest, TheDatabaseHoldsWhatTheUserSavedAndNothingE
     yes.push_back({save, Answer::Yes});
     cases.push_back({"Lenke, Neste, Nei", Pending::Link, Command::Next, false, no, Stored::Original});
     cases.push_back({"Lenke, Neste, Ja", Pending::Link, Command::Next, false, yes, Stored::Typed});
-    // The links were no rows of the viewer's data sets: nothing names them after the logon.
+    // The links are no rows of the viewer's data sets: the viewer names them after the logon (the
+    // case adds the words, which name the rows picked).
     Questions lost = TestFixture::linkQuestions(2);
     lost.push_back({kLogOnAgain, Answer::Yes});
     cases.push_back({"Lenke, tapt forbindelse, Lagre", Pending::Link, Command::Lost, false, lost, Stored::Theirs});

@@ -612,7 +612,14 @@ void TOXAVFotoark1::LeggTilGjenstander(const QStringList& ider) {
             RunWithRefusalInWords([&] { insert.execute(); });
           }
         },
-        {dsetGjenstandPaaFoto});
+        {dsetGjenstandPaaFoto},
+        [&] {
+          return LinksTo(QStringLiteral("gjenstanden"),
+                         QStringLiteral(
+                             "select gjenstand_id::text, concat_ws(' ', museumsnr, gjenstand) from GJENSTAND "
+                             "where gjenstand_id in (%1)"),
+                         ider);
+        });
   } catch (const std::exception& e) {
     KastOmRegistrertFraFoer(e);
     throw;

@@ -561,7 +561,11 @@ void TOXAOdontologiViewer::PickTypes() {
       [&] {
         for (const QString& id : ids) Package()->NyObjektType(CurrentKey().toLongLong(), id.toLongLong());
       },
-      {OracleDataSetTyper});
+      {OracleDataSetTyper},
+      [&] {
+        return LinksTo(QStringLiteral("typen"),
+                       QStringLiteral("select type_id::text, type_betegnelse from typer where type_id in (%1)"), ids);
+      });
 }
 
 }  // namespace oxa

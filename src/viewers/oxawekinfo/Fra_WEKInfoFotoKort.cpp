@@ -747,7 +747,11 @@ void TframeWEKInfoFotoKort::leggTilSteder() {
             insert.execute();
           }
         },
-        {dsetStedForKlassifikasjon});
+        {dsetStedForKlassifikasjon},
+        [&] {
+          return LinksTo(QStringLiteral("stedet"),
+                         QStringLiteral("select sted_id::text, lokalitet from STED where sted_id in (%1)"), ider);
+        });
   } catch (const std::exception& e) {
     KastOmRegistrertFraFoer(e);
     throw;

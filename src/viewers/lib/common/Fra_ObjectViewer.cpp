@@ -11,10 +11,13 @@
 #include "OXA_MetaData.h"
 #include "OXA_DOABasis.h"
 #include "db/DataSet.h"
+#include "db/Query.h"
 #include "db/Session.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+
+#include <utility>
 
 namespace oxa {
 
@@ -109,6 +112,22 @@ void showServerRows(QObject* viewer) {
     }
   }
 }
+
+// What the user is told of links the server's ending of the session took with it, in the words
+// the data sets use for their rows.
+QString linksLostMessage(const QStringList& lost) {
+  constexpr int shown = 10;
+  QString names = lost.mid(0, shown).join(QStringLiteral("; "));
+  if (lost.size() > shown) names += QStringLiteral(" og %1 til").arg(lost.size() - shown);
+  const QString message =
+      lost.size() == 1
+          ? QStringLiteral("Koblingen til %1 ble ikke lagret før forbindelsen til databasen ble brutt, og gikk tapt.")
+                .arg(names)
+          : QStringLiteral("Disse koblingene ble ikke lagret før forbindelsen til databasen ble brutt, og gikk tapt: "
+                           "%1.")
+                .arg(names);
+  return message + QStringLiteral("\nDet som vises nå, er det som er lagret i databasen.");
+}
 }  // namespace
 
 // The viewer's data sets read and write on the session of its services. When the server ends that
@@ -122,9 +141,20 @@ void TOxaObjectViewerFrame::followSession() {
   listenToDataSets();
   if (m_followedSession == session) return;
   disconnect(m_reconnectedConnection);
+  disconnect(m_transactionEndedConnection);
   m_followedSession = session;
+  m_pendingLinks.clear();
   if (!session) return;
+  // Saved or undone, the links are the transaction's no longer.
+  m_transactionEndedConnection = connect(session, &db::Session::transactionEnded, this,
+                                         [this] { m_pendingLinks.clear(); });
   m_reconnectedConnection = connect(session, &db::Session::reconnected, this, [this] {
+    // The links went with the transaction, as the data sets' rows did, but no data set knows
+    // them: the viewer names them in the same message.
+    if (!m_pendingLinks.isEmpty()) {
+      const QStringList lost = std::exchange(m_pendingLinks, {});
+      changesLost(linksLostMessage(lost));
+    }
     // The data sets the viewer made since it was connected are heard too.
     listenToDataSets();
     // Queued: the data sets hear the logon at once, and have given up what they held by then.
@@ -271,7 +301,8 @@ bool TOxaObjectViewerFrame::DeleteInOwnTransaction(const QString& saveQuestion, 
   return true;
 }
 
-void TOxaObjectViewerFrame::PickIntoRows(const std::function<void()>& pick, const QList<db::DataSet*>& shown) {
+void TOxaObjectViewerFrame::PickIntoRows(const std::function<void()>& pick, const QList<db::DataSet*>& shown,
+                                         const std::function<QStringList()>& linked) {
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
   OXA_ASSERT(services != nullptr);
   try {
@@ -290,6 +321,37 @@ void TOxaObjectViewerFrame::PickIntoRows(const std::function<void()>& pick, cons
   }
   for (db::DataSet* ds : shown)
     if (ds && ds->active()) ds->refresh();
+  if (linked) m_pendingLinks << linked();
+}
+
+QStringList TOxaObjectViewerFrame::LinksTo(const QString& what, const QString& sql, const QStringList& ids) {
+  // The ids are the keys of the rows linked, numbers all; only numbers go into the statement.
+  QStringList names = ids;
+  QStringList numbers;
+  for (const QString& id : ids) {
+    bool ok = false;
+    const qint64 n = id.trimmed().toLongLong(&ok);
+    numbers << (ok ? QString::number(n) : QString());
+  }
+  QStringList listed = numbers;
+  listed.removeAll(QString());
+  const std::shared_ptr<IOxaDBServices> services = GetDBServices();
+  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
+  if (!listed.isEmpty() && own && own->GetSession()) {
+    try {
+      db::Query q(own->GetSession());
+      q.setSql(sql.arg(listed.join(u',')));
+      q.execute();
+      for (; !q.eof(); q.next()) {
+        const qsizetype at = numbers.indexOf(q.fieldAsString(0));
+        if (at >= 0 && !q.fieldAsString(1).isEmpty()) names[at] = q.fieldAsString(1);
+      }
+    } catch (const std::exception& e) {
+      DebugWindow().Print(QStringLiteral("Exception: Les navn på koblinger: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  for (QString& name : names) name = what + QStringLiteral(" «") + name + QStringLiteral("»");
+  return names;
 }
 
 void TOxaObjectViewerFrame::AskOnClosing(TCloseAction& action, const std::function<void()>& ask) {

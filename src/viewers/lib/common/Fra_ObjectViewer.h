@@ -146,8 +146,17 @@ class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IO
   bool DeleteInOwnTransaction(const QString& saveQuestion, const QString& confirmation,
                               const std::function<void()>& remove, const std::function<void()>& save = {});
   // Picks rows into the viewer (RunAllOrNone): the rows of a failed pick are undone, the data sets
-  // given are read again from what the session holds, and the failure raises.
-  void PickIntoRows(const std::function<void()>& pick, const QList<db::DataSet*>& shown = {});
+  // given are read again from what the session holds, and the failure raises. A pick that writes
+  // links by a routine or a statement of its own (rows of no data set of the viewer) names them
+  // with linked, asked once the pick is done: they are the viewer's pending links until the
+  // session's transaction ends, and a connection the server ends names them as lost.
+  void PickIntoRows(const std::function<void()>& pick, const QList<db::DataSet*>& shown = {},
+                    const std::function<QStringList()>& linked = {});
+  // The links a pick made to the rows of the ids, as the user is told of them: what (e.g.
+  // "stedet") and each row's name, which the statement reads on the viewer's session as the row's
+  // id and name, its %1 the list of the ids. The names are a courtesy: a row whose name cannot be
+  // read is named by its id.
+  QStringList LinksTo(const QString& what, const QString& sql, const QStringList& ids);
   // Asks about pending work as the host window closes: a cancelled question or an error (shown)
   // keeps the window open.
   void AskOnClosing(TCloseAction& action, const std::function<void()>& ask);
@@ -168,7 +177,10 @@ class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IO
   // The session whose lost changes the viewer tells of, and what it has to tell.
   QPointer<QObject> m_followedSession;
   QMetaObject::Connection m_reconnectedConnection;
+  QMetaObject::Connection m_transactionEndedConnection;
   QStringList m_lostMessages;
+  // What the picks linked in the session's open transaction, named for the user.
+  QStringList m_pendingLinks;
   TOxaMetaData_Table* m_metaTable = nullptr;
   // For the destructor's trace, where the most derived class is no longer known.
   QString m_className;
