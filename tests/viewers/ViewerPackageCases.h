@@ -1,7 +1,9 @@
 #pragma once
 // The viewer packages as a user meets them, for the cases every viewer must pass alike: the photo
-// card, the photo sheet, the works of both art collections, the common basic viewer (the system's
-// and the museum system's case logs) and the odontological object viewer. Each names its package file and viewer class,
+// card, the photo sheet, the works of both art collections and of the art history, the art
+// history's persons, the collections' object cards (the church's and the textile collection's),
+// the common basic viewer (the system's and the museum system's case logs) and the odontological
+// object viewer. Each names its package file and viewer class,
 // the user and application, the table, how the case's own rows are made and dropped, the field typed into, its "Ny" and
 // "Slett" actions and the questions they ask, and the table a new object is written to; the detail row a user changes
 // in its grid, and the pick of several rows it offers, where it has them.
@@ -274,6 +276,187 @@ struct HistKunstSku {
 using ArtWork = ArtWorkOf<Kunstsamling>;
 using HistoricalArtWork = ArtWorkOf<HistKunstSku>;
 
+// The art history's work cards: the works' viewer on the art history's own schema, where a work is
+// a row of verk_ny and its title that of its latest classification.
+struct Kunsthistorie {
+  static constexpr const char* name = "ArtHistoryWork";
+  static constexpr const char* newTable = "oxa_hist_kunst.verk_ny";
+  static constexpr const char* package = "OXAKunsthistorie.so";
+  static constexpr const char* viewerClass = "TframeVerkKunsthistorie";
+  static constexpr const char* schema = "oxa_hist_kunst";
+  static constexpr int application = 32;
+  static constexpr int tableID = 3201;
+};
+struct ArtHistoryWork : ArtWorkOf<Kunsthistorie> {
+  static QStringList makeRows(const QString& marker) {
+    for (int i = 0; i < 2; ++i)
+      adminExec(QStringLiteral("do $$ declare id numeric; begin call kunsthistorie.new_empty_arkivkort(id, '%1 %2'); "
+                               "update oxa_hist_kunst.verk_klassifikasjon set tittel = '%1 %2', samling_id = 2 "
+                               "where verksident = id; "
+                               "insert into oxa_hist_kunst.verk_person (verksident, person_id, personrolle_id) "
+                               "values (id, 1, 1); end $$")
+                    .arg(marker)
+                    .arg(i));
+    return stored(QStringLiteral("select string_agg(verksident::text, ',' order by verksident) from "
+                                 "oxa_hist_kunst.verk_ny where annen_arkivident like '%1 %%'")
+                      .arg(marker))
+        .split(u',');
+  }
+  static void dropRows(const QString& marker, const QStringList&) {
+    adminExec(QStringLiteral("do $$ declare r record; begin for r in select verksident from oxa_hist_kunst.verk_ny "
+                             "where annen_arkivident like '%1%%' loop call kunsthistorie.fjern_arkivkort("
+                             "r.verksident); end loop; end $$")
+                  .arg(marker));
+  }
+  static QString columnSql() {
+    return QStringLiteral("select k.tittel from oxa_hist_kunst.verk_klassifikasjon k join oxa_hist_kunst.verk_ny v "
+                          "on v.siste_klassifikasjon = k.klassifikasjons_ident where v.verksident = %1");
+  }
+  static QString changeSql() {
+    return QStringLiteral("update oxa_hist_kunst.verk_klassifikasjon k set tittel = '%2' from oxa_hist_kunst.verk_ny v "
+                          "where v.siste_klassifikasjon = k.klassifikasjons_ident and v.verksident = %1");
+  }
+  static void makeDetail(const QString&, const QString& key) {
+    adminExec(QStringLiteral("insert into oxa_hist_kunst.klassifikasjon_materiale (klassifikasjons_id, "
+                             "material_teknikk_id, spesifisering) select v.siste_klassifikasjon, (select "
+                             "min(material_teknikk_id) from oxa_hist_kunst.material_teknikk), 'Grunnet' from "
+                             "oxa_hist_kunst.verk_ny v where v.verksident = %1")
+                  .arg(key));
+  }
+  static QString detailSql() {
+    return QStringLiteral("select string_agg(m.spesifisering, ',' order by m.spesifisering) from "
+                          "oxa_hist_kunst.klassifikasjon_materiale m join oxa_hist_kunst.verk_ny v on "
+                          "v.siste_klassifikasjon = m.klassifikasjons_id where v.verksident = %1");
+  }
+};
+
+// The art history's persons, in the manner of the common basic viewer: "Ny" (a person from the
+// server package) only with nothing pending, "Slett" an edit that waits for "Lagre" with the rest.
+struct ArtHistoryPerson {
+  static constexpr const char* name = "ArtHistoryPerson";
+  static constexpr const char* package = "OXAKunsthistoriePerson.so";
+  static constexpr const char* viewerClass = "TOXAV_KunsthistoriePerson";
+  static constexpr const char* control = "edtNavn";
+  static constexpr const char* newAction = "ActionNew";
+  static constexpr const char* deleteAction = nullptr;
+  static constexpr const char* saveQuestion = "Objektet er endret. Vil du lagre endringer?";
+  static constexpr const char* deleteQuestion = nullptr;
+  static constexpr const char* newTable = "oxa_hist_kunst.person";
+  static constexpr int application = 32;
+  static std::unique_ptr<db::Session> logon() { return ArtWork::logon(); }
+  static TOxaMetaData_Table* table(IOXAMetaData& model) { return model.FindTableByID(3203); }
+  static QStringList makeRows(const QString& marker) {
+    adminExec(QStringLiteral("insert into oxa_hist_kunst.person (navn, periode, nasjonalitet_id) "
+                             "select '%1 ' || n, 'Barokk', 2 from generate_series(0, 1) n")
+                  .arg(marker));
+    return stored(QStringLiteral("select string_agg(person_id::text, ',' order by person_id) from "
+                                 "oxa_hist_kunst.person where navn like '%1 %%'")
+                      .arg(marker))
+        .split(u',');
+  }
+  static void dropRows(const QString& marker, const QStringList&) {
+    adminExec(QStringLiteral("delete from oxa_hist_kunst.person where navn like '%1%%'").arg(marker));
+  }
+  static QString columnSql() { return QStringLiteral("select navn from oxa_hist_kunst.person where person_id = %1"); }
+  static QString changeSql() {
+    return QStringLiteral("update oxa_hist_kunst.person set navn = '%2' where person_id = %1");
+  }
+  // A person has no detail rows, and nothing is picked into it.
+  static constexpr const char* detailGrid = nullptr;
+  static constexpr const char* detailField = nullptr;
+  static constexpr const char* detailBefore = nullptr;
+  static constexpr const char* detailTyped = nullptr;
+  static constexpr bool detailPostedAsTyped = true;
+  static void makeDetail(const QString&, const QString&) {}
+  static QString detailSql() { return {}; }
+  static constexpr PickGesture pick = PickGesture::None;
+  static constexpr const char* pickTable = nullptr;
+  static constexpr const char* pickColumn = nullptr;
+  static QStringList makePickRows(const QString&) { return {}; }
+  static QString pickedName(const QString&, int) { return {}; }
+  static void dropDetails(const QString&) {}
+};
+
+// The object card the collections of objects share (one viewer class underneath, a form and a
+// table of each collection's own).
+template <class Collection>
+struct CollectionObjectOf {
+  static constexpr const char* name = Collection::name;
+  static constexpr const char* package = Collection::package;
+  static constexpr const char* viewerClass = Collection::viewerClass;
+  static constexpr const char* control = "edtGjenstandsnavn";
+  static constexpr const char* newAction = "actNy";
+  // Its "Ny" is a new row of the card that nothing writes before "Lagre": there is no refusal of
+  // the server to meet at "Ny", and no "Slett".
+  static constexpr const char* newTable = nullptr;
+  static constexpr const char* deleteAction = nullptr;
+  static constexpr const char* saveQuestion = "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?";
+  static constexpr const char* deleteQuestion = nullptr;
+  static constexpr int application = Collection::application;
+  static QString schema() { return QString::fromLatin1(Collection::schema); }
+  static QString full() { return schema() + u'.' + QString::fromLatin1(Collection::table); }
+  static std::unique_ptr<db::Session> logon() {
+    return collectionSession(QString::fromLatin1(Collection::role), schema());
+  }
+  static TOxaMetaData_Table* table(IOXAMetaData& model) {
+    return model.FindTableByName(QString::fromLatin1(Collection::table).toUpper(), schema().toUpper());
+  }
+  static QStringList makeRows(const QString& marker) {
+    adminExec(QStringLiteral("insert into %1 (gjenstand_id, museumsnr, gjenstandsnavn) "
+                             "select nextval('%1_id_seq'), '%2', '%2 ' || n from generate_series(0, 1) n")
+                  .arg(full(), marker));
+    return stored(QStringLiteral("select string_agg(gjenstand_id::text, ',' order by gjenstand_id) from %1 "
+                                 "where museumsnr = '%2'")
+                      .arg(full(), marker))
+        .split(u',');
+  }
+  static void dropRows(const QString& marker, const QStringList&) {
+    adminExec(QStringLiteral("delete from %1 where museumsnr = '%2'").arg(full(), marker));
+  }
+  static QString columnSql() {
+    return QStringLiteral("select gjenstandsnavn from %1 where gjenstand_id = ").arg(full()) + QStringLiteral("%1");
+  }
+  static QString changeSql() {
+    return QStringLiteral("update %1 set gjenstandsnavn = ").arg(full()) +
+           QStringLiteral("'%2' where gjenstand_id = %1");
+  }
+  // Its fields are the object's own row; its photographs have cases of their own.
+  static constexpr const char* detailGrid = nullptr;
+  static constexpr const char* detailField = nullptr;
+  static constexpr const char* detailBefore = nullptr;
+  static constexpr const char* detailTyped = nullptr;
+  static constexpr bool detailPostedAsTyped = true;
+  static void makeDetail(const QString&, const QString&) {}
+  static QString detailSql() { return {}; }
+  static constexpr PickGesture pick = PickGesture::None;
+  static constexpr const char* pickTable = nullptr;
+  static constexpr const char* pickColumn = nullptr;
+  static QStringList makePickRows(const QString&) { return {}; }
+  static QString pickedName(const QString&, int) { return {}; }
+  static void dropDetails(const QString&) {}
+};
+struct Kirkesamlingen {
+  static constexpr const char* name = "ChurchObject";
+  static constexpr const char* package = "OXAKirkesamlingen.so";
+  static constexpr const char* viewerClass = "TOXAV_Kirkesamlingen_Gjenstand";
+  static constexpr const char* schema = "kirke";
+  static constexpr const char* table = "ks_gjenstand";
+  static constexpr const char* role = "OXA_KIRKE";
+  static constexpr int application = 21;
+};
+// The textile collection's card, derived from the rural collection's.
+struct Tekstilsamlingen {
+  static constexpr const char* name = "TextileObject";
+  static constexpr const char* package = "OXATEKSTILSAMLINGEN.so";
+  static constexpr const char* viewerClass = "TOXAV_Tekstilsamlingen_Gjenstand";
+  static constexpr const char* schema = "tekstil";
+  static constexpr const char* table = "tekstil_gjenstand";
+  static constexpr const char* role = "OXA_TEKSTIL";
+  static constexpr int application = 23;
+};
+using ChurchObject = CollectionObjectOf<Kirkesamlingen>;
+using TextileObject = CollectionObjectOf<Tekstilsamlingen>;
+
 // The two case logs of the common basic viewer, each of its own package and schema.
 template <class Log>
 struct CommonBasicOf {
@@ -429,8 +612,8 @@ inline QString textOf(QWidget* control) {
   return {};
 }
 
-using AllViewers =
-    ::testing::Types<PhotoCard, PhotoSheet, ArtWork, HistoricalArtWork, CommonBasic, MuseumCommonBasic, Odontology>;
+using AllViewers = ::testing::Types<PhotoCard, PhotoSheet, ArtWork, HistoricalArtWork, ArtHistoryWork, ArtHistoryPerson,
+                                    ChurchObject, TextileObject, CommonBasic, MuseumCommonBasic, Odontology>;
 class ViewerNames {
  public:
   template <class T>

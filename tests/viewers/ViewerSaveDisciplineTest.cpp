@@ -132,11 +132,12 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     // A new object is refused by the server in the viewer's session alone, while the case asks
     // for it (a setting of that session), never in another.
     refuse = marker.toLower() + QStringLiteral("_avvis");
-    adminExec(QStringLiteral("create function public.%1() returns trigger language plpgsql as $$ begin "
-                             "if current_setting('oxa_test.avvis_nytt', true) = '%2' then "
-                             "raise exception '%3 i %', tg_table_name; end if; return new; end $$;"
-                             "create trigger %1 before insert on %4 for each row execute function public.%1()")
-                  .arg(refuse, marker, kRefused, QString::fromLatin1(Viewer::newTable)));
+    if (Viewer::newTable)
+      adminExec(QStringLiteral("create function public.%1() returns trigger language plpgsql as $$ begin "
+                               "if current_setting('oxa_test.avvis_nytt', true) = '%2' then "
+                               "raise exception '%3 i %', tg_table_name; end if; return new; end $$;"
+                               "create trigger %1 before insert on %4 for each row execute function public.%1()")
+                    .arg(refuse, marker, kRefused, QString::fromLatin1(Viewer::newTable)));
     answers.hook = [this](QDialog& dialog) {
       const QString text = dialogText(dialog);
       answers.seen << text;
@@ -160,8 +161,9 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
   void TearDown() override {
     ViewersWindowTest::TearDown();
     SetObjectSelectionDialog({});
-    adminExec(QStringLiteral("drop trigger if exists %1 on %2; drop function if exists public.%1()")
-                  .arg(refuse, QString::fromLatin1(Viewer::newTable)));
+    if (Viewer::newTable)
+      adminExec(QStringLiteral("drop trigger if exists %1 on %2; drop function if exists public.%1()")
+                    .arg(refuse, QString::fromLatin1(Viewer::newTable)));
     if (Viewer::pickTable) {
       ddlOnBusyTable(
           QStringLiteral("drop trigger if exists %1_valg on %2").arg(refuse, QLatin1String(Viewer::pickTable)));
@@ -524,28 +526,32 @@ TYPED_TEST_SUITE(ViewerSaveDisciplineTest, AllViewers, ViewerNames);
 TYPED_TEST(ViewerSaveDisciplineTest, TheDatabaseHoldsWhatTheUserSavedAndNothingElse) {
   const QString save = QString::fromUtf8(TypeParam::saveQuestion);
   const QString del = TypeParam::deleteQuestion ? QString::fromUtf8(TypeParam::deleteQuestion) : QString();
-  // The common basic viewer and the odontological one offer "Ny" only with nothing pending, and
-  // their "Slett" is an edit that waits for "Lagre"; a case of the case logs has no detail rows
-  // and takes no pick. The photo card's persons, the photo sheet's values, the art works'
+  // The common basic viewer, the art history's persons and the odontological viewer offer "Ny"
+  // only with nothing pending, and their "Slett" is an edit that waits for "Lagre"; the object
+  // cards have no "Slett". A case of the case logs, a person and an object card have no detail
+  // rows and take no pick. The photo card's persons, the photo sheet's values, the art works'
   // materials and the odontological objects' production events are their detail rows; the photo
   // card's places, the photo sheet's objects and the odontological types are picked several at a
   // time, which links them, the art works' persons one at a time. The other cases hold for every
   // viewer.
   const bool deletes = TypeParam::deleteAction != nullptr;
   const bool newWithEdit = deletes;
+  // The object cards' "Ny" writes nothing before "Lagre": the server has nothing to refuse at it.
+  const bool refusableNew = TypeParam::newTable != nullptr;
   const bool details = TypeParam::detailGrid != nullptr;
   const bool picks = TypeParam::pick != PickGesture::None;
   std::vector<Case> cases = {
       {"Neste, Nei", Pending::Field, Command::Next, false, {{save, Answer::No}}, Stored::Original},
       {"Neste, Ja", Pending::Field, Command::Next, false, {{save, Answer::Yes}}, Stored::Typed},
-      {"Ny som feiler, ingenting ventet",
-       Pending::None,
-       Command::New,
-       true,
-       {{kRefused, Answer::Ok}},
-       Stored::Original},
   };
-  if (newWithEdit) {
+  if (refusableNew)
+    cases.push_back({"Ny som feiler, ingenting ventet",
+                     Pending::None,
+                     Command::New,
+                     true,
+                     {{kRefused, Answer::Ok}},
+                     Stored::Original});
+  if (refusableNew && newWithEdit) {
     cases.push_back({"Ny som feiler, Nei",
                      Pending::Field,
                      Command::New,
