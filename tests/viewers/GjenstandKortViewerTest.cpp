@@ -1,9 +1,10 @@
 // The four collection viewers on one card (church, rural, textile, ethnographic) as a registrar
 // uses them: an object edited, saved, discarded and browsed, a new object numbered from the
 // collection's sequence and dated today, the save question with an open transaction of the window
-// (an unlinked photograph), and what another user's lock, a refused save and a lost connection
-// leave behind; the database is checked after each step. The rural viewer on a table named
-// bys_gjenstand reads and numbers from that table.
+// (an unlinked photograph), and what a refused save leaves behind; the database is checked after
+// each step. The rural viewer on a table named bys_gjenstand reads and numbers from that table.
+// Another user's lock and a lost connection are among the cases every viewer package passes
+// (ViewerLostConnectionTest, ViewerSaveDisciplineTest).
 #include "SamlingerTestSupport.h"
 
 #include "Fra_MediaGruppeEnhet_Enkel.h"
@@ -365,25 +366,6 @@ TEST_P(GjenstandKortViewerTest, ThePhotoTabListsThePhotographsAndAnUnlinkWaitsFo
                 .arg(unitIDs.join(u',')));
 }
 
-TEST_P(GjenstandKortViewerTest, AnObjectLockedByAnotherUserIsToldAndStaysAsItWas) {
-  TOXAV_GjenstandKort* viewer = open(keys);
-  auto other = collectionSession(QLatin1String(c.role), QLatin1String(c.schema));
-  db::Query lock(other.get());
-  lock.setSql(QStringLiteral("update %1 set antall_deler = 9 where gjenstand_id = %2").arg(full(), keys.at(0)));
-  lock.execute();
-  auto* name = child<QLineEdit>(viewer, "edtGjenstandsnavn");
-  typeOver(name, QStringLiteral("X"));
-  ASSERT_TRUE(saidIn(answers.seen, kLockedWords)) << "the lock is told: " << answers.seen.join(u'\n').toStdString();
-  EXPECT_EQ(name->text(), QStringLiteral("Gjenstand 0"));
-  EXPECT_TRUE(settlesEnabled(viewer->actLagre, false));
-  other->rollback();
-  answers.seen.clear();
-  typeOver(name, QStringLiteral("Etter låsen"));
-  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
-  act(viewer, viewer->actLagre);
-  EXPECT_EQ(storedField(keys.at(0), QStringLiteral("gjenstandsnavn")), QStringLiteral("Etter låsen"));
-}
-
 TEST_P(GjenstandKortViewerTest, ASaveTheServerRefusesIsToldAndNothingIsHalfSaved) {
   TOXAV_GjenstandKort* viewer = open(keys);
   auto* name = child<QLineEdit>(viewer, "edtGjenstandsnavn");
@@ -400,19 +382,6 @@ TEST_P(GjenstandKortViewerTest, ASaveTheServerRefusesIsToldAndNothingIsHalfSaved
   typeOver(child<QLineEdit>(viewer, "edtAntallDeler"), QStringLiteral("4"));
   act(viewer, viewer->actLagre);
   EXPECT_EQ(storedField(keys.at(0), QStringLiteral("antall_deler")), QStringLiteral("4"));
-}
-
-TEST_P(GjenstandKortViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
-  TOXAV_GjenstandKort* viewer = open(keys);
-  typeOver(child<QLineEdit>(viewer, "edtGjenstandsnavn"), QStringLiteral("Tapt"));
-  answers.seen.clear();
-  ASSERT_TRUE(terminateBackend(demo->session->sessionId()));
-  EXPECT_TRUE(settlesEnabled(viewer->actLagre)) << "the edit is still there to be saved";
-  child<QLineEdit>(viewer, "edtGjenstandsnavn")->setFocus();
-  pressKey(Qt::Key_S, Qt::ControlModifier);
-  const QString told = answers.seen.join(u'\n');
-  EXPECT_TRUE(told.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << told.toStdString();
-  EXPECT_EQ(storedField(keys.at(0), QStringLiteral("gjenstandsnavn")), QStringLiteral("Gjenstand 0"));
 }
 
 TEST_P(GjenstandKortViewerTest, AKeyZeroIsRefusedWithAMessage) {

@@ -1,8 +1,9 @@
 // The art history's person viewer on the demo database as a registrar uses it: a person edited,
 // saved, discarded and browsed, a new person made by the package and kept only with "Lagre", the
 // delete behind its question (also once the question is hidden for good), a refused new person
-// that leaves the person shown, another user's lock, and the reference-table editor on a window
-// session of its own.
+// that leaves the person shown, a lost connection whose new logon is declined, and the
+// reference-table editor on a window session of its own. Another user's lock is among the cases
+// every viewer package passes (ViewerLostConnectionTest).
 #include "SystemViewersTestSupport.h"
 
 #include "F_ReferanseTabellRedigering.h"
@@ -184,23 +185,6 @@ TEST_F(KunsthistoriePersonViewerTest, DeletingAsksWaitsForLagreAndIsUndoneByAngr
   EXPECT_EQ(answers.seen.size(), asked) << "no question once it is hidden";
   act(viewer, viewer->ActionLagre());
   EXPECT_EQ(storedPerson(keys.at(0), QStringLiteral("count(*)")), QStringLiteral("0"));
-}
-
-TEST_F(KunsthistoriePersonViewerTest, APersonLockedByAnotherUserIsToldAndStaysAsItWas) {
-  TOXAV_KunsthistoriePerson* viewer = open(artRegistrarSession(), keys);
-  auto other = artRegistrarSession();
-  db::Query lock(other.get());
-  lock.setSql(QStringLiteral("update oxa_hist_kunst.person set periode = 'Låst' where person_id = %1").arg(keys.at(0)));
-  lock.execute();
-  auto* name = child<QLineEdit>(viewer, "edtNavn");
-  typeOver(name, QStringLiteral("X"));
-  ASSERT_TRUE(saidIn(answers.seen, kLockedWords)) << "the lock is told: " << answers.seen.join(u'\n').toStdString();
-  EXPECT_EQ(name->text(), marker + QStringLiteral(" 0"));
-  other->rollback();
-  answers.seen.clear();
-  typeOver(name, marker + QStringLiteral(" etter"));
-  act(viewer, viewer->ActionLagre());
-  EXPECT_EQ(storedPerson(keys.at(0), QStringLiteral("navn")), marker + QStringLiteral(" etter"));
 }
 
 TEST_F(KunsthistoriePersonViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
