@@ -127,3 +127,6 @@ function(oxa_check_no_widgets target)
     endif()
   endwhile()
 endfunction()
+
+# And no library reaches into another's classes: oxa_check_private_headers.
+include(${CMAKE_CURRENT_LIST_DIR}/OxaPrivateHeaders.cmake)
