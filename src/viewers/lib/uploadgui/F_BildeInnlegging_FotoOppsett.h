@@ -4,7 +4,7 @@
 // is read from and shown in, with the buttons that keep a set-up in a settings file. The insertion
 // window and the automatic upload's settings place this frame and ask it for the process string.
 
-#include "U_BildeInnlegging_Imp.h"
+#include "U_BildeInnlegging.h"
 
 #include <QtWidgets/QWidget>
 
