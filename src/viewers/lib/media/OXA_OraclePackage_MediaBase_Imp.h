@@ -1,37 +1,5 @@
 #pragma once
-// The wrapper of the media_base package (OXA_OraclePackage_MediaBase.h).
+// The wrapper of the media_base package (OXA_OraclePackage_MediaBase.h), which the media-group
+// frames call too, so it is declared with the contract.
 
 #include "OXA_OraclePackage_MediaBase.h"
-
-#include <memory>
-
-namespace oxa {
-
-class IOxaDBServices;
-
-// Each routine runs on the session of the services the wrapper was bound to, through the package
-// call helper; nothing commits.
-class TMediaBase {
- public:
-  TMediaBase() = default;
-  void SetDBServices(const std::shared_ptr<IOxaDBServices>& services);
-
-  // The stored set-up of the key (a new record; all null when none). V_USR must be the session's
-  // logon user: the server refuses another user's set-up.
-  std::unique_ptr<MediaBaseAutoopplastingOppsettT> GET_AUTOOPPLASTING_OPPSETT(const QString& V_USR, int V_TABELL_ID,
-                                                                              const QString& V_VIEWER_ID);
-  // Stores the set-up of the key in the session's transaction.
-  void SET_AUTOOPPLASTING_OPPSETT(const QString& V_USR, int V_TABELL_ID,
-                                  const MediaBaseAutoopplastingOppsettT& V_OPPSETT, const QString& V_VIEWER_ID);
-  // The relation a new media card of the table gets; null when none.
-  QVariant GET_MEDIAKORT_RELASJONS_ID(int V_TABLE_ID);
-  QVariant GET_PERSONUNIVERSFORMGRUPPE(int V_MEDIAGRUPPE_ENHETS_ID);
-  // The name of a relation, of a table; empty when there is none.
-  QString GET_RELASJONTEKST(int V_REL_ID);
-  QString GET_TABELLTEKST(int V_TABELL_ID);
-
- private:
-  std::shared_ptr<IOxaDBServices> m_services;
-};
-
-}  // namespace oxa

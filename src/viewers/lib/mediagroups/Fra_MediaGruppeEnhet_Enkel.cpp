@@ -19,7 +19,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists_Imp.h"
-#include "OXA_OraclePackage_MediaBase_Imp.h"
+#include "OXA_OraclePackage_MediaBase.h"
 #include "OXA_PhotoUploading.h"
 #include "OXA_PhotoUploading_Imp.h"
 #include "db/DataSet.h"
