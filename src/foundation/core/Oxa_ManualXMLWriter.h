@@ -2,7 +2,7 @@
 // The hand-made XML writer: element by element, indented by depth, with the program's own rules for
 // where line breaks go (see IOxaManualXMLWriter).
 
-#include "OXA_Writer_Imp.h"
+#include "OXA_Writer.h"
 
 namespace oxa {
 

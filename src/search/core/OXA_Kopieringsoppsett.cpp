@@ -6,7 +6,7 @@
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
 #include "OXA_MetaData_Imp.h"
-#include "OXA_Writer_Imp.h"
+#include "OXA_Writer.h"
 #include "OXA_XDom.h"
 #include "Oxa_ManualXMLWriter.h"
 #include "db/DataSet.h"
