@@ -2,7 +2,7 @@
 // The editor of copy set-ups and the picker behind IOxaKopieringsoppsett_Combobox.
 
 #include "F_Kopieringsoppsett.h"
-#include "OXA_Kopieringsoppsett_Imp.h"
+#include "OXA_Kopieringsoppsett.h"
 
 #include <QtWidgets/QDialog>
 
