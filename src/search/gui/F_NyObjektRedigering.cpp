@@ -13,7 +13,7 @@
 #include "OXA_BasisDialogs.h"
 #include "OXA_Application.h"
 #include "OXA_ApplicationInfo.h"
-#include "OXA_FieldLayout_Imp.h"
+#include "OXA_FieldLayout.h"
 #include "OXA_GraphicSymbols.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData_ExpressGrid.h"
@@ -908,7 +908,7 @@ void TfrmObjektRedigering::SetupQuery(TOxaMetaData_Table* table) {
   auto inspector = std::make_shared<TOxaQueryInspector>(m_dbServices);
   inspector->SetInspector(dxInspector1);
   m_queryInspector = inspector;
-  m_fieldLayout = std::make_shared<TOxaMetaData_FieldLayout>(m_metaController->GetMetaData());
+  m_fieldLayout = CreateFieldLayout(m_metaController->GetMetaData());
   m_queryBuilder->SetFieldLayout(m_fieldLayout);
   m_queryBuilder->SetRootTable(table);
   m_fieldLayoutEditor = std::make_shared<TOxaFieldLayoutEditor_DxTreeList>(treelistColumns, 2, 1, 0);
@@ -1237,7 +1237,7 @@ QString TfrmObjektRedigering::StaticListOpeningSQL(TOXA_MetaController* controll
   try {
     auto builder = std::make_shared<TOxaQueryBuilder>(controller->GetMetaData());
     builder->SetIncludeRowID(true);
-    auto layout = std::make_shared<TOxaMetaData_FieldLayout>(controller->GetMetaData());
+    auto layout = CreateFieldLayout(controller->GetMetaData());
     builder->SetFieldLayout(layout);
     builder->SetRootTable(table);
     layout->SetRootNode(builder->GetRootNode());

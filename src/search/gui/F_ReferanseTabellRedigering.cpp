@@ -8,7 +8,7 @@
 #include "OXA_BasisDialogs.h"
 #include "OXA_DOABasis.h"
 #include "OXA_DatasetThread.h"
-#include "OXA_FieldLayout_Imp.h"
+#include "OXA_FieldLayout.h"
 #include "OXA_GraphicSymbols.h"
 #include "OXA_MDIChildren.h"
 #include "OXA_MetaData_ExpressGrid.h"
@@ -542,7 +542,7 @@ void TfrmReferanseTabellRedigering::PopulateSearchInspector() {
 void TfrmReferanseTabellRedigering::ExecuteSearch() {
   OXA_ASSERT(m_builder && m_inspector);
   SetGroupMode(false);
-  auto layout = std::make_shared<TOxaMetaData_FieldLayout>(m_model);
+  auto layout = CreateFieldLayout(m_model);
   layout->SetRootNode(m_builder->GetRootNode());
   layout->GetFields()->AddAllFieldsOfNode(m_builder->GetRootNode());
   m_builder->SetPreparationLevel(0);
