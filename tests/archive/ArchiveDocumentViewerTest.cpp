@@ -150,6 +150,10 @@ TEST_P(ArchiveDocumentViewerTest, ADocumentAndItsDetailsAreSavedTogether) {
             QStringLiteral("Opphavleg"));
 
   questions.asked.clear();
+  questions.expect({QStringLiteral("oppdatere (fysisk) dokument med doknr=%1").arg(base),
+                    QStringLiteral("oppdatere logisk_dokument med id=%1").arg(base),
+                    QStringLiteral("Oppdatere sak i dokument?")},
+                   QMessageBox::Yes);
   save(v);
   EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")),
             QStringLiteral("3"));
@@ -169,6 +173,7 @@ TEST_P(ArchiveDocumentViewerTest, ADocumentAndItsDetailsAreSavedTogether) {
   db::DataSet* tema = v->DataSetByName(QStringLiteral("dsetTemaForSakIDokument"));
   ASSERT_EQ(tema->state(), db::DataSetState::Insert);
   tema->fieldByName(QStringLiteral("BESKRIVELSE")).setValue(QStringLiteral("Jordbruk"));
+  questions.expect(QStringLiteral("Nytt tema for sak i dokument?"), QMessageBox::Yes);
   save(v);
   EXPECT_EQ(value(QStringLiteral(
                 "select string_agg(beskrivelse, ',' order by beskrivelse) from dokarkiv.tema_for_sak_i_dokument "
@@ -220,7 +225,7 @@ TEST_P(ArchiveDocumentViewerTest, DiscardedEditsLeaveNothingAndTheNextDocumentSh
       ->fieldByName(QStringLiteral("JOURNALNR"))
       .setValue(QStringLiteral("J-nei"));
   questions.asked.clear();
-  questions.answers = {QMessageBox::No};
+  questions.expect(QStringLiteral("Ønsker du å lagre endringene"), QMessageBox::No);
   f->memMerknad->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
   ASSERT_EQ(questions.asked.size(), 1);
@@ -235,7 +240,8 @@ TEST_P(ArchiveDocumentViewerTest, DiscardedEditsLeaveNothingAndTheNextDocumentSh
 
   // Alt+Left back; a "Ja" at the question saves what was typed.
   typeOver(f->memMerknad, QStringLiteral("Lagra ved spørsmålet"));
-  questions.answers = {QMessageBox::Yes};
+  questions.expect(QStringLiteral("Ønsker du å lagre endringene"), QMessageBox::Yes)
+      .expect(QStringLiteral("oppdatere logisk_dokument med id=%1").arg(base + 1), QMessageBox::Yes);
   pressKey(Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(f->edtDoknr->text(), QString::number(base));
   EXPECT_EQ(stored(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1").arg(base + 1)),
@@ -253,6 +259,9 @@ TEST_P(ArchiveDocumentViewerTest, ARefusedDetailLeavesNothingSavedUntilItIsCorre
   pickByKeys(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(4)));
   typeOver(f->memMerknad, QStringLiteral("AVVIS"));
   questions.asked.clear();
+  questions.expect({QStringLiteral("oppdatere (fysisk) dokument med doknr=%1").arg(base),
+                    QStringLiteral("oppdatere logisk_dokument med id=%1").arg(base)},
+                   QMessageBox::Yes);
   save(v);
   EXPECT_TRUE(questions.asked.join(u'\n').contains(QStringLiteral("Merknaden er avvist")))
       << questions.asked.join(u'\n').toStdString();
@@ -264,6 +273,7 @@ TEST_P(ArchiveDocumentViewerTest, ARefusedDetailLeavesNothingSavedUntilItIsCorre
   EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("AVVIS"));
   // Corrected and saved again: both together.
   typeOver(f->memMerknad, QStringLiteral("Godkjent"));
+  questions.expect(QStringLiteral("oppdatere logisk_dokument med id=%1").arg(base), QMessageBox::Yes);
   save(v);
   EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")),
             QStringLiteral("4"));
@@ -288,6 +298,7 @@ TEST_P(ArchiveDocumentViewerTest, AnotherUsersLockRefusesTheEditAndLeavesNothing
   other->rollback();
   // Once the lock is gone the same edit goes through.
   pickByKeys(f->cboOppbevaringssted, f->cboOppbevaringssted->itemText(f->cboOppbevaringssted->findData(3)));
+  questions.expect(QStringLiteral("oppdatere (fysisk) dokument med doknr=%1").arg(base), QMessageBox::Yes);
   save(v);
   EXPECT_EQ(value(QStringLiteral("select id_oppbevaringssted from dokarkiv.fysisk_dokument where doknr = %1")),
             QStringLiteral("3"));
@@ -299,6 +310,10 @@ TEST_P(ArchiveDocumentViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
   typeOver(f->memMerknad, QStringLiteral("Tapt"));
   ASSERT_TRUE(terminateBackend(session()->sessionId()));
   questions.asked.clear();
+  // Asked before anything reaches the server; then told the connection is gone, and offered to log
+  // on again, which is declined.
+  questions.expect(QStringLiteral("oppdatere logisk_dokument med id=%1").arg(base), QMessageBox::Yes)
+      .expect(QStringLiteral("Vil du logge på igjen?"), QMessageBox::No);
   save(v);
   EXPECT_FALSE(questions.asked.isEmpty());
   EXPECT_EQ(value(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1")),
@@ -430,30 +445,24 @@ TEST_P(ArchiveDocumentViewerTest, APersonFoundByATypedNameWithAQuoteBecomesASend
   TfrmFysiskDokument* v = open({QString::number(base)});
   auto* f = v->Form();
   QStringList seen;
-  SetDialogResponder([&](QDialog& dialog) {
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-      seen << box->text();
-      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
-      return;
-    }
+  questions.other = [&](QDialog& dialog) {
     seen << QString::fromLatin1(dialog.metaObject()->className());
     auto* text = dialog.findChild<QLineEdit*>();
-    if (!text) {
-      dialog.reject();
-      return;
-    }
+    if (!text) return false;
     text->setText(QStringLiteral("o'neill"));
     // F5 searches; the one row found is the focused one, and OK picks it.
     for (QAction* a : dialog.actions())
       if (a->shortcut() == QKeySequence(Qt::Key_F5)) a->trigger();
     seen << QStringLiteral("picked");
     dialog.done(1);
-  });
+    return true;
+  };
   f->navAvsender->button(widgets::DataNavigator::Insert)->click();
   db::DataSet* avsender = v->DataSetByName(QStringLiteral("dsetAvsender"));
   EXPECT_EQ(avsender->state(), db::DataSetState::Insert) << seen.join(u'\n').toStdString();
   EXPECT_EQ(avsender->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(), 8)
       << seen.join(u'\n').toStdString();
+  questions.expect(QStringLiteral("Ny avsender?"), QMessageBox::Yes);
   save(v);
   EXPECT_EQ(value(QStringLiteral(
                 "select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
@@ -468,24 +477,17 @@ TEST_P(ArchiveDocumentViewerTest, LeavingTheSendersNameCellSearchesForTheTypedNa
   auto* f = v->Form();
   QStringList seen;
   QString started;
-  SetDialogResponder([&](QDialog& dialog) {
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-      seen << box->text();
-      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
-      return;
-    }
+  questions.other = [&](QDialog& dialog) {
     seen << dialog.windowTitle();
     auto* text = dialog.findChild<QLineEdit*>();
-    if (!text) {
-      dialog.reject();
-      return;
-    }
+    if (!text) return false;
     started = text->text();
     text->setText(QStringLiteral("o'neill"));
     for (QAction* a : dialog.actions())
       if (a->shortcut() == QKeySequence(Qt::Key_F5)) a->trigger();
     dialog.done(1);
-  });
+    return true;
+  };
   f->pgcDokument->setCurrentWidget(f->tabDokument);
   QAbstractItemView* grid = f->grdAvsender->view();
   const int name = f->grdAvsender->findColumnByField(QStringLiteral("NAVN"));
@@ -505,6 +507,7 @@ TEST_P(ArchiveDocumentViewerTest, LeavingTheSendersNameCellSearchesForTheTypedNa
   db::DataSet* avsender = v->DataSetByName(QStringLiteral("dsetAvsender"));
   EXPECT_EQ(avsender->recordCount(), 1) << "the row's person is replaced, no row added";
   EXPECT_EQ(avsender->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(), 8);
+  questions.expect(QStringLiteral("Oppdatere avsender?"), QMessageBox::Yes);
   save(v);
   EXPECT_EQ(value(QStringLiteral(
                 "select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
@@ -606,18 +609,10 @@ TEST_P(ArchiveDocumentViewerTest, ThePlacePickerAddsAPlaceToTheCaseThatIsSavedWi
   bool limited = false;
   QVariant added;
   int listed = -1;
-  SetDialogResponder([&](QDialog& dialog) {
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-      questions.asked << box->text();
-      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
-      return;
-    }
+  questions.other = [&](QDialog& dialog) {
     title = dialog.windowTitle();
     auto* picker = qobject_cast<TfrmToparkStedVelger*>(&dialog);
-    if (!picker) {
-      dialog.reject();
-      return;
-    }
+    if (!picker) return false;
     dialog.resize(700, 420);
     dialog.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -635,7 +630,10 @@ TEST_P(ArchiveDocumentViewerTest, ThePlacePickerAddsAPlaceToTheCaseThatIsSavedWi
     }
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnLeggTil")), Qt::LeftButton);
     dialog.reject();
-  });
+    return true;
+  };
+  // The place added in the picker is posted into the window's transaction at once.
+  questions.expect(QStringLiteral("Nytt sted for sak i dokument?"), QMessageBox::Yes);
   QTest::mouseClick(f->btnVisStedvelger, Qt::LeftButton);
   EXPECT_EQ(title, QStringLiteral("Stedvelger"));
   EXPECT_TRUE(limited);
@@ -646,7 +644,7 @@ TEST_P(ArchiveDocumentViewerTest, ThePlacePickerAddsAPlaceToTheCaseThatIsSavedWi
       "select string_agg(id_sted::text, ',' order by id_sted) from dokarkiv.sted_for_sak_i_dokument "
       "where sak_i_dokument_id = %1");
   EXPECT_EQ(value(places), QStringLiteral("101")) << "nothing stored before Lagre";
-  questions.install();
+  questions.other = {};
   save(v);
   const QStringList expected = QStringList{QStringLiteral("101"), added.toString()};
   QStringList sorted = expected;
@@ -665,12 +663,7 @@ TEST_P(ArchiveDocumentViewerTest, ANewPersonFromThePersonSearchBecomesASender) {
   int searches = 0;
   int personDialogs = 0;
   bool cancelFirst = true;
-  SetDialogResponder([&](QDialog& dialog) {
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-      questions.asked << box->text();
-      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
-      return;
-    }
+  questions.other = [&](QDialog& dialog) {
     if (dialog.windowTitle() == QStringLiteral("Ny person")) {
       ++personDialogs;
       auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("edtNavn"));
@@ -678,25 +671,25 @@ TEST_P(ArchiveDocumentViewerTest, ANewPersonFromThePersonSearchBecomesASender) {
       if (cancelFirst) {
         cancelFirst = false;
         dialog.reject();
-        return;
+        return true;
       }
       dialog.accept();
-      return;
+      return true;
     }
-    ++searches;
     auto* text = dialog.findChild<QLineEdit*>();
-    ASSERT_NE(text, nullptr);
-    text->setText(navn);
     QPushButton* ny = nullptr;
     for (QPushButton* b : dialog.findChildren<QPushButton*>())
       if (b->text() == QStringLiteral("Ny Person")) ny = b;
-    ASSERT_NE(ny, nullptr);
-    ASSERT_TRUE(ny->isEnabled());
+    if (!text || !ny) return false;
+    ++searches;
+    text->setText(navn);
+    EXPECT_TRUE(ny->isEnabled());
     // Cancelled: the search stays; the second time the person is made.
     ny->click();
     EXPECT_EQ(dialog.result(), 0);
     ny->click();
-  });
+    return true;
+  };
   f->navAvsender->button(widgets::DataNavigator::Insert)->click();
   EXPECT_EQ(searches, 1);
   EXPECT_EQ(personDialogs, 2);
@@ -706,7 +699,8 @@ TEST_P(ArchiveDocumentViewerTest, ANewPersonFromThePersonSearchBecomesASender) {
   EXPECT_EQ(avsender->state(), db::DataSetState::Insert);
   EXPECT_EQ(avsender->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asString(), id);
   EXPECT_EQ(avsender->fieldByName(QStringLiteral("NAVN")).asString(), navn);
-  questions.install();
+  questions.other = {};
+  questions.expect(QStringLiteral("Ny avsender?"), QMessageBox::Yes);
   save(v);
   EXPECT_EQ(value(QStringLiteral(
                 "select string_agg(juridisk_person_id::text, ',' order by juridisk_person_id) from dokarkiv.avsender "
@@ -738,22 +732,18 @@ TEST_P(ArchiveDocumentViewerTest, AllPagesAreSavedAsOneTiffFile) {
   const QString file = dir.filePath(QStringLiteral("sider"));
   QStringList filters;
   bool cancel = true;
-  SetDialogResponder([&](QDialog& dialog) {
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-      questions.asked << box->text();
-      dialog.reject();
-      return;
-    }
+  questions.other = [&](QDialog& dialog) {
     auto* files = qobject_cast<QFileDialog*>(&dialog);
-    ASSERT_NE(files, nullptr);
+    if (!files) return false;
     filters = files->nameFilters();
     if (cancel) {
       dialog.reject();
-      return;
+      return true;
     }
     files->selectFile(file);
     static_cast<QDialog*>(files)->accept();
-  });
+    return true;
+  };
   QTest::mouseClick(f->btnLagreAlleSider, Qt::LeftButton);
   EXPECT_EQ(filters, QStringList{QStringLiteral("TIFF Bitmap (TIF) (*.tif)")});
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
@@ -903,12 +893,7 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
   typeOver(f->memMerknad, QStringLiteral("Ny med alt"));
 
   // A sender found by a typed name in the person search.
-  SetDialogResponder([&](QDialog& dialog) {
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-      questions.asked << box->text();
-      box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : dialog.reject();
-      return;
-    }
+  questions.other = [&](QDialog& dialog) {
     auto* picker = qobject_cast<TfrmToparkStedVelger*>(&dialog);
     if (picker) {
       // The first place of the document's municipality other than the one of the test's case.
@@ -924,25 +909,24 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
       }
       QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnLeggTil")), Qt::LeftButton);
       dialog.reject();
-      return;
+      return true;
     }
     auto* text = dialog.findChild<QLineEdit*>();
-    if (!text) {
-      dialog.reject();
-      return;
-    }
+    if (!text) return false;
     text->setText(QStringLiteral("o'neill"));
     for (QAction* a : dialog.actions())
       if (a->shortcut() == QKeySequence(Qt::Key_F5)) a->trigger();
     dialog.done(1);
-  });
+    return true;
+  };
   f->navAvsender->button(widgets::DataNavigator::Insert)->click();
   ASSERT_EQ(
       v->DataSetByName(QStringLiteral("dsetAvsender"))->fieldByName(QStringLiteral("JURIDISK_PERSON_ID")).asInteger(),
       8)
       << questions.asked.join(u'\n').toStdString();
 
-  // Two journal numbers.
+  // Two journal numbers; the first one posted needs its logical document made first.
+  questions.expect(QStringLiteral("opprette et nytt logisk dokument?"), QMessageBox::Yes);
   db::DataSet* journal = v->DataSetByName(QStringLiteral("dsetJournalNrForDokument"));
   for (const QString& nr : {QStringLiteral("J-%1-a"), QStringLiteral("J-%1-b")}) {
     f->navJournalnr->button(widgets::DataNavigator::Insert)->click();
@@ -963,6 +947,9 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
   db::DataSet* tema = v->DataSetByName(QStringLiteral("dsetTemaForSakIDokument"));
   ASSERT_EQ(tema->state(), db::DataSetState::Insert) << questions.asked.join(u'\n').toStdString();
   tema->fieldByName(QStringLiteral("BESKRIVELSE")).setValue(QStringLiteral("AVVIS"));
+  // The place is posted at once, the new case it belongs to made before it.
+  questions.expect({QStringLiteral("Ny sak i dokument?"), QStringLiteral("Nytt sted for sak i dokument?")},
+                   QMessageBox::Yes);
   QTest::mouseClick(f->btnVisStedvelger, Qt::LeftButton);
   db::DataSet* sted = v->DataSetByName(QStringLiteral("dsetStedForSakIDokument"));
   ASSERT_EQ(sted->recordCount(), 1) << questions.asked.join(u'\n').toStdString();
@@ -971,8 +958,9 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
   EXPECT_EQ(stored(logiske), QStringLiteral("1"));
 
   // The refused theme: the error is shown and nothing of the new document is stored.
-  questions.install();
+  questions.other = {};
   questions.asked.clear();
+  questions.expect({QStringLiteral("Ny avsender?"), QStringLiteral("Nytt tema for sak i dokument?")}, QMessageBox::Yes);
   save(v);
   EXPECT_TRUE(questions.asked.join(u'\n').contains(QStringLiteral("Temaet er avvist")))
       << questions.asked.join(u'\n').toStdString();
@@ -986,6 +974,7 @@ TEST_P(ArchiveDocumentViewerTest, ANewLogicalDocumentWithItsDetailsIsSavedTogeth
   // Corrected and saved: everything together.
   tema->fieldByName(QStringLiteral("BESKRIVELSE")).setValue(QStringLiteral("Skogbruk"));
   questions.asked.clear();
+  questions.expect(QStringLiteral("Nytt tema for sak i dokument?"), QMessageBox::Yes);
   save(v);
   EXPECT_FALSE(session()->inTransaction()) << questions.asked.join(u'\n').toStdString();
   EXPECT_EQ(stored(logiske), QStringLiteral("2"));

@@ -4,10 +4,6 @@
 #include "L1basis.h"
 #include "OXA_Basis.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QDialog>
-#include <QtWidgets/QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -52,21 +48,5 @@ void ServerRefusals::dropAll() {
     adminExec(QStringLiteral("drop function if exists dokarkiv.%1()").arg(made.at(1)));
   }
 }
-
-void Questions::install() {
-  SetDialogResponder([this](QDialog& dialog) {
-    auto* box = qobject_cast<QMessageBox*>(&dialog);
-    if (!box) {
-      dialog.reject();
-      return;
-    }
-    asked << box->text();
-    const int answer = answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
-    if (QAbstractButton* b = box->button(QMessageBox::StandardButton(answer))) b->click();
-    else dialog.reject();
-  });
-}
-
-Questions::~Questions() { SetDialogResponder({}); }
 
 }  // namespace oxa::test

@@ -1,9 +1,10 @@
 #pragma once
 // What the archive's tests share: a registrar's session with the archive role, working in the
 // archive's schema, its database services, documents of the test's own (numbers no other test
-// uses), and an answerer for the program's questions.
+// uses), and the answerer of the program's questions (Questions.h).
 
 #include "MediaTestSupport.h"
+#include "Questions.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -34,15 +35,6 @@ class ServerRefusals {
 
  private:
   QStringList m_made;  // "table name"
-};
-
-// Answers the program's questions: each box gets the next answer (Yes, No or Cancel; Yes when none
-// is left), and its text is noted.
-struct Questions {
-  QList<int> answers;  // QMessageBox::StandardButton
-  QStringList asked;
-  void install();
-  ~Questions();
 };
 
 }  // namespace oxa::test

@@ -85,6 +85,7 @@ TEST_F(ArchiveViewersWindowTest, ADocumentIsEditedSavedAndBrowsedInTheSearchWind
   EXPECT_EQ(f->memMerknad->toPlainText(), QStringLiteral("Fyrste"));
 
   typeOver(f->memMerknad, QStringLiteral("Endra i søkevindauget"));
+  questions.expect(QStringLiteral("oppdatere logisk_dokument med id=%1").arg(base), QMessageBox::Yes);
   pressKey(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(stored(QStringLiteral("select merknad from dokarkiv.logisk_dokument where id = %1").arg(base)),
             QStringLiteral("Endra i søkevindauget"));

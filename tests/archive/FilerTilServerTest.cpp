@@ -359,7 +359,7 @@ TEST_F(FilerTilServerTest, ADocumentIsMovedByADragAndOnlyTheMoveIsCommitted) {
   QTreeWidgetItem* hå = path(tree, {"Gårdsmapper", "Rogaland", "Hå"});
   EXPECT_FALSE(drop(tree, tree->mimeData({doc}), hå));
   // "No" leaves it where it was.
-  questions.answers = {QMessageBox::No};
+  questions.expect(QStringLiteral("flytte dokument: %1\n").arg(base + 10), QMessageBox::No);
   EXPECT_TRUE(drop(tree, tree->mimeData({child(tree, a, QString::number(base + 10))}), b));
   ASSERT_EQ(questions.asked.size(), 1);
   EXPECT_EQ(questions.asked[0], QStringLiteral("Er du sikker på at du ønsker å flytte dokument: %1\ntil: Test B %2?")
@@ -367,6 +367,7 @@ TEST_F(FilerTilServerTest, ADocumentIsMovedByADragAndOnlyTheMoveIsCommitted) {
                                     .arg(base + 2));
   EXPECT_EQ(folderOf(base + 10), QString::number(base + 1));
   // "Yes" moves it, commits only that, and both folders show it where it is now.
+  questions.expect(QStringLiteral("flytte dokument: %1\n").arg(base + 10), QMessageBox::Yes);
   EXPECT_TRUE(drop(tree, tree->mimeData({child(tree, a, QString::number(base + 10))}), b));
   EXPECT_EQ(folderOf(base + 10), QString::number(base + 2));
   EXPECT_EQ(pageFiles(base + 10), 2);
@@ -382,6 +383,7 @@ TEST_F(FilerTilServerTest, ADocumentIsMovedByADragAndOnlyTheMoveIsCommitted) {
 
   // A document someone else removed meanwhile: the refusal is shown, nothing is left half done.
   removeDocuments(base + 11, base + 11);
+  questions.expect(QStringLiteral("flytte dokument: %1\n").arg(base + 11), QMessageBox::Yes);
   EXPECT_TRUE(drop(tree, tree->mimeData({child(tree, a, QString::number(base + 11))}), b));
   ASSERT_EQ(reported.size(), 1);
   EXPECT_TRUE(reported[0].contains(QStringLiteral("finnes ikke"))) << reported[0].toStdString();
@@ -429,6 +431,7 @@ TEST_F(FilerTilServerTest, PopupMenusOpenAndDelete) {
   EXPECT_EQ(opened.value(2), std::make_tuple(base + 20, 2, page2Id));
 
   // A page deleted: the question, then that page alone, committed; the others keep their numbers.
+  questions.expect(QStringLiteral("slette denne siden"), QMessageBox::Yes);
   popup(tree, page2, QStringLiteral("Slett Dokumentside"));
   EXPECT_EQ(questions.asked.value(0),
             QStringLiteral("Er du sikker på at du ønsker å slette denne siden (alle dens innskannede versjoner)?"));
@@ -442,7 +445,8 @@ TEST_F(FilerTilServerTest, PopupMenusOpenAndDelete) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->childCount(), 2);
   // A document deleted: "No" keeps it; "Yes" deletes it with everything of it.
-  questions.answers = {QMessageBox::No};
+  questions.expect(QStringLiteral("slette dette dokumentet?"), QMessageBox::No)
+      .expect(QStringLiteral("slette dette dokumentet?"), QMessageBox::Yes);
   popup(tree, child(tree, a, QString::number(base + 21)), QStringLiteral("Slett Dokument"));
   EXPECT_EQ(questions.asked.value(1),
             QStringLiteral("Er du sikker på at du ønsker å slette dette dokumentet? (NB: Dokumentkopier og all info "
@@ -490,6 +494,7 @@ TEST_F(FilerTilServerTest, AScanDraggedFromTheLocalTreeIsSentToTheFolder) {
   TMappeTreWidget* tree = w->MappeTre();
   QTreeWidgetItem* a = path(tree, project(base + 1));
   // A new document: asked, made, its pages loaded; the folder shows it.
+  questions.expect(QStringLiteral("%1 er helt \"nytt\"").arg(dokNr), QMessageBox::Yes);
   EXPECT_TRUE(drop(tree, model->mimeData({fileIndex}), a));
   ASSERT_TRUE(waitUntil([&] { return !w->Sender(); }, 120000));
   ASSERT_EQ(questions.asked.size(), 1) << told.join('\n').toStdString();
@@ -547,6 +552,7 @@ TEST_F(FilerTilServerTest, AScanClaimingAHugePageIsRefusedAndTheWindowGoesOn) {
   QTreeWidgetItem* a = path(tree, project(base + 1));
   ASSERT_NE(a, nullptr);
 
+  questions.expect(QStringLiteral("%1 er helt \"nytt\"").arg(dokNr), QMessageBox::Yes);
   EXPECT_TRUE(drop(tree, model->mimeData({fileIndex}), a));
   ASSERT_TRUE(waitUntil([&] { return !w->Sender(); }, 120000));
   ASSERT_EQ(questions.asked.size(), 1);
@@ -570,6 +576,7 @@ TEST_F(FilerTilServerTest, AScanClaimingAHugePageIsRefusedAndTheWindowGoesOn) {
   // The window goes on: the scan as it should have been is sent into the same folder.
   told.clear();
   writeScan(scan, mixedPages(3, 120, 170));
+  questions.expect(QStringLiteral("%1 er helt \"nytt\"").arg(dokNr), QMessageBox::Yes);
   EXPECT_TRUE(drop(tree, model->mimeData({model->index(scan)}), a));
   ASSERT_TRUE(waitUntil([&] { return !w->Sender(); }, 120000));
   EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
@@ -588,6 +595,8 @@ TEST_F(FilerTilServerTest, TheArchiveThatRecordsFileNamesNumbersTheDocumentFromI
   const QModelIndex fileIndex = w->Lokal()->Model()->index(scan);
   ASSERT_TRUE(fileIndex.isValid());
   QTreeWidgetItem* a = path(w->MappeTre(), project(base + 1));
+  // Numbered from the sequence, the document is always new.
+  questions.expect(QStringLiteral("er helt \"nytt\""), QMessageBox::Yes);
   EXPECT_TRUE(drop(w->MappeTre(), w->Lokal()->Model()->mimeData({fileIndex}), a));
   ASSERT_TRUE(waitUntil([&] { return !w->Sender(); }, 120000));
   const QString dokNr = value(
@@ -606,6 +615,7 @@ TEST_F(FilerTilServerTest, TheArchiveThatRecordsFileNamesNumbersTheDocumentFromI
   writeScan(scan2, mixedPages(2, 100, 140));
   const QModelIndex index2 = w->Lokal()->Model()->index(scan2);
   ASSERT_TRUE(index2.isValid());
+  questions.expect(QStringLiteral("er helt \"nytt\""), QMessageBox::Yes);
   EXPECT_TRUE(drop(w->MappeTre(), w->Lokal()->Model()->mimeData({index2}), a));
   ASSERT_TRUE(waitUntil([&] { return !w->Sender(); }, 120000));
   refusals.dropAll();
@@ -668,7 +678,7 @@ TEST_F(FilerTilServerTest, TheMultipleWindowReplacesPagesAndKeepsWhatFails) {
             QStringLiteral("Mappe: Prosjektmapper\\Test A %1").arg(base + 1));
 
   // The document in another folder is named before anything is sent; "No" sends nothing.
-  questions.answers = {QMessageBox::No};
+  questions.expect(QStringLiteral("%1: Testmappe B %2").arg(base + 44).arg(base + 2), QMessageBox::No);
   QTest::mouseClick(send, Qt::LeftButton);
   ASSERT_EQ(questions.asked.size(), 1);
   EXPECT_TRUE(questions.asked[0].contains(QStringLiteral("%1: Testmappe B %2").arg(base + 44).arg(base + 2)))
@@ -680,7 +690,7 @@ TEST_F(FilerTilServerTest, TheMultipleWindowReplacesPagesAndKeepsWhatFails) {
   const QString screenshot = QDir(artifactDir()).filePath(QStringLiteral("archive_multiple_files_to_server.png"));
   EXPECT_TRUE(dialog.grab().save(screenshot));
 
-  questions.answers = {QMessageBox::Yes};
+  questions.expect(QStringLiteral("%1: Testmappe B %2").arg(base + 44).arg(base + 2), QMessageBox::Yes);
   QTest::mouseClick(send, Qt::LeftButton);
   // The files go one job after another while the window stays live.
   EXPECT_TRUE(dialog.Overforer());

@@ -118,12 +118,7 @@ class ToparkOperasjonerTest : public ::testing::Test {
                          view->visualRect(view->model()->index(pickRow, 0)).center());
       return;
     }
-    if (auto* box = qobject_cast<QMessageBox*>(&d)) {
-      asked << box->text();
-      d.setResult(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
-      return;
-    }
-    d.setResult(QDialog::Accepted);
+    questions.answer(d);
   }
   TfrmObjektRedigering* windowWithKeys(const QStringList& keys) {
     controller->BrowseTable(std::make_shared<TOxaBrowseTableArguments>(dokumenter, nullptr));
@@ -182,6 +177,7 @@ class ToparkOperasjonerTest : public ::testing::Test {
   std::shared_ptr<IOXAApplication> previous;
   TOxaMetaData_Table* dokumenter = nullptr;
   QStringList told, asked, offered;
+  Questions questions;
   int pickRow = 0;
 };
 
@@ -202,6 +198,7 @@ TEST_F(ToparkOperasjonerTest, TheCountOfMarkedDocumentsAndTheirPagesMatchesTheDa
   told.clear();
   QAction* all = entry(w, QStringLiteral("Tell fysiske dokumenter og sider  (Alle rader)"));
   ASSERT_NE(all, nullptr);
+  questions.expect(QStringLiteral("Utføre operasjonen på alle radene i resultatsettet?"), QMessageBox::Yes);
   all->trigger();
   const QString allPages = adminValue(QStringLiteral(
       "select count(distinct (doknr, sidenummer)) from dokarkiv.dokument_side where doknr in (1000, 1001, 53000, 53012, 53050)"));

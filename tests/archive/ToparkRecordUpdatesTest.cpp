@@ -90,6 +90,14 @@ class ToparkRecordUpdatesTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ToparkRecordUpdatesTest, PhysicalDocumentIsMadeChangedAndDeletedAfterItsQuestions) {
+  const QString n = QString::number(base + 1);
+  const QStringList asks{
+      QStringLiteral("Er du sikker på at du ønsker å opprette et nytt (fysisk) dokument?"),
+      QStringLiteral("Er du sikker på at du ønsker å oppdatere (fysisk) dokument med doknr=") + n,
+      QStringLiteral("Er du sikker på at du ønsker å slette (fysisk) dokument med doknr=") + n +
+          QStringLiteral(
+              "?\n\n(Dette vil slette alle dets eventulle logiske dokumenter samt innskannede kopier av disse)")};
+  questions.expect(asks, QMessageBox::Yes);
   auto& ds = open(QStringLiteral("select * from fysisk_dokument where doknr between %1 + 1 and %1 + 9"),
                   ToparkApplyFysiskDokument);
   ds.insert();
@@ -108,18 +116,14 @@ TEST_F(ToparkRecordUpdatesTest, PhysicalDocumentIsMadeChangedAndDeletedAfterItsQ
   ds.deleteRecord();
   EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.fysisk_dokument where doknr = %1 + 1")),
             QStringLiteral("0"));
-  const QString n = QString::number(base + 1);
-  EXPECT_EQ(
-      questions.asked,
-      (QStringList{
-          QStringLiteral("Er du sikker på at du ønsker å opprette et nytt (fysisk) dokument?"),
-          QStringLiteral("Er du sikker på at du ønsker å oppdatere (fysisk) dokument med doknr=") + n,
-          QStringLiteral("Er du sikker på at du ønsker å slette (fysisk) dokument med doknr=") + n +
-              QStringLiteral(
-                  "?\n\n(Dette vil slette alle dets eventulle logiske dokumenter samt innskannede kopier av disse)")}));
+  EXPECT_EQ(questions.asked, asks);
 }
 
 TEST_F(ToparkRecordUpdatesTest, LogicalDocumentTakesTheIdThePackageGave) {
+  questions.expect({QStringLiteral("opprette et nytt logisk dokument?"),
+                    QStringLiteral("oppdatere logisk_dokument med id="),
+                    QStringLiteral("slette logisk_dokument med id=")},
+                   QMessageBox::Yes);
   auto& ds = open(QStringLiteral("select * from logisk_dokument where fysisk_dokument_nr = %1 and merknad is not null"),
                   ToparkApplyLogiskDokument);
   ds.insert();
@@ -166,6 +170,7 @@ TEST_F(ToparkRecordUpdatesTest, SendersAndReceiversAreFoundByTheirOldPerson) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
     questions.asked.clear();
+    questions.expect(c.questions, QMessageBox::Yes);
     const QString table = QString::fromLatin1(c.table);
     auto& ds = open(QStringLiteral("select * from ") + table + QStringLiteral(" where logisk_dokument = %1"), c.op);
     ds.insert();
@@ -187,6 +192,22 @@ TEST_F(ToparkRecordUpdatesTest, SendersAndReceiversAreFoundByTheirOldPerson) {
 }
 
 TEST_F(ToparkRecordUpdatesTest, CaseInDocumentWithItsThemesPlacesTypesAndRanges) {
+  const QStringList asks{QStringLiteral("Ny sak i dokument?"),
+                         QStringLiteral("Oppdatere sak i dokument?"),
+                         QStringLiteral("Nytt tema for sak i dokument?"),
+                         QStringLiteral("Oppdatere tema for sak i dokument?"),
+                         QStringLiteral("Er du sikker på at du ønsker å fjerne dette temaet fra denne saken?"),
+                         QStringLiteral("Nytt sted for sak i dokument?"),
+                         QStringLiteral("Oppdatere sted for sak i dokument?"),
+                         QStringLiteral("Er du sikker på at du ønsker å fjerne dette stedet fra denne saken?"),
+                         QStringLiteral("Ny arkivtype i sak dokument?"),
+                         QStringLiteral("Oppdatere arkivtype vedrørende sak i dokument?"),
+                         QStringLiteral("Er du sikker på at du ønsker å fjerne denne arkivtypen fra denne saken?"),
+                         QStringLiteral("Ny gjenstand i sak dokument?"),
+                         QStringLiteral("Er du sikker på at du ønsker å oppdatere denne gjenstanden (i sak)?"),
+                         QStringLiteral("Er du sikker på at du ønsker å fjerne denne gjenstanden fra denne saken?"),
+                         QStringLiteral("Er du sikker på at du ønsker å fjerne denne saken fra dette dokumentet?")};
+  questions.expect(asks, QMessageBox::Yes);
   auto& sak = open(QStringLiteral(
                        "select * from sak_i_dokument where logisk_dokument_id = %1 and sak_i_dokument_id <> %1"),
                    ToparkApplySakIDokument);
@@ -276,21 +297,7 @@ TEST_F(ToparkRecordUpdatesTest, CaseInDocumentWithItsThemesPlacesTypesAndRanges)
   EXPECT_EQ(committed(QStringLiteral("select count(*) from dokarkiv.sak_i_dokument where sak_i_dokument_id = ") +
                       sid.toString()),
             QStringLiteral("0"));
-  EXPECT_EQ(questions.asked,
-            (QStringList{QStringLiteral("Ny sak i dokument?"), QStringLiteral("Oppdatere sak i dokument?"),
-                         QStringLiteral("Nytt tema for sak i dokument?"),
-                         QStringLiteral("Oppdatere tema for sak i dokument?"),
-                         QStringLiteral("Er du sikker på at du ønsker å fjerne dette temaet fra denne saken?"),
-                         QStringLiteral("Nytt sted for sak i dokument?"),
-                         QStringLiteral("Oppdatere sted for sak i dokument?"),
-                         QStringLiteral("Er du sikker på at du ønsker å fjerne dette stedet fra denne saken?"),
-                         QStringLiteral("Ny arkivtype i sak dokument?"),
-                         QStringLiteral("Oppdatere arkivtype vedrørende sak i dokument?"),
-                         QStringLiteral("Er du sikker på at du ønsker å fjerne denne arkivtypen fra denne saken?"),
-                         QStringLiteral("Ny gjenstand i sak dokument?"),
-                         QStringLiteral("Er du sikker på at du ønsker å oppdatere denne gjenstanden (i sak)?"),
-                         QStringLiteral("Er du sikker på at du ønsker å fjerne denne gjenstanden fra denne saken?"),
-                         QStringLiteral("Er du sikker på at du ønsker å fjerne denne saken fra dette dokumentet?")}));
+  EXPECT_EQ(questions.asked, asks);
 }
 
 TEST_F(ToparkRecordUpdatesTest, JournalNumbersAreAskedAboutOnlyWhenRemoved) {
@@ -313,6 +320,7 @@ TEST_F(ToparkRecordUpdatesTest, JournalNumbersAreAskedAboutOnlyWhenRemoved) {
   set(ds, "LOGISK_DOKUMENT_ID", base + 1);
   EXPECT_THROW(ds.post(), EAssertionFailed);
   ds.cancel();
+  questions.expect(QStringLiteral("fjerne dette journalnummeret"), QMessageBox::Yes);
   ds.deleteRecord();
   EXPECT_EQ(questions.asked, QStringList{QStringLiteral(
                                  "Er du sikker på at du ønsker å fjerne dette journalnummeret fra dette dokumentet?")});
@@ -324,7 +332,7 @@ TEST_F(ToparkRecordUpdatesTest, JournalNumbersAreAskedAboutOnlyWhenRemoved) {
 TEST_F(ToparkRecordUpdatesTest, NoOrCancelAbandonsThePostAndKeepsTheRow) {
   auto& ds = open(QStringLiteral("select * from avsender where logisk_dokument = %1"), ToparkApplyAvsender);
   for (int answer : {int(QMessageBox::No), int(QMessageBox::Cancel)}) {
-    questions.answers = {answer};
+    questions.expect(QStringLiteral("Ny avsender?"), QMessageBox::StandardButton(answer));
     if (ds.state() != db::DataSetState::Insert) ds.insert();
     set(ds, "LOGISK_DOKUMENT", base);
     set(ds, "JURIDISK_PERSON_ID", 2);
@@ -350,6 +358,10 @@ TEST_F(ToparkRecordUpdatesTest, AFailedInsertLeavesNothingEvenAfterACommit) {
   // with it, also when the session commits afterwards; trying again makes one range, not two.
   auto& range = open(QStringLiteral("select * from gjenstand_i_sak_i_dokument where sak_i_dokument_id = %1"),
                      ToparkApplyGjenstandISakIDokument);
+  // Asked again when the corrected row is posted again.
+  questions.expect({QStringLiteral("Ny gjenstand i sak dokument?"), QStringLiteral("Ny gjenstand i sak dokument?"),
+                    QStringLiteral("oppdatere (fysisk) dokument"), QStringLiteral("Nytt tema for sak i dokument?")},
+                   QMessageBox::Yes);
   range.insert();
   set(range, "ID", base + 20);
   set(range, "SAK_I_DOKUMENT_ID", base);

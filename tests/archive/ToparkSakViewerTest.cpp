@@ -130,18 +130,10 @@ TEST_F(ToparkSakViewerTest, ANewCaseIsMadeOnlyWhenSaved) {
 
 TEST_F(ToparkSakViewerTest, DeletingAsksOnceAndWaitsForLagre) {
   TOXAV_ToparkSak* v = open({QString::number(base + 1)});
-  SetDialogResponder([&](QDialog& dialog) {
-    for (auto* b : dialog.findChildren<QAbstractButton*>())
-      if (b->text() == QStringLiteral("&Slett")) {
-        questions.asked << QStringLiteral("Slett");
-        b->click();
-        return;
-      }
-    dialog.reject();
-  });
+  questions.expect(QStringLiteral("Vil du slette objektet?"), QStringLiteral("&Slett"));
   ASSERT_TRUE(settlesEnabled(v->ActionSlett()));
   v->ActionSlett()->trigger();
-  EXPECT_EQ(questions.asked, QStringList{QStringLiteral("Slett")});
+  EXPECT_EQ(questions.asked, QStringList{QStringLiteral("Vil du slette objektet?")});
   EXPECT_EQ(event(base + 1), QStringLiteral("2"));
   ASSERT_TRUE(settlesEnabled(v->ActionLagre())) << "the deletion waits for Lagre";
   v->ActionLagre()->trigger();
@@ -164,13 +156,10 @@ TEST_F(ToparkSakViewerTest, AnotherUsersLockAndALostConnectionLeaveNothingSaved)
   ASSERT_TRUE(settlesEnabled(v->ActionLagre()));
   ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
   // The lost connection is told as such, with the offer to log on again, which is declined here.
-  QStringList told;
-  SetDialogResponder([&](QDialog& dialog) {
-    for (auto* label : dialog.findChildren<QLabel*>()) told << label->text();
-    dialog.reject();
-  });
+  questions.asked.clear();
+  questions.expect(QStringLiteral("Vil du logge på igjen?"), QMessageBox::No);
   v->ActionLagre()->trigger();
-  const QString said = told.join(u'\n');
+  const QString said = questions.asked.join(u'\n');
   EXPECT_TRUE(said.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << said.toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("Vil du logge på igjen?"))) << said.toStdString();
   EXPECT_EQ(event(base), QStringLiteral("1"));

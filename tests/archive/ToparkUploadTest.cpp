@@ -103,6 +103,7 @@ TEST_F(ToparkUploadTest, ANewDocumentGetsItsPagesAndCommitsNothingElse) {
   topark.MoveFysiskDokument(base + 50, 2);
 
   const int dokNr = base + 1;
+  questions.expect(QStringLiteral("er helt \"nytt\""), QMessageBox::Yes);
   auto job = ToparkSendFilTilServer(demo->services, tableId, scan(dokNr, 10), 3);
   ASSERT_EQ(questions.asked.size(), 1);
   EXPECT_EQ(questions.asked[0],
@@ -163,6 +164,8 @@ TEST_F(ToparkUploadTest, ANewDocumentGetsItsPagesAndCommitsNothingElse) {
 
 TEST_F(ToparkUploadTest, ADocumentInTheSameFolderHasItsPagesReplaced) {
   const int dokNr = base + 2;
+  questions.expect(QStringLiteral("er helt \"nytt\""), QMessageBox::Yes)
+      .expect(QStringLiteral("finnes allerede i denne mappen"), QMessageBox::Yes);
   auto first = ToparkSendFilTilServer(demo->services, tableId, scan(dokNr, 4), 5);
   run(*first);
   ASSERT_EQ(first->result(), TOxaJob::Result::Done) << first->errorText().toStdString();
@@ -194,21 +197,22 @@ TEST_F(ToparkUploadTest, RefusalsChangeNothing) {
   struct Case {
     int dokNr;
     int mappe;
-    int answer;
+    const char* question;  // null: refused unasked
+    QMessageBox::StandardButton answer;
     QString message;  // empty: the silent abort
   };
   const Case cases[] = {
-      {base + 3, 2, QMessageBox::Yes,
+      {base + 3, 2, nullptr, QMessageBox::NoButton,
        QStringLiteral("Dette dokumentet (doknr: %1 er allerede lagt inn i en annen mappe. Operasjon avbrutt.")
            .arg(base + 3)},
-      {base + 3, 1, QMessageBox::No, {}},
-      {base + 4, 1, QMessageBox::No, {}},
-      {base + 4, 1, QMessageBox::Cancel, {}},
-      {base + 4, -1, QMessageBox::Yes, QStringLiteral("Fant ikke mappe for doknr: %1").arg(base + 4)},
+      {base + 3, 1, "finnes allerede i denne mappen", QMessageBox::No, {}},
+      {base + 4, 1, "er helt \"nytt\"", QMessageBox::No, {}},
+      {base + 4, 1, "er helt \"nytt\"", QMessageBox::Cancel, {}},
+      {base + 4, -1, nullptr, QMessageBox::NoButton, QStringLiteral("Fant ikke mappe for doknr: %1").arg(base + 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dokNr * 10 + c.mappe);
-    questions.answers = {c.answer};
+    if (c.question) questions.expect(QString::fromUtf8(c.question), c.answer);
     try {
       ToparkSendFilTilServer(demo->services, tableId, scan(c.dokNr, 2), c.mappe);
       ADD_FAILURE() << "no refusal";
@@ -232,6 +236,7 @@ TEST_F(ToparkUploadTest, RefusalsChangeNothing) {
 
 TEST_F(ToparkUploadTest, AConnectionEndedAfterPageSixLeavesNothing) {
   const int dokNr = base + 5;
+  questions.expect(QStringLiteral("er helt \"nytt\""), QMessageBox::Yes);
   auto job = ToparkSendFilTilServer(demo->services, tableId, scan(dokNr, 10), 4);
   std::atomic<bool> ended{false};
   afterPage = [&](int sideNr, IOxaDBServices& services) {
@@ -266,6 +271,7 @@ TEST_F(ToparkUploadTest, AHalfMadeDocumentIsTakenBackAndTheUserTold) {
   refusals.add(QStringLiteral("logisk_dokument"), QStringLiteral("insert"),
                QStringLiteral("new.fysisk_dokument_nr = %1").arg(dokNr),
                QStringLiteral("Ingen logiske dokument for dette dokumentet"));
+  questions.expect(QStringLiteral("er helt \"nytt\""), QMessageBox::Yes);
   auto job = ToparkSendFilTilServer(demo->services, tableId, scan(dokNr, 2), 1);
   run(*job);
   ASSERT_EQ(job->result(), TOxaJob::Result::Failed);
@@ -280,6 +286,7 @@ TEST_F(ToparkUploadTest, AHalfMadeDocumentIsTakenBackAndTheUserTold) {
 
 TEST_F(ToparkUploadTest, AStoppedUploadIsUndoneAndIsNoFailure) {
   const int dokNr = base + 6;
+  questions.expect(QStringLiteral("er helt \"nytt\""), QMessageBox::Yes);
   auto job = ToparkSendFilTilServer(demo->services, tableId, scan(dokNr, 8), 2);
   TToparkOpplastingJob* running = job.get();
   afterPage = [running](int sideNr, IOxaDBServices&) {
