@@ -908,4 +908,36 @@ TEST_F(FilerTilServerTest, TheLocalTreeNamesItsEntriesAndTellsOfAPlaceItCannotRe
   EXPECT_EQ(questions.asked.size(), 1);
 }
 
+// The tree the window shows holds the archive's package and the two file-utility packages, each
+// bound to the window's session when the window made it and naming a package of the server; the
+// archive's package answers on it for a document the user sees in the tree.
+TEST_F(FilerTilServerTest, TheTreesPackagesAreBoundToTheWindowsSession) {
+  document(base + 11, base + 1, 2);
+  TfrmFilerTilServer* w = ShowFilerTilServer(demo->services, nullptr, arkiv);
+  TMappeTreWidget* tree = w->MappeTre();
+  QTreeWidgetItem* folder = path(tree, project(base + 1));
+  ASSERT_NE(folder, nullptr);
+  expand(tree, folder);
+  QTreeWidgetItem* doc = child(tree, folder, QString::number(base + 11));
+  ASSERT_NE(doc, nullptr);
+  TMappeTre_NodeKontroller_Felles& felles = MustKontrollerFor(doc)->Felles();
+  struct Case {
+    const TPackageWrapper* pakke;
+    const char* name;
+  };
+  for (const Case& c :
+       {Case{&felles.GetBfileUtilities(), "BFILE_UTILITIES"},
+        Case{&felles.GetMediaFileUtilities(), "MEDIA_FILE_UTILITIES"}, Case{&felles.GetTopark(), "TOPARK"}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.pakke->PackageName(), QString::fromLatin1(c.name));
+    EXPECT_EQ(c.pakke->Session(), demo->session.get());
+  }
+  EXPECT_EQ(value(QStringLiteral("select string_agg(nspname, ',' order by nspname) from pg_namespace "
+                                 "where nspname in ('bfile_utilities', 'media_file_utilities')")),
+            QStringLiteral("bfile_utilities,media_file_utilities"));
+  EXPECT_EQ(felles.GetTopark().BeregnAntallSider(base + 11).toInt(), 2);
+  EXPECT_FALSE(demo->session->inTransaction());
+  EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
+}
+
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "L1PackageCall.h"
 #include "OXA_Basis.h"
-#include "OXA_DOABasis.h"
 
 namespace oxa {
 
@@ -63,15 +62,10 @@ std::vector<TTopark::Arg> operator+(std::vector<TTopark::Arg> a, const std::vect
 
 }  // namespace
 
-void TTopark::SetDBServices(const std::shared_ptr<IOxaDBServices>& services) {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  m_session = doa ? doa->GetSession() : nullptr;
-}
-
 QVariant TTopark::Run(const char* routine, const std::vector<Arg>& args, bool isFunction) {
-  OXA_ASSERT_MSG(m_session != nullptr, QStringLiteral("TOPARK er ikke koblet til en sesjon"));
+  OXA_ASSERT_MSG(Session() != nullptr, QStringLiteral("TOPARK er ikke koblet til en sesjon"));
   // No schema: the package is the one of the archive the session works in.
-  TPackageCall call(m_session, QStringLiteral("TOPARK"), QString::fromLatin1(routine));
+  TPackageCall call(Session(), PackageName(), QString::fromLatin1(routine));
   call.inSessionSchema();
   for (const Arg& a : args) {
     const QString name = QString::fromLatin1(a.name);

@@ -7,6 +7,7 @@
 // value. Nothing commits: the caller's session decides, and a database error reaches the caller
 // with the server's message, the transaction left for the caller to roll back.
 
+#include "U_PackageWrappers_Imp.h"
 #include "db/DbTypes.h"
 
 #include <QtCore/QString>
@@ -20,15 +21,10 @@ namespace oxa {
 namespace db {
 class Session;
 }
-class IOxaDBServices;
 
-class TTopark {
+class TTopark : public TPackageWrapper {
  public:
-  explicit TTopark(db::Session* session = nullptr) : m_session(session) {}
-  // Binds the package to a session (or to the services' session); nothing runs before that.
-  void SetSession(db::Session* session) { m_session = session; }
-  void SetDBServices(const std::shared_ptr<IOxaDBServices>& services);
-  db::Session* Session() const { return m_session; }
+  explicit TTopark(db::Session* session = nullptr) : TPackageWrapper(QStringLiteral("TOPARK"), session) {}
 
   QVariant BeregnAntallSider(const QVariant& V_DOKNR);
   void MoveFysiskDokument(const QVariant& V_DOKNR, const QVariant& V_ID_MAPPE);
@@ -133,7 +129,6 @@ class TTopark {
  private:
   QVariant Run(const char* routine, const std::vector<Arg>& args, bool isFunction = false);
 
-  db::Session* m_session = nullptr;
   QString m_lastSQL;
 };
 

@@ -122,10 +122,19 @@ QString ProperCase(const QString& text) {
 TMappeTre_NodeKontroller_FellesImp::TMappeTre_NodeKontroller_FellesImp(const std::shared_ptr<IOxaDBServices>& services,
                                                                        const TToparkArkiv& arkiv, TMappeTreWidget* tree,
                                                                        std::function<int()> gaardSortering)
-    : m_services(services), m_arkiv(arkiv), m_tree(tree), m_gaardSortering(std::move(gaardSortering)) {
+    : m_services(services),
+      m_bfileUtilities(std::make_unique<TBfileUtilities>()),
+      m_mediaFileUtilities(std::make_unique<TMediaFileUtilities>()),
+      m_topark(std::make_unique<TTopark>()),
+      m_arkiv(arkiv),
+      m_tree(tree),
+      m_gaardSortering(std::move(gaardSortering)) {
   OXA_ASSERT(services != nullptr);
   OXA_ASSERT(arkiv.tabellId > 0);
   OXA_ASSERT(tree != nullptr);
+  for (TPackageWrapper* pakke :
+       std::initializer_list<TPackageWrapper*>{m_bfileUtilities.get(), m_mediaFileUtilities.get(), m_topark.get()})
+    pakke->SetDBServices(services);
 }
 
 TMappeTre_NodeKontroller_FellesImp::~TMappeTre_NodeKontroller_FellesImp() = default;

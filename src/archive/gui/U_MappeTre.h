@@ -38,6 +38,8 @@ namespace oxa {
 class IOxaDBServices;
 class TOxaMetaData_Table;
 class TMappeTreWidget;
+class TBfileUtilities;
+class TMediaFileUtilities;
 class TTopark;
 
 // The archive a tree shows: the metadata id of its document table (FYSISK_DOKUMENT; the pages
@@ -66,6 +68,10 @@ class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Felles {
   // 0 farms by name, 1 by farm number.
   virtual int GetGaardSortering() const = 0;
   virtual TMappeTreWidget* GetTree() const = 0;
+  // The package wrappers, bound to the services' session.
+  virtual TBfileUtilities& GetBfileUtilities() const = 0;
+  virtual TMediaFileUtilities& GetMediaFileUtilities() const = 0;
+  virtual TTopark& GetTopark() const = 0;
   // Runs the work with the archive package on the user's job session, not the services' one, so
   // that its commit carries nothing of the window's other work, and commits it; on an error rolls
   // it back and raises.
@@ -81,7 +87,7 @@ class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_Felles {
 class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_FellesImp : public TMappeTre_NodeKontroller_Felles {
  public:
   // The services, an archive with its table id and the tree are required. Farms sort by name
-  // unless a sorting is given.
+  // unless a sorting is given. The package wrappers are made here, bound to the services' session.
   TMappeTre_NodeKontroller_FellesImp(const std::shared_ptr<IOxaDBServices>& services, const TToparkArkiv& arkiv,
                                      TMappeTreWidget* tree, std::function<int()> gaardSortering = {});
   ~TMappeTre_NodeKontroller_FellesImp() override;
@@ -89,10 +95,16 @@ class OXA_ARCHIVE_GUI_EXPORT TMappeTre_NodeKontroller_FellesImp : public TMappeT
   std::shared_ptr<IOxaDBServices> GetDBServices() const override { return m_services; }
   int GetGaardSortering() const override;
   TMappeTreWidget* GetTree() const override { return m_tree; }
+  TBfileUtilities& GetBfileUtilities() const override { return *m_bfileUtilities; }
+  TMediaFileUtilities& GetMediaFileUtilities() const override { return *m_mediaFileUtilities; }
+  TTopark& GetTopark() const override { return *m_topark; }
   void Skriv(const std::function<void(TTopark&)>& arbeid) override;
 
  private:
   std::shared_ptr<IOxaDBServices> m_services;
+  std::unique_ptr<TBfileUtilities> m_bfileUtilities;
+  std::unique_ptr<TMediaFileUtilities> m_mediaFileUtilities;
+  std::unique_ptr<TTopark> m_topark;
   TToparkArkiv m_arkiv;
   QPointer<TMappeTreWidget> m_tree;
   std::function<int()> m_gaardSortering;
