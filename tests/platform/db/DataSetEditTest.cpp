@@ -472,4 +472,50 @@ TEST_F(DataSetEditTest, NoCommitOnPostLeavesTheTransactionOpen) {
   EXPECT_EQ(nameInDatabase(1), QStringLiteral("name 1"));
 }
 
+// A handler that writes a new row itself, under a key the record does not hold, gives the row's
+// ROWID: the data set reads that row back, knows the record by it, and edits it by its key then.
+// The ROWID is the statement's ROWID column where it has one, else the key as text.
+TEST_F(DataSetEditTest, ANewRowIsReadBackByTheRowIdItsHandlerGave) {
+  struct Case {
+    const char* sql;
+    bool cached;
+    int id;
+  };
+  for (const Case& c : {Case{"select id::text as rowid, t.* from %1 t order by id", false, 700},
+                        Case{"select * from %1 order by id", false, 710},
+                        Case{"select id::text as rowid, t.* from %1 t order by id", true, 720}}) {
+    SCOPED_TRACE(std::string(c.sql) + (c.cached ? " (cached)" : ""));
+    auto ds = std::make_unique<DataSet>(session.get());
+    ds->setSql(QString::fromLatin1(c.sql).arg(table));
+    ds->setCachedUpdates(c.cached);
+    ds->setApplyRecordHandler([&](DataSet& d, ApplyAction a, QString& newRowId) {
+      if (a != ApplyAction::Insert) return false;
+      // The server numbers the row: a hundred past the number typed.
+      const qint64 id = d.fieldByName(QStringLiteral("ID")).asInteger() + 100;
+      exec(*d.session(), QStringLiteral("insert into %1 (id, name) values (%2, 'by handler')").arg(table).arg(id));
+      newRowId = QString::number(id);
+      return true;
+    });
+    ds->open();
+    ds->append();
+    ds->fieldByName(QStringLiteral("ID")).setValue(c.id);
+    name(*ds).setAsString(QStringLiteral("typed"));
+    ds->post();
+    if (c.cached) ds->applyUpdates();
+    session->commit();
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("ID")).asInteger(), c.id + 100);
+    EXPECT_EQ(name(*ds).asString(), QStringLiteral("by handler"));
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("NOTE")).asString(), QStringLiteral("from server"));
+    EXPECT_EQ(ds->rowId(), QString::number(c.id + 100));
+    ds->edit();
+    name(*ds).setAsString(QStringLiteral("edited"));
+    ds->post();
+    if (c.cached) ds->applyUpdates();
+    session->commit();
+    EXPECT_EQ(nameInDatabase(c.id + 100), QStringLiteral("edited"));
+    EXPECT_EQ(nameInDatabase(c.id), QString());  // no row under the number typed
+    EXPECT_EQ(ds->rowId(), QString::number(c.id + 100));
+  }
+}
+
 }  // namespace

@@ -269,7 +269,14 @@ bool DataSet::cachedUpdates() const { return d->cached; }
 const QString& DataSet::updatingTable() const { return d->updatingTable; }
 const QString& DataSet::keyFields() const { return d->keyFieldNames; }
 DataSet::Hooks& DataSet::hooks() { return d->hooks; }
-void DataSet::setApplyRecordHandler(ApplyRecordHandler h) { d->applyHandler = std::move(h); }
+void DataSet::setApplyRecordHandler(ApplyRecordHandler h) {
+  if (!h) {
+    d->applyHandler = nullptr;
+    return;
+  }
+  d->applyHandler = [h = std::move(h)](DataSet& ds, ApplyAction action, QString&) { return h(ds, action); };
+}
+void DataSet::setApplyRecordHandler(ApplyRecordRowIdHandler h) { d->applyHandler = std::move(h); }
 bool DataSet::active() const { return d->active(); }
 DataSetState DataSet::state() const { return d->state; }
 
@@ -409,7 +416,7 @@ Field* DataSet::addCalculatedField(const QString& name, DataType type, Field::Ca
 int DataSet::resultColumnOfField(int field) const { return d->fields.resultColumnOf(field); }
 
 QString DataSet::rowId() const {
-  if (d->nav.cur < 0 || d->fields.rowIdColumn < 0) return {};
+  if (d->nav.cur < 0) return {};
   return d->rows.rowId(d->rows.at(d->nav.cur), d->fields.rowIdColumn);
 }
 
@@ -420,9 +427,11 @@ bool DataSetImp::Fields::setup(const Result& r) {
   std::vector<int> cols;
   cols.reserve(size_t(columns));
   rowIdColumn = -1;
+  rowIdName.clear();
   for (int c = 0; c < columns; ++c) {
     if (rowIdColumn < 0 && qstricmp(PQfname(res, c), "ROWID") == 0) {
       rowIdColumn = c;
+      rowIdName = PQfname(res, c);
       continue;
     }
     cols.push_back(c);

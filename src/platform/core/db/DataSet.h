@@ -152,6 +152,11 @@ class DataSet : public QObject {
   using Hook = std::function<void(DataSet&)>;
   // Answers true when it has applied the action itself; the data set then writes nothing.
   using ApplyRecordHandler = std::function<bool(DataSet&, ApplyAction)>;
+  // The same for a handler that, having written a new row itself (Insert), sets newRowId to the
+  // row's ROWID: its key as text, as the statement's ROWID column gives it (without one, the key
+  // fields' values as text joined by commas). The data set reads the new row back by it, and
+  // rowId() answers it. Left empty, the row is read back by the key fields' values.
+  using ApplyRecordRowIdHandler = std::function<bool(DataSet&, ApplyAction, QString& newRowId)>;
   using BackgroundOpenDone = std::function<void(DataSet&, const BackgroundOpenResult&)>;
 
   struct Hooks {
@@ -223,6 +228,7 @@ class DataSet : public QObject {
 
   Hooks& hooks();
   void setApplyRecordHandler(ApplyRecordHandler h);
+  void setApplyRecordHandler(ApplyRecordRowIdHandler h);
 
   // Opening and closing.
   void open();
@@ -297,7 +303,8 @@ class DataSet : public QObject {
   Field* addLookupField(const QString& name, const QString& keyFields, DataSet* lookupDataSet,
                         const QString& lookupKeyFields, const QString& resultField, DataType type = DataType::Text);
   Field* addCalculatedField(const QString& name, DataType type, Field::Calculation calc = {});
-  // The text of a result column named ROWID, which becomes no field.
+  // The text of a result column named ROWID, which becomes no field; for a record an apply-record
+  // handler inserted, the ROWID the handler gave.
   QString rowId() const;
   // The result column (0-based) that a data field was read from, -1 for other fields.
   int resultColumnOfField(int field) const;

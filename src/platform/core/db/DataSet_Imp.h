@@ -56,6 +56,7 @@ struct DataSetImp {
     QVariantList base;     // values from the database after a read-back, or of a client row
     QVariantList pending;  // cached changes not yet applied
     QVariantList extra;    // stored values of calculated fields
+    QString rowId;         // the ROWID an apply-record handler gave for the row it inserted
   };
   struct Variable {
     QString name;  // upper case, no colon
@@ -109,6 +110,7 @@ struct DataSetImp {
     std::vector<std::unique_ptr<Field>> list;
     int dataFields = 0;
     int rowIdColumn = -1;
+    QByteArray rowIdName;  // as the server named it
     QHash<QString, int> index;
 
    private:
@@ -261,6 +263,8 @@ struct DataSetImp {
                                           const std::vector<bool>& assigned);
     // The row of the key, read again through the data set's own statement.
     bool readBack(const std::vector<BoundValue>& keyBinds, QVariantList* out);
+    // The same for a new row: by the ROWID a handler gave for it, else by the key.
+    bool readBackNew(const QString& rowId, const std::vector<BoundValue>& keyBinds, QVariantList* out);
     // The next value of a sequence, for a new record's key.
     qint64 nextValue(const QString& sequence);
     void commitIfAsked();
@@ -270,6 +274,8 @@ struct DataSetImp {
     unsigned int tableOidFromSql();
     bool readBackStatement(const std::vector<BoundValue>& keyBinds, QByteArray* sql, std::vector<BoundValue>* params);
     bool rowFrom(const Result& r, QVariantList* out);
+    // The one row of a read-back statement; false when there is none or the read fails.
+    bool readRow(const QByteArray& sql, const std::vector<BoundValue>& params, QVariantList* out);
     QByteArray whereKey(const Record& rec, const RowData* d, std::vector<BoundValue>& params);
 
     DataSetImp& s;
@@ -359,7 +365,8 @@ struct DataSetImp {
     const QVariantList* applyValues = nullptr;
 
    private:
-    void applyOne(quint64 id, QHash<quint64, QVariantList>& fresh);
+    // Applies one logged change; rows read back go to fresh, ROWIDs handlers gave to rowIds.
+    void applyOne(quint64 id, QHash<quint64, QVariantList>& fresh, QHash<quint64, QString>& rowIds);
 
     DataSetImp& s;
   };
@@ -444,7 +451,12 @@ struct DataSetImp {
   void checkNotOpening() const;
   bool active() const { return state != DataSetState::Inactive; }
   bool editing() const { return state == DataSetState::Edit || state == DataSetState::Insert; }
-  bool callApply(ApplyAction action) { return applyHandler && applyHandler(ds, action); }
+  bool callApply(ApplyAction action) {
+    QString unused;
+    return callApply(action, unused);
+  }
+  // An Insert's handler may give the new row's ROWID.
+  bool callApply(ApplyAction action, QString& newRowId) { return applyHandler && applyHandler(ds, action, newRowId); }
 
   // Opening: runs a prepared job on this thread and takes its rows in.
   void openNow(bool quiet);
@@ -502,7 +514,7 @@ struct DataSetImp {
   QString keyFieldNames;
   QString sequenceField, sequenceName;
   DataSet::Hooks hooks;
-  DataSet::ApplyRecordHandler applyHandler;
+  DataSet::ApplyRecordRowIdHandler applyHandler;
 
   DataSetState state = DataSetState::Inactive;
   int disabled = 0;

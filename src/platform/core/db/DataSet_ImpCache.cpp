@@ -57,7 +57,7 @@ void DataSetImp::Cache::keepDeleted(const Record& rec, int position) {
   logChange(Rows::idOf(rec));
 }
 
-void DataSetImp::Cache::applyOne(quint64 id, QHash<quint64, QVariantList>& fresh) {
+void DataSetImp::Cache::applyOne(quint64 id, QHash<quint64, QVariantList>& fresh, QHash<quint64, QString>& rowIds) {
   const int dataFields = s.fields.dataFields;
   for (const DeletedRecord& del : deleted) {
     if (Rows::idOf(del.record) != id) continue;
@@ -76,12 +76,16 @@ void DataSetImp::Cache::applyOne(quint64 id, QHash<quint64, QVariantList>& fresh
     const int fieldCount = s.fields.count();
     std::vector<bool> assigned(size_t(fieldCount), false);
     std::vector<BoundValue> keys;
+    QString newRowId;
     applyValues = &values;
     if (rec.status == UpdateStatus::Inserted) {
       for (int i = 0; i < dataFields; ++i) assigned[size_t(i)] = !values[i].isNull() && values[i].isValid();
-      if (s.callApply(ApplyAction::Insert))
+      if (s.callApply(ApplyAction::Insert, newRowId)) {
         keys = s.writer.keyAfterWrite(rec, d, values, std::vector<bool>(size_t(fieldCount), true));
-      else keys = s.writer.insert(values, assigned);
+      } else {
+        newRowId.clear();  // the row is the data set's own
+        keys = s.writer.insert(values, assigned);
+      }
     } else {
       for (int i = 0; i < dataFields; ++i) {
         const QVariant was = s.rows.original(rec, d, i);
@@ -94,7 +98,8 @@ void DataSetImp::Cache::applyOne(quint64 id, QHash<quint64, QVariantList>& fresh
       keys = s.writer.keyAfterWrite(rec, d, values, assigned);
     }
     QVariantList row;
-    if (s.refreshAfterPost && !s.callApply(ApplyAction::Refresh) && s.writer.readBack(keys, &row))
+    if (!newRowId.isEmpty()) rowIds.insert(id, newRowId);
+    if (s.refreshAfterPost && !s.callApply(ApplyAction::Refresh) && s.writer.readBackNew(newRowId, keys, &row))
       fresh.insert(id, row);
     applyValues = nullptr;
     return;
@@ -107,8 +112,9 @@ void DataSetImp::Cache::apply() {
   const QByteArray savepoint = session->uniqueName("oxa_apply");
   session->savepoint(QString::fromLatin1(savepoint));
   QHash<quint64, QVariantList> fresh;
+  QHash<quint64, QString> rowIds;
   try {
-    for (quint64 id : changeLog) applyOne(id, fresh);
+    for (quint64 id : changeLog) applyOne(id, fresh, rowIds);
   } catch (...) {
     applyValues = nullptr;
     // All or nothing: what went in before the failure goes out again, and every change stays
@@ -130,6 +136,7 @@ void DataSetImp::Cache::apply() {
     done.records.push_back({Rows::idOf(rec), rec.status, rec.flags, d});
     const auto it = fresh.constFind(Rows::idOf(rec));
     d.base = it != fresh.constEnd() ? *it : d.pending;
+    if (rec.status == UpdateStatus::Inserted) d.rowId = rowIds.value(Rows::idOf(rec));
     d.pending.clear();
     rec.status = UpdateStatus::Unmodified;
     rec.flags &= quint8(~ClientOnly);
@@ -163,6 +170,7 @@ void DataSetImp::Cache::restoreApplied() {
       if (!restored.contains(was.id)) {
         restored.insert(was.id);
         d.base = was.data.base;
+        d.rowId = was.data.rowId;
         rec->status = was.status;
         rec->flags = was.flags;
       }

@@ -202,16 +202,19 @@ void DataSet::post() {
     QVariantList fresh;
     bool haveFresh = false;
     bool committed = false;
+    QString newRowId;
     try {
       if (inserting) {
         std::vector<BoundValue> keys;
-        if (d->callApply(ApplyAction::Insert)) {
-          // The handler wrote the row; its key is what the record holds now.
+        if (d->callApply(ApplyAction::Insert, newRowId)) {
+          // The handler wrote the row; its key is what the record holds now, or its ROWID.
           keys = writer.keyAfterWrite(rec, rd, edit.values, std::vector<bool>(size_t(fieldCount()), true));
         } else {
+          newRowId.clear();  // the row is the data set's own
           keys = writer.insert(edit.values, edit.assigned);
         }
-        if (d->refreshAfterPost && !d->callApply(ApplyAction::Refresh)) haveFresh = writer.readBack(keys, &fresh);
+        if (d->refreshAfterPost && !d->callApply(ApplyAction::Refresh))
+          haveFresh = writer.readBackNew(newRowId, keys, &fresh);
       } else if (!d->applyHandler && d->refreshAfterPost) {
         haveFresh = writer.update(rec, rd, edit.values, edit.assigned, &fresh, d->commitOnPost ? &committed : nullptr);
       } else {
@@ -228,6 +231,7 @@ void DataSet::post() {
     sd.base = haveFresh ? fresh : data;
     sd.pending.clear();
     sd.extra = extra;
+    if (inserting) sd.rowId = newRowId;
     stored.status = UpdateStatus::Unmodified;
     stored.flags &= quint8(~DataSetImp::ClientOnly);
     d->unsaved.remember(sd.base);

@@ -118,7 +118,9 @@ bool DataSetImp::Rows::fetchedNull(const Record& rec, const Field& f) const {
 }
 
 QString DataSetImp::Rows::rowId(const Record& rec, int column) const {
-  if (rec.batch == NoBatch) return {};
+  // A row that a handler inserted is known by the ROWID the handler gave.
+  if (const RowData* d = dataOf(rec); d && !d->rowId.isEmpty()) return d->rowId;
+  if (rec.batch == NoBatch || column < 0) return {};
   return QString::fromUtf8(PQgetvalue(batchOf(rec), int(rec.row), column));
 }
 

@@ -449,6 +449,10 @@ bool DataSetImp::Writer::readBack(const std::vector<BoundValue>& keyBinds, QVari
   QByteArray sql;
   std::vector<BoundValue> params;
   if (!readBackStatement(keyBinds, &sql, &params)) return false;
+  return readRow(sql, params, out);
+}
+
+bool DataSetImp::Writer::readRow(const QByteArray& sql, const std::vector<BoundValue>& params, QVariantList* out) {
   Result r;
   try {
     r = s.session->execute(sql, params);
@@ -456,6 +460,28 @@ bool DataSetImp::Writer::readBack(const std::vector<BoundValue>& keyBinds, QVari
     return false;  // the values as posted stand in for the row
   }
   return rowFrom(r, out);
+}
+
+bool DataSetImp::Writer::readBackNew(const QString& rowId, const std::vector<BoundValue>& keyBinds, QVariantList* out) {
+  if (rowId.isEmpty()) return readBack(keyBinds, out);
+  // By the statement's ROWID column; without one, by the key fields as a ROWID writes them.
+  QByteArray id;
+  if (s.fields.rowIdColumn >= 0) {
+    id = "oxa_r." + quotedIdentifier(QString::fromUtf8(s.fields.rowIdName)) + "::text";
+  } else {
+    const TableInfo& t = table();
+    if (!t.valid || t.key.empty()) return false;
+    id = "concat_ws(','";
+    for (int k : t.key) id += ", oxa_r." + quotedIdentifier(QString::fromUtf8(s.fields.at(k).m_resultName)) + "::text";
+    id += ')';
+  }
+  const QByteArray& openText = s.cursor.openText;
+  if (openText.isEmpty()) return false;
+  std::vector<BoundValue> params = s.cursor.openParams;
+  params.push_back(textBind(rowId));
+  return readRow("SELECT * FROM (" + openText + ") oxa_r WHERE " + id + " = $" +
+                     QByteArray::number(qulonglong(params.size())),
+                 params, out);
 }
 
 bool DataSetImp::Writer::rowFrom(const Result& r, QVariantList* out) {
