@@ -426,3 +426,86 @@ TEST_F(ToparkRecordUpdatesTest, ARowIdIsLookedUpOnlyByPlainNames) {
             QStringLiteral("1"));
   EXPECT_FALSE(s->inTransaction());
 }
+
+// A new row posted through the archive's handler is read back by the ROWID the handler looked up,
+// in data sets made as the document viewer makes its own (a ROWID column, names joined in): the
+// data set knows the row by its key as text and shows what the server joins to it. A row the
+// lookup cannot find again stops the post with the lookup's words, and the user may go on.
+TEST_F(ToparkRecordUpdatesTest, ANewRowIsReadBackByTheRowIdTheLookupFound) {
+  const QString b = QString::number(base);
+  struct Case {
+    const char* sql;
+    TToparkApplyRecord op;
+    QVariantList values;  // of the fields below
+    QStringList fields;
+    QString rowId;
+    QString joined;  // a column the statement joins in, and what the server holds for it
+    QString joinedValue;
+  };
+  const Case cases[] = {
+      {"select fysisk_dokument.doknr::text as rowid, fysisk_dokument.*, mappe.navn mappe_navn "
+       "from fysisk_dokument left join mappe on fysisk_dokument.id_mappe = mappe.id "
+       "where doknr between %1 + 1 and %1 + 9",
+       ToparkApplyFysiskDokument,
+       {base + 3, 2},
+       {QStringLiteral("DOKNR"), QStringLiteral("ID_MAPPE")},
+       QString::number(base + 3),
+       QStringLiteral("MAPPE_NAVN"),
+       committed(QStringLiteral("select navn from dokarkiv.mappe where id = 2"))},
+      {"select avsender.logisk_dokument::text || ',' || avsender.juridisk_person_id::text as rowid, "
+       "avsender.*, juridisk_person.navn from avsender left join juridisk_person "
+       "on avsender.juridisk_person_id = juridisk_person.id where logisk_dokument = %1",
+       ToparkApplyAvsender,
+       {base, 1},
+       {QStringLiteral("LOGISK_DOKUMENT"), QStringLiteral("JURIDISK_PERSON_ID")},
+       b + QStringLiteral(",1"),
+       QStringLiteral("NAVN"),
+       committed(QStringLiteral("select navn from dokarkiv.juridisk_person where id = 1"))},
+      // The key in the table's order, whatever order the lookup names its columns in.
+      {"select sted_for_sak_i_dokument.sak_i_dokument_id::text || ',' || sted_for_sak_i_dokument.id_sted::text "
+       "as rowid, sted_for_sak_i_dokument.*, gnavn from sted_for_sak_i_dokument "
+       "left join admsted1 on admsted1.id_sted = sted_for_sak_i_dokument.id_sted where sak_i_dokument_id = %1",
+       ToparkApplyStedForSakIDokument,
+       {base, 101},
+       {QStringLiteral("SAK_I_DOKUMENT_ID"), QStringLiteral("ID_STED")},
+       b + QStringLiteral(",101"),
+       QStringLiteral("GNAVN"),
+       committed(QStringLiteral("select gnavn from dokarkiv.admsted1 where id_sted = 101"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    ASSERT_FALSE(c.joinedValue.isEmpty());
+    auto& ds = open(QString::fromLatin1(c.sql), c.op);
+    ds.insert();
+    for (qsizetype i = 0; i < c.fields.size(); ++i) ds.fieldByName(c.fields[i]).setValue(c.values[i]);
+    ds.post();
+    EXPECT_EQ(ds.state(), db::DataSetState::Browse);
+    EXPECT_EQ(ds.rowId(), c.rowId);
+    EXPECT_EQ(ds.fieldByName(c.joined).asString(), c.joinedValue);
+    EXPECT_FALSE(demo->session->inTransaction());
+  }
+
+  // A theme the server stores under another text than the one given is not found again.
+  auto& tema = open(QStringLiteral("select sak_i_dokument_id::text || ',' || beskrivelse as rowid, sak_i_dokument_id, "
+                                   "beskrivelse from tema_for_sak_i_dokument where sak_i_dokument_id = %1"),
+                    ToparkApplyTemaForSakIDokument);
+  tema.insert();
+  set(tema, "SAK_I_DOKUMENT_ID", base);
+  set(tema, "BESKRIVELSE", QStringLiteral("FORSVINN"));
+  try {
+    tema.post();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Unable to get rowid for table: TEMA_FOR_SAK_I_DOKUMENT."));
+  }
+  EXPECT_EQ(tema.state(), db::DataSetState::Insert);
+  EXPECT_FALSE(demo->session->inTransaction());
+  // The user writes another theme, with a quote in it, and posts again.
+  set(tema, "BESKRIVELSE", QStringLiteral("Kari's gard"));
+  tema.post();
+  EXPECT_EQ(tema.rowId(), b + QStringLiteral(",Kari's gard"));
+  EXPECT_EQ(tema.fieldByName(QStringLiteral("BESKRIVELSE")).asString(), QStringLiteral("Kari's gard"));
+  EXPECT_EQ(committed(QStringLiteral("select string_agg(beskrivelse, '|') from dokarkiv.tema_for_sak_i_dokument "
+                                     "where sak_i_dokument_id = %1")),
+            QStringLiteral("Kari's gard"));
+}

@@ -302,9 +302,10 @@ void ToparkApplyStedForSakIDokument(TTopark* t, db::DataSet& ds, char action, QS
       guarded(t, [&] {
         QVariant sted = cur(ds, "ID_STED"), sak = cur(ds, "SAK_I_DOKUMENT_ID");
         t->NewStedForSakIDokument(sted, sak);
+        // The ROWID names the key in the table's order, as the data set's ROWID column does.
         newRowId = ToparkRowIdFor(t->Session(), QStringLiteral("STED_FOR_SAK_I_DOKUMENT"),
-                                  {QStringLiteral("ID_STED"), QStringLiteral("SAK_I_DOKUMENT_ID")},
-                                  {cur(ds, "ID_STED"), cur(ds, "SAK_I_DOKUMENT_ID")});
+                                  {QStringLiteral("SAK_I_DOKUMENT_ID"), QStringLiteral("ID_STED")},
+                                  {cur(ds, "SAK_I_DOKUMENT_ID"), cur(ds, "ID_STED")});
       });
       break;
     case Kind::Delete:

@@ -7,7 +7,8 @@
 //
 // Every operation takes the package wrapper, the data set, the action letter ('I' insert, 'U'
 // update, 'D' delete; anything else, a lock or a refresh, is left to the data set), the variable
-// for the new row's ROWID (the key as text, in the order of the lookup) and the applied flag.
+// for the new row's ROWID (its key as text, the key columns in the table's order joined by commas,
+// as the data sets' ROWID columns give it) and the applied flag.
 // A post that fails after the routine has run is undone whole, so that nothing of it stays in the
 // session's transaction for a later commit.
 

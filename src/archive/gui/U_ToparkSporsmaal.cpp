@@ -16,15 +16,14 @@ void ask(const QString& question) {
 
 }  // namespace
 
-db::DataSet::ApplyRecordHandler ToparkApplyRecordHandler(TTopark* topark, TToparkApplyRecord operation) {
+db::DataSet::ApplyRecordRowIdHandler ToparkApplyRecordHandler(TTopark* topark, TToparkApplyRecord operation) {
   OXA_ASSERT(operation != nullptr);
-  return [topark, operation](db::DataSet& ds, db::ApplyAction action) {
+  return [topark, operation](db::DataSet& ds, db::ApplyAction action, QString& newRowId) {
     // The wrapper must be there before the user is asked anything.
     OXA_ASSERT(topark != nullptr);
     ask(ToparkSporsmaal(operation, ds, char(action)));
-    QString rowId;
     bool applied = false;
-    operation(topark, ds, char(action), rowId, applied);
+    operation(topark, ds, char(action), newRowId, applied);
     return applied;
   };
 }

@@ -14,8 +14,9 @@ class IOxaDBServices;
 class TOxaJob;
 class TTopark;
 
-// The data set's apply-record handler that asks the operation's question and hands the row to it.
-db::DataSet::ApplyRecordHandler ToparkApplyRecordHandler(TTopark* topark, TToparkApplyRecord operation);
+// The data set's apply-record handler that asks the operation's question and hands the row to it;
+// for a new row it gives the data set the ROWID the operation found, to read the row back by.
+db::DataSet::ApplyRecordRowIdHandler ToparkApplyRecordHandler(TTopark* topark, TToparkApplyRecord operation);
 
 // The questions of a send, with the caller's services: whether the document is there and in which
 // folder. A document in another folder raises "Dette dokumentet (doknr: N er allerede lagt inn i en

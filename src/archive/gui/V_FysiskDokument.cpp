@@ -304,9 +304,9 @@ void TfrmFysiskDokument::setUpDataSets() {
   TTopark* t = m_topark.get();
   auto handler = [this, t](TToparkApplyRecord operation) {
     auto inner = ToparkApplyRecordHandler(t, operation);
-    return [this, inner](db::DataSet& ds, db::ApplyAction action) {
+    return [this, inner](db::DataSet& ds, db::ApplyAction action, QString& newRowId) {
       if (action == db::ApplyAction::Insert) saveParentsOf(&ds);
-      return inner(ds, action);
+      return inner(ds, action, newRowId);
     };
   };
   fysisk->setApplyRecordHandler(handler(ToparkApplyFysiskDokument));
