@@ -83,13 +83,25 @@ TEST_F(KunstViewersWindowTest, AWorkIsEditedSavedAndBrowsedInTheSearchWindow) {
   EXPECT_EQ(storedTitle(keys.at(0)), marker + QStringLiteral(" i vinduet"));
   EXPECT_FALSE(userSession_->inTransaction()) << "the window's session holds nothing more";
 
+  // F5 in the viewer is its "Oppfrisk", though the window searches with F5: another user's title
+  // shows, and the search's rows stay.
+  adminExec(QStringLiteral("update kunstsamling.verk_klassifikasjon set tittel = '%1 av andre' where verksident = %2")
+                .arg(marker, keys.at(0)));
+  title->setFocus();
+  pressKey(Qt::Key_F5);
+  EXPECT_TRUE(waitUntil([&] { return title->toPlainText() == marker + QStringLiteral(" av andre"); }, 5000))
+      << title->toPlainText().toStdString();
+  QString shown;
+  workViewer->GetCurrentObjectID(shown);
+  EXPECT_EQ(shown, keys.at(0));
+
   title->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_TRUE(waitUntil([&] { return title->toPlainText() == marker + QStringLiteral(" 1"); }, 5000))
       << title->toPlainText().toStdString();
   title->setFocus();
   pressKey(Qt::Key_Left, Qt::AltModifier);
-  EXPECT_TRUE(waitUntil([&] { return title->toPlainText() == marker + QStringLiteral(" i vinduet"); }, 5000));
+  EXPECT_TRUE(waitUntil([&] { return title->toPlainText() == marker + QStringLiteral(" av andre"); }, 5000));
   EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
 }
 

@@ -517,28 +517,6 @@ void TOXAVFotoark1::rapportTilFil() {
   AapneRapportfil(fil);
 }
 
-bool TOXAVFotoark1::event(QEvent* event) {
-  // The search window searches with F5; inside the viewer the key is the viewer's, so it comes
-  // here as a key press instead of as the window's shortcut.
-  if (event->type() == QEvent::ShortcutOverride) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
-      event->accept();
-      return true;
-    }
-  }
-  return TframeObjektMedMediaObjekter::event(event);
-}
-
-void TOXAVFotoark1::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
-    event->accept();
-    if (ui->acSlettFotoKort->isEnabled()) ui->acSlettFotoKort->trigger();
-    return;
-  }
-  TframeObjektMedMediaObjekter::keyPressEvent(event);
-}
-
 // ---- Objects on the photo --------------------------------------------------------------------------
 
 bool TOXAVFotoark1::godtarDrag() const {

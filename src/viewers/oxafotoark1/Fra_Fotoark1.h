@@ -88,9 +88,6 @@ class TOXAVFotoark1 : public TframeObjektMedMediaObjekter {
   // "Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?"
   QString SaveQuestion() const override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // F5 is the viewer's "Slett Fotokort" wherever the focus is in it, before the window's own F5.
-  bool event(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
   // The file the report is written to (empty: none chosen) and how it is opened; tests replace
   // them.

@@ -14,6 +14,8 @@
 #include "db/Query.h"
 #include "db/Session.h"
 
+#include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
@@ -50,6 +52,53 @@ void TOxaObjectViewerFrame::rememberClassName() {
 void TOxaObjectViewerFrame::showEvent(QShowEvent* event) {
   rememberClassName();
   QWidget::showEvent(event);
+}
+
+namespace {
+
+bool hasKey(const QAction* action, const QKeySequence& pressed) {
+  for (const QKeySequence& shortcut : action->shortcuts())
+    if (shortcut == pressed) return true;
+  return false;
+}
+
+// The viewer's own action for the key, when a window around the viewer has an enabled action
+// with the same key that would also take it; otherwise the shortcut goes its usual way.
+QAction* ownActionAgainstHost(const QWidget* viewer, const QKeyEvent* key) {
+  const QKeySequence pressed(key->keyCombination());
+  QAction* own = nullptr;
+  for (QAction* action : viewer->actions())
+    if (action->shortcutContext() == Qt::WidgetWithChildrenShortcut && hasKey(action, pressed)) {
+      own = action;
+      break;
+    }
+  if (!own) return nullptr;
+  for (const QWidget* host = viewer->parentWidget(); host; host = host->parentWidget()) {
+    for (const QAction* action : host->actions())
+      if (action->isEnabled() && action->shortcutContext() != Qt::WidgetShortcut && hasKey(action, pressed)) return own;
+    if (host->isWindow()) break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool TOxaObjectViewerFrame::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && ownActionAgainstHost(this, static_cast<QKeyEvent*>(event))) {
+    // Taken as a key press, below, so that the host's shortcut does not fire.
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void TOxaObjectViewerFrame::keyPressEvent(QKeyEvent* event) {
+  if (QAction* own = ownActionAgainstHost(this, event)) {
+    event->accept();
+    if (own->isEnabled()) own->trigger();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TOxaObjectViewerFrame::InitForTable(TOXA_MetaController* metaController, int tableID) {

@@ -117,6 +117,11 @@ class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IO
   virtual void InitForTable(TOXA_MetaController* metaController, int tableID);
 
   void showEvent(QShowEvent* event) override;
+  // A key that one of the viewer's own actions has belongs to the viewer while the focus is inside
+  // it, also where the window hosting it has the same key (the search window searches with F5): two
+  // shortcuts on one key would leave both silent.
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
   // The user logged on again after the server had ended the session of the viewer's services.
   // Each data set of the viewer that held changes in the lost transaction (posted or typed) has
