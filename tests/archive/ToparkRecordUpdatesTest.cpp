@@ -472,6 +472,12 @@ TEST_F(ToparkRecordUpdatesTest, ANewRowIsReadBackByTheRowIdTheLookupFound) {
        QStringLiteral("GNAVN"),
        committed(QStringLiteral("select gnavn from dokarkiv.admsted1 where id_sted = 101"))},
   };
+  // Each new row is confirmed, the theme at both of its posts.
+  const QStringList asks{QStringLiteral("Er du sikker på at du ønsker å opprette et nytt (fysisk) dokument?"),
+                         QStringLiteral("Ny avsender?"), QStringLiteral("Nytt sted for sak i dokument?"),
+                         QStringLiteral("Nytt tema for sak i dokument?"),
+                         QStringLiteral("Nytt tema for sak i dokument?")};
+  questions.expect(asks, QMessageBox::Yes);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     ASSERT_FALSE(c.joinedValue.isEmpty());
@@ -508,4 +514,5 @@ TEST_F(ToparkRecordUpdatesTest, ANewRowIsReadBackByTheRowIdTheLookupFound) {
   EXPECT_EQ(committed(QStringLiteral("select string_agg(beskrivelse, '|') from dokarkiv.tema_for_sak_i_dokument "
                                      "where sak_i_dokument_id = %1")),
             QStringLiteral("Kari's gard"));
+  EXPECT_EQ(questions.asked, asks);
 }
