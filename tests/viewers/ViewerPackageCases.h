@@ -30,6 +30,24 @@ enum class PickGesture {
   TypesChosen,
 };
 
+// The traits of a viewer whose object has no detail rows a user changes in a grid, and into which
+// nothing is picked several rows at a time.
+struct NoDetailRowsNorPicks {
+  static constexpr const char* detailGrid = nullptr;
+  static constexpr const char* detailField = nullptr;
+  static constexpr const char* detailBefore = nullptr;
+  static constexpr const char* detailTyped = nullptr;
+  static constexpr bool detailPostedAsTyped = true;
+  static void makeDetail(const QString&, const QString&) {}
+  static QString detailSql() { return {}; }
+  static constexpr PickGesture pick = PickGesture::None;
+  static constexpr const char* pickTable = nullptr;
+  static constexpr const char* pickColumn = nullptr;
+  static QStringList makePickRows(const QString&) { return {}; }
+  static QString pickedName(const QString&, int) { return {}; }
+  static void dropDetails(const QString&) {}
+};
+
 // What differs between the viewers: the package and its class, the user and the application, the
 // table, the test's own rows, and the field typed into.
 struct PhotoCard {
@@ -332,7 +350,8 @@ struct ArtHistoryWork : ArtWorkOf<Kunsthistorie> {
 
 // The art history's persons, in the manner of the common basic viewer: "Ny" (a person from the
 // server package) only with nothing pending, "Slett" an edit that waits for "Lagre" with the rest.
-struct ArtHistoryPerson {
+// A person has no detail rows, and nothing is picked into it.
+struct ArtHistoryPerson : NoDetailRowsNorPicks {
   static constexpr const char* name = "ArtHistoryPerson";
   static constexpr const char* package = "OXAKunsthistoriePerson.so";
   static constexpr const char* viewerClass = "TOXAV_KunsthistoriePerson";
@@ -361,26 +380,13 @@ struct ArtHistoryPerson {
   static QString changeSql() {
     return QStringLiteral("update oxa_hist_kunst.person set navn = '%2' where person_id = %1");
   }
-  // A person has no detail rows, and nothing is picked into it.
-  static constexpr const char* detailGrid = nullptr;
-  static constexpr const char* detailField = nullptr;
-  static constexpr const char* detailBefore = nullptr;
-  static constexpr const char* detailTyped = nullptr;
-  static constexpr bool detailPostedAsTyped = true;
-  static void makeDetail(const QString&, const QString&) {}
-  static QString detailSql() { return {}; }
-  static constexpr PickGesture pick = PickGesture::None;
-  static constexpr const char* pickTable = nullptr;
-  static constexpr const char* pickColumn = nullptr;
-  static QStringList makePickRows(const QString&) { return {}; }
-  static QString pickedName(const QString&, int) { return {}; }
-  static void dropDetails(const QString&) {}
 };
 
 // The object card the collections of objects share (one viewer class underneath, a form and a
 // table of each collection's own).
+// Its fields are the object's own row; its photographs have cases of their own.
 template <class Collection>
-struct CollectionObjectOf {
+struct CollectionObjectOf : NoDetailRowsNorPicks {
   static constexpr const char* name = Collection::name;
   static constexpr const char* package = Collection::package;
   static constexpr const char* viewerClass = Collection::viewerClass;
@@ -420,20 +426,6 @@ struct CollectionObjectOf {
     return QStringLiteral("update %1 set gjenstandsnavn = ").arg(full()) +
            QStringLiteral("'%2' where gjenstand_id = %1");
   }
-  // Its fields are the object's own row; its photographs have cases of their own.
-  static constexpr const char* detailGrid = nullptr;
-  static constexpr const char* detailField = nullptr;
-  static constexpr const char* detailBefore = nullptr;
-  static constexpr const char* detailTyped = nullptr;
-  static constexpr bool detailPostedAsTyped = true;
-  static void makeDetail(const QString&, const QString&) {}
-  static QString detailSql() { return {}; }
-  static constexpr PickGesture pick = PickGesture::None;
-  static constexpr const char* pickTable = nullptr;
-  static constexpr const char* pickColumn = nullptr;
-  static QStringList makePickRows(const QString&) { return {}; }
-  static QString pickedName(const QString&, int) { return {}; }
-  static void dropDetails(const QString&) {}
 };
 struct Kirkesamlingen {
   static constexpr const char* name = "ChurchObject";
@@ -458,8 +450,9 @@ using ChurchObject = CollectionObjectOf<Kirkesamlingen>;
 using TextileObject = CollectionObjectOf<Tekstilsamlingen>;
 
 // The two case logs of the common basic viewer, each of its own package and schema.
+// A case has no detail rows, and nothing is picked into it.
 template <class Log>
-struct CommonBasicOf {
+struct CommonBasicOf : NoDetailRowsNorPicks {
   static constexpr const char* name = Log::name;
   static constexpr const char* package = Log::package;
   static constexpr const char* viewerClass = Log::viewerClass;
@@ -493,20 +486,6 @@ struct CommonBasicOf {
   static QString changeSql() {
     return QStringLiteral("update %1 set beskrivelse = ").arg(table()) + QStringLiteral("'%2' where saksnr = %1");
   }
-  // A case has no detail rows, and nothing is picked into it.
-  static constexpr const char* detailGrid = nullptr;
-  static constexpr const char* detailField = nullptr;
-  static constexpr const char* detailBefore = nullptr;
-  static constexpr const char* detailTyped = nullptr;
-  static constexpr bool detailPostedAsTyped = true;
-  static void makeDetail(const QString&, const QString&) {}
-  static QString detailSql() { return {}; }
-  static constexpr PickGesture pick = PickGesture::None;
-  static constexpr const char* pickTable = nullptr;
-  static constexpr const char* pickColumn = nullptr;
-  static QStringList makePickRows(const QString&) { return {}; }
-  static QString pickedName(const QString&, int) { return {}; }
-  static void dropDetails(const QString&) {}
 };
 struct SystemSak {
   static constexpr const char* name = "CommonBasic";
@@ -612,8 +591,9 @@ inline QString textOf(QWidget* control) {
   return {};
 }
 
-using AllViewers = ::testing::Types<PhotoCard, PhotoSheet, ArtWork, HistoricalArtWork, ArtHistoryWork, ArtHistoryPerson,
-                                    ChurchObject, TextileObject, CommonBasic, MuseumCommonBasic, Odontology>;
+using AllViewers =
+    ::testing::Types<PhotoCard, PhotoSheet, ArtWork, HistoricalArtWork, ArtHistoryWork, ArtHistoryPerson, ChurchObject,
+                     RuralObject, TextileObject, EthnographicObject, CommonBasic, MuseumCommonBasic, Odontology>;
 class ViewerNames {
  public:
   template <class T>
