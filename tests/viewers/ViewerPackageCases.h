@@ -1,7 +1,8 @@
 #pragma once
 // The viewer packages as a user meets them, for the cases every viewer must pass alike: the photo
 // card, the photo sheet, the works of both art collections and of the art history, the art
-// history's persons, the collections' object cards (the church's and the textile collection's),
+// history's persons, the collections' object cards (the church's, the rural, the textile and the
+// ethnographic collections'),
 // the common basic viewer (the system's and the museum system's case logs) and the odontological
 // object viewer. Each names its package file and viewer class,
 // the user and application, the table, how the case's own rows are made and dropped, the field typed into, its "Ny" and
@@ -446,8 +447,29 @@ struct Tekstilsamlingen {
   static constexpr const char* role = "OXA_TEKSTIL";
   static constexpr int application = 23;
 };
+// The rural collection's card, the base of the textile and the ethnographic collections' cards.
+struct Bygdesamlingen {
+  static constexpr const char* name = "RuralObject";
+  static constexpr const char* package = "OXABygdesamlingen.so";
+  static constexpr const char* viewerClass = "TOXAV_Bygdesamlingen_Gjenstand";
+  static constexpr const char* schema = "bygd";
+  static constexpr const char* table = "bs_gjenstand";
+  static constexpr const char* role = "OXA_BYGD";
+  static constexpr int application = 22;
+};
+struct Etnografi {
+  static constexpr const char* name = "EthnographicObject";
+  static constexpr const char* package = "OXAENKELETNOGRAFI.so";
+  static constexpr const char* viewerClass = "TOXAV_EnkelEtnografi_Gjenstand";
+  static constexpr const char* schema = "etno";
+  static constexpr const char* table = "etno_gjenstand";
+  static constexpr const char* role = "OXA_ETNO";
+  static constexpr int application = 24;
+};
 using ChurchObject = CollectionObjectOf<Kirkesamlingen>;
+using RuralObject = CollectionObjectOf<Bygdesamlingen>;
 using TextileObject = CollectionObjectOf<Tekstilsamlingen>;
+using EthnographicObject = CollectionObjectOf<Etnografi>;
 
 // The two case logs of the common basic viewer, each of its own package and schema.
 // A case has no detail rows, and nothing is picked into it.
