@@ -147,13 +147,13 @@ class Session : public QObject {
   // left open and the session's settings stand as after a rollback.
   void commit();
   void rollback();
-  // Savepoints of the caller's own. Rolling back to or releasing one that does not exist raises
-  // and undoes only itself: the transaction stays as it was.
   // Ends the transaction when a row lock taken for an edit opened it and is all it holds (reads
   // since leave nothing behind), so that a cancelled or refused edit lets go of its row at once.
   // Answers whether it rolled back; with anything else pending the lock stays with that work. While
   // another read holds the connection, the lock goes as soon as that read ends.
   bool releaseLoneLock();
+  // Savepoints of the caller's own. Rolling back to or releasing one that does not exist raises
+  // and undoes only itself: the transaction stays as it was.
   void savepoint(const QString& name);
   void rollbackToSavepoint(const QString& name);
   void releaseSavepoint(const QString& name);
