@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <set>
+#include <vector>
 
 using namespace oxa;
 using oxa::db::Session;
@@ -29,6 +32,11 @@ QString scalar(Session& session, const QString& sql) {
   q.setSql(sql);
   q.execute();
   return q.eof() ? QString() : q.fieldAsString(0);
+}
+
+// Roles and schema as a failing check shows them.
+std::string shown(const TOxaSessionSettings& settings) {
+  return QString(settings.Roles + QStringLiteral(" in ") + settings.Schema).toStdString();
 }
 
 // One value as the superuser, who sees every session.
@@ -281,6 +289,79 @@ TEST_F(SessionPoolTest, JobsOneAfterAnotherShareOneSessionWithTheSettingsOfWhoev
   auto next = TakeJobConnection(*services);
   EXPECT_NE(MustGetDBSession(next.get())->sessionId(), leftPid);
   EXPECT_FALSE(MustGetDBSession(next.get())->transactionBlockOpen());
+}
+
+// The source's roles and schema are read again for a window only when something ran on the
+// source since they were last read; each way of changing them reaches the next window.
+TEST_F(SessionPoolTest, TheNextWindowHasTheSourcesRolesAndSchemaHoweverTheyWereChanged) {
+  struct Change {
+    const char* how;
+    std::function<void(Session&)> make;
+  };
+  const std::vector<Change> changes{
+      {"roles switched by the program", [](Session& s) { s.setRoles(QStringLiteral("OXA_BRUKER, OXA_KUNST")); }},
+      {"schema set by the program", [](Session& s) { s.setCurrentSchema(QStringLiteral("kunst")); }},
+      {"roles switched by a routine called through SQL and committed",
+       [](Session& s) {
+         s.execute("select compat.set_roles('OXA_BRUKER,OXA_FOTO')");
+         if (s.transactionBlockOpen()) s.commit();
+       }},
+      {"search path set through SQL",
+       [](Session& s) {
+         s.execute("select set_config('search_path', 'kunst, ' || current_setting('search_path'), false)");
+       }},
+  };
+  startPool(1);
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.how);
+    const TOxaSessionSettings before = ReadSessionSettings(source.get());
+    auto first = openWindow();
+    ASSERT_EQ(ReadSessionSettings(MustGetDBSession(first.get())), before);
+    ASSERT_TRUE(settled(1));
+    c.make(*source);
+    ASSERT_FALSE(source->transactionBlockOpen());
+    const TOxaSessionSettings after = ReadSessionSettings(source.get());
+    ASSERT_NE(after, before) << "the case changes nothing";
+    auto next = openWindow();
+    EXPECT_EQ(shown(ReadSessionSettings(MustGetDBSession(next.get()))), shown(after));
+    // Back as the fixture set the source up, for the next case.
+    source->setRoles(QStringLiteral("OXA_BRUKER"));
+    source->setCurrentSchema(QStringLiteral("foto"));
+    ASSERT_TRUE(settled(1));
+  }
+}
+
+// Windows opened one after another with nothing run on the user's main session in between cost it
+// no round trip: its settings read for the first still hold.
+TEST_F(SessionPoolTest, AWindowOpenedWhenNothingRanOnTheSourceSendsItNothing) {
+  startPool(1);
+  auto first = openWindow();
+  ASSERT_TRUE(settled(1));
+  // The start of the last statement of each of the user's processes (the source's own connection
+  // and its reading connections among them).
+  const auto lastStatements = [&] {
+    std::map<QString, QString> out;
+    const QString rows = admin(
+        QStringLiteral("select string_agg(pid || '=' || coalesce(query_start::text, '-'), ',') from pg_stat_activity "
+                       "where usename = '%1' and application_name <> 'oxa listener'")
+            .arg(user));
+    for (const QString& row : rows.split(u',', Qt::SkipEmptyParts)) out[row.section(u'=', 0, 0)] = row.section(u'=', 1);
+    return out;
+  };
+  const int readers = source->readerCount();
+  const auto before = lastStatements();
+  ASSERT_TRUE(before.count(QString::number(source->sessionId())));
+  auto next = openWindow();
+  const auto after = lastStatements();
+  const QString taken = QString::number(MustGetDBSession(next.get())->sessionId());
+  for (const auto& [pid, start] : before) {
+    if (pid == taken || !after.count(pid)) continue;
+    EXPECT_EQ(after.at(pid).toStdString(), start.toStdString())
+        << "a statement ran on process " << pid.toStdString()
+        << (pid == QString::number(source->sessionId()) ? " (the source's own)" : "");
+  }
+  EXPECT_EQ(source->readerCount(), readers) << "a reading connection was opened for the source";
+  EXPECT_EQ(ReadSessionSettings(MustGetDBSession(next.get())), ReadSessionSettings(source.get()));
 }
 
 // The sessions kept ready are a setting of the user's, one by default: each is a server connection,

@@ -101,6 +101,7 @@ TOxaSessionPool::TOxaSessionPool(Session* source, int size)
   connect(&m_jobIdle, &QTimer::timeout, this, [this] { m_job.reset(); });
   // A user who logs off takes his ready sessions with him.
   connect(source, &Session::loggedOff, this, [this] {
+    m_settingsReadAt.reset();
     std::unique_lock lock(m_mutex);
     m_known = false;
     ++m_generation;
@@ -135,18 +136,29 @@ bool TOxaSessionPool::wantsMore() const {
   return m_known && !m_paused && int(m_ready.size() + m_returned.size()) + m_working < m_size;
 }
 
-// Reads the source's logon and settings; ready sessions of other ones are let go. One round trip
-// on the source, as every clone of it has always taken.
+// Reads the source's logon and settings; ready sessions of other ones are let go. The settings
+// cost a round trip on the source, which every window opened one after another paid before its
+// first search; they are read again only when something ran on the source's connection since the
+// last read (a routine called through plain SQL may have switched roles or schema) or a
+// transaction is open on it (whose end may undo a switch).
 void TOxaSessionPool::refreshSettings() {
   TOxaSessionSettings now;
   bool known = m_source->isConnected();
-  if (known) {
+  if (known && m_settingsReadAt && !m_source->connectionLost() && !m_source->transactionBlockOpen() &&
+      *m_settingsReadAt == m_source->ownConnectionActivity()) {
+    std::lock_guard lock(m_mutex);
+    now = m_settings;
+  } else if (known) {
+    m_settingsReadAt.reset();
     try {
       now = ReadSessionSettings(m_source);
+      if (!m_source->transactionBlockOpen()) m_settingsReadAt = m_source->ownConnectionActivity();
     } catch (const db::DbError&) {
       // A source that cannot answer is cloned the ordinary way, which reports what is wrong.
       known = false;
     }
+  } else {
+    m_settingsReadAt.reset();
   }
   std::unique_lock lock(m_mutex);
   const bool sameLogon = m_logon->logonUsername() == m_source->logonUsername() &&

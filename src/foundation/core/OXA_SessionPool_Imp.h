@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,9 @@ class TOxaSessionPool : public QObject {
   bool m_paused = false;                                       // a logon failed: no more until a window asks again
   bool m_stopping = false;
   std::chrono::steady_clock::time_point m_lastTake;
+  // On the source's thread only: the source's own-connection activity when its settings were last
+  // read with no transaction open; none when they must be read at the next hand-out.
+  std::optional<quint64> m_settingsReadAt;
   std::thread m_worker;
   std::vector<std::unique_ptr<oxa::db::Session>> m_givenBack;  // ours, taken in once the loop comes round
   // On the source's thread only: the job session between two jobs, its roles and schema, and the

@@ -188,6 +188,11 @@ class Session : public QObject {
   // made later at the same address: registries that outlive a session key it by this, so that an
   // answer that comes late never reaches another session.
   quint64 serial() const { return m_serial; }
+  // Moves whenever a statement was sent on the session's own connection, a transaction of it
+  // ended, or the connection or its settings were made anew. What a caller read of the
+  // connection's own state (its roles, its schema) still holds while this stays the same and no
+  // transaction is open: nothing can have changed it, not even a routine called through SQL.
+  quint64 ownConnectionActivity();
 
   // How long a reading connection is kept once no result uses it, in milliseconds (for every
   // session of the process); negative keeps it for ever. It is closed on the session's own

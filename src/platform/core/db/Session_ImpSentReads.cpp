@@ -80,6 +80,7 @@ bool Session::sendReads(const std::vector<QByteArray>& sqls) {
   settleReadEnd(d->conn);
   if (PQstatus(d->conn) != CONNECTION_OK || PQtransactionStatus(d->conn) != PQTRANS_IDLE) return false;
   if (!PQenterPipelineMode(d->conn)) return false;
+  ++d->pipelinesRun;
   // Each read with a sync point of its own: a transaction of the server's own, read-only in the
   // connection's mode, whose failure is its alone.
   bool sent = true;

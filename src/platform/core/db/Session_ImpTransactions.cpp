@@ -44,6 +44,12 @@ bool Session::transactionOpen() const {
 
 bool Session::transactionBlockOpen() const { return !d->readingOnSession && transactionOpen(); }
 
+quint64 Session::ownConnectionActivity() {
+  std::lock_guard lock(d->mutex);
+  // Each only ever grows, so their sum stays the same exactly when none of them moved.
+  return d->pipelinesRun + d->transactionNumber + d->settingsVersion;
+}
+
 // Work the session made itself (a write, a row lock) is pending until the transaction ends.
 void Session::seenWork() { d->workIn = d->transactionNumber; }
 
