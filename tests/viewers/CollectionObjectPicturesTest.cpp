@@ -496,7 +496,7 @@ TYPED_TEST(CollectionObjectPicturesTest, APhotographDroppedOnTheThumbnailIsShown
   TOxaMetaData_Table* units = this->user->GetMetaData()->FindTableByName(QStringLiteral("MEDIAGRUPPE_ENHET"),
                                                                          QStringLiteral("OXA_FELLES"));
   ASSERT_NE(units, nullptr);
-  this->answers.press = {QStringLiteral("&Yes")};
+  this->answers.plan({QStringLiteral("&Yes")});
   auto drag = this->rowsDrag(units, {unit});
   ASSERT_TRUE(this->dropOn(mini, *drag));
   ASSERT_TRUE(waitUntil([&] { return this->answers.press.isEmpty(); }, 5000))

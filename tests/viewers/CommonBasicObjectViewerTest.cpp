@@ -163,7 +163,7 @@ TEST_F(CommonBasicObjectViewerTest, TheSaveQuestionsAnswersAndAFailingSave) {
     ASSERT_EQ(viewer->GetCurrentKey(), key(0));
     viewer->edit(QStringLiteral("TITTEL"), c.title);
     answers.seen.clear();
-    answers.press = c.press;
+    answers.plan(c.press);
     // The user steps on (the host's browser, as the next-object command does).
     const bool moved = viewer->NextObject();
     EXPECT_EQ(moved, c.moved);
@@ -179,7 +179,6 @@ TEST_F(CommonBasicObjectViewerTest, TheSaveQuestionsAnswersAndAFailingSave) {
     EXPECT_EQ(storedTitle(0), c.stored);
     EXPECT_EQ(demo->services->HasPendingChanges(viewer, true), c.pending);
     // The window stays usable: what is left is thrown away and the object shown as stored.
-    answers.press.clear();
     viewer->RefreshObject();
     EXPECT_FALSE(demo->services->HasPendingChanges(viewer, true));
     EXPECT_EQ(viewer->shownTitle(), storedTitle(host->row()));
@@ -189,7 +188,7 @@ TEST_F(CommonBasicObjectViewerTest, TheSaveQuestionsAnswersAndAFailingSave) {
 TEST_F(CommonBasicObjectViewerTest, ACommitThatFailsReturnsUnsavedWithTheChangesPending) {
   makeHost();
   viewer->edit(QStringLiteral("TITTEL"), QStringLiteral("Ny tittel"));
-  answers.press = {QStringLiteral("&Ignorer")};
+  answers.plan({QStringLiteral("&Ignorer")});
   // A posted change first, then one the server refuses as it is posted.
   demo->services->PostPendingEdits(viewer);
   viewer->edit(QStringLiteral("AAR"), 3000);
@@ -201,7 +200,7 @@ TEST_F(CommonBasicObjectViewerTest, ACommitThatFailsReturnsUnsavedWithTheChanges
   EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("ting_aar_check")));
   EXPECT_TRUE(
       answers.seen.at(1).contains(QStringLiteral("Endringene er ikke lagret. De venter fortsatt på å bli lagret.")));
-  answers.press = {QStringLiteral("&Avbryt")};
+  answers.plan({QStringLiteral("&Avbryt")});
   EXPECT_THROW(viewer->Commit(), EAbort);
   EXPECT_EQ(answers.seen.size(), 3);
   // Put right by the user, the save goes through.
@@ -216,11 +215,11 @@ TEST_F(CommonBasicObjectViewerTest, ClosingTheWindowAsksAndACancelKeepsItOpen) {
   makeHost();
   host->show();
   viewer->edit(QStringLiteral("TITTEL"), QStringLiteral("Ved lukking"));
-  answers.press = {QStringLiteral("&Avbryt")};
+  answers.plan({QStringLiteral("&Avbryt")});
   host->close();
   EXPECT_TRUE(host->isVisible());
   EXPECT_EQ(viewer->GetCurrentKey(), key(0));
-  answers.press = {QStringLiteral("&Lagre")};
+  answers.plan({QStringLiteral("&Lagre")});
   host->close();
   EXPECT_FALSE(host->isVisible());
   EXPECT_EQ(storedTitle(0), QStringLiteral("Ved lukking"));
@@ -240,7 +239,7 @@ TEST_F(CommonBasicObjectViewerTest, ViewingWithoutChangesAsksNothingAndNewObject
   EXPECT_EQ(viewer->GetCurrentKey(), key(50));
   EXPECT_EQ(viewer->shownTitle(), QStringLiteral("Ny ting"));
   // The new object is in the transaction: leaving it asks.
-  answers.press = {QStringLiteral("&Forkast")};
+  answers.plan({QStringLiteral("&Forkast")});
   viewer->ClearObject(false);
   EXPECT_EQ(answers.seen, QStringList{kQuestion});
   EXPECT_EQ(viewer->GetCurrentKey(), QString());

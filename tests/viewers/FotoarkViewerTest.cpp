@@ -164,7 +164,7 @@ TEST_F(FotoarkViewerTest, ASheetIsEditedSavedDiscardedAndBrowsed) {
   QTest::mouseClick(
       child<oxa::widgets::DataNavigator>(viewer, "navVerdier")->button(oxa::widgets::DataNavigator::Delete),
       Qt::LeftButton);
-  answers.press = {QStringLiteral("&No")};
+  answers.plan({QStringLiteral("&No")});
   step(Qt::Key_Right, keys.at(1));
   ASSERT_FALSE(answers.seen.isEmpty());
   EXPECT_TRUE(answers.seen.last().contains(kSaveQuestion)) << answers.seen.join(u'\n').toStdString();
@@ -195,7 +195,8 @@ TEST_F(FotoarkViewerTest, LeavingASheetAfterTheServerEndedTheSessionStillAsksAnd
   ASSERT_NE(doa, nullptr);
   ASSERT_TRUE(terminateBackend(doa->GetSession()->sessionId()));
   answers.seen.clear();
-  answers.press = {QStringLiteral("&Yes"), QStringLiteral("&Ignorer"), QStringLiteral("&No")};
+  // "Ja" to the save question; the lost connection is told with the offer to log on again, declined.
+  answers.plan({QStringLiteral("&Yes"), QStringLiteral("&No")});
   focusTitle();
   pressKey(Qt::Key_Right, Qt::AltModifier);
   waitUntil([&] { return answers.seen.size() >= 2 || shownKey() != keys.at(0); }, 5000);
@@ -273,14 +274,14 @@ TEST_F(FotoarkViewerTest, ObjectsArePickedMadeAndDroppedAndPlacesPickedAllSavedW
   ASSERT_NE(gjenstand, nullptr);
   ASSERT_NE(sted, nullptr);
   EXPECT_FALSE(dropOn(objectsGrid(), *rowsDrag(sted, {QStringLiteral("1")}))) << "places are not objects";
-  answers.press = {QStringLiteral("&Yes")};
+  answers.plan({QStringLiteral("&Yes")});
   EXPECT_TRUE(dropOn(objectsGrid(), *rowsDrag(gjenstand, {objects.at(0), objects.at(1)})));
   EXPECT_TRUE(waitUntil([&] { return viewer->Gjenstander()->recordCount() == 4; }, 5000))
       << answers.seen.join(u'\n').toStdString();
   EXPECT_TRUE(
       answers.seen.join(u'\n').contains(QStringLiteral("Er du sikker på at du ønsker å legge til de 2 gjenstandene?")));
   // The same object again is told, and nothing of that drop stays.
-  answers.press = {QStringLiteral("&Yes")};
+  answers.plan({QStringLiteral("&Yes")});
   answers.seen.clear();
   EXPECT_TRUE(dropOn(objectsGrid(), *rowsDrag(gjenstand, {objects.at(0)})));
   EXPECT_TRUE(
@@ -336,7 +337,7 @@ TEST_F(FotoarkViewerTest, ObjectsArePickedMadeAndDroppedAndPlacesPickedAllSavedW
       child<oxa::widgets::DataNavigator>(viewer, "navGjenstander")->button(oxa::widgets::DataNavigator::Delete),
       Qt::LeftButton);
   EXPECT_EQ(viewer->Gjenstander()->recordCount(), 3);
-  answers.press = {QStringLiteral("&No")};
+  answers.plan({QStringLiteral("&No")});
   step(Qt::Key_Right, keys.at(1));
   EXPECT_EQ(storedLinks(keys.at(0), QStringLiteral("gjenstand_paa_foto"), QStringLiteral("gjenstand_id")),
             linked.join(u','));
@@ -349,6 +350,7 @@ TEST_F(FotoarkViewerTest, ANewSheetIsMadeAndF5DeletesItBehindItsQuestion) {
   // its sheet. (The other cases of this binary make sheets side by side, so the table's count
   // cannot tell that nothing was made here.)
   answers.seen.clear();
+  answers.plan({QStringLiteral("Avbryt")});
   clickTool(viewer->ActionNye());
   EXPECT_TRUE(answers.seen.join(u'\n').startsWith(QStringLiteral("Bildeinnlegging")))
       << answers.seen.join(u'\n').toStdString();
@@ -372,12 +374,12 @@ TEST_F(FotoarkViewerTest, ANewSheetIsMadeAndF5DeletesItBehindItsQuestion) {
   // F5 deletes, never refreshes: "Nei" keeps the sheet, "Ja" deletes it at once.
   focusTitle();
   answers.seen.clear();
-  answers.press = {QStringLiteral("&No")};
+  answers.plan({QStringLiteral("&No")});
   pressKey(Qt::Key_F5);
   EXPECT_TRUE(answers.seen.join(u'\n').contains(kDeleteQuestion)) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(storedSheet(ny, QStringLiteral("count(*)")), QStringLiteral("1"));
   EXPECT_EQ(shownKey(), ny);
-  answers.press = {QStringLiteral("&Yes")};
+  answers.plan({QStringLiteral("&Yes")});
   pressKey(Qt::Key_F5);
   EXPECT_EQ(storedSheet(ny, QStringLiteral("count(*)")), QStringLiteral("0"));
   EXPECT_EQ(shownKey(), QString());
@@ -414,7 +416,7 @@ TEST_F(FotoarkViewerTest, ALockAndARefusedSaveLeaveNothingHalfSaved) {
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("motivbeskrivelse")), QString());
   EXPECT_EQ(storedLinks(keys.at(0), QStringLiteral("fotoark_sted"), QStringLiteral("sted_id")), QString());
   EXPECT_TRUE(viewer->ActionLagre()->isEnabled());
-  answers.press = {QStringLiteral("&No")};
+  answers.plan({QStringLiteral("&No")});
   step(Qt::Key_Right, keys.at(1));
   EXPECT_EQ(storedSheet(keys.at(0), QStringLiteral("filmnr")), QStringLiteral("F-0"));
   EXPECT_EQ(storedLinks(keys.at(0), QStringLiteral("fotoark_sted"), QStringLiteral("sted_id")), QString());

@@ -81,7 +81,7 @@ class GjenstandKortViewerTest : public ::testing::TestWithParam<int> {
                .split(u',');
     ASSERT_EQ(keys.size(), 3);
     answers.install();
-    answerStandard(answers, buttons);
+    answers.hook = [this](QDialog& dialog) { return answers.pressStandard(dialog); };
   }
   void TearDown() override {
     // The window closes while the answers still stand.
@@ -144,7 +144,6 @@ class GjenstandKortViewerTest : public ::testing::TestWithParam<int> {
   QStringList keys;
   QStringList made;
   DialogAnswers answers;
-  QList<QMessageBox::StandardButton> buttons;
   std::unique_ptr<ViewerDemo> demo;
   std::unique_ptr<ViewerHost> host;
 };
@@ -185,7 +184,7 @@ TEST_P(GjenstandKortViewerTest, AnObjectIsEditedSavedDiscardedAndBrowsed) {
 
   // Alt+Right with an edit pending: "Nei" discards it, the next object shows.
   typeOver(name, QStringLiteral("Avvist"));
-  buttons = {QMessageBox::No};
+  answers.plan({QStringLiteral("&No")});
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(currentKey(viewer), keys.at(1));
   EXPECT_EQ(name->text(), QStringLiteral("Gjenstand 1"));
@@ -193,7 +192,7 @@ TEST_P(GjenstandKortViewerTest, AnObjectIsEditedSavedDiscardedAndBrowsed) {
   EXPECT_FALSE(demo->session->inTransaction());
   // "Ja" saves on the way back.
   typeOver(name, QStringLiteral("Lagres ved spørsmålet"));
-  buttons = {QMessageBox::Yes};
+  answers.plan({QStringLiteral("&Yes")});
   pressKey(Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(currentKey(viewer), keys.at(0));
   EXPECT_EQ(storedField(keys.at(1), QStringLiteral("gjenstandsnavn")), QStringLiteral("Lagres ved spørsmålet"));
@@ -224,7 +223,7 @@ TEST_P(GjenstandKortViewerTest, NyWithUnsavedEditsAsksAndCancellingKeepsTheOldOb
   TOXAV_GjenstandKort* viewer = open(keys);
   auto* name = child<QLineEdit>(viewer, "edtGjenstandsnavn");
   typeOver(name, QStringLiteral("Uferdig"));
-  buttons = {QMessageBox::Cancel};
+  answers.plan({QStringLiteral("Cancel")});
   pressKey(Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(answers.seen.size(), 1);
   EXPECT_EQ(currentKey(viewer), keys.at(0));
@@ -262,7 +261,7 @@ TEST_P(GjenstandKortViewerTest, AnUnlinkedPhotographIsPendingForTheQuestionLagre
   EXPECT_TRUE(settlesEnabled(viewer->actLagre));
   EXPECT_TRUE(viewer->actAngre->isEnabled());
   child<QLineEdit>(viewer, "edtGjenstandsnavn")->setFocus();
-  buttons = {QMessageBox::No};
+  answers.plan({QStringLiteral("&No")});
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(answers.seen.size(), 1) << "the open transaction is asked about";
   EXPECT_EQ(currentKey(viewer), keys.at(1));
@@ -325,7 +324,7 @@ TEST_P(GjenstandKortViewerTest, ThePhotoTabListsThePhotographsAndAnUnlinkWaitsFo
 
   // "Fjern Kobling" on the current photograph: gone from the list, pending, not committed.
   const qint64 unlinked = frame->Photographs()->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).asInteger();
-  buttons = {QMessageBox::Yes};
+  answers.plan({QStringLiteral("&Yes")});
   clickFrameAction(frame, frame->ActionFjernKobling());
   ASSERT_EQ(answers.seen.size(), 1);
   EXPECT_EQ(answers.seen.at(0),
@@ -345,10 +344,10 @@ TEST_P(GjenstandKortViewerTest, ThePhotoTabListsThePhotographsAndAnUnlinkWaitsFo
   EXPECT_FALSE(frame->HasPendingChanges());
 
   // Another unlink, and "Nei" on leaving the object: nothing of it is committed.
-  buttons = {QMessageBox::Yes};
+  answers.plan({QStringLiteral("&Yes")});
   clickFrameAction(frame, frame->ActionFjernKobling());
   EXPECT_EQ(listed(frame), QList<qint64>{});
-  buttons = {QMessageBox::No};
+  answers.plan({QStringLiteral("&No")});
   child<QLineEdit>(viewer, "edtGjenstandsnavn")->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(currentKey(viewer), keys.at(1));

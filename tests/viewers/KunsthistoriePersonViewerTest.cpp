@@ -161,7 +161,7 @@ TEST_F(KunsthistoriePersonViewerTest, ARefusedNewPersonLeavesThePersonShown) {
 
 TEST_F(KunsthistoriePersonViewerTest, DeletingAsksWaitsForLagreAndIsUndoneByAngre) {
   TOXAV_KunsthistoriePerson* viewer = open(artRegistrarSession(), keys);
-  answers.press = {QStringLiteral("&Slett")};
+  answers.plan({QStringLiteral("&Slett")});
   act(viewer, viewer->ActionSlett());
   EXPECT_EQ(answers.seen.size(), 1);
   EXPECT_TRUE(answers.seen.value(0).contains(QStringLiteral("Vil du slette objektet?")))
@@ -176,7 +176,7 @@ TEST_F(KunsthistoriePersonViewerTest, DeletingAsksWaitsForLagreAndIsUndoneByAngr
     if (auto* box = dialog.findChild<QCheckBox*>()) box->setChecked(true);
     return false;
   };
-  answers.press = {QStringLiteral("&Slett")};
+  answers.plan({QStringLiteral("&Slett")});
   act(viewer, viewer->ActionSlett());
   answers.hook = {};
   act(viewer, viewer->ActionAngre());
@@ -193,7 +193,8 @@ TEST_F(KunsthistoriePersonViewerTest, ALostConnectionIsToldAndNothingIsSaved) {
   ASSERT_TRUE(settlesEnabled(viewer->ActionLagre()));
   answers.seen.clear();
   ASSERT_TRUE(terminateBackend(demos.back()->session->sessionId()));
-  answers.press = {QStringLiteral("&Ignorer")};
+  // Told with the offer to log on again, which the user declines.
+  answers.plan({QStringLiteral("&No")});
   viewer->ActionLagre()->trigger();
   const QString told = answers.seen.join(u'\n');
   EXPECT_TRUE(told.contains(QStringLiteral("Forbindelsen til databasen er brutt"))) << told.toStdString();

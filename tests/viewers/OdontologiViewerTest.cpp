@@ -44,7 +44,7 @@ class OdontologiViewerTest : public ::testing::Test {
                                "from (select odontologi.ny_hendelse(%1, 1, '1900', '1910') h) x")
                     .arg(k));
     answers.install();
-    answerStandard(answers, buttons);
+    answers.hook = [this](QDialog& dialog) { return answers.pressStandard(dialog); };
     SetObjectSelectionDialog([this](IOXAObjectSelector& selector) {
       ++picks;
       pickSessions << selector.GetDBServices().get();
@@ -131,7 +131,6 @@ class OdontologiViewerTest : public ::testing::Test {
   QString marker;
   QStringList keys, made;
   DialogAnswers answers;
-  QList<QMessageBox::StandardButton> buttons;
   QList<QStringList> choose;
   std::function<void()> onPick;
   int picks = 0;
@@ -213,7 +212,6 @@ TEST_F(OdontologiViewerTest, AnAccessionIsAddedChangedAndDeletedThroughThePackag
   EXPECT_EQ(stored(accessions(keys.at(0))), QStringLiteral("5/7/-/1977"));
 
   // Deleted.
-  answers.press = {QStringLiteral("&Ja"), QStringLiteral("&Yes"), QStringLiteral("OK")};
   child<widgets::DataNavigator>(viewer, "navAksesjon")->setConfirmDelete([] { return true; });
   QTest::mouseClick(child<widgets::DataNavigator>(viewer, "navAksesjon")->button(widgets::DataNavigator::Delete),
                     Qt::LeftButton);
@@ -234,6 +232,8 @@ TEST_F(OdontologiViewerTest, APickTheServerFailsIsToldAndTheRowStaysAsItWas) {
   // The server ends the window's connection while the user picks: the name cannot be read.
   choose = {{QStringLiteral("2")}};
   onPick = [this] { ASSERT_TRUE(terminateBackend(demo->session->sessionId())); };
+  // Told with the offer to log on again, which the user declines.
+  answers.plan({QStringLiteral("&No")});
   click(viewer, "btnProduksjonPerson");
   ASSERT_TRUE(saidIn(answers.seen, kConnectionLostWords))
       << "the failure is told: " << answers.seen.join(u'\n').toStdString();
@@ -258,6 +258,7 @@ TEST_F(OdontologiViewerTest, APickIntoARowBeingEditedFailsAndTakesBackOnlyWhatIt
   production->fieldByName(QStringLiteral("FRA")).setValue(QStringLiteral("1888"));
   choose = {{QStringLiteral("4")}};
   onPick = [this] { ASSERT_TRUE(terminateBackend(demo->session->sessionId())); };
+  answers.plan({QStringLiteral("&No")});
   click(viewer, "btnProduksjonSted");
   ASSERT_TRUE(saidIn(answers.seen, kConnectionLostWords)) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(production->fieldByName(QStringLiteral("FRA")).asString(), QStringLiteral("1888"));
@@ -319,7 +320,7 @@ TEST_F(OdontologiViewerTest, ANewObjectIsNumberedAndADeletedOneGoesWithItsEvents
             marker + QStringLiteral("-ny"));
 
   ASSERT_TRUE(host->showRow(1));
-  answers.press = {QStringLiteral("&Slett")};
+  answers.plan({QStringLiteral("&Slett")});
   act(viewer, viewer->ActionSlett());
   act(viewer, viewer->ActionLagre());
   EXPECT_EQ(stored(QStringLiteral("select count(*) from odonto.objekt where objekt_id = %1").arg(keys.at(1))),
@@ -344,7 +345,7 @@ TEST_F(OdontologiViewerTest, ARefusedSaveALockAndALostConnectionLeaveNothingHalf
   // A value longer than the column: refused at Lagre, nothing saved, the viewer goes on.
   answers.seen.clear();
   typeOver(function, QString(120, u'x'));
-  answers.press = {QStringLiteral("&Ignorer")};
+  answers.plan({QStringLiteral("&Ignorer")});
   act(viewer, viewer->ActionLagre());
   EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Kan ikke lagre data.")))
       << answers.seen.join(u'\n').toStdString();
@@ -357,7 +358,8 @@ TEST_F(OdontologiViewerTest, ARefusedSaveALockAndALostConnectionLeaveNothingHalf
   typeOver(function, QStringLiteral("Tapt"));
   answers.seen.clear();
   ASSERT_TRUE(terminateBackend(demo->session->sessionId()));
-  answers.press = {QStringLiteral("&Ignorer")};
+  // Told with the offer to log on again, which the user declines.
+  answers.plan({QStringLiteral("&No")});
   // The shared tool bar stops offering "Lagre" once the session cannot answer whether anything is
   // pending; the save the viewer's pictures ask for (SaveChanges) still runs and says why it failed.
   viewer->SaveChanges();
@@ -418,7 +420,7 @@ TEST_F(OdontologiViewerTest, ThePhotoPageListsThePhotographsAndAnUnlinkWaitsForT
   EXPECT_EQ(frame->ListingError(), QString());
   EXPECT_EQ(listed(frame), (QList<qint64>{units.at(0).toLongLong(), units.at(1).toLongLong()}));
 
-  buttons = {QMessageBox::Yes};
+  answers.plan({QStringLiteral("&Yes")});
   clickFrameAction(frame, frame->ActionFjernKobling());
   EXPECT_EQ(listed(frame).size(), 1);
   EXPECT_EQ(stored(links), QStringLiteral("2")) << "not committed yet";
@@ -427,10 +429,10 @@ TEST_F(OdontologiViewerTest, ThePhotoPageListsThePhotographsAndAnUnlinkWaitsForT
   EXPECT_EQ(stored(links), QStringLiteral("1"));
   EXPECT_FALSE(demo->session->inTransaction());
 
-  buttons = {QMessageBox::Yes};
+  answers.plan({QStringLiteral("&Yes")});
   clickFrameAction(frame, frame->ActionFjernKobling());
   EXPECT_EQ(listed(frame), QList<qint64>{});
-  answers.press = {QStringLiteral("&Forkast")};
+  answers.plan({QStringLiteral("&Forkast")});
   child<QLineEdit>(viewer, "edtBetegnelse")->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(viewer->GetCurrentKey(), keys.at(1));

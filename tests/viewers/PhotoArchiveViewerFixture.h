@@ -60,21 +60,8 @@ class PhotoArchiveViewerTest : public ViewersWindowTest {
     answers.hook = [this](QDialog& dialog) { return pressStandard(dialog); };
     answers.install();
   }
-  // Presses the standard button the next answer names ("&Yes" or "&No") in a question; false when
-  // the dialog is none or the answer names no such button.
-  bool pressStandard(QDialog& dialog) {
-    auto* box = qobject_cast<QMessageBox*>(&dialog);
-    if (!box || answers.press.isEmpty()) return false;
-    const QString next = answers.press.first();
-    const QMessageBox::StandardButton which = next == QLatin1String("&Yes")  ? QMessageBox::Yes
-                                              : next == QLatin1String("&No") ? QMessageBox::No
-                                                                             : QMessageBox::NoButton;
-    if (which == QMessageBox::NoButton || !box->button(which)) return false;
-    answers.seen << box->text();
-    answers.press.removeFirst();
-    box->button(which)->click();
-    return true;
-  }
+  // The standard button the next planned answer names ("&Yes" or "&No") in a box; false otherwise.
+  bool pressStandard(QDialog& dialog) { return answers.pressStandard(dialog); }
 
   // The table's search window, shown and active, with the rows of the keys found, and the first
   // row double-clicked into the viewer, which shows it.

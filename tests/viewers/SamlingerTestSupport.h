@@ -1,7 +1,7 @@
 #pragma once
 // What the tests of the collection viewers share: a registrar's session with the collection's
-// role and schema, the collection's demo model on it, a host that docks the viewer as the search
-// window does, and the answers to the standard questions.
+// role and schema, the collection's demo model on it, and a host that docks the viewer as the search
+// window does.
 
 #include "SystemViewersTestSupport.h"
 
@@ -17,18 +17,6 @@ inline std::unique_ptr<db::Session> collectionSession(const QString& role, const
   auto s = userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, ") + role);
   s->setCurrentSchema(schema);
   return s;
-}
-
-// Answers the standard buttons of the questions (Ja, Nei, Avbryt) in turn, and notes each
-// question's text in answers.seen.
-inline void answerStandard(DialogAnswers& answers, QList<QMessageBox::StandardButton>& buttons) {
-  answers.hook = [&answers, &buttons](QDialog& dialog) {
-    auto* box = qobject_cast<QMessageBox*>(&dialog);
-    if (!box || !box->button(QMessageBox::Yes) || buttons.isEmpty()) return false;
-    answers.seen << box->text();
-    box->button(buttons.takeFirst())->click();
-    return true;
-  };
 }
 
 }  // namespace oxa::test

@@ -128,7 +128,7 @@ TEST_P(SystemSakViewerTest, ACaseIsEditedSavedDiscardedAndBrowsed) {
 
   // Next and previous with Alt+Right and Alt+Left; a change is saved at the question.
   typeOver(proposal, QStringLiteral("Lagres ved spørsmålet"));
-  answers.press = {QStringLiteral("&Lagre")};
+  answers.plan({QStringLiteral("&Lagre")});
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(viewer->GetCurrentKey(), keys.at(1));
   EXPECT_EQ(description->toPlainText(), marker + QStringLiteral(" 1"));
@@ -139,7 +139,7 @@ TEST_P(SystemSakViewerTest, ACaseIsEditedSavedDiscardedAndBrowsed) {
   EXPECT_EQ(proposal->toPlainText(), QStringLiteral("Lagres ved spørsmålet"));
 
   // Slett asks once; the deletion waits for Lagre.
-  answers.press = {QStringLiteral("&Slett")};
+  answers.plan({QStringLiteral("&Slett")});
   act(viewer, viewer->ActionSlett());
   EXPECT_EQ(storedField(keys.at(0), QStringLiteral("count(*)")), QStringLiteral("1"));
   act(viewer, viewer->ActionLagre());
@@ -220,7 +220,7 @@ TEST_P(SystemSakViewerTest, ASaveTheServerRefusesLeavesNothingHalfSavedAndTheVie
   first->selectAll();
   QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
   ASSERT_EQ(first->toPlainText().size(), 2100);
-  answers.press = {QStringLiteral("&Ignorer")};
+  answers.plan({QStringLiteral("&Ignorer")});
   act(viewer, viewer->ActionLagre());
   const QString told = answers.seen.join(u'\n');
   EXPECT_TRUE(told.contains(QStringLiteral("Kan ikke lagre data."))) << told.toStdString();

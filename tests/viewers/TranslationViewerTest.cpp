@@ -162,7 +162,7 @@ TEST_F(TranslationViewerTest, AStringAndItsTranslationsAreEditedSavedDiscardedAn
 
   // Next with Alt+Right, a change discarded at the question, previous with Alt+Left.
   typeIntoCell(rowOf(QStringLiteral("NOR")), 0, QStringLiteral("Forkastes"));
-  answers.press = {QStringLiteral("&Forkast")};
+  answers.plan({QStringLiteral("&Forkast")});
   child<QLineEdit>(viewer, "edtDefaultLangCode")->setFocus();
   pressKey(Qt::Key_Right, Qt::AltModifier);
   ASSERT_EQ(answers.seen.size(), 1);
@@ -189,7 +189,7 @@ TEST_F(TranslationViewerTest, AStringAndItsTranslationsAreEditedSavedDiscardedAn
 
 TEST_F(TranslationViewerTest, ADeletedStringWaitsForLagreAndAPostedTranslationDoesNotSaveIt) {
   open(administratorSession(), {id(0), id(1)});
-  answers.press = {QStringLiteral("&Slett")};
+  answers.plan({QStringLiteral("&Slett")});
   act(viewer->ActionSlett());
   ASSERT_EQ(answers.seen.size(), 1);
   EXPECT_TRUE(answers.seen.first().contains(QStringLiteral("Vil du slette objektet?")))
@@ -198,10 +198,10 @@ TEST_F(TranslationViewerTest, ADeletedStringWaitsForLagreAndAPostedTranslationDo
   EXPECT_EQ(storedCount(count), 1);
   // The string's deletion waits; a translation of the next string posted meanwhile commits
   // nothing either.
-  answers.press = {};
+  answers.plan({QStringLiteral("&Avbryt")});
   host->showRow(1);
   EXPECT_EQ(answers.seen.size(), 2) << "leaving asks about the pending deletion";
-  answers.press = {QStringLiteral("&Forkast")};
+  answers.plan({QStringLiteral("&Forkast")});
   ASSERT_TRUE(host->showRow(1)) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(storedCount(count), 1) << "Forkast dropped the deletion";
   typeIntoCell(rowOf(QStringLiteral("ENG")), 0, QStringLiteral("Only this"));
@@ -212,7 +212,7 @@ TEST_F(TranslationViewerTest, ADeletedStringWaitsForLagreAndAPostedTranslationDo
   EXPECT_EQ(storedTranslation(id(1), QStringLiteral("ENG")), QStringLiteral("Text 1"));
 
   // Deleted and saved: gone with its translations.
-  answers.press = {QStringLiteral("&Slett")};
+  answers.plan({QStringLiteral("&Slett")});
   act(viewer->ActionSlett());
   act(viewer->ActionLagre());
   EXPECT_EQ(storedCount(QStringLiteral("select count(*) from oxa_translation.strings where id = '%1'").arg(id(1))), 0);
@@ -371,7 +371,6 @@ TEST_F(TranslationViewerTest, AUserWithoutTheRightIsToldInWordsAndNothingIsLeftP
     child<QDialogButtonBox>(d, "buttonBox")->button(QDialogButtonBox::Ok)->click();
     return true;
   };
-  answers.press = {QStringLiteral("&Forkast")};
   act(viewer->ActionNy());
   EXPECT_TRUE(answers.seen.join(u'\n').contains(QStringLiteral("Du har ikke rett til å endre tekster")))
       << answers.seen.join(u'\n').toStdString();
@@ -417,7 +416,7 @@ TEST_F(TranslationViewerTest, ALostConnectionIsToldTheLogonOfferedAndNothingIsSa
   ASSERT_TRUE(pending());
   answers.seen.clear();
   ASSERT_TRUE(terminateBackend(demo->session->sessionId()));
-  answers.press = {QStringLiteral("&Yes")};
+  answers.plan({QStringLiteral("&Yes")});
   viewer->ActionLagre()->trigger();
   ASSERT_TRUE(waitUntil([&] { return answers.seen.size() >= 2; }, 5000)) << answers.seen.join(u'\n').toStdString();
   EXPECT_TRUE(answers.seen.at(0).contains(QStringLiteral("Forbindelsen til databasen er brutt")))

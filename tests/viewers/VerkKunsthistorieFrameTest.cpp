@@ -134,12 +134,7 @@ TEST_F(VerkKunsthistorieFrameTest, ACardIsEditedSavedDiscardedAndBrowsed) {
   EXPECT_FALSE(demos.back()->session->inTransaction());
 
   typeOver(child<QPlainTextEdit>(frame, "memMotiv"), QStringLiteral("Kastes"));
-  answers.hook = [](QDialog& dialog) {
-    auto* box = qobject_cast<QMessageBox*>(&dialog);
-    if (!box || box->icon() != QMessageBox::Question) return false;
-    box->button(QMessageBox::No)->click();
-    return true;
-  };
+  answers.plan({QStringLiteral("&No")});
   pressKey(Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(title->toPlainText(), marker + QStringLiteral(" 1"));
   EXPECT_TRUE(storedClass(keys.at(0), QStringLiteral("coalesce(motiv, '')")).isEmpty());
@@ -229,25 +224,25 @@ TEST_F(VerkKunsthistorieFrameTest, ALinkChangedInThePhotographsFrameIsSavedByCtr
   struct Case {
     const char* name;
     QAction* (TfraMediaGruppeEnhet_Enkel::*action)() const;
+    QStringList press;  // the answer to the action's question, when it asks
     bool save;
     QString stored;
   };
   const Case cases[] = {
-      {"unlink, Ctrl+S", &TfraMediaGruppeEnhet_Enkel::ActionFjernKobling, true, units.at(0) + QStringLiteral(":1")},
-      {"unlink, Nei", &TfraMediaGruppeEnhet_Enkel::ActionFjernKobling, false, asLinked},
-      {"default, Ctrl+S", &TfraMediaGruppeEnhet_Enkel::ActionSettDefaultFoto, true,
+      {"unlink, Ctrl+S",
+       &TfraMediaGruppeEnhet_Enkel::ActionFjernKobling,
+       {"&Yes"},
+       true,
+       units.at(0) + QStringLiteral(":1")},
+      {"unlink, Nei", &TfraMediaGruppeEnhet_Enkel::ActionFjernKobling, {"&Yes"}, false, asLinked},
+      {"default, Ctrl+S",
+       &TfraMediaGruppeEnhet_Enkel::ActionSettDefaultFoto,
+       {},
+       true,
        units.at(0) + QStringLiteral(":0,") + units.at(1) + QStringLiteral(":1")},
-      {"default, Nei", &TfraMediaGruppeEnhet_Enkel::ActionSettDefaultFoto, false, asLinked},
+      {"default, Nei", &TfraMediaGruppeEnhet_Enkel::ActionSettDefaultFoto, {}, false, asLinked},
   };
-  QList<QMessageBox::StandardButton> buttons;
-  QStringList asked;
-  answers.hook = [&](QDialog& dialog) {
-    auto* box = qobject_cast<QMessageBox*>(&dialog);
-    if (!box || box->icon() != QMessageBox::Question || buttons.isEmpty()) return false;
-    asked << box->text();
-    box->button(buttons.takeFirst())->click();
-    return true;
-  };
+  answers.hook = [this](QDialog& dialog) { return answers.pressStandard(dialog); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     adminExec(
@@ -269,7 +264,7 @@ TEST_F(VerkKunsthistorieFrameTest, ALinkChangedInThePhotographsFrameIsSavedByCtr
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
     ASSERT_EQ(frame->Photographs()->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).asString(), units.at(1));
     QAction* action = (frame->*c.action)();
-    buttons = {QMessageBox::Yes};
+    answers.plan(c.press);
     QWidget* button = nullptr;
     for (auto* bar : frame->findChildren<QToolBar*>())
       if (!button) button = bar->widgetForAction(action);
@@ -280,14 +275,14 @@ TEST_F(VerkKunsthistorieFrameTest, ALinkChangedInThePhotographsFrameIsSavedByCtr
     EXPECT_TRUE(demos.back()->session->inTransaction());
     EXPECT_TRUE(settlesEnabled(viewer->ActionLagre())) << "the card's Lagre counts the link";
     child<QPlainTextEdit>(viewer, "memTittel")->setFocus();
-    asked.clear();
+    answers.seen.clear();
     if (c.save) {
       pressKey(Qt::Key_S, Qt::ControlModifier);
-      EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+      EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
     } else {
-      buttons = {QMessageBox::No};
+      answers.plan({QStringLiteral("&No")});
       pressKey(Qt::Key_Right, Qt::AltModifier);
-      EXPECT_EQ(asked,
+      EXPECT_EQ(answers.seen,
                 QStringList{QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?")});
       EXPECT_EQ(frame->ShownKey(), keys.at(1));
     }

@@ -15,6 +15,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace oxa::test {
@@ -73,22 +74,89 @@ QString viewerArtifactsDir() {
   return QDir(dir).absolutePath();
 }
 
+namespace {
+
+QString withoutMnemonic(QString caption) { return caption.remove(u'&'); }
+
+}  // namespace
+
 void DialogAnswers::install() {
+  if (!m_installed) m_before = GetDialogResponder();
   SetDialogResponder([this](QDialog& dialog) {
     if (hook && hook(dialog)) return;
-    QStringList texts;
-    for (auto* label : dialog.findChildren<QLabel*>())
-      if (!label->text().isEmpty()) texts << label->text();
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) texts << box->text();
-    seen << dialog.windowTitle() + QStringLiteral(": ") + texts.join(QLatin1Char('|'));
-    const QString caption = press.isEmpty() ? QString() : press.takeFirst();
-    for (auto* button : dialog.findChildren<QAbstractButton*>())
-      if (button->text() == caption) {
-        button->click();
-        return;
-      }
-    dialog.reject();
+    answer(dialog);
   });
+  m_installed = true;
+}
+
+void DialogAnswers::answer(QDialog& dialog) {
+  QStringList texts;
+  for (auto* label : dialog.findChildren<QLabel*>())
+    if (!label->text().isEmpty()) texts << label->text();
+  auto* box = qobject_cast<QMessageBox*>(&dialog);
+  if (box) texts << box->text();
+  const QString said = dialog.windowTitle() + QStringLiteral(": ") + texts.join(QLatin1Char('|'));
+  seen << said;
+  // The buttons the user would see: a box's own, or the push buttons the dialog shows.
+  QList<QAbstractButton*> buttons;
+  if (box) {
+    buttons = box->buttons();
+  } else {
+    for (auto* button : dialog.findChildren<QPushButton*>())
+      if (button->isVisibleTo(&dialog)) buttons << button;
+  }
+  if (buttons.size() <= 1) {
+    // A message: the user reads it and presses its one button.
+    if (!buttons.isEmpty()) buttons.first()->click();
+    else dialog.reject();
+    return;
+  }
+  QAbstractButton* chosen = nullptr;
+  if (!press.isEmpty())
+    for (QAbstractButton* button : buttons)
+      if (withoutMnemonic(button->text()) == withoutMnemonic(press.first())) chosen = button;
+  if (!chosen) {
+    ADD_FAILURE() << "a question the test did not plan: \"" << said.toStdString() << "\""
+                  << (press.isEmpty() ? std::string() : "; the next planned answer is " + press.first().toStdString());
+    // The answer that changes least.
+    if (QAbstractButton* cancel = box ? box->button(QMessageBox::Cancel) : nullptr) cancel->click();
+    else if (QAbstractButton* no = box ? box->button(QMessageBox::No) : nullptr) no->click();
+    else dialog.reject();
+    return;
+  }
+  press.removeFirst();
+  chosen->click();
+}
+
+bool DialogAnswers::pressStandard(QDialog& dialog) {
+  auto* box = qobject_cast<QMessageBox*>(&dialog);
+  if (!box || press.isEmpty()) return false;
+  for (QAbstractButton* button : box->buttons())
+    if (box->standardButton(button) != QMessageBox::NoButton && button->text() == press.first()) {
+      seen << box->text();
+      press.removeFirst();
+      button->click();
+      return true;
+    }
+  return false;
+}
+
+void DialogAnswers::plan(const QStringList& captions) {
+  failUnused();
+  press = captions;
+}
+
+void DialogAnswers::failUnused() {
+  for (const QString& caption : press)
+    ADD_FAILURE() << "a planned answer was never given: " << caption.toStdString()
+                  << "\nseen: " << seen.join(u'\n').toStdString();
+  press.clear();
+}
+
+DialogAnswers::~DialogAnswers() {
+  // The answerer that stood before takes the dialogs again.
+  if (m_installed) SetDialogResponder(m_before);
+  failUnused();
 }
 
 bool ViewerHostBrowser::NextObject(bool) { return m_host->showRow(m_host->row() + 1); }

@@ -40,13 +40,29 @@ QString viewerArtifactsDir();
 // and media files of a test's own.
 QByteArray captionedPng(const QColor& colour, const QString& caption);
 
-// Answers each dialog by pressing the button with the next caption, and notes what it said. A
-// dialog the hook takes (it answers true) is left to the hook.
+// Answers the program's questions as the test planned them, in the discipline of Questions.h: a
+// question (a dialog with a choice of buttons) must offer the next planned caption, which is
+// pressed; one beyond the plan fails the test with its text and gets the answer that changes
+// least, and a caption still planned when the answers go fails it too. A message (a dialog with
+// one button) is acknowledged. What each dialog said is noted. A dialog the hook takes (it answers
+// true) is left to the hook.
 struct DialogAnswers {
-  QStringList press;
+  QStringList press;  // the captions still planned (set through plan)
   QStringList seen;
   std::function<bool(QDialog&)> hook;
   void install();
+  // The answers to the next questions, in order; a caption of the plan before still unused fails.
+  void plan(const QStringList& captions);
+  // For a hook: a box whose next planned caption names one of its standard buttons ("&Yes", "&No",
+  // "Cancel") gets that button, its text noted as it stands; false for any other dialog.
+  bool pressStandard(QDialog& dialog);
+  ~DialogAnswers();
+
+ private:
+  void answer(QDialog& dialog);
+  void failUnused();
+  bool m_installed = false;
+  std::function<void(QDialog&)> m_before;
 };
 
 // The host's browser: steps through the host's keys and shows each in the viewer.

@@ -104,7 +104,7 @@ TEST_F(WEKInfoFotoKortTest, ACardIsClassifiedOnceEditedSavedDiscardedAndBrowsed)
   // Edited again and left with Alt+Right: "Nei" discards both, and the next card shows.
   typeOver(tittel, QStringLiteral("Kastes"));
   typeOver(motiv, QStringLiteral("Kastes også"));
-  answers.press = {QStringLiteral("&No")};
+  answers.plan({QStringLiteral("&No")});
   step(Qt::Key_Right, keys.at(1));
   ASSERT_FALSE(answers.seen.isEmpty());
   EXPECT_TRUE(answers.seen.last().contains(kSaveQuestion)) << answers.seen.join(u'\n').toStdString();
@@ -200,6 +200,7 @@ TEST_F(WEKInfoFotoKortTest, ANewCardIsMadeClassifiedAndDeleted) {
   const QString cards = stored(
       QStringLiteral("select count(*) from oxa_wek.foto_kort where opprettet_av = 'REGISTRATOR'"));
   answers.seen.clear();
+  answers.plan({QStringLiteral("Avbryt")});
   clickTool(viewer->ActionNye());
   EXPECT_TRUE(answers.seen.join(u'\n').startsWith(QStringLiteral("Bildeinnlegging")))
       << answers.seen.join(u'\n').toStdString();
@@ -217,10 +218,10 @@ TEST_F(WEKInfoFotoKortTest, ANewCardIsMadeClassifiedAndDeleted) {
 
   // Deleted after the question, at once.
   ASSERT_TRUE(viewer->ActionSlett()->isEnabled());
-  answers.press = {QStringLiteral("&No")};
+  answers.plan({QStringLiteral("&No")});
   clickTool(viewer->ActionSlett());
   EXPECT_EQ(storedCard(ny, QStringLiteral("count(*)")), QStringLiteral("1"));
-  answers.press = {QStringLiteral("&Yes")};
+  answers.plan({QStringLiteral("&Yes")});
   clickTool(viewer->ActionSlett());
   EXPECT_TRUE(
       answers.seen.join(u'\n').contains(QStringLiteral("Er du HELT sikker på at du ønsker å slette dette kortet?")));
@@ -258,7 +259,7 @@ TEST_F(WEKInfoFotoKortTest, ALockAndARefusedSaveLeaveNothingHalfSaved) {
   EXPECT_EQ(storedCard(keys.at(0), QStringLiteral("tilvekstnr")), QStringLiteral("T-0"));
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("motivbeskrivelse")), QString());
   EXPECT_TRUE(viewer->ActionLagre()->isEnabled());
-  answers.press = {QStringLiteral("&No")};
+  answers.plan({QStringLiteral("&No")});
   step(Qt::Key_Right, keys.at(1));
   EXPECT_EQ(storedClass(keys.at(0), QStringLiteral("motivbeskrivelse")), QString());
   EXPECT_EQ(storedCard(keys.at(0), QStringLiteral("tilvekstnr")), QStringLiteral("T-0"));
