@@ -15,6 +15,7 @@
 #include "L1basis.h"
 #include "OXA_ImageEnView.h"
 #include "ProgramHome.h"
+#include "Questions.h"
 #include "TiffFixtures.h"
 #include "U_FilerTilServerUtils.h"
 #include "U_MappeTre.h"
@@ -134,24 +135,16 @@ class ArchivistProgramTest : public ::testing::TestWithParam<int> {
   }
   QString value(const QString& sql) { return adminValue(sql.arg(schema())); }
 
-  // Answers the program's questions: Yes to every box (the text noted), the save dialog with the
-  // file; anything else cancelled.
+  // The questions the archivist meets are declared on the way; the save dialog gets the file.
   void answer() {
-    SetDialogResponder([this](QDialog& dialog) {
-      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-        asked << box->text();
-        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
-        else if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-        else dialog.reject();
-        return;
-      }
-      if (auto* files = qobject_cast<QFileDialog*>(&dialog); files && !saveAs.isEmpty()) {
-        files->selectFile(saveAs);
-        static_cast<QDialog*>(files)->accept();
-        return;
-      }
-      dialog.reject();
-    });
+    questions.other = [this](QDialog& dialog) {
+      auto* files = qobject_cast<QFileDialog*>(&dialog);
+      if (!files || saveAs.isEmpty()) return false;
+      files->selectFile(saveAs);
+      static_cast<QDialog*>(files)->accept();
+      return true;
+    };
+    questions.install();
   }
 
   // The archivist's way from the viewer of the window the program opened.
@@ -160,7 +153,7 @@ class ArchivistProgramTest : public ::testing::TestWithParam<int> {
   ProgramHome home;
   QTemporaryDir dir;
   int base = 0;
-  QStringList asked;
+  Questions questions;
   QString saveAs;
 };
 
@@ -178,7 +171,7 @@ void ArchivistProgramTest::walk(QMainWindow* main) {
   TfrmFilerTilServer* window = nullptr;
   for (QWidget* w : QApplication::allWidgets())
     if (auto* f = qobject_cast<TfrmFilerTilServer*>(w); f && f->isVisible()) window = f;
-  ASSERT_NE(window, nullptr) << asked.join(u'\n').toStdString();
+  ASSERT_NE(window, nullptr) << questions.asked.join(u'\n').toStdString();
   // The window works on the document table of the viewer's archive.
   EXPECT_EQ(window->Arkiv().skjema.toLower(), schema());
   EXPECT_EQ(QString::number(window->Arkiv().tabellId),
@@ -202,10 +195,11 @@ void ArchivistProgramTest::walk(QMainWindow* main) {
   expand(tree, projects);
   QTreeWidgetItem* folder = child(tree, projects, QStringLiteral("Arkivar %1").arg(base));
   ASSERT_NE(folder, nullptr);
+  questions.expect(QStringLiteral("er helt \"nytt\""), QMessageBox::Yes);
   EXPECT_TRUE(drop(tree, window->Lokal()->Model()->mimeData({file}), folder));
   ASSERT_TRUE(waitUntil([&] { return !window->Sender(); }, 120000));
-  ASSERT_EQ(asked.size(), 1);
-  EXPECT_TRUE(asked[0].contains(QStringLiteral("er helt \"nytt\""))) << asked[0].toStdString();
+  ASSERT_EQ(questions.asked.size(), 1) << questions.asked.join(u'\n').toStdString();
+  EXPECT_TRUE(questions.pending().isEmpty());
   // The document, in the folder: numbered by its file's name, or, in the archive that records the
   // files' names, by the archive's sequence, with the name recorded.
   const QString made = value(
@@ -270,7 +264,7 @@ void ArchivistProgramTest::walk(QMainWindow* main) {
     const QList<TfrmObjektRedigering*> windows = TfrmObjektRedigering::OpenWindows();
     shown = windows.size() > 1 ? documentViewer(windows.last()) : nullptr;
     return shown && shown->CurrentDoknr() == dokNr;
-  })) << asked.join(u'\n').toStdString();
+  })) << questions.asked.join(u'\n').toStdString();
   auto* form = shown->Form();
   EXPECT_EQ(form->pgcDokument->currentWidget(), form->tabKopier);
   EXPECT_EQ(shown->ShownPage(), copy);
@@ -290,7 +284,7 @@ void ArchivistProgramTest::walk(QMainWindow* main) {
   saveAs = dir.filePath(QStringLiteral("alle"));
   QTest::mouseClick(form->btnLagreAlleSider, Qt::LeftButton);
   const QString saved = saveAs + QStringLiteral(".tif");
-  ASSERT_TRUE(QFileInfo::exists(saved)) << asked.join(u'\n').toStdString();
+  ASSERT_TRUE(QFileInfo::exists(saved)) << questions.asked.join(u'\n').toStdString();
   ASSERT_EQ(infoOf(saved).pages, 3);
   for (int i = 0; i < 3; ++i) {
     const PageInfo in = infoOf(scan, i);
