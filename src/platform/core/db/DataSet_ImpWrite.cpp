@@ -455,7 +455,9 @@ bool DataSetImp::Writer::readBack(const std::vector<BoundValue>& keyBinds, QVari
 bool DataSetImp::Writer::readRow(const QByteArray& sql, const std::vector<BoundValue>& params, QVariantList* out) {
   Result r;
   try {
-    r = s.session->execute(sql, params);
+    // A statement that may never write (a user's search) may not when its row is read again
+    // either: a routine it calls that writes fails the read instead of opening a transaction.
+    r = s.statementReadOnly ? s.session->executeReadOnly(sql, params) : s.session->execute(sql, params);
   } catch (const DbError&) {
     return false;  // the values as posted stand in for the row
   }
