@@ -51,6 +51,8 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <utility>
+
 namespace oxa {
 
 namespace {
@@ -392,6 +394,12 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* owner, TOxaMetaData_Table* t
   OracleDataSet1->setCommitOnPost(false);
   OracleDataSet1->setApplyRecordHandler(
       [this](db::DataSet& dataSet, db::ApplyAction action) { return ApplyResultRecord(dataSet, char(action)); });
+  // A commit of the window's session is a viewer's save (or the window's own writing): the row the
+  // user looks at shows what was saved.
+  if (db::Session* session = OracleDataSet1->session())
+    connect(session, &db::Session::transactionEnded, this, [this](bool committed) {
+      if (committed) RefreshCurrentRowLater();
+    });
   acEditSearchTreeLayouts->setEnabled(HasSearchTreeLayoutEditorOpener());
   SetupEditActionHandler();
   SetupDragAndDrop();
@@ -412,6 +420,9 @@ TfrmObjektRedigering::~TfrmObjektRedigering() {
   DebugWindow().xBegin(QStringLiteral("TfrmObjektRedigering.Destroy"));
   openWindows().removeAll(this);
   ChangeNodeTimer->stop();
+  // The session may commit while the window's parts go (its viewer's, say): no row is read then.
+  if (OracleDataSet1 && OracleDataSet1->session())
+    disconnect(OracleDataSet1->session(), &db::Session::transactionEnded, this, nullptr);
   if (m_viewer) m_viewer->SetBrowser(nullptr);
   // The data set goes before the session it runs on; a search still running is broken and waited
   // for by the data set itself.
@@ -1397,8 +1408,45 @@ bool TfrmObjektRedigering::FindKeyField(IOxaMetaData_FieldsInLayout* fields, db:
       m_keyField = dataSet->findField(key->NAVN());
     }
   }
+  if (m_keyField) {
+    // The rows are the root table's, known by its key wherever the row's columns come from: a row
+    // is read again by it, whatever table the statement (or its ordering by a header) names first.
+    dataSet->setUpdatingTable(root->GetTable()->GetFullName());
+    dataSet->setKeyFields(m_keyField->fieldName());
+  }
   SetSummaryField(m_keyField);
   return m_keyField != nullptr;
+}
+
+void TfrmObjektRedigering::RefreshCurrentRowLater(const QString& key) {
+  if (!OracleDataSet1) return;  // the window is going
+  if (m_rowRefreshPending) {
+    // Asked for two objects before the read: the row current then is read, whichever it is.
+    if (key != m_rowRefreshKey) m_rowRefreshKey.clear();
+    return;
+  }
+  m_rowRefreshPending = true;
+  m_rowRefreshKey = key;
+  // Read once the viewer's command is done: a commit is told from inside its save, before the
+  // viewer has shown what it saved.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_rowRefreshPending = false;
+        const QString rowKey = std::exchange(m_rowRefreshKey, {});
+        RunCommand([this, &rowKey] { RefreshCurrentRow(rowKey); });
+      },
+      Qt::QueuedConnection);
+}
+
+void TfrmObjektRedigering::RefreshCurrentRow(const QString& key) {
+  db::DataSet* ds = OracleDataSet1;
+  // Nothing to read while a search runs or before one has found rows with keys, nor while the
+  // session reads for another window.
+  if (!ds || !ds->active() || IsSearching() || ds->isOpeningInBackground() || !m_keyField) return;
+  if (ds->isEmpty() || ds->state() != db::DataSetState::Browse || IsSessionBusy(ds->session())) return;
+  if (!key.isEmpty() && m_keyField->asString() != key) return;
+  ds->refreshRecord();
 }
 
 void TfrmObjektRedigering::SetSummaryField(db::Field* field) {

@@ -98,6 +98,20 @@ class IOxaObjectViewerBrowserInserts {
   virtual void EndInserts(bool inOrder, quint8 mode, const TOxaDeleteObjectHandler& deleteHandler) = 0;
 };
 
+// Told by a viewer that it has read the object it shows again from the server ("Oppfrisk"): the
+// host's row of the object is to show what the server holds now, as the viewer does. (What a
+// viewer saves the host learns from its session's commits.)
+class IOxaObjectViewerBrowserRefresh {
+ public:
+  virtual ~IOxaObjectViewerBrowserRefresh() = default;
+  virtual void ObjectReadAgain(const QString& key) = 0;
+};
+
+// Tells the browser, when it listens, that the viewer has read the object of the key again.
+inline void TellObjectReadAgain(IOXAObjectViewerBrowser* browser, const QString& key) {
+  if (auto* listener = dynamic_cast<IOxaObjectViewerBrowserRefresh*>(browser)) listener->ObjectReadAgain(key);
+}
+
 class TfrmObjektRedigering;
 struct TOxaWindowOpeningRead;
 
@@ -108,7 +122,8 @@ class TOxaObjectViewerBrowser final : public IOXAObjectViewerBrowser_WithViewObj
                                       public IOxaTableObjectIteratorProvider,
                                       public IOxaObjectViewerBrowserEx,
                                       public IOxaObjectViewerBrowserRemove,
-                                      public IOxaObjectViewerBrowserInserts {
+                                      public IOxaObjectViewerBrowserInserts,
+                                      public IOxaObjectViewerBrowserRefresh {
  public:
   explicit TOxaObjectViewerBrowser(TfrmObjektRedigering* window);
   ~TOxaObjectViewerBrowser() override;
@@ -125,6 +140,7 @@ class TOxaObjectViewerBrowser final : public IOXAObjectViewerBrowser_WithViewObj
   void BeginInserts() override;
   void AddInsert(const QString& key, const QString& rowID) override;
   void EndInserts(bool inOrder, quint8 mode, const TOxaDeleteObjectHandler& deleteHandler) override;
+  void ObjectReadAgain(const QString& key) override;
 
  private:
   bool Step(bool forward, bool skipSameId, const QString& notSearchedText);
@@ -205,6 +221,13 @@ class TfrmObjektRedigering : public QWidget {
   // Takes a row of an object into the result without writing it (before the current row, or
   // after the last): the values as ReadResultRows gives them, then the key.
   void InsertResultRow(bool append, const QString& rowID, const QString& key, const QVariantList& values);
+  // The result's current row read again from the server with the search's own statement and
+  // shown in its place, once the work that asked for it is done: after the window's session
+  // committed (a viewer saved), and after the viewer read the object of the key again, when the
+  // current row is that object's (an empty key: whichever it is). The current row, the scroll
+  // position and the marked rows stay; no other row is read. A row the statement no longer finds
+  // stays as it was.
+  void RefreshCurrentRowLater(const QString& key = {});
   // The SQL the last search ran, hint included.
   QString LastSQL() const { return m_lastSQL; }
   // The hint for the database to deliver the first rows quickly, for statements that begin with
@@ -376,6 +399,7 @@ class TfrmObjektRedigering : public QWidget {
   // The controls usable again and "Stopp" off: the end of every search, also of a failed start.
   void EndSearching();
   bool FindKeyField(IOxaMetaData_FieldsInLayout* fields, db::DataSet* dataSet);
+  void RefreshCurrentRow(const QString& key);
   void SetSummaryField(db::Field* field);
   void ChangeNodeTimerTimer();
   QStringList SelectedKeys();
@@ -427,6 +451,9 @@ class TfrmObjektRedigering : public QWidget {
   QString m_deleteKey;
   // 1 after a step past the last row, -1 before the first; 0 once the result moves again.
   int m_pastEdge = 0;
+  // A read of the current row is on its way (RefreshCurrentRowLater), for the row of this key.
+  bool m_rowRefreshPending = false;
+  QString m_rowRefreshKey;
   bool m_showFirst = false;
   std::shared_ptr<IOxaQueryBuilder> m_queryBuilder;
   std::shared_ptr<IOxaQueryInspector> m_queryInspector;

@@ -220,6 +220,11 @@ void TOxaObjectViewerBrowser::RemoveCurrentObject() {
   ds->deleteRecord();
 }
 
+void TOxaObjectViewerBrowser::ObjectReadAgain(const QString& key) {
+  // Told from inside the viewer's command, which may run while the window goes.
+  if (m_window) m_window->RefreshCurrentRowLater(key);
+}
+
 void TOxaObjectViewerBrowser::BeginInserts() { m_pendingInserts.clear(); }
 
 void TOxaObjectViewerBrowser::AddInsert(const QString& key, const QString& rowID) {

@@ -4,6 +4,7 @@
 #include "OXA_BasisDialogs.h"
 
 #include "Exception.h"
+#include "F_NyObjektRedigering.h"
 #include "db/DbError.h"
 #include "L1basis.h"
 #include "OXA_BasisDialogs.h"
@@ -206,6 +207,8 @@ void TOxaCommonBasicObjectViewer::RefreshObject() {
   CloseCurrentObject(false);
   m_currentKey = key;
   ShowCurrentObject();
+  // The host's row of the object was read with the object before: it follows the object.
+  if (!m_currentKey.isEmpty()) TellObjectReadAgain(GetBrowser().get(), m_currentKey);
 }
 
 QString TOxaCommonBasicObjectViewer::CreateNewObject() { return {}; }

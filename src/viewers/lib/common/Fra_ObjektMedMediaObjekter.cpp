@@ -68,6 +68,8 @@ void TframeObjektMedMediaObjekter::RefreshObject() {
     throw;
   }
   m_showingAgain = again;
+  // The host's row of the object was read with the object before: it follows the object.
+  if (!key.isEmpty()) TellObjectReadAgain(GetBrowser().get(), key);
 }
 
 bool TframeObjektMedMediaObjekter::HasCurrentObject() {
