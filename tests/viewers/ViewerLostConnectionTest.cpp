@@ -13,7 +13,9 @@
 // the field shows the stored value and nothing waits for "Lagre"; once the other user lets go the
 // same typing is saved. A row another user changed and saved after it was shown: typing into it
 // is refused with "Posten er endret av en annen bruker", the viewer shows the other user's row and
-// writes nothing over it; typing again from there is saved.
+// writes nothing over it; typing again from there is saved. A row another user changed and saved,
+// read again with the viewer's "Oppfrisk" (or, in a viewer without one, with the edit refused):
+// the viewer and the window's row of the object both show what the other user saved.
 #include "ViewerPackageCases.h"
 
 #include "OXA_DOABasis.h"
@@ -25,6 +27,9 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+#include <algorithm>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -86,6 +91,7 @@ class ViewerLostConnectionTest : public ViewersWindowTest {
     if (!table) return nullptr;
     TfrmObjektRedigering* w = searchWindow(table, keys, QSize(1200, 1000), answers.seen);
     if (!w) return nullptr;
+    window = w;
     showRow(w);
     EXPECT_NE(viewer, nullptr) << answers.seen.join(u'\n').toStdString();
     if (!viewer) return nullptr;
@@ -126,11 +132,29 @@ class ViewerLostConnectionTest : public ViewersWindowTest {
     return nullptr;
   }
 
+  // The viewer's tool bar button with the caption, as the user finds it.
+  QToolButton* button(const QString& caption) {
+    for (QToolButton* b : viewer->findChildren<QToolButton*>())
+      if (b->isVisible() && b->defaultAction() && b->defaultAction()->text().remove(u'&') == caption) return b;
+    ADD_FAILURE() << "no button " << caption.toStdString();
+    return nullptr;
+  }
+  // The texts of the window's first row (the first key's object), column by column, as the grid shows them.
+  QStringList firstRowTexts() const {
+    QStringList texts;
+    auto* grid = window ? window->findChild<widgets::DataGrid*>(QStringLiteral("grid1")) : nullptr;
+    if (!grid) return texts;
+    const QAbstractItemModel* model = grid->view()->model();
+    for (int column = 0; column < model->columnCount(); ++column) texts << model->index(0, column).data().toString();
+    return texts;
+  }
+
   QString marker;
   QStringList keys;
   DialogAnswers answers;
   std::unique_ptr<LoadedViewerPackage> package;
   QPointer<TOxaObjectViewerFrame> viewer;
+  QPointer<TfrmObjektRedigering> window;
 };
 
 using Viewers = AllViewers;
@@ -243,6 +267,52 @@ TYPED_TEST(ViewerLostConnectionTest, ARowAnotherUserChangedIsRefusedAndShownAsTh
 
   // From the other user's row the user types again, and that is saved.
   ASSERT_NO_FATAL_FAILURE(this->typeAndSave(field, save));
+}
+
+// Another user changes and saves the row the viewer shows; the user reads it again with the
+// viewer's button.
+TYPED_TEST(ViewerLostConnectionTest, ReadAgainTheViewerAndTheWindowsRowShowWhatAnotherUserSaved) {
+  QWidget* field = this->openFirstRow();
+  ASSERT_NE(field, nullptr);
+  ASSERT_FALSE(this->HasFailure());
+  const QString key = this->keys.at(0);
+  const QString original = this->marker + QStringLiteral(" 0");
+  QList<int> columns;
+  const QStringList before = this->firstRowTexts();
+  for (int c = 0; c < before.size(); ++c)
+    if (before.at(c) == original) columns << c;
+  ASSERT_FALSE(columns.isEmpty()) << "the window's row shows the field: " << before.join(u'|').toStdString();
+  // What the showing itself set off (a row read after a classification it committed) is done first.
+  ASSERT_TRUE(waitForQueued());
+
+  const QString theirs = this->marker + QStringLiteral(" endret av en annen");
+  adminExec(TypeParam::changeSql().arg(key, theirs));
+  if constexpr (TypeParam::readAgainCaption != nullptr) {
+    QToolButton* readAgain = this->button(QString::fromUtf8(TypeParam::readAgainCaption));
+    ASSERT_NE(readAgain, nullptr);
+    ASSERT_TRUE(readAgain->isEnabled());
+    QTest::mouseClick(readAgain, Qt::LeftButton);
+    ASSERT_TRUE(waitForQueued());
+    EXPECT_TRUE(this->answers.seen.isEmpty()) << this->answers.seen.join(u'\n').toStdString();
+  } else {
+    // The viewer has nothing to read again until the user types: the edit is refused, and says why.
+    typeOver(field, QStringLiteral("X"));
+    ASSERT_TRUE(waitForQueued());
+    ASSERT_EQ(this->answers.seen.size(), 1) << this->answers.seen.join(u'\n').toStdString();
+    EXPECT_TRUE(this->answers.seen.first().contains(kChanged)) << this->answers.seen.first().toStdString();
+  }
+
+  EXPECT_TRUE(waitUntil([&] { return textOf(field) == theirs; }, 5000)) << textOf(field).toStdString();
+  // The row may show the title in more than one column (the work's own and its classification's).
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const QStringList shown = this->firstRowTexts();
+        return std::any_of(columns.begin(), columns.end(), [&](int c) { return shown.value(c) == theirs; });
+      },
+      5000))
+      << this->firstRowTexts().join(u'|').toStdString();
+  EXPECT_EQ(this->storedValue(key), theirs);
+  EXPECT_FALSE(this->viewerSession()->inTransaction()) << "nothing is left pending";
 }
 
 }  // namespace

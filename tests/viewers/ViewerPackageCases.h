@@ -6,8 +6,9 @@
 // the common basic viewer (the system's and the museum system's case logs) and the odontological
 // object viewer. Each names its package file and viewer class,
 // the user and application, the table, how the case's own rows are made and dropped, the field typed into, its "Ny" and
-// "Slett" actions and the questions they ask, and the table a new object is written to; the detail row a user changes
-// in its grid, and the pick of several rows it offers, where it has them.
+// "Slett" actions and the questions they ask, the button that shows the object again as the server holds it (none where
+// only a refused edit does), and the table a new object is written to; the detail row a user changes in its grid, and
+// the pick of several rows it offers, where it has them.
 
 #include "SamlingerTestSupport.h"
 #include "ViewersWindowFixture.h"
@@ -56,6 +57,7 @@ struct PhotoCard {
   static constexpr const char* package = "OXAWEKINFO.so";
   static constexpr const char* viewerClass = "TframeWEKInfoFotoKort";
   static constexpr const char* control = "edtTittel";
+  static constexpr const char* readAgainCaption = "Oppfrisk";
   static constexpr const char* newAction = "acNyttVerk";
   static constexpr const char* deleteAction = "acSlettVerk";
   static constexpr const char* saveQuestion = "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?";
@@ -139,6 +141,7 @@ struct PhotoSheet {
   static constexpr const char* package = "OXAFotoark1.so";
   static constexpr const char* viewerClass = "TOXAVFotoark1";
   static constexpr const char* control = "edtTittel";
+  static constexpr const char* readAgainCaption = "Oppfrisk";
   static constexpr const char* newAction = "acNyttFotokort";
   static constexpr const char* deleteAction = "acSlettFotoKort";
   static constexpr const char* saveQuestion = "Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?";
@@ -210,6 +213,7 @@ struct ArtWorkOf {
   static constexpr const char* package = Collection::package;
   static constexpr const char* viewerClass = Collection::viewerClass;
   static constexpr const char* control = "memTittel";
+  static constexpr const char* readAgainCaption = "Oppfrisk";
   static constexpr const char* newAction = "acNyttVerk";
   static constexpr const char* deleteAction = "acSlettVerk";
   static constexpr const char* saveQuestion = "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?";
@@ -357,6 +361,8 @@ struct ArtHistoryPerson : NoDetailRowsNorPicks {
   static constexpr const char* package = "OXAKunsthistoriePerson.so";
   static constexpr const char* viewerClass = "TOXAV_KunsthistoriePerson";
   static constexpr const char* control = "edtNavn";
+  // Its "Angre" only undoes: another user's change is read with the edit it refuses.
+  static constexpr const char* readAgainCaption = nullptr;
   static constexpr const char* newAction = "ActionNew";
   static constexpr const char* deleteAction = nullptr;
   static constexpr const char* saveQuestion = "Objektet er endret. Vil du lagre endringer?";
@@ -392,6 +398,7 @@ struct CollectionObjectOf : NoDetailRowsNorPicks {
   static constexpr const char* package = Collection::package;
   static constexpr const char* viewerClass = Collection::viewerClass;
   static constexpr const char* control = "edtGjenstandsnavn";
+  static constexpr const char* readAgainCaption = "Oppfrisk";
   static constexpr const char* newAction = "actNy";
   // Its "Ny" is a new row of the card that nothing writes before "Lagre": there is no refusal of
   // the server to meet at "Ny", and no "Slett".
@@ -479,6 +486,8 @@ struct CommonBasicOf : NoDetailRowsNorPicks {
   static constexpr const char* package = Log::package;
   static constexpr const char* viewerClass = Log::viewerClass;
   static constexpr const char* control = "memBeskrivelse";
+  // Its "Angre" only undoes: another user's change is read with the edit it refuses.
+  static constexpr const char* readAgainCaption = nullptr;
   static constexpr const char* newAction = "actNy";
   // Its "Slett" removes the object as an edit that waits for "Lagre" with the rest.
   static constexpr const char* deleteAction = nullptr;
@@ -533,6 +542,8 @@ struct Odontology {
   static constexpr const char* package = "OXAOdontologi.so";
   static constexpr const char* viewerClass = "TOXAOdontologiViewer";
   static constexpr const char* control = "edtBetegnelse";
+  // Its "Angre" only undoes: another user's change is read with the edit it refuses.
+  static constexpr const char* readAgainCaption = nullptr;
   static constexpr const char* newAction = "actNy";
   // Its "Slett" (behind "Vil du slette objektet?") removes the object as an edit that waits for
   // "Lagre" with the rest, as the common basic viewer's does.

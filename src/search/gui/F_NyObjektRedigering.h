@@ -66,52 +66,6 @@ class TOXA_MetaController;
 class TOxaMetaData_Table;
 class TOxaMetaData_Field;
 
-// What a viewer may ask of its host's browser beyond IOXAObjectViewerBrowser. The search window's
-// browser answers all three; a viewer asks for them with dynamic_cast on the browser it was given.
-class IOxaObjectViewerBrowserEx {
- public:
-  virtual ~IOxaObjectViewerBrowserEx() = default;
-  virtual bool IsViewerVisible() = 0;
-  // True shows the viewer, false the result table.
-  virtual void ShowViewer(bool show) = 0;
-};
-
-class IOxaObjectViewerBrowserRemove {
- public:
-  virtual ~IOxaObjectViewerBrowserRemove() = default;
-  // Takes the current object out of the result (and out of the list a list window shows).
-  virtual void RemoveCurrentObject() = 0;
-};
-
-// Called with the key of the object the host is to delete.
-using TOxaDeleteObjectHandler = std::function<void(const QString& key)>;
-
-// Objects a viewer has inserted, put into the host's result without searching again.
-class IOxaObjectViewerBrowserInserts {
- public:
-  virtual ~IOxaObjectViewerBrowserInserts() = default;
-  virtual void BeginInserts() = 0;
-  virtual void AddInsert(const QString& key, const QString& rowID) = 0;
-  // mode 0: before the current row; 1: after it; 2: in place of it, which is deleted through the
-  // handler first. inOrder keeps the list's order when the rows are inserted one by one before
-  // the current row.
-  virtual void EndInserts(bool inOrder, quint8 mode, const TOxaDeleteObjectHandler& deleteHandler) = 0;
-};
-
-// Told by a viewer that it has read the object it shows again from the server ("Oppfrisk"): the
-// host's row of the object is to show what the server holds now, as the viewer does. (What a
-// viewer saves the host learns from its session's commits.)
-class IOxaObjectViewerBrowserRefresh {
- public:
-  virtual ~IOxaObjectViewerBrowserRefresh() = default;
-  virtual void ObjectReadAgain(const QString& key) = 0;
-};
-
-// Tells the browser, when it listens, that the viewer has read the object of the key again.
-inline void TellObjectReadAgain(IOXAObjectViewerBrowser* browser, const QString& key) {
-  if (auto* listener = dynamic_cast<IOxaObjectViewerBrowserRefresh*>(browser)) listener->ObjectReadAgain(key);
-}
-
 class TfrmObjektRedigering;
 struct TOxaWindowOpeningRead;
 

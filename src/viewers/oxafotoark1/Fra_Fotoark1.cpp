@@ -92,7 +92,12 @@ TOXAVFotoark1::TOXAVFotoark1(QWidget* parent)
   connect(ui->acNyttFotokort, &QAction::triggered, this, [this] { run([this] { nyttKort(); }); });
   connect(ui->acNyeFotokort, &QAction::triggered, this, [this] { run([this] { nyeKort(); }); });
   connect(ui->acLagre, &QAction::triggered, this, [this] { run([this] { lagre(); }); });
-  connect(ui->acOppfrisk, &QAction::triggered, this, [this] { run([this] { visKort(m_key, true); }); });
+  connect(ui->acOppfrisk, &QAction::triggered, this, [this] {
+    run([this] {
+      visKort(m_key, true);
+      TellBrowserObjectReadAgain(m_key);
+    });
+  });
   connect(ui->acSlettFotoKort, &QAction::triggered, this, [this] { run([this] { slettKort(); }); });
   connect(ui->acSideOppsett, &QAction::triggered, this, [this] { run([this] { skrivUt(true); }); });
   connect(ui->acHTMLRapport, &QAction::triggered, this, [this] { run([this] { skrivUt(false); }); });

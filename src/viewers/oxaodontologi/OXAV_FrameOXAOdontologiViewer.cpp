@@ -361,10 +361,13 @@ void TOXAOdontologiViewer::DeleteConfirmed() {
 
 void TOXAOdontologiViewer::undo() {
   Rollback();
-  ShowCurrentObject();
+  RefreshObject();
 }
 
-void TOXAOdontologiViewer::RefreshObject() { ShowCurrentObject(); }
+void TOXAOdontologiViewer::RefreshObject() {
+  ShowCurrentObject();
+  TellBrowserObjectReadAgain(CurrentKey());
+}
 
 bool TOXAOdontologiViewer::HasCurrentObject() { return !CurrentKey().isEmpty(); }
 

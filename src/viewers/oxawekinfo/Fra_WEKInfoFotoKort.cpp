@@ -82,7 +82,12 @@ TframeWEKInfoFotoKort::TframeWEKInfoFotoKort(QWidget* parent)
   connect(ui->acNyttVerk, &QAction::triggered, this, [this] { run([this] { nyttKort(); }); });
   connect(ui->acNyeVerk, &QAction::triggered, this, [this] { run([this] { nyeKort(); }); });
   connect(ui->acLagre, &QAction::triggered, this, [this] { run([this] { lagre(); }); });
-  connect(ui->acRefresh, &QAction::triggered, this, [this] { run([this] { visKort(m_key, true); }); });
+  connect(ui->acRefresh, &QAction::triggered, this, [this] {
+    run([this] {
+      visKort(m_key, true);
+      TellBrowserObjectReadAgain(m_key);
+    });
+  });
   connect(ui->acSlettVerk, &QAction::triggered, this, [this] { run([this] { slettKort(); }); });
   connect(ui->acKopier, &QAction::triggered, this, [this] { run([this] { limInn(); }); });
   connect(ui->acRedigerKopiOppsett, &QAction::triggered, this, [this] {

@@ -357,6 +357,9 @@ class DataSet : public QObject {
   void recordsAboutToBeRemoved(int first, int last);
   void recordsRemoved(int first, int last);
   void recordChanged(int record);
+  // The row was read again from the server, as another user had changed it since it was read (an
+  // edit of it refused): what shows the row elsewhere is to be read again too.
+  void recordReadAgain(int record);
   void currentChanged(int record);
   void stateChanged(oxa::db::DataSetState state);
   // The result became incomplete; the message says so in words for the user.

@@ -93,6 +93,7 @@ bool DataSetImp::Locker::lockAndCheck(int record) {
     if (s.writer.readBack(keys, &fresh)) {
       s.rows.dataFor(s.rows.at(record)).base = fresh;
       s.valuesChanged(record);
+      Q_EMIT s.ds.recordReadAgain(record);
     }
     // The refused edit lets go of the row at once; otherwise others are locked out of it until
     // this session's transaction ends.

@@ -4,7 +4,6 @@
 #include "OXA_BasisDialogs.h"
 
 #include "Exception.h"
-#include "F_NyObjektRedigering.h"
 #include "db/DbError.h"
 #include "L1basis.h"
 #include "OXA_BasisDialogs.h"
@@ -208,7 +207,7 @@ void TOxaCommonBasicObjectViewer::RefreshObject() {
   m_currentKey = key;
   ShowCurrentObject();
   // The host's row of the object was read with the object before: it follows the object.
-  if (!m_currentKey.isEmpty()) TellObjectReadAgain(GetBrowser().get(), m_currentKey);
+  TellBrowserObjectReadAgain(m_currentKey);
 }
 
 QString TOxaCommonBasicObjectViewer::CreateNewObject() { return {}; }

@@ -145,6 +145,15 @@ void TOxaObjectViewerFrame::ConnectToDatabase() {}
 
 void TOxaObjectViewerFrame::SessionReconnected() {}
 
+void TOxaObjectViewerFrame::TellBrowserObjectReadAgain(const QString& key) {
+  if (!key.isEmpty()) tellBrowserReadAgain(key);
+}
+
+// An empty key tells of the object of the browser's current row.
+void TOxaObjectViewerFrame::tellBrowserReadAgain(const QString& key) {
+  if (auto* listener = dynamic_cast<IOxaObjectViewerBrowserRefresh*>(m_browser.get())) listener->ObjectReadAgain(key);
+}
+
 namespace {
 // What the viewer shows was read before the session ended. The rows it changed are read again by
 // their data sets, but another user may have saved the object's other rows while the connection
@@ -218,9 +227,15 @@ void TOxaObjectViewerFrame::followSession() {
 }
 
 void TOxaObjectViewerFrame::listenToDataSets() {
-  for (db::DataSet* ds : findChildren<db::DataSet*>())
+  for (db::DataSet* ds : findChildren<db::DataSet*>()) {
     connect(ds, &db::DataSet::changesLost, this, &TOxaObjectViewerFrame::changesLost, Qt::UniqueConnection);
+    connect(ds, &db::DataSet::recordReadAgain, this, &TOxaObjectViewerFrame::rowReadAgain, Qt::UniqueConnection);
+  }
 }
+
+// An edit refused because another user had changed the row: the viewer shows their row now, and
+// the host's row of the object follows.
+void TOxaObjectViewerFrame::rowReadAgain() { tellBrowserReadAgain({}); }
 
 void TOxaObjectViewerFrame::changesLost(const QString& message) {
   const bool first = m_lostMessages.isEmpty();

@@ -129,6 +129,9 @@ class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IO
   // were lost. A descendant that keeps state of its own beside its data sets (the state of its
   // actions, say) brings it up to date here; the base does nothing.
   virtual void SessionReconnected();
+  // The viewer has read the object of the key again from the server ("Oppfrisk", "Angre"): a host
+  // that shows the object's row too reads it again, so that both show what the server holds.
+  void TellBrowserObjectReadAgain(const QString& key);
 
   // ---- Saving and discarding ----------------------------------------------------------------------
   // Whether the window holds anything unsaved for the viewer: an edit in one of its data sets (or
@@ -177,6 +180,8 @@ class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IO
   void followSession();
   void listenToDataSets();
   void changesLost(const QString& message);
+  void rowReadAgain();
+  void tellBrowserReadAgain(const QString& key);
 
   std::shared_ptr<IOXAObjectViewerBrowser> m_browser;
   // The session whose lost changes the viewer tells of, and what it has to tell.

@@ -3,7 +3,6 @@
 #include "ui_Fra_ObjektMedMediaObjekter.h"
 
 #include "ErrorRoutine.h"
-#include "F_NyObjektRedigering.h"
 #include "Fra_MiniBilde.h"
 #include "L1misc.h"
 #include "OXA_BasisDialogs.h"
@@ -69,7 +68,7 @@ void TframeObjektMedMediaObjekter::RefreshObject() {
   }
   m_showingAgain = again;
   // The host's row of the object was read with the object before: it follows the object.
-  if (!key.isEmpty()) TellObjectReadAgain(GetBrowser().get(), key);
+  TellBrowserObjectReadAgain(key);
 }
 
 bool TframeObjektMedMediaObjekter::HasCurrentObject() {
