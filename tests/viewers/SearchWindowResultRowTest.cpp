@@ -2,7 +2,8 @@
 // art collection's works: the window opened through the meta controller as the explorer opens
 // "Datakilder/Kunstsamlingen/Kunstverk", a row far down the result opened in the viewer, its title
 // typed over and saved with Ctrl+S, or another user's change read with F5 in the viewer. The row
-// then shows what the server holds, where it was, and no other row is read again.
+// then shows what the server holds, where it was, and no other row is read again. After a search
+// the viewer's tab shows the first row's object.
 #include "ViewersWindowFixture.h"
 
 #include "OXAV_Kunstsamling_Verk.h"
@@ -98,6 +99,18 @@ class SearchWindowResultRowTest : public ViewersWindowTest {
     QTabBar* bar = pages->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pages->indexOf(result)).center());
     ASSERT_EQ(pages->currentWidget(), result);
+  }
+  // The user clicks the viewer's tab.
+  void showViewerPage(TfrmObjektRedigering* w) {
+    auto* pages = w->findChild<QTabWidget*>(QStringLiteral("PageControl2"));
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    ASSERT_EQ(pages->currentIndex(), 1);
+  }
+  QString shownKey() const {
+    QString shown;
+    if (workViewer) workViewer->GetCurrentObjectID(shown);
+    return shown;
   }
   // The title the grid shows in the row, read from what the view shows.
   QString titleInRow(int row) const {
@@ -209,6 +222,30 @@ TEST_F(SearchWindowResultRowTest, OppfriskInTheViewerShowsWhatAnotherUserSavedIn
     EXPECT_FALSE(userSession_->transactionBlockOpen());
     screenshot(w, QStringLiteral("SearchWindowResultRow_refreshed_%1.png").arg(c.row));
   }
+  EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join(u'\n').toStdString();
+}
+
+// The rows of a search come with none clicked: the viewer's tab shows the first row's object, after
+// the window's first search and after the next.
+TEST_F(SearchWindowResultRowTest, TheViewersTabShowsTheFirstRowAfterASearch) {
+  TfrmObjektRedigering* w = worksWindow();
+  ASSERT_NE(w, nullptr);
+  showViewerPage(w);
+  ASSERT_NE(workViewer, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return shownKey() == keys.at(0); }, 5000)) << shownKey().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return titleEdit()->toPlainText() == title(0); }, 5000))
+      << titleEdit()->toPlainText().toStdString();
+  screenshot(w, QStringLiteral("SearchWindowResultRow_viewer_after_search.png"));
+
+  // Another search, its first row another work: the tab follows it.
+  showResult(w);
+  w->SearchByKeys(keys.mid(10), false);
+  ASSERT_TRUE(waitUntil([&] { return searchDone(w) && w->KeyField(); }, 20000));
+  showViewerPage(w);
+  EXPECT_TRUE(waitUntil([&] { return shownKey() == keys.at(10); }, 5000)) << shownKey().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return titleEdit()->toPlainText() == title(10); }, 5000))
+      << titleEdit()->toPlainText().toStdString();
+  EXPECT_FALSE(userSession_->transactionBlockOpen());
   EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join(u'\n').toStdString();
 }
 

@@ -825,6 +825,11 @@ void TfrmObjektRedigering::PageChanged() {
     const bool fromSearch = PageControl2->widget(previous) == tshTableView;
     try {
       allow = AskViewer(fromSearch);
+      // A search's rows come without a click on one: the viewer's page shows the marked row's
+      // object, not an empty form or the object of a result no longer there.
+      if (allow && fromSearch && !m_viewerFollowsResult && m_keyField && OracleDataSet1->active() &&
+          !OracleDataSet1->isEmpty() && !IsSearching())
+        ShowFocusedRowInViewer();
     } catch (const std::exception& error) {
       HandleException(error);
       allow = false;
@@ -1157,7 +1162,11 @@ void TfrmObjektRedigering::StartSearch(const QString& sql, bool showFirst, bool 
   m_showFirst = showFirst;
   acTerminateQuery->setEnabled(true);
   m_lastSQL = sql;
-  if (!reordering) m_unorderedSQL = sql;
+  if (!reordering) {
+    m_unorderedSQL = sql;
+    // The same rows ordered again still hold the object the viewer shows.
+    m_viewerFollowsResult = false;
+  }
   m_pastEdge = 0;
   try {
     OracleDataSet1->close();
@@ -1510,19 +1519,25 @@ void TfrmObjektRedigering::ShowObject() {
     return;
   }
   auto wait = TOxaWaitManager::CreateWait();
-  // Shown now (a double-click's first click started the timer): were the timer let run, it would
-  // show the row again and ask about the edit the user has begun in it meanwhile.
-  ChangeNodeTimer->stop();
-  m_viewer->ViewObject(FocusedKey(), nullptr);
+  ShowFocusedRowInViewer();
   ActivateViewerPage();
 }
 
 void TfrmObjektRedigering::ChangeNodeTimerTimer() {
-  ChangeNodeTimer->stop();
   if (m_keyField && m_viewer && OracleDataSet1->active()) {
     auto wait = TOxaWaitManager::CreateWait();
-    m_viewer->ViewObject(FocusedKey(), nullptr);
+    ShowFocusedRowInViewer();
+  } else {
+    ChangeNodeTimer->stop();
   }
+}
+
+void TfrmObjektRedigering::ShowFocusedRowInViewer() {
+  // Shown now (a double-click's first click started the timer): were the timer let run, it would
+  // show the row again and ask about the edit the user has begun in it meanwhile.
+  ChangeNodeTimer->stop();
+  m_viewer->ViewObject(FocusedKey(), nullptr);
+  m_viewerFollowsResult = true;
 }
 
 }  // namespace oxa

@@ -356,6 +356,7 @@ class TfrmObjektRedigering : public QWidget {
   void RefreshCurrentRow(const QString& key);
   void SetSummaryField(db::Field* field);
   void ChangeNodeTimerTimer();
+  void ShowFocusedRowInViewer();
   QStringList SelectedKeys();
   QString SelectedRowsAsText();
   void SetupEditActionHandler();
@@ -409,6 +410,9 @@ class TfrmObjektRedigering : public QWidget {
   bool m_rowRefreshPending = false;
   QString m_rowRefreshKey;
   bool m_showFirst = false;
+  // The viewer has been shown the grid's marked row since the last search began: the viewer's page
+  // then shows that row's object without being told again.
+  bool m_viewerFollowsResult = false;
   std::shared_ptr<IOxaQueryBuilder> m_queryBuilder;
   std::shared_ptr<IOxaQueryInspector> m_queryInspector;
   std::shared_ptr<IOxaMetaData_FieldLayout> m_fieldLayout;
