@@ -19,27 +19,13 @@ void PhotographsTest::takeIDs(int firstID) {
 
 void PhotographsTest::startDemo() {
   ReleaseMediagruppeRoller();
-  SetDialogResponder([this](QDialog& dialog) { respond(dialog); });
+  answers.install();
   SetMessagePresenter([this](TL1MessageKind, const QString&, const QString& text) { messages << text; });
   demo = std::make_unique<ViewerDemo>();
   demo->services->SetCurrentSchema(QStringLiteral("EKS"));
 }
 
-void PhotographsTest::respond(QDialog& dialog) {
-  if (other && other(dialog)) return;
-  QString text = dialog.windowTitle();
-  if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text = box->text();
-  seen << text;
-  if (!answersLeft()) {
-    ADD_FAILURE() << "no answer for " << text.toStdString();
-    dialog.reject();
-    return;
-  }
-  answerNext(dialog, text);
-}
-
 void PhotographsTest::TearDown() {
-  SetDialogResponder({});
   SetMessagePresenter({});
   TOxaDragControlObject::ClearCurrent();
   hosts.clear();
@@ -99,14 +85,6 @@ void MediaGroupTest::cleanUp() {
                            "eks.ting where ting_id between %1 and %2")
                 .arg(base)
                 .arg(base + 99));
-}
-
-void MediaGroupTest::answerNext(QDialog& dialog, const QString& said) {
-  const QMessageBox::StandardButton which = answers.takeFirst();
-  auto* box = qobject_cast<QMessageBox*>(&dialog);
-  ASSERT_NE(box, nullptr) << said.toStdString();
-  ASSERT_NE(box->button(which), nullptr) << said.toStdString();
-  box->button(which)->click();
 }
 
 ViewerHost* MediaGroupTest::openHost(const TOxaObjectViewerFrameClass& frameClass, int tableID,

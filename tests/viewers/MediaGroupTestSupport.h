@@ -3,8 +3,8 @@
 // test's own, and rows of the test's own, made before and removed after. The media-group frames'
 // tests have three things and four photographs (the first with a negative and a scan of it, each
 // with its recording and persons; the first thing shows three of them, the first its default, and
-// the second shares one), the questions answered in turn, and the user's clicks on a frame's tool
-// bar and in its list of photographs.
+// the second shares one), the questions answered as each test plans them, and the user's clicks
+// on a frame's tool bar and in its list of photographs.
 
 #include "ViewerTestSupport.h"
 
@@ -15,17 +15,15 @@
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
 #include <QtTest/QTest>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QTreeView>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace oxa::test {
 
 // The demo model of the things on a session of the test's own, the photographs' roles read
-// afresh, every dialog going to respond and every message noted.
+// afresh, the questions answered as the test plans them and every message noted.
 class PhotographsTest : public ::testing::Test {
  protected:
   // The test's rows take a hundred ids of its own from firstID on; what an earlier
@@ -35,18 +33,11 @@ class PhotographsTest : public ::testing::Test {
   void startDemo();
   void TearDown() override;
   virtual void cleanUp() = 0;
-  // The dialogs come one after another: one that is no question goes to other, when it takes it;
-  // each question takes the next answer, and what it said is noted.
-  void respond(QDialog& dialog);
-  virtual bool answersLeft() const = 0;
-  virtual void answerNext(QDialog& dialog, const QString& said) = 0;
   qint64 unit(int i) const { return base + 10 + i; }
   QString thing(int i) const { return QString::number(base + i); }
 
   int base = 0;
-  // Answers the dialogs that are no questions; true when it took the dialog.
-  std::function<bool(QDialog&)> other;
-  QStringList seen;
+  DialogAnswers answers;
   QStringList messages;
   std::unique_ptr<ViewerDemo> demo;
   std::vector<std::unique_ptr<ViewerHost>> hosts;
@@ -72,10 +63,6 @@ class MediaGroupTest : public PhotographsTest {
   void cleanUp() override;
   qint64 version(int i) const { return base + 20 + i; }
   qint64 file(int i) const { return base + 30 + i; }
-
-  // The next of the answers: the question's standard button.
-  bool answersLeft() const override { return !answers.isEmpty(); }
-  void answerNext(QDialog& dialog, const QString& said) override;
 
   // The viewer made from its class for the table, in a host window shown and active, on its object
   // page, as a user has it in front of them.
@@ -112,8 +99,6 @@ class MediaGroupTest : public PhotographsTest {
       ids << ds->valueAt(r, ds->fieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID")).index()).toLongLong();
     return ids;
   }
-
-  QList<QMessageBox::StandardButton> answers;
 
  private:
   Rows m_rows;

@@ -257,7 +257,7 @@ TEST_F(MediaGruppeEnhetEnkelTest, ListsTheThingsPhotographsWithVersionsRecording
   EXPECT_TRUE(frame->ActionNyttFoto()->isEnabled());
   typeInHost(host, Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(listed(frame), QList<qint64>{unit(1)});
-  EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   EXPECT_FALSE(demo->session->transactionBlockOpen()) << "showing objects commits and opens nothing";
 }
@@ -292,7 +292,7 @@ TEST_F(MediaGruppeEnhetEnkelTest, TheDemoThingsShowTheirPhotographsVersionsAndFi
   EXPECT_EQ(photographs->recordCount(), 2);
   typeInHost(host, Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(photographs->recordCount(), 2);
-  EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   EXPECT_FALSE(demo->session->transactionBlockOpen());
 }
@@ -336,16 +336,16 @@ TEST_F(MediaGruppeEnhetEnkelTest, RemovingALinkWaitsForTheSaveAndNeiDiscardsIt) 
 
   // "Nei" to the question changes nothing; "Avbryt" neither, silently.
   clickPhotograph(frame, unit(2));
-  answers = {QMessageBox::No, QMessageBox::Cancel};
+  answers.plan({QStringLiteral("&No"), QStringLiteral("Cancel")});
   click(frame, frame->ActionFjernKobling());
   click(frame, frame->ActionFjernKobling());
-  EXPECT_EQ(seen, (QStringList{kUnlinkQuestion, kUnlinkQuestion}));
+  EXPECT_TRUE(answers.said({kUnlinkQuestion, kUnlinkQuestion}));
   EXPECT_EQ(linksOn(demo->session.get(), 0), before);
   EXPECT_FALSE(demo->session->transactionBlockOpen());
 
   // "Ja": gone from the list and the window's session, not yet from the server.
-  seen.clear();
-  answers = {QMessageBox::Yes};
+  answers.seen.clear();
+  answers.plan({QStringLiteral("&Yes")});
   click(frame, frame->ActionFjernKobling());
   EXPECT_EQ(listed(frame), (QList<qint64>{unit(0), unit(1)}));
   EXPECT_EQ(linksOn(demo->session.get(), 0), (QStringList{link(0, 1, true), link(1, 2, false)}));
@@ -361,19 +361,19 @@ TEST_F(MediaGruppeEnhetEnkelTest, RemovingALinkWaitsForTheSaveAndNeiDiscardsIt) 
   // Another removed, then the user leaves the thing and answers "Nei": the link stays, in the
   // window and on the server, and nothing asks again.
   clickPhotograph(frame, unit(1));
-  answers = {QMessageBox::Yes, QMessageBox::No};
-  seen.clear();
+  answers.plan({QStringLiteral("&Yes"), QStringLiteral("&No")});
+  answers.seen.clear();
   click(frame, frame->ActionFjernKobling());
   EXPECT_EQ(listed(frame), QList<qint64>{unit(0)});
   typeInHost(host, Qt::Key_Right, Qt::AltModifier);
-  EXPECT_EQ(seen, (QStringList{kUnlinkQuestion, kSaveQuestion}));
+  EXPECT_TRUE(answers.said({kUnlinkQuestion, kSaveQuestion}));
   EXPECT_EQ(host->row(), 1);
   EXPECT_FALSE(demo->session->transactionBlockOpen());
   typeInHost(host, Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(listed(frame), (QList<qint64>{unit(0), unit(1)}));
   EXPECT_EQ(committedLinks(0), (QStringList{link(0, 1, true), link(1, 2, false)}));
   EXPECT_TRUE(host->close());
-  EXPECT_EQ(seen.size(), 2) << seen.join(u'\n').toStdString();
+  EXPECT_EQ(answers.seen.size(), 2) << answers.seen.join(u'\n').toStdString();
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
@@ -381,7 +381,7 @@ TEST_F(MediaGruppeEnhetEnkelTest, TheHostsUndoDropsTheFramesPendingLinkAndEditAn
   ViewerHost* host = openHost({thing(0)});
   TfraMediaGruppeEnhet_Enkel* frame = frameOf(host);
   clickPhotograph(frame, unit(1));
-  answers = {QMessageBox::Yes};
+  answers.plan({QStringLiteral("&Yes")});
   click(frame, frame->ActionFjernKobling());
   ASSERT_EQ(listed(frame), (QList<qint64>{unit(0), unit(2)}));
   clickPhotograph(frame, unit(0));
@@ -398,9 +398,9 @@ TEST_F(MediaGruppeEnhetEnkelTest, TheHostsUndoDropsTheFramesPendingLinkAndEditAn
   EXPECT_EQ(software->text(), QString());
   EXPECT_EQ(committedLinks(0), (QStringList{link(0, 1, true), link(1, 2, false), link(2, 3, false)}));
   // Nothing of it comes back: the window closes without a question.
-  seen.clear();
+  answers.seen.clear();
   EXPECT_TRUE(host->close());
-  EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_EQ(adminValue(QStringLiteral("select coalesce(programvare, '-') from oxa_felles.opptak where opptaks_id = %1")
                            .arg(version(0))),
             QStringLiteral("-"));
@@ -439,7 +439,7 @@ TEST_F(MediaGruppeEnhetEnkelTest, TheDefaultPhotographAndAnEditedRecordingGoWith
   TfraMediaGruppeEnhet_Enkel* frame = frameOf(host);
   clickPhotograph(frame, unit(2));
   click(frame, frame->ActionSettDefaultFoto());
-  EXPECT_TRUE(seen.isEmpty()) << "set without a question";
+  EXPECT_TRUE(answers.seen.isEmpty()) << "set without a question";
   EXPECT_EQ(listed(frame).first(), unit(2)) << "the default is listed first";
   EXPECT_EQ(committedLinks(0), (QStringList{link(0, 1, true), link(1, 2, false), link(2, 3, false)}));
 
@@ -469,7 +469,7 @@ TEST_F(MediaGruppeEnhetEnkelTest, PersonsArePickedThroughTheSearchWithTheTypedTe
   // "Legg til person..." on the recording: the user searches with an apostrophe and a wildcard of
   // the name, and picks the one hit.
   QStringList searched;
-  other = [&](QDialog& d) {
+  answers.hook = [&](QDialog& d) {
     if (d.windowTitle() != QStringLiteral("Velg person")) return false;
     searched << d.windowTitle();
     d.show();
@@ -532,7 +532,7 @@ TEST_F(MediaGruppeEnhetEnkelTest, NyttFotoSavesTheHostAndOpensTheBatchInsertionF
   QTest::keyClicks(settings, QStringLiteral(", gult filter"));
   int windows = 0;
   QStringList chosen;
-  other = [&](QDialog& d) {
+  answers.hook = [&](QDialog& d) {
     // "Velg": the photo card the host is set up with, in the first relation, and "Ok".
     if (qobject_cast<TfrmBildeInnlegging_Forvalg*>(&d)) {
       auto* cards = d.findChild<QTableWidget*>(QStringLiteral("grdMediakortType"));
@@ -588,24 +588,24 @@ TEST_F(MediaGruppeEnhetEnkelTest, DeletingSaysWhatElseHoldsThePhotographAndDelet
 
   // The second photograph is the second thing's too: the question says so, and it stays there.
   clickPhotograph(frame, unit(1));
-  answers = {QMessageBox::No};
+  answers.plan({QStringLiteral("&No")});
   click(frame, frame->ActionSlettFoto());
-  ASSERT_EQ(seen.size(), 1);
-  EXPECT_TRUE(seen[0].startsWith(kDeleteQuestion)) << seen[0].toStdString();
-  EXPECT_TRUE(seen[0].contains(QStringLiteral("Fotografiet er også koblet til: Ting %1.").arg(thing(1))))
-      << seen[0].toStdString();
+  ASSERT_EQ(answers.seen.size(), 1);
+  EXPECT_TRUE(answers.seen[0].contains(kDeleteQuestion)) << answers.seen[0].toStdString();
+  EXPECT_TRUE(answers.seen[0].contains(QStringLiteral("Fotografiet er også koblet til: Ting %1.").arg(thing(1))))
+      << answers.seen[0].toStdString();
   EXPECT_EQ(listed(frame).size(), 3) << "\"Nei\" deletes nothing";
 
-  answers = {QMessageBox::Yes};
+  answers.plan({QStringLiteral("&Yes")});
   click(frame, frame->ActionSlettFoto());
   EXPECT_EQ(listed(frame), (QList<qint64>{unit(0), unit(2)}));
 
   // The third belongs to nothing else: the plain question, and it goes with its versions.
-  seen.clear();
+  answers.seen.clear();
   clickPhotograph(frame, unit(2));
-  answers = {QMessageBox::Yes};
+  answers.plan({QStringLiteral("&Yes")});
   click(frame, frame->ActionSlettFoto());
-  EXPECT_EQ(seen, QStringList{kDeleteQuestion});
+  EXPECT_TRUE(answers.said({kDeleteQuestion}));
   EXPECT_EQ(listed(frame), QList<qint64>{unit(0)});
   EXPECT_EQ(adminValue(QStringLiteral("select count(*) from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id "
                                       "in (%1, %2)")

@@ -200,7 +200,7 @@ TEST_F(MediaGruppeEnhetTest, ListsAThingsPhotographsWithRecordingsAndFilesAndSav
   ASSERT_TRUE(host->showRow(1));
   EXPECT_EQ(listed(frame), QList<qint64>{unit(1)});
   EXPECT_TRUE(frame->Recordings()->isEmpty());
-  EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
@@ -216,13 +216,13 @@ TEST_F(MediaGruppeEnhetTest, AnUnlinkAndAnEditWaitForTheSaveAndNeiDiscardsBoth) 
       << "the link goes with the save";
 
   // "Nei" when the next thing is shown: nothing of it is committed, now or later.
-  answers = {QMessageBox::No};
+  answers.plan({QStringLiteral("&No")});
   ASSERT_TRUE(host->showRow(1));
-  EXPECT_EQ(seen, QStringList{kSaveQuestion});
+  EXPECT_TRUE(answers.said({kSaveQuestion}));
   EXPECT_EQ(listed(frame), QList<qint64>{unit(1)});
   EXPECT_FALSE(frame->HasPendingChanges());
   ASSERT_TRUE(host->showRow(0));
-  EXPECT_EQ(seen.size(), 1) << "the question does not come back";
+  EXPECT_EQ(answers.seen.size(), 1) << "the question does not come back";
   EXPECT_EQ(listed(frame), (QList<qint64>{unit(0), unit(1), unit(2)}));
   EXPECT_EQ(frame->findChild<QLineEdit*>(QStringLiteral("edtTittel"))->text(), QStringLiteral("Fullfoto 0"));
   EXPECT_EQ(committedLinks(0), QStringLiteral("%1,%2,%3").arg(unit(0)).arg(unit(1)).arg(unit(2)));
@@ -231,11 +231,11 @@ TEST_F(MediaGruppeEnhetTest, AnUnlinkAndAnEditWaitForTheSaveAndNeiDiscardsBoth) 
   // "Avbryt" keeps the unlink pending and the thing shown; "Ja" then saves it.
   clickPhotograph(frame, unit(2));
   click(frame, frame->ActionFjernKobling());
-  answers = {QMessageBox::Cancel};
+  answers.plan({QStringLiteral("Cancel")});
   EXPECT_FALSE(host->showRow(1));
   EXPECT_EQ(host->row(), 0);
   EXPECT_TRUE(frame->HasPendingChanges());
-  answers = {QMessageBox::Yes};
+  answers.plan({QStringLiteral("&Yes")});
   ASSERT_TRUE(host->showRow(1));
   EXPECT_EQ(committedLinks(0), QStringLiteral("%1,%2").arg(unit(0)).arg(unit(1)));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
@@ -255,18 +255,18 @@ TEST_F(MediaGruppeEnhetTest, AnUnlinkTheServerEndedStillAsksAndTheSaveTellsItWas
   ASSERT_TRUE(terminateBackend(demo->session->sessionId()));
 
   // "Nei" to logging on again, each time it is offered.
-  answers = {QMessageBox::No};
+  answers.plan({QStringLiteral("&No")});
   clickPhotograph(frame, unit(0));
-  ASSERT_EQ(seen.size(), 1);
-  EXPECT_TRUE(seen[0].startsWith(lost)) << seen[0].toStdString();
-  EXPECT_TRUE(seen[0].contains(QStringLiteral("ble IKKE lagret"))) << seen[0].toStdString();
+  ASSERT_EQ(answers.seen.size(), 1);
+  EXPECT_TRUE(answers.seen[0].contains(lost)) << answers.seen[0].toStdString();
+  EXPECT_TRUE(answers.seen[0].contains(QStringLiteral("ble IKKE lagret"))) << answers.seen[0].toStdString();
   EXPECT_TRUE(frame->ActionLagre()->isEnabled()) << "the unlink is still there to be saved";
 
-  answers = {QMessageBox::Yes, QMessageBox::No};
+  answers.plan({QStringLiteral("&Yes"), QStringLiteral("&No")});
   host->showRow(1);
-  ASSERT_EQ(seen.size(), 3) << seen.join(u'\n').toStdString();
-  EXPECT_EQ(seen[1], kSaveQuestion);
-  EXPECT_TRUE(seen[2].startsWith(lost)) << seen[2].toStdString();
+  ASSERT_EQ(answers.seen.size(), 3) << answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen[1].contains(kSaveQuestion)) << answers.seen[1].toStdString();
+  EXPECT_TRUE(answers.seen[2].contains(lost)) << answers.seen[2].toStdString();
   EXPECT_EQ(committedLinks(0), QStringLiteral("%1,%2,%3").arg(unit(0)).arg(unit(1)).arg(unit(2)));
 }
 
@@ -291,9 +291,9 @@ TEST_F(MediaGruppeEnhetTest, AsTheViewerOfThePhotographsItShowsOnePhotographAndS
   const QString shot = viewerArtifactsDir() + QStringLiteral("/viewer_MediaGruppeEnhet.png");
   ASSERT_TRUE(host->grab().save(shot)) << shot.toStdString();
 
-  answers = {QMessageBox::Yes};
+  answers.plan({QStringLiteral("&Yes")});
   ASSERT_TRUE(host->showRow(1));
-  EXPECT_EQ(seen, QStringList{kSaveQuestion});
+  EXPECT_TRUE(answers.said({kSaveQuestion}));
   EXPECT_EQ(committedUnit(0), QStringLiteral("Fullfoto 0|F-9"));
   EXPECT_EQ(committed(
                 QStringLiteral("select programvare from oxa_felles.opptak where opptaks_id = %1").arg(version(1))),
@@ -307,15 +307,15 @@ TEST_F(MediaGruppeEnhetTest, DeletingSaysWhatElseLinksThePhotographAndGoesWithTh
   ViewerHost* host = openThings({thing(0)});
   TfraMediaGruppeEnhet* frame = thingViewer(host)->photographs;
   clickPhotograph(frame, unit(1));
-  answers = {QMessageBox::No};
+  answers.plan({QStringLiteral("&No")});
   click(frame, frame->ActionSlettFoto());
-  ASSERT_EQ(seen.size(), 1);
-  EXPECT_TRUE(seen[0].startsWith(kDeleteQuestion)) << seen[0].toStdString();
-  EXPECT_TRUE(seen[0].contains(QStringLiteral("Fotografiet er også koblet til: Ting %1.").arg(thing(1))))
-      << seen[0].toStdString();
+  ASSERT_EQ(answers.seen.size(), 1);
+  EXPECT_TRUE(answers.seen[0].contains(kDeleteQuestion)) << answers.seen[0].toStdString();
+  EXPECT_TRUE(answers.seen[0].contains(QStringLiteral("Fotografiet er også koblet til: Ting %1.").arg(thing(1))))
+      << answers.seen[0].toStdString();
   EXPECT_EQ(listed(frame).size(), 3) << "\"Nei\" deletes nothing";
 
-  answers = {QMessageBox::Yes};
+  answers.plan({QStringLiteral("&Yes")});
   click(frame, frame->ActionSlettFoto());
   EXPECT_EQ(listed(frame), (QList<qint64>{unit(0), unit(2)}));
   EXPECT_EQ(committedLinks(1), QString::number(unit(1))) << "nothing deleted before the save";
@@ -358,13 +358,13 @@ TEST_F(MediaGruppeEnhetTest, ClosingTheWindowAsksAndAvbrytKeepsItOpenWhileNeiDro
   auto* frame = dynamic_cast<TfraMediaGruppeEnhet*>(host->viewer());
   ASSERT_NE(frame, nullptr);
   typeInto(frame, "edtFilmnr", QStringLiteral("F-77"));
-  answers = {QMessageBox::Cancel};
+  answers.plan({QStringLiteral("Cancel")});
   EXPECT_FALSE(host->close());
   EXPECT_TRUE(host->isVisible());
   EXPECT_TRUE(frame->HasPendingChanges()) << "the edit stays";
-  answers = {QMessageBox::No};
+  answers.plan({QStringLiteral("&No")});
   EXPECT_TRUE(host->close());
-  EXPECT_EQ(seen, (QStringList{kSaveQuestion, kSaveQuestion}));
+  EXPECT_TRUE(answers.said({kSaveQuestion, kSaveQuestion}));
   EXPECT_FALSE(demo->session->transactionBlockOpen()) << "nothing left for a later commit";
   EXPECT_EQ(committedUnit(0), QStringLiteral("Fullfoto 0|F-0"));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();

@@ -29,7 +29,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -115,6 +114,10 @@ class ObjektMedMediaObjekterTest : public PhotographsTest {
                                .arg(QString::fromLatin1(pngOf(colours[i], QStringLiteral("Foto %1").arg(i)).toHex()))
                          : QStringLiteral("null")));
     startDemo();
+    answers.hook = [this](QDialog& dialog) {
+      clickRole(dialog);
+      return false;
+    };
   }
   void cleanUp() override {
     adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where rad_id between %1 and %2; "
@@ -123,28 +126,19 @@ class ObjektMedMediaObjekterTest : public PhotographsTest {
                   .arg(base)
                   .arg(base + 99));
   }
-  // The next answer, whatever it does with the dialog.
-  bool answersLeft() const override { return !answers.isEmpty(); }
-  void answerNext(QDialog& dialog, const QString&) override { answers.takeFirst()(dialog); }
-  static std::function<void(QDialog&)> button(QMessageBox::StandardButton which) {
-    return [which](QDialog& dialog) {
-      auto* box = qobject_cast<QMessageBox*>(&dialog);
-      ASSERT_NE(box, nullptr);
-      box->button(which)->click();
-    };
+  // The answers to the next questions, in order; in "Velg relasjon" the user first clicks the
+  // role of the row (none for -1), then the button planned.
+  void plan(const QStringList& captions, int roleRow = -1) {
+    role = roleRow;
+    answers.plan(captions);
   }
-  // Chooses the listed role in "Velg relasjon" with a click, and OK.
-  static std::function<void(QDialog&)> role(int row) {
-    return [row](QDialog& dialog) {
-      dialog.show();
-      auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("lvRelasjoner"));
-      ASSERT_NE(list, nullptr);
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                        list->visualItemRect(list->item(row, 0)).center());
-      for (auto* b : dialog.findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("OK")) b->click();
-      dialog.hide();
-    };
+  void clickRole(QDialog& dialog) const {
+    if (role < 0 || dialog.windowTitle() != QStringLiteral("Velg relasjon")) return;
+    dialog.show();
+    auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("lvRelasjoner"));
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(role, 0)).center());
   }
 
   ViewerHost* openHost(const QStringList& keys) {
@@ -220,7 +214,7 @@ class ObjektMedMediaObjekterTest : public PhotographsTest {
     return links;
   }
 
-  QList<std::function<void(QDialog&)>> answers;
+  int role = -1;
 };
 
 const QString kThreeQuestion = QStringLiteral(
@@ -237,10 +231,10 @@ TEST_F(ObjektMedMediaObjekterTest, ThreeDroppedPhotographsWaitInOneTransactionTh
   TOxaMetaData_Table* units = table(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES"));
 
   // Three photographs dropped: asked with the count, then the role ("Detalj").
-  answers = {button(QMessageBox::Yes), role(1)};
+  plan({QStringLiteral("&Yes"), QStringLiteral("OK")}, 1);
   auto three = rowsDrag(units, {unit(0), unit(1), unit(2)});
   ASSERT_TRUE(dropOn(mini, *three));
-  EXPECT_EQ(seen, (QStringList{kThreeQuestion, QStringLiteral("Velg relasjon")}));
+  EXPECT_TRUE(answers.said({kThreeQuestion, QStringLiteral("Velg relasjon")}));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   EXPECT_EQ(linksOn(demo->session.get(), 0), linksOf({0, 1, 2}, 2)) << "the window's session holds all three";
   EXPECT_TRUE(committedLinks(0).isEmpty()) << "nothing committed before the save";
@@ -254,28 +248,28 @@ TEST_F(ObjektMedMediaObjekterTest, ThreeDroppedPhotographsWaitInOneTransactionTh
   EXPECT_FALSE(demo->session->transactionBlockOpen());
 
   // Three more on the next thing, with the role already chosen: only the question.
-  seen.clear();
+  answers.seen.clear();
   ASSERT_TRUE(host->showRow(1));
-  answers = {button(QMessageBox::Yes)};
+  plan({QStringLiteral("&Yes")});
   auto more = rowsDrag(units, {unit(3), unit(4), unit(0)});
   ASSERT_TRUE(dropOn(mini, *more));
-  EXPECT_EQ(seen, QStringList{kThreeQuestion});
+  EXPECT_TRUE(answers.said({kThreeQuestion}));
   EXPECT_EQ(linksOn(demo->session.get(), 1), linksOf({0, 3, 4}, 2));
   // Alt+Right moves on; the save question answered "Nei" discards the links.
-  seen.clear();
-  answers = {button(QMessageBox::No)};
+  answers.seen.clear();
+  plan({QStringLiteral("&No")});
   typeInViewer(host, Qt::Key_Right, Qt::AltModifier);
-  EXPECT_EQ(seen, QStringList{kSaveQuestion});
+  EXPECT_TRUE(answers.said({kSaveQuestion}));
   EXPECT_EQ(host->row(), 2);
   EXPECT_TRUE(committedLinks(1).isEmpty());
   EXPECT_TRUE(linksOn(demo->session.get(), 1).isEmpty()) << "declined links are gone from the window too";
   EXPECT_FALSE(demo->session->transactionBlockOpen());
   // Nothing comes back later: going back asks nothing, and the window closes without a question.
-  seen.clear();
+  answers.seen.clear();
   typeInViewer(host, Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(host->row(), 1);
   EXPECT_TRUE(host->close());
-  EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
   EXPECT_TRUE(committedLinks(1).isEmpty());
   EXPECT_EQ(committedLinks(0), linksOf({0, 1, 2}, 2));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
@@ -294,10 +288,10 @@ TEST_F(ObjektMedMediaObjekterTest, ADropWhoseThirdLinkFailsLinksNoneSaysWhyAndLe
   // The third photograph is removed by someone else while it is being dragged.
   auto three = rowsDrag(units, {unit(0), unit(1), unit(2)});
   adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id = %1").arg(unit(2)));
-  answers = {button(QMessageBox::Yes), role(0)};
+  plan({QStringLiteral("&Yes"), QStringLiteral("OK")}, 0);
   const int shows = viewer->shows;
   ASSERT_TRUE(dropOn(mini, *three));
-  EXPECT_EQ(seen, (QStringList{kThreeQuestion, QStringLiteral("Velg relasjon")}));
+  EXPECT_TRUE(answers.said({kThreeQuestion, QStringLiteral("Velg relasjon")}));
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(
       messages.first().startsWith(QStringLiteral("Fotografiene ble ikke koblet til objektet; ingen av dem er koblet.")))
@@ -313,12 +307,12 @@ TEST_F(ObjektMedMediaObjekterTest, ADropWhoseThirdLinkFailsLinksNoneSaysWhyAndLe
 
   // The viewer goes on: the two that are there are linked, and saved with the title.
   messages.clear();
-  seen.clear();
-  answers = {button(QMessageBox::Yes)};
+  answers.seen.clear();
+  plan({QStringLiteral("&Yes")});
   auto two = rowsDrag(units, {unit(0), unit(1)});
   ASSERT_TRUE(dropOn(mini, *two));
-  EXPECT_EQ(seen,
-            QStringList{QStringLiteral("Er du sikker på at du ønsker å koble de 2 fotografiene til dette kortet?")});
+  EXPECT_TRUE(
+      answers.said({QStringLiteral("Er du sikker på at du ønsker å koble de 2 fotografiene til dette kortet?")}));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   typeInViewer(host, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(committedLinks(0), linksOf({0, 1}, 1));
@@ -341,28 +335,26 @@ TEST_F(ObjektMedMediaObjekterTest, WhatTheThumbnailRefusesAndTheAnswersThatLinkN
   ViewerHost* empty = openHost({});
   auto photos = rowsDrag(units, {unit(0)});
   EXPECT_FALSE(dropOn(viewerOf(empty)->MiniBilde(), *photos));
-  EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
 
-  // "Nei" ends quietly, "Avbryt" too, and so does a cancelled role: nothing linked or pending.
+  // "Nei" ends quietly, "Avbryt" too, and so does "Avbryt" to the role: nothing linked or pending.
   struct Case {
     const char* name;
-    QList<std::function<void(QDialog&)>> answers;
+    QStringList answers;
     QStringList seen;
   };
   const std::vector<Case> cases = {
-      {"Nei", {button(QMessageBox::No)}, {kOneQuestion}},
-      {"Avbryt", {button(QMessageBox::Cancel)}, {kOneQuestion}},
-      {"no role",
-       {button(QMessageBox::Yes), [](QDialog& d) { d.reject(); }},
-       {kOneQuestion, QStringLiteral("Velg relasjon")}},
+      {"Nei", {QStringLiteral("&No")}, {kOneQuestion}},
+      {"Avbryt", {QStringLiteral("Cancel")}, {kOneQuestion}},
+      {"no role", {QStringLiteral("&Yes"), QStringLiteral("Avbryt")}, {kOneQuestion, QStringLiteral("Velg relasjon")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    seen.clear();
-    answers = c.answers;
+    answers.seen.clear();
+    plan(c.answers);
     auto one = rowsDrag(units, {unit(0)});
     EXPECT_TRUE(dropOn(mini, *one));
-    EXPECT_EQ(seen, c.seen);
+    EXPECT_TRUE(answers.said(c.seen));
     EXPECT_TRUE(linksOn(demo->session.get(), 0).isEmpty());
     EXPECT_FALSE(demo->session->transactionBlockOpen());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
@@ -370,18 +362,18 @@ TEST_F(ObjektMedMediaObjekterTest, WhatTheThumbnailRefusesAndTheAnswersThatLinkN
 
   // A right click chooses the role ("Miljø") at once; the next drop links with it, asking only
   // whether to link.
-  seen.clear();
-  answers = {role(2)};
+  answers.seen.clear();
+  plan({QStringLiteral("OK")}, 2);
   QContextMenuEvent rightClick(QContextMenuEvent::Mouse, mini->rect().center(),
                                mini->mapToGlobal(mini->rect().center()));
   QApplication::sendEvent(mini, &rightClick);
-  EXPECT_EQ(seen, QStringList{QStringLiteral("Velg relasjon")});
+  EXPECT_TRUE(answers.said({QStringLiteral("Velg relasjon")}));
   EXPECT_EQ(mini->RelasjonID(), 3);
-  seen.clear();
-  answers = {button(QMessageBox::Yes)};
+  answers.seen.clear();
+  plan({QStringLiteral("&Yes")});
   auto one = rowsDrag(units, {unit(1)});
   EXPECT_TRUE(dropOn(mini, *one));
-  EXPECT_EQ(seen, QStringList{kOneQuestion});
+  EXPECT_TRUE(answers.said({kOneQuestion}));
   EXPECT_EQ(linksOn(demo->session.get(), 0), linksOf({1}, 3));
 }
 
@@ -457,9 +449,9 @@ TEST_F(ObjektMedMediaObjekterTest, TheThumbnailShowsTheStampPictureDragsItOutWit
 
   // Dropped on the next thing, it is linked to it.
   ASSERT_TRUE(host->showRow(1));
-  answers = {button(QMessageBox::Yes), role(0)};
+  plan({QStringLiteral("&Yes"), QStringLiteral("OK")}, 0);
   ASSERT_TRUE(dropOn(mini, carried));
-  EXPECT_EQ(seen, (QStringList{kOneQuestion, QStringLiteral("Velg relasjon")}));
+  EXPECT_TRUE(answers.said({kOneQuestion, QStringLiteral("Velg relasjon")}));
   EXPECT_EQ(linksOn(demo->session.get(), 1), linksOf({0}, 1));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }

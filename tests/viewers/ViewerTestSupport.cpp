@@ -141,6 +141,15 @@ bool DialogAnswers::pressStandard(QDialog& dialog) {
   return false;
 }
 
+::testing::AssertionResult DialogAnswers::said(const QStringList& texts) const {
+  bool same = seen.size() == texts.size();
+  for (qsizetype i = 0; same && i < texts.size(); ++i) same = seen[i].contains(texts[i]);
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "expected:\n"
+                                       << texts.join(u'\n').toStdString() << "\nseen:\n"
+                                       << seen.join(u'\n').toStdString();
+}
+
 void DialogAnswers::plan(const QStringList& captions) {
   failUnused();
   press = captions;

@@ -56,6 +56,8 @@ struct DialogAnswers {
   // For a hook: a box whose next planned caption names one of its standard buttons ("&Yes", "&No",
   // "Cancel") gets that button, its text noted as it stands; false for any other dialog.
   bool pressStandard(QDialog& dialog);
+  // Whether the dialogs seen are as many as the texts, each saying its text, in order.
+  ::testing::AssertionResult said(const QStringList& texts) const;
   ~DialogAnswers();
 
  private:
