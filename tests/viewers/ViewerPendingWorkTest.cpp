@@ -5,21 +5,19 @@
 // offers itself; the user's hands leave the keyboard for a while, and the server sees no
 // statement from the program meanwhile; Ctrl+S saves and "Lagre" goes grey; typed again and
 // undone with the viewer's own command, "Lagre" goes grey again and nothing of it is stored.
-#include "SamlingerTestSupport.h"
-#include "ViewersWindowFixture.h"
+#include "ViewerPackageCases.h"
 
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QToolBar>
 
 using namespace oxa;
 using namespace oxa::test;
+using oxa::test::viewer_packages::textOf;
 
 namespace {
 
@@ -27,6 +25,7 @@ namespace {
 // whether to save first; either by its button on the viewer's tool bar.
 enum class Undo { Angre, Oppfrisk };
 
+// A viewer package's case (ViewerPackageCases.h) and how its user undoes an edit.
 struct ViewerCase {
   const char* name;
   const char* package;
@@ -38,182 +37,25 @@ struct ViewerCase {
   std::function<QStringList(const QString& marker)> makeRows;
   std::function<void(const QString& marker, const QStringList& keys)> dropRows;
   const char* control;
-  // What the control shows for the first row, and the statement reading it back (%1 the key).
-  std::function<QString(const QString& marker)> shown;
+  // The statement reading the control's column back (%1 the key).
   QString storedSql;
   Undo undo;
 };
 
-// What a row of the test's own shows first: the marker and the row's number.
-QString firstRowText(const QString& marker) { return marker + QStringLiteral(" 0"); }
-
-std::unique_ptr<db::Session> artRegistrar() {
-  return userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST"));
-}
-
-// A work of an art collection's schema, made as the art history's package makes an empty one.
-ViewerCase artWork(const char* name, const char* package, const char* viewerClass, const char* schemaName,
-                   int application, int tableID) {
-  const QString schema = QString::fromLatin1(schemaName);
-  return {name,
-          package,
-          viewerClass,
-          application,
-          artRegistrar,
-          [tableID](IOXAMetaData& model) { return model.FindTableByID(tableID); },
-          [schema](const QString& marker) {
-            for (int i = 0; i < 2; ++i)
-              adminExec(QStringLiteral(
-                            "do $$ declare id numeric; begin call kunsthistorie.new_empty_arkivkort(id, null, '%1'); "
-                            "update %1.verk_klassifikasjon set tittel = '%2 %3' where verksident = id; "
-                            "update %1.verk set regnr = 'W%3' where verksident = id; end $$")
-                            .arg(schema, marker)
-                            .arg(i));
-            return stored(QStringLiteral("select string_agg(verksident::text, ',' order by verksident) from "
-                                         "%1.verk_klassifikasjon where tittel like '%2 %%'")
-                              .arg(schema, marker))
-                .split(u',');
-          },
-          [schema](const QString&, const QStringList& keys) {
-            adminExec(QStringLiteral("update %1.verk set siste_klassifikasjon = null where verksident in (%2);"
-                                     "delete from %1.verk where verksident in (%2)")
-                          .arg(schema, keys.join(u',')));
-          },
-          "memTittel",
-          firstRowText,
-          QStringLiteral("select tittel from %1.verk_klassifikasjon where verksident = ").arg(schema) +
-              QStringLiteral("%1"),
-          Undo::Oppfrisk};
-}
-
-// An object of a collection, in the collection's schema as the window of its table works.
-ViewerCase collectionObject(const char* name, const char* package, const char* viewerClass, int application,
-                            const char* schemaName, const char* tableName, const char* role) {
-  const QString schema = QString::fromLatin1(schemaName);
-  const QString full = schema + u'.' + QString::fromLatin1(tableName);
-  return {name,
-          package,
-          viewerClass,
-          application,
-          [schema, role] { return collectionSession(QString::fromLatin1(role), schema); },
-          [schema, tableName](IOXAMetaData& model) {
-            return model.FindTableByName(QString::fromLatin1(tableName).toUpper(), schema.toUpper());
-          },
-          [full](const QString& marker) {
-            adminExec(QStringLiteral("insert into %1 (gjenstand_id, museumsnr, gjenstandsnavn) "
-                                     "select nextval('%1_id_seq'), '%2', '%2 ' || n from generate_series(0, 1) n")
-                          .arg(full, marker));
-            return stored(QStringLiteral("select string_agg(gjenstand_id::text, ',' order by gjenstand_id) from %1 "
-                                         "where museumsnr = '%2'")
-                              .arg(full, marker))
-                .split(u',');
-          },
-          [full](const QString& marker, const QStringList&) {
-            adminExec(QStringLiteral("delete from %1 where museumsnr = '%2'").arg(full, marker));
-          },
-          "edtGjenstandsnavn",
-          firstRowText,
-          QStringLiteral("select gjenstandsnavn from %1 where gjenstand_id = ").arg(full) + QStringLiteral("%1"),
-          Undo::Angre};
+template <class Viewer>
+ViewerCase caseOf(Undo undo) {
+  return {Viewer::name, Viewer::package, Viewer::viewerClass, Viewer::application, &Viewer::logon,
+          // A case type may name its schema's table by a function of the same name.
+          [](IOXAMetaData& model) { return Viewer::table(model); }, &Viewer::makeRows, &Viewer::dropRows,
+          Viewer::control, Viewer::columnSql(), undo};
 }
 
 std::vector<ViewerCase> viewerCases() {
-  std::vector<ViewerCase> cases;
-  cases.push_back(artWork("Kunstsamling", "OXAKunstsamling.so", "TOxavKunstsamlingVerk", "kunstsamling", 30, 3001));
-  cases.push_back(artWork("HistKunstSku", "OXAHISTKUNSTSKU.so", "TOxav_HistKunstSku_Verk", "histkunstsku", 31, 3101));
-  cases.push_back(
-      {"Kunsthistorie", "OXAKunsthistorie.so", "TframeVerkKunsthistorie", 32, artRegistrar,
-       [](IOXAMetaData& model) { return model.FindTableByID(3201); },
-       [](const QString& marker) {
-         for (int i = 0; i < 2; ++i)
-           adminExec(QStringLiteral("do $$ declare id numeric; begin "
-                                    "call kunsthistorie.new_empty_arkivkort(id, '%1 %2'); "
-                                    "update oxa_hist_kunst.verk_klassifikasjon set tittel = '%1 %2', samling_id = 2 "
-                                    "where verksident = id; "
-                                    "insert into oxa_hist_kunst.verk_person (verksident, person_id, personrolle_id) "
-                                    "values (id, 1, 1); end $$")
-                         .arg(marker)
-                         .arg(i));
-         return stored(QStringLiteral("select string_agg(verksident::text, ',' order by verksident) from "
-                                      "oxa_hist_kunst.verk_ny where annen_arkivident like '%1 %%'")
-                           .arg(marker))
-             .split(u',');
-       },
-       [](const QString&, const QStringList& keys) {
-         adminExec(QStringLiteral("update oxa_hist_kunst.verk_ny set siste_klassifikasjon = null "
-                                  "where verksident in (%1);"
-                                  "delete from oxa_hist_kunst.verk_ny where verksident in (%1)")
-                       .arg(keys.join(u',')));
-       },
-       "memTittel", firstRowText,
-       QStringLiteral("select k.tittel from oxa_hist_kunst.verk_klassifikasjon k join oxa_hist_kunst.verk_ny v "
-                      "on v.siste_klassifikasjon = k.klassifikasjons_ident where v.verksident = %1"),
-       Undo::Oppfrisk});
-  cases.push_back(collectionObject("Kirkesamlingen", "OXAKirkesamlingen.so", "TOXAV_Kirkesamlingen_Gjenstand", 21,
-                                   "kirke", "ks_gjenstand", "OXA_KIRKE"));
-  cases.push_back(collectionObject("Bygdesamlingen", "OXABygdesamlingen.so", "TOXAV_Bygdesamlingen_Gjenstand", 22,
-                                   "bygd", "bs_gjenstand", "OXA_BYGD"));
-  cases.push_back(
-      {"SystemSak", "OXASystemSakPackage.so", "TOXAV_SystemSak", kSystemApplication, administratorSession,
-       [](IOXAMetaData& model) {
-         return model.FindTableByName(QStringLiteral("SYSTEMSAK"), QStringLiteral("OXA_SYSTEM"));
-       },
-       [](const QString& marker) {
-         adminExec(QStringLiteral(
-                       "insert into oxa_system.systemsak (beskrivelse) select '%1 ' || n from generate_series(0, 1) n")
-                       .arg(marker));
-         return stored(QStringLiteral("select string_agg(saksnr::text, ',' order by saksnr) from "
-                                      "oxa_system.systemsak where beskrivelse like '%1 %%'")
-                           .arg(marker))
-             .split(u',');
-       },
-       [](const QString& marker, const QStringList&) {
-         adminExec(QStringLiteral("delete from oxa_system.systemsak where beskrivelse like '%1%%'").arg(marker));
-       },
-       "memBeskrivelse", firstRowText, QStringLiteral("select beskrivelse from oxa_system.systemsak where saksnr = %1"),
-       Undo::Angre});
-  cases.push_back({"KunsthistoriePerson", "OXAKunsthistoriePerson.so", "TOXAV_KunsthistoriePerson", 32, artRegistrar,
-                   [](IOXAMetaData& model) { return model.FindTableByID(3203); },
-                   [](const QString& marker) {
-                     adminExec(QStringLiteral("insert into oxa_hist_kunst.person (navn, periode, nasjonalitet_id) "
-                                              "select '%1 ' || n, 'Barokk', 2 from generate_series(0, 1) n")
-                                   .arg(marker));
-                     return stored(QStringLiteral("select string_agg(person_id::text, ',' order by person_id) from "
-                                                  "oxa_hist_kunst.person where navn like '%1 %%'")
-                                       .arg(marker))
-                         .split(u',');
-                   },
-                   [](const QString& marker, const QStringList&) {
-                     adminExec(QStringLiteral("delete from oxa_hist_kunst.person where navn like '%1%%'").arg(marker));
-                   },
-                   "edtNavn", firstRowText,
-                   QStringLiteral("select navn from oxa_hist_kunst.person where person_id = %1"), Undo::Angre});
-  cases.push_back(
-      {"Odontologi", "OXAOdontologi.so", "TOXAOdontologiViewer", 20,
-       [] { return collectionSession(QStringLiteral("OXA_ODONTOLOGI"), QStringLiteral("odonto")); },
-       [](IOXAMetaData& model) { return model.FindTableByName(QStringLiteral("OBJEKT"), QStringLiteral("ODONTO")); },
-       [](const QString& marker) {
-         adminExec(QStringLiteral("insert into odonto.objekt (objekt_id, museumsnummer, betegnelse) "
-                                  "select nextval('odonto.objekt_seq'), '%1', '%1 ' || n from generate_series(0, 1) n")
-                       .arg(marker));
-         return stored(QStringLiteral("select string_agg(objekt_id::text, ',' order by objekt_id) from "
-                                      "odonto.objekt where museumsnummer = '%1'")
-                           .arg(marker))
-             .split(u',');
-       },
-       [](const QString& marker, const QStringList&) {
-         adminExec(QStringLiteral("delete from odonto.objekt where museumsnummer = '%1'").arg(marker));
-       },
-       "edtBetegnelse", firstRowText, QStringLiteral("select betegnelse from odonto.objekt where objekt_id = %1"),
-       Undo::Angre});
-  return cases;
-}
-
-// The text of a line edit or a memo.
-QString textOf(QWidget* control) {
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) return memo->toPlainText();
-  return {};
+  using namespace viewer_packages;
+  return {caseOf<ArtWork>(Undo::Oppfrisk),        caseOf<HistoricalArtWork>(Undo::Oppfrisk),
+          caseOf<ArtHistoryWork>(Undo::Oppfrisk), caseOf<ChurchObject>(Undo::Angre),
+          caseOf<RuralObject>(Undo::Angre),       caseOf<CommonBasic>(Undo::Angre),
+          caseOf<ArtHistoryPerson>(Undo::Angre),  caseOf<Odontology>(Undo::Angre)};
 }
 
 const QString kSaveQuestion = QStringLiteral("Ønsker du å lagre endringene");
@@ -304,7 +146,8 @@ TEST_P(ViewerPendingWorkTest, LagreFollowsTheEditsAndAnOpenEditCostsTheServerNot
   ASSERT_NE(viewer, nullptr) << answers.seen.join(u'\n').toStdString();
   auto* field = child<QWidget>(viewer, c.control);
   ASSERT_NE(field, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return textOf(field) == c.shown(marker); }, 10000)) << textOf(field).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return textOf(field) == marker + QStringLiteral(" 0"); }, 10000))
+      << textOf(field).toStdString();
   // The click that focused the row shows it again once the window's delay is over: the user
   // starts typing after that.
   auto* rowShown = w->findChild<QTimer*>(QStringLiteral("ChangeNodeTimer"));
