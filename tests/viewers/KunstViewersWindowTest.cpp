@@ -16,10 +16,10 @@ using namespace oxa::test;
 
 namespace {
 
-class KunstViewersWindowTest : public ViewersWindowTest {
+class KunstViewersWindowTest : public TableSearchWindowTest {
  protected:
   void SetUp() override {
-    ViewersWindowTest::SetUp();
+    TableSearchWindowTest::SetUp();
     marker = uniqueName(QStringLiteral("Vindusverk"));
     for (int i = 0; i < 2; ++i)
       adminExec(QStringLiteral(
@@ -32,29 +32,19 @@ class KunstViewersWindowTest : public ViewersWindowTest {
                                  "kunstsamling.verk_klassifikasjon where tittel like '%1 %%'")
                       .arg(marker))
                .split(u',');
-    startUser(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST")), -1,
-              [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
-                if (table->TABELL_ID() == 3203) {
-                  personViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_KunsthistoriePerson>(nullptr, user.get(),
-                                                                                                  table->TABELL_ID());
-                  viewer = personViewer;
-                  return;
-                }
-                workViewer = TOxaObjectViewerFrame::CreateForTable<TOxavKunstsamlingVerk>(nullptr, user.get(),
-                                                                                          table->TABELL_ID());
-                viewer = workViewer;
-              });
-    answers.install();
+    viewerOf(3001, workViewer);
+    viewerOf(3203, personViewer);
+    logOn(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST")), -1);
   }
   void TearDown() override {
-    ViewersWindowTest::TearDown();
+    TableSearchWindowTest::TearDown();
     adminExec(QStringLiteral("update kunstsamling.verk set siste_klassifikasjon = null where verksident in (%1);"
                              "delete from kunstsamling.verk where verksident in (%1)")
                   .arg(keys.join(u',')));
     adminExec(QStringLiteral("delete from oxa_hist_kunst.person where navn like '%1%%'").arg(marker));
   }
-  TfrmObjektRedigering* searchWindow(TOxaMetaData_Table* table, const QStringList& found) {
-    return ViewersWindowTest::searchWindow(table, found, QSize(1100, 860));
+  TfrmObjektRedigering* searchWindow(int tableID, const QStringList& found) {
+    return openTable(tableID, found, QSize(1100, 860));
   }
   QString storedTitle(const QString& key) {
     return stored(QStringLiteral("select tittel from kunstsamling.verk_klassifikasjon where verksident = %1").arg(key));
@@ -62,15 +52,12 @@ class KunstViewersWindowTest : public ViewersWindowTest {
 
   QString marker;
   QStringList keys;
-  DialogAnswers answers;
   QPointer<TOxavKunstsamlingVerk> workViewer;
   QPointer<TOXAV_KunsthistoriePerson> personViewer;
 };
 
 TEST_F(KunstViewersWindowTest, AWorkIsEditedSavedAndBrowsedInTheSearchWindow) {
-  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(3001);
-  ASSERT_NE(table, nullptr);
-  TfrmObjektRedigering* w = searchWindow(table, keys);
+  TfrmObjektRedigering* w = searchWindow(3001, keys);
   ASSERT_NE(w, nullptr);
   showRow(w);
   ASSERT_NE(workViewer, nullptr) << messages.join(u'\n').toStdString();
@@ -111,9 +98,7 @@ TEST_F(KunstViewersWindowTest, APersonIsEditedAndSavedInTheSearchWindow) {
           .arg(marker));
   const QString key = stored(
       QStringLiteral("select person_id from oxa_hist_kunst.person where navn = '%1 p'").arg(marker));
-  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(3203);
-  ASSERT_NE(table, nullptr);
-  TfrmObjektRedigering* w = searchWindow(table, {key});
+  TfrmObjektRedigering* w = searchWindow(3203, {key});
   ASSERT_NE(w, nullptr);
   showRow(w);
   ASSERT_NE(personViewer, nullptr) << messages.join(u'\n').toStdString();

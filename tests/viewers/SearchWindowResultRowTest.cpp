@@ -7,7 +7,6 @@
 #include "ViewersWindowFixture.h"
 
 #include "OXAV_Kunstsamling_Verk.h"
-#include "Questions.h"
 
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
@@ -22,10 +21,10 @@ namespace {
 constexpr int kWorks = 60;
 constexpr int kWorkTable = 3001;
 
-class SearchWindowResultRowTest : public ViewersWindowTest {
+class SearchWindowResultRowTest : public TableSearchWindowTest {
  protected:
   void SetUp() override {
-    ViewersWindowTest::SetUp();
+    TableSearchWindowTest::SetUp();
     marker = uniqueName(QStringLiteral("Radverk"));
     adminExec(QStringLiteral("do $$ declare id numeric; begin for i in 0..%1 loop "
                              "id := null; call kunsthistorie.new_empty_arkivkort(id, null, 'kunstsamling'); "
@@ -38,16 +37,11 @@ class SearchWindowResultRowTest : public ViewersWindowTest {
                       .arg(marker))
                .split(u',', Qt::SkipEmptyParts);
     ASSERT_EQ(keys.size(), kWorks);
-    startUser(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST")), -1,
-              [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
-                workViewer = TOxaObjectViewerFrame::CreateForTable<TOxavKunstsamlingVerk>(nullptr, user.get(),
-                                                                                          table->TABELL_ID());
-                viewer = workViewer;
-              });
-    questions.install();
+    viewerOf(kWorkTable, workViewer);
+    logOn(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_KUNST")), -1);
   }
   void TearDown() override {
-    ViewersWindowTest::TearDown();
+    TableSearchWindowTest::TearDown();
     if (keys.isEmpty()) return;
     adminExec(QStringLiteral("update kunstsamling.verk set siste_klassifikasjon = null where verksident in (%1);"
                              "delete from kunstsamling.verk where verksident in (%1)")
@@ -56,10 +50,7 @@ class SearchWindowResultRowTest : public ViewersWindowTest {
 
   // The works' window, its rows in the order of their keys.
   TfrmObjektRedigering* worksWindow() {
-    TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(kWorkTable);
-    EXPECT_NE(table, nullptr);
-    if (!table) return nullptr;
-    TfrmObjektRedigering* w = searchWindow(table, keys, QSize(1100, 600));
+    TfrmObjektRedigering* w = openTable(kWorkTable, keys, QSize(1100, 600));
     if (w) grid = w->findChild<widgets::DataGrid*>(QStringLiteral("grid1"));
     return w;
   }
@@ -132,7 +123,6 @@ class SearchWindowResultRowTest : public ViewersWindowTest {
 
   QString marker;
   QStringList keys;
-  Questions questions;
   QPointer<TOxavKunstsamlingVerk> workViewer;
   widgets::DataGrid* grid = nullptr;
 };
@@ -168,7 +158,7 @@ TEST_F(SearchWindowResultRowTest, ASavedTitleShowsInItsRowWhereTheRowWas) {
   EXPECT_FALSE(userSession_->inTransaction());
   EXPECT_FALSE(userSession_->transactionBlockOpen());
   screenshot(w, QStringLiteral("SearchWindowResultRow_saved.png"));
-  EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
 }
 
 TEST_F(SearchWindowResultRowTest, OppfriskInTheViewerShowsWhatAnotherUserSavedInTheRow) {
@@ -222,7 +212,7 @@ TEST_F(SearchWindowResultRowTest, OppfriskInTheViewerShowsWhatAnotherUserSavedIn
     EXPECT_FALSE(userSession_->transactionBlockOpen());
     screenshot(w, QStringLiteral("SearchWindowResultRow_refreshed_%1.png").arg(c.row));
   }
-  EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
 }
 
 // The rows of a search come with none clicked: the viewer's tab shows the first row's object, after

@@ -16,10 +16,10 @@ using namespace oxa::test;
 
 namespace {
 
-class SystemViewersWindowTest : public ViewersWindowTest {
+class SystemViewersWindowTest : public TableSearchWindowTest {
  protected:
   void SetUp() override {
-    ViewersWindowTest::SetUp();
+    TableSearchWindowTest::SetUp();
     marker = uniqueName(QStringLiteral("Vindussak"));
     adminExec(
         QStringLiteral("insert into oxa_system.systemsak (beskrivelse) select '%1 ' || n from generate_series(0, 1) n")
@@ -28,24 +28,14 @@ class SystemViewersWindowTest : public ViewersWindowTest {
                                  "where beskrivelse like '%1 %%'")
                       .arg(marker))
                .split(u',');
-    // The administrator's own session and model of the system's tables; the window's viewer is
-    // the case viewer, as the table's viewer connection names it.
-    startUser(administratorSession(), kSystemApplication,
-              [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
-                if (table->TABELL_ID() == kStringsTable) {
-                  textViewer = TOxaObjectViewerFrame::CreateForTable<TOXATranslationViewer>(nullptr, user.get(),
-                                                                                            table->TABELL_ID());
-                  viewer = textViewer;
-                  return;
-                }
-                caseViewer = TOxaObjectViewerFrame::CreateForTable<TOXAV_SystemSak>(nullptr, user.get(),
-                                                                                    table->TABELL_ID());
-                viewer = caseViewer;
-              });
-    answers.install();
+    // The administrator's own session and model of the system's tables; the windows' viewers are
+    // those the tables' viewer connections name.
+    viewerOf(kSystemSakTable, caseViewer);
+    viewerOf(kStringsTable, textViewer);
+    logOn(administratorSession(), kSystemApplication);
   }
   void TearDown() override {
-    ViewersWindowTest::TearDown();
+    TableSearchWindowTest::TearDown();
     adminExec(QStringLiteral("delete from oxa_system.systemsak where beskrivelse like '%1%%'").arg(marker));
     adminExec(QStringLiteral("delete from oxa_translation.strings where id like '%1%%'").arg(marker.toUpper()));
   }
@@ -55,21 +45,17 @@ class SystemViewersWindowTest : public ViewersWindowTest {
 
   QString marker;
   QStringList keys;
-  DialogAnswers answers;
   QPointer<TOXAV_SystemSak> caseViewer;
   QPointer<TOXATranslationViewer> textViewer;
 
   // The table's search window, shown and active, with the rows of the keys found.
-  TfrmObjektRedigering* searchWindow(TOxaMetaData_Table* table, const QStringList& found) {
-    return ViewersWindowTest::searchWindow(table, found, QSize(1000, 760));
+  TfrmObjektRedigering* searchWindow(int tableID, const QStringList& found) {
+    return openTable(tableID, found, QSize(1000, 760));
   }
 };
 
 TEST_F(SystemViewersWindowTest, ACaseIsEditedSavedDiscardedAndBrowsedInTheSearchWindow) {
-  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByName(QStringLiteral("SYSTEMSAK"),
-                                                                   QStringLiteral("OXA_SYSTEM"));
-  ASSERT_NE(table, nullptr);
-  TfrmObjektRedigering* w = searchWindow(table, keys);
+  TfrmObjektRedigering* w = searchWindow(kSystemSakTable, keys);
   ASSERT_NE(w, nullptr);
   // The first row, double-clicked, shows in the case viewer.
   showRow(w);
@@ -116,9 +102,7 @@ TEST_F(SystemViewersWindowTest, AStringIsEditedAndSavedInTheSearchWindowAndTheNe
             "insert into oxa_translation.translations (id, lang_code, string) values ('%1_%2', 'NOR', 'Tekst %2')")
             .arg(prefix)
             .arg(i));
-  TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(kStringsTable);
-  ASSERT_NE(table, nullptr);
-  TfrmObjektRedigering* w = searchWindow(table, {prefix + QStringLiteral("_0"), prefix + QStringLiteral("_1")});
+  TfrmObjektRedigering* w = searchWindow(kStringsTable, {prefix + QStringLiteral("_0"), prefix + QStringLiteral("_1")});
   ASSERT_NE(w, nullptr);
   showRow(w);
   ASSERT_NE(textViewer, nullptr) << messages.join(u'\n').toStdString();

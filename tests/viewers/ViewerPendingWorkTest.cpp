@@ -12,7 +12,6 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QToolBar>
 
 using namespace oxa;
@@ -70,10 +69,10 @@ QStringList programActivity(const QString& application, int windowSession) {
       .split(u',', Qt::SkipEmptyParts);
 }
 
-class ViewerPendingWorkTest : public ViewersWindowTest, public ::testing::WithParamInterface<int> {
+class ViewerPendingWorkTest : public TableSearchWindowTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
-    ViewersWindowTest::SetUp();
+    TableSearchWindowTest::SetUp();
     c = viewerCases().at(size_t(GetParam()));
     marker = uniqueName(QStringLiteral("Venter")).left(28);
     keys = c.makeRows(marker);
@@ -82,28 +81,14 @@ class ViewerPendingWorkTest : public ViewersWindowTest, public ::testing::WithPa
     // Every connection of the user's program carries the marker as its name on the server.
     auto session = c.logon();
     session->setModuleName(marker);
-    startUser(std::move(session), c.application,
-              [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& made) {
-                made = package->create(QString::fromLatin1(c.viewerClass), user.get(), table->TABELL_ID());
-                viewer = dynamic_cast<TOxaObjectViewerFrame*>(made);
-              });
-    // Only the save question of "Oppfrisk" is expected, and it is declined; anything else fails.
-    answers.hook = [this](QDialog& dialog) {
-      auto* box = qobject_cast<QMessageBox*>(&dialog);
-      const QString text = box ? box->text() : dialog.windowTitle();
-      answers.seen << text;
-      if (box && text.contains(kSaveQuestion) && box->button(QMessageBox::No)) {
-        box->button(QMessageBox::No)->click();
-        return true;
-      }
-      ADD_FAILURE() << "an unexpected question: " << text.toStdString();
-      dialog.reject();
-      return true;
-    };
-    answers.install();
+    logOn(std::move(session), c.application);
+    TOxaMetaData_Table* table = c.table(*user->GetMetaData());
+    ASSERT_NE(table, nullptr);
+    tableID = table->TABELL_ID();
+    viewerOf(tableID, *package, QString::fromLatin1(c.viewerClass), viewer);
   }
   void TearDown() override {
-    ViewersWindowTest::TearDown();
+    TableSearchWindowTest::TearDown();
     if (!keys.isEmpty()) c.dropRows(marker, keys);
   }
   QAction* actionOf(const std::function<bool(QAction*)>& which, const char* what) {
@@ -132,15 +117,13 @@ class ViewerPendingWorkTest : public ViewersWindowTest, public ::testing::WithPa
   ViewerCase c;
   QString marker;
   QStringList keys;
-  DialogAnswers answers;
+  int tableID = 0;
   std::unique_ptr<LoadedViewerPackage> package;
   QPointer<TOxaObjectViewerFrame> viewer;
 };
 
 TEST_P(ViewerPendingWorkTest, LagreFollowsTheEditsAndAnOpenEditCostsTheServerNothing) {
-  TOxaMetaData_Table* table = c.table(*user->GetMetaData());
-  ASSERT_NE(table, nullptr);
-  TfrmObjektRedigering* w = searchWindow(table, keys, QSize(1200, 1000), answers.seen);
+  TfrmObjektRedigering* w = openTable(tableID, keys, QSize(1200, 1000));
   ASSERT_NE(w, nullptr);
   showRow(w);
   ASSERT_NE(viewer, nullptr) << answers.seen.join(u'\n').toStdString();
@@ -195,14 +178,15 @@ TEST_P(ViewerPendingWorkTest, LagreFollowsTheEditsAndAnOpenEditCostsTheServerNot
   typeOver(field, marker + QStringLiteral(" angret"));
   settle();
   EXPECT_TRUE(save->isEnabled()) << "typed into again";
+  // "Oppfrisk" asks whether to save first: "Nei".
+  if (c.undo == Undo::Oppfrisk) answers.plan({QStringLiteral("&No")});
   clickButtonOf(undo);
   settle();
   EXPECT_EQ(textOf(field), typed);
   EXPECT_EQ(stored(c.storedSql.arg(keys.at(0))), typed);
   EXPECT_FALSE(save->isEnabled()) << "undone";
   EXPECT_FALSE(services->GetSession()->inTransaction()) << "nothing is left pending";
-  for (const QString& seen : answers.seen) EXPECT_TRUE(seen.contains(kSaveQuestion)) << seen.toStdString();
-  EXPECT_EQ(answers.seen.size(), c.undo == Undo::Angre ? 0 : 1) << answers.seen.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.said(c.undo == Undo::Angre ? QStringList() : QStringList{kSaveQuestion}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, ViewerPendingWorkTest, ::testing::Range(0, int(viewerCases().size())),

@@ -14,9 +14,13 @@
 
 #include <QtCore/QLibrary>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+
+#include <functional>
+#include <map>
 
 namespace oxa::test {
 
@@ -128,6 +132,53 @@ class ViewersWindowTest : public BrowseWindowTest {
   std::unique_ptr<db::Session> userSession_;
   std::unique_ptr<TOXA_DOAMetaController> user;
   TOXAStandardGUIController* userGui = nullptr;
+};
+
+// A table's search window as the program opens it for a user: the user's own session and model of
+// the application, the window opened through the meta controller as the explorer opens it, and
+// its viewer of the class the test names for the table, as the table's viewer connection names
+// it; the questions answered as the test plans them.
+class TableSearchWindowTest : public ViewersWindowTest {
+ protected:
+  // The search windows of the table show their objects in a viewer of the frame class; the one
+  // made last is kept in made.
+  template <class Frame>
+  void viewerOf(int tableID, QPointer<Frame>& made) {
+    m_viewers[tableID] = [this, &made](int id) -> IOXAObjectViewer* {
+      made = TOxaObjectViewerFrame::CreateForTable<Frame>(nullptr, user.get(), id);
+      return made;
+    };
+  }
+  // ... in a viewer the package makes by its class name, as the viewer registry has it made.
+  void viewerOf(int tableID, LoadedViewerPackage& package, const QString& className,
+                QPointer<TOxaObjectViewerFrame>& made) {
+    m_viewers[tableID] = [this, &package, className, &made](int id) {
+      IOXAObjectViewer* viewer = package.create(className, user.get(), id);
+      made = dynamic_cast<TOxaObjectViewerFrame*>(viewer);
+      return viewer;
+    };
+  }
+  // The user logs on with the session to the application (after the viewers are named).
+  void logOn(std::unique_ptr<db::Session> session, int applicationID) {
+    startUser(std::move(session), applicationID,
+              [this](TOxaMetaData_Table* table, TObjectViewerState, IOXAObjectViewer*& viewer) {
+                const auto make = m_viewers.find(table->TABELL_ID());
+                if (make != m_viewers.end()) viewer = make->second(table->TABELL_ID());
+              });
+    answers.install();
+  }
+  // The table's search window, shown at the size and active, with the rows of the keys found in
+  // the order of their keys.
+  TfrmObjektRedigering* openTable(int tableID, const QStringList& found, QSize size) {
+    TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(tableID);
+    EXPECT_NE(table, nullptr) << "table " << tableID;
+    return table ? searchWindow(table, found, size, answers.seen) : nullptr;
+  }
+
+  DialogAnswers answers;
+
+ private:
+  std::map<int, std::function<IOXAObjectViewer*(int)>> m_viewers;
 };
 
 }  // namespace oxa::test
