@@ -34,20 +34,22 @@ void PhotographsTest::TearDown() {
   cleanUp();
 }
 
-void MediaGroupTest::SetUp() {
-  takeIDs(m_rows.firstID);
+void makeMediaGroupRows(const PhotographIDs& ids, const MediaGroupRows& rows, const std::function<void()>& addRows) {
+  const int base = ids.base;
+  const auto unit = [&](int i) { return ids.unit(i); };
+  const auto version = [&](int i) { return ids.version(i); };
   for (int i = 0; i < 3; ++i)
     adminExec(QStringLiteral("insert into eks.ting (ting_id, tittel) values (%1, '%2 %3')")
                   .arg(base + i)
-                  .arg(QString::fromLatin1(m_rows.thingTitle))
+                  .arg(QString::fromLatin1(rows.thingTitle))
                   .arg(i));
-  const QList<QColor> colours = {Qt::darkRed, Qt::darkGreen, Qt::darkBlue, m_rows.fourthColour};
+  const QList<QColor> colours = {Qt::darkRed, Qt::darkGreen, Qt::darkBlue, rows.fourthColour};
   for (int i = 0; i < 4; ++i)
     adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediagruppe_enhet_id, mediakort_tabell_id, "
                              "mediakort_id, tittel, filmnr_negativnr, sidenr, frimerkebilde) values "
                              "(%1, 105, %1, '%2 %4', '%3-%4', 1, compat.ordimage_from(decode('%5', 'hex')))")
                   .arg(unit(i))
-                  .arg(QString::fromLatin1(m_rows.photographTitle), QString::fromLatin1(m_rows.filmPrefix))
+                  .arg(QString::fromLatin1(rows.photographTitle), QString::fromLatin1(rows.filmPrefix))
                   .arg(i)
                   .arg(QString::fromLatin1(captionedPng(colours[i], QStringLiteral("Foto %1").arg(i)).toHex())));
   // The first photograph: a negative and a scan of it, each with its recording and its persons.
@@ -64,7 +66,7 @@ void MediaGroupTest::SetUp() {
                 .arg(version(0))
                 .arg(unit(0))
                 .arg(version(1)));
-  addRows();
+  if (addRows) addRows();
   // The first thing has three photographs (the first its default), the second shares one of them.
   adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_eksterntobjekt (mediagruppe_enhet_id, tabell_id, "
                            "rad_id, relasjon_id, er_default) values "
@@ -74,10 +76,10 @@ void MediaGroupTest::SetUp() {
                 .arg(unit(2))
                 .arg(base)
                 .arg(base + 1));
-  startDemo();
 }
 
-void MediaGroupTest::cleanUp() {
+void dropMediaGroupRows(const PhotographIDs& ids) {
+  const int base = ids.base;
   adminExec(QStringLiteral("delete from oxa_felles.media_fil where mediafil_id between %1 and %2; "
                            "delete from oxa_felles.mediagruppe_eksterntobjekt where (tabell_id = 12 and rad_id between "
                            "%1 and %2) or mediagruppe_enhet_id between %1 and %2; delete from "
@@ -86,6 +88,14 @@ void MediaGroupTest::cleanUp() {
                 .arg(base)
                 .arg(base + 99));
 }
+
+void MediaGroupTest::SetUp() {
+  takeIDs(m_rows.firstID);
+  makeMediaGroupRows(*this, m_rows, [this] { addRows(); });
+  startDemo();
+}
+
+void MediaGroupTest::cleanUp() { dropMediaGroupRows(*this); }
 
 ViewerHost* MediaGroupTest::openHost(const TOxaObjectViewerFrameClass& frameClass, int tableID,
                                      const QStringList& keys) {
@@ -99,7 +109,7 @@ ViewerHost* MediaGroupTest::openHost(const TOxaObjectViewerFrameClass& frameClas
   return host;
 }
 
-void MediaGroupTest::click(QWidget* frame, QAction* action) {
+void clickToolButton(QWidget* frame, QAction* action) {
   for (auto* bar : frame->findChildren<QToolBar*>()) {
     if (QWidget* button = bar->widgetForAction(action)) {
       ASSERT_TRUE(button->isVisible()) << action->text().toStdString();

@@ -1,8 +1,10 @@
 // The full media-group frame: the photographs of a thing, in a small viewer of the demo's things
 // that hands the frame its "Nytt Foto" and its way of taking a link away, and one photograph, in
-// the frame registered as the viewer of the photographs' table. Photographs, versions, recordings
-// and files are the test's own; each step is checked against what another session sees.
+// the frame its package makes as the viewer of the photographs' table, in that table's search
+// window. Photographs, versions, recordings and files are the test's own; each step is checked
+// against what another session sees.
 #include "MediaGroupTestSupport.h"
+#include "ViewersWindowFixture.h"
 
 #include "DbTestSupport.h"
 #include "Fra_MediaGruppeEnhet.h"
@@ -37,6 +39,8 @@ namespace {
 
 constexpr int kThingsTable = 12;
 constexpr int kPhotographTable = 1001;
+// The photo archive's application, which has the photographs' table.
+constexpr int kPhotoApplication = 40;
 
 // A viewer of things that places the full frame under the thing's title. It gives the frame its
 // own "Nytt Foto" and takes a link away on the window's session, so that the removal goes with
@@ -97,71 +101,113 @@ const QString kSaveQuestion = QStringLiteral("Ønsker du å lagre endringene du 
 const QString kDeleteQuestion = QStringLiteral(
     "Er du HELT sikker på at du ønsker å slette dette fotografiet fra databasen?");
 
+// The photographs of the frame's tests; the scan of the first has a file.
+const MediaGroupRows kPhotographs = {800000, "Ting med foto", "Fullfoto", "F", Qt::darkCyan};
+void addScanFile(const PhotographIDs& ids) {
+  adminExec(QStringLiteral(
+                "insert into oxa_felles.media_fil (mediafil_id, mediakort_tabell_id, mediakort_id, media_objekt_id, "
+                "bilde) values (%1, 105, %2, %3, compat.ordimage_from(decode('%4', 'hex')))")
+                .arg(ids.file(0))
+                .arg(ids.unit(0))
+                .arg(ids.version(1))
+                .arg(QString::fromLatin1(captionedPng(Qt::darkYellow, QStringLiteral("Skann")).toHex())));
+}
+
+bool buttonShown(TfraMediaGruppeEnhet* frame, QAction* action) {
+  for (auto* bar : frame->findChildren<QToolBar*>())
+    if (QWidget* button = bar->widgetForAction(action)) return button->isVisible();
+  return false;
+}
+// The user types into a field of the frame.
+void typeInto(TfraMediaGruppeEnhet* frame, const char* name, const QString& text) {
+  auto* edit = frame->findChild<QLineEdit*>(QString::fromLatin1(name));
+  ASSERT_NE(edit, nullptr) << name;
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+}
+QStringList column(db::DataSet* ds, const char* field) {
+  QStringList values;
+  if (!ds->active()) return values;
+  for (int r = 0; r < ds->recordCount(); ++r)
+    values << ds->valueAt(r, ds->fieldByName(QString::fromLatin1(field)).index()).toString();
+  return values;
+}
+// What is committed, as another session sees it.
+QString committed(const QString& sql) {
+  auto other = newSession();
+  db::Query q(other.get());
+  q.setSql(sql);
+  q.execute();
+  return q.eof() ? QString() : q.fieldAsString(0);
+}
+QString committedUnit(qint64 unitID) {
+  return committed(QStringLiteral("select tittel || '|' || coalesce(filmnr_negativnr, '') from "
+                                  "oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id = %1")
+                       .arg(unitID));
+}
+
 class MediaGruppeEnhetTest : public MediaGroupTest {
  protected:
-  MediaGruppeEnhetTest() : MediaGroupTest({800000, "Ting med foto", "Fullfoto", "F", Qt::darkCyan}) {}
-  // The scan of the first photograph has a file.
-  void addRows() override {
-    adminExec(QStringLiteral(
-                  "insert into oxa_felles.media_fil (mediafil_id, mediakort_tabell_id, mediakort_id, media_objekt_id, "
-                  "bilde) values (%1, 105, %2, %3, compat.ordimage_from(decode('%4', 'hex')))")
-                  .arg(file(0))
-                  .arg(unit(0))
-                  .arg(version(1))
-                  .arg(QString::fromLatin1(captionedPng(Qt::darkYellow, QStringLiteral("Skann")).toHex())));
-  }
+  MediaGruppeEnhetTest() : MediaGroupTest(kPhotographs) {}
+  void addRows() override { addScanFile(*this); }
 
   ViewerHost* openThings(const QStringList& keys) {
     return openHost(TOxaObjectViewerFrame::FrameClass<ThingViewer>(QStringLiteral("TThingViewer")), demo->thingsTableID,
                     keys);
   }
-  // The frame as the package registers it, for the photographs' table, in that table's schema as
-  // its search window has it.
-  ViewerHost* openPhotographs(const QStringList& keys) {
-    demo->services->SetCurrentSchema(QStringLiteral("OXA_FELLES"));
-    return openHost(TOxaObjectViewerFrame::FrameClass<TfraMediaGruppeEnhet>(QStringLiteral("TfraMediaGruppeEnhet")),
-                    kPhotographTable, keys);
-  }
   static ThingViewer* thingViewer(ViewerHost* host) { return static_cast<ThingViewer*>(host->viewer()); }
 
-  static bool buttonShown(TfraMediaGruppeEnhet* frame, QAction* action) {
-    for (auto* bar : frame->findChildren<QToolBar*>())
-      if (QWidget* button = bar->widgetForAction(action)) return button->isVisible();
-    return false;
-  }
-  // The user types into a field of the frame.
-  static void typeInto(TfraMediaGruppeEnhet* frame, const char* name, const QString& text) {
-    auto* edit = frame->findChild<QLineEdit*>(QString::fromLatin1(name));
-    ASSERT_NE(edit, nullptr) << name;
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-  }
-  static QStringList column(db::DataSet* ds, const char* field) {
-    QStringList values;
-    if (!ds->active()) return values;
-    for (int r = 0; r < ds->recordCount(); ++r)
-      values << ds->valueAt(r, ds->fieldByName(QString::fromLatin1(field)).index()).toString();
-    return values;
-  }
-  // What is committed, as another session sees it.
-  QString committed(const QString& sql) {
-    auto other = newSession();
-    db::Query q(other.get());
-    q.setSql(sql);
-    q.execute();
-    return q.eof() ? QString() : q.fieldAsString(0);
-  }
   QString committedLinks(int i) {
     return committed(QStringLiteral("select string_agg(mediagruppe_enhet_id::text, ',' order by mediagruppe_enhet_id) "
                                     "from oxa_felles.mediagruppe_eksterntobjekt where tabell_id = 12 and rad_id = %1")
                          .arg(base + i));
   }
-  QString committedUnit(int i) {
-    return committed(QStringLiteral("select tittel || '|' || coalesce(filmnr_negativnr, '') from "
-                                    "oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id = %1")
-                         .arg(unit(i)));
+  QString committedUnit(int i) { return ::committedUnit(unit(i)); }
+};
+
+// The frame as its package registers it, the viewer of the photographs' table in that table's
+// search window, as a registrar of photographs opens it, with the photographs of the tests above.
+class MediaGruppeEnhetWindowTest : public TableSearchWindowTest, protected PhotographIDs {
+ protected:
+  void SetUp() override {
+    TableSearchWindowTest::SetUp();
+    base = kPhotographs.firstID + testNumber() * 100;
+    dropMediaGroupRows(*this);
+    makeMediaGroupRows(*this, kPhotographs, [this] { addScanFile(*this); });
+    ReleaseMediagruppeRoller();
+    SetMessagePresenter([this](TL1MessageKind, const QString&, const QString& text) { messages << text; });
+    package = std::make_unique<LoadedViewerPackage>(QStringLiteral("OXAFelles_Mediagrupper.so"));
+    viewerOf(kPhotographTable, *package, QStringLiteral("TfraMediaGruppeEnhet"), viewer);
+    logOn(userSession(QStringLiteral("registrator"), QStringLiteral("OXA_BRUKER, OXA_FOTO")), kPhotoApplication);
   }
+  void TearDown() override {
+    SetMessagePresenter({});
+    TableSearchWindowTest::TearDown();
+    ReleaseMediagruppeRoller();
+    dropMediaGroupRows(*this);
+  }
+
+  // The photographs' search window with the photographs of the keys, the first double-clicked into
+  // the frame.
+  TfraMediaGruppeEnhet* openPhotographs(const QStringList& keys) {
+    window = openTable(kPhotographTable, keys, QSize(1200, 1000));
+    if (!window) return nullptr;
+    showRow(window);
+    EXPECT_TRUE(waitUntil([&] { return frame() && listed(frame()) == QList<qint64>{keys.first().toLongLong()}; }, 5000))
+        << answers.seen.join(u'\n').toStdString();
+    return frame();
+  }
+  TfraMediaGruppeEnhet* frame() const { return dynamic_cast<TfraMediaGruppeEnhet*>(viewer.data()); }
+  // The user turns to the result and double-clicks the row into the frame.
+  void showResultRow(int row) {
+    showResult(window);
+    showRow(window, row);
+  }
+
+  std::unique_ptr<LoadedViewerPackage> package;
+  QPointer<TOxaObjectViewerFrame> viewer;
+  QPointer<TfrmObjektRedigering> window;
 };
 
 TEST_F(MediaGruppeEnhetTest, ListsAThingsPhotographsWithRecordingsAndFilesAndSavesAnEditedTitle) {
@@ -270,9 +316,8 @@ TEST_F(MediaGruppeEnhetTest, AnUnlinkTheServerEndedStillAsksAndTheSaveTellsItWas
   EXPECT_EQ(committedLinks(0), QStringLiteral("%1,%2,%3").arg(unit(0)).arg(unit(1)).arg(unit(2)));
 }
 
-TEST_F(MediaGruppeEnhetTest, AsTheViewerOfThePhotographsItShowsOnePhotographAndSavesWhenAsked) {
-  ViewerHost* host = openPhotographs({QString::number(unit(0)), QString::number(unit(3))});
-  auto* frame = dynamic_cast<TfraMediaGruppeEnhet*>(host->viewer());
+TEST_F(MediaGruppeEnhetWindowTest, AsTheViewerOfThePhotographsItShowsOnePhotographAndSavesWhenAsked) {
+  TfraMediaGruppeEnhet* frame = openPhotographs({QString::number(unit(0)), QString::number(unit(3))});
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(frame->IsInitialised());
   EXPECT_FALSE(frame->Koblet());
@@ -287,18 +332,17 @@ TEST_F(MediaGruppeEnhetTest, AsTheViewerOfThePhotographsItShowsOnePhotographAndS
   frame->Recordings()->locate(QStringLiteral("OPPTAKS_ID"), version(1));
   typeInto(frame, "edtProgramvare", QStringLiteral("Skanneprogram 9"));
   typeInto(frame, "edtFilmnr", QStringLiteral("F-9"));
-  QDir().mkpath(viewerArtifactsDir());
   const QString shot = viewerArtifactsDir() + QStringLiteral("/viewer_MediaGruppeEnhet.png");
-  ASSERT_TRUE(host->grab().save(shot)) << shot.toStdString();
+  ASSERT_TRUE(window->grab().save(shot)) << shot.toStdString();
 
   answers.plan({QStringLiteral("&Yes")});
-  ASSERT_TRUE(host->showRow(1));
+  showResultRow(1);
+  EXPECT_TRUE(waitUntil([&] { return listed(frame) == QList<qint64>{unit(3)}; }, 5000));
   EXPECT_TRUE(answers.said({kSaveQuestion}));
-  EXPECT_EQ(committedUnit(0), QStringLiteral("Fullfoto 0|F-9"));
+  EXPECT_EQ(committedUnit(unit(0)), QStringLiteral("Fullfoto 0|F-9"));
   EXPECT_EQ(committed(
                 QStringLiteral("select programvare from oxa_felles.opptak where opptaks_id = %1").arg(version(1))),
             QStringLiteral("Skanneprogram 9"));
-  EXPECT_EQ(listed(frame), QList<qint64>{unit(3)});
   EXPECT_TRUE(frame->Recordings()->isEmpty());
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
@@ -328,9 +372,8 @@ TEST_F(MediaGruppeEnhetTest, DeletingSaysWhatElseLinksThePhotographAndGoesWithTh
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
-TEST_F(MediaGruppeEnhetTest, AnEditOfAPhotographAnotherUserHoldsIsRefusedAndLeavesNothingPending) {
-  ViewerHost* host = openPhotographs({QString::number(unit(0))});
-  auto* frame = dynamic_cast<TfraMediaGruppeEnhet*>(host->viewer());
+TEST_F(MediaGruppeEnhetWindowTest, AnEditOfAPhotographAnotherUserHoldsIsRefusedAndLeavesNothingPending) {
+  TfraMediaGruppeEnhet* frame = openPhotographs({QString::number(unit(0))});
   ASSERT_NE(frame, nullptr);
   auto otherUser = newSession();
   otherUser->executeChange(
@@ -348,25 +391,31 @@ TEST_F(MediaGruppeEnhetTest, AnEditOfAPhotographAnotherUserHoldsIsRefusedAndLeav
 
   messages.clear();
   QTest::keyClicks(title, QStringLiteral("Y"));
-  click(frame, frame->ActionLagre());
-  EXPECT_EQ(committedUnit(0), QStringLiteral("Fullfoto 0Y|F-0"));
+  clickToolButton(frame, frame->ActionLagre());
+  EXPECT_EQ(committedUnit(unit(0)), QStringLiteral("Fullfoto 0Y|F-0"));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
-TEST_F(MediaGruppeEnhetTest, ClosingTheWindowAsksAndAvbrytKeepsItOpenWhileNeiDropsTheEdit) {
-  ViewerHost* host = openPhotographs({QString::number(unit(0))});
-  auto* frame = dynamic_cast<TfraMediaGruppeEnhet*>(host->viewer());
+TEST_F(MediaGruppeEnhetWindowTest, ClosingTheWindowAsksAndAvbrytKeepsItOpenWhileNeiDropsTheEdit) {
+  TfraMediaGruppeEnhet* frame = openPhotographs({QString::number(unit(0))});
   ASSERT_NE(frame, nullptr);
   typeInto(frame, "edtFilmnr", QStringLiteral("F-77"));
   answers.plan({QStringLiteral("Cancel")});
-  EXPECT_FALSE(host->close());
-  EXPECT_TRUE(host->isVisible());
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(frame->HasPendingChanges()) << "the edit stays";
+  // The edit holds its row on the frame's session, as the server sees it.
+  auto* services = dynamic_cast<IOxaOracleDOADBServices*>(frame->GetDBServices().get());
+  ASSERT_NE(services, nullptr);
+  const QString serverState = QStringLiteral(
+                                  "select coalesce(max(state), 'ingen') from pg_stat_activity where pid = %1")
+                                  .arg(services->GetSession()->sessionId());
+  EXPECT_EQ(stored(serverState), QStringLiteral("idle in transaction"));
   answers.plan({QStringLiteral("&No")});
-  EXPECT_TRUE(host->close());
+  EXPECT_TRUE(window->close());
   EXPECT_TRUE(answers.said({kSaveQuestion, kSaveQuestion}));
-  EXPECT_FALSE(demo->session->transactionBlockOpen()) << "nothing left for a later commit";
-  EXPECT_EQ(committedUnit(0), QStringLiteral("Fullfoto 0|F-0"));
+  EXPECT_NE(stored(serverState), QStringLiteral("idle in transaction")) << "nothing left for a later commit";
+  EXPECT_EQ(committedUnit(unit(0)), QStringLiteral("Fullfoto 0|F-0"));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 

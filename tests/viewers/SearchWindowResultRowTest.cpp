@@ -10,8 +10,6 @@
 
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
-#include <QtWidgets/QTabBar>
-#include <QtWidgets/QTabWidget>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -82,14 +80,6 @@ class SearchWindowResultRowTest : public TableSearchWindowTest {
     const QPoint cell = view->visualRect(view->model()->index(row, 0)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
-  }
-  // The user clicks the result's tab.
-  void showResult(TfrmObjektRedigering* w) {
-    auto* pages = w->findChild<QTabWidget*>(QStringLiteral("PageControl2"));
-    QWidget* result = w->findChild<QWidget*>(QStringLiteral("tshTableView"));
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pages->indexOf(result)).center());
-    ASSERT_EQ(pages->currentWidget(), result);
   }
   // The user clicks the viewer's tab.
   void showViewerPage(TfrmObjektRedigering* w) {
@@ -236,7 +226,7 @@ TEST_F(SearchWindowResultRowTest, TheViewersTabShowsTheFirstRowAfterASearch) {
   EXPECT_TRUE(waitUntil([&] { return titleEdit()->toPlainText() == title(10); }, 5000))
       << titleEdit()->toPlainText().toStdString();
   EXPECT_FALSE(userSession_->transactionBlockOpen());
-  EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join(u'\n').toStdString();
+  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
 
 #include <functional>
 #include <map>
@@ -173,6 +175,14 @@ class TableSearchWindowTest : public ViewersWindowTest {
     TOxaMetaData_Table* table = user->GetMetaData()->FindTableByID(tableID);
     EXPECT_NE(table, nullptr) << "table " << tableID;
     return table ? searchWindow(table, found, size, answers.seen) : nullptr;
+  }
+  // The user clicks the result's tab.
+  static void showResult(TfrmObjektRedigering* w) {
+    auto* pages = w->findChild<QTabWidget*>(QStringLiteral("PageControl2"));
+    QWidget* result = w->findChild<QWidget*>(QStringLiteral("tshTableView"));
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pages->indexOf(result)).center());
+    ASSERT_EQ(pages->currentWidget(), result);
   }
 
   DialogAnswers answers;
