@@ -4,6 +4,7 @@
 #include "L1basis.h"
 #include "OXA_Basis_Imp.h"
 #include "OXA_PhotoUploading.h"
+#include "SystemViewersTestSupport.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -99,14 +100,8 @@ void MediaGroupTest::cleanUp() { dropMediaGroupRows(*this); }
 
 ViewerHost* MediaGroupTest::openHost(const TOxaObjectViewerFrameClass& frameClass, int tableID,
                                      const QStringList& keys) {
-  hosts.push_back(std::make_unique<ViewerHost>(frameClass, demo->controller.get(), tableID, demo->services, keys));
-  ViewerHost* host = hosts.back().get();
-  host->pages()->setCurrentIndex(1);
-  host->resize(900, 820);
-  host->show();
-  host->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(host));
-  return host;
+  hosts.push_back(showHost(frameClass, *demo, tableID, keys, QSize(900, 820)));
+  return hosts.back().get();
 }
 
 void clickToolButton(QWidget* frame, QAction* action) {

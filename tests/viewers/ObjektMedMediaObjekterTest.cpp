@@ -12,6 +12,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_PhotoUploading.h"
+#include "SystemViewersTestSupport.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 
@@ -142,15 +143,9 @@ class ObjektMedMediaObjekterTest : public PhotographsTest {
   }
 
   ViewerHost* openHost(const QStringList& keys) {
-    hosts.push_back(std::make_unique<ViewerHost>(TOxaObjectViewerFrame::FrameClass<ThingPhotoViewer>(
-                                                     QStringLiteral("TThingPhotoViewer")),
-                                                 demo->controller.get(), demo->thingsTableID, demo->services, keys));
-    ViewerHost* host = hosts.back().get();
-    host->pages()->setCurrentIndex(1);
-    host->show();
-    host->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(host));
-    return host;
+    hosts.push_back(showHost(TOxaObjectViewerFrame::FrameClass<ThingPhotoViewer>(QStringLiteral("TThingPhotoViewer")),
+                             *demo, demo->thingsTableID, keys, QSize(500, 400)));
+    return hosts.back().get();
   }
   static ThingPhotoViewer* viewerOf(ViewerHost* host) { return static_cast<ThingPhotoViewer*>(host->viewer()); }
   // A key pressed where the user types: in the viewer's title, its window in front again after a
