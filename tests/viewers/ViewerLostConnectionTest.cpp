@@ -9,6 +9,8 @@
 // and names what was lost, and a second "Lagre" writes nothing of what was typed before: the
 // other user's change stands.
 //
+// "Lagre" is Ctrl+S, or a click on the button of a viewer's "Lagre" that has no key.
+//
 // A row another user holds: typing into it is refused with "Posten er låst av en annen bruker",
 // the field shows the stored value and nothing waits for "Lagre"; once the other user lets go the
 // same typing is saved. A row another user changed and saved after it was shown: typing into it
@@ -98,7 +100,7 @@ class ViewerLostConnectionTest : public ViewersWindowTest {
     auto* field = child<QWidget>(viewer, Viewer::control);
     EXPECT_NE(field, nullptr);
     if (!field) return nullptr;
-    EXPECT_TRUE(waitUntil([&] { return textOf(field) == marker + QStringLiteral(" 0"); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return textOf(field) == value(QStringLiteral(" 0")); }, 10000))
         << textOf(field).toStdString();
     // The click that focused the row shows it again once the window's delay is over: the user
     // starts typing after that.
@@ -108,13 +110,20 @@ class ViewerLostConnectionTest : public ViewersWindowTest {
     EXPECT_TRUE(waitUntil([&] { return !rowShown->isActive(); }, 5000));
     return field;
   }
-  // Typed into the field and saved with Ctrl+S, without a question or a message.
+  // What the field holds for the text after the marker.
+  QString value(const QString& text) { return fieldValue<Viewer>(marker + text); }
+  // "Lagre" as the user gives it, from the field.
+  void saveFrom(QWidget* field, QAction* save) {
+    field->setFocus();
+    giveSave(save, saveWithoutKey<Viewer>() == nullptr);
+  }
+  // Typed into the field and saved, without a question or a message.
   void typeAndSave(QWidget* field, QAction* save) {
     answers.seen.clear();
-    const QString typed = marker + QStringLiteral(" etter");
+    const QString typed = value(QStringLiteral(" etter"));
     typeOver(field, typed);
     ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }, 5000)) << answers.seen.join(u'\n').toStdString();
-    pressKey(Qt::Key_S, Qt::ControlModifier);
+    saveFrom(field, save);
     EXPECT_TRUE(waitUntil([&] { return storedValue(keys.at(0)) == typed; }, 5000))
         << storedValue(keys.at(0)).toStdString();
     EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
@@ -124,10 +133,12 @@ class ViewerLostConnectionTest : public ViewersWindowTest {
     auto* services = dynamic_cast<IOxaOracleDOADBServices*>(viewer->GetDBServices().get());
     return services ? services->GetSession() : nullptr;
   }
-  // The viewer's "Lagre", the action of Ctrl+S.
+  // The viewer's "Lagre", the action of Ctrl+S (or the one the viewer has without a key).
   QAction* saveAction() {
+    const char* named = saveWithoutKey<Viewer>();
     for (QAction* action : viewer->findChildren<QAction*>())
-      if (action->shortcut() == QKeySequence(QKeySequence::Save)) return action;
+      if (named ? action->objectName() == QLatin1String(named) : action->shortcut() == QKeySequence(QKeySequence::Save))
+        return action;
     ADD_FAILURE() << "no action has Ctrl+S";
     return nullptr;
   }
@@ -175,13 +186,12 @@ TYPED_TEST(ViewerLostConnectionTest, AnEditPendingWhenTheServerEndsTheSessionNev
   auto* services = dynamic_cast<IOxaOracleDOADBServices*>(this->viewer->GetDBServices().get());
   ASSERT_NE(services, nullptr);
   ASSERT_TRUE(terminateBackend(services->GetSession()->sessionId()));
-  const QString theirs = this->marker + QStringLiteral(" endret av en annen");
+  const QString theirs = this->value(QStringLiteral(" endret av en annen"));
   adminExec(TypeParam::changeSql().arg(key, theirs));
 
   // "Lagre" meets the ended session: the user is told and logs on again.
   ASSERT_TRUE(save->isEnabled()) << "the edit is still the user's";
-  field->setFocus();
-  pressKey(Qt::Key_S, Qt::ControlModifier);
+  this->saveFrom(field, save);
   ASSERT_FALSE(this->answers.seen.isEmpty()) << "the lost connection is told";
   EXPECT_TRUE(this->answers.seen.first().contains(kConnectionLost)) << this->answers.seen.first().toStdString();
   EXPECT_TRUE(this->answers.seen.first().contains(kLogOnAgain)) << this->answers.seen.first().toStdString();
@@ -193,8 +203,7 @@ TYPED_TEST(ViewerLostConnectionTest, AnEditPendingWhenTheServerEndsTheSessionNev
   EXPECT_TRUE(waitUntil([&] { return textOf(field) == theirs; }, 5000)) << textOf(field).toStdString();
 
   // "Lagre" again, as a user would to be sure: nothing typed before the loss is written.
-  field->setFocus();
-  pressKey(Qt::Key_S, Qt::ControlModifier);
+  this->saveFrom(field, save);
   ASSERT_TRUE(waitForQueued());
   EXPECT_EQ(this->storedValue(key), theirs);
   EXPECT_EQ(textOf(field), theirs);
@@ -203,11 +212,11 @@ TYPED_TEST(ViewerLostConnectionTest, AnEditPendingWhenTheServerEndsTheSessionNev
   EXPECT_TRUE(waitUntil([&] { return !save->isEnabled(); }, 5000)) << "nothing is left to save";
 
   // The viewer goes on on the new logon: an edit now is saved.
-  typeOver(field, this->marker + QStringLiteral(" lagret etterpå"));
+  const QString later = this->value(QStringLiteral(" lagret etterpå"));
+  typeOver(field, later);
   ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }, 5000));
-  pressKey(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_TRUE(
-      waitUntil([&] { return this->storedValue(key) == this->marker + QStringLiteral(" lagret etterpå"); }, 5000))
+  this->saveFrom(field, save);
+  EXPECT_TRUE(waitUntil([&] { return this->storedValue(key) == later; }, 5000))
       << this->storedValue(key).toStdString() << "\n"
       << this->answers.seen.join(u'\n').toStdString();
 }
@@ -222,7 +231,7 @@ TYPED_TEST(ViewerLostConnectionTest, ARowAnotherUserHoldsIsToldAndStaysAsItWasUn
   ASSERT_NE(field, nullptr);
   ASSERT_FALSE(this->HasFailure());
   const QString key = this->keys.at(0);
-  const QString original = this->marker + QStringLiteral(" 0");
+  const QString original = this->value(QStringLiteral(" 0"));
   QAction* save = this->saveAction();
   ASSERT_NE(save, nullptr);
 
@@ -253,7 +262,7 @@ TYPED_TEST(ViewerLostConnectionTest, ARowAnotherUserChangedIsRefusedAndShownAsTh
   QAction* save = this->saveAction();
   ASSERT_NE(save, nullptr);
 
-  const QString theirs = this->marker + QStringLiteral(" endret av en annen");
+  const QString theirs = this->value(QStringLiteral(" endret av en annen"));
   adminExec(TypeParam::changeSql().arg(key, theirs));
   // The first key is refused; the user reads why before typing on.
   typeOver(field, QStringLiteral("X"));

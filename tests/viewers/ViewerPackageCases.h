@@ -3,18 +3,24 @@
 // card, the photo sheet, the works of both art collections and of the art history, the art
 // history's persons, the collections' object cards (the church's, the rural, the textile and the
 // ethnographic collections'),
-// the common basic viewer (the system's and the museum system's case logs) and the odontological
-// object viewer. Each names its package file and viewer class,
-// the user and application, the table, how the case's own rows are made and dropped, the field typed into, its "Ny" and
-// "Slett" actions and the questions they ask, the button that shows the object again as the server holds it (none where
-// only a refused edit does), and the table a new object is written to; the detail row a user changes in its grid, and
-// the pick of several rows it offers, where it has them.
+// the common basic viewer (the system's and the museum system's case logs), the odontological
+// object viewer, the translations of the program's texts and the photographs' own viewer. Each names its package file
+// and viewer class, the user and application, the table, how the case's own rows are made and dropped, the field typed
+// into, its "Ny" and "Slett" actions and the questions they ask, the button that shows the object again as the server
+// holds it (none where only a refused edit does), and the table a new object is written to; the detail row a user
+// changes in its grid, and the pick of several rows it offers, where it has them.
 
+#include "OXA_Basis_ImpGUI.h"
 #include "SamlingerTestSupport.h"
 #include "ViewersWindowFixture.h"
 
+#include <QtGui/QAction>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 #include <string>
 #include <type_traits>
@@ -617,6 +623,199 @@ struct Odontology {
   }
 };
 
+// The program's text strings: a string and its translations in the translation viewer, whose
+// "Ny" asks for the new string in a dialog of its own and whose "Slett" waits for "Lagre" with the
+// rest, as the common basic viewer's does. A translation's text, typed over in the translations'
+// grid, is its detail row; nothing is picked into it.
+struct Translation : NoDetailRowsNorPicks {
+  static constexpr const char* name = "Translation";
+  static constexpr const char* package = "OXATranslationPackage.so";
+  static constexpr const char* viewerClass = "TOXATranslationViewer";
+  static constexpr const char* control = "edtDefaultLangCode";
+  // Its "Angre" only undoes: another user's change is read with the edit it refuses.
+  static constexpr const char* readAgainCaption = nullptr;
+  static constexpr const char* newAction = "actNy";
+  static constexpr const char* deleteAction = nullptr;
+  static constexpr const char* saveQuestion = "Objektet er endret. Vil du lagre endringer?";
+  static constexpr const char* deleteQuestion = nullptr;
+  static constexpr const char* newTable = "oxa_translation.strings";
+  static constexpr int application = kSystemApplication;
+  static std::unique_ptr<db::Session> logon() { return administratorSession(); }
+  static TOxaMetaData_Table* table(IOXAMetaData& model) { return model.FindTableByID(kStringsTable); }
+  // The string's field is its default language, which takes only a language the database has: each
+  // text a case types or stores stands for a language of its own, named by that text, made the
+  // first time the text is asked for (one maker at a time, over all the cases running) and dropped
+  // with the case's rows. Their codes ("Q" and two letters) are none of the real languages'.
+  static QString fieldValue(const QString& text) {
+    adminExec(QStringLiteral("do $$ begin perform pg_advisory_xact_lock(hashtext('oxa_translation.languages')); "
+                             "if not exists (select 1 from oxa_translation.languages where lang_name_id = '%1') then "
+                             "insert into oxa_translation.languages (lang_code, lang_name_id, display) "
+                             "select c, '%1', '0' from (select 'Q' || chr(65 + a) || chr(65 + b) c from "
+                             "generate_series(0, 25) a, generate_series(0, 25) b) codes where not exists (select 1 "
+                             "from oxa_translation.languages l where l.lang_code = codes.c) order by c limit 1; "
+                             "end if; end $$")
+                  .arg(text));
+    return stored(
+        QStringLiteral("select lang_code from oxa_translation.languages where lang_name_id = '%1'").arg(text));
+  }
+  static QStringList makeRows(const QString& marker) {
+    const QString id = marker.toUpper();
+    for (int i = 0; i < 2; ++i)
+      adminExec(QStringLiteral("insert into oxa_translation.strings (id, default_lang_code, category) "
+                               "values ('%1_%2', '%3', 'Meny')")
+                    .arg(id)
+                    .arg(i)
+                    .arg(fieldValue(marker + QStringLiteral(" %1").arg(i))));
+    return {id + QStringLiteral("_0"), id + QStringLiteral("_1")};
+  }
+  static void dropRows(const QString& marker, const QStringList&) {
+    adminExec(QStringLiteral("delete from oxa_translation.strings where id like '%1%%';"
+                             "delete from oxa_translation.languages where lang_name_id like '%2%%'")
+                  .arg(marker.toUpper(), marker));
+  }
+  static QString columnSql() {
+    return QStringLiteral("select default_lang_code from oxa_translation.strings where id = '%1'");
+  }
+  static QString changeSql() {
+    return QStringLiteral("update oxa_translation.strings set default_lang_code = '%2' where id = '%1'");
+  }
+  // The string's Norwegian text, typed over in the translations' grid.
+  static constexpr const char* detailGrid = "gridTranslations";
+  static constexpr const char* detailField = "STRING";
+  static constexpr const char* detailBefore = "Tekst";
+  static constexpr const char* detailTyped = "Endret tekst";
+  static constexpr bool detailPostedAsTyped = true;
+  static void makeDetail(const QString&, const QString& key) {
+    adminExec(QStringLiteral("insert into oxa_translation.translations (id, lang_code, string) "
+                             "values ('%1', 'NOR', 'Tekst')")
+                  .arg(key));
+  }
+  static QString detailSql() {
+    return QStringLiteral("select string_agg(string, ',' order by string) from oxa_translation.translations "
+                          "where id = '%1'");
+  }
+  // "Ny": the user fills in the new string's id and category (the language offered first stays)
+  // and presses OK; a string the server refuses leaves the dialog open with what was typed, and the
+  // user leaves it with "Avbryt". False for any other dialog.
+  static bool answerNew(QDialog& dialog, const QString& marker) {
+    if (!dialog.inherits("oxa::TfrmNewStringDialog")) return false;
+    auto* id = dialog.findChild<QLineEdit*>(QStringLiteral("edtID"));
+    auto* category = dialog.findChild<QComboBox*>(QStringLiteral("cboKategori"));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!id || !category || !buttons) {
+      ADD_FAILURE() << "the new string's dialog lacks its fields";
+      dialog.reject();
+      return true;
+    }
+    QTest::keyClicks(id, marker.toUpper() + QStringLiteral("_NY"));
+    category->setCurrentText(QStringLiteral("Meny"));
+    buttons->button(QDialogButtonBox::Ok)->click();
+    if (dialog.result() != QDialog::Accepted) buttons->button(QDialogButtonBox::Cancel)->click();
+    return true;
+  }
+};
+
+// The full media-group frame as the viewer of the photographs' table: one photograph, its title
+// typed into. Its "Slett" (behind "Er du HELT sikker ...") removes the photograph as an edit that
+// waits for "Lagre"; its "Nytt Foto" is its creator's, which a search window does not give it.
+// A photograph's recordings and persons are no rows of a grid typed into, and nothing is picked.
+struct MediaGroup : NoDetailRowsNorPicks {
+  static constexpr const char* name = "MediaGroup";
+  static constexpr const char* package = "OXAFelles_Mediagrupper.so";
+  static constexpr const char* viewerClass = "TfraMediaGruppeEnhet";
+  static constexpr const char* control = "edtTittel";
+  // Nothing of its own reads the photograph again: another user's change is read with the edit it
+  // refuses.
+  static constexpr const char* readAgainCaption = nullptr;
+  static constexpr const char* newAction = nullptr;
+  static constexpr const char* deleteAction = nullptr;
+  static constexpr const char* saveQuestion = "Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?";
+  static constexpr const char* deleteQuestion = nullptr;
+  static constexpr const char* newTable = nullptr;
+  // Its "Lagre" has no key: the user clicks its button on the frame's tool bar.
+  static constexpr const char* saveWithoutKey = "acLagre";
+  // Nor has it a "Neste" or "Forrige" of its own: Alt+Right and Alt+Left are the main window's,
+  // which step the viewer holding the focus.
+  static constexpr bool stepsByMainWindow = true;
+  static constexpr int application = 30;
+  static std::unique_ptr<db::Session> logon() { return ArtWork::logon(); }
+  static TOxaMetaData_Table* table(IOXAMetaData& model) {
+    return model.FindTableByName(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("OXA_FELLES"));
+  }
+  static QStringList makeRows(const QString& marker) {
+    adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediagruppe_enhet_id, mediakort_tabell_id, "
+                             "mediakort_id, tittel) select id, 105, id, '%1 ' || n from (select "
+                             "nextval('oxa_felles.mediagruppe_enhet_seq') id, n from generate_series(0, 1) n) x")
+                  .arg(marker));
+    return stored(QStringLiteral("select string_agg(mediagruppe_enhet_id::text, ',' order by mediagruppe_enhet_id) "
+                                 "from oxa_felles.mediagruppe_enhet where tittel like '%1 %%'")
+                      .arg(marker))
+        .split(u',');
+  }
+  static void dropRows(const QString&, const QStringList& keys) {
+    adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id in (%1)")
+                  .arg(keys.join(u',')));
+  }
+  static QString columnSql() {
+    return QStringLiteral("select tittel from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id = %1");
+  }
+  static QString changeSql() {
+    return QStringLiteral("update oxa_felles.mediagruppe_enhet set tittel = '%2' where mediagruppe_enhet_id = %1");
+  }
+};
+
+// The value a case's text stands for in the viewer's field: the text itself, unless the field
+// takes only values the database knows (the translation viewer's language).
+template <class Viewer>
+QString fieldValue(const QString& text) {
+  if constexpr (requires { Viewer::fieldValue(text); }) return Viewer::fieldValue(text);
+  else return text;
+}
+// The name of the viewer's "Lagre" where it has no key, else null: Ctrl+S.
+template <class Viewer>
+constexpr const char* saveWithoutKey() {
+  if constexpr (requires { Viewer::saveWithoutKey; }) return Viewer::saveWithoutKey;
+  else return nullptr;
+}
+// Whether the viewer is stepped by the main window's Alt+Right and Alt+Left, having no keys of its
+// own for that.
+template <class Viewer>
+constexpr bool stepsByMainWindow() {
+  if constexpr (requires { Viewer::stepsByMainWindow; }) return Viewer::stepsByMainWindow;
+  else return false;
+}
+// The main window's keys for stepping the viewer with the focus, as the program has them, given to
+// a search window (which the program shows inside the main window).
+inline void addMainWindowSteps(QWidget* window) {
+  auto* next = new TOxaObjectViewerActionNextObject(window);
+  next->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+  auto* previous = new TOxaObjectViewerActionPreviousObject(window);
+  previous->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+  window->addActions({next, previous});
+}
+// The viewer's own dialog of its "Ny" answered as the user answers it; false for any other dialog,
+// and for every dialog of a viewer whose "Ny" asks nothing.
+template <class Viewer>
+bool answerNew(QDialog& dialog, const QString& marker) {
+  if constexpr (requires { Viewer::answerNew(dialog, marker); }) return Viewer::answerNew(dialog, marker);
+  else return false;
+}
+// "Lagre" as the user gives it: Ctrl+S where the focus is, or a click on the button of a "Lagre"
+// without a key.
+inline void giveSave(QAction* save, bool byKey) {
+  if (byKey) {
+    pressKey(Qt::Key_S, Qt::ControlModifier);
+    return;
+  }
+  for (QObject* shown : save->associatedObjects()) {
+    auto* button = qobject_cast<QToolButton*>(shown);
+    if (!button || !button->isVisible()) continue;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return;
+  }
+  ADD_FAILURE() << "no button shows " << save->objectName().toStdString();
+}
+
 // The text of a line edit or a memo.
 inline QString textOf(QWidget* control) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
@@ -624,9 +823,9 @@ inline QString textOf(QWidget* control) {
   return {};
 }
 
-using AllViewers =
-    ::testing::Types<PhotoCard, PhotoSheet, ArtWork, HistoricalArtWork, ArtHistoryWork, ArtHistoryPerson, ChurchObject,
-                     RuralObject, TextileObject, EthnographicObject, CommonBasic, MuseumCommonBasic, Odontology>;
+using AllViewers = ::testing::Types<PhotoCard, PhotoSheet, ArtWork, HistoricalArtWork, ArtHistoryWork, ArtHistoryPerson,
+                                    ChurchObject, RuralObject, TextileObject, EthnographicObject, CommonBasic,
+                                    MuseumCommonBasic, Odontology, Translation, MediaGroup>;
 class ViewerNames {
  public:
   template <class T>

@@ -14,6 +14,7 @@
 #include "ViewerPackageCases.h"
 
 #include "Fra_CommonBasicObjectViewer.h"
+#include "Fra_MediaGruppeEnhet.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_PhotoUploading.h"
@@ -75,7 +76,8 @@ QAbstractButton* buttonFor(QDialog& dialog, Answer answer) {
 // What is pending when the command is given: nothing, a field typed into, a detail row changed
 // in its grid, or rows linked by the viewer's pick of several.
 enum class Pending { None, Field, Detail, Link };
-// "Lost" is a "Lagre" (Ctrl+S) after the server ended the session and another user saved the row.
+// "Lost" is a "Lagre" (Ctrl+S, or the button of a "Lagre" without a key) after the server ended the session and another
+// user saved the row.
 enum class Command { Next, Delete, New, Pick, Lost };
 // "Theirs": the other user's change of the row, and nothing of the user's.
 enum class Stored { Original, Typed, Deleted, Theirs };
@@ -139,6 +141,8 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
                                "create trigger %1 before insert on %4 for each row execute function public.%1()")
                     .arg(refuse, marker, kRefused, QString::fromLatin1(Viewer::newTable)));
     answers.hook = [this](QDialog& dialog) {
+      // The viewer's own dialog of a new object is filled in, not answered.
+      if (answerNew<Viewer>(dialog, caseMarker)) return true;
       const QString text = dialogText(dialog);
       answers.seen << text;
       if (expected.empty() || !text.contains(expected.front().first)) {
@@ -181,6 +185,7 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
   }
   QString currentKey() {
     if (auto* basic = dynamic_cast<IOxaCommonBasicObjectViewer*>(viewer.data())) return basic->GetCurrentKey();
+    if (auto* photograph = dynamic_cast<TfraMediaGruppeEnhet*>(viewer.data())) return photograph->ShownKey();
     QString key;
     if (auto* pictures = dynamic_cast<IOxaPhotoUploading_ExternalObjectViewer*>(viewer.data()))
       pictures->GetCurrentObjectID(key);
@@ -201,11 +206,21 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
-  // The viewer's "Lagre", the action of Ctrl+S.
+  // The viewer's "Lagre", the action of Ctrl+S (or the one the viewer has without a key).
   QAction* saveAction() {
-    QAction* found = ownAction([](QAction* a) { return a->shortcut() == QKeySequence(QKeySequence::Save); });
+    const char* named = saveWithoutKey<Viewer>();
+    QAction* found = ownAction([named](QAction* a) {
+      return named ? a->objectName() == QLatin1String(named) : a->shortcut() == QKeySequence(QKeySequence::Save);
+    });
     EXPECT_NE(found, nullptr) << "no action of the viewer has Ctrl+S";
     return found;
+  }
+  // "Lagre" as the user gives it, from the field.
+  void save(QWidget* field) {
+    QAction* action = saveAction();
+    ASSERT_NE(action, nullptr);
+    field->setFocus();
+    giveSave(action, saveWithoutKey<Viewer>() == nullptr);
   }
   // What the viewer's own session sees, its pending work included.
   QString seenByViewer(const QString& sql) {
@@ -310,11 +325,11 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
 
   void run(const Case& c) {
     SCOPED_TRACE(c.name);
-    const QString caseMarker = marker + QStringLiteral("_") + QString::number(made.size());
+    caseMarker = marker + QStringLiteral("_") + QString::number(made.size());
     const QStringList keys = Viewer::makeRows(caseMarker);
     made.emplace_back(caseMarker, keys);
-    const QString original = caseMarker + QStringLiteral(" 0");
-    const QString typed = caseMarker + QStringLiteral(" skrevet");
+    const QString original = fieldValue<Viewer>(caseMarker + QStringLiteral(" 0"));
+    const QString typed = fieldValue<Viewer>(caseMarker + QStringLiteral(" skrevet"));
     const QString key = keys.at(0);
     const bool detail = c.pending == Pending::Detail;
     const QString detailBefore = detail ? QString::fromUtf8(Viewer::detailBefore) : QString();
@@ -349,6 +364,7 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     ASSERT_NE(table, nullptr);
     TfrmObjektRedigering* w = searchWindow(table, keys, QSize(1200, 1000), answers.seen);
     ASSERT_NE(w, nullptr);
+    if constexpr (stepsByMainWindow<Viewer>()) addMainWindowSteps(w);
     showRow(w);
     ASSERT_NE(viewer, nullptr) << answers.seen.join(u'\n').toStdString();
     auto* field = child<QWidget>(viewer, Viewer::control);
@@ -382,7 +398,7 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
       ASSERT_TRUE(waitForQueued());
       ASSERT_EQ(seenByViewer(pickedCount), QStringLiteral("2")) << answers.seen.join(u'\n').toStdString();
     }
-    const QString theirs = caseMarker + QStringLiteral(" endret av en annen");
+    const QString theirs = fieldValue<Viewer>(caseMarker + QStringLiteral(" endret av en annen"));
     switch (c.command) {
       case Command::Next:
         // From where the user typed: the field, or the grid.
@@ -409,8 +425,7 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
         ASSERT_TRUE(saveAction()->isEnabled());
         ASSERT_TRUE(terminateBackend(session->sessionId()));
         adminExec(Viewer::changeSql().arg(key, theirs));
-        field->setFocus();
-        pressKey(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_NO_FATAL_FAILURE(save(field));
         EXPECT_TRUE(waitUntil([&] { return expected.empty(); }, 10000)) << answers.seen.join(u'\n').toStdString();
         session = viewerSession();
         ASSERT_NE(session, nullptr);
@@ -444,8 +459,7 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
       if (linked) {
         EXPECT_EQ(seenByViewer(pickedCount), QStringLiteral("0"));
       }
-      field->setFocus();
-      pressKey(Qt::Key_S, Qt::ControlModifier);
+      ASSERT_NO_FATAL_FAILURE(save(field));
       ASSERT_TRUE(waitForQueued());
     }
     if (linked) {
@@ -508,11 +522,13 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
       EXPECT_EQ(stored(pickedCount), c.stored == Stored::Deleted ? QStringLiteral("0") : linksAfter);
     }
     // The other row is as it was.
-    EXPECT_EQ(stored(Viewer::columnSql().arg(keys.at(1))), caseMarker + QStringLiteral(" 1"));
+    EXPECT_EQ(stored(Viewer::columnSql().arg(keys.at(1))), fieldValue<Viewer>(caseMarker + QStringLiteral(" 1")));
     for (TfrmObjektRedigering* open : TfrmObjektRedigering::OpenWindows()) delete open;
   }
 
   QString marker;
+  // The marker of the case running, of its rows.
+  QString caseMarker;
   QString refuse;
   std::vector<std::pair<QString, QStringList>> made;
   std::vector<std::pair<QString, Answer>> expected;
@@ -526,11 +542,13 @@ TYPED_TEST_SUITE(ViewerSaveDisciplineTest, AllViewers, ViewerNames);
 TYPED_TEST(ViewerSaveDisciplineTest, TheDatabaseHoldsWhatTheUserSavedAndNothingElse) {
   const QString save = QString::fromUtf8(TypeParam::saveQuestion);
   const QString del = TypeParam::deleteQuestion ? QString::fromUtf8(TypeParam::deleteQuestion) : QString();
-  // The common basic viewer, the art history's persons and the odontological viewer offer "Ny"
-  // only with nothing pending, and their "Slett" is an edit that waits for "Lagre"; the object
-  // cards have no "Slett". A case of the case logs, a person and an object card have no detail
-  // rows and take no pick. The photo card's persons, the photo sheet's values, the art works'
-  // materials and the odontological objects' production events are their detail rows; the photo
+  // The common basic viewer, the art history's persons, the odontological viewer and the
+  // translation viewer offer "Ny" only with nothing pending, and their "Slett" is an edit that
+  // waits for "Lagre", as the photographs' viewer's is; the object cards have no "Slett", and the
+  // photographs' viewer no "Ny" of its own. A case of the case logs, a person, an object card and a
+  // photograph have no detail rows and take no pick. The photo card's persons, the photo sheet's
+  // values, the art works' materials, the odontological objects' production events and the
+  // strings' translations are their detail rows; the photo
   // card's places, the photo sheet's objects and the odontological types are picked several at a
   // time, which links them, the art works' persons one at a time. The other cases hold for every
   // viewer.
