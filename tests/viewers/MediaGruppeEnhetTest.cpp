@@ -2,7 +2,8 @@
 // that hands the frame its "Nytt Foto" and its way of taking a link away, and one photograph, in
 // the frame its package makes as the viewer of the photographs' table, in that table's search
 // window. Photographs, versions, recordings and files are the test's own; each step is checked
-// against what another session sees.
+// against what another session sees. Another user's lock and change of a photograph are among the
+// cases every viewer package meets (ViewerLostConnectionTest.cpp).
 #include "MediaGroupTestSupport.h"
 #include "ViewersWindowFixture.h"
 
@@ -369,30 +370,6 @@ TEST_F(MediaGruppeEnhetTest, DeletingSaysWhatElseLinksThePhotographAndGoesWithTh
                 QStringLiteral("select count(*) from oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id = %1")
                     .arg(unit(1))),
             QStringLiteral("0"));
-  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-}
-
-TEST_F(MediaGruppeEnhetWindowTest, AnEditOfAPhotographAnotherUserHoldsIsRefusedAndLeavesNothingPending) {
-  TfraMediaGruppeEnhet* frame = openPhotographs({QString::number(unit(0))});
-  ASSERT_NE(frame, nullptr);
-  auto otherUser = newSession();
-  otherUser->executeChange(
-      QStringLiteral("update oxa_felles.mediagruppe_enhet set tittel = 'Annen' where mediagruppe_enhet_id = %1")
-          .arg(unit(0))
-          .toUtf8());
-  auto* title = frame->findChild<QLineEdit*>(QStringLiteral("edtTittel"));
-  title->setFocus();
-  title->end(false);
-  QTest::keyClicks(title, QStringLiteral("X"));
-  ASSERT_EQ(messages.size(), 1);
-  EXPECT_EQ(title->text(), QStringLiteral("Fullfoto 0")) << "the field shows what the record holds";
-  EXPECT_FALSE(frame->HasPendingChanges());
-  otherUser->rollback();
-
-  messages.clear();
-  QTest::keyClicks(title, QStringLiteral("Y"));
-  clickToolButton(frame, frame->ActionLagre());
-  EXPECT_EQ(committedUnit(unit(0)), QStringLiteral("Fullfoto 0Y|F-0"));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 

@@ -1,6 +1,7 @@
 // The translation viewer on the demo database as an administrator uses it: a string and its
-// translations edited, saved, discarded and browsed; strings made and deleted; and what another
-// user's lock and a user without the right leave behind.
+// translations edited, saved, discarded and browsed; strings made and deleted; and what a user
+// without the right and a lost connection leave behind. Another user's lock and change of a string
+// are among the cases every viewer package meets (ViewerLostConnectionTest.cpp).
 #include "SystemViewersTestSupport.h"
 
 #include "OXAF_NewStringDialog.h"
@@ -379,29 +380,6 @@ TEST_F(TranslationViewerTest, AUserWithoutTheRightIsToldInWordsAndNothingIsLeftP
             0);
   ASSERT_TRUE(host->showRow(1));
   EXPECT_EQ(child<QLineEdit>(viewer, "edtID")->text(), id(1));
-}
-
-TEST_F(TranslationViewerTest, AStringLockedByAnotherUserCannotBeEditedAndStaysUnchanged) {
-  open(administratorSession(), {id(0), id(1)});
-  auto other = administratorSession();
-  {
-    db::Query lock(other.get());
-    lock.setSql(QStringLiteral("select id from oxa_translation.strings where id = '%1' for update").arg(id(0)));
-    lock.setMayWrite(true);
-    lock.execute();
-  }
-  typeOver(child<QLineEdit>(viewer, "edtDefaultLangCode"), QStringLiteral("E"));
-  ASSERT_TRUE(saidIn(answers.seen, kLockedWords)) << "the lock is told: " << answers.seen.join(u'\n').toStdString();
-  EXPECT_EQ(child<QLineEdit>(viewer, "edtDefaultLangCode")->text(), QStringLiteral("NOR"));
-  EXPECT_TRUE(pending(false));
-  other->rollback();
-  // With the lock gone the edit goes through and is saved.
-  answers.seen.clear();
-  typeOver(child<QLineEdit>(viewer, "edtDefaultLangCode"), QStringLiteral("SWE"));
-  EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
-  act(viewer->ActionLagre());
-  EXPECT_EQ(stored(QStringLiteral("select default_lang_code from oxa_translation.strings where id = '%1'").arg(id(0))),
-            QStringLiteral("SWE"));
 }
 
 // The server ends the viewer's connection while a translation is pending: "Lagre" says the
