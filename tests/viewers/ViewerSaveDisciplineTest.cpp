@@ -421,8 +421,10 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
         break;
       case Command::Lost:
         // The server ends the window's session, another user saves the same row, and the user, who
-        // knows nothing of either, presses Ctrl+S and logs on again as asked.
-        ASSERT_TRUE(saveAction()->isEnabled());
+        // knows nothing of either, presses Ctrl+S and logs on again as asked. A viewer may hear of
+        // its pending work from the session a moment after the edit (the translation viewer
+        // does), before the user's next key: "Lagre" is on by then.
+        ASSERT_TRUE(waitUntil([&] { return saveAction()->isEnabled(); }, 5000));
         ASSERT_TRUE(terminateBackend(session->sessionId()));
         adminExec(Viewer::changeSql().arg(key, theirs));
         ASSERT_NO_FATAL_FAILURE(save(field));
