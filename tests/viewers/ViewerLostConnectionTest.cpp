@@ -285,7 +285,7 @@ TYPED_TEST(ViewerLostConnectionTest, ReadAgainTheViewerAndTheWindowsRowShowWhatA
   ASSERT_NE(field, nullptr);
   ASSERT_FALSE(this->HasFailure());
   const QString key = this->keys.at(0);
-  const QString original = this->marker + QStringLiteral(" 0");
+  const QString original = this->value(QStringLiteral(" 0"));
   QList<int> columns;
   const QStringList before = this->firstRowTexts();
   for (int c = 0; c < before.size(); ++c)
@@ -294,7 +294,7 @@ TYPED_TEST(ViewerLostConnectionTest, ReadAgainTheViewerAndTheWindowsRowShowWhatA
   // What the showing itself set off (a row read after a classification it committed) is done first.
   ASSERT_TRUE(waitForQueued());
 
-  const QString theirs = this->marker + QStringLiteral(" endret av en annen");
+  const QString theirs = this->value(QStringLiteral(" endret av en annen"));
   adminExec(TypeParam::changeSql().arg(key, theirs));
   if constexpr (TypeParam::readAgainCaption != nullptr) {
     QToolButton* readAgain = this->button(QString::fromUtf8(TypeParam::readAgainCaption));
