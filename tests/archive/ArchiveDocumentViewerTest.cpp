@@ -36,6 +36,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolBar>
@@ -47,6 +48,13 @@ using namespace oxa::test;
 namespace {
 
 constexpr int kArchiveApplication = 3;
+
+// The progress window of "Alle sider", shown or not yet; null when there is none.
+QProgressDialog* pageJobWindow() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == QStringLiteral("ToparkSiderProgress")) return qobject_cast<QProgressDialog*>(w);
+  return nullptr;
+}
 
 struct Twin {
   const char* name;
@@ -749,7 +757,10 @@ TEST_P(ArchiveDocumentViewerTest, AllPagesAreSavedAsOneTiffFile) {
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
   cancel = false;
   QTest::mouseClick(f->btnLagreAlleSider, Qt::LeftButton);
+  // The save runs behind its progress window; the file is there when the window has gone.
   QFile written(file + QStringLiteral(".tif"));
+  EXPECT_TRUE(waitUntil([&] { return !pageJobWindow() && written.exists(); }, 60000))
+      << QDir(dir.path()).entryList().join(u',').toStdString() << " " << questions.asked.join(u'\n').toStdString();
   ASSERT_TRUE(written.open(QIODevice::ReadOnly))
       << QDir(dir.path()).entryList().join(u',').toStdString() << " " << questions.asked.join(u'\n').toStdString();
   const QByteArray head = written.read(4);

@@ -46,6 +46,8 @@
 #include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace oxa::test {
 namespace {
 
@@ -284,6 +286,14 @@ void ArchivistProgramTest::walk(QMainWindow* main) {
   saveAs = dir.filePath(QStringLiteral("alle"));
   QTest::mouseClick(form->btnLagreAlleSider, Qt::LeftButton);
   const QString saved = saveAs + QStringLiteral(".tif");
+  // The save runs behind its progress window; the file is there, whole, when the window has gone.
+  const auto progressWindowThere = [] {
+    const QList<QWidget*> all = QApplication::allWidgets();
+    return std::any_of(all.begin(), all.end(),
+                       [](QWidget* w) { return w->objectName() == QStringLiteral("ToparkSiderProgress"); });
+  };
+  EXPECT_TRUE(waitUntil([&] { return !progressWindowThere() && QFileInfo::exists(saved); }, 60000))
+      << questions.asked.join(u'\n').toStdString();
   ASSERT_TRUE(QFileInfo::exists(saved)) << questions.asked.join(u'\n').toStdString();
   ASSERT_EQ(infoOf(saved).pages, 3);
   for (int i = 0; i < 3; ++i) {

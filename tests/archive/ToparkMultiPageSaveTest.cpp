@@ -1,7 +1,8 @@
 // All pages of a demo document saved as one multi-page TIFF file by each version filter, read back
 // with libtiff: the number of pages, their order and kinds, and each page's pixels against the
-// stored page the database holds. A failure half way and a document without pages leave no file;
-// the pages print to a PDF file.
+// stored page the database holds. A failure half way, a stop and a document without pages leave no
+// file; the pages print to a PDF file. Each job is started as the viewers start it, behind its
+// progress window, and its outcome is what the user sees when that window has gone.
 #include "ArchiveTestSupport.h"
 #include "DbTestSupport.h"
 #include "L1basis.h"
@@ -12,11 +13,11 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtCore/QThread>
-#include <QtCore/QTimer>
 #include <QtPrintSupport/QPrinter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <sys/mount.h>
 #include <tiffio.h>
@@ -82,10 +84,24 @@ class ToparkMultiPageSaveTest : public ::testing::Test {
             .toLatin1();
     return QImage::fromData(QByteArray::fromHex(hex));
   }
+  // The progress window of a page job, shown or not yet; null when there is none.
+  static QProgressDialog* progressWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QStringLiteral("ToparkSiderProgress")) return qobject_cast<QProgressDialog*>(w);
+    return nullptr;
+  }
+  // Started as the viewers start it; true when the job was done. The call comes back at once, and
+  // the outcome is known when the job's window has gone.
+  bool run(std::unique_ptr<TToparkMultiPageJob> job, const QString& text) {
+    std::optional<bool> done;
+    ToparkStartSideJobb(std::move(job), text, nullptr, [&done](bool ok) { done = ok; });
+    EXPECT_TRUE(waitUntil([&] { return done.has_value() && !progressWindow(); }, 120000));
+    return done.value_or(false);
+  }
   bool save(int dokNr, int filter, const QString& path, std::function<void(int, const TToparkSide&)> after = {}) {
-    TToparkMultiPageOperation_Save job(demo.services, tableId, dokNr, filter, path);
-    job.EtterSide = std::move(after);
-    return ToparkKjorSideJobb(job, QStringLiteral("Lagrer"));
+    auto job = std::make_unique<TToparkMultiPageOperation_Save>(demo.services, tableId, dokNr, filter, path);
+    job->EtterSide = std::move(after);
+    return run(std::move(job), QStringLiteral("Lagrer"));
   }
   // Every page of the file matches its stored page, pixel for pixel, in grey.
   void expectPages(const QString& path, const QStringList& files) {
@@ -226,38 +242,47 @@ TEST_F(ToparkMultiPageSaveTest, AvbrytStopsTheSaveAndTheWindowStaysUpUntilItHasS
   const QString path = dir.filePath(QStringLiteral("avbrutt.tif"));
   std::atomic<bool> goOn{false};
   std::atomic<int> pages{0};
-  QStringList seen;
-  QTimer user;
-  user.setInterval(20);
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    QProgressDialog* progress = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == QStringLiteral("ToparkSiderProgress") && w->isVisible())
-        progress = qobject_cast<QProgressDialog*>(w);
-    if (!progress) return;
-    user.stop();
-    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
-    seen << QStringLiteral("Avbryt: %1, %2").arg(progress->isVisible()).arg(progress->labelText());
-    QTest::keyClick(progress, Qt::Key_Escape);
-    seen << QStringLiteral("Esc: %1").arg(progress->isVisible());
-    progress->close();
-    seen << QStringLiteral("lukk: %1").arg(progress->isVisible());
-    goOn = true;
-  });
-  user.start();
+  auto job = std::make_unique<TToparkMultiPageOperation_Save>(demo.services, tableId, kFifty, vfDefaultVersjon, path);
   // The second page waits until the user has pressed the buttons.
-  EXPECT_FALSE(save(kFifty, vfDefaultVersjon, path, [&](int index, const TToparkSide&) {
+  job->EtterSide = [&](int index, const TToparkSide&) {
     ++pages;
     if (index == 1)
       while (!goOn) QThread::msleep(5);
-  }));
+  };
+  std::optional<bool> done;
+  ToparkStartSideJobb(std::move(job), QStringLiteral("Lagrer"), nullptr, [&done](bool ok) { done = ok; });
+  // The call has come back while the job runs.
+  EXPECT_FALSE(done.has_value());
+  QPointer<QProgressDialog> progress;
+  ASSERT_TRUE(waitUntil([&] {
+    progress = progressWindow();
+    return progress && progress->isVisible();
+  })) << "the progress window shows while the job runs";
+  EXPECT_EQ(QApplication::activeModalWidget(), progress.data());
+  QStringList seen;
+  QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+  seen << QStringLiteral("Avbryt: %1, %2").arg(progress->isVisible()).arg(progress->labelText());
+  QTest::keyClick(progress, Qt::Key_Escape);
+  seen << QStringLiteral("Esc: %1").arg(progress->isVisible());
+  progress->close();
+  seen << QStringLiteral("lukk: %1").arg(progress->isVisible());
+  progress->grab().save(QDir(artifactDir()).filePath(QStringLiteral("topark_sider_avbryter.png")));
+  EXPECT_FALSE(progress->findChild<QPushButton*>()->isEnabled());
+  EXPECT_FALSE(done.has_value());
+  goOn = true;
+  ASSERT_TRUE(waitUntil([&] { return done.has_value() && !progress; }));
+  EXPECT_FALSE(*done);
   EXPECT_EQ(seen, (QStringList{QStringLiteral("Avbryt: 1, Avbryter etter siden som behandles nå ..."),
                                QStringLiteral("Esc: 1"), QStringLiteral("lukk: 1")}));
   EXPECT_EQ(pages, 2) << "stopped after the page it was at";
   EXPECT_FALSE(QFile::exists(path));
-  for (QWidget* w : QApplication::topLevelWidgets())
-    EXPECT_FALSE(w->objectName() == QStringLiteral("ToparkSiderProgress") && w->isVisible());
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+      << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+  // A stop is the user's own: nothing to tell.
+  EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+
 
 // The pages are read on the window's session: a change the window has not committed yet is still
 // there, uncommitted, after a save that ran whole and after one that failed half way.
@@ -303,8 +328,9 @@ TEST_F(ToparkMultiPageSaveTest, ADocumentWithoutPagesWritesNothingAndSaysSo) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(pdf);
-  TToparkMultiPageOperation_Print job(demo.services, tableId, kNoPages, vfDefaultVersjon, &printer);
-  EXPECT_FALSE(ToparkKjorSideJobb(job, QStringLiteral("Skriver ut")));
+  EXPECT_FALSE(run(std::make_unique<TToparkMultiPageOperation_Print>(demo.services, tableId, kNoPages, vfDefaultVersjon,
+                                                                     &printer),
+                   QStringLiteral("Skriver ut")));
   EXPECT_FALSE(QFile::exists(pdf));
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told.at(0).contains(QStringLiteral("har ingen sider å skrive ut"))) << told.at(0).toStdString();
@@ -402,9 +428,11 @@ TEST_F(ToparkMultiPageSaveTest, ThePagesPrintToAPdfFileOnePageEach) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(pdf);
-  TToparkMultiPageOperation_Print job(demo.services, tableId, kTwelve, vfSortHvitt, &printer);
-  ASSERT_TRUE(ToparkKjorSideJobb(job, QStringLiteral("Skriver ut"))) << told.join(u'\n').toStdString();
-  EXPECT_EQ(job.Sider(), 12);
+  auto job = std::make_unique<TToparkMultiPageOperation_Print>(demo.services, tableId, kTwelve, vfSortHvitt, &printer);
+  std::atomic<int> pages{0};
+  job->EtterSide = [&pages](int, const TToparkSide&) { ++pages; };
+  ASSERT_TRUE(run(std::move(job), QStringLiteral("Skriver ut"))) << told.join(u'\n').toStdString();
+  EXPECT_EQ(pages, 12);
   QFile file(pdf);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString text = QString::fromLatin1(file.readAll());

@@ -11,8 +11,8 @@
 #include "db/Session.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryFile>
 #include <QtGui/QImage>
 #include <QtGui/QPageLayout>
@@ -324,6 +324,15 @@ TToparkMultiPageOperation_Print::TToparkMultiPageOperation_Print(const std::shar
   OXA_ASSERT(printer != nullptr);
 }
 
+TToparkMultiPageOperation_Print::TToparkMultiPageOperation_Print(const std::shared_ptr<IOxaDBServices>& services,
+                                                                 int tabellId, int dokNr, int filter,
+                                                                 std::unique_ptr<QPrinter> printer, QObject* parent)
+    : TToparkMultiPageJob(services, tabellId, dokNr, filter, parent),
+      m_ownPrinter(std::move(printer)),
+      m_printer(m_ownPrinter.get()) {
+  OXA_ASSERT(m_printer != nullptr);
+}
+
 TToparkMultiPageOperation_Print::~TToparkMultiPageOperation_Print() {
   stopWork();
   // A job that stopped half way abandons what it had sent.
@@ -365,66 +374,115 @@ QString TToparkMultiPageOperation_Print::IngenSiderTekst() const {
 
 // ---- For the viewers ----------------------------------------------------------------------------
 
-bool ToparkKjorSideJobb(TToparkMultiPageJob& job, const QString& tekst, QWidget* parent) {
-  QProgressDialog progress(tekst, QStringLiteral("Avbryt"), 0, 0, parent);
-  progress.setObjectName(QStringLiteral("ToparkSiderProgress"));
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(500);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  QObject::connect(&job, &TOxaJob::progressChanged, &progress, [&progress](qint64 done, qint64 total) {
-    progress.setMaximum(int(total));
-    progress.setValue(int(done));
-  });
-  QObject::connect(&job, &TOxaJob::statusChanged, &progress, [&progress, &job](const QString& status) {
-    if (!job.isCancelled()) progress.setLabelText(status);
-  });
-  // "Avbryt" asks the job to stop after the page it is at. The window stays up until it has: it
-  // keeps the program's other windows blocked while the viewer that started the job waits here,
-  // and a viewer closed meanwhile would be gone under this call.
-  QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
-  const auto stop = [&job, &progress] {
-    job.cancel();
-    progress.setLabelText(QStringLiteral("Avbryter etter siden som behandles nå ..."));
-    if (auto* button = progress.findChild<QPushButton*>()) button->setEnabled(false);
-  };
-  QObject::connect(&progress, &QProgressDialog::canceled, &job, stop);
-  // Esc and the window's close button stop as "Avbryt" does; the window comes back at once.
-  QObject::connect(&progress, &QDialog::rejected, &job, [&job, &progress, stop] {
-    if (!job.isRunning()) return;
-    stop();
-    progress.show();
-  });
-  QEventLoop loop;
-  QObject::connect(&job, &TOxaJob::finished, &loop, &QEventLoop::quit);
-  job.start();
-  if (job.isRunning()) loop.exec();
-  progress.close();
-  for (int side : job.ManglendeSider()) {
-    Q_UNUSED(side);
-    PresentMessage(TL1MessageKind::Warning, QStringLiteral("Manglende (default?) faksimile for side."));
+namespace {
+
+// The progress window of a run of a page job. It holds the job, and the printer the job may hold,
+// until the job has ended: a parent that goes while the job runs takes the window with it, and the
+// job is stopped and waited for before anything it uses goes.
+class SideJobbVindu final : public QProgressDialog {
+ public:
+  SideJobbVindu(std::unique_ptr<TToparkMultiPageJob> job, const QString& tekst, QWidget* parent,
+                TToparkSideJobbFerdig ferdig)
+      : QProgressDialog(tekst, QStringLiteral("Avbryt"), 0, 0, parent),
+        m_job(std::move(job)),
+        m_ferdig(std::move(ferdig)),
+        m_parent(parent),
+        m_hadParent(parent != nullptr) {
+    setObjectName(QStringLiteral("ToparkSiderProgress"));
+    // Keeps the program's other windows blocked while the job runs: the viewer that started it is
+    // not closed under it, nor started again.
+    setWindowModality(Qt::ApplicationModal);
+    setMinimumDuration(500);
+    setAutoClose(false);
+    setAutoReset(false);
+    TToparkMultiPageJob* job_ = m_job.get();
+    connect(job_, &TOxaJob::progressChanged, this, [this](qint64 done, qint64 total) {
+      setMaximum(int(total));
+      setValue(int(done));
+    });
+    connect(job_, &TOxaJob::statusChanged, this, [this](const QString& status) {
+      if (!m_job->isCancelled()) setLabelText(status);
+    });
+    // "Avbryt" asks the job to stop after the page it is at; the window stays up until it has.
+    disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+    connect(this, &QProgressDialog::canceled, this, [this] { stopp(); });
+    connect(job_, &TOxaJob::finished, this, [this] { jobbSlutt(); });
   }
-  if (job.result() == TOxaJob::Result::Failed) PresentMessage(TL1MessageKind::Error, job.errorText());
-  return job.result() == TOxaJob::Result::Done;
+  ~SideJobbVindu() override {
+    // Stops the job and waits for it, here and not as a member: the window's children, and the
+    // printer the job draws on, must still be there while its work ends.
+    m_job.reset();
+  }
+  void start() { m_job->start(); }
+
+ protected:
+  // Esc and the window's close button stop as "Avbryt" does, and the window stays.
+  void reject() override {
+    if (m_job->isRunning()) {
+      stopp();
+      return;
+    }
+    QProgressDialog::reject();
+  }
+
+ private:
+  void stopp() {
+    if (!m_job->isRunning()) return;
+    m_job->cancel();
+    setLabelText(QStringLiteral("Avbryter etter siden som behandles nå ..."));
+    if (auto* button = findChild<QPushButton*>()) button->setEnabled(false);
+  }
+  void jobbSlutt() {
+    hide();
+    // A job that ended before the window was due to show: it does not show later.
+    reset();
+    // The messages below wait for the user: a parent closed meanwhile no longer takes the window,
+    // which is still in use here, with it.
+    setParent(nullptr);
+    for (int side : m_job->ManglendeSider()) {
+      Q_UNUSED(side);
+      PresentMessage(TL1MessageKind::Warning, QStringLiteral("Manglende (default?) faksimile for side."));
+    }
+    if (m_job->result() == TOxaJob::Result::Failed) PresentMessage(TL1MessageKind::Error, m_job->errorText());
+    // Not to a caller whose window is gone.
+    if (m_ferdig && (!m_hadParent || m_parent)) m_ferdig(m_job->result() == TOxaJob::Result::Done);
+    deleteLater();
+  }
+
+  std::unique_ptr<TToparkMultiPageJob> m_job;
+  TToparkSideJobbFerdig m_ferdig;
+  QPointer<QWidget> m_parent;
+  bool m_hadParent;
+};
+
+}  // namespace
+
+void ToparkStartSideJobb(std::unique_ptr<TToparkMultiPageJob> job, const QString& tekst, QWidget* parent,
+                         TToparkSideJobbFerdig ferdig) {
+  OXA_ASSERT(job != nullptr);
+  // The window deletes the job; a parent of the job's own would delete it a second time.
+  OXA_ASSERT(job->parent() == nullptr);
+  auto* vindu = new SideJobbVindu(std::move(job), tekst, parent, std::move(ferdig));
+  vindu->start();
 }
 
-bool LagreAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr, int filter,
-                    const QString& fileName, QWidget* parent) {
+void LagreAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr, int filter,
+                    const QString& fileName, QWidget* parent, TToparkSideJobbFerdig ferdig) {
   OXA_ASSERT(table != nullptr);
-  TToparkMultiPageOperation_Save job(services, table->TABELL_ID(), dokNr, filter, fileName);
-  return ToparkKjorSideJobb(job, QStringLiteral("Lagrer sidene til %1").arg(QFileInfo(fileName).fileName()), parent);
+  ToparkStartSideJobb(std::make_unique<TToparkMultiPageOperation_Save>(services, table->TABELL_ID(), dokNr, filter,
+                                                                       fileName),
+                      QStringLiteral("Lagrer sidene til %1").arg(QFileInfo(fileName).fileName()), parent,
+                      std::move(ferdig));
 }
 
-bool SkrivUtAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr, int filter,
-                      QPrinter* printer, QWidget* parent) {
+void SkrivUtAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr, int filter,
+                      std::unique_ptr<QPrinter> printer, QWidget* parent, TToparkSideJobbFerdig ferdig) {
   OXA_ASSERT(table != nullptr);
-  std::unique_ptr<QPrinter> standard;
-  if (!printer) {
-    standard = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer = standard.get();
-  }
-  TToparkMultiPageOperation_Print job(services, table->TABELL_ID(), dokNr, filter, printer);
-  return ToparkKjorSideJobb(job, QStringLiteral("Skriver ut dokument %1").arg(dokNr), parent);
+  if (!printer) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  // The job holds the printer: the print goes on after this call has returned.
+  ToparkStartSideJobb(std::make_unique<TToparkMultiPageOperation_Print>(services, table->TABELL_ID(), dokNr, filter,
+                                                                        std::move(printer)),
+                      QStringLiteral("Skriver ut dokument %1").arg(dokNr), parent, std::move(ferdig));
 }
 
 }  // namespace oxa

@@ -10,8 +10,8 @@
 //
 // For the document viewers: offer ToparkVersjonsfiltre() in the page-version choice (its first
 // entry selected); "Alle sider" (save) asks for the file (ToparkTiffFilter(), default suffix
-// "tif") and calls LagreAlleSider; "Alle sider" (print) calls SkrivUtAlleSider. Both return when
-// the job has ended and report its failure themselves.
+// "tif") and calls LagreAlleSider; "Alle sider" (print) calls SkrivUtAlleSider. Both start the job
+// and return at once; the job's progress window tells the user of its end and its failure.
 
 #include "OXA_Job.h"
 
@@ -115,12 +115,15 @@ class TToparkMultiPageOperation_Save final : public TToparkMultiPageJob {
 };
 
 // Prints the pages, in ascending page order, as one print job: each page centred and fitted
-// within margins of one inch. The printer must outlive the job.
+// within margins of one inch. A printer given by pointer must outlive the job; one handed over
+// goes with the job.
 class TToparkMultiPageOperation_Print final : public TToparkMultiPageJob {
   Q_OBJECT
  public:
   TToparkMultiPageOperation_Print(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr, int filter,
                                   QPrinter* printer, QObject* parent = nullptr);
+  TToparkMultiPageOperation_Print(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr, int filter,
+                                  std::unique_ptr<QPrinter> printer, QObject* parent = nullptr);
   ~TToparkMultiPageOperation_Print() override;
 
  protected:
@@ -131,20 +134,33 @@ class TToparkMultiPageOperation_Print final : public TToparkMultiPageJob {
 
  private:
   struct Painter;
+  // Before the painter: the painter ends on the printer before the printer goes.
+  std::unique_ptr<QPrinter> m_ownPrinter;
   QPrinter* m_printer;
   std::unique_ptr<Painter> m_painter;
 };
 
-// Runs a job to its end behind a progress window whose "Avbryt" stops it; then tells the user of
-// pages without a version and of a failure. True when the job was done.
-bool ToparkKjorSideJobb(TToparkMultiPageJob& job, const QString& tekst, QWidget* parent = nullptr);
+// Told whether the job was done (false when it failed or was stopped).
+using TToparkSideJobbFerdig = std::function<void(bool utfort)>;
 
-// Saves all pages of the document in the filter's versions to the file; true when written.
-bool LagreAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr, int filter,
-                    const QString& fileName, QWidget* parent = nullptr);
-// Prints all pages of the document in the filter's versions on the printer (the default printer
-// when none is given); true when printed.
-bool SkrivUtAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr, int filter,
-                      QPrinter* printer = nullptr, QWidget* parent = nullptr);
+// Starts the job behind a progress window and returns at once. "Avbryt", Esc and the window's close
+// button ask the job to stop after the page it is at; the window stays up, application-modal, until
+// the job has ended, so that the viewer is neither closed nor started again meanwhile. At the end
+// the window closes, the user is told of pages without a version and of a failure, and ferdig
+// learns the result. The window holds the job (which must have no parent) and is a child of
+// parent: a parent that goes while the job runs stops the job and waits for it, and ferdig is not
+// called.
+void ToparkStartSideJobb(std::unique_ptr<TToparkMultiPageJob> job, const QString& tekst, QWidget* parent = nullptr,
+                         TToparkSideJobbFerdig ferdig = {});
+
+// Starts the save of all pages of the document in the filter's versions to the file; ferdig learns
+// whether it was written.
+void LagreAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr, int filter,
+                    const QString& fileName, QWidget* parent = nullptr, TToparkSideJobbFerdig ferdig = {});
+// Starts the print of all pages of the document in the filter's versions on the printer (the
+// default printer when none is given); ferdig learns whether they were printed.
+void SkrivUtAlleSider(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table, int dokNr, int filter,
+                      std::unique_ptr<QPrinter> printer = {}, QWidget* parent = nullptr,
+                      TToparkSideJobbFerdig ferdig = {});
 
 }  // namespace oxa

@@ -38,6 +38,7 @@
 #include <QtCore/QSettings>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -931,7 +932,7 @@ void TfrmFysiskDokument::lagreAlleSider() {
 
 void TfrmFysiskDokument::skrivUtAlleSider() {
   if (CurrentDoknr() <= 0) throw Exception(QStringLiteral("Ingen dokument å skrive ut sidene fra."));
-  SkrivUtAlleSider(GetDBServices(), m_pageTable, int(CurrentDoknr()), VersionFilter(), nullptr, this);
+  SkrivUtAlleSider(GetDBServices(), m_pageTable, int(CurrentDoknr()), VersionFilter(), {}, this);
 }
 
 int TfrmFysiskDokument::KommuneIDForDokument() {
