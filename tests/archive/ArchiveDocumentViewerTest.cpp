@@ -25,8 +25,10 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QFileDialog>
@@ -54,6 +56,12 @@ QProgressDialog* pageJobWindow() {
   for (QWidget* w : QApplication::allWidgets())
     if (w->objectName() == QStringLiteral("ToparkSiderProgress")) return qobject_cast<QProgressDialog*>(w);
   return nullptr;
+}
+
+// A click as the window system delivers it: a window that a modal window blocks does not get it.
+void clickInWindow(QWidget* w) {
+  QWidget* top = w->window();
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
 }
 
 struct Twin {
@@ -772,6 +780,55 @@ TEST_P(ArchiveDocumentViewerTest, AllPagesAreSavedAsOneTiffFile) {
   ASSERT_GT(pages, 1) << "a document of several pages";
   EXPECT_EQ(infoOf(written.fileName()).pages, pages);
   for (int page = 0; page < pages; ++page) EXPECT_GT(infoOf(written.fileName(), page).width, 0u) << "page " << page + 1;
+}
+
+// "Avbryt" while "Alle sider" saves: the progress window stays up, blocking the program's other
+// windows, until the save has stopped; then no file is there, nothing is said, and the viewer takes
+// the user's clicks again: the next save writes the whole document. The pages are held back by a
+// lock on the picture table while the user presses "Avbryt".
+TEST_P(ArchiveDocumentViewerTest, AvbrytWhileAllPagesAreSavedLeavesNoFile) {
+  TfrmFysiskDokument* v = open({QStringLiteral("1003")});
+  auto* f = v->Form();
+  f->pgcDokument->setCurrentWidget(f->tabKopier);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("sider.tif"));
+  questions.other = [&](QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (!files) return false;
+    files->selectFile(file);
+    static_cast<QDialog*>(files)->accept();
+    return true;
+  };
+  auto locker = newSession();
+  locker->executeRaw("begin; lock table oxa_felles.media_fil in access exclusive mode");
+  QTest::mouseClick(f->btnLagreAlleSider, Qt::LeftButton);
+  ASSERT_TRUE(waitUntilLockWaiting(QStringLiteral("query like '%dokument_sider%' or query like '%media_fil%'")));
+  QProgressDialog* progress = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    progress = pageJobWindow();
+    return progress && progress->isVisible();
+  })) << questions.asked.join(u'\n').toStdString();
+  EXPECT_EQ(QApplication::activeModalWidget(), progress);
+  // The viewer's own button does not start a second save meanwhile.
+  clickInWindow(f->btnLagreAlleSider);
+  QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_EQ(progress->labelText(), QStringLiteral("Avbryter etter siden som behandles nå ..."));
+  progress->grab().save(QDir(artifactDir()).filePath(QStringLiteral("alle_sider_avbryter_%1.png").arg(GetParam())));
+  locker->executeRaw("commit");
+  ASSERT_TRUE(waitUntil([&] { return !pageJobWindow(); }, 60000));
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+      << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u',').toStdString();
+  EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join(u'\n').toStdString();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  clickInWindow(f->btnLagreAlleSider);
+  EXPECT_TRUE(waitUntil([&] { return !pageJobWindow() && QFileInfo::exists(file); }, 60000))
+      << questions.asked.join(u'\n').toStdString();
+  EXPECT_EQ(infoOf(file).pages,
+            stored(QStringLiteral("select count(distinct sidenummer) from dokarkiv.dokument_side where doknr = 1003"))
+                .toInt());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("sider.tif")});
 }
 
 // The files-to-server windows are offered to the archive's editors by both viewers, and work on

@@ -17,10 +17,12 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QWindow>
 #include <QtCore/QThread>
 #include <QtPrintSupport/QPrinter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
 
@@ -43,6 +45,12 @@ namespace {
 constexpr int kTwelve = 53012;  // 12 pages: grey scan, JPEG display copy, black-and-white copy
 constexpr int kFifty = 53050;   // 50 grey scans
 constexpr int kNoPages = 53000;
+
+// A click as the window system delivers it: a window that a modal window blocks does not get it.
+void clickInWindow(QWidget* w) {
+  QWidget* top = w->window();
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+}
 
 class ToparkMultiPageSaveTest : public ::testing::Test {
  protected:
@@ -281,6 +289,59 @@ TEST_F(ToparkMultiPageSaveTest, AvbrytStopsTheSaveAndTheWindowStaysUpUntilItHasS
   // A stop is the user's own: nothing to tell.
   EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The window that started the save closed while the save runs (as the program closes its windows
+// at its end): the save stops and is waited for, no file is left and nothing is reported as saved,
+// and the program's other windows take input again. A next save runs whole.
+TEST_F(ToparkMultiPageSaveTest, TheSaveStopsWithTheWindowThatStartedIt) {
+  const QString path = dir.filePath(QStringLiteral("lukket.tif"));
+  // Another of the program's windows, with a button the user may press.
+  QMainWindow other;
+  auto* button = new QPushButton(QStringLiteral("Søk"), &other);
+  other.setCentralWidget(button);
+  int pressed = 0;
+  QObject::connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
+  other.show();
+  auto* viewer = new QMainWindow;
+  viewer->setAttribute(Qt::WA_DeleteOnClose);
+  viewer->show();
+  QPointer<QMainWindow> viewerAlive(viewer);
+  std::atomic<int> pages{0};
+  auto job = std::make_unique<TToparkMultiPageOperation_Save>(demo.services, tableId, kFifty, vfDefaultVersjon, path);
+  TToparkMultiPageJob* running = job.get();
+  // The second page waits until the job is asked to stop.
+  job->EtterSide = [&pages, running](int index, const TToparkSide&) {
+    ++pages;
+    if (index == 1)
+      while (!running->isCancelled()) QThread::msleep(5);
+  };
+  bool called = false;
+  ToparkStartSideJobb(std::move(job), QStringLiteral("Lagrer"), viewer, [&called](bool) { called = true; });
+  QPointer<QProgressDialog> progress;
+  ASSERT_TRUE(waitUntil([&] {
+    progress = viewer->findChild<QProgressDialog*>(QStringLiteral("ToparkSiderProgress"));
+    return progress && progress->isVisible() && pages >= 2;
+  }));
+  EXPECT_EQ(QApplication::activeModalWidget(), progress.data());
+  clickInWindow(button);
+  EXPECT_EQ(pressed, 0) << "the other windows are blocked while the job runs";
+  viewer->close();
+  ASSERT_TRUE(waitUntil([&] { return !viewerAlive && !progress && !progressWindow(); }));
+  // Events the job had posted before it stopped are dropped with it.
+  EXPECT_TRUE(waitForQueued());
+  EXPECT_FALSE(called);
+  EXPECT_EQ(pages, 2);
+  EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+      << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // The other window takes the user's click again.
+  clickInWindow(button);
+  EXPECT_EQ(pressed, 1);
+  ASSERT_TRUE(save(kTwelve, vfDefaultVersjon, path)) << told.join(u'\n').toStdString();
+  EXPECT_EQ(infoOf(path).pages, 12);
 }
 
 
