@@ -5,6 +5,7 @@
 #include "ErrorRoutine.h"
 #include "F_MediumBildeViser.h"
 #include "F_MediagruppeRelasjonDialog.h"
+#include "Fra_ObjectViewer.h"
 #include "L1DebugWindow.h"
 #include "L1misc.h"
 #include "OXA_BasisDialogs.h"
@@ -15,7 +16,6 @@
 #include "OXA_OracleOrdImage.h"
 #include "OXA_PhotoUploading_Imp.h"
 #include "db/DataSet.h"
-#include "db/Session.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
@@ -36,8 +36,6 @@ namespace {
 // that a drag from another running copy is not taken for one of ours.
 const QString kTableObjectsMime = QStringLiteral("application/x-oxa-table-objects-drag");
 QByteArray processStamp() { return QByteArray::number(QCoreApplication::applicationPid()); }
-
-const QString kLinkSavepoint = QStringLiteral("oxa_minibilde_kobling");
 
 TMediumBildeViser& mediumBildeViser() {
   static TMediumBildeViser viser = [](const std::shared_ptr<IOxaDBServices>& services, int mediafilID) {
@@ -339,27 +337,30 @@ void TfraMiniBilde::linkPhotographs(const QStringList& unitIDs) {
 
   TOxaMetaData_Table* linked = m_table->GetFinalRepresentedTable();
   const int tableID = (linked ? linked : m_table)->TABELL_ID();
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get());
-  db::Session* session = doa ? doa->GetSession() : nullptr;
+  const auto link = [&] {
+    for (const qint64 unit : units)
+      m_mediaServer->ADD_MEDIAGRUPPE_TIL_EOBJEKT(double(tableID), double(radID), double(unit), double(m_relasjonID));
+  };
   // The links of one drop stand or fall together, in the host's transaction, which the host's
-  // save commits. Work the host already had pending is kept when a link fails.
-  const bool hadTransaction = session && session->transactionBlockOpen();
+  // save commits; work the host already had pending is kept when a link fails. The host viewer
+  // keeps them as its pending links, so that a connection the server ends names them as lost.
+  auto* host = dynamic_cast<TOxaObjectViewerFrame*>(m_externalViewer);
   {
     auto wait = TOxaWaitManager::CreateWait();
-    if (hadTransaction) m_services->Savepoint(kLinkSavepoint);
     try {
-      for (const qint64 unit : units)
-        m_mediaServer->ADD_MEDIAGRUPPE_TIL_EOBJEKT(double(tableID), double(radID), double(unit), double(m_relasjonID));
+      if (host)
+        host->PickIntoRows(link, {}, [&] {
+          return host->LinksTo(QStringLiteral("fotografiet"),
+                               QStringLiteral("select mediagruppe_enhet_id::text, tittel from "
+                                              "oxa_felles.mediagruppe_enhet where mediagruppe_enhet_id in (%1)"),
+                               unitIDs);
+        });
+      else RunAllOrNone(*m_services, link);
+    } catch (const EAbort&) {
+      throw;
     } catch (const std::exception& e) {
-      const QString reason = messageOf(e);
-      try {
-        if (hadTransaction) m_services->RollbackToSavepoint(kLinkSavepoint);
-        else m_services->Rollback();
-      } catch (const std::exception& undo) {
-        DebugWindow().Print(QStringLiteral("Exception: Angre kobling av fotografier: ") + messageOf(undo));
-      }
       throw Exception(QStringLiteral("Fotografiene ble ikke koblet til objektet; ingen av dem er koblet.\r\n") +
-                      reason);
+                      messageOf(e));
     }
   }
   m_externalViewer->RefreshObject();

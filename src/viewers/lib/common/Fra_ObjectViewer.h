@@ -105,6 +105,21 @@ class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IO
 
   // The table shown; null for a frame made without one.
   TOxaMetaData_Table* MetaTable() const { return m_metaTable; }
+
+  // Picks rows into the viewer (RunAllOrNone): the rows of a failed pick are undone, the data sets
+  // given are read again from what the session holds, and the failure raises. A pick that writes
+  // links by a routine or a statement of its own (rows of no data set of the viewer) names them
+  // with linked, asked once the pick is done: they are the viewer's pending links until the
+  // session's transaction ends, and a connection the server ends names them as lost. Public: a
+  // frame inside the viewer (its thumbnail, which takes photographs dropped on it) picks into it
+  // as well, and its links are the viewer's pending work as the viewer's own are.
+  void PickIntoRows(const std::function<void()>& pick, const QList<db::DataSet*>& shown = {},
+                    const std::function<QStringList()>& linked = {});
+  // The links a pick made to the rows of the ids, as the user is told of them: what (e.g.
+  // "stedet") and each row's name, which the statement reads on the viewer's session as the row's
+  // id and name, its %1 the list of the ids. The names are a courtesy: a row whose name cannot be
+  // read is named by its id.
+  QStringList LinksTo(const QString& what, const QString& sql, const QStringList& ids);
   // The running number of frames made so far in this run.
   static int InstanceCount();
 
@@ -153,18 +168,6 @@ class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IO
   // committed with it or lost by it. False when the user said "Nei".
   bool DeleteInOwnTransaction(const QString& saveQuestion, const QString& confirmation,
                               const std::function<void()>& remove, const std::function<void()>& save = {});
-  // Picks rows into the viewer (RunAllOrNone): the rows of a failed pick are undone, the data sets
-  // given are read again from what the session holds, and the failure raises. A pick that writes
-  // links by a routine or a statement of its own (rows of no data set of the viewer) names them
-  // with linked, asked once the pick is done: they are the viewer's pending links until the
-  // session's transaction ends, and a connection the server ends names them as lost.
-  void PickIntoRows(const std::function<void()>& pick, const QList<db::DataSet*>& shown = {},
-                    const std::function<QStringList()>& linked = {});
-  // The links a pick made to the rows of the ids, as the user is told of them: what (e.g.
-  // "stedet") and each row's name, which the statement reads on the viewer's session as the row's
-  // id and name, its %1 the list of the ids. The names are a courtesy: a row whose name cannot be
-  // read is named by its id.
-  QStringList LinksTo(const QString& what, const QString& sql, const QStringList& ids);
   // Asks about pending work as the host window closes: a cancelled question or an error (shown)
   // keeps the window open.
   void AskOnClosing(TCloseAction& action, const std::function<void()>& ask);
