@@ -8,7 +8,8 @@
 // and viewer class, the user and application, the table, how the case's own rows are made and dropped, the field typed
 // into, its "Ny" and "Slett" actions and the questions they ask, the button that shows the object again as the server
 // holds it (none where only a refused edit does), and the table a new object is written to; the detail row a user
-// changes in its grid, and the pick of several rows it offers, where it has them.
+// changes in its grid, and the pick of several rows it offers, where it has them, and the drop of
+// photographs on its thumbnail, where it has one.
 
 #include "OXA_Basis_ImpGUI.h"
 #include "SamlingerTestSupport.h"
@@ -36,6 +37,36 @@ enum class PickGesture {
   ObjectsDropped,
   // "Velg typer": the types chosen in the type table's selection dialog.
   TypesChosen,
+  // Photographs dragged from the photographs' search window and dropped on the viewer's thumbnail.
+  PhotographsOnThumbnail,
+};
+
+// The photographs a drop on a viewer's thumbnail links to the object shown, the same for every
+// viewer with a thumbnail: units of the photographs' table, linked in the table the server's
+// routine writes.
+struct ThumbnailPhotographs {
+  static constexpr const char* pickTable = "oxa_felles.mediagruppe_eksterntobjekt";
+  static constexpr const char* pickColumn = "mediagruppe_enhet_id";
+  static QStringList makePickRows(const QString& marker) {
+    adminExec(QStringLiteral("insert into oxa_felles.mediagruppe_enhet (mediagruppe_enhet_id, mediakort_tabell_id, "
+                             "mediakort_id, tittel) select id, 105, id, '%1 foto ' || n from (select "
+                             "nextval('oxa_felles.mediagruppe_enhet_seq') id, n from generate_series(0, 1) n) x")
+                  .arg(marker));
+    return stored(QStringLiteral("select string_agg(mediagruppe_enhet_id::text, ',' order by mediagruppe_enhet_id) "
+                                 "from oxa_felles.mediagruppe_enhet where tittel like '%1 foto %%'")
+                      .arg(marker))
+        .split(u',');
+  }
+  static QString pickedName(const QString& marker, int n) {
+    return QStringLiteral("fotografiet «%1 foto %2»").arg(marker).arg(n);
+  }
+  static void dropDetails(const QString& marker) {
+    adminExec(QStringLiteral("delete from oxa_felles.mediagruppe_eksterntobjekt where mediagruppe_enhet_id in "
+                             "(select mediagruppe_enhet_id from oxa_felles.mediagruppe_enhet where tittel like "
+                             "'%1 foto %%');"
+                             "delete from oxa_felles.mediagruppe_enhet where tittel like '%1 foto %%'")
+                  .arg(marker));
+  }
 };
 
 // The traits of a viewer whose object has no detail rows a user changes in a grid, and into which
@@ -117,6 +148,7 @@ struct PhotoCard {
                           "using (klassifikasjons_id) where f.foto_kort_id = %1");
   }
   static constexpr PickGesture pick = PickGesture::PlacesChosen;
+  static constexpr PickGesture thumbnailDrop = PickGesture::PhotographsOnThumbnail;
   static constexpr const char* pickTable = "oxa_wek.klassifikasjon_sted";
   static constexpr const char* pickColumn = "sted_id";
   static QStringList makePickRows(const QString& marker) {
@@ -190,6 +222,7 @@ struct PhotoSheet {
                           "where fotokort_id = %1");
   }
   static constexpr PickGesture pick = PickGesture::ObjectsDropped;
+  static constexpr PickGesture thumbnailDrop = PickGesture::PhotographsOnThumbnail;
   static constexpr const char* pickTable = "oxa_fotoark.gjenstand_paa_foto";
   static constexpr const char* pickColumn = "gjenstand_id";
   static QStringList makePickRows(const QString& marker) {
@@ -219,6 +252,7 @@ struct ArtWorkOf {
   static constexpr const char* package = Collection::package;
   static constexpr const char* viewerClass = Collection::viewerClass;
   static constexpr const char* control = "memTittel";
+  static constexpr PickGesture thumbnailDrop = PickGesture::PhotographsOnThumbnail;
   static constexpr const char* readAgainCaption = "Oppfrisk";
   static constexpr const char* newAction = "acNyttVerk";
   static constexpr const char* deleteAction = "acSlettVerk";
@@ -404,6 +438,7 @@ struct CollectionObjectOf : NoDetailRowsNorPicks {
   static constexpr const char* package = Collection::package;
   static constexpr const char* viewerClass = Collection::viewerClass;
   static constexpr const char* control = "edtGjenstandsnavn";
+  static constexpr PickGesture thumbnailDrop = PickGesture::PhotographsOnThumbnail;
   static constexpr const char* readAgainCaption = "Oppfrisk";
   static constexpr const char* newAction = "actNy";
   // Its "Ny" is a new row of the card that nothing writes before "Lagre": there is no refusal of
@@ -601,6 +636,7 @@ struct Odontology {
                           "join odonto.hendelse h on h.hendelse_id = oh.hendelses_id where oh.objekt_id = %1");
   }
   static constexpr PickGesture pick = PickGesture::TypesChosen;
+  static constexpr PickGesture thumbnailDrop = PickGesture::PhotographsOnThumbnail;
   static constexpr const char* pickTable = "odonto.objekt__type";
   static constexpr const char* pickColumn = "type_id";
   static QStringList makePickRows(const QString& marker) {
@@ -770,6 +806,14 @@ template <class Viewer>
 QString fieldValue(const QString& text) {
   if constexpr (requires { Viewer::fieldValue(text); }) return Viewer::fieldValue(text);
   else return text;
+}
+// The viewer's second pick of several rows, beside its own: the photographs dropped on its
+// thumbnail, where it has one that takes them. A gesture of its own, so that a viewer keeps the
+// pick it has and the drop on the thumbnail comes as well; None for a viewer without a thumbnail.
+template <class Viewer>
+constexpr PickGesture thumbnailDrop() {
+  if constexpr (requires { Viewer::thumbnailDrop; }) return Viewer::thumbnailDrop;
+  else return PickGesture::None;
 }
 // The name of the viewer's "Lagre" where it has no key, else null: Ctrl+S.
 template <class Viewer>

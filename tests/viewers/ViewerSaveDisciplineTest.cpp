@@ -1,8 +1,9 @@
 // What the user saved, and nothing else, is what the database holds after each way of leaving
 // pending work behind in a viewer, for every viewer package alike. The pending work is a field
-// typed into, a detail row changed in its grid, or rows linked by the viewer's pick of several;
-// the ways of leaving it are "Neste" (Alt+Right) answered "Nei" or "Ja", "Slett" with work
-// pending beside the deletion, a "Ny" the server refuses, a pick of several rows the server
+// typed into, a detail row changed in its grid, or rows linked by the viewer's pick of several
+// (photographs dropped on its thumbnail among them); the ways of leaving it are "Neste"
+// (Alt+Right) answered "Nei" or "Ja", "Slett" with work pending beside the deletion, a "Ny" the
+// server refuses, a pick of several rows the server
 // refuses one of (all or none, and a later "Lagre" stores none of them), and "Lagre" after the
 // server ended the session and another user saved the same row (the user logs on again as asked:
 // nothing pending before the loss is written, the other user's change stands and is shown). Each
@@ -15,6 +16,7 @@
 
 #include "Fra_CommonBasicObjectViewer.h"
 #include "Fra_MediaGruppeEnhet.h"
+#include "Fra_MiniBilde.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_PhotoUploading.h"
@@ -35,6 +37,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTableWidget>
 
 using namespace oxa;
 using namespace oxa::test;
@@ -51,6 +54,8 @@ QString dialogText(QDialog& dialog) {
   if (auto* box = qobject_cast<QMessageBox*>(&dialog)) texts << box->text() << box->informativeText();
   for (auto* label : dialog.findChildren<QLabel*>())
     if (!label->text().isEmpty()) texts << label->text();
+  // A dialog that asks by its title alone ("Velg relasjon").
+  if (!qobject_cast<QMessageBox*>(&dialog) && !dialog.windowTitle().isEmpty()) texts << dialog.windowTitle();
   return texts.join(QLatin1Char('|'));
 }
 
@@ -89,6 +94,9 @@ struct Case {
   bool newFails;                                      // the server refuses the new object
   std::vector<std::pair<QString, Answer>> questions;  // in the order they come
   Stored stored;                                      // what the row holds afterwards
+  // The pick that links rows (Pending::Link) or fails (Command::Pick): the viewer's own, or the
+  // photographs dropped on its thumbnail.
+  PickGesture gesture = PickGesture::None;
 };
 
 const QString kRefused = QStringLiteral("Testen avviser nye rader");
@@ -150,14 +158,27 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
         dialog.reject();
         return true;
       }
+      // In "Velg relasjon" the user clicks the first role, on the dialog shown, before the button;
+      // the window behind it is active again once it closes, as the window system has it.
+      QPointer<QWidget> behind;
+      if (auto* roles = dialog.findChild<QTableWidget*>(QStringLiteral("lvRelasjoner"));
+          roles && roles->rowCount() > 0) {
+        behind = QApplication::activeWindow();
+        dialog.show();
+        QTest::mouseClick(roles->viewport(), Qt::LeftButton, {}, roles->visualItemRect(roles->item(0, 0)).center());
+      }
       QAbstractButton* button = buttonFor(dialog, expected.front().second);
       expected.erase(expected.begin());
       if (!button) {
         ADD_FAILURE() << "no such answer to: " << text.toStdString();
         dialog.reject();
-        return true;
+      } else {
+        button->click();
       }
-      button->click();
+      if (behind) {
+        dialog.hide();
+        behind->activateWindow();
+      }
       return true;
     };
     answers.install();
@@ -168,14 +189,17 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     if (Viewer::newTable)
       adminExec(QStringLiteral("drop trigger if exists %1 on %2; drop function if exists public.%1()")
                     .arg(refuse, QString::fromLatin1(Viewer::newTable)));
-    if (Viewer::pickTable) {
+    for (const PickGesture gesture : {Viewer::pick, thumbnailDrop<Viewer>()}) {
+      if (gesture == PickGesture::None) continue;
       ddlOnBusyTable(
-          QStringLiteral("drop trigger if exists %1_valg on %2").arg(refuse, QLatin1String(Viewer::pickTable)));
-      adminExec(QStringLiteral("drop function if exists public.%1_valg()").arg(refuse));
+          QStringLiteral("drop trigger if exists %1_valg on %2").arg(refuse, QLatin1String(pickTable(gesture))));
     }
+    if (Viewer::pickTable || thumbnailDrop<Viewer>() != PickGesture::None)
+      adminExec(QStringLiteral("drop function if exists public.%1_valg()").arg(refuse));
     for (const auto& [caseMarker, keys] : made) {
       Viewer::dropRows(caseMarker, keys);
       Viewer::dropDetails(caseMarker);
+      if (thumbnailDrop<Viewer>() != PickGesture::None) ThumbnailPhotographs::dropDetails(caseMarker);
     }
   }
 
@@ -264,9 +288,25 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     }
     EXPECT_TRUE(waitUntil([&] { return detailCell().text() == text; }, 5000)) << detailCell().text().toStdString();
   }
-  // The viewer's pick of the rows, as the user gives it; the server refuses the last of them.
-  void pickRows(const QStringList& ids) {
-    switch (Viewer::pick) {
+  // The rows a pick of the gesture links: the viewer's own pick's, or the photographs of a drop on
+  // its thumbnail.
+  static const char* pickTable(PickGesture gesture) {
+    return gesture == PickGesture::PhotographsOnThumbnail ? ThumbnailPhotographs::pickTable : Viewer::pickTable;
+  }
+  static const char* pickColumn(PickGesture gesture) {
+    return gesture == PickGesture::PhotographsOnThumbnail ? ThumbnailPhotographs::pickColumn : Viewer::pickColumn;
+  }
+  static QStringList makePickRows(PickGesture gesture, const QString& marker) {
+    return gesture == PickGesture::PhotographsOnThumbnail ? ThumbnailPhotographs::makePickRows(marker)
+                                                          : Viewer::makePickRows(marker);
+  }
+  static QString pickedName(PickGesture gesture, const QString& marker, int n) {
+    return gesture == PickGesture::PhotographsOnThumbnail ? ThumbnailPhotographs::pickedName(marker, n)
+                                                          : Viewer::pickedName(marker, n);
+  }
+  // The pick of the rows, as the user gives it; the server refuses the last of them.
+  void pickRows(PickGesture gesture, const QStringList& ids) {
+    switch (gesture) {
       case PickGesture::PlacesChosen: {
         // The place table's selection dialog, as the program runs it, hands back the places chosen.
         SetObjectSelectionDialog([ids](IOXAObjectSelector& selector) {
@@ -307,18 +347,33 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
         QTest::mouseClick(choose, Qt::LeftButton);
         break;
       }
+      case PickGesture::PhotographsOnThumbnail: {
+        TOxaMetaData_Table* units = user->GetMetaData()->FindTableByName(QStringLiteral("MEDIAGRUPPE_ENHET"),
+                                                                         QStringLiteral("OXA_FELLES"));
+        ASSERT_NE(units, nullptr);
+        auto* thumbnail = viewer->findChild<TfraMiniBilde*>();
+        ASSERT_NE(thumbnail, nullptr);
+        ASSERT_NO_FATAL_FAILURE(showPageOf(thumbnail));
+        ASSERT_TRUE(dropOn(thumbnail, *rowsDrag(units, ids)));
+        break;
+      }
       case PickGesture::None: FAIL() << "the viewer offers no pick of several rows";
     }
   }
-  // The questions of a pick that links the rows.
-  static std::vector<std::pair<QString, Answer>> linkQuestions(int rows) {
-    if (Viewer::pick == PickGesture::ObjectsDropped)
+  // The questions of a pick that links the rows. A drop on the thumbnail asks for the role of the
+  // links too, none being chosen in a viewer just opened.
+  static std::vector<std::pair<QString, Answer>> linkQuestions(PickGesture gesture, int rows) {
+    if (gesture == PickGesture::ObjectsDropped)
       return {{QStringLiteral("Er du sikker på at du ønsker å legge til de %1 gjenstandene?").arg(rows), Answer::Yes}};
+    if (gesture == PickGesture::PhotographsOnThumbnail)
+      return {{QStringLiteral("Er du sikker på at du ønsker å koble de %1 fotografiene til dette kortet?").arg(rows),
+               Answer::Yes},
+              {QStringLiteral("Velg relasjon"), Answer::Ok}};
     return {};
   }
   // The questions of the pick, before the server's refusal is shown.
-  static std::vector<std::pair<QString, Answer>> pickQuestions(int rows) {
-    auto questions = linkQuestions(rows);
+  static std::vector<std::pair<QString, Answer>> pickQuestions(PickGesture gesture, int rows) {
+    auto questions = linkQuestions(gesture, rows);
     questions.push_back({kRefusedPick, Answer::Ok});
     return questions;
   }
@@ -339,26 +394,26 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     QStringList picked;
     const bool linked = c.pending == Pending::Link;
     if (linked) {
-      picked = Viewer::makePickRows(caseMarker);
+      picked = makePickRows(c.gesture, caseMarker);
       ASSERT_EQ(picked.size(), 2);
     }
     if (c.command == Command::Pick) {
-      picked = Viewer::makePickRows(caseMarker);
+      picked = makePickRows(c.gesture, caseMarker);
       ASSERT_EQ(picked.size(), 2);
       adminExec(QStringLiteral("create or replace function public.%1_valg() returns trigger language plpgsql as $$ "
                                "begin if new.%2 = %3 then raise exception '%4 i %', tg_table_name; end if; "
                                "return new; end $$")
-                    .arg(refuse, QLatin1String(Viewer::pickColumn), picked.last(), kRefusedPick));
+                    .arg(refuse, QLatin1String(pickColumn(c.gesture)), picked.last(), kRefusedPick));
       ddlOnBusyTable(
-          QStringLiteral("drop trigger if exists %1_valg on %2").arg(refuse, QLatin1String(Viewer::pickTable)));
+          QStringLiteral("drop trigger if exists %1_valg on %2").arg(refuse, QLatin1String(pickTable(c.gesture))));
       ddlOnBusyTable(QStringLiteral("create trigger %1_valg before insert on %2 for each row execute function "
                                     "public.%1_valg()")
-                         .arg(refuse, QLatin1String(Viewer::pickTable)));
+                         .arg(refuse, QLatin1String(pickTable(c.gesture))));
     }
+    const bool picks = linked || c.command == Command::Pick;
     const QString pickedCount = QStringLiteral("select count(*) from %1 where %2 in (%3)")
-                                    .arg(QLatin1String(Viewer::pickTable ? Viewer::pickTable : ""),
-                                         QLatin1String(Viewer::pickColumn ? Viewer::pickColumn : ""),
-                                         picked.join(u','));
+                                    .arg(QLatin1String(picks ? pickTable(c.gesture) : ""),
+                                         QLatin1String(picks ? pickColumn(c.gesture) : ""), picked.join(u','));
 
     TOxaMetaData_Table* table = Viewer::table(*user->GetMetaData());
     ASSERT_NE(table, nullptr);
@@ -370,6 +425,9 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
     auto* field = child<QWidget>(viewer, Viewer::control);
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(waitUntil([&] { return textOf(field) == original; }, 10000)) << textOf(field).toStdString();
+    // A thumbnail the viewer shows takes photographs dropped on it: the traits must say so, for its
+    // cases to run.
+    EXPECT_EQ(viewer->findChild<TfraMiniBilde*>() != nullptr, thumbnailDrop<Viewer>() != PickGesture::None);
     auto* rowShown = w->findChild<QTimer*>(QStringLiteral("ChangeNodeTimer"));
     ASSERT_NE(rowShown, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !rowShown->isActive(); }, 5000));
@@ -390,11 +448,11 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
       expected.push_back(
           {QStringLiteral("Disse koblingene ble ikke lagret før forbindelsen til databasen ble brutt, og "
                           "gikk tapt: %1; %2.")
-               .arg(Viewer::pickedName(caseMarker, 0), Viewer::pickedName(caseMarker, 1)),
+               .arg(pickedName(c.gesture, caseMarker, 0), pickedName(c.gesture, caseMarker, 1)),
            Answer::Ok});
     }
     if (linked) {
-      ASSERT_NO_FATAL_FAILURE(pickRows(picked));
+      ASSERT_NO_FATAL_FAILURE(pickRows(c.gesture, picked));
       ASSERT_TRUE(waitForQueued());
       ASSERT_EQ(seenByViewer(pickedCount), QStringLiteral("2")) << answers.seen.join(u'\n').toStdString();
     }
@@ -414,10 +472,11 @@ class ViewerSaveDisciplineTest : public ViewersWindowTest {
         action(Viewer::newAction)->trigger();
         break;
       case Command::Pick:
-        // The user leaves the field for the pick; the work beside it is there to save before it.
-        if (c.pending == Pending::Field) QTest::keyClick(field, Qt::Key_Tab);
+        // The user leaves the field for the pick, a line by Tab (a memo takes a Tab as text: the
+        // pick's own click or drop leaves it); the work beside it is there to save before it.
+        if (c.pending == Pending::Field && qobject_cast<QLineEdit*>(field)) QTest::keyClick(field, Qt::Key_Tab);
         ASSERT_TRUE(waitUntil([&] { return saveAction()->isEnabled(); }, 5000));
-        ASSERT_NO_FATAL_FAILURE(pickRows(picked));
+        ASSERT_NO_FATAL_FAILURE(pickRows(c.gesture, picked));
         break;
       case Command::Lost:
         // The server ends the window's session, another user saves the same row, and the user, who
@@ -552,14 +611,15 @@ TYPED_TEST(ViewerSaveDisciplineTest, TheDatabaseHoldsWhatTheUserSavedAndNothingE
   // values, the art works' materials, the odontological objects' production events and the
   // strings' translations are their detail rows; the photo
   // card's places, the photo sheet's objects and the odontological types are picked several at a
-  // time, which links them, the art works' persons one at a time. The other cases hold for every
-  // viewer.
+  // time, which links them, the art works' persons one at a time. Photographs dropped on the
+  // thumbnail are linked several at a time as well, in every viewer that shows one (the photo
+  // card, the photo sheet, the works, the object cards and the odontological viewer). The other
+  // cases hold for every viewer.
   const bool deletes = TypeParam::deleteAction != nullptr;
   const bool newWithEdit = deletes;
   // The object cards' "Ny" writes nothing before "Lagre": the server has nothing to refuse at it.
   const bool refusableNew = TypeParam::newTable != nullptr;
   const bool details = TypeParam::detailGrid != nullptr;
-  const bool picks = TypeParam::pick != PickGesture::None;
   std::vector<Case> cases = {
       {"Neste, Nei", Pending::Field, Command::Next, false, {{save, Answer::No}}, Stored::Original},
       {"Neste, Ja", Pending::Field, Command::Next, false, {{save, Answer::Yes}}, Stored::Typed},
@@ -625,24 +685,41 @@ TYPED_TEST(ViewerSaveDisciplineTest, TheDatabaseHoldsWhatTheUserSavedAndNothingE
                      {{save, Answer::No}, {del, Answer::Yes}},
                      Stored::Deleted});
   }
-  if (picks) {
+  // The viewer's own pick, and the photographs dropped on its thumbnail, each with its names.
+  struct PickCases {
+    PickGesture gesture;
+    const char* failed;
+    const char* failedByRow;
+    const char* next;
+    const char* nextSaved;
+    const char* lostConnection;
+  };
+  const PickCases pickCases[] = {
+      {TypeParam::pick, "Valg som feiler, så Lagre", "Valg som feiler ved endret rad, så Lagre", "Lenke, Neste, Nei",
+       "Lenke, Neste, Ja", "Lenke, tapt forbindelse, Lagre"},
+      {thumbnailDrop<TypeParam>(), "Foto på minibildet som feiler, så Lagre",
+       "Foto på minibildet som feiler ved endret rad, så Lagre", "Foto på minibildet, Neste, Nei",
+       "Foto på minibildet, Neste, Ja", "Foto på minibildet, tapt forbindelse, Lagre"},
+  };
+  for (const PickCases& pick : pickCases) {
+    if (pick.gesture == PickGesture::None) continue;
     using Questions = std::vector<std::pair<QString, Answer>>;
-    const Questions questions = TestFixture::pickQuestions(2);
-    cases.push_back({"Valg som feiler, så Lagre", Pending::Field, Command::Pick, false, questions, Stored::Typed});
+    const Questions questions = TestFixture::pickQuestions(pick.gesture, 2);
+    cases.push_back({pick.failed, Pending::Field, Command::Pick, false, questions, Stored::Typed, pick.gesture});
     if (details)
-      cases.push_back({"Valg som feiler ved endret rad, så Lagre", Pending::Detail, Command::Pick, false, questions,
-                       Stored::Typed});
-    Questions no = TestFixture::linkQuestions(2);
+      cases.push_back(
+          {pick.failedByRow, Pending::Detail, Command::Pick, false, questions, Stored::Typed, pick.gesture});
+    Questions no = TestFixture::linkQuestions(pick.gesture, 2);
     no.push_back({save, Answer::No});
-    Questions yes = TestFixture::linkQuestions(2);
+    Questions yes = TestFixture::linkQuestions(pick.gesture, 2);
     yes.push_back({save, Answer::Yes});
-    cases.push_back({"Lenke, Neste, Nei", Pending::Link, Command::Next, false, no, Stored::Original});
-    cases.push_back({"Lenke, Neste, Ja", Pending::Link, Command::Next, false, yes, Stored::Typed});
+    cases.push_back({pick.next, Pending::Link, Command::Next, false, no, Stored::Original, pick.gesture});
+    cases.push_back({pick.nextSaved, Pending::Link, Command::Next, false, yes, Stored::Typed, pick.gesture});
     // The links are no rows of the viewer's data sets: the viewer names them after the logon (the
     // case adds the words, which name the rows picked).
-    Questions lost = TestFixture::linkQuestions(2);
+    Questions lost = TestFixture::linkQuestions(pick.gesture, 2);
     lost.push_back({kLogOnAgain, Answer::Yes});
-    cases.push_back({"Lenke, tapt forbindelse, Lagre", Pending::Link, Command::Lost, false, lost, Stored::Theirs});
+    cases.push_back({pick.lostConnection, Pending::Link, Command::Lost, false, lost, Stored::Theirs, pick.gesture});
   }
   if (details && TypeParam::detailPostedAsTyped) {
     cases.push_back({"Rad, tapt forbindelse, Lagre",
