@@ -364,6 +364,57 @@ TEST_F(SessionPoolTest, AWindowOpenedWhenNothingRanOnTheSourceSendsItNothing) {
   EXPECT_EQ(ReadSessionSettings(MustGetDBSession(next.get())), ReadSessionSettings(source.get()));
 }
 
+// A read that the program says leaves the settings (a window's opening read of its layouts) does
+// not send the next window to read the source's settings again; the same read without the say,
+// or anything more run besides it, does, and the next window has what the source has.
+TEST_F(SessionPoolTest, OnlyAReadSaidToLeaveTheSettingsSparesTheNextWindowTheirRead) {
+  const QString read = QStringLiteral("select count(*) from oxa_metadata.skjema__tabell");
+  struct Case {
+    const char* what;
+    std::function<void(Session&)> run;
+    bool settingsReadAgain;
+  };
+  const std::vector<Case> cases{
+      {"a read said to leave the settings",
+       [&](Session& s) {
+         TOxaSettingsUntouched untouched(&s);
+         scalar(s, read);
+       },
+       false},
+      {"the same read, not said to", [&](Session& s) { scalar(s, read); }, true},
+      {"the read and a switch of the search path, said to leave the settings",
+       [&](Session& s) {
+         TOxaSettingsUntouched untouched(&s);
+         scalar(s, read);
+         s.execute("select set_config('search_path', 'kunst, ' || current_setting('search_path'), false)");
+       },
+       true},
+  };
+  // When the source's own process last started a statement.
+  const auto lastStart = [&] {
+    return admin(
+        QStringLiteral("select query_start::text from pg_stat_activity where pid = %1").arg(source->sessionId()));
+  };
+  startPool(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      // Whatever the last case ran is read, so that the case starts from settings that hold.
+      auto window = openWindow();
+    }
+    ASSERT_TRUE(settled(1));
+    c.run(*source);
+    ASSERT_FALSE(source->transactionBlockOpen());
+    const QString before = lastStart();
+    auto next = openWindow();
+    EXPECT_EQ(lastStart() != before, c.settingsReadAgain) << "before: " << before.toStdString();
+    EXPECT_EQ(shown(ReadSessionSettings(MustGetDBSession(next.get()))), shown(ReadSessionSettings(source.get())));
+    next.reset();
+    source->setCurrentSchema(QStringLiteral("foto"));
+    ASSERT_TRUE(settled(1));
+  }
+}
+
 // The sessions kept ready are a setting of the user's, one by default: each is a server connection,
 // and a server serves a fixed number of them.
 TEST_F(SessionPoolTest, TheUsersSettingSaysHowManySessionsStandReadyOneByDefault) {

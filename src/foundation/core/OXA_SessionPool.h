@@ -56,6 +56,23 @@ int ReadyWindowSessionCount(oxa::db::Session* source);
 // making or coming back; answers whether they do.
 bool WaitForReadyWindowSessions(oxa::db::Session* source, int count, int timeoutMs);
 
+// A read of the program's own tables on source's connection that switches none of its settings
+// (roles, schema, language), as a window's opening read of its layouts: made within one of these,
+// it does not send the next window to read source's settings again (TakeWindowConnection reads
+// them after anything ran on source's connection). Only a single statement run within is let
+// pass: anything more run on the connection meanwhile, from here or elsewhere, still counts.
+class TOxaSettingsUntouched {
+ public:
+  explicit TOxaSettingsUntouched(oxa::db::Session* source);
+  ~TOxaSettingsUntouched();
+  TOxaSettingsUntouched(const TOxaSettingsUntouched&) = delete;
+  TOxaSettingsUntouched& operator=(const TOxaSettingsUntouched&) = delete;
+
+ private:
+  oxa::db::Session* m_source;
+  quint64 m_before = 0;
+};
+
 // Database services for a new window: over a ready session of services' session when it has them,
 // else over a new clone of it (as CloneConnection). The session goes back when the last holder of
 // the services lets go of them.

@@ -175,6 +175,10 @@ void TOxaSessionPool::refreshSettings() {
   m_changed.notify_all();
 }
 
+void TOxaSessionPool::SettingsUntouched(quint64 before, quint64 after) {
+  if (m_settingsReadAt && *m_settingsReadAt == before) m_settingsReadAt = after;
+}
+
 void TOxaSessionPool::forgetReady(std::unique_lock<std::mutex>&) {
   for (Entry& e : m_ready) m_discarded.push_back(std::move(e.session));
   for (Entry& e : m_returned) m_discarded.push_back(std::move(e.session));
@@ -495,6 +499,19 @@ int ReadyWindowSessionCount(Session* source) {
 bool WaitForReadyWindowSessions(Session* source, int count, int timeoutMs) {
   TOxaSessionPool* pool = TOxaSessionPool::Find(source);
   return pool && pool->WaitForReady(count, timeoutMs);
+}
+
+TOxaSettingsUntouched::TOxaSettingsUntouched(Session* source) : m_source(source) {
+  if (m_source && TOxaSessionPool::Find(m_source)) m_before = m_source->ownConnectionActivity();
+  else m_source = nullptr;
+}
+
+TOxaSettingsUntouched::~TOxaSettingsUntouched() {
+  if (!m_source) return;
+  TOxaSessionPool* pool = TOxaSessionPool::Find(m_source);
+  // The activity moves by one for each statement run on the connection: by one, the read was all.
+  const quint64 after = m_source->ownConnectionActivity();
+  if (pool && after == m_before + 1 && !m_source->transactionBlockOpen()) pool->SettingsUntouched(m_before, after);
 }
 
 std::shared_ptr<IOxaDBServices> TakeWindowConnection(IOxaDBServices& services) {

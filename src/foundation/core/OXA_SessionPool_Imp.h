@@ -48,6 +48,9 @@ class TOxaSessionPool : public QObject {
   // A job is done with it: kept for the next job when clean and no other is kept, else logged off.
   void GiveBackJob(std::unique_ptr<oxa::db::Session> session);
   bool JobSessionWaiting() const { return m_job != nullptr; }
+  // What ran on the source's connection from activity before to after left its settings as they
+  // were: when they were read at before, they still hold at after.
+  void SettingsUntouched(quint64 before, quint64 after);
 
  private:
   struct Entry {

@@ -4,6 +4,7 @@
 #include "OXA_MetaController.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_Layouts.h"
+#include "OXA_SessionPool.h"
 #include "db/DbError.h"
 
 namespace oxa {
@@ -37,6 +38,9 @@ std::shared_ptr<TOxaWindowOpeningRead> ReadWindowOpening(TOXA_MetaController* co
           .arg(controller->ApplicationID)
           .arg(platformID);
   auto read = std::make_shared<TOxaWindowOpeningRead>();
+  // It reads the program's tables and switches nothing: the next window's session is taken
+  // without reading the user's settings again for it.
+  TOxaSettingsUntouched untouched(connection->GetSession());
   try {
     for (auto rows = connection->OpenRows(sql); !rows->Eof(); rows->Next()) {
       const QString part = rows->AsString(QStringLiteral("DEL"));
