@@ -314,11 +314,34 @@ TEST_F(MetaDataLoadTest, AUserWithoutCollectionRolesLoadsTheModel) {
   EXPECT_EQ(model->FindTableByID(105)->GetPersonUniverseForMediaCard(), 1);
   EXPECT_EQ(model->FindTableByID(101)->GetPersonUniverseForMediaCard(), -1);
 
+  // The table's roles are enabled whether the question was asked when enabling, sent ahead (as a
+  // window sends it while it reads its layouts), or sent ahead and let go by another statement.
   const QString roles = QStringLiteral("select oxa_role_admin.get_enabled_roles()");
-  EXPECT_FALSE(connection->SelectString(roles, QString()).contains(QStringLiteral("oxa_foto"), Qt::CaseInsensitive));
-  EnableRolesForMetaTable(*connection, model->FindTableByID(105));
-  EXPECT_TRUE(connection->SelectString(roles, QString()).contains(QStringLiteral("oxa_foto"), Qt::CaseInsensitive));
-  EXPECT_FALSE(connection->SelectString(roles, QString()).contains(QStringLiteral("oxa_kunst"), Qt::CaseInsensitive));
+  const QString initial = connection->SelectString(roles, QString());
+  ASSERT_FALSE(initial.contains(QStringLiteral("oxa_foto"), Qt::CaseInsensitive));
+  struct Way {
+    const char* what;
+    std::function<void(TOxaMetaData_Table*)> before;
+  };
+  const std::vector<Way> ways{
+      {"asked when enabling", [](TOxaMetaData_Table*) {}},
+      {"sent ahead", [&](TOxaMetaData_Table* table) { ReadRolesForMetaTableAhead(*connection, table); }},
+      {"sent ahead, then another read first",
+       [&](TOxaMetaData_Table* table) {
+         ReadRolesForMetaTableAhead(*connection, table);
+         EXPECT_EQ(connection->SelectInteger(QStringLiteral("select 7"), 0), 7);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    session->setRoles(initial);
+    way.before(model->FindTableByID(105));
+    EnableRolesForMetaTable(*connection, model->FindTableByID(105));
+    const QString enabled = connection->SelectString(roles, QString());
+    EXPECT_TRUE(enabled.contains(QStringLiteral("oxa_foto"), Qt::CaseInsensitive)) << enabled.toStdString();
+    EXPECT_FALSE(enabled.contains(QStringLiteral("oxa_kunst"), Qt::CaseInsensitive)) << enabled.toStdString();
+    EXPECT_FALSE(session->transactionBlockOpen());
+  }
 }
 
 // The test's own application ---------------------------------------------------------------------------------

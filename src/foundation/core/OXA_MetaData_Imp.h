@@ -501,6 +501,9 @@ void FinalizeOXA_MetaData();
 
 // Enables the database roles of the table for the session (when a window opens the table).
 void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Table* table);
+// Sends the read EnableRolesForMetaTable starts with, so that its answer is on its way while the
+// caller works on other sessions; EnableRolesForMetaTable given the same connection next takes it.
+void ReadRolesForMetaTableAhead(IOxaMetaDataConnection& connection, TOxaMetaData_Table* table);
 // Every column of the data set named as a field of the table is required when the field is.
 void ApplyRequiredFlags(db::DataSet* dataSet, TOxaMetaData_Table* table);
 // Every column of the data set named as a field of the table gets the field's caption.

@@ -160,14 +160,30 @@ std::shared_ptr<IOxaReportsForObjectType> TOxaMetaData_Table::GetReportsForObjec
   return m_reports;
 }
 
+namespace {
+
+QString rolesToEnableSQL(TOxaMetaData_Table* table) {
+  return QStringLiteral("select oxa_role_admin.meta_table_roles_to_enable(%1) as roles from dual")
+      .arg(table->TABELL_ID());
+}
+
+}  // namespace
+
+void ReadRolesForMetaTableAhead(IOxaMetaDataConnection& connection, TOxaMetaData_Table* table) {
+  OXA_ASSERT(table);
+  connection.ReadAhead({rolesToEnableSQL(table)});
+}
+
 void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Table* table) {
   OXA_ASSERT(table);
   // Most often they are on already (every window of the table's collection asks): one read, which
   // answers nothing then, and no role switch. Otherwise it answers the roles to enable: those on
   // now and the table's that the user holds.
-  const QString roles = connection.SelectString(
-      QStringLiteral("select oxa_role_admin.meta_table_roles_to_enable(%1) from dual").arg(table->TABELL_ID()),
-      QString());
+  QString roles;
+  {
+    const std::unique_ptr<IOxaMetaDataRows> rows = connection.OpenRows(rolesToEnableSQL(table));
+    if (!rows->Eof() && !rows->IsNull(QStringLiteral("ROLES"))) roles = rows->AsString(QStringLiteral("ROLES"));
+  }
   if (roles.isEmpty()) return;
   DebugWindow().Print(roles);
   // The switch is a setting of the session, made by the session itself: what it writes on the
