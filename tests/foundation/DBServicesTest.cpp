@@ -334,6 +334,32 @@ TEST_F(DBServicesTest, MustGetDBSessionGivesTheSessionOrSaysWhyNot) {
   }
 }
 
+TEST_F(DBServicesTest, FindDBSessionGivesTheSessionOrNone) {
+  SessionlessServices sessionless;
+  TOXADatabaseConnection connection(oxa::test::newSession().release(), true);
+  const std::shared_ptr<IOxaDBServices> clone = services->CloneConnection();
+  auto* cloneServices = dynamic_cast<IOxaOracleDOADBServices*>(clone.get());
+  ASSERT_NE(cloneServices, nullptr);
+  ASSERT_NE(cloneServices->GetSession(), services->GetSession());
+  const struct {
+    const char* what;
+    IOxaDBServices* services;
+    Session* session;
+  } cases[] = {
+      {"the services' own", services.get(), services->GetSession()},
+      {"a connection of the derived kind", &connection, connection.GetSession()},
+      {"a clone: its own, not its source's", clone.get(), cloneServices->GetSession()},
+      {"no services", nullptr, nullptr},
+      {"services of another kind", &sessionless, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session* found = nullptr;
+    EXPECT_NO_THROW(found = FindDBSession(c.services));
+    EXPECT_EQ(found, c.session);
+  }
+}
+
 TEST_F(DBServicesTest, SessionFactsSequencesAndRoles) {
   EXPECT_EQ(services->GetSessionID(), services->GetSession()->sessionId());
   const QString seq = uniqueName(QStringLiteral("seq"));

@@ -98,6 +98,9 @@ class IOxaOracleQueryHolder {
 // itself. Raises the internal error when there are no services, when they are of a kind without a
 // session of the access layer, or when they hold none: every caller goes on to use the session.
 oxa::db::Session* MustGetDBSession(IOxaDBServices* services);
+// The same session, or nullptr in each case where MustGetDBSession raises: for code that goes on
+// without a session (does nothing, or asks the server another way).
+oxa::db::Session* FindDBSession(IOxaDBServices* services);
 
 // Copies logon, callbacks and mode of source into target, connects target when source is
 // connected (asking to retry when that fails), then gives it source's current schema and roles.

@@ -339,10 +339,14 @@ TOxaOracleQueryHolder::TOxaOracleQueryHolder(std::unique_ptr<Query> query) : m_q
 Session* MustGetDBSession(IOxaDBServices* services) {
   const QString where = QStringLiteral("MustGetDBSession");
   if (!services) RaiseInternalError(QStringLiteral("Databasetjenestene mangler"), where);
-  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(services);
-  Session* session = own ? own->GetSession() : nullptr;
+  Session* session = FindDBSession(services);
   if (!session) RaiseInternalError(QStringLiteral("Databasetjenestene har ingen databasesesjon"), where);
   return session;
+}
+
+Session* FindDBSession(IOxaDBServices* services) {
+  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(services);
+  return own ? own->GetSession() : nullptr;
 }
 
 bool SaveHasWork(IOxaDBServices& services, QObject* owner) {
