@@ -350,8 +350,7 @@ Session* FindDBSession(IOxaDBServices* services) {
 }
 
 bool SaveHasWork(IOxaDBServices& services, QObject* owner) {
-  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  Session* session = own ? own->GetSession() : nullptr;
+  Session* session = FindDBSession(&services);
   const auto lost = [session] { return session && session->lostWithChanges(); };
   // Asked before the server too: after a check has met the end, the session shows no transaction
   // any more; the check that meets it raises.
@@ -392,8 +391,7 @@ bool SaveHasWork(IOxaDBServices& services, QObject* owner) {
 }
 
 QMetaObject::Connection WatchPendingWork(IOxaDBServices& services, QObject* receiver, std::function<void()> onChange) {
-  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  Session* session = own ? own->GetSession() : nullptr;
+  Session* session = FindDBSession(&services);
   if (!session || !receiver) return {};
   return QObject::connect(session, &Session::pendingWorkChanged, receiver, std::move(onChange));
 }

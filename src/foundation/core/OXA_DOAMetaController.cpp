@@ -86,9 +86,7 @@ void TOXA_DOAMetaController::ExecuteMergeEntities(const std::shared_ptr<IOxaDBSe
   if (wrapper->OraclePackage->PackageName.isEmpty()) wrapper->OraclePackage->PackageName = QStringLiteral("METODER");
   // The merge runs in the caller's transaction, on the caller's session.
   db::Session* remembered = wrapper->OraclePackage->Session;
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  OXA_ASSERT(doa);
-  wrapper->OraclePackage->Session = doa->GetSession();
+  wrapper->OraclePackage->Session = MustGetDBSession(services.get());
   struct Restore {
     TOxaOraclePackage* package;
     db::Session* session;

@@ -30,11 +30,11 @@ void writeOnClone(TOXA_DOAMetaController* controller, const QString& sql,
                   const QList<std::pair<QString, QVariant>>& values) {
   auto services = controller->GetDBServices();
   OXA_ASSERT(services != nullptr);
-  auto clone = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services->CloneConnection());
-  OXA_ASSERT(clone != nullptr);
+  const std::shared_ptr<IOxaDBServices> clone = services->CloneConnection();
+  db::Session* session = MustGetDBSession(clone.get());
   {
     WaitCursor wait(true);
-    db::Query q(clone->GetSession());
+    db::Query q(session);
     q.setSql(sql);
     for (const auto& [name, value] : values) {
       q.declareVariable(name, value.typeId() == QMetaType::Int ? db::DataType::Integer : db::DataType::Text);

@@ -515,15 +515,13 @@ TOxaSettingsUntouched::~TOxaSettingsUntouched() {
 }
 
 std::shared_ptr<IOxaDBServices> TakeWindowConnection(IOxaDBServices& services) {
-  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  TOxaSessionPool* pool = own ? TOxaSessionPool::Find(own->GetSession()) : nullptr;
+  TOxaSessionPool* pool = TOxaSessionPool::Find(FindDBSession(&services));
   if (!pool) return services.CloneConnection();
   return std::make_shared<TOxaPooledDBServices>(pool->Take(), pool);
 }
 
 std::shared_ptr<IOxaDBServices> TakeJobConnection(IOxaDBServices& services) {
-  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  Session* session = own ? own->GetSession() : nullptr;
+  Session* session = FindDBSession(&services);
   TOxaSessionPool* pool = session && session->isConnected() ? TOxaSessionPool::FindForUser(session) : nullptr;
   if (!pool || QThread::currentThread() != pool->thread()) return services.CloneConnection();
   return std::make_shared<TOxaJobDBServices>(pool->TakeJob(session), pool);

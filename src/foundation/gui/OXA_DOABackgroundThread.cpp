@@ -37,9 +37,7 @@ TOxaDOADBBackgroundThreadArgument::TOxaDOADBBackgroundThreadArgument(IOxaDBServi
     : m_services(services.CloneConnection()) {
   // The job gets a session of its own, safe to use from its thread. The reconnect is a new
   // database session: schema and roles of the clone are not set again.
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get());
-  OXA_ASSERT(doa != nullptr);
-  db::Session* session = doa->GetSession();
+  db::Session* session = MustGetDBSession(m_services.get());
   session->setConnected(false);
   session->setThreadSafe(true);
   session->setConnected(true);
@@ -112,11 +110,9 @@ TOxaDOADBBackgroundThreadWindow::TOxaDOADBBackgroundThreadWindow(std::shared_ptr
   show();
 
   // Progress arrives through the pipe on a listener of its own, delivered on this thread.
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(doa != nullptr);
   QPointer<TOxaDOADBBackgroundThreadWindow> self(this);
   m_pipeListener = std::make_unique<db::NotificationListener>(
-      *doa->GetSession(), db::NotificationListener::Kind::Pipe,
+      *MustGetDBSession(&services), db::NotificationListener::Kind::Pipe,
       QStringList{QString::fromUtf8(m_argument->GetPipeName())},
       [self](const QString&, const QVariantList& items) {
         if (self) self->HandlePipeMessage(items);
@@ -140,10 +136,10 @@ TOxaDOADBBackgroundThreadWindow::TOxaDOADBBackgroundThreadWindow(std::shared_ptr
         failure = QString::fromLocal8Bit(e.what());
       }
       // What the job did before it failed is undone: its session logs off later, committing.
-      auto* services = dynamic_cast<IOxaOracleDOADBServices*>(argument->GetDBServices().get());
-      if (services && services->GetSession() && services->GetSession()->isConnected()) {
+      db::Session* session = FindDBSession(argument->GetDBServices().get());
+      if (session && session->isConnected()) {
         try {
-          services->GetSession()->rollback();
+          session->rollback();
         } catch (const db::DbError& e) {
           failure += (failure.isEmpty() ? QString() : QStringLiteral("\n")) +
                      QStringLiteral("Tilbakestillingen av jobbens endringer feilet: ") + e.message();
@@ -192,8 +188,7 @@ void TOxaDOADBBackgroundThreadWindow::stopClicked() {
 void TOxaDOADBBackgroundThreadWindow::RequestStop() {
   if (!m_running) return;
   m_cancelRequested = true;
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_argument->GetDBServices().get());
-  if (doa && doa->GetSession()) doa->GetSession()->breakExecution();
+  if (db::Session* session = FindDBSession(m_argument->GetDBServices().get())) session->breakExecution();
 }
 
 void TOxaDOADBBackgroundThreadWindow::closeEvent(QCloseEvent* event) {

@@ -273,8 +273,7 @@ void TOxaOperationHandler_OracleSingleObject::Execute(std::shared_ptr<IOxaOperat
     throw Exception(QStringLiteral("Operasjonen \"") + m_caption +
                     QStringLiteral("\" kjører allerede. Vent til den er ferdig før den startes på nytt."));
   if (!m_clone) m_clone = m_services->CloneConnection();
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_clone.get());
-  OXA_ASSERT(doa && doa->GetSession());
+  db::Session* session = MustGetDBSession(m_clone.get());
   m_running = true;
   const auto ended = qScopeGuard([this] { m_running = false; });
   try {
@@ -284,7 +283,7 @@ void TOxaOperationHandler_OracleSingleObject::Execute(std::shared_ptr<IOxaOperat
       targets = TakeTargets(arguments->GetTargetObjects().get());
       wait->RestoreCursor();
     }
-    const int done = targets.ids.isEmpty() ? 0 : RunCalls(doa->GetSession(), m_procedureName, m_caption, targets.ids);
+    const int done = targets.ids.isEmpty() ? 0 : RunCalls(session, m_procedureName, m_caption, targets.ids);
     if (done == 0) {
       // Stopped before the first object: there is nothing to keep.
       if (!targets.ids.isEmpty()) m_clone->Rollback();
