@@ -12,10 +12,9 @@ std::unique_ptr<TOxaApplicationInfo> g_package;
 
 void EnsurePackage(const std::shared_ptr<IOxaDBServices>& services) {
   OXA_ASSERT(services != nullptr);
-  auto* oracle = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  OXA_ASSERT(oracle != nullptr);
+  db::Session* session = MustGetDBSession(services.get());
   if (!g_package) g_package = std::make_unique<TOxaApplicationInfo>();
-  g_package->SetSession(oracle->GetSession());
+  g_package->SetSession(session);
 }
 
 TOxaApplicationInfo* ApplicationInfoPackage() { return g_package.get(); }

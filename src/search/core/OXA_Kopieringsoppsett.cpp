@@ -42,10 +42,8 @@ IOxaMetaDataConnection& connectionOf(TOXA_MetaController* controller) {
 // ---- Unit routines -------------------------------------------------------------------------------
 
 int Oxa_FinnKopieringsoppsettType(IOxaDBServices& services, const QString& typeName, bool mustExist) {
-  auto* oracle = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT_MSG(oracle && oracle->GetSession(), QStringLiteral("Databasetjenestene mangler sesjon"));
   // The name is bound, never pasted into the statement; % and _ in it still match as patterns.
-  db::Query query(oracle->GetSession());
+  db::Query query(MustGetDBSession(&services));
   query.setSql(
       QStringLiteral("SELECT type_id from oxa_metadata.kopi_oppsett__type where upper(navn) like upper(:navn)"));
   query.declareVariable(QStringLiteral("navn"), db::DataType::Text);

@@ -133,13 +133,12 @@ TfrmKopiOppsett::TfrmKopiOppsett(QWidget* owner, int setupIDToShow, std::shared_
   OXA_ASSERT(services);
   // Saving commits: on a connection of the editor's own, no pending edit of the caller's goes with it.
   m_services = services->CloneConnection();
-  auto* oracle = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get());
-  OXA_ASSERT(oracle && oracle->GetSession());
+  db::Session* session = MustGetDBSession(m_services.get());
   setWindowTitle(QStringLiteral("Kopieringsoppsett"));
   setObjectName(QStringLiteral("frmKopiOppsett"));
   resize(720, 480);
 
-  m_data = new db::DataSet(oracle->GetSession(), this);
+  m_data = new db::DataSet(session, this);
   m_data->setObjectName(QStringLiteral("KopiOppsett"));
   m_data->setSql(kSetupSql);
   m_data->setVariable(QStringLiteral("type_id"), typeID);

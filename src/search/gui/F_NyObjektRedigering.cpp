@@ -318,9 +318,7 @@ TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* cont
   TOxaMetaData_Table* table = args->GetTable();
   OXA_ASSERT(table);
   // The window's session sees what the table's roles allow, in the table's schema.
-  auto sessionServices = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
-  OXA_ASSERT(sessionServices);
-  db::Session* session = sessionServices->GetSession();
+  db::Session* session = MustGetDBSession(services.get());
   // A static list's rows are asked for before the schema is set and the roles are looked at: the
   // statement goes with the schema's path, and the server works on the rows meanwhile. Most often
   // the roles are on already; a switch of them changes the session's settings, and the open then

@@ -214,17 +214,12 @@ void TfrmObjektRedigering::DeleteLayout() {
 }
 
 void TfrmObjektRedigering::WriteTableDefault(const std::function<void(IOxaMetaDataConnection&)>& write) {
-  auto own = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(m_dbServices);
-  OXA_ASSERT(own);
   // The default is committed at once, on the window's own session; when that session holds
   // changes of its own (a viewer's unsaved edits), on a clone of it, so that none of them is
   // committed with it.
-  std::shared_ptr<IOxaOracleDOADBServices> writer = own;
-  if (own->GetSession()->inTransaction()) {
-    writer = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(own->CloneConnection());
-    OXA_ASSERT(writer);
-  }
-  write(*CreateMetaDataConnection(writer->GetSession()));
+  std::shared_ptr<IOxaDBServices> writer = m_dbServices;
+  if (MustGetDBSession(writer.get())->inTransaction()) writer = writer->CloneConnection();
+  write(*CreateMetaDataConnection(MustGetDBSession(writer.get())));
   writer->Commit();
 }
 

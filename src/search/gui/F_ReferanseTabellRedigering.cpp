@@ -72,9 +72,7 @@ QToolButton* ToggleButton(QWidget* parent, const QString& name, const QString& c
 }
 
 void EnableTableRoles(const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table) {
-  auto own = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(services);
-  OXA_ASSERT(own);
-  EnableRolesForMetaTable(*CreateMetaDataConnection(own->GetSession()), table);
+  EnableRolesForMetaTable(*CreateMetaDataConnection(MustGetDBSession(services.get())), table);
 }
 
 TfrmReferanseTabellRedigering::DragRunner& dragRunner() {
@@ -725,9 +723,7 @@ void TfrmReferanseTabellRedigering::MergeMarkedIntoDestination() {
   m_controller->ExecuteMergeEntities(m_services, m_tableID, keys, destination);
   dataset1->refresh();
   // A destination that is gone (deleted meanwhile) is forgotten.
-  auto own = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(m_services);
-  OXA_ASSERT(own);
-  db::Query q(own->GetSession());
+  db::Query q(MustGetDBSession(m_services.get()));
   q.setSql(QStringLiteral("SELECT COUNT(*) FROM ") + table->GetFullName() + QLatin1Char(' ') +
            QStringLiteral("WHERE ") + keyName + QStringLiteral("::text = :destination"));
   q.declareVariable(QStringLiteral("destination"), db::DataType::Text);
