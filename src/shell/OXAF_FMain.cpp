@@ -833,9 +833,7 @@ bool SendBroadcastMessage(IOxaDBServices& services, const QString& text) {
   // A session of its own: the notice leaves at the commit, which must not commit what the user has
   // pending on the main session. The text is a bound value, never part of the statement.
   std::shared_ptr<IOxaDBServices> own = services.CloneConnection();
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(own.get());
-  OXA_ASSERT(doa != nullptr);
-  db::Query query(doa->GetSession());
+  db::Query query(MustGetDBSession(own.get()));
   query.setSql(QStringLiteral("call oxa_session_info.send_broadcast_message(:melding)"));
   query.declareVariable(QStringLiteral("melding"), db::DataType::Text);
   query.setVariable(QStringLiteral("melding"), message);
@@ -859,8 +857,8 @@ int MainRoutine(const TOxaMainWindowContext& context, const QString& caption) {
   window->setWindowTitle(caption.isEmpty() ? context.ApplicationTitle : caption);
   // The sessions name themselves in the database, so that an administrator sees who is who.
   if (auto services = window->Services())
-    if (auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get()))
-      doa->GetSession()->setModuleName(context.ApplicationTitle + QStringLiteral(" - Hovudsesjon"));
+    if (db::Session* session = FindDBSession(services.get()))
+      session->setModuleName(context.ApplicationTitle + QStringLiteral(" - Hovudsesjon"));
   if (context.ListSession)
     context.ListSession->setModuleName(context.ApplicationTitle + QStringLiteral(" - Listesesjon"));
   window->show();

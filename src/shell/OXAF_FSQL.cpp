@@ -49,12 +49,11 @@ TOXAFormSQL::TOXAFormSQL(IOxaDBServices& services, QWidget* parent) : QWidget(pa
   setWindowTitle(QStringLiteral("SQL"));
   setAttribute(Qt::WA_DeleteOnClose);
   resize(769, 609);
-  auto* main = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  OXA_ASSERT(main != nullptr && main->GetSession() != nullptr);
+  db::Session* main = MustGetDBSession(&services);
   // A session of the window's own, offered for the main logon's user and database; the password is
   // the user's to type, never handed on from the main logon.
   auto* own = new db::Session();
-  main->GetSession()->copySettingsTo(*own);
+  main->copySettingsTo(*own);
   own->setLogonPassword(QString());
   m_services = CreateDBServices(own, true);
   // Queries run on a worker while the window stays usable.
@@ -140,7 +139,7 @@ TOXAFormSQL::TOXAFormSQL(IOxaDBServices& services, QWidget* parent) : QWidget(pa
     m_stopping->start();
     stop();
   });
-  LogOn(*main->GetSession());
+  LogOn(*main);
   UpdateActions();
 }
 
@@ -192,10 +191,7 @@ TOXAFormSQL::~TOXAFormSQL() {
     });
 }
 
-db::Session* TOXAFormSQL::Session() const {
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get());
-  return doa ? doa->GetSession() : nullptr;
-}
+db::Session* TOXAFormSQL::Session() const { return FindDBSession(m_services.get()); }
 
 bool TOXAFormSQL::IsQuery(const QString& text) {
   const QString t = text.trimmed();
