@@ -6,8 +6,7 @@ namespace oxa {
 
 void TPackageWrapper::SetDBServices(const std::shared_ptr<IOxaDBServices>& services) {
   // Services of another kind have no session: the package stays unbound, and its first call says so.
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  m_session = doa ? doa->GetSession() : nullptr;
+  m_session = FindDBSession(services.get());
 }
 
 }  // namespace oxa

@@ -41,9 +41,7 @@ TToparkDokumentAapner& aapner() {
 QString ToparkDokfilnavnSkjema(IOxaDBServices& services) {
   QVariant verdi;
   try {
-    auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-    OXA_ASSERT(doa != nullptr);
-    TPackageCall call(doa->GetSession(), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
+    TPackageCall call(MustGetDBSession(&services), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
     call.in(QStringLiteral("P_NAVN"), kToparkDokfilnavnSkjemaNavn, db::DataType::Text)
         .returns(db::DataType::Text)
         .readOnly();
@@ -192,9 +190,7 @@ void TfrmFilerTilServer::SendFil(const QString& path, TMappeTre_NodeKontroller_M
   if (dokfilnavn) {
     const QString navn = QFileInfo(path).fileName();
     jobb->FoerCommit = [dokNr, navn](IOxaDBServices& services) {
-      auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-      OXA_ASSERT(doa != nullptr);
-      TTopark(doa->GetSession()).MarvekSettDokfilnavn(dokNr, navn);
+      TTopark(MustGetDBSession(&services)).MarvekSettDokfilnavn(dokNr, navn);
     };
   }
   TToparkOpplastingJob* j = jobb.release();

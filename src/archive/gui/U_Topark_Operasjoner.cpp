@@ -167,8 +167,7 @@ void TOperationJob_TellFysiskeDokumenterOgSider::Run() {
     auto wait = TOxaWaitManager::CreateWait();
     // The count only reads, but a package call opens a transaction as a change would: a window
     // that had none is left with none, so that it has nothing to save or lose afterwards.
-    auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get());
-    db::Session* session = doa ? doa->GetSession() : nullptr;
+    db::Session* session = FindDBSession(m_services.get());
     struct Undo {
       std::shared_ptr<IOxaDBServices> services;
       db::Session* session;

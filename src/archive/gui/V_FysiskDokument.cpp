@@ -938,8 +938,7 @@ void TfrmFysiskDokument::skrivUtAlleSider() {
 int TfrmFysiskDokument::KommuneIDForDokument() {
   if (CurrentDoknr() <= 0) return -1;
   auto wait = TL1WaitCursor::CreateProcess();
-  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-  db::Query q(services->GetSession());
+  db::Query q(MustGetDBSession(GetDBServices().get()));
   q.setSql(QStringLiteral(
       "select admsted1.id_kommune from fysisk_dokument join mappe on mappe.id = fysisk_dokument.id_mappe "
       "join admsted1 on mappe.id_admsted1 = admsted1.id_sted where fysisk_dokument.doknr = :doknr"));
