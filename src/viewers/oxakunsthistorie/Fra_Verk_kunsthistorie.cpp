@@ -279,9 +279,7 @@ void TframeVerkKunsthistorie::ConnectToDatabase() {
 
 kunsthistorie::TKunsthistorie* TframeVerkKunsthistorie::Package() {
   if (!m_package) m_package = new kunsthistorie::TKunsthistorie(this);
-  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-  OXA_ASSERT(services != nullptr);
-  m_package->SetSession(services->GetSession());
+  m_package->SetSession(MustGetDBSession(GetDBServices().get()));
   return m_package;
 }
 

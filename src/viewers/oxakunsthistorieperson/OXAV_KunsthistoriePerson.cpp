@@ -135,9 +135,7 @@ void TOXAV_KunsthistoriePerson::ShowCurrentObject() {
 kunsthistorie::TKunsthistorie* TOXAV_KunsthistoriePerson::Package() {
   if (!m_package) {
     m_package = new kunsthistorie::TKunsthistorie(this);
-    const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-    OXA_ASSERT(services != nullptr);
-    m_package->SetSession(services->GetSession());
+    m_package->SetSession(MustGetDBSession(GetDBServices().get()));
   }
   return m_package;
 }

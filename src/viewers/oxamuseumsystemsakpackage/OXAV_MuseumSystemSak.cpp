@@ -46,10 +46,10 @@ TOXAV_MuseumSystemSak::~TOXAV_MuseumSystemSak() = default;
 
 void TOXAV_MuseumSystemSak::ConnectToDatabase() {
   TOxaSystemSakViewerBase::ConnectToDatabase();
-  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-  if (!services) return;
+  db::Session* session = FindDBSession(GetDBServices().get());
+  if (!session) return;
   if (!MuseumSystemsak) MuseumSystemsak = new TOxaMuseumSystemsak(this);
-  MuseumSystemsak->SetSession(services->GetSession());
+  MuseumSystemsak->SetSession(session);
   SetActionTexts();
   OpenDataSet();
   UpdateActions();

@@ -269,9 +269,7 @@ db::DataSet* TOXAOdontologiViewer::makeDetail(const QString& name, const QString
 
 TOdontologi* TOXAOdontologiViewer::Package() {
   if (!m_package) m_package = new TOdontologi(this);
-  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-  OXA_ASSERT(services != nullptr);
-  m_package->SetSession(services->GetSession());
+  m_package->SetSession(MustGetDBSession(GetDBServices().get()));
   return m_package;
 }
 

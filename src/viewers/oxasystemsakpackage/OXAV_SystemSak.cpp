@@ -103,14 +103,13 @@ void TOXAV_SystemSak::ConnectToDatabase() {
 
 QString TOXAV_SystemSak::CreateNewObject() {
   OXA_ASSERT_MSG(MetaTable() != nullptr, QStringLiteral("TOXAV_SystemSak.CreateNewObject: ingen tabell"));
-  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-  OXA_ASSERT(services != nullptr);
+  db::Session* session = MustGetDBSession(GetDBServices().get());
   QString key;
   {
     auto wait = TL1WaitCursor::CreateProcess();
     // The server numbers the case as it inserts it (the column's sequence), so two users making
     // a case at the same moment get two numbers; the date travels as a date.
-    db::Query insert(services->GetSession());
+    db::Query insert(session);
     insert.setSql(QStringLiteral("INSERT INTO %1 (innmeldtdato) VALUES (:innmeldtdato) RETURNING saksnr")
                       .arg(QualifiedTableName()));
     insert.declareVariable(QStringLiteral("innmeldtdato"), db::DataType::Date);

@@ -212,9 +212,9 @@ void TOXATranslationViewer::InitForTable(TOXA_MetaController* metaController, in
 void TOXATranslationViewer::ConnectToDatabase() {
   TOxaBasicEditViewer::ConnectToDatabase();
   SetActionTexts();
-  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-  if (!services) return;
-  if (TranslationAdmin) TranslationAdmin->SetSession(services->GetSession());
+  db::Session* session = FindDBSession(GetDBServices().get());
+  if (!session) return;
+  if (TranslationAdmin) TranslationAdmin->SetSession(session);
   Languages->open();
   Strings->open();
   Translations->open();

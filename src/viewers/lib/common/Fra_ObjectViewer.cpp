@@ -193,9 +193,7 @@ QString linksLostMessage(const QStringList& lost) {
 // own; the user hears it once for the viewer, after the logon is done.
 void TOxaObjectViewerFrame::followSession() {
   db::Session* session = nullptr;
-  if (m_browser) {
-    if (auto* own = dynamic_cast<IOxaOracleDOADBServices*>(GetDBServices().get())) session = own->GetSession();
-  }
+  if (m_browser) session = FindDBSession(GetDBServices().get());
   listenToDataSets();
   if (m_followedSession == session) return;
   disconnect(m_reconnectedConnection);
@@ -278,8 +276,7 @@ const QString kPickSavepoint = QStringLiteral("oxa_rader_valgt");
 }  // namespace
 
 void RunAllOrNone(IOxaDBServices& services, const std::function<void()>& work) {
-  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(&services);
-  db::Session* session = own ? own->GetSession() : nullptr;
+  db::Session* session = FindDBSession(&services);
   const bool pendingBefore = session && session->transactionBlockOpen();
   if (pendingBefore) services.Savepoint(kPickSavepoint);
   try {
@@ -400,10 +397,10 @@ QStringList TOxaObjectViewerFrame::LinksTo(const QString& what, const QString& s
   QStringList listed = numbers;
   listed.removeAll(QString());
   const std::shared_ptr<IOxaDBServices> services = GetDBServices();
-  auto* own = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  if (!listed.isEmpty() && own && own->GetSession()) {
+  db::Session* session = FindDBSession(services.get());
+  if (!listed.isEmpty() && session) {
     try {
-      db::Query q(own->GetSession());
+      db::Query q(session);
       q.setSql(sql.arg(listed.join(u',')));
       q.execute();
       for (; !q.eof(); q.next()) {

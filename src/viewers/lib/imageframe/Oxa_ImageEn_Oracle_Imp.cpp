@@ -45,9 +45,7 @@ bool OrdImageLiesInFile(const std::shared_ptr<IOxaDBServices>& services, const Q
   if (!IsQualifiedSqlName(table, 2) || !IsPlainSqlName(keyColumn) || !IsPlainSqlName(imageColumn))
     RaiseInternalError(QStringLiteral("Ugyldig navn på bildekolonne: %1 (%2, %3)").arg(table, keyColumn, imageColumn),
                        QStringLiteral("OrdImageLiesInFile"));
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(services.get());
-  OXA_ASSERT(doa != nullptr);
-  db::Query q(doa->GetSession());
+  db::Query q(MustGetDBSession(services.get()));
   q.setSql(QStringLiteral("select getsourcename(T.%1) from %2 T where T.%3 = :key").arg(imageColumn, table, keyColumn));
   q.declareVariable(QStringLiteral("key"), db::DataType::Integer);
   q.setVariable(QStringLiteral("key"), key);

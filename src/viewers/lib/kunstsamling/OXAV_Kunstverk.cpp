@@ -435,9 +435,7 @@ void TOxavKunstverk::setupCopySetup() {
 kunstsamling::TKunsthistorie* TOxavKunstverk::Package() {
   OXA_ASSERT(GetDBServices() != nullptr);
   if (!m_package) m_package = new kunstsamling::TKunsthistorie(this);
-  const auto services = std::dynamic_pointer_cast<IOxaOracleDOADBServices>(GetDBServices());
-  OXA_ASSERT(services != nullptr);
-  m_package->SetSession(services->GetSession());
+  m_package->SetSession(MustGetDBSession(GetDBServices().get()));
   m_package->SetSchema(m_schema);
   return m_package;
 }

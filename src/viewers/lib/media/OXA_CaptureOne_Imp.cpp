@@ -112,9 +112,8 @@ QString TOxaMediaAutoOpplasting::GetFremkallingsprogramNavn() {
   if (!m_programNavn) {
     QString navn;
     try {
-      auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get());
-      OXA_ASSERT(doa != nullptr);
-      TPackageCall call(doa->GetSession(), QStringLiteral("PK_REGISTER"), QStringLiteral("READASSTRING"));
+      TPackageCall call(MustGetDBSession(m_services.get()), QStringLiteral("PK_REGISTER"),
+                        QStringLiteral("READASSTRING"));
       call.in(QStringLiteral("P_NAVN"), kFremkallingsprogramNavn, db::DataType::Text)
           .returns(db::DataType::Text)
           .readOnly();

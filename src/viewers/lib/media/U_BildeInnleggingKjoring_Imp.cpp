@@ -180,9 +180,7 @@ TBildeInnleggingResultat TBildeInnleggingKjoring::KjorFiler(const QStringList& f
   if (totalt == 0) return resultat;
 
   // The relation of the pictures to their media cards, read once for the run.
-  auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get());
-  OXA_ASSERT(doa != nullptr);
-  TPackageCall relasjonCall(doa->GetSession(), QStringLiteral("media_base"),
+  TPackageCall relasjonCall(MustGetDBSession(m_services.get()), QStringLiteral("media_base"),
                             QStringLiteral("get_mediakort_relasjons_id"));
   relasjonCall.arg(maal.mediakortTabellId, db::DataType::Integer).returns(db::DataType::Integer).readOnly().execute();
   const QVariant mediakortRelasjon = relasjonCall.result();
@@ -286,8 +284,7 @@ void TBildeInnleggingJob::SlippSesjon() {
   // Whatever the work left open is undone before the session goes: back for the next job, or
   // logged off, which would commit it.
   try {
-    if (auto* doa = dynamic_cast<IOxaOracleDOADBServices*>(m_services.get()); doa && doa->GetSession()->isConnected())
-      doa->GetSession()->rollback();
+    if (db::Session* session = FindDBSession(m_services.get()); session && session->isConnected()) session->rollback();
   } catch (const std::exception&) {
   }
   m_kjoring.reset();
