@@ -2,7 +2,7 @@
 
 #include "L1DebugWindow.h"
 #include "OXA_Application.h"
-#include "OXA_DynamicLoadViewers_Imp.h"
+#include "OXA_DynamicLoadViewers.h"
 #include "OXA_DynamicModuleVersionControl.h"
 
 #include <QtCore/QCoreApplication>

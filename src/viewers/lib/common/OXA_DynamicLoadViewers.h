@@ -35,6 +35,24 @@ class IOXAPackageViewerData {
   virtual QObject* GetOwner() = 0;
 };
 
+// What a package gets to build a viewer; the viewer registry makes one per request.
+class TOxaLoadablePackageViewerData final : public IOXAPackageViewerData {
+ public:
+  TOxaLoadablePackageViewerData(TOXA_MetaController* controller, int tableID, QObject* owner)
+      : m_controller(controller), m_tableID(tableID), m_owner(owner) {}
+  void SetMetaController(TOXA_MetaController* controller) override { m_controller = controller; }
+  TOXA_MetaController* GetMetaController() override { return m_controller; }
+  void SetTableId(int tableID) override { m_tableID = tableID; }
+  int GetTableId() override { return m_tableID; }
+  void SetOwner(QObject* owner) override { m_owner = owner; }
+  QObject* GetOwner() override { return m_owner; }
+
+ private:
+  TOXA_MetaController* m_controller;
+  int m_tableID;
+  QObject* m_owner;
+};
+
 // What the program uses of a package.
 class IOXADynamicLoadPackage {
  public:

@@ -45,22 +45,4 @@ class TOxaDynamicLoadPackage final : public IOXADynamicLoadPackageEx,
 // the error output (never thrown), then the library's reference is let go of.
 void FinalizeDynamicLoadPackage(std::shared_ptr<TOxaDynamicLoadPackage>& package) noexcept;
 
-// What a package gets to build a viewer.
-class TOxaLoadablePackageViewerData final : public IOXAPackageViewerData {
- public:
-  TOxaLoadablePackageViewerData(TOXA_MetaController* controller, int tableID, QObject* owner)
-      : m_controller(controller), m_tableID(tableID), m_owner(owner) {}
-  void SetMetaController(TOXA_MetaController* controller) override { m_controller = controller; }
-  TOXA_MetaController* GetMetaController() override { return m_controller; }
-  void SetTableId(int tableID) override { m_tableID = tableID; }
-  int GetTableId() override { return m_tableID; }
-  void SetOwner(QObject* owner) override { m_owner = owner; }
-  QObject* GetOwner() override { return m_owner; }
-
- private:
-  TOXA_MetaController* m_controller;
-  int m_tableID;
-  QObject* m_owner;
-};
-
 }  // namespace oxa
