@@ -2,7 +2,7 @@
 // The main data module's class.
 
 #include "OXAF_DMain.h"
-#include "OXA_Application_Imp.h"
+#include "OXA_Application.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QObject>

@@ -1,14 +1,16 @@
 #pragma once
 // The application shell's services as the rest of the program reaches them: the one application
-// object of the main data module, and its lists of idle and size-move handlers. The classes behind
-// these contracts are in OXA_Application_Imp.h.
+// object of the main data module, and its lists of idle and size-move handlers with the class that
+// holds them. The plain application object is in OXA_Application_Imp.h.
 
 #include "OXA_Basis.h"
 
+#include <QtCore/QList>
 #include <QtCore/QtGlobal>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QObject;
 class QWidget;
@@ -52,6 +54,36 @@ class IOXAEventHandlers : public IInterface {
   // it are not called.
   virtual void NotifyEnterSizeMove(QWidget* window) = 0;
   virtual void NotifyExitSizeMove(QWidget* window) = 0;
+};
+
+// The handler lists behind IOXAEventHandlers, which the shell's data module makes and calls when
+// the application is idle.
+class TOxaEventHandlers : public IOXAEventHandlers {
+ public:
+  TOxaHandlerId AddIdleHandler(TOxaIdleHandler handler) override;
+  void RemoveIdleHandler(TOxaHandlerId id) override;
+  TOxaHandlerId AddEnterSizeMoveHandler(TOxaSizeMoveHandler handler) override;
+  void RemoveEnterSizeMoveHandler(TOxaHandlerId id) override;
+  TOxaHandlerId AddExitSizeMoveHandler(TOxaSizeMoveHandler handler) override;
+  void RemoveExitSizeMoveHandler(TOxaHandlerId id) override;
+  void NotifyEnterSizeMove(QWidget* window) override;
+  void NotifyExitSizeMove(QWidget* window) override;
+
+  // Calls every idle handler, in the order they were added, each with a done flag of its own set;
+  // answers whether all of them left it set. True when none is registered.
+  bool NotifyIdle(QObject* sender = nullptr);
+
+  int IdleHandlerCount() const { return int(m_idle.size()); }
+  int EnterSizeMoveHandlerCount() const { return int(m_enterSizeMove.size()); }
+  int ExitSizeMoveHandlerCount() const { return int(m_exitSizeMove.size()); }
+
+ private:
+  template <typename Handler>
+  using List = QList<std::pair<TOxaHandlerId, Handler>>;
+
+  List<TOxaIdleHandler> m_idle;
+  List<TOxaSizeMoveHandler> m_enterSizeMove;
+  List<TOxaSizeMoveHandler> m_exitSizeMove;
 };
 
 // Where viewers come from: the tables' viewer connections of the database and the viewer packages
