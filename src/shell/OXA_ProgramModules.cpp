@@ -31,7 +31,7 @@
 #include "OXA_MetaData_Operations_Imp.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_QuerySystem.h"
-#include "OXA_Reports_Imp.h"
+#include "OXA_Reports.h"
 #include "OXA_Treeview_Imp.h"
 #include "Oxa_Actions.h"
 #include "Oxa_ClipBrd.h"

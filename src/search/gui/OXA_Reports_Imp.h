@@ -5,6 +5,7 @@
 
 #include "OXA_MetaData.h"
 #include "OXA_ObjectLists.h"
+#include "OXA_Reports.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -151,9 +152,5 @@ void AddReportMenuItems(std::shared_ptr<IOxaReportsForObjectType> reports, QMenu
                         std::shared_ptr<IOxaTableObjectIteratorProvider> provider);
 // The text transformed with the named stylesheet ("Identitet": unchanged).
 QString OxaTransformWithStylesheet(const QString& text, const QString& stylesheetName);
-
-// Registers the model's makers of its report registry and of a table's reports.
-void InitOXA_Reports();
-void FinalizeOXA_Reports();
 
 }  // namespace oxa
