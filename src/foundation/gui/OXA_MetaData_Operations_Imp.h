@@ -4,6 +4,7 @@
 // that call a stored procedure once per object.
 
 #include "OXA_MetaData.h"
+#include "OXA_MetaData_Operations.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -151,13 +152,5 @@ class TOxaOperationSystem final : public IOxaOperationSystem {
  private:
   std::shared_ptr<TOxaOperations> m_operations;
 };
-
-// The menu captions' endings of an operation that may also run on all rows.
-inline const QString kMarkedRowsSuffix = QStringLiteral("  (Markerte rader)");
-inline const QString kAllRowsSuffix = QStringLiteral("  (Alle rader)");
-
-// Registers the model's maker of its operation system and starts the confirmation list.
-void InitOXA_MetaData_Operations();
-void FinalizeOXA_MetaData_Operations();
 
 }  // namespace oxa
