@@ -372,4 +372,16 @@ TBildeInnleggingResultat TBildeInnleggingKjoring::OpprettKortUtenBildefiler(cons
   return resultat;
 }
 
+void OppsummerBildeInnlegging(const TBildeInnleggingResultat& resultat, const TBildeInnleggingMaal& maal,
+                              bool fortsettVedFeil, IBildeInnleggingSvar& svar) {
+  TBildeInnleggingKjoring::Oppsummer(resultat, maal, fortsettVedFeil, svar);
+}
+
+TBildeInnleggingResultat OpprettKortUtenBildefiler(std::shared_ptr<IOxaDBServices> services, const QStringList& files,
+                                                   int antall, const QString& prosessString,
+                                                   const TBildeInnleggingMaal& maal, IBildeInnleggingSvar& svar) {
+  TBildeInnleggingKjoring kjoring(std::move(services));
+  return kjoring.OpprettKortUtenBildefiler(files, antall, prosessString, maal, svar);
+}
+
 }  // namespace oxa

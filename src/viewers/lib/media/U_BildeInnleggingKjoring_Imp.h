@@ -1,18 +1,14 @@
 #pragma once
 // The batch insertion's run on a session (U_BildeInnleggingKjoring.h).
 
-#include "OXA_Job.h"
 #include "OXA_PhotoUploading_Imp.h"
 #include "U_BildeInnleggingKjoring.h"
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace oxa {
-
-class IOxaDBServices;
 
 class TBildeInnleggingKjoring {
  public:
@@ -74,44 +70,6 @@ class TBildeInnleggingKjoring {
 
   std::shared_ptr<IOxaDBServices> m_services;
   TMediaServer m_server;
-};
-
-// A batch run as a job: the files are uploaded on the job's thread, on the user's job session
-// (TakeJobConnection), taken when the job is made and given back when its work has ended. Made and asked (Forbered) on
-// the GUI thread, then started; its progress arrives as the job's progressChanged (files done, total) and statusChanged
-// (the file just done); once finished, Resultat holds what the run did. cancel() stops it between files.
-class TBildeInnleggingJob : public TOxaJob {
-  Q_OBJECT
- public:
-  TBildeInnleggingJob(const std::shared_ptr<IOxaDBServices>& services, QStringList files, QString prosessString,
-                      TBildeInnleggingMaal maal, bool fortsettVedFeil, QObject* parent = nullptr);
-  ~TBildeInnleggingJob() override;
-
-  // Before start, on the caller's thread: the question about files already on cards. False when
-  // the user cancelled (the job is then not to be started).
-  bool Forbered(IBildeInnleggingSvar& svar);
-  // What the run did so far; complete once the job has finished.
-  TBildeInnleggingResultat Resultat() const;
-  const TBildeInnleggingMaal& Maal() const { return m_maal; }
-  bool FortsettVedFeil() const { return m_fortsettVedFeil; }
-  // Called on the job's thread after each file, with the job's own services (tests, traces).
-  std::function<void(int ferdige, IOxaDBServices& services)> EtterFil;
-
- protected:
-  void run() override;
-
- private:
-  void SlippSesjon();
-
-  std::shared_ptr<IOxaDBServices> m_services;
-  std::unique_ptr<TBildeInnleggingKjoring> m_kjoring;
-  QStringList m_files;
-  QString m_prosess;
-  TBildeInnleggingMaal m_maal;
-  bool m_fortsettVedFeil;
-  bool m_matchFilnavn = false;
-  mutable std::mutex m_mutex;
-  TBildeInnleggingResultat m_resultat;
 };
 
 }  // namespace oxa

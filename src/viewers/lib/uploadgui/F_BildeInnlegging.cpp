@@ -11,7 +11,7 @@
 #include "OXA_Basis.h"
 #include "OXA_SessionPool.h"
 #include "OXA_DOABasis.h"
-#include "U_BildeInnleggingKjoring_Imp.h"
+#include "U_BildeInnleggingKjoring.h"
 #include "ViewerFelles.h"
 #include "db/Query.h"
 #include "ui_F_BildeInnlegging.h"
@@ -200,7 +200,7 @@ void TfrmBildeInnlegging::LeggInnBilder() {
     // Nothing to upload: no session is cloned, nothing committed.
     svar.Spor(QStringLiteral("XML-skript: \r\n") + prosess);
     TBildeInnleggingResultat empty;
-    TBildeInnleggingKjoring::Oppsummer(empty, m_maal, fortsett, svar);
+    OppsummerBildeInnlegging(empty, m_maal, fortsett, svar);
     accept();
     return;
   }
@@ -263,7 +263,7 @@ void TfrmBildeInnlegging::KjoringSlutt(TBildeInnleggingJob* job) {
                                  .arg(result.antallLastetOpp + result.antallFeil)
                                  .arg(result.lastetOpp.size() + result.gjenstaar.size()));
   Brukarsvar svar(*this);
-  TBildeInnleggingKjoring::Oppsummer(result, job->Maal(), job->FortsettVedFeil(), svar);
+  OppsummerBildeInnlegging(result, job->Maal(), job->FortsettVedFeil(), svar);
   if (result.lukk()) accept();
 }
 
@@ -287,9 +287,8 @@ void TfrmBildeInnlegging::OpprettKortUtenBildefiler() {
   const auto wait = TOxaWaitManager::Instance() ? TOxaWaitManager::CreateWait() : nullptr;
   Brukarsvar svar(*this);
   // On the user's job session, so that its commit holds the new cards and nothing of the window's.
-  TBildeInnleggingKjoring kjoring(TakeJobConnection(*m_services));
-  const TBildeInnleggingResultat result = kjoring.OpprettKortUtenBildefiler(Filer(), antall, prosess,
-                                                                            MaalMedInitVerdier(), svar);
+  const TBildeInnleggingResultat result = oxa::OpprettKortUtenBildefiler(TakeJobConnection(*m_services), Filer(),
+                                                                         antall, prosess, MaalMedInitVerdier(), svar);
   m_nyeKort += result.nyeKort;
   if (!result.avbrutt) accept();
 }

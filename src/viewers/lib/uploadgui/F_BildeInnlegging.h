@@ -26,7 +26,6 @@ namespace oxa {
 
 class IOxaDBServices;
 class TBildeInnleggingJob;
-class TBildeInnleggingKjoring;
 class TfraBildeInnlegging_FotoOppsett;
 class TfraBildeInnlegging_InitOppsett;
 class TOxaMetaData_Table;
