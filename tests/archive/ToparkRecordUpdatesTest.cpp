@@ -7,7 +7,7 @@
 #include "OXA_Basis.h"
 #include "U_ToparkRecordUpdates.h"
 #include "U_ToparkSporsmaal.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 #include "db/DataSet.h"
 
 #include <QtWidgets/QMessageBox>

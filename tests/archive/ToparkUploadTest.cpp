@@ -11,7 +11,7 @@
 #include "TiffFixtures.h"
 #include "U_ToparkSporsmaal.h"
 #include "U_ToparkUpload.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

@@ -3,7 +3,7 @@
 #include "OXA_Basis.h"
 #include "L1PackageCall.h"
 #include "L1SqlNames.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 #include "db/Query.h"
 #include "db/Session.h"
 

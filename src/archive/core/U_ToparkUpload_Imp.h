@@ -4,7 +4,7 @@
 
 #include "OXA_PhotoUploading_Imp.h"
 #include "U_ToparkUpload.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 
 #include <functional>
 #include <memory>

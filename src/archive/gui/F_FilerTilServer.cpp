@@ -12,7 +12,7 @@
 #include "U_FilerTilServerUtils.h"
 #include "U_ToparkSporsmaal.h"
 #include "U_ToparkUpload.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 #include "ui_TfrmFilerTilServer.h"
 
 #include <QtCore/QDir>

@@ -4,7 +4,7 @@
 #include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 #include "ui_TfrmToparkPerson.h"
 
 #include <QtWidgets/QPushButton>

@@ -7,7 +7,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_SessionPool.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 #include "db/Query.h"
 #include "db/Session.h"
 

@@ -13,7 +13,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists.h"
 #include "OXA_SimpleQueryList.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 #include "db/DataSet.h"
 #include "db/Session.h"
 

@@ -26,7 +26,7 @@
 #include "OXA_SearchDialog.h"
 #include "U_ToparkRecordUpdates.h"
 #include "U_ToparkSporsmaal.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "db/Session.h"

@@ -7,7 +7,7 @@
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 #include "db/DataSet.h"
 #include "db/Session.h"
 

@@ -5,7 +5,7 @@
 #include "ArchiveTestSupport.h"
 #include "DbTestSupport.h"
 #include "MediaTestSupport.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 

@@ -16,7 +16,7 @@
 #include "TiffFixtures.h"
 #include "U_FilerTilServerUtils.h"
 #include "U_MappeTre.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

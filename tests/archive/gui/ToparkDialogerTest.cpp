@@ -9,7 +9,7 @@
 #include "F_VelgFraDataset.h"
 #include "L1basis.h"
 #include "OXA_Basis.h"
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 #include "db/DataSet.h"
 #include "db/Session.h"
 #include "ui_TfrmToparkPerson.h"

@@ -7,7 +7,7 @@
 // value. Nothing commits: the caller's session decides, and a database error reaches the caller
 // with the server's message, the transaction left for the caller to roll back.
 
-#include "U_PackageWrappers_Imp.h"
+#include "U_PackageWrappers.h"
 #include "db/DbTypes.h"
 
 #include <QtCore/QString>

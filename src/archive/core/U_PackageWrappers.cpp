@@ -1,4 +1,4 @@
-#include "U_PackageWrappers_Imp.h"
+#include "U_PackageWrappers.h"
 
 #include "OXA_DOABasis.h"
 

@@ -1,4 +1,4 @@
-#include "U_Topark_Imp.h"
+#include "U_Topark.h"
 
 #include "L1PackageCall.h"
 #include "OXA_Basis.h"
