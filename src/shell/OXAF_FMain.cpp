@@ -22,7 +22,7 @@
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
 #include "OXA_MetaData_Imp.h"
-#include "Oxa_Actions_Imp.h"
+#include "Oxa_Actions.h"
 #include "Oxa_DBregister.h"
 #include "db/Query.h"
 #include "db/Session.h"

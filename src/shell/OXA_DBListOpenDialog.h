@@ -6,7 +6,7 @@
 
 #include "OXA_Application.h"
 #include "OXA_DBList.h"
-#include "Oxa_Actions_Imp.h"
+#include "Oxa_Actions.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>

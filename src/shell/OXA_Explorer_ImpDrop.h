@@ -11,7 +11,7 @@
 #include "OXA_ExplorerViewers.h"
 #include "OXA_Explorer_Imp.h"
 #include "OXA_Basis_Imp.h"
-#include "Oxa_Actions_Imp.h"
+#include "Oxa_Actions.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QMenu>

@@ -254,6 +254,9 @@ void TOxaAction::SetStockActions(TOxaStockEditAction* first, TOxaStockEditAction
   m_second = second;
 }
 
+TOxaStockEditAction* TOxaAction::FirstStockAction() const { return m_first; }
+TOxaStockEditAction* TOxaAction::SecondStockAction() const { return m_second; }
+
 TOxaActionHandler* TOxaAction::FindActionHandler(QObject* component) {
   if (!g_module || !component) return nullptr;
   for (TOxaActionHandler* h : g_module->handlers)

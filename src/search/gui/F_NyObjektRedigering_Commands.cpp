@@ -9,7 +9,7 @@
 #include "OXA_Application.h"
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_MetaData_Imp.h"
-#include "Oxa_Actions_Imp.h"
+#include "Oxa_Actions.h"
 #include "Oxa_ClipBrd.h"
 #include "OXA_QuerySystem.h"
 #include "db/DataSet.h"
