@@ -32,7 +32,7 @@
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_QuerySystem.h"
 #include "OXA_Reports.h"
-#include "OXA_Treeview_Imp.h"
+#include "OXA_Treeview.h"
 #include "Oxa_Actions.h"
 #include "Oxa_ClipBrd.h"
 #include "Oxa_MultiObjectViewer.h"

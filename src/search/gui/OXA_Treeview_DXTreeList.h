@@ -7,7 +7,7 @@
 // Rows added inside an update bracket reach the control in one insertion per parent when the
 // outermost bracket closes, so that loading thousands of children costs the control one step.
 
-#include "OXA_Treeview_Imp.h"
+#include "OXA_TreeviewBase.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QPointer>
