@@ -2,7 +2,7 @@
 // The sender of a document's split pages: the archive package and the media server on one
 // session, the pages loaded and numbered in one transaction.
 
-#include "OXA_PhotoUploading_Imp.h"
+#include "OXA_PhotoUploading.h"
 #include "U_ToparkUpload.h"
 #include "U_Topark.h"
 

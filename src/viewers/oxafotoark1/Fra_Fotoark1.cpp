@@ -21,7 +21,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MultiImageViewer.h"
 #include "OXA_ObjectLists_Imp.h"
-#include "OXA_PhotoUploading_Imp.h"
+#include "OXA_PhotoUploading.h"
 #include "OXA_SearchDialog.h"
 #include "U_BildeInnleggingKjoring.h"
 #include "db/DataSet.h"

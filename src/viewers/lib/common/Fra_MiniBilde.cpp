@@ -14,7 +14,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_OracleOrdImage.h"
-#include "OXA_PhotoUploading_Imp.h"
+#include "OXA_PhotoUploading.h"
 #include "db/DataSet.h"
 
 #include <QtCore/QCoreApplication>

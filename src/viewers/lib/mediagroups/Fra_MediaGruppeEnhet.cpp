@@ -14,7 +14,7 @@
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
-#include "OXA_PhotoUploading_Imp.h"
+#include "OXA_PhotoUploading.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"

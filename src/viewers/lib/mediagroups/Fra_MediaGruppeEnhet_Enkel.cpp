@@ -21,7 +21,6 @@
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_OraclePackage_MediaBase.h"
 #include "OXA_PhotoUploading.h"
-#include "OXA_PhotoUploading_Imp.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"

@@ -5,7 +5,7 @@
 #include "OXA_Basis.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_QueryForm.h"
-#include "OXA_PhotoUploading_Imp.h"
+#include "OXA_PhotoUploading.h"
 #include "OXA_QuerySystem_Imp.h"
 #include "OXA_SearchTreeLayout.h"
 #include "ui_F_BildeInnlegging_InitOppsett.h"
