@@ -124,6 +124,25 @@ std::shared_ptr<IOxaQueryConstraintHandlers> QueryConstraintHandlers();
 void OxaRegisterConstraintReader(const std::shared_ptr<IOxaQueryConstraintReader>& reader);
 void OxaRegisterConstraintHandler(const std::shared_ptr<IOxaQueryConstraintHandler>& handler);
 
+// ---- Makers -------------------------------------------------------------------------------------
+
+// A query builder over the model, with a node tree rooted at the table when one is given.
+std::shared_ptr<IOxaQueryBuilder> CreateQueryBuilder(const std::shared_ptr<IOXAMetaData>& model,
+                                                     TOxaMetaData_Table* table = nullptr);
+// The root of a new node tree for the table.
+IOxaTableNodePtr CreateRootTableNode(TOxaMetaData_Table* table);
+// The field of the node, as a column of its tree.
+std::shared_ptr<IOxaNodeField> CreateNodeField(const IOxaTableNodePtr& node, TOxaMetaData_Field* field);
+// The field's value is in the value: a list of keys or, only where the program wrote the value
+// itself (trustedSQL), a statement whose rows are the keys; an untrusted value that is no key list
+// is refused when the SQL is made.
+std::shared_ptr<IOxaQueryConstraint> CreateInSubQueryConstraint(const IOxaTableNodePtr& node, const QString& value,
+                                                                TOxaMetaData_Field* field, bool trustedSQL = false);
+
+// The SQL of a stored query: a builder for the table loads the document; the statement selects
+// the table's key column.
+QString BuildSQLFromQueryXML(const std::shared_ptr<IOXAMetaData>& model, int tableID, const QString& queryXML);
+
 // Creates both registries with the built-in readers (Range, Context, String, InSubQuery, Normal,
 // NULL) and handlers (context, string, range, normal, null). Called once at start-up.
 void InitOXA_QuerySystem_Imp();

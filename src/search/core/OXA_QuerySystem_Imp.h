@@ -290,8 +290,4 @@ class TOxaQueryBuilder final : public IOxaQueryBuilder {
   std::weak_ptr<IOXAMetaData> m_model;
 };
 
-// The SQL of a stored query: a builder for the table loads the document; the statement selects
-// the table's key column.
-QString BuildSQLFromQueryXML(const std::shared_ptr<IOXAMetaData>& model, int tableID, const QString& queryXML);
-
 }  // namespace oxa

@@ -328,4 +328,9 @@ QString BuildSQLFromQueryXML(const std::shared_ptr<IOXAMetaData>& model, int tab
   return builder.GetSQL();
 }
 
+std::shared_ptr<IOxaQueryBuilder> CreateQueryBuilder(const std::shared_ptr<IOXAMetaData>& model,
+                                                     TOxaMetaData_Table* table) {
+  return std::make_shared<TOxaQueryBuilder>(model, table);
+}
+
 }  // namespace oxa

@@ -378,4 +378,9 @@ std::shared_ptr<IOxaQueryConstraint> TOxaSimpleQueryConstraintReader::CreateFrom
   return constraint;
 }
 
+std::shared_ptr<IOxaQueryConstraint> CreateInSubQueryConstraint(const IOxaTableNodePtr& node, const QString& value,
+                                                                TOxaMetaData_Field* field, bool trustedSQL) {
+  return std::make_shared<TOxaInSubQueryConstraint>(node, value, field, trustedSQL);
+}
+
 }  // namespace oxa

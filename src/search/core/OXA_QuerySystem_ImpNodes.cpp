@@ -200,4 +200,10 @@ QString TOXATableJoins::GetSQL() {
   return parts.join(QStringLiteral(" AND "));
 }
 
+IOxaTableNodePtr CreateRootTableNode(TOxaMetaData_Table* table) { return TOxaTableNode::CreateRoot(table); }
+
+std::shared_ptr<IOxaNodeField> CreateNodeField(const IOxaTableNodePtr& node, TOxaMetaData_Field* field) {
+  return std::make_shared<TOxaNodeField>(node, field);
+}
+
 }  // namespace oxa

@@ -21,7 +21,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_Layouts.h"
 #include "OXA_ObjectLists.h"
-#include "OXA_QuerySystem_Imp.h"
+#include "OXA_QuerySystem.h"
 #include "OXA_SearchTreeLayout.h"
 #include "OXA_SessionPool.h"
 #include "db/DataSet.h"
@@ -922,7 +922,7 @@ void TfrmObjektRedigering::InternalBrowseTable(TOXA_MetaController* controller,
 
 void TfrmObjektRedigering::SetupQuery(TOxaMetaData_Table* table) {
   OXA_ASSERT(m_metaController && m_metaController->GetMetaData());
-  auto builder = std::make_shared<TOxaQueryBuilder>(m_metaController->GetMetaData());
+  auto builder = CreateQueryBuilder(m_metaController->GetMetaData());
   builder->SetIncludeRowID(true);
   m_queryBuilder = builder;
   auto inspector = std::make_shared<TOxaQueryInspector>(m_dbServices);
@@ -1243,7 +1243,7 @@ void TfrmObjektRedigering::SearchInSubquery(const QString& subquerySQL, bool use
   IOxaTableNodePtr root = m_queryBuilder->GetRootNode();
   TOxaMetaData_Field* key = root->GetTable()->MustGetSinglePrimaryKeyField(
       QStringLiteral("TfrmObjektRedigering.SearchInSubquery"));
-  m_queryBuilder->GetConstraints()->Add(std::make_shared<TOxaInSubQueryConstraint>(root, subquerySQL, key, true));
+  m_queryBuilder->GetConstraints()->Add(CreateInSubQueryConstraint(root, subquerySQL, key, true));
   const QString sql = m_queryBuilder->GetSQL();
   DebugWindow().Print(QStringLiteral("SQL:"));
   DebugWindow().Print(sql);
@@ -1259,7 +1259,7 @@ QString TfrmObjektRedigering::StaticListOpeningSQL(TOXA_MetaController* controll
                                                    const TOxaWindowOpeningRead* opening) {
   OXA_ASSERT(controller && controller->GetMetaData() && table && list);
   try {
-    auto builder = std::make_shared<TOxaQueryBuilder>(controller->GetMetaData());
+    auto builder = CreateQueryBuilder(controller->GetMetaData());
     builder->SetIncludeRowID(true);
     auto layout = CreateFieldLayout(controller->GetMetaData());
     builder->SetFieldLayout(layout);
@@ -1309,8 +1309,7 @@ QString TfrmObjektRedigering::StaticListOpeningSQL(TOXA_MetaController* controll
     TOxaMetaData_Field* key = root->GetTable()->GetSinglePrimaryKeyField();
     if (!key) return {};
     builder->GetConstraints()->Add(
-        std::make_shared<TOxaInSubQueryConstraint>(root, kStaticListSQL + QString::number(list->GetListID()), key,
-                                                   true));
+        CreateInSubQueryConstraint(root, kStaticListSQL + QString::number(list->GetListID()), key, true));
     return builder->GetSQL();
   } catch (const std::exception&) {
     // The window meets the same trouble and tells it.
@@ -1333,7 +1332,7 @@ void TfrmObjektRedigering::SearchByKeys(const QStringList& keys, bool showFirst)
   if (!keys.isEmpty()) {
     TOxaMetaData_Field* key = root->GetTable()->GetSinglePrimaryKeyField();
     OXA_ASSERT(key);
-    constraint = std::make_shared<TOxaInSubQueryConstraint>(root, KeyListText(keys, key), key);
+    constraint = CreateInSubQueryConstraint(root, KeyListText(keys, key), key);
   }
   m_queryBuilder->SetUseOuterJoins(chkUseOuterJoins->isChecked());
   ApplySorting(cboSortering, m_queryBuilder.get());

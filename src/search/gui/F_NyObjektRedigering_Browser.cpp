@@ -6,7 +6,7 @@
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists_Imp.h"
-#include "OXA_QuerySystem_Imp.h"
+#include "OXA_QuerySystem.h"
 #include "db/Query.h"
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
@@ -54,7 +54,7 @@ QHash<QString, QVariantList> TfrmObjektRedigering::ReadResultRows(const QStringL
   m_queryBuilder->SetUseOuterJoins(chkUseOuterJoins->isChecked());
   ApplySorting(cboSortering, m_queryBuilder.get());
   m_queryInspector->WriteToQuery(m_queryBuilder.get());
-  m_queryBuilder->GetConstraints()->Add(std::make_shared<TOxaInSubQueryConstraint>(root, KeyListText(keys, key), key));
+  m_queryBuilder->GetConstraints()->Add(CreateInSubQueryConstraint(root, KeyListText(keys, key), key));
   const QString sql = m_queryBuilder->GetSQL();
   DebugWindow().Print(QStringLiteral("SQL:"));
   DebugWindow().Print(sql);

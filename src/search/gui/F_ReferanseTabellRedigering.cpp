@@ -15,7 +15,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_QueryForm.h"
 #include "OXA_ObjectLists_Imp.h"
-#include "OXA_QuerySystem_Imp.h"
+#include "OXA_QuerySystem.h"
 #include "ErrorRoutine.h"
 #include "OXA_SearchTreeLayout.h"
 #include "Oxa_StandardBrowseImplementation.h"
@@ -489,7 +489,7 @@ void TfrmReferanseTabellRedigering::InternVisDegMed(TOXA_MetaController* control
     dataset1->setSequenceField(table->PrimaryKeyFieldName(), sequence);
   }
 
-  auto builder = std::make_shared<TOxaQueryBuilder>(m_model);
+  auto builder = CreateQueryBuilder(m_model);
   builder->SetIncludeRowID(true);
   m_builder = builder;
   auto inspector = std::make_shared<TOxaQueryInspector>(controller->GetDBServices());

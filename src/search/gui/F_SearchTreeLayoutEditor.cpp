@@ -9,7 +9,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_QueryForm.h"
-#include "OXA_QuerySystem_Imp.h"
+#include "OXA_QuerySystem.h"
 #include "OXA_SearchTreeLayout.h"
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
@@ -238,7 +238,7 @@ void TfrmSearchTreeLayoutEditor::InitEditor(const std::shared_ptr<IOXAMetaData>&
 }
 
 void TfrmSearchTreeLayoutEditor::SetupSourceTree(TOxaMetaData_Table* table) {
-  auto root = TOxaTableNode::CreateRoot(table);
+  IOxaTableNodePtr root = CreateRootTableNode(table);
   root->ExpandForeignKeys(nullptr, 5);
   m_rootNode = root;
   OXA_ASSERT(m_sourceInspector);
@@ -416,8 +416,7 @@ void TfrmSearchTreeLayoutEditor::CopyNodeField(PropertyGridRow* dragged, Propert
   if (!OXA_InspectorRowHasNodeField(dragged)) return;  // a group has none
   std::shared_ptr<IOxaNodeField> nodeField = OXA_GetInspectorRowNodeField(dragged);
   OXA_ASSERT(nodeField);
-  OXA_SetInspectorRowNodeField(newRow,
-                               std::make_shared<TOxaNodeField>(nodeField->GetTableNode(), nodeField->GetField()));
+  OXA_SetInspectorRowNodeField(newRow, CreateNodeField(nodeField->GetTableNode(), nodeField->GetField()));
 }
 
 PropertyGridRow* TfrmSearchTreeLayoutEditor::CopyOfDraggedRow(PropertyGridRow* dragged) {
@@ -483,10 +482,10 @@ void TfrmSearchTreeLayoutEditor::pnlAddRootLevelFieldDragDrop(PropertyGrid* sour
 
 void TfrmSearchTreeLayoutEditor::ShowSQL(IOxaQueryInspector* inspector) {
   OXA_ASSERT(m_model && m_rootNode && inspector);
-  TOxaQueryBuilder builder(m_model, m_rootNode->GetTable());
-  builder.SetRootNode(m_rootNode);
-  inspector->WriteToQuery(&builder);
-  DebugWindow().Print(builder.GetSQL());
+  const std::shared_ptr<IOxaQueryBuilder> builder = CreateQueryBuilder(m_model, m_rootNode->GetTable());
+  builder->SetRootNode(m_rootNode);
+  inspector->WriteToQuery(builder.get());
+  DebugWindow().Print(builder->GetSQL());
 }
 
 void TfrmSearchTreeLayoutEditor::btnVisSQL1Click() { ShowSQL(m_sourceInspector.get()); }

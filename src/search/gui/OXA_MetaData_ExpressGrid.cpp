@@ -5,7 +5,7 @@
 #include "OXA_FieldLayout.h"
 #include "OXA_MetaData_Imp.h"
 #include "OXA_ObjectLists_Imp.h"
-#include "OXA_QuerySystem_Imp.h"
+#include "OXA_QuerySystem.h"
 #include "db/DataSet.h"
 
 #include <QtCore/QCoreApplication>
@@ -285,7 +285,7 @@ void TOxaFieldLayoutEditor_DxTreeList::AddTableNode(const IOxaTableNodePtr& node
     QTreeWidgetItem* row = newRow(fieldsParent);
     row->setText(m_nameColumn, field->GetDisplayName());
     SetIncludeInResult(row, isNotIncluded);
-    m_rowMap->Add(row, std::make_shared<TOxaNodeField>(node, field));
+    m_rowMap->Add(row, CreateNodeField(node, field));
   }
   const std::shared_ptr<IOxaTableNodes> children = node->GetChildNodes();
   for (int i = 0; children && i < children->Count(); ++i) AddTableNode(children->GetItem(i), fieldsParent, true);

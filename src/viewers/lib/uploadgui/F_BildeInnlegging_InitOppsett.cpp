@@ -6,7 +6,7 @@
 #include "OXA_MetaData_Imp.h"
 #include "OXA_MetaData_QueryForm.h"
 #include "OXA_PhotoUploading.h"
-#include "OXA_QuerySystem_Imp.h"
+#include "OXA_QuerySystem.h"
 #include "OXA_SearchTreeLayout.h"
 #include "ui_F_BildeInnlegging_InitOppsett.h"
 
@@ -40,7 +40,7 @@ void TfraBildeInnlegging_InitOppsett::SettOpp(const std::shared_ptr<IOXAMetaData
   OXA_ASSERT(model != nullptr && table != nullptr);
   m_model = model;
   m_table = table;
-  m_builder = std::make_unique<TOxaQueryBuilder>(model, table);
+  m_builder = CreateQueryBuilder(model, table);
   m_inspector = std::make_shared<TOxaQueryInspector>(m_services);
   m_inspector->SetInspector(m_ui->dxInspector1);
   // The test button and its memo are for whoever sets the frame up with Ctrl held down.

@@ -21,10 +21,10 @@ class PropertyGrid;
 class IOXAMetaData;
 class IOxaDBServices;
 class IOxaInitObjectLayout;
+class IOxaQueryBuilder;
 class IOxaQueryInspector;
 class IOxaXMLHolder;
 class TOxaMetaData_Table;
-class TOxaQueryBuilder;
 
 class TfraBildeInnlegging_InitOppsett : public QWidget {
   Q_OBJECT
@@ -55,7 +55,7 @@ class TfraBildeInnlegging_InitOppsett : public QWidget {
   std::unique_ptr<Ui::TfraBildeInnlegging_InitOppsett> m_ui;
   std::shared_ptr<IOXAMetaData> m_model;
   TOxaMetaData_Table* m_table = nullptr;
-  std::unique_ptr<TOxaQueryBuilder> m_builder;
+  std::shared_ptr<IOxaQueryBuilder> m_builder;
   std::shared_ptr<IOxaQueryInspector> m_inspector;
 };
 
