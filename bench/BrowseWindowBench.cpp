@@ -24,7 +24,7 @@
 #include "Oxa_Actions.h"
 #include "OXA_GUIController.h"
 #include "OXA_MetaData_QueryForm.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_QuerySystem_Imp.h"
 #include "Oxa_StandardBrowseImplementation.h"

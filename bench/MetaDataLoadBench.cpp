@@ -6,7 +6,7 @@
 #include "L1basis.h"
 #include "OXA_Basis.h"
 #include "OXA_GraphicSymbols.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/Query.h"
 
 #include <QtCore/QBuffer>

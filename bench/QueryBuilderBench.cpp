@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 
 #include "OXA_Basis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_QuerySystem_Imp.h"
 #include "L1basis.h"
 #include "db/Session.h"

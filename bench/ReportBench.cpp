@@ -18,7 +18,7 @@
 #include "OXA_DOAMetaController.h"
 #include "OXA_DOAMetaController_Layouts.h"
 #include "OXA_GUIController.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_Operations_Imp.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_QuerySystem_Imp.h"

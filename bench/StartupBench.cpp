@@ -9,7 +9,7 @@
 #include "OXA_DOABasis_Imp.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_Operations_Imp.h"
 #include "OXA_Reports_Imp.h"
 #include "OXA_Treeview_Imp.h"

@@ -15,7 +15,7 @@
 #include "L1basis.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_Treeview_DXTreeList.h"
 #include "OXA_Treeview_Imp.h"
 #include "db/DataSet.h"

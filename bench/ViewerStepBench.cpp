@@ -6,7 +6,7 @@
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_DOAMetaController.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "db/DataSet.h"
 #include "db/Query.h"

@@ -14,7 +14,7 @@
 #include "OXA_GraphicSymbols.h"
 #include "OXA_InterfacedMetaControllerImp.h"
 #include "OXA_MetaData.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_PostofficeImp.h"
 #include "OXA_ProgramModules.h"

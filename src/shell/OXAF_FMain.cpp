@@ -21,7 +21,7 @@
 #include "OXA_MDIChildren.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "Oxa_Actions.h"
 #include "Oxa_DBregister.h"
 #include "db/Query.h"

@@ -7,7 +7,7 @@
 #include "OXA_DBList_Imp.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/Query.h"
 
 #include <QtWidgets/QApplication>

@@ -27,7 +27,7 @@
 #include "OXA_GraphicSymbols.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_Operations.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_QuerySystem.h"

@@ -6,7 +6,7 @@
 #include "ViewersWindowFixture.h"
 
 #include "OXAV_FrameOXAToparkSak.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "V_Arkiv_Dokument.h"
 #include "ui_TOXAV_ToparkSak.h"
 #include "ui_TfrmFysiskDokument.h"

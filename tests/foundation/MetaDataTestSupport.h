@@ -4,7 +4,7 @@
 // connection that answers from rows given in the test (for metadata the stand-in's constraints do
 // not allow), and a small application of the test's own in the database.
 
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include "db/Session.h"
 

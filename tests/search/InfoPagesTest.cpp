@@ -7,7 +7,7 @@
 #include "Fra_ApplicationInfo.h"
 #include "OXA_ApplicationInfo.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "Oxa_OraclePackage_ApplicationInfo.h"
 
 #include <QtCore/QUrl>

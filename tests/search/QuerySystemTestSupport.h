@@ -3,7 +3,7 @@
 // owners, application 10) loaded once per process, the query system started as the program
 // starts it, and running a built statement on the test database.
 
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_QuerySystem_Imp.h"
 
 #include "db/Session.h"

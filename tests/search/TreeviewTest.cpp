@@ -11,7 +11,7 @@
 #include "OXA_Basis_Imp.h"
 #include "OXA_DOABasis.h"
 #include "OXA_GraphicSymbols.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_StoredSql.h"
 #include "OXA_Treeview_DXTreeList.h"
 #include "OXA_Treeview_Imp.h"

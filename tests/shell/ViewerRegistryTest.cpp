@@ -13,7 +13,7 @@
 #include "OXA_GUIController.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_Postoffice.h"
 #include "OXA_ProgramModules.h"
 #include "db/Query.h"

@@ -14,7 +14,7 @@
 #include "OXA_CaptureOne_Imp.h"
 #include "OXA_DOAMetaController.h"
 #include "OXA_Logging.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_PhotoUploading.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "db/Session.h"

@@ -21,7 +21,7 @@
 #include "OXA_Logging.h"
 #include "OXAV_Kirkesamlingen_Gjenstand.h"
 #include "OXAV_Kunstsamling_Verk.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectHTML.h"
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"

@@ -6,7 +6,7 @@
 
 #include "OXAV_KunsthistoriePerson.h"
 #include "OXAV_Kunstsamling_Verk.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>

@@ -19,7 +19,7 @@
 #include "Fra_MiniBilde.h"
 #include "Fra_WEKInfoFotoKort.h"
 #include "OXA_CaptureOne.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"

@@ -9,7 +9,7 @@
 #include "OXAV_Bygdesamlingen_Gjenstand.h"
 #include "OXAV_FrameOXAOdontologiViewer.h"
 #include "OXAV_Kirkesamlingen_Gjenstand.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "V_EnkelEtnografi_Gjenstand.h"
 #include "V_Tekstilsamlingen_Gjenstand.h"
 

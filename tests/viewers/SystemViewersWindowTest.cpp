@@ -6,7 +6,7 @@
 
 #include "OXAV_FrameOXATranslationViewer.h"
 #include "OXAV_SystemSak.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>

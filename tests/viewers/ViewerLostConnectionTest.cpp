@@ -21,7 +21,7 @@
 #include "ViewerPackageCases.h"
 
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QAction>

@@ -18,7 +18,7 @@
 #include "Fra_MediaGruppeEnhet.h"
 #include "Fra_MiniBilde.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_PhotoUploading.h"
 #include "db/DbError.h"
 #include "db/Query.h"

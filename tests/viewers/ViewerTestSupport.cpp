@@ -2,7 +2,7 @@
 
 #include "DbTestSupport.h"
 #include "L1basis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_Package_MetaData_Pakke.h"
 
 #include <QtCore/QBuffer>

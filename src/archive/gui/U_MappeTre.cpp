@@ -5,7 +5,7 @@
 #include "L1basis.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_SessionPool.h"
 #include "U_Topark.h"
 #include "db/Query.h"

@@ -5,7 +5,7 @@
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "U_ToparkTiff.h"
 #include "db/Query.h"
 #include "db/Session.h"

@@ -10,7 +10,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_InterfacedMetaController.h"
 #include "OXA_MetaController.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectLists.h"
 #include "OXA_SimpleQueryList.h"
 #include "U_Topark.h"

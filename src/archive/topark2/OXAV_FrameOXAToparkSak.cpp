@@ -6,7 +6,7 @@
 #include "OXA_Basis.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "U_Topark.h"
 #include "db/DataSet.h"
 #include "db/Session.h"

@@ -1,7 +1,7 @@
 #include "D_Oxa_MetaData.h"
 
 #include "OXA_Basis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

@@ -3,7 +3,7 @@
 #include "D_Oxa_MetaData.h"
 #include "L1DOA.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_SessionPool.h"
 
 #include <QtCore/QCoreApplication>

@@ -4,7 +4,7 @@
 // a model holds that other modules implement (operations, reports).
 //
 // The entities themselves (TOxaMetaData_Table, TOxaMetaData_Field, ...) are plain classes that
-// every subsystem calls directly; they are in OXA_MetaData_Imp.h.
+// every subsystem calls directly; they are in OXA_MetaDataModel.h.
 
 #include "L1DBMisc.h"
 

@@ -1,4 +1,4 @@
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include "L1DebugWindow.h"
 #include "L1String.h"

@@ -1,6 +1,6 @@
 // Reading the model of one application from the metadata schema, and the full field rows each
 // table reads on first use.
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include "L1DebugWindow.h"
 #include "L1SqlNames.h"

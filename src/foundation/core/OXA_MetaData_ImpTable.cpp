@@ -1,6 +1,6 @@
 // The operations on a metadata table beyond its loaded row: its names, its key column, the two
 // defaults a user may change, and the values read from the metadata schema on first use.
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include "L1DebugWindow.h"
 #include "OXA_Basis.h"

@@ -1,7 +1,7 @@
 #include "OXA_TableNodes.h"
 
 #include "OXA_Basis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 namespace oxa {
 

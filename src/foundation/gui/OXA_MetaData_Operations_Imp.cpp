@@ -9,7 +9,7 @@
 #include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectLists.h"
 #include "db/DbError.h"
 #include "db/Query.h"

@@ -3,7 +3,7 @@
 #include "L1String.h"
 #include "OXA_Basis.h"
 #include "OXA_MetaData.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectLists_Imp.h"
 
 #include <QtCore/QMimeData>

@@ -1,7 +1,7 @@
 #include "OXAF_UAdvancedQueryHandling.h"
 
 #include "L1DebugWindow.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_QuerySQLValues.h"
 
 namespace oxa {

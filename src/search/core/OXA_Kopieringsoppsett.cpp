@@ -5,7 +5,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_Writer.h"
 #include "OXA_XDom.h"
 #include "Oxa_ManualXMLWriter.h"

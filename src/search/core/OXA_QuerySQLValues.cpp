@@ -1,7 +1,7 @@
 #include "OXA_QuerySQLValues.h"
 
 #include "Exception.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>

@@ -1,7 +1,7 @@
 #include "OXA_SearchTreeLayout.h"
 
 #include "OXA_Basis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_QuerySystem_Imp.h"
 #include "OXA_XDom.h"
 #include "Oxa_ManualXMLWriter.h"

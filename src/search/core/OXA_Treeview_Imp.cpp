@@ -4,7 +4,7 @@
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_GraphicSymbols.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectLists.h"
 #include "OXA_StoredSql.h"
 #include "db/Query.h"

@@ -18,7 +18,7 @@
 #include "OXA_MetaController.h"
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_MetaData_QueryForm.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_Layouts.h"
 #include "OXA_ObjectLists.h"
 #include "OXA_QuerySystem.h"

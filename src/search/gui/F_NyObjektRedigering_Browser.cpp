@@ -4,7 +4,7 @@
 
 #include "L1DebugWindow.h"
 #include "OXA_MetaData_ExpressGrid.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_QuerySystem.h"
 #include "db/Query.h"

@@ -8,7 +8,7 @@
 #include "L1basis.h"
 #include "OXA_Application.h"
 #include "OXA_MetaData_ExpressGrid.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "Oxa_Actions.h"
 #include "Oxa_ClipBrd.h"
 #include "OXA_QuerySystem.h"

@@ -2,7 +2,7 @@
 
 #include "OXA_DOAMetaController_Layouts.h"
 #include "OXA_MetaController.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_Layouts.h"
 #include "OXA_SessionPool.h"
 #include "db/DbError.h"

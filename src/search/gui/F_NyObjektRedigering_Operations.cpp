@@ -8,7 +8,7 @@
 #include "OXA_BasisDialogs.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData_ExpressGrid.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_Operations.h"
 #include "OXA_MetaData_QueryForm.h"
 #include "OXA_ObjectLists_Imp.h"

@@ -12,7 +12,7 @@
 #include "OXA_GraphicSymbols.h"
 #include "OXA_MDIChildren.h"
 #include "OXA_MetaData_ExpressGrid.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_QueryForm.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_QuerySystem.h"

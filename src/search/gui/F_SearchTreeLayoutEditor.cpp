@@ -7,7 +7,7 @@
 #include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_QueryForm.h"
 #include "OXA_QuerySystem.h"
 #include "OXA_SearchTreeLayout.h"

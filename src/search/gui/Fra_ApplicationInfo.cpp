@@ -3,7 +3,7 @@
 #include "OXA_ApplicationInfo.h"
 #include "OXA_Basis.h"
 #include "OXA_FileUtils.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include <QtGui/QDesktopServices>
 #include <QtGui/QTextDocument>

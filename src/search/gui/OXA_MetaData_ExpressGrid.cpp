@@ -3,7 +3,7 @@
 #include "L1DBMisc.h"
 #include "OXA_Basis.h"
 #include "OXA_FieldLayout.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_QuerySystem.h"
 #include "db/DataSet.h"

@@ -5,7 +5,7 @@
 #include "L1basis.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_StoredSql.h"
 #include "OXA_TableNodes.h"
 #include "db/DataSet.h"

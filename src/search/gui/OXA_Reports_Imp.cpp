@@ -5,7 +5,7 @@
 #include "L1String.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_OraclePackage_OxaRapport.h"
 #include "OXA_QuerySQLValues.h"
 #include "OXA_SessionPool.h"

@@ -2,7 +2,7 @@
 
 #include "F_NyObjektRedigering.h"
 #include "OXA_Basis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectLists.h"
 
 namespace oxa {

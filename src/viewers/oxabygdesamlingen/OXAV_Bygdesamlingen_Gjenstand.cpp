@@ -1,6 +1,6 @@
 #include "OXAV_Bygdesamlingen_Gjenstand.h"
 
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "ui_OXAV_Bygdesamlingen_Gjenstand.h"
 
 namespace oxa {

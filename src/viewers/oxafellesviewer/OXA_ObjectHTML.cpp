@@ -9,7 +9,7 @@
 #include "OXA_FileUtils.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/Query.h"
 
 #include <QtCore/QRegularExpression>

@@ -18,7 +18,7 @@
 #include "OXA_BasisDialogs.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MultiImageViewer.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_PhotoUploading.h"

@@ -16,7 +16,7 @@
 #include "OXA_BasisDialogs.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "U_Package_Kunsthistorie.h"
 #include "db/DataSet.h"
 #include "widgets/DataNavigator.h"

@@ -9,7 +9,7 @@
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaController.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_SessionPool.h"
 #include "U_Package_Kunsthistorie.h"
 #include "db/DataSet.h"

@@ -8,7 +8,7 @@
 #include "L1misc.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectHTML.h"
 #include "db/DataSet.h"
 #include "oxa_oraclePackage_Odontologi.h"

@@ -3,7 +3,7 @@
 #include "L1basis.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "ui_OXAV_SystemSak.h"

@@ -17,7 +17,7 @@
 #include "OXA_BasisDialogs.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_SearchDialog.h"
 #include "U_BildeInnleggingKjoring.h"
 #include "db/DataSet.h"

@@ -17,7 +17,7 @@
 #include "OXA_GUIController.h"
 #include "OXA_InterfacedMetaController.h"
 #include "OXA_MetaData_ExpressGrid.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_Operations_Imp.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_SimpleQueryList.h"

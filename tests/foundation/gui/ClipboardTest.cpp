@@ -2,7 +2,7 @@
 // owners handing objects to each other, and what the clipboard held before.
 #include "MetaDataTestSupport.h"
 
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "Oxa_ClipBrd.h"
 

@@ -4,7 +4,7 @@
 #include "CopySetupsFixture.h"
 
 #include "OXA_Kopieringsoppsett_Imp.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_Writer_Imp.h"
 #include "db/DataSet.h"
 

@@ -2,7 +2,7 @@
 // of the column tree and the search layouts in cboSearchLayout.
 #include "BrowseWindowLayoutsFixture.h"
 
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_Layouts.h"
 #include "db/Query.h"
 

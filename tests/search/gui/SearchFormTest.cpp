@@ -5,7 +5,7 @@
 #include "DbTestSupport.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaData_QueryForm.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_QuerySystem_Imp.h"
 #include "OXA_SearchTreeLayout.h"
 

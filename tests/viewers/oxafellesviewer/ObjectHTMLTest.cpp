@@ -6,7 +6,7 @@
 #include "MediaTestSupport.h"
 #include "MetaDataTestSupport.h"
 #include "OXA_DOAMetaController.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectHTML.h"
 #include "OXA_OracleOrdImage.h"
 #include "OXA_Package_MetaData_Pakke.h"

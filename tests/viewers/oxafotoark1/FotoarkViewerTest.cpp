@@ -12,7 +12,7 @@
 #include "Fra_Fotoark1.h"
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "db/DataSet.h"
 #include "db/Query.h"

@@ -6,7 +6,7 @@
 #include "ViewersWindowFixture.h"
 
 #include "Fra_Verk_kunsthistorie.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/DataSet.h"
 #include "widgets/DataNavigator.h"
 

@@ -8,7 +8,7 @@
 
 #include "F_ReferanseTabellRedigering.h"
 #include "OXAV_KunsthistoriePerson.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 

@@ -7,7 +7,7 @@
 
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "OXAV_FrameOXAOdontologiViewer.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "widgets/DataNavigator.h"

@@ -10,7 +10,7 @@
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "Fra_WEKInfoFotoKort.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"

@@ -11,7 +11,7 @@
 #include "OXA_BasisDialogs.h"
 #include "OXA_Basis_Imp.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_ObjectLists_Imp.h"
 #include "OXA_OracleOrdImage.h"
 #include "OXA_PhotoUploading.h"

@@ -4,7 +4,7 @@
 #include "OXA_Bildefilstruktur.h"
 #include "OXA_DOABasis.h"
 #include "OXA_Logging.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_SessionPool.h"
 
 #include <QtCore/QDir>

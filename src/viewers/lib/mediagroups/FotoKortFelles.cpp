@@ -6,7 +6,7 @@
 #include "Fra_ObjektMedMediaObjekter.h"
 #include "L1misc.h"
 #include "OXA_DBControls.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "ViewerFelles.h"
 #include "db/DataSet.h"
 

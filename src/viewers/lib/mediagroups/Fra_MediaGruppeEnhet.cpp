@@ -13,7 +13,7 @@
 #include "OXA_BasisDialogs.h"
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_PhotoUploading.h"
 #include "db/DataSet.h"
 #include "db/Query.h"

@@ -9,7 +9,7 @@
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
 #include "OXA_ObjectHTML.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/DataSet.h"
 
 #include <QtCore/QDate>

@@ -3,7 +3,7 @@
 #include "Exception.h"
 #include "L1SqlNames.h"
 #include "OXA_DBControls.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/DataSet.h"
 
 namespace oxa {

@@ -3,7 +3,7 @@
 #include "F_BildeInnlegging_Forvalg.h"
 #include "F_BildeInnlegging_FotoOppsett.h"
 #include "F_BildeInnlegging_InitOppsett.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "L1DebugWindow.h"
 #include "L1PackageCall.h"
 #include "L1misc.h"

@@ -4,7 +4,7 @@
 #include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/Query.h"
 #include "ui_F_BildeInnlegging_Forvalg.h"
 

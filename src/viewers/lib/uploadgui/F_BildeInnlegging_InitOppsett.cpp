@@ -3,7 +3,7 @@
 #include "F_SearchTreeLayoutEditor.h"
 #include "L1misc.h"
 #include "OXA_Basis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_QueryForm.h"
 #include "OXA_PhotoUploading.h"
 #include "OXA_QuerySystem.h"

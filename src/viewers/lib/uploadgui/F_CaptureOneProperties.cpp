@@ -5,7 +5,7 @@
 #include "L1misc.h"
 #include "OXA_Basis.h"
 #include "OXA_CaptureOne.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "ui_F_CaptureOneProperties.h"
 
 #include <QtCore/QFileInfo>

@@ -8,7 +8,7 @@
 #include "L1basis.h"
 #include "L1misc.h"
 #include "OXA_DOABasis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "db/Query.h"
 
 namespace oxa {

@@ -6,7 +6,7 @@
 #include "Exception.h"
 #include "Fra_ObjectViewer.h"
 #include "L1basis.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>

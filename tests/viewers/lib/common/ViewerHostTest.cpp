@@ -6,7 +6,7 @@
 #include "DbTestSupport.h"
 #include "L1basis.h"
 #include "OXA_Basis_Imp.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 
 #include <QtCore/QPointer>
 #include <QtTest/QTest>

@@ -11,7 +11,7 @@
 #include "Fra_MediaGruppeEnhet.h"
 #include "L1basis.h"
 #include "OXA_Basis_Imp.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_PhotoUploading.h"
 #include "OXA_PhotoUploading_Imp.h"
 #include "db/DataSet.h"

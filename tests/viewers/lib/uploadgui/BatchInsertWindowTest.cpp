@@ -9,7 +9,7 @@
 #include "F_BildeInnlegging_InitOppsett.h"
 #include "L1basis.h"
 #include "MediaTestSupport.h"
-#include "OXA_MetaData_Imp.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_QuerySystem.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_SearchDialog.h"
