@@ -10,7 +10,7 @@
 #include "OXA_MetaController.h"
 #include "OXA_MetaData.h"
 #include "OXA_MetaDataModel.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "Oxa_DBregister.h"
 #include "db/DbError.h"
 #include "db/Query.h"

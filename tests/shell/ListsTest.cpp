@@ -9,7 +9,7 @@
 #include "OXA_Explorer_ImpDrop.h"
 #include "OXA_ExplorerDB_Imp.h"
 #include "OXA_MetaData_Operations_Imp.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "Oxa_Actions_Imp.h"
 #include "Oxa_ClipBrd.h"
 #include "db/DbError.h"

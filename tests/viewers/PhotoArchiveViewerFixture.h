@@ -8,7 +8,7 @@
 #include "OXA_Application_Imp.h"
 #include "OXA_DOABasis.h"
 #include "OXA_DynamicLoadViewers_Imp.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLibrary>

@@ -20,7 +20,7 @@
 #include "Fra_WEKInfoFotoKort.h"
 #include "OXA_CaptureOne.h"
 #include "OXA_MetaDataModel.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
 #include "widgets/PictureView.h"

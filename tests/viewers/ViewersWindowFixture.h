@@ -9,7 +9,7 @@
 #include "SystemViewersTestSupport.h"
 
 #include "OXA_DynamicLoadViewers_Imp.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "db/DbError.h"
 
 #include <QtCore/QLibrary>

@@ -1,4 +1,4 @@
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 
 #include "OXA_Basis.h"
 #include "OXA_MetaDataModel.h"

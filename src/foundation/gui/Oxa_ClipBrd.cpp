@@ -4,7 +4,7 @@
 #include "OXA_Basis.h"
 #include "OXA_MetaData.h"
 #include "OXA_MetaDataModel.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QtEndian>

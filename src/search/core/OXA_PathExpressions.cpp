@@ -3,7 +3,7 @@
 #include "L1DebugWindow.h"
 #include "OXA_Basis.h"
 #include "OXA_MetaDataModel.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_QuerySystem_Imp.h"
 
 namespace oxa {

@@ -2,7 +2,7 @@
 // The drag objects of a tree view: the table objects its selected nodes stand for, and the tree
 // view the drag came from, so that windows that take table objects take nodes of a tree too.
 
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_Treeview.h"
 
 namespace oxa {

@@ -5,7 +5,7 @@
 #include "L1DebugWindow.h"
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_MetaDataModel.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_QuerySystem.h"
 #include "db/Query.h"
 #include "db/DataSet.h"

@@ -11,7 +11,7 @@
 #include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_Operations.h"
 #include "OXA_MetaData_QueryForm.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_QuerySystem.h"
 #include "OXA_Reports_Imp.h"
 #include "OXA_Treeview_ImpDrag.h"

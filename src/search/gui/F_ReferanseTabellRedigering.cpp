@@ -14,7 +14,7 @@
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_MetaDataModel.h"
 #include "OXA_MetaData_QueryForm.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_QuerySystem.h"
 #include "ErrorRoutine.h"
 #include "OXA_SearchTreeLayout.h"

@@ -4,7 +4,7 @@
 #include "OXA_Basis.h"
 #include "OXA_FieldLayout.h"
 #include "OXA_MetaDataModel.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_QuerySystem.h"
 #include "db/DataSet.h"
 

@@ -20,7 +20,7 @@
 #include "OXA_DOABasis.h"
 #include "OXA_MetaDataModel.h"
 #include "OXA_MultiImageViewer.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_PhotoUploading.h"
 #include "OXA_SearchDialog.h"
 #include "U_BildeInnleggingKjoring.h"

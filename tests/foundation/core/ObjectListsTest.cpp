@@ -3,7 +3,7 @@
 
 #include "DbTestSupport.h"
 #include "Exception.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "db/DataSet.h"
 
 #include <QtCore/QPointer>

@@ -3,7 +3,7 @@
 #include "MetaDataTestSupport.h"
 
 #include "OXA_MetaDataModel.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "Oxa_ClipBrd.h"
 
 #include <QtCore/QMimeData>

@@ -1,7 +1,7 @@
 // Path expressions compiled against the example application and walked through a node tree.
 #include "QuerySystemTestSupport.h"
 
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_PathExpressions.h"
 
 #include <gtest/gtest.h>

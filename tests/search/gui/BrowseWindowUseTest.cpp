@@ -3,7 +3,7 @@
 #include "BrowseWindowFixture.h"
 
 #include "OXA_Basis_Imp.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "db/DataSet.h"
 
 #include <QtCore/QTimer>

@@ -15,7 +15,7 @@
 #include "OXA_GUIController.h"
 #include "OXA_MetaData_ExpressGrid.h"
 #include "OXA_MetaData_Operations_Imp.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_Package_MetaData_Pakke.h"
 #include "OXA_Reports_Imp.h"
 #include "OXA_Treeview_DXTreeList.h"

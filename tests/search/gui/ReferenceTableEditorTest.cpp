@@ -6,7 +6,7 @@
 
 #include "OXA_MetaData.h"
 #include "OXA_MetaData_ExpressGrid.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "db/AccessTexts.h"
 #include "widgets/DataInspector.h"
 

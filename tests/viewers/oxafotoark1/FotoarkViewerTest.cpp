@@ -13,7 +13,7 @@
 #include "Fra_MediaGruppeEnhet_Enkel.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaDataModel.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
 #include "widgets/DataNavigator.h"

@@ -12,7 +12,7 @@
 #include "OXA_Basis_Imp.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaDataModel.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_OracleOrdImage.h"
 #include "OXA_PhotoUploading.h"
 #include "db/DataSet.h"

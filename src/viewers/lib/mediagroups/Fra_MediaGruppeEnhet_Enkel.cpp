@@ -18,7 +18,7 @@
 #include "OXA_DBControls.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaDataModel.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_OraclePackage_MediaBase.h"
 #include "OXA_PhotoUploading.h"
 #include "db/DataSet.h"

@@ -10,7 +10,7 @@
 #include "L1basis.h"
 #include "OXA_Basis_Imp.h"
 #include "OXA_MetaDataModel.h"
-#include "OXA_ObjectLists_Imp.h"
+#include "OXA_ObjectListClasses.h"
 #include "OXA_PhotoUploading.h"
 #include "SystemViewersTestSupport.h"
 #include "db/DataSet.h"
