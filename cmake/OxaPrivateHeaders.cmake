@@ -4,7 +4,8 @@
 #
 # oxa_check_private_headers(<root> [<header> <folder>...]...): fails the configuration, naming file
 # and header, when a file under <root> (a source, a header or a form's custom widget) includes a
-# `_Imp.h` of another library. A library is the folder of a CMakeLists.txt with the folders below
+# private header of another library: one named `_Imp.h`, or `_Imp<part>.h` for a part of it
+# (`OXA_Treeview_ImpDrag.h`). A library is the folder of a CMakeLists.txt with the folders below
 # it that have none. The arguments after <root> are the exceptions still to be mended: a header's
 # file name, then the folders, relative to <root>, of the libraries that may still include it. An
 # exception no library needs any more is reported, so that the list only shrinks.
@@ -28,6 +29,8 @@ function(_oxa_library_folder root file out)
   set(${out} "${_rel}" PARENT_SCOPE)
 endfunction()
 
+set(_OXA_PRIVATE_HEADER "_Imp[A-Za-z0-9]*\\.h")
+
 function(oxa_check_private_headers root)
   get_filename_component(root "${root}" ABSOLUTE)
   set(_depends "")
@@ -40,7 +43,7 @@ function(oxa_check_private_headers root)
 
   set(_headers "")
   foreach(_file IN LISTS _files)
-    if(_file MATCHES "_Imp\\.h$")
+    if(_file MATCHES "${_OXA_PRIVATE_HEADER}$")
       list(APPEND _headers "${_file}")
     endif()
   endforeach()
@@ -49,7 +52,7 @@ function(oxa_check_private_headers root)
   set(_excepted "")
   set(_current "")
   foreach(_arg IN LISTS ARGN)
-    if(_arg MATCHES "_Imp\\.h$")
+    if(_arg MATCHES "${_OXA_PRIVATE_HEADER}$")
       string(MAKE_C_IDENTIFIER "${_arg}" _current)
       list(APPEND _excepted "${_arg}")
       set(_allowed_${_current} "")
@@ -63,16 +66,16 @@ function(oxa_check_private_headers root)
 
   set(_faults "")
   foreach(_file IN LISTS _files)
-    file(STRINGS "${_file}" _lines REGEX "_Imp\\.h")
+    file(STRINGS "${_file}" _lines REGEX "${_OXA_PRIVATE_HEADER}")
     if(NOT _lines)
       continue()
     endif()
     _oxa_library_folder("${root}" "${_file}" _own)
     get_filename_component(_file_dir "${_file}" DIRECTORY)
     foreach(_line IN LISTS _lines)
-      if(_line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*_Imp\\.h)[>\"]")
+      if(_line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*${_OXA_PRIVATE_HEADER})[>\"]")
         set(_included "${CMAKE_MATCH_1}")
-      elseif(_line MATCHES "<header>([^<]*_Imp\\.h)</header>")
+      elseif(_line MATCHES "<header>([^<]*${_OXA_PRIVATE_HEADER})</header>")
         set(_included "${CMAKE_MATCH_1}")
       else()
         continue()

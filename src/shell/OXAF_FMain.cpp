@@ -8,7 +8,7 @@
 #include "OXAF_FSplash.h"
 #include "OXAF_FVersionInfo.h"
 #include "OXA_Basis.h"
-#include "OXA_Basis_ImpGUI.h"
+#include "OXA_ViewerActions.h"
 #include "OXA_BasisDialogs.h"
 #include "OXA_DBListOpenDialog.h"
 #include "OXA_DOABasis.h"

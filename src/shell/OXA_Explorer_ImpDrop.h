@@ -10,7 +10,7 @@
 
 #include "OXA_ExplorerViewers.h"
 #include "OXA_Explorer_Imp.h"
-#include "OXA_Basis_Imp.h"
+#include "OXA_DragObject.h"
 #include "Oxa_Actions.h"
 
 #include <QtCore/QPointer>

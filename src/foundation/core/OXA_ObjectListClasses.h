@@ -2,7 +2,8 @@
 // Iterators over table objects, object lists grouped by table, the drag objects that carry table
 // objects or a query between windows, and the atom of a path expression.
 
-#include "OXA_Basis_Imp.h"
+#include "oxa_foundation_core_export.h"
+#include "OXA_DragObject.h"
 #include "OXA_ObjectLists.h"
 
 #include <QtCore/QList>
@@ -26,7 +27,8 @@ class TOxaMetaData_ForeignKey;
 class TOxaTableObjectsDragObject;
 
 // Objects added one by one; ids may repeat.
-class TOxaSimpleTableObjectIterator final : public IOxaTableObjectIterator, public IOxaSimpleTableObjectIterator {
+class OXA_FOUNDATION_CORE_EXPORT TOxaSimpleTableObjectIterator final : public IOxaTableObjectIterator,
+                                                                       public IOxaSimpleTableObjectIterator {
  public:
   TOxaSimpleTableObjectIterator() = default;
   // A new iterator holding every entry of the source, whose position ends at its end.
@@ -50,7 +52,7 @@ class TOxaSimpleTableObjectIterator final : public IOxaTableObjectIterator, publ
 
 // The objects of a table-objects drag object, read from it at each call. The drag object must
 // outlive the iterator.
-class TOxaTableObjectIterator_DragObjectWrapper final : public IOxaTableObjectIterator {
+class OXA_FOUNDATION_CORE_EXPORT TOxaTableObjectIterator_DragObjectWrapper final : public IOxaTableObjectIterator {
  public:
   explicit TOxaTableObjectIterator_DragObjectWrapper(TOxaTableObjectsDragObject* dragObject);
 
@@ -74,7 +76,7 @@ class TOxaTableObjectIterator_DragObjectWrapper final : public IOxaTableObjectIt
 // of the data set hear nothing of it, and once the walk is over (its end reached, or the iterator
 // let go) the data set stands on its row again: a report or an operation on every row of a
 // result leaves the user's row and the grid as they were.
-class TOxaDatasetTableObjectIterator final : public IOxaTableObjectIterator {
+class OXA_FOUNDATION_CORE_EXPORT TOxaDatasetTableObjectIterator final : public IOxaTableObjectIterator {
  public:
   TOxaDatasetTableObjectIterator(db::DataSet* dataSet, TOxaMetaData_Table* table);
   ~TOxaDatasetTableObjectIterator() override;
@@ -100,7 +102,8 @@ class TOxaDatasetTableObjectIterator final : public IOxaTableObjectIterator {
 };
 
 // Ids grouped by table, each table once, in the order the tables came.
-class TOxaCombinedSingleAndMultiTypeObjectList final : public IOxaMultiTypeObjectList, public IOxaSingleTypeObjectList {
+class OXA_FOUNDATION_CORE_EXPORT TOxaCombinedSingleAndMultiTypeObjectList final : public IOxaMultiTypeObjectList,
+                                                                                  public IOxaSingleTypeObjectList {
  public:
   TOxaCombinedSingleAndMultiTypeObjectList() = default;
 
@@ -121,7 +124,7 @@ class TOxaCombinedSingleAndMultiTypeObjectList final : public IOxaMultiTypeObjec
 
 // Table objects dragged from a window: a source table and the ids the source fills in.
 // Made with new; the drag framework frees it (see TOxaDragControlObject).
-class TOxaTableObjectsDragObject : public TOxaDragControlObject {
+class OXA_FOUNDATION_CORE_EXPORT TOxaTableObjectsDragObject : public TOxaDragControlObject {
   Q_OBJECT
  public:
   TOxaTableObjectsDragObject(QObject* control, TOxaMetaData_Table* sourceTable);
@@ -137,7 +140,8 @@ class TOxaTableObjectsDragObject : public TOxaDragControlObject {
 
 // Table objects of one table carried as a single-type list; the ids and the table are read from
 // the list at each call.
-class TOxaTableObjectsDragObject_SingleType : public TOxaTableObjectsDragObject, public IOxaObjectListHolder {
+class OXA_FOUNDATION_CORE_EXPORT TOxaTableObjectsDragObject_SingleType : public TOxaTableObjectsDragObject,
+                                                                         public IOxaObjectListHolder {
   Q_OBJECT
  public:
   TOxaTableObjectsDragObject_SingleType(QObject* control, std::shared_ptr<IOxaSingleTypeObjectList> list);
@@ -156,7 +160,8 @@ class TOxaTableObjectsDragObject_SingleType : public TOxaTableObjectsDragObject,
 
 // Objects of any number of tables, or none; answers for the single-type list only when the list
 // holds exactly one table.
-class TOxaObjectsDragObject_SingleOrMultiTypeOrNone : public TOxaDragControlObject, public IOxaObjectListHolder {
+class OXA_FOUNDATION_CORE_EXPORT TOxaObjectsDragObject_SingleOrMultiTypeOrNone : public TOxaDragControlObject,
+                                                                                 public IOxaObjectListHolder {
   Q_OBJECT
  public:
   TOxaObjectsDragObject_SingleOrMultiTypeOrNone(QObject* control, std::shared_ptr<IOxaMultiTypeObjectList> list);
@@ -171,7 +176,7 @@ class TOxaObjectsDragObject_SingleOrMultiTypeOrNone : public TOxaDragControlObje
 
 // A query dragged from a search window. It is no table-objects drag: it does not take part in the
 // framework's one current drag object.
-class TOxaQueryDragObject : public QObject {
+class OXA_FOUNDATION_CORE_EXPORT TOxaQueryDragObject : public QObject {
   Q_OBJECT
  public:
   explicit TOxaQueryDragObject(QObject* control);
@@ -185,7 +190,7 @@ class TOxaQueryDragObject : public QObject {
 };
 
 // The query as its XML, with its root table.
-class TOxaStandardQueryDragObject final : public TOxaQueryDragObject {
+class OXA_FOUNDATION_CORE_EXPORT TOxaStandardQueryDragObject final : public TOxaQueryDragObject {
   Q_OBJECT
  public:
   TOxaStandardQueryDragObject(QObject* control, const QString& queryText, int rootTableID);
@@ -198,7 +203,7 @@ class TOxaStandardQueryDragObject final : public TOxaQueryDragObject {
 };
 
 // One step of a path expression: a field to follow (kind 0) or a table (kind 1).
-class TOXAPathExpressionAtom {
+class OXA_FOUNDATION_CORE_EXPORT TOXAPathExpressionAtom {
  public:
   enum Kind : quint8 { FieldStep = 0, TableStep = 1 };
 

@@ -1,8 +1,9 @@
 #pragma once
-// The window-bound classes behind the contracts of OXA_Basis.h: the program's application object,
-// the control disabler and the viewer's next/previous actions.
+// The window-bound classes behind the contracts of OXA_Basis.h: the program's application object
+// and the control disabler. The viewer's next/previous actions are in OXA_ViewerActions.h.
 
 #include "OXA_Basis.h"
+#include "OXA_ViewerActions.h"
 #include "oxa_foundation_gui_export.h"
 
 #include <QtCore/QList>
@@ -22,7 +23,7 @@ class TOxaApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-class TOXAControlDisabler final : public IOXAControlDisabler {
+class OXA_FOUNDATION_GUI_EXPORT TOXAControlDisabler final : public IOXAControlDisabler {
  public:
   // Both must be given; disables everything on the form but the control at once.
   TOXAControlDisabler(QWidget* form, QWidget* control);
@@ -37,50 +38,6 @@ class TOXAControlDisabler final : public IOXAControlDisabler {
 
  private:
   QList<QPointer<QWidget>> m_disabled;
-};
-
-// The base of the viewer actions: they serve the viewer that holds the focused control, when that
-// viewer has a browser; otherwise they stay disabled, so that their shortcut falls through.
-class TOxaObjectViewerAction : public QAction {
-  Q_OBJECT
- public:
-  explicit TOxaObjectViewerAction(QObject* parent = nullptr);
-
-  // From the target up through its parents, the first widget that is an object viewer.
-  static IOXAObjectViewer* FindTargetViewer(QObject* target);
-  bool HandlesTarget(QObject* target) const;
-  void UpdateTarget(QObject* target);
-  void ExecuteTarget(QObject* target);
-
- Q_SIGNALS:
-  // The viewer had no further object to step to.
-  void beeped();
-
- protected:
-  virtual bool Step(IOXAObjectViewer& viewer) = 0;
-
- private:
-  void followFocus();
-};
-
-// Alt+Down: the next object.
-class TOxaObjectViewerActionNextObject final : public TOxaObjectViewerAction {
-  Q_OBJECT
- public:
-  explicit TOxaObjectViewerActionNextObject(QObject* parent = nullptr);
-
- protected:
-  bool Step(IOXAObjectViewer& viewer) override { return viewer.NextObject(); }
-};
-
-// Alt+Up: the previous object.
-class TOxaObjectViewerActionPreviousObject final : public TOxaObjectViewerAction {
-  Q_OBJECT
- public:
-  explicit TOxaObjectViewerActionPreviousObject(QObject* parent = nullptr);
-
- protected:
-  bool Step(IOXAObjectViewer& viewer) override { return viewer.PreviousObject(); }
 };
 
 }  // namespace oxa

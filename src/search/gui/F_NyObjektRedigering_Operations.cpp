@@ -14,7 +14,7 @@
 #include "OXA_ObjectListClasses.h"
 #include "OXA_QuerySystem.h"
 #include "OXA_Reports_Imp.h"
-#include "OXA_Treeview_ImpDrag.h"
+#include "OXA_TreeviewDrag.h"
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
 

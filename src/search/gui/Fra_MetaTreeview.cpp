@@ -1,9 +1,9 @@
 #include "Fra_MetaTreeview.h"
 
 #include "OXA_Basis.h"
-#include "OXA_Basis_Imp.h"
+#include "OXA_DragObject.h"
 #include "OXA_Treeview_DXTreeList.h"
-#include "OXA_Treeview_ImpDrag.h"
+#include "OXA_TreeviewDrag.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QDrag>

@@ -9,7 +9,7 @@
 #include "L1DebugWindow.h"
 #include "L1misc.h"
 #include "OXA_BasisDialogs.h"
-#include "OXA_Basis_Imp.h"
+#include "OXA_DragObject.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaDataModel.h"
 #include "OXA_ObjectListClasses.h"
