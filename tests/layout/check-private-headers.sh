@@ -52,6 +52,12 @@ run_case beside 1 'lib/b/B.cpp includes \.\./a/A_Imp.h, private to lib/a' '' \
   'printf "#include \"../a/A_Imp.h\"\n" >>lib/b/B.cpp'
 run_case form 1 'lib/b/F.ui includes A_Imp.h, private to lib/a' '' \
   'printf "<ui><customwidget><header>A_Imp.h</header></customwidget></ui>\n" >lib/b/F.ui'
+# A private part of a library (_Imp<part>.h) is as private as its _Imp.h; another file type
+# named alike is no header.
+run_case part 1 'lib/b/B.cpp includes A_ImpDrag.h, private to lib/a' '' \
+  'printf "#pragma once\n" >lib/a/A_ImpDrag.h && printf "#include \"A_ImpDrag.h\"\n" >>lib/b/B.cpp'
+run_case not_a_part 0 '' '' \
+  'printf "#pragma once\n" >lib/a/A_Imp.hpp && printf "#include \"A_Imp.hpp\"\n" >>lib/b/B.cpp'
 # A header naming it in a comment only is no include.
 run_case comment 0 '' '' 'printf "// TA lives in A_Imp.h\n" >>lib/b/B.cpp'
 # Every fault is named, not only the first.
