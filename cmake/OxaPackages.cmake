@@ -54,8 +54,14 @@ function(oxa_add_viewer_package target)
   get_filename_component(_base "${ARG_FILE}" NAME_WE)
   add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS} "${_stamp}")
   target_link_libraries(${target} PRIVATE oxa_viewers_common)
+  # A symbol a package uses and no library of the program exports would otherwise only fail when
+  # the program loads the package.
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
   oxa_bind_functions_locally(${target})
+  # Only the two entry points the program looks up are exported (OXA_VIEWER_PACKAGE marks them).
   set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
     PREFIX "" OUTPUT_NAME "${_base}" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${ARG_FOLDER}")
 endfunction()

@@ -67,8 +67,10 @@ endfunction()
 
 # oxa_add_library(name sources...): one of the program's shared libraries. Its export header
 # (<name>_export.h, macro <NAME>_EXPORT) is generated into the build folder; the folder of its
-# sources is its public include folder. Process-wide state lives once, in these libraries, so a
-# package loaded at run time sees the program's instances.
+# sources is its public include folder. Its symbols are hidden unless marked with that macro: what
+# another library, a package, the program or a test uses is marked, the rest is bound when the
+# library is linked, so the loader neither lists nor looks it up at each start. Process-wide state
+# lives once, in these libraries, so a package loaded at run time sees the program's instances.
 function(oxa_add_library target)
   add_library(${target} SHARED ${ARGN})
   string(TOUPPER ${target} _upper)
@@ -78,7 +80,9 @@ function(oxa_add_library target)
     EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/${target}_export.h)
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
   set_target_properties(${target} PROPERTIES
-    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
   # Every symbol a library uses comes from a library it links: a core half that called into a GUI
   # half would otherwise link and only fail where the GUI half is absent.
   target_link_options(${target} PRIVATE "LINKER:--no-undefined")

@@ -2,6 +2,7 @@
 // The pages of a scanned document after its split: each page file with its page number and
 // whether it is black and white, in page order.
 
+#include "oxa_archive_core_export.h"
 #include <QtCore/QString>
 
 #include <memory>
@@ -20,7 +21,7 @@ class TDokumentSideData {
 };
 
 // Owns its pages.
-class TDokumentSiderData {
+class OXA_ARCHIVE_CORE_EXPORT TDokumentSiderData {
  public:
   // The item must be there.
   void Add(std::unique_ptr<TDokumentSideData> item);

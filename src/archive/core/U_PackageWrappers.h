@@ -6,6 +6,7 @@
 // files' utilities) are bound with the archive package wherever the archive's folder tree is
 // shown; the archive calls none of their routines, so they offer none.
 
+#include "oxa_archive_core_export.h"
 #include <QtCore/QString>
 
 #include <memory>
@@ -17,7 +18,7 @@ class Session;
 }
 class IOxaDBServices;
 
-class TPackageWrapper {
+class OXA_ARCHIVE_CORE_EXPORT TPackageWrapper {
  public:
   virtual ~TPackageWrapper() = default;
   // The package as calls name it.

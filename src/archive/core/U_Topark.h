@@ -7,6 +7,7 @@
 // value. Nothing commits: the caller's session decides, and a database error reaches the caller
 // with the server's message, the transaction left for the caller to roll back.
 
+#include "oxa_archive_core_export.h"
 #include "U_PackageWrappers.h"
 #include "db/DbTypes.h"
 
@@ -22,7 +23,7 @@ namespace db {
 class Session;
 }
 
-class TTopark : public TPackageWrapper {
+class OXA_ARCHIVE_CORE_EXPORT TTopark : public TPackageWrapper {
  public:
   explicit TTopark(db::Session* session = nullptr) : TPackageWrapper(QStringLiteral("TOPARK"), session) {}
 

@@ -12,6 +12,7 @@
 // A post that fails after the routine has run is undone whole, so that nothing of it stays in the
 // session's transaction for a later commit.
 
+#include "oxa_archive_core_export.h"
 #include "db/DataSet.h"
 
 #include <QtCore/QString>
@@ -26,32 +27,38 @@ TToparkUpdateKind ToparkUpdateKind(char action);
 using TToparkApplyRecord = void (*)(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
                                     bool& applied);
 
-void ToparkApplyFysiskDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
-void ToparkApplyLogiskDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
+OXA_ARCHIVE_CORE_EXPORT void ToparkApplyFysiskDokument(TTopark* topark, db::DataSet& dataSet, char action,
+                                                       QString& newRowId, bool& applied);
+OXA_ARCHIVE_CORE_EXPORT void ToparkApplyLogiskDokument(TTopark* topark, db::DataSet& dataSet, char action,
+                                                       QString& newRowId, bool& applied);
 // The same with the title and the copy flag (the _A routines), for the document viewer that shows them.
-void ToparkApplyLogiskDokumentA(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
-void ToparkApplyAvsender(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
-void ToparkApplyMottaker(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
-void ToparkApplySakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId, bool& applied);
-void ToparkApplyTemaForSakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
-                                    bool& applied);
-void ToparkApplyJournalnrForDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
-                                     bool& applied);
-void ToparkApplyStedForSakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
-                                    bool& applied);
-void ToparkApplyArkivtypeISakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
-                                       bool& applied);
-void ToparkApplyGjenstandISakIDokument(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
-                                       bool& applied);
+OXA_ARCHIVE_CORE_EXPORT void ToparkApplyLogiskDokumentA(TTopark* topark, db::DataSet& dataSet, char action,
+                                                        QString& newRowId, bool& applied);
+OXA_ARCHIVE_CORE_EXPORT void ToparkApplyAvsender(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
+                                                 bool& applied);
+OXA_ARCHIVE_CORE_EXPORT void ToparkApplyMottaker(TTopark* topark, db::DataSet& dataSet, char action, QString& newRowId,
+                                                 bool& applied);
+OXA_ARCHIVE_CORE_EXPORT void ToparkApplySakIDokument(TTopark* topark, db::DataSet& dataSet, char action,
+                                                     QString& newRowId, bool& applied);
+OXA_ARCHIVE_CORE_EXPORT void ToparkApplyTemaForSakIDokument(TTopark* topark, db::DataSet& dataSet, char action,
+                                                            QString& newRowId, bool& applied);
+OXA_ARCHIVE_CORE_EXPORT void ToparkApplyJournalnrForDokument(TTopark* topark, db::DataSet& dataSet, char action,
+                                                             QString& newRowId, bool& applied);
+OXA_ARCHIVE_CORE_EXPORT void ToparkApplyStedForSakIDokument(TTopark* topark, db::DataSet& dataSet, char action,
+                                                            QString& newRowId, bool& applied);
+OXA_ARCHIVE_CORE_EXPORT void ToparkApplyArkivtypeISakIDokument(TTopark* topark, db::DataSet& dataSet, char action,
+                                                               QString& newRowId, bool& applied);
+OXA_ARCHIVE_CORE_EXPORT void ToparkApplyGjenstandISakIDokument(TTopark* topark, db::DataSet& dataSet, char action,
+                                                               QString& newRowId, bool& applied);
 
 // The question the user answers before the operation posts the row (Yes goes on; No or Cancel
 // abandons the post, the row staying in edit or insert state); empty when the operation asks none
 // for the action.
-QString ToparkSporsmaal(TToparkApplyRecord operation, db::DataSet& dataSet, char action);
+OXA_ARCHIVE_CORE_EXPORT QString ToparkSporsmaal(TToparkApplyRecord operation, db::DataSet& dataSet, char action);
 
 // The key of a row of the table (in the session's current schema) as text: the values of the key
 // columns joined by commas. Raises "Unable to get rowid for table: <table>." when no row has it.
-QString ToparkRowIdFor(db::Session* session, const QString& table, const QStringList& keyColumns,
-                       const QVariantList& keyValues);
+OXA_ARCHIVE_CORE_EXPORT QString ToparkRowIdFor(db::Session* session, const QString& table,
+                                               const QStringList& keyColumns, const QVariantList& keyValues);
 
 }  // namespace oxa

@@ -5,6 +5,7 @@
 // allocations are bounded, so that a file whose header claims more than any scan is refused
 // instead of taking the program's memory.
 
+#include "oxa_archive_core_export.h"
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -26,7 +27,7 @@ constexpr int64_t kToparkMaksTiffAllokering = int64_t(1) << 30;
 
 // What libtiff said about one file, and why a write to it failed. Handed to libtiff through the
 // options it gives; one object for one open file, used from one thread.
-class TToparkTiffMeldinger {
+class OXA_ARCHIVE_CORE_EXPORT TToparkTiffMeldinger {
  public:
   TToparkTiffMeldinger() = default;
   TToparkTiffMeldinger(const TToparkTiffMeldinger&) = delete;
@@ -60,6 +61,6 @@ class TToparkTiffMeldinger {
 };
 
 // libtiff's error text in Norwegian: the kind of trouble it names, without its detail.
-QString ToparkTiffFeilPaaNorsk(const QString& libtiffText);
+OXA_ARCHIVE_CORE_EXPORT QString ToparkTiffFeilPaaNorsk(const QString& libtiffText);
 
 }  // namespace oxa

@@ -9,6 +9,7 @@
 // GUI caller, on its thread, before anything is changed; the split and the upload run as a job off it, on a session of
 // their own, into a private folder made fresh for the job and removed when it ends, done or not.
 
+#include "oxa_archive_core_export.h"
 #include "OXA_DokumentSideData.h"
 #include "OXA_Job.h"
 
@@ -26,13 +27,13 @@ class IOxaDBServices;
 // The document number a scan's file name carries: the name without folder and extension, a whole
 // positive number (leading zeros allowed). Anything else raises "Forventet å finne dokumentnummer
 // i filnavn, men fant: " followed by that name; a file that is no TIFF (.tif, .tiff) is refused too.
-int DokNrFraFilnavn(const QString& fileName);
+OXA_ARCHIVE_CORE_EXPORT int DokNrFraFilnavn(const QString& fileName);
 
 // The bucket folder of a document: its number rounded down to a multiple of 250, at least six
 // digits (1234 -> "001000").
-QString ToparkBucket(int dokNr);
+OXA_ARCHIVE_CORE_EXPORT QString ToparkBucket(int dokNr);
 // Where a page of a document goes below the base folder: base/bucket/kind/kind_doknr_page.tif.
-QString ToparkSideFilnavn(const QString& baseFolder, int dokNr, int sideNr, bool erSortHvitt);
+OXA_ARCHIVE_CORE_EXPORT QString ToparkSideFilnavn(const QString& baseFolder, int dokNr, int sideNr, bool erSortHvitt);
 
 // Splits the scan into one file per page below the base folder (folders made as needed, files
 // there already overwritten) and adds each page to the list when one is given. With extra
@@ -43,12 +44,13 @@ QString ToparkSideFilnavn(const QString& baseFolder, int dokNr, int sideNr, bool
 // after the last one listed may have been written too: split into a folder of the caller's own,
 // removed whole afterwards. A scan with a page whose header claims more than any scan (a side over
 // 30,000 pixels, a strip over libtiff's limit) is refused before any page is decoded or written.
-int SplitMultiPageTiff(const QString& fileName, bool extraSortHvitt, const QString& baseFolder,
-                       TDokumentSiderData* sider, const std::function<void(int done, int total)>& progress = {});
+OXA_ARCHIVE_CORE_EXPORT int SplitMultiPageTiff(const QString& fileName, bool extraSortHvitt, const QString& baseFolder,
+                                               TDokumentSiderData* sider,
+                                               const std::function<void(int done, int total)>& progress = {});
 
 // The process strings of the pages' media files: one for black-and-white pages and one for the
 // rest. The defaults are the archive's own.
-struct TToparkProsess {
+struct OXA_ARCHIVE_CORE_EXPORT TToparkProsess {
   static QString StandardSortHvitt();
   static QString StandardAnnen();
   QString sortHvitt = StandardSortHvitt();
@@ -75,15 +77,15 @@ class IToparkFilerTilServer {
 // document is there and in which folder, and the question the user answers Yes to before the
 // send. A document in another folder raises "Dette dokumentet (doknr: N er allerede lagt inn i en
 // annen mappe. Operasjon avbrutt."
-TToparkDokumentValg ToparkValgForDokument(const std::shared_ptr<IOxaDBServices>& services, int dokNr, int mappeId,
-                                          QString& sporsmaal);
+OXA_ARCHIVE_CORE_EXPORT TToparkDokumentValg ToparkValgForDokument(const std::shared_ptr<IOxaDBServices>& services,
+                                                                  int dokNr, int mappeId, QString& sporsmaal);
 // The check of a replacement of pages: the document must be there ("Fant ikke mappe for doknr: N").
-void ToparkSjekkErstattSider(const std::shared_ptr<IOxaDBServices>& services, int dokNr);
+OXA_ARCHIVE_CORE_EXPORT void ToparkSjekkErstattSider(const std::shared_ptr<IOxaDBServices>& services, int dokNr);
 
 // The job of one scan: split into a private folder, then sent in one transaction on the user's job
 // session (TakeJobConnection), then the folder removed. Its failure text says what went wrong, in
 // words for the user; it leaves nothing of the document behind on the server.
-class TToparkOpplastingJob : public TOxaJob {
+class OXA_ARCHIVE_CORE_EXPORT TToparkOpplastingJob : public TOxaJob {
   Q_OBJECT
  public:
   // mappeId < 0: replace the pages of an existing document (no question is asked here: the

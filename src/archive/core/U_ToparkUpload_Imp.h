@@ -2,6 +2,7 @@
 // The sender of a document's split pages: the archive package and the media server on one
 // session, the pages loaded and numbered in one transaction.
 
+#include "oxa_archive_core_export.h"
 #include "OXA_PhotoUploading.h"
 #include "U_ToparkUpload.h"
 #include "U_Topark.h"
@@ -11,7 +12,7 @@
 
 namespace oxa {
 
-class TToparkFilerTilServer : public IToparkFilerTilServer {
+class OXA_ARCHIVE_CORE_EXPORT TToparkFilerTilServer : public IToparkFilerTilServer {
  public:
   // The services and the archive document table's id are required.
   TToparkFilerTilServer(const std::shared_ptr<IOxaDBServices>& services, int tabellId,

@@ -7,6 +7,7 @@
 // services and the text searched for; a new id >= 0 is the person to put into the sender or
 // receiver row (its name is then in navn), and the search dialog closes without taking a row.
 
+#include "oxa_archive_gui_export.h"
 #include <QtCore/QString>
 #include <QtWidgets/QDialog>
 
@@ -20,7 +21,7 @@ namespace oxa {
 
 class IOxaDBServices;
 
-class TfrmToparkPerson : public QDialog {
+class OXA_ARCHIVE_GUI_EXPORT TfrmToparkPerson : public QDialog {
   Q_OBJECT
  public:
   // The services must be given; the person is made on a clone of their session.
@@ -46,6 +47,7 @@ class TfrmToparkPerson : public QDialog {
 // Shows "Ny person" with "Navn" filled with navn. OK: answers the new person's id, committed, and
 // navn becomes its trimmed name. "Avbryt" or closing the window raises the silent abort. The
 // services must be given.
-int VisToparkPerson(const std::shared_ptr<IOxaDBServices>& services, QString& navn, QWidget* parent = nullptr);
+OXA_ARCHIVE_GUI_EXPORT int VisToparkPerson(const std::shared_ptr<IOxaDBServices>& services, QString& navn,
+                                           QWidget* parent = nullptr);
 
 }  // namespace oxa

@@ -10,6 +10,7 @@
 // VisStedVelger with the document's municipality (-1 when its folder has none), the window's
 // services (working in the archive's schema) and the viewer as client.
 
+#include "oxa_archive_gui_export.h"
 #include <QtWidgets/QDialog>
 
 #include <memory>
@@ -33,7 +34,7 @@ class IStedVelgerKlient {
   virtual bool LeggTilSted(int idSted) = 0;
 };
 
-class TfrmToparkStedVelger : public QDialog {
+class OXA_ARCHIVE_GUI_EXPORT TfrmToparkStedVelger : public QDialog {
   Q_OBJECT
  public:
   // The services and the client must be given; both must outlive the dialog.
@@ -65,7 +66,7 @@ class TfrmToparkStedVelger : public QDialog {
 };
 
 // Shows the place picker modally for the municipality, on the services' session.
-void VisStedVelger(int kommuneId, const std::shared_ptr<IOxaDBServices>& services, IStedVelgerKlient* klient,
-                   QWidget* parent = nullptr);
+OXA_ARCHIVE_GUI_EXPORT void VisStedVelger(int kommuneId, const std::shared_ptr<IOxaDBServices>& services,
+                                          IStedVelgerKlient* klient, QWidget* parent = nullptr);
 
 }  // namespace oxa

@@ -3,6 +3,7 @@
 // OK (or a double click on a row) picks the data set's current row, "Avbryt" picks nothing. The
 // grid never starts editing the rows.
 
+#include "oxa_archive_gui_export.h"
 #include <QtWidgets/QDialog>
 
 #include <memory>
@@ -17,7 +18,7 @@ namespace db {
 class DataSet;
 }
 
-class TfrmVelgFraDatasett : public QDialog {
+class OXA_ARCHIVE_GUI_EXPORT TfrmVelgFraDatasett : public QDialog {
   Q_OBJECT
  public:
   // The data set must be given and open; the dialog does not own it.
@@ -28,6 +29,6 @@ class TfrmVelgFraDatasett : public QDialog {
 };
 
 // True when the user picked a row (the data set then stands on it). The data set must be given.
-bool VelgFraDatasett(const QString& caption, db::DataSet* dataSet, QWidget* parent = nullptr);
+OXA_ARCHIVE_GUI_EXPORT bool VelgFraDatasett(const QString& caption, db::DataSet* dataSet, QWidget* parent = nullptr);
 
 }  // namespace oxa

@@ -6,13 +6,14 @@
 // commands that change a list disabled (IsWritable answers false), and the operations that would
 // need a stored list raise the internal error.
 
+#include "oxa_archive_gui_export.h"
 #include "OXA_ObjectLists.h"
 
 #include <QtCore/QString>
 
 namespace oxa {
 
-class TOxaSimpleQueryDBList final : public IOxaDBList {
+class OXA_ARCHIVE_GUI_EXPORT TOxaSimpleQueryDBList final : public IOxaDBList {
  public:
   TOxaSimpleQueryDBList(int tableID, const QString& query, const QString& name);
 

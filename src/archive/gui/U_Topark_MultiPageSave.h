@@ -13,6 +13,7 @@
 // "tif") and calls LagreAlleSider; "Alle sider" (print) calls SkrivUtAlleSider. Both start the job
 // and return at once; the job's progress window tells the user of its end and its failure.
 
+#include "oxa_archive_gui_export.h"
 #include "OXA_Job.h"
 
 #include <QtCore/QList>
@@ -38,7 +39,7 @@ enum TToparkVersjonsfilter : int { vfAlleVersjoner = 0, vfDefaultVersjon = 1, vf
 
 // The choice of the viewers, in their order: ("Default versjon av sidene", 1), ("Alle versjoner
 // av sidene", 0), ("Alle sort-hvitt versjoner", 2).
-QList<QPair<QString, int>> ToparkVersjonsfiltre();
+OXA_ARCHIVE_GUI_EXPORT QList<QPair<QString, int>> ToparkVersjonsfiltre();
 // The file filter of the save dialog: "TIFF Bitmap (TIF) (*.tif)".
 QString ToparkTiffFilter();
 
@@ -52,11 +53,11 @@ struct TToparkSide {
 
 // The versions the filter chooses, by page number (ascending or descending) and within a page by
 // format. Another filter than 0, 1 or 2 raises the assertion "Ukjent versjonsfilter".
-QList<TToparkSide> ToparkSider(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr, int filter,
-                               bool stigende = true);
+OXA_ARCHIVE_GUI_EXPORT QList<TToparkSide> ToparkSider(const std::shared_ptr<IOxaDBServices>& services, int tabellId,
+                                                      int dokNr, int filter, bool stigende = true);
 
 // The load of the pages, handing each decoded page to the operation of the subclass.
-class TToparkMultiPageJob : public TOxaJob {
+class OXA_ARCHIVE_GUI_EXPORT TToparkMultiPageJob : public TOxaJob {
   Q_OBJECT
  public:
   ~TToparkMultiPageJob() override;
@@ -94,7 +95,7 @@ class TToparkMultiPageJob : public TOxaJob {
 };
 
 // Saves the pages, in ascending page order, as one multi-page TIFF file.
-class TToparkMultiPageOperation_Save final : public TToparkMultiPageJob {
+class OXA_ARCHIVE_GUI_EXPORT TToparkMultiPageOperation_Save final : public TToparkMultiPageJob {
   Q_OBJECT
  public:
   TToparkMultiPageOperation_Save(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr, int filter,
@@ -117,7 +118,7 @@ class TToparkMultiPageOperation_Save final : public TToparkMultiPageJob {
 // Prints the pages, in ascending page order, as one print job: each page centred and fitted
 // within margins of one inch. A printer given by pointer must outlive the job; one handed over
 // goes with the job.
-class TToparkMultiPageOperation_Print final : public TToparkMultiPageJob {
+class OXA_ARCHIVE_GUI_EXPORT TToparkMultiPageOperation_Print final : public TToparkMultiPageJob {
   Q_OBJECT
  public:
   TToparkMultiPageOperation_Print(const std::shared_ptr<IOxaDBServices>& services, int tabellId, int dokNr, int filter,
@@ -150,8 +151,8 @@ using TToparkSideJobbFerdig = std::function<void(bool utfort)>;
 // learns the result. The window holds the job (which must have no parent) and is a child of
 // parent: a parent that goes while the job runs stops the job and waits for it, and ferdig is not
 // called.
-void ToparkStartSideJobb(std::unique_ptr<TToparkMultiPageJob> job, const QString& tekst, QWidget* parent = nullptr,
-                         TToparkSideJobbFerdig ferdig = {});
+OXA_ARCHIVE_GUI_EXPORT void ToparkStartSideJobb(std::unique_ptr<TToparkMultiPageJob> job, const QString& tekst,
+                                                QWidget* parent = nullptr, TToparkSideJobbFerdig ferdig = {});
 
 // Starts the save of all pages of the document in the filter's versions to the file; ferdig learns
 // whether it was written.

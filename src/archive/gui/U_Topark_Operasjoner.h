@@ -11,6 +11,7 @@
 // the package registers; a viewer may also attach them for its table with RegisterToparkOperations
 // when it connects.
 
+#include "oxa_archive_gui_export.h"
 #include "OXA_MetaData.h"
 
 #include <QtCore/QList>
@@ -55,7 +56,7 @@ class TOperation_TellFysiskeDokumenterOgSider final : public TToparkOperationBas
 };
 
 // One run of the count.
-class TOperationJob_TellFysiskeDokumenterOgSider {
+class OXA_ARCHIVE_GUI_EXPORT TOperationJob_TellFysiskeDokumenterOgSider {
  public:
   TOperationJob_TellFysiskeDokumenterOgSider(std::shared_ptr<IOxaDBServices> services,
                                              std::shared_ptr<IOxaOperationArguments> arguments);
@@ -87,10 +88,10 @@ qint64 ToparkDokNr(const QString& id);
 // Attaches both handlers to the operations of those names of the table (its schema and name);
 // a name the metadata lacks only gives a warning in the debug trace. The services, when given,
 // serve a run outside a window.
-void RegisterToparkOperations(IOxaOperationSystem* operationSystem, TOxaMetaData_Table* table,
-                              std::shared_ptr<IOxaDBServices> services = nullptr);
+OXA_ARCHIVE_GUI_EXPORT void RegisterToparkOperations(IOxaOperationSystem* operationSystem, TOxaMetaData_Table* table,
+                                                     std::shared_ptr<IOxaDBServices> services = nullptr);
 // The two handlers by operation name.
-QList<QPair<QString, std::shared_ptr<IOxaOperationHandler>>> ToparkOperasjonsHandlere();
+OXA_ARCHIVE_GUI_EXPORT QList<QPair<QString, std::shared_ptr<IOxaOperationHandler>>> ToparkOperasjonsHandlere();
 
 // Shows the documents of the case in a search-and-browse window of the document table, as a
 // list named "Dokumenter vedrørende sak " and the case (with its event's description), through
@@ -98,6 +99,6 @@ QList<QPair<QString, std::shared_ptr<IOxaOperationHandler>>> ToparkOperasjonsHan
 // Skjemanavn i metabasen for tabellen:" and its name.
 void VisDokumenterForSak(qint64 sakId, const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table);
 // The list's SQL and name for the case, as VisDokumenterForSak makes them.
-QString ToparkSakListeSQL(TOxaMetaData_Table* table, qint64 sakId);
+OXA_ARCHIVE_GUI_EXPORT QString ToparkSakListeSQL(TOxaMetaData_Table* table, qint64 sakId);
 
 }  // namespace oxa

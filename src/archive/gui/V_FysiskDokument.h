@@ -16,6 +16,7 @@
 // and feeds; the place picker, the new-person dialog, the save and print of all pages and the
 // files-to-server windows are the archive's windows, opened from the viewer's buttons and actions.
 
+#include "oxa_archive_gui_export.h"
 #include "F_ToparkStedvelger.h"
 #include "Fra_ObjektMedMediaObjekter.h"
 
@@ -76,13 +77,13 @@ struct TFysiskDokumentVariant {
 // host's meta controller browses the archive's document table at the number, the document-viewer
 // argument inside the viewer argument, so that the table's viewer shows the document, on the page
 // the argument names.
-void SettToparkDokumentAapner(IOXAApplication* host);
+OXA_ARCHIVE_GUI_EXPORT void SettToparkDokumentAapner(IOXAApplication* host);
 
 // The name of the archive editors' database role: a setting ("Dokumentarkiv/RedaktorRolle" of the
 // user's settings), OXA_ARKIV unless set.
 QString ArkivRedaktorRolle();
 
-class TfrmFysiskDokument : public TframeObjektMedMediaObjekter, public IStedVelgerKlient {
+class OXA_ARCHIVE_GUI_EXPORT TfrmFysiskDokument : public TframeObjektMedMediaObjekter, public IStedVelgerKlient {
   Q_OBJECT
  public:
   TfrmFysiskDokument(QWidget* parent, const QString& designName, const TFysiskDokumentVariant& variant);

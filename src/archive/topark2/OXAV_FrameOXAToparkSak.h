@@ -4,6 +4,7 @@
 // archive package numbers it then (NEW_SAK), so a case nobody saved never reaches the archive,
 // whatever else commits meanwhile. The number is the case's key and is never typed.
 
+#include "oxa_archive_toparksak_export.h"
 #include "OXA_BasicEditViewer.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ namespace oxa {
 
 class TTopark;
 
-class TOXAV_ToparkSak : public TOxaBasicEditViewer {
+class OXA_ARCHIVE_TOPARKSAK_EXPORT TOXAV_ToparkSak : public TOxaBasicEditViewer {
   Q_OBJECT
  public:
   explicit TOXAV_ToparkSak(QWidget* parent = nullptr);

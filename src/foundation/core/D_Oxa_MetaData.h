@@ -4,6 +4,7 @@
 // the loader read. The start menu, the explorer, window captions and the layout editor draw from
 // these two lists.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_GraphicSymbols.h"
 
 #include "db/Query.h"
@@ -23,7 +24,7 @@ namespace db {
 class Session;
 }
 
-class TdmOxaMetadata : public QObject {
+class OXA_FOUNDATION_CORE_EXPORT TdmOxaMetadata : public QObject {
   Q_OBJECT
  public:
   // The lists start with nine built-in images; image 7 is the icon of a table without its own.
@@ -65,6 +66,6 @@ class TdmOxaMetadata : public QObject {
 };
 
 // The nine built-in images of a size.
-QImage DrawBuiltInTableImage(int index, int size);
+OXA_FOUNDATION_CORE_EXPORT QImage DrawBuiltInTableImage(int index, int size);
 
 }  // namespace oxa

@@ -7,6 +7,7 @@
 //
 // A builder serves one search: nothing removes conditions, aliases or sort fields.
 
+#include "oxa_foundation_core_export.h"
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -32,7 +33,7 @@ class TQB_TableAlias {
   QString JoinCondition;
 };
 
-class TCustomQueryBuilder : public QObject {
+class OXA_FOUNDATION_CORE_EXPORT TCustomQueryBuilder : public QObject {
   Q_OBJECT
  public:
   explicit TCustomQueryBuilder(QObject* owner = nullptr);

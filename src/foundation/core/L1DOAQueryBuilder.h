@@ -1,6 +1,7 @@
 #pragma once
 // The builder that opens its statement in a data set of the program's database layer.
 
+#include "oxa_foundation_core_export.h"
 #include "L1CustomQueryBuilder.h"
 
 namespace oxa {
@@ -9,7 +10,7 @@ namespace db {
 class DataSet;
 }
 
-class TDOAQueryBuilder : public TCustomQueryBuilder {
+class OXA_FOUNDATION_CORE_EXPORT TDOAQueryBuilder : public TCustomQueryBuilder {
   Q_OBJECT
  public:
   // Writes FROM items without quotes (wildcard style 1).

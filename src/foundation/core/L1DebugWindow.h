@@ -7,6 +7,7 @@
 // of interest with Print and tolerated surprises with Warning, and call Disable/Enable around a
 // burst they do not want to see. Never pass a password or a logon string with one in it.
 
+#include "oxa_foundation_core_export.h"
 #include <QtCore/QString>
 
 #include <atomic>
@@ -16,7 +17,7 @@ class QDBusConnection;
 
 namespace oxa {
 
-class TL1DebugWindow {
+class OXA_FOUNDATION_CORE_EXPORT TL1DebugWindow {
  public:
   // The trace service on the session bus: "org.oxa.DebugWindow", unless the environment variable
   // OXA_TRACE_SERVICE names another. Without a session bus in the environment it stays inactive
@@ -68,7 +69,7 @@ class TL1DebugWindow {
 
 // Brackets a scope with xBegin and xEnd of one mark; the text is made only when a trace program
 // listens.
-class TL1TraceScope {
+class OXA_FOUNDATION_CORE_EXPORT TL1TraceScope {
  public:
   explicit TL1TraceScope(const QString& mark) noexcept;
   explicit TL1TraceScope(const char* mark) noexcept : TL1TraceScope(QString::fromUtf8(mark)) {}
@@ -83,14 +84,14 @@ class TL1TraceScope {
 
 // The program's trace client. Outside InitL1DebugWindow..FinalizeL1DebugWindow it is an inactive
 // one, so tracing early or late in the program's life is harmless.
-TL1DebugWindow& DebugWindow();
+OXA_FOUNDATION_CORE_EXPORT TL1DebugWindow& DebugWindow();
 
 // Puts another client in the program's place (one on another connection, say) and answers the
 // one it replaces.
-std::unique_ptr<TL1DebugWindow> ReplaceDebugWindow(std::unique_ptr<TL1DebugWindow> client);
+OXA_FOUNDATION_CORE_EXPORT std::unique_ptr<TL1DebugWindow> ReplaceDebugWindow(std::unique_ptr<TL1DebugWindow> client);
 
 // Makes the program's trace client and names it after the application's title.
-void InitL1DebugWindow();
-void FinalizeL1DebugWindow();
+OXA_FOUNDATION_CORE_EXPORT void InitL1DebugWindow();
+OXA_FOUNDATION_CORE_EXPORT void FinalizeL1DebugWindow();
 
 }  // namespace oxa

@@ -1,6 +1,7 @@
 #pragma once
 // A file mapped into memory, through which the text writers write their files in one piece.
 
+#include "oxa_foundation_core_export.h"
 #include "Exception.h"
 
 #include <QtCore/QString>
@@ -21,7 +22,7 @@ class EMMFError : public Exception {
 // an existing one, fmOpenWrite and fmOpenReadWrite write an existing one.
 enum TFileOpenMode { fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite };
 
-class TL1MemoryMappedFile {
+class OXA_FOUNDATION_CORE_EXPORT TL1MemoryMappedFile {
  public:
   // Opens (or creates) the file, maps size bytes of it (0: the whole file; a larger size extends a
   // writable file) and, with mapView, maps it into memory. Each failed step raises its own

@@ -9,6 +9,7 @@
 // of its own, and the value of the function otherwise; OUT and IN OUT parameters come back as the
 // columns of the one result row.
 
+#include "oxa_foundation_core_export.h"
 #include "db/DbTypes.h"
 
 #include <QtCore/QString>
@@ -24,7 +25,7 @@ class Session;
 
 namespace oxa {
 
-class TPackageCall {
+class OXA_FOUNDATION_CORE_EXPORT TPackageCall {
  public:
   // Raises Exception when the package or routine is no plain SQL name. The package may carry an
   // owner ("OWNER.PAKKE"); only its last part names the schema.

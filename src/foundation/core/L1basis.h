@@ -6,6 +6,7 @@
 // The internal error and the not-implemented errors live in OXA_Basis.h; both libraries use that
 // one routine.
 
+#include "oxa_foundation_core_export.h"
 #include "Exception.h"
 
 #include <QtCore/QList>
@@ -25,22 +26,22 @@ namespace oxa {
 // ---- Modules' start and end ----------------------------------------------------------------
 
 // Creates the library's wait cursor. Called once at start-up, before any window.
-void InitL1basis();
+OXA_FOUNDATION_CORE_EXPORT void InitL1basis();
 // Frees it; tokens taken afterwards fail their precondition.
-void FinalizeL1basis();
+OXA_FOUNDATION_CORE_EXPORT void FinalizeL1basis();
 
 // ---- Preconditions (library form) -----------------------------------------------------------
 
 // When the condition is false: RaisePreconditionViolated(where, "The following condition was not
 // satisfied:" CR LF + text).
-void Require(bool condition, const QString& where, const QString& text);
+OXA_FOUNDATION_CORE_EXPORT void Require(bool condition, const QString& where, const QString& text);
 
 // Shows "Precondition violated in: <where> ..." in an error box, then raises it as the general
 // error, so the user sees it even when a caller catches the error.
 [[noreturn]] void RaisePreconditionViolated(const QString& where, const QString& text);
 
 // Shows the "not implemented yet" text for the feature in an information box; answers false.
-bool ShowNotImplementedYet(const QString& feature);
+OXA_FOUNDATION_CORE_EXPORT bool ShowNotImplementedYet(const QString& feature);
 
 // ---- Modal dialogs --------------------------------------------------------------------------
 
@@ -49,14 +50,14 @@ bool ShowNotImplementedYet(const QString& feature);
 // dialog's result stands as if it had been shown. Scripted runs and tests use it; an empty
 // responder shows dialogs again.
 using DialogResponder = std::function<void(QDialog&)>;
-void SetDialogResponder(DialogResponder responder);
+OXA_FOUNDATION_CORE_EXPORT void SetDialogResponder(DialogResponder responder);
 bool HasDialogResponder();
 
 // The responder of this moment (empty when dialogs are shown); ExecModalDialog (L1misc.h) asks it.
-DialogResponder GetDialogResponder();
+OXA_FOUNDATION_CORE_EXPORT DialogResponder GetDialogResponder();
 
 // A plain message with OK: no icon, the program's name as caption, the text never read as markup.
-void ShowMessage(const QString& text);
+OXA_FOUNDATION_CORE_EXPORT void ShowMessage(const QString& text);
 
 // ---- Messages to the user -------------------------------------------------------------------------
 
@@ -67,13 +68,14 @@ enum class TL1MessageKind { Plain, Information, Warning, Error };
 // thread; without it (a program with no display) and off that thread, messages go to the log.
 // An empty caption means the program's name.
 using MessagePresenter = std::function<void(TL1MessageKind kind, const QString& caption, const QString& text)>;
-void SetMessagePresenter(MessagePresenter presenter);
+OXA_FOUNDATION_CORE_EXPORT void SetMessagePresenter(MessagePresenter presenter);
 // True when a presenter is installed (the program has windows).
 bool HasMessagePresenter();
-void PresentMessage(TL1MessageKind kind, const QString& text, const QString& caption = QString());
+OXA_FOUNDATION_CORE_EXPORT void PresentMessage(TL1MessageKind kind, const QString& text,
+                                               const QString& caption = QString());
 
 // True on the thread that runs the windows (also when no application exists yet).
-bool IsGuiThread();
+OXA_FOUNDATION_CORE_EXPORT bool IsGuiThread();
 
 // ---- The screen cursor ------------------------------------------------------------------------
 
@@ -82,7 +84,7 @@ bool IsGuiThread();
 // overrides (a drag) are not disturbed.
 void SetScreenCursorHourglass();
 void SetScreenCursorDefault();
-bool IsScreenCursorHourglass();
+OXA_FOUNDATION_CORE_EXPORT bool IsScreenCursorHourglass();
 
 // ---- Wait cursors -------------------------------------------------------------------------------
 
@@ -98,7 +100,7 @@ class IOxaWaitToken {
 };
 
 // The library's wait cursor. One instance, made by InitL1basis.
-class TL1WaitCursor {
+class OXA_FOUNDATION_CORE_EXPORT TL1WaitCursor {
  public:
   // A new token; the hourglass is on from here until its last reference goes. Fails the
   // precondition when the module has ended (or not started).
@@ -133,7 +135,7 @@ class TL1WaitCursorProcess final : public IOxaWaitToken {
 // ---- Progress reporters ---------------------------------------------------------------------------
 
 // The base of progress reporters; every operation does nothing here.
-class TL1StatusReporter {
+class OXA_FOUNDATION_CORE_EXPORT TL1StatusReporter {
  public:
   virtual ~TL1StatusReporter() = default;
   virtual void SetPosition(int position);
@@ -148,7 +150,7 @@ class TL1StatusReporter {
 
 // A string list whose entries may each carry an object, as list and combo-box entries do. The list
 // does not own the objects: FreeStringListAndObjects and ClearStringListObjects free them.
-class TStringList {
+class OXA_FOUNDATION_CORE_EXPORT TStringList {
  public:
   int Add(const QString& text, QObject* object = nullptr);
   int Count() const { return int(m_items.size()); }
@@ -164,9 +166,9 @@ class TStringList {
 };
 
 // True when the variant is neither Null nor Empty.
-bool VarHasValue(const QVariant& v);
+OXA_FOUNDATION_CORE_EXPORT bool VarHasValue(const QVariant& v);
 // False for Null and Empty; otherwise whether the value compares equal to the string "1".
-bool VarIsOneString(const QVariant& v);
+OXA_FOUNDATION_CORE_EXPORT bool VarIsOneString(const QVariant& v);
 
 // Frees every item (first to last), then the list; nothing for an absent list.
 template <class T>
@@ -177,9 +179,9 @@ void FreeObjectsAndList(QList<T*>* list) {
 }
 
 // Frees the object of every entry (first to last), then the list; nothing for an absent list.
-void FreeStringListAndObjects(TStringList* list);
+OXA_FOUNDATION_CORE_EXPORT void FreeStringListAndObjects(TStringList* list);
 // Frees the object of every entry, then empties the list, which survives.
-void ClearStringListObjects(TStringList* list);
+OXA_FOUNDATION_CORE_EXPORT void ClearStringListObjects(TStringList* list);
 
 // a when the flag is set, else b.
 inline QString Iif(bool flag, const QString& a, const QString& b) { return flag ? a : b; }

@@ -3,6 +3,7 @@
 // object of the main data module, and its lists of idle and size-move handlers with the class that
 // holds them. The plain application object is in OXA_Application_Imp.h.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QList>
@@ -58,7 +59,7 @@ class IOXAEventHandlers : public IInterface {
 
 // The handler lists behind IOXAEventHandlers, which the shell's data module makes and calls when
 // the application is idle.
-class TOxaEventHandlers : public IOXAEventHandlers {
+class OXA_FOUNDATION_CORE_EXPORT TOxaEventHandlers : public IOXAEventHandlers {
  public:
   TOxaHandlerId AddIdleHandler(TOxaIdleHandler handler) override;
   void RemoveIdleHandler(TOxaHandlerId id) override;
@@ -131,9 +132,9 @@ class IOXAApplication : public IInterface {
 };
 
 // The main data module's application object. Fails its precondition while none is registered.
-std::shared_ptr<IOXAApplication> GetApplication();
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOXAApplication> GetApplication();
 // Whether one is registered: windows that also run without the shell (in tests, say) ask first.
-bool HasApplication();
+OXA_FOUNDATION_CORE_EXPORT bool HasApplication();
 
 // A list action that holds the list-open dialog. The search window with the focus tells it the
 // table it shows while it updates its actions, so that the dialog offers that table's lists.
@@ -145,10 +146,10 @@ class IOxaListDialogAction {
 
 // Gives the list-open dialog held by the action the table id and makes the dialog active; answers
 // false, and does nothing, for an action that holds no such dialog.
-bool SetListDialogTableId(QObject* action, int tableID);
+OXA_FOUNDATION_CORE_EXPORT bool SetListDialogTableId(QObject* action, int tableID);
 
 // Registers the application object; the shell does so once its data module exists, and clears it
 // (nullptr) when the data module goes.
-void SetApplication(std::shared_ptr<IOXAApplication> application);
+OXA_FOUNDATION_CORE_EXPORT void SetApplication(std::shared_ptr<IOXAApplication> application);
 
 }  // namespace oxa

@@ -2,6 +2,7 @@
 // The plain application object behind the contracts of OXA_Application.h: it holds nothing but the
 // handler lists until the shell needs more.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_Application.h"
 
 #include <utility>
@@ -10,7 +11,7 @@ namespace oxa {
 
 // An application object with the handler lists only: what windows that run without the shell (in
 // tests, say) are given. Everything else answers null, false or fails its precondition.
-class TOxaApplicationServices : public IOXAApplication {
+class OXA_FOUNDATION_CORE_EXPORT TOxaApplicationServices : public IOXAApplication {
  public:
   TOxaApplicationServices();
   std::shared_ptr<IOXAPostOffice> GetPostOffice() override { return nullptr; }

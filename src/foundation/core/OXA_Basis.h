@@ -4,6 +4,7 @@
 // command-line switches, and the contracts through which the generic windows and the object
 // viewers talk to each other. The classes behind these contracts are in OXA_Basis_Imp.h.
 
+#include "oxa_foundation_core_export.h"
 #include "Exception.h"
 #include "L1basis.h"
 
@@ -31,49 +32,50 @@ class IOxaDBServices;
 
 // Creates the framework's wait manager and clears the current drag object. Called once at start-up,
 // after InitL1basis.
-void InitOXA_Basis();
+OXA_FOUNDATION_CORE_EXPORT void InitOXA_Basis();
 // Frees the wait manager and the current drag object.
-void FinalizeOXA_Basis();
+OXA_FOUNDATION_CORE_EXPORT void FinalizeOXA_Basis();
 
 // ---- Errors -----------------------------------------------------------------------------------
 
 // Raises the general error "Intern feil: ..." with the message and, when given, where it happened
 // (by convention "Class.Routine").
-[[noreturn]] void RaiseInternalError(const QString& message, const QString& where = {});
+[[noreturn]] OXA_FOUNDATION_CORE_EXPORT void RaiseInternalError(const QString& message, const QString& where = {});
 
 // What an operation a subclass must provide raises when it was not provided.
-[[noreturn]] void RaiseNotCompletelyImplemented(const QString& className, const QString& methodName);
+[[noreturn]] OXA_FOUNDATION_CORE_EXPORT void RaiseNotCompletelyImplemented(const QString& className,
+                                                                           const QString& methodName);
 
 // Raises the general error saying the feature is not there yet.
-[[noreturn]] void RaiseNotImplementedYet(const QString& feature);
+[[noreturn]] OXA_FOUNDATION_CORE_EXPORT void RaiseNotImplementedYet(const QString& feature);
 
 // Raises the silent abort ("Operasjon avbrutt.").
-[[noreturn]] void RaiseAbort();
+[[noreturn]] OXA_FOUNDATION_CORE_EXPORT void RaiseAbort();
 
 // Fails a precondition: raises EAssertionFailed with "<text> (<file>, line <n>)".
-[[noreturn]] void RaiseAssertion(const QString& text, const char* file, int line);
+[[noreturn]] OXA_FOUNDATION_CORE_EXPORT void RaiseAssertion(const QString& text, const char* file, int line);
 
 // What the program's top-level handler does with an error that reached it: the silent abort is
 // swallowed; a lost connection goes to the handler of lost connections (the GUI half's offers to
 // log on again); any other error is shown in an error box with its text (as plain text).
-void HandleException(const std::exception& error);
+OXA_FOUNDATION_CORE_EXPORT void HandleException(const std::exception& error);
 // Called on the windows' thread with the error's text when the server ended a connection.
 using ConnectionLostHandler = std::function<void(const QString& text)>;
-void SetConnectionLostHandler(ConnectionLostHandler handler);
+OXA_FOUNDATION_CORE_EXPORT void SetConnectionLostHandler(ConnectionLostHandler handler);
 // Runs the action and hands any error it raises to HandleException; answers whether it completed.
 // For the edges where errors would otherwise leave the program's hands (slots, queued calls).
-bool RunHandled(const std::function<void()>& action);
+OXA_FOUNDATION_CORE_EXPORT bool RunHandled(const std::function<void()>& action);
 
 // A format text with its arguments inserted, in the manner of the messages of old: %s, %d, %u,
 // %x, %f, %e, %g, %n, %m, %% with optional "index:", "-", width and ".precision". A directive
 // without a fitting argument raises the general error.
-QString Format(const QString& format, const QVariantList& args = {});
+OXA_FOUNDATION_CORE_EXPORT QString Format(const QString& format, const QVariantList& args = {});
 
 // ---- Wait tokens --------------------------------------------------------------------------------
 
 // The framework's wait manager. Tokens of this manager and of the library's (TL1WaitCursor) are
 // counted apart but share the one screen cursor.
-class TOxaWaitManager {
+class OXA_FOUNDATION_CORE_EXPORT TOxaWaitManager {
  public:
   // A new token; the hourglass is on from here until its last reference goes. Fails the
   // precondition when the module has ended (or not started).
@@ -107,7 +109,7 @@ class IOXAControlDisabler {
 // ---- Small shared routines -------------------------------------------------------------------------
 
 // A plain object holding one string, for the entries of lists and combo boxes.
-class TOxaStringObject : public QObject {
+class OXA_FOUNDATION_CORE_EXPORT TOxaStringObject : public QObject {
   Q_OBJECT
  public:
   explicit TOxaStringObject(const QString& value = {}, QObject* parent = nullptr) : QObject(parent), Value(value) {}
@@ -118,16 +120,16 @@ class TOxaStringObject : public QObject {
 inline QString BoolTo01(bool flag) { return flag ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // The temporary folder with a trailing separator; raises the system's error when it is missing.
-QString GetTempDirectory();
+OXA_FOUNDATION_CORE_EXPORT QString GetTempDirectory();
 
 enum TShiftStateFlag { ssShift = 0x01, ssAlt = 0x02, ssCtrl = 0x04, ssLeft = 0x08, ssRight = 0x10, ssMiddle = 0x20 };
 Q_DECLARE_FLAGS(TShiftState, TShiftStateFlag)
 
 // True while the Ctrl key is held down.
-bool IsCtrlDown();
+OXA_FOUNDATION_CORE_EXPORT bool IsCtrlDown();
 // Shift, Alt, Ctrl and the left, right and middle buttons as they are now (buttons as the user's
 // settings map them).
-TShiftState GetCurrentShiftState();
+OXA_FOUNDATION_CORE_EXPORT TShiftState GetCurrentShiftState();
 
 // The keyboard and mouse state the routines above read. Tests and scripted runs replace it; an
 // empty source reads the real state.
@@ -136,8 +138,8 @@ struct AsyncInputState {
   Qt::MouseButtons buttons;
 };
 using AsyncInputStateSource = std::function<AsyncInputState()>;
-void SetAsyncInputStateSource(AsyncInputStateSource source);
-AsyncInputState GetAsyncInputState();
+OXA_FOUNDATION_CORE_EXPORT void SetAsyncInputStateSource(AsyncInputStateSource source);
+OXA_FOUNDATION_CORE_EXPORT AsyncInputState GetAsyncInputState();
 
 // ---- Message dialogs with memory (shown by OXA_BasisDialogs.h) ----------------------------------
 
@@ -153,10 +155,11 @@ inline const QString kHiddenMessagesKey = QStringLiteral("\\Software\\OXA\\Hidde
 // that parameter is itself a switch; empty when the switch is absent or has no value. The system
 // calls it with the switch characters "-/" and ignoreCase set, for "u" (logon), "a" (application
 // id) and "p" (package id).
-QString GetCommandLineSwitchValue(const QString& switchName, const QString& switchChars, bool ignoreCase);
+OXA_FOUNDATION_CORE_EXPORT QString GetCommandLineSwitchValue(const QString& switchName, const QString& switchChars,
+                                                             bool ignoreCase);
 // The same over given parameters (index 0 is the program).
-QString GetCommandLineSwitchValue(const QStringList& parameters, const QString& switchName, const QString& switchChars,
-                                  bool ignoreCase);
+OXA_FOUNDATION_CORE_EXPORT QString GetCommandLineSwitchValue(const QStringList& parameters, const QString& switchName,
+                                                             const QString& switchChars, bool ignoreCase);
 
 // ---- Framework contracts ----------------------------------------------------------------------------
 
@@ -189,7 +192,7 @@ class IOXAObjectViewerArgument : public IInterface {
   virtual void SetFlag(bool value) = 0;
 };
 // A new, empty argument.
-std::shared_ptr<IOXAObjectViewerArgument> CreateObjectViewerArgument();
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOXAObjectViewerArgument> CreateObjectViewerArgument();
 
 // An object viewer. Implemented by the viewer frames (widgets) and not counted: a frame lives with
 // the window it is docked in.
@@ -302,7 +305,7 @@ class IOxaRowDuplicator : public IInterface {
   virtual void AddColumns(const QStringList& columns) = 0;
 };
 // A new row duplicator; defined with the row duplicator itself.
-std::shared_ptr<IOxaRowDuplicator> CreateRowDuplicator(bool editSingleRow);
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOxaRowDuplicator> CreateRowDuplicator(bool editSingleRow);
 
 // One named value of a property bag.
 class IOxaProperty : public IInterface {
@@ -325,7 +328,7 @@ class IOxaProperties : public IInterface {
   virtual bool IsNull(const QString& name) = 0;
 };
 // A new, empty bag.
-std::shared_ptr<IOxaProperties> CreateProperties();
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOxaProperties> CreateProperties();
 
 
 // ---- Background database jobs ------------------------------------------------------------------

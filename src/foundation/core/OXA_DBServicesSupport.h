@@ -4,6 +4,7 @@
 // job. The GUI half installs the dialogs (SetDBServicesUi); without them, a program with no display
 // gets the answers a user would give who could not be asked: no retry, no logon, no job.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_Basis.h"
 
 #include <functional>
@@ -44,6 +45,6 @@ struct TOxaDBServicesUi {
   std::function<void(oxa::db::Session*)> showChangePasswordDialog;
   std::function<void(std::shared_ptr<IOxaDBBackgroundThread>, IOxaDBServices&)> showBackgroundJob;
 };
-void SetDBServicesUi(TOxaDBServicesUi ui);
+OXA_FOUNDATION_CORE_EXPORT void SetDBServicesUi(TOxaDBServicesUi ui);
 
 }  // namespace oxa

@@ -3,6 +3,7 @@
 // extensions, and the routines every session of the program goes through (cloning, the logon
 // switch, the logon string).
 
+#include "oxa_foundation_core_export.h"
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -97,14 +98,14 @@ class IOxaOracleQueryHolder {
 // The session the services run their statements on, for code that talks to the access layer
 // itself. Raises the internal error when there are no services, when they are of a kind without a
 // session of the access layer, or when they hold none: every caller goes on to use the session.
-oxa::db::Session* MustGetDBSession(IOxaDBServices* services);
+OXA_FOUNDATION_CORE_EXPORT oxa::db::Session* MustGetDBSession(IOxaDBServices* services);
 // The same session, or nullptr in each case where MustGetDBSession raises: for code that goes on
 // without a session (does nothing, or asks the server another way).
-oxa::db::Session* FindDBSession(IOxaDBServices* services);
+OXA_FOUNDATION_CORE_EXPORT oxa::db::Session* FindDBSession(IOxaDBServices* services);
 
 // Copies logon, callbacks and mode of source into target, connects target when source is
 // connected (asking to retry when that fails), then gives it source's current schema and roles.
-void CloneSession(oxa::db::Session* source, oxa::db::Session* target);
+OXA_FOUNDATION_CORE_EXPORT void CloneSession(oxa::db::Session* source, oxa::db::Session* target);
 
 // Reads the logon switch (user/password@database) into the session; false when the switch is
 // missing or not of that form, leaving the session unchanged.
@@ -112,10 +113,11 @@ bool SetLogonFromCommandLine(oxa::db::Session* session, const QString& switchNam
                              bool ignoreCase);
 // Parses user/password@database, the user up to the first "/", the database after the last "@"
 // (a password may hold both); false when the text is not of that form.
-bool ParseLogonString(const QString& value, QString* user, QString* password, QString* database);
+OXA_FOUNDATION_CORE_EXPORT bool ParseLogonString(const QString& value, QString* user, QString* password,
+                                                 QString* database);
 // user/password@database. It holds the password: hand it over only through a private channel,
 // never on a command line or in a log.
-QString GetLogonString(oxa::db::Session* session);
+OXA_FOUNDATION_CORE_EXPORT QString GetLogonString(oxa::db::Session* session);
 
 // Whether a window's save command has something to save: the owner's pending changes, with the
 // session's open transaction. A session whose connection the server ended answers whether changes
@@ -123,15 +125,17 @@ QString GetLogonString(oxa::db::Session* session);
 // what became of them, where a command that went grey would have said nothing.
 // A check that fails otherwise tells the user why and counts as work: the save question is asked
 // rather than skipped.
-bool SaveHasWork(IOxaDBServices& services, QObject* owner);
+OXA_FOUNDATION_CORE_EXPORT bool SaveHasWork(IOxaDBServices& services, QObject* owner);
 
 // Has onChange called, on the receiver's thread, whenever the pending work of the services'
 // session may have changed (a statement, a commit or rollback, a data set's edit begun or ended),
 // so that a window's save command follows the work without asking at intervals. The connection
 // goes with the receiver; an empty one when the services have no session.
-QMetaObject::Connection WatchPendingWork(IOxaDBServices& services, QObject* receiver, std::function<void()> onChange);
+OXA_FOUNDATION_CORE_EXPORT QMetaObject::Connection WatchPendingWork(IOxaDBServices& services, QObject* receiver,
+                                                                    std::function<void()> onChange);
 
 // Wraps a session (owned or not) in database services; registers it with the session monitor.
-std::shared_ptr<IOxaOracleDOADBServices> CreateDBServices(oxa::db::Session* session, bool ownsSession);
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOxaOracleDOADBServices> CreateDBServices(oxa::db::Session* session,
+                                                                                     bool ownsSession);
 
 }  // namespace oxa

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "OXA_StoredSql.h"
 
 namespace oxa {
 
-class TOXADOADBServices : public virtual IOxaOracleDOADBServices, public IOxaStoredSqlQueries {
+class OXA_FOUNDATION_CORE_EXPORT TOXADOADBServices : public virtual IOxaOracleDOADBServices,
+                                                     public IOxaStoredSqlQueries {
  public:
   TOXADOADBServices(oxa::db::Session* session, bool ownsSession);
   // Wraps target, clones source into it, registers it anew with the session monitor.

@@ -2,6 +2,7 @@
 // The meta controller bound to a database session: it loads the model on that session, fills the
 // table icons from it and merges rows through the metadata methods package.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_MetaController.h"
 
 namespace oxa {
@@ -11,9 +12,9 @@ class TOxaOraclePackage;
 // Made by the stored-layout module when it starts; without it the controller has no layout manager.
 using TOxaFieldLayoutManagerMaker =
     std::function<std::shared_ptr<IOxaMetaData_FieldLayoutManager>(TOXA_MetaController*)>;
-void SetFieldLayoutManagerMaker(TOxaFieldLayoutManagerMaker maker);
+OXA_FOUNDATION_CORE_EXPORT void SetFieldLayoutManagerMaker(TOxaFieldLayoutManagerMaker maker);
 
-class TOXA_DOAMetaController : public TOXA_MetaController {
+class OXA_FOUNDATION_CORE_EXPORT TOXA_DOAMetaController : public TOXA_MetaController {
   Q_OBJECT
  public:
   explicit TOXA_DOAMetaController(QObject* owner = nullptr) : TOXA_MetaController(owner) {}

@@ -1,6 +1,7 @@
 #pragma once
 // The stored-layout manager of the meta controller bound to a database session.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_MetaData_Layouts.h"
 
 #include <optional>
@@ -9,7 +10,7 @@ namespace oxa {
 
 class TOXA_DOAMetaController;
 
-class TOxaMetaData_OracleFieldLayoutManager : public IOxaMetaData_FieldLayoutManager {
+class OXA_FOUNDATION_CORE_EXPORT TOxaMetaData_OracleFieldLayoutManager : public IOxaMetaData_FieldLayoutManager {
  public:
   explicit TOxaMetaData_OracleFieldLayoutManager(TOXA_DOAMetaController* controller);
 
@@ -29,6 +30,6 @@ class TOxaMetaData_OracleFieldLayoutManager : public IOxaMetaData_FieldLayoutMan
 };
 
 // Lets the controllers bound to a session make this manager; called once at start-up.
-void InitOXA_DOAMetaControllerLayouts();
+OXA_FOUNDATION_CORE_EXPORT void InitOXA_DOAMetaControllerLayouts();
 
 }  // namespace oxa

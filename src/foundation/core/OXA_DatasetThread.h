@@ -2,6 +2,7 @@
 // Opening a result on a worker thread, so that the window stays responsive and the user can stop
 // a long search. At most one such opening runs per session.
 
+#include "oxa_foundation_core_export.h"
 #include <QtCore/QString>
 
 #include <functional>
@@ -36,13 +37,14 @@ using TDataSetThreadFinished = std::function<void(TOXADataSetThread& sender)>;
 // Closes the data set, gives it the SQL (unless empty) and opens it on a worker. A database error
 // is shown to the user; the callback runs in any case. Raises "Kan ikkje starte søk før det
 // forrige er avslutta eller avbrutt" while the data set's session is still busy with one.
-void OpenDataSetInBackground(oxa::db::DataSet* dataSet, const QString& sql, TDataSetThreadFinished onFinished);
+OXA_FOUNDATION_CORE_EXPORT void OpenDataSetInBackground(oxa::db::DataSet* dataSet, const QString& sql,
+                                                        TDataSetThreadFinished onFinished);
 
 // Tells the user why an opening on a worker failed, whatever failed: a database error in a
 // message, a lost connection with the offer to log on again, any other error through the
 // program's error routine. Nothing when it did not fail.
-void ReportBackgroundOpenFailure(const oxa::db::BackgroundOpenResult& result);
+OXA_FOUNDATION_CORE_EXPORT void ReportBackgroundOpenFailure(const oxa::db::BackgroundOpenResult& result);
 
-bool IsSessionBusy(const oxa::db::Session* session);
+OXA_FOUNDATION_CORE_EXPORT bool IsSessionBusy(const oxa::db::Session* session);
 
 }  // namespace oxa

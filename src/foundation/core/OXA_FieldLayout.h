@@ -4,6 +4,7 @@
 // query and search-tree documents share: the nested Node elements that write the used part of a
 // node tree, and the mapping that finds those nodes again when a document is read back.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_TableNodes.h"
 
 #include <QtCore/QString>
@@ -85,20 +86,23 @@ class IOxaInternalIDMapping {
   virtual void SetNode(int nodeNumber, const IOxaTableNodePtr& node) = 0;
 };
 
-std::shared_ptr<IOxaMetaData_FieldLayout> CreateFieldLayout(const std::shared_ptr<IOXAMetaData>& model);
-std::shared_ptr<IOxaInternalIDMapping> CreateInternalIDMapping(const std::shared_ptr<IOXAMetaData>& model);
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOxaMetaData_FieldLayout> CreateFieldLayout(
+    const std::shared_ptr<IOXAMetaData>& model);
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOxaInternalIDMapping> CreateInternalIDMapping(
+    const std::shared_ptr<IOXAMetaData>& model);
 // A new entry for (node, field); either may be null.
 std::shared_ptr<IOxaMetaData_FieldInLayout> CreateFieldInLayout(const IOxaTableNodePtr& node,
                                                                 TOxaMetaData_Field* field);
 
 // The Node element of the node and, inside it, those of its children that are in the set; a node
 // outside the set is left out with everything below it.
-void WriteTableNodeTreeXML(const IOxaTableNodePtr& node, IOxaManualXMLWriter& writer, IOxaTableNodes& set);
+OXA_FOUNDATION_CORE_EXPORT void WriteTableNodeTreeXML(const IOxaTableNodePtr& node, IOxaManualXMLWriter& writer,
+                                                      IOxaTableNodes& set);
 
 }  // namespace oxa
 
 namespace oxa {
 // The integer of a stored attribute; a text that is not one raises the conversion error
 // "'<text>' is not a valid integer value".
-int OxaStrToInt(const QString& text);
+OXA_FOUNDATION_CORE_EXPORT int OxaStrToInt(const QString& text);
 }  // namespace oxa

@@ -2,6 +2,7 @@
 // The standard GUI controller: browse requests go to an assigned handler, else to the standard
 // browse implementation; viewers come from the shell's factory.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_MetaController.h"
 
 namespace oxa {
@@ -10,7 +11,7 @@ using TBrowseTableEvent = std::function<void(const std::shared_ptr<IOxaBrowseTab
 using TCreateViewerEvent =
     std::function<void(TOxaMetaData_Table* table, TObjectViewerState state, IOXAObjectViewer*& viewer)>;
 
-class TOXAStandardGUIController : public TOXAGUIController {
+class OXA_FOUNDATION_CORE_EXPORT TOXAStandardGUIController : public TOXAGUIController {
   Q_OBJECT
  public:
   explicit TOXAStandardGUIController(QObject* owner = nullptr) : TOXAGUIController(owner) {}

@@ -3,6 +3,7 @@
 // loaded once with the model into one image list per format. A symbol is a name with a
 // program-wide id; each image list maps symbol ids to the positions of their pictures.
 
+#include "oxa_foundation_core_export.h"
 #include <QtCore/QList>
 #include <QtCore/QSize>
 #include <QtCore/QString>
@@ -19,7 +20,7 @@ class IOxaMetaDataConnection;
 // The pictures of one size that controls draw from (tab bars, trees, lists take QIcons). Pictures
 // are kept at the list's size, each with its transparency. Pictures added as stored bytes are
 // decoded when first drawn: most of the metadata's pictures are never shown in a session.
-class TOxaImageListImages {
+class OXA_FOUNDATION_CORE_EXPORT TOxaImageListImages {
  public:
   explicit TOxaImageListImages(QSize size) : m_size(size) {}
   QSize Size() const { return m_size; }
@@ -107,9 +108,9 @@ class IOxaIntToIntMapping {
 };
 
 // The provider of the model constructed last.
-std::shared_ptr<IOxaGraphicSymbolProvider> GetGraphicSymbolProvider();
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOxaGraphicSymbolProvider> GetGraphicSymbolProvider();
 void SetGraphicSymbolProvider(std::shared_ptr<IOxaGraphicSymbolProvider> provider);
 // Releases the current provider (at shut-down).
-void FinalizeOXA_GraphicSymbols();
+OXA_FOUNDATION_CORE_EXPORT void FinalizeOXA_GraphicSymbols();
 
 }  // namespace oxa

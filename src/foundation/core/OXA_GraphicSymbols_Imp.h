@@ -1,6 +1,7 @@
 #pragma once
 // The graphic symbol provider and its image lists.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_GraphicSymbols.h"
 
 #include <QtCore/QByteArray>
@@ -26,7 +27,7 @@ class TOXAGraphicFormat final : public IOXAGraphicFormat {
 };
 
 // Ids come from one counter for the whole program: the first symbol gets 1, and no id is reused.
-class TOxaGraphicSymbol final : public IOXAGraphicSymbol {
+class OXA_FOUNDATION_CORE_EXPORT TOxaGraphicSymbol final : public IOXAGraphicSymbol {
  public:
   explicit TOxaGraphicSymbol(const QString& name);
   QString GetName() override { return m_name; }
@@ -43,7 +44,7 @@ class TOxaGraphicSymbol final : public IOXAGraphicSymbol {
 // Symbol ids are never reused in a run of the program, so a model made after others maps ids far
 // from 0 and its arrays are long and mostly unset. Cells hold the value plus one in memory that
 // starts zeroed, so the unset cells cost no writing (and no memory until touched).
-class TOxaIntToIntMapping final : public IOxaIntToIntMapping {
+class OXA_FOUNDATION_CORE_EXPORT TOxaIntToIntMapping final : public IOxaIntToIntMapping {
  public:
   TOxaIntToIntMapping() = default;
   ~TOxaIntToIntMapping() override;
@@ -59,7 +60,7 @@ class TOxaIntToIntMapping final : public IOxaIntToIntMapping {
   int m_length = 0;
 };
 
-class TOxaImageList final : public IOxaImageList {
+class OXA_FOUNDATION_CORE_EXPORT TOxaImageList final : public IOxaImageList {
  public:
   explicit TOxaImageList(std::shared_ptr<IOXAGraphicFormat> format);
   QString GetFormatName() override;
@@ -76,7 +77,7 @@ class TOxaImageList final : public IOxaImageList {
   std::shared_ptr<IOXAGraphicFormat> m_format;
 };
 
-class TOxaGraphicSymbolProvider final : public IOxaGraphicSymbolLoader {
+class OXA_FOUNDATION_CORE_EXPORT TOxaGraphicSymbolProvider final : public IOxaGraphicSymbolLoader {
  public:
   std::shared_ptr<IOXAGraphicSymbol> FindSymbol(const QString& name, bool required) override;
   std::shared_ptr<IOXAGraphicSymbol> FindOrCreateSymbol(const QString& name) override;
@@ -106,6 +107,6 @@ class TOxaGraphicSymbolProvider final : public IOxaGraphicSymbolLoader {
 void CheckPictureBytes(const QByteArray& bytes);
 // The picture with its transparency: pictures without an alpha channel take the colour of their
 // bottom-left pixel as transparent, as bitmaps of old did.
-QImage WithTransparency(const QImage& bitmap);
+OXA_FOUNDATION_CORE_EXPORT QImage WithTransparency(const QImage& bitmap);
 
 }  // namespace oxa

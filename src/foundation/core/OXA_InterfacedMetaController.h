@@ -2,6 +2,7 @@
 // The meta controller's everyday operations as a counted interface, as the shell and the viewer
 // packages hold it.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_MetaController.h"
 
 namespace oxa {
@@ -30,6 +31,6 @@ class IOXAMetaControllerEx : public IOXAMetaController {
   virtual void SetMetaController(TOXA_MetaController* controller) = 0;
 };
 
-std::shared_ptr<IOXAMetaControllerEx> CreateInterfacedMetaController();
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOXAMetaControllerEx> CreateInterfacedMetaController();
 
 }  // namespace oxa

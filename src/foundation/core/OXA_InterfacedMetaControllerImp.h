@@ -2,11 +2,12 @@
 // The adapter that offers a meta controller as IOXAMetaControllerEx. It neither owns nor keeps the
 // controller alive.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_InterfacedMetaController.h"
 
 namespace oxa {
 
-class TOXAInterfacedMetaController final : public IOXAMetaControllerEx {
+class OXA_FOUNDATION_CORE_EXPORT TOXAInterfacedMetaController final : public IOXAMetaControllerEx {
  public:
   bool GetActive() override { return Guarded()->GetActive(); }
   void SetActive(bool value) override { Guarded()->SetActive(value); }

@@ -5,6 +5,7 @@
 // to stop; the work looks at that between its steps. No event loop runs inside the work, and the
 // work never touches a widget.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QObject>
@@ -19,7 +20,7 @@
 
 namespace oxa {
 
-class TOxaJob : public QObject {
+class OXA_FOUNDATION_CORE_EXPORT TOxaJob : public QObject {
   Q_OBJECT
  public:
   enum class Result { NotDone, Done, Stopped, Failed };
@@ -79,7 +80,7 @@ class TOxaJob : public QObject {
 };
 
 // A job whose work is a function, given the job to report through.
-class TOxaFunctionJob : public TOxaJob {
+class OXA_FOUNDATION_CORE_EXPORT TOxaFunctionJob : public TOxaJob {
   Q_OBJECT
  public:
   // The function may call report's setProgress, setStatus and checkCancelled.

@@ -5,6 +5,7 @@
 // on to the GUI controller, and from there to the standard browse implementation that the
 // search-and-browse module registers at start-up.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QObject>
@@ -45,7 +46,7 @@ class IOxaBrowseTableArguments {
   virtual std::shared_ptr<IOxaDBServices> GetDBServices() = 0;
 };
 
-class TOxaBrowseTableArguments final : public IOxaBrowseTableArguments {
+class OXA_FOUNDATION_CORE_EXPORT TOxaBrowseTableArguments final : public IOxaBrowseTableArguments {
  public:
   TOxaBrowseTableArguments(TOxaMetaData_Table* table, std::shared_ptr<IOxaDBServices> services);
   TOxaMetaData_Table* GetTable() override { return m_table; }
@@ -72,12 +73,12 @@ class IOxaStandardBrowseImplementation {
 };
 
 // The most recently constructed meta controller; null once it is destroyed.
-TOXA_MetaController* GlobalMetaController();
+OXA_FOUNDATION_CORE_EXPORT TOXA_MetaController* GlobalMetaController();
 // Set by the search-and-browse module at start-up, cleared at its and this module's end.
-std::shared_ptr<IOxaStandardBrowseImplementation>& StandardBrowseImplementation();
-void FinalizeOXA_MetaController();
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOxaStandardBrowseImplementation>& StandardBrowseImplementation();
+OXA_FOUNDATION_CORE_EXPORT void FinalizeOXA_MetaController();
 
-class TOXAGUIController : public QObject {
+class OXA_FOUNDATION_CORE_EXPORT TOXAGUIController : public QObject {
   Q_OBJECT
  public:
   explicit TOXAGUIController(QObject* owner = nullptr) : QObject(owner) {}
@@ -90,7 +91,7 @@ class TOXAGUIController : public QObject {
   void CheckMetaController();
 };
 
-class TOXA_MetaController : public QObject {
+class OXA_FOUNDATION_CORE_EXPORT TOXA_MetaController : public QObject {
   Q_OBJECT
  public:
   explicit TOXA_MetaController(QObject* owner = nullptr);

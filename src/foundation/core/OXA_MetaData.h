@@ -6,6 +6,7 @@
 // The entities themselves (TOxaMetaData_Table, TOxaMetaData_Field, ...) are plain classes that
 // every subsystem calls directly; they are in OXA_MetaDataModel.h.
 
+#include "oxa_foundation_core_export.h"
 #include "L1DBMisc.h"
 
 #include <QtCore/QByteArray>
@@ -151,7 +152,7 @@ class IOXAMetaData {
 };
 
 // The model constructed last; it stays alive until a newer one replaces it or the module ends.
-std::shared_ptr<IOXAMetaData> GetCurrentMetaData();
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOXAMetaData> GetCurrentMetaData();
 
 // ---- Operations ---------------------------------------------------------------------------------
 
@@ -338,7 +339,7 @@ class IOxaReportService {
   virtual void EditTemplates() = 0;
 };
 // The program's report service; empty until one registers.
-std::shared_ptr<IOxaReportService>& ReportServiceReference();
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOxaReportService>& ReportServiceReference();
 
 // ---- Notices -------------------------------------------------------------------------------------
 
@@ -346,8 +347,8 @@ std::shared_ptr<IOxaReportService>& ReportServiceReference();
 // without data) and goes on. The notices go to a message box unless a sink is set; batch runs and
 // tests set their own.
 using TOxaNoticeSink = std::function<void(const QString& text)>;
-void SetMetaDataNoticeSink(TOxaNoticeSink sink);
-void ShowMetaDataNotice(const QString& text);
+OXA_FOUNDATION_CORE_EXPORT void SetMetaDataNoticeSink(TOxaNoticeSink sink);
+OXA_FOUNDATION_CORE_EXPORT void ShowMetaDataNotice(const QString& text);
 
 // ---- Parts other modules make -----------------------------------------------------------------------
 
@@ -361,7 +362,7 @@ struct TOxaMetaDataPartMakers {
   std::function<std::shared_ptr<IOxaReports>()> CreateReports;
   std::function<std::shared_ptr<IOxaReportsForObjectType>(TOxaMetaData_Table& table)> CreateReportsForObjectType;
 };
-TOxaMetaDataPartMakers& MetaDataPartMakers();
+OXA_FOUNDATION_CORE_EXPORT TOxaMetaDataPartMakers& MetaDataPartMakers();
 
 
 // ---- Picking objects ----------------------------------------------------------------------------------
@@ -394,12 +395,12 @@ class IOXAObjectSelector {
 
 // A selector for the table, working through the services (null: those of the current meta
 // controller).
-std::shared_ptr<IOXAObjectSelector> CreateObjectSelector(TOxaMetaData_Table* table,
-                                                         const std::shared_ptr<IOxaDBServices>& services);
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOXAObjectSelector> CreateObjectSelector(
+    TOxaMetaData_Table* table, const std::shared_ptr<IOxaDBServices>& services);
 
 // The dialog behind Execute: shows the selector's table, puts the picked keys into its list and
 // answers whether the user confirmed. Registered by the module that shows it.
 using TOxaObjectSelectionDialog = std::function<bool(IOXAObjectSelector& selector)>;
-void SetObjectSelectionDialog(TOxaObjectSelectionDialog dialog);
+OXA_FOUNDATION_CORE_EXPORT void SetObjectSelectionDialog(TOxaObjectSelectionDialog dialog);
 
 }  // namespace oxa

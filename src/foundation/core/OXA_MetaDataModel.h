@@ -9,6 +9,7 @@
 // (table to model, field to table, key to model, category to parent) are plain pointers, so the
 // model lives as long as the std::shared_ptr<IOXAMetaData> references to it.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_MetaData.h"
 
 #include <QtCore/QCollator>
@@ -38,7 +39,7 @@ enum TEditCharCase : quint8 { ecNormal = 0, ecUpperCase = 1, ecLowerCase = 2 };
 
 // ---- Picture settings of a field ----------------------------------------------------------------
 
-class TOxaMetaData_ImageInfoForField {
+class OXA_FOUNDATION_CORE_EXPORT TOxaMetaData_ImageInfoForField {
  public:
   bool HasFormat(const QString& name) const;
   void ReadFromDataset(IOxaMetaDataRows& rows);
@@ -69,7 +70,7 @@ class TOxaMetaData_Key {
 
 // ---- Field ----------------------------------------------------------------------------------------
 
-class TOxaMetaData_Field {
+class OXA_FOUNDATION_CORE_EXPORT TOxaMetaData_Field {
  public:
   TOxaMetaData_Field(TOxaMetaData_Table* table, const QString& name);
   TOxaMetaData_Field(const TOxaMetaData_Field&) = delete;
@@ -138,7 +139,7 @@ class TOxaMetaData_Field {
 
 // ---- Category -------------------------------------------------------------------------------------
 
-class TOxaMetaData_TableCategory {
+class OXA_FOUNDATION_CORE_EXPORT TOxaMetaData_TableCategory {
  public:
   TOxaMetaData_TableCategory() = default;
   TOxaMetaData_TableCategory(const TOxaMetaData_TableCategory&) = delete;
@@ -209,7 +210,7 @@ class TOxaMetaData_ForeignKeys final : public IOxaMetaData_ForeignKeys {
   QList<TOxaMetaData_ForeignKey*> m_keys;
 };
 
-class TOxaMetaData_ForeignKey {
+class OXA_FOUNDATION_CORE_EXPORT TOxaMetaData_ForeignKey {
  public:
   explicit TOxaMetaData_ForeignKey(TOXAMetaData* model);
   virtual ~TOxaMetaData_ForeignKey() = default;
@@ -275,7 +276,7 @@ class TOxaMetaData_ForeignKeysToRelatedTables {
 
 // ---- Table ---------------------------------------------------------------------------------------------
 
-class TOxaMetaData_Table {
+class OXA_FOUNDATION_CORE_EXPORT TOxaMetaData_Table {
  public:
   TOxaMetaData_Table(TOXAMetaData* model, const QString& name);
   virtual ~TOxaMetaData_Table();
@@ -405,7 +406,8 @@ class TOxaMetaData_Table {
 
 // ---- The model ------------------------------------------------------------------------------------------
 
-class TOXAMetaData final : public IOXAMetaData, public std::enable_shared_from_this<TOXAMetaData> {
+class OXA_FOUNDATION_CORE_EXPORT TOXAMetaData final : public IOXAMetaData,
+                                                      public std::enable_shared_from_this<TOXAMetaData> {
  public:
   // A new, empty model. It becomes the current model, and its symbol provider the current one.
   static std::shared_ptr<TOXAMetaData> Create();
@@ -495,23 +497,24 @@ class TOXAMetaData final : public IOXAMetaData, public std::enable_shared_from_t
 };
 
 // Releases the current model (at shut-down).
-void FinalizeOXA_MetaData();
+OXA_FOUNDATION_CORE_EXPORT void FinalizeOXA_MetaData();
 
 // ---- Module routines of the table helpers ----------------------------------------------------------------
 
 // Enables the database roles of the table for the session (when a window opens the table).
-void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Table* table);
+OXA_FOUNDATION_CORE_EXPORT void EnableRolesForMetaTable(IOxaMetaDataConnection& connection, TOxaMetaData_Table* table);
 // Sends the read EnableRolesForMetaTable starts with, so that its answer is on its way while the
 // caller works on other sessions; EnableRolesForMetaTable given the same connection next takes it.
-void ReadRolesForMetaTableAhead(IOxaMetaDataConnection& connection, TOxaMetaData_Table* table);
+OXA_FOUNDATION_CORE_EXPORT void ReadRolesForMetaTableAhead(IOxaMetaDataConnection& connection,
+                                                           TOxaMetaData_Table* table);
 // Every column of the data set named as a field of the table is required when the field is.
-void ApplyRequiredFlags(db::DataSet* dataSet, TOxaMetaData_Table* table);
+OXA_FOUNDATION_CORE_EXPORT void ApplyRequiredFlags(db::DataSet* dataSet, TOxaMetaData_Table* table);
 // Every column of the data set named as a field of the table gets the field's caption.
-void ApplyDisplayLabels(db::DataSet* dataSet, TOxaMetaData_Table* table);
+OXA_FOUNDATION_CORE_EXPORT void ApplyDisplayLabels(db::DataSet* dataSet, TOxaMetaData_Table* table);
 
 // ---- Reading over a session ---------------------------------------------------------------------------------
 
 // A connection over a bare session: statements run as queries of the access layer.
-std::shared_ptr<IOxaMetaDataConnection> CreateMetaDataConnection(db::Session* session);
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOxaMetaDataConnection> CreateMetaDataConnection(db::Session* session);
 
 }  // namespace oxa

@@ -3,6 +3,7 @@
 // the stand-in a package is a schema of functions and procedures named like the package without
 // its owner (OXA_METADATA.METODER is the schema metoder). And the one wrapper of the merge procedure.
 
+#include "oxa_foundation_core_export.h"
 #include <QtCore/QObject>
 #include <QtCore/QVariantList>
 
@@ -12,7 +13,7 @@ namespace db {
 class Session;
 }
 
-class TOxaOraclePackage : public QObject {
+class OXA_FOUNDATION_CORE_EXPORT TOxaOraclePackage : public QObject {
   Q_OBJECT
  public:
   explicit TOxaOraclePackage(QObject* owner = nullptr) : QObject(owner) {}
@@ -35,8 +36,8 @@ class TPackage_PAKKA {
 };
 
 // The one wrapper; null outside Init..Finalize.
-TPackage_PAKKA* PackageMetaDataPakke();
-void InitOXA_Package_MetaData_Pakke();
-void FinalizeOXA_Package_MetaData_Pakke();
+OXA_FOUNDATION_CORE_EXPORT TPackage_PAKKA* PackageMetaDataPakke();
+OXA_FOUNDATION_CORE_EXPORT void InitOXA_Package_MetaData_Pakke();
+OXA_FOUNDATION_CORE_EXPORT void FinalizeOXA_Package_MetaData_Pakke();
 
 }  // namespace oxa

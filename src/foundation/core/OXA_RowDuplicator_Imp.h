@@ -4,6 +4,7 @@
 // target, filling only the target fields that are still empty. The copy set-ups paste the
 // registration data of one object into another with it.
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QString>
@@ -35,7 +36,7 @@ class TOxaRowDuplicatorColumn {
   std::vector<TOxaRowDuplicator_RowInColumn> m_rows;
 };
 
-class TOxaRowDuplicator final : public IOxaRowDuplicator {
+class OXA_FOUNDATION_CORE_EXPORT TOxaRowDuplicator final : public IOxaRowDuplicator {
  public:
   // editSingleRow: a single stored row edits a non-empty browsing target instead of inserting.
   explicit TOxaRowDuplicator(bool editSingleRow) : m_editSingleRow(editSingleRow) {}

@@ -9,6 +9,7 @@
 // off as a closed window's session always was, never handed to another window.
 // A session whose connection the server ended is never handed out.
 
+#include "oxa_foundation_core_export.h"
 #include <QtCore/QString>
 
 #include <QtCore/QtGlobal>
@@ -30,7 +31,7 @@ struct TOxaSessionSettings {
   bool operator==(const TOxaSessionSettings&) const = default;
 };
 // Reads them from the server; raises the database's error.
-TOxaSessionSettings ReadSessionSettings(oxa::db::Session* session);
+OXA_FOUNDATION_CORE_EXPORT TOxaSessionSettings ReadSessionSettings(oxa::db::Session* session);
 
 // What the user's settings say of the server connections the program keeps (the group
 // "Software/OXA/Database" of the per-user settings):
@@ -38,30 +39,30 @@ TOxaSessionSettings ReadSessionSettings(oxa::db::Session* session);
 //    and every window logs on when it opens);
 //  - "ReaderIdleSeconds": how long a reading connection that no result uses stays open (default
 //    30; a negative value keeps it while its session lasts).
-int ReadyWindowSessionsSetting();
+OXA_FOUNDATION_CORE_EXPORT int ReadyWindowSessionsSetting();
 int ReaderIdleSecondsSetting();
 // Puts the reader idle time of the settings in force for every session of the program.
-void ApplyConnectionSettings();
+OXA_FOUNDATION_CORE_EXPORT void ApplyConnectionSettings();
 
 // Starts keeping up to size sessions ready for the windows of source's user (by the setting when
 // size is negative; none for 0, though the user's job session is still kept between jobs).
 // Nothing when source has its ready sessions already. The sessions go with source, or with
 // StopWindowSessions.
-void StartWindowSessions(oxa::db::Session* source, int size = -1);
+OXA_FOUNDATION_CORE_EXPORT void StartWindowSessions(oxa::db::Session* source, int size = -1);
 // Logs off every ready session of source and prepares no more; waits for a logon under way.
-void StopWindowSessions(oxa::db::Session* source);
+OXA_FOUNDATION_CORE_EXPORT void StopWindowSessions(oxa::db::Session* source);
 // How many sessions stand ready for source's windows now (0 without ready sessions).
-int ReadyWindowSessionCount(oxa::db::Session* source);
+OXA_FOUNDATION_CORE_EXPORT int ReadyWindowSessionCount(oxa::db::Session* source);
 // Waits up to timeoutMs (handling events meanwhile) until that many stand ready and none is in the
 // making or coming back; answers whether they do.
-bool WaitForReadyWindowSessions(oxa::db::Session* source, int count, int timeoutMs);
+OXA_FOUNDATION_CORE_EXPORT bool WaitForReadyWindowSessions(oxa::db::Session* source, int count, int timeoutMs);
 
 // A read of the program's own tables on source's connection that switches none of its settings
 // (roles, schema, language), as a window's opening read of its layouts: made within one of these,
 // it does not send the next window to read source's settings again (TakeWindowConnection reads
 // them after anything ran on source's connection). Only a single statement run within is let
 // pass: anything more run on the connection meanwhile, from here or elsewhere, still counts.
-class TOxaSettingsUntouched {
+class OXA_FOUNDATION_CORE_EXPORT TOxaSettingsUntouched {
  public:
   explicit TOxaSettingsUntouched(oxa::db::Session* source);
   ~TOxaSettingsUntouched();
@@ -76,7 +77,7 @@ class TOxaSettingsUntouched {
 // Database services for a new window: over a ready session of services' session when it has them,
 // else over a new clone of it (as CloneConnection). The session goes back when the last holder of
 // the services lets go of them.
-std::shared_ptr<IOxaDBServices> TakeWindowConnection(IOxaDBServices& services);
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOxaDBServices> TakeWindowConnection(IOxaDBServices& services);
 
 // Database services for a job (a scan's upload, a batch insertion, an automatic upload, a write of
 // the folder tree), over the user's job session: one session that jobs use one after another, so
@@ -86,8 +87,8 @@ std::shared_ptr<IOxaDBServices> TakeWindowConnection(IOxaDBServices& services);
 // it), the session is kept for the next job if nothing is left open on it, and logged off after
 // half a minute without a job; one left with a transaction or a result open is logged off. Without
 // ready sessions for the user (StartWindowSessions), a clone as CloneConnection.
-std::shared_ptr<IOxaDBServices> TakeJobConnection(IOxaDBServices& services);
+OXA_FOUNDATION_CORE_EXPORT std::shared_ptr<IOxaDBServices> TakeJobConnection(IOxaDBServices& services);
 // Whether the job session of source's user is logged on and waiting for a job (for tests).
-bool JobSessionWaiting(oxa::db::Session* source);
+OXA_FOUNDATION_CORE_EXPORT bool JobSessionWaiting(oxa::db::Session* source);
 
 }  // namespace oxa

@@ -7,6 +7,7 @@
 // here because field layouts collect nodes too. A parent holds its children counted; a child refers
 // to its parent and a join to its two nodes without counting, so releasing the root frees the tree.
 
+#include "oxa_foundation_core_export.h"
 #include <QtCore/QList>
 #include <QtCore/QString>
 
@@ -102,7 +103,7 @@ class IOXATableJoins {
 };
 
 // The plain node list.
-class TOxaTableNodes final : public IOxaTableNodes {
+class OXA_FOUNDATION_CORE_EXPORT TOxaTableNodes final : public IOxaTableNodes {
  public:
   IOxaTableNodePtr GetItem(int index) override;
   int Add(const IOxaTableNodePtr& node) override;

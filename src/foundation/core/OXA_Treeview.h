@@ -104,14 +104,14 @@ class IOxaTreeViewSystem {
 
 // The current system: the one the newest metadata model made. GetTreeViewSystem fails a
 // precondition when there is none.
-std::shared_ptr<IOxaTreeViewSystem> GetTreeViewSystem();
+Q_DECL_EXPORT std::shared_ptr<IOxaTreeViewSystem> GetTreeViewSystem();
 void SetTreeViewSystem(std::shared_ptr<IOxaTreeViewSystem> system);
 
 // Registers the maker of the tree-view system with the metadata model, so that every model made
 // from now on has one and its loader fills it. Called once at start-up.
-void InitOXA_Treeview_Imp();
+Q_DECL_EXPORT void InitOXA_Treeview_Imp();
 // Releases the current system and unregisters the maker.
-void FinalizeOXA_Treeview_Imp();
+Q_DECL_EXPORT void FinalizeOXA_Treeview_Imp();
 
 // ---- Trees -------------------------------------------------------------------------------------
 

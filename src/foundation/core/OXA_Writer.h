@@ -10,6 +10,7 @@
 // rounds of the same size. Callers create a writer with std::make_shared and keep only its
 // interface.
 
+#include "oxa_foundation_core_export.h"
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -22,7 +23,7 @@ namespace oxa {
 
 // A set of byte values, for trimming.
 using TOxaByteSet = std::bitset<256>;
-TOxaByteSet OxaByteSet(std::initializer_list<unsigned char> bytes);
+OXA_FOUNDATION_CORE_EXPORT TOxaByteSet OxaByteSet(std::initializer_list<unsigned char> bytes);
 
 class IoxaWriter {
  public:
@@ -97,7 +98,7 @@ class ToxaByteCollectorChunk {
   std::unique_ptr<ToxaByteCollectorChunk> next;
 };
 
-class ToxaWriter : public virtual IoxaWriter {
+class OXA_FOUNDATION_CORE_EXPORT ToxaWriter : public virtual IoxaWriter {
  public:
   ToxaWriter();
   ~ToxaWriter() override;
@@ -127,7 +128,8 @@ class ToxaWriter : public virtual IoxaWriter {
   int m_fill = 0;        // bytes used in the current chunk
 };
 
-class ToxaWriterWithIndentHandling : public ToxaWriter, public virtual IoxaWriterWithIndentHandling {
+class OXA_FOUNDATION_CORE_EXPORT ToxaWriterWithIndentHandling : public ToxaWriter,
+                                                                public virtual IoxaWriterWithIndentHandling {
  public:
   ToxaWriterWithIndentHandling() = default;
 

@@ -2,11 +2,13 @@
 // The hand-made XML writer: element by element, indented by depth, with the program's own rules for
 // where line breaks go (see IOxaManualXMLWriter).
 
+#include "oxa_foundation_core_export.h"
 #include "OXA_Writer.h"
 
 namespace oxa {
 
-class TOxaManualXMLWriter : public ToxaWriterWithIndentHandlingImp, public virtual IOxaManualXMLWriter {
+class OXA_FOUNDATION_CORE_EXPORT TOxaManualXMLWriter : public ToxaWriterWithIndentHandlingImp,
+                                                       public virtual IOxaManualXMLWriter {
  public:
   TOxaManualXMLWriter() = default;
 

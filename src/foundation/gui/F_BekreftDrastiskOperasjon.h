@@ -1,6 +1,7 @@
 #pragma once
 // The stronger question asked before a drastic operation runs; it is asked every time.
 
+#include "oxa_foundation_gui_export.h"
 #include <QtWidgets/QDialog>
 
 class QPlainTextEdit;
@@ -9,7 +10,7 @@ namespace oxa {
 
 class IOxaOperation;
 
-class TfrmBekreftDrastiskOperasjon : public QDialog {
+class OXA_FOUNDATION_GUI_EXPORT TfrmBekreftDrastiskOperasjon : public QDialog {
   Q_OBJECT
  public:
   explicit TfrmBekreftDrastiskOperasjon(QWidget* parent = nullptr);

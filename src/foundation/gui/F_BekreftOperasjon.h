@@ -2,6 +2,7 @@
 // The question asked before an operation runs, with the choice not to be asked again about that
 // operation for the rest of the program's run.
 
+#include "oxa_foundation_gui_export.h"
 #include <QtWidgets/QDialog>
 
 class QCheckBox;
@@ -11,7 +12,7 @@ namespace oxa {
 
 class IOxaOperation;
 
-class TfrmBekreftOperasjon : public QDialog {
+class OXA_FOUNDATION_GUI_EXPORT TfrmBekreftOperasjon : public QDialog {
   Q_OBJECT
  public:
   explicit TfrmBekreftOperasjon(QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 // Ticks divided by the tick divisor are microseconds (the divisor stands for a processor speed
 // in MHz).
 
+#include "oxa_foundation_gui_export.h"
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -25,7 +26,7 @@ class TL0SingleWatch {
   bool m_running = false;
 };
 
-class TL1StopWatch {
+class OXA_FOUNDATION_GUI_EXPORT TL1StopWatch {
  public:
   TL1StopWatch();
   ~TL1StopWatch();
@@ -57,14 +58,14 @@ class TL1StopWatch {
 
 // The speed of the machine's first processor in MHz, as the system describes it (its "cpu MHz"
 // in the file, /proc/cpuinfo unless another is given); 0 when the file does not tell.
-int ReadProcessorSpeedMHz(const QString& cpuInfoFile = {});
+OXA_FOUNDATION_GUI_EXPORT int ReadProcessorSpeedMHz(const QString& cpuInfoFile = {});
 // Sets the shared stopwatch's divisor to the processor's speed, or leaves it where it is when
 // the speed is not known, and writes the trace line "Stoppeklokke er satt med prosessorfart N".
-void SetStopWatchProcessorSpeed(const QString& cpuInfoFile = {});
+OXA_FOUNDATION_GUI_EXPORT void SetStopWatchProcessorSpeed(const QString& cpuInfoFile = {});
 
 // The shared stopwatch, its divisor 400; made by InitL1StopWatch.
-TL1StopWatch& StopWatch();
-void InitL1StopWatch();
-void FinalizeL1StopWatch();
+OXA_FOUNDATION_GUI_EXPORT TL1StopWatch& StopWatch();
+OXA_FOUNDATION_GUI_EXPORT void InitL1StopWatch();
+OXA_FOUNDATION_GUI_EXPORT void FinalizeL1StopWatch();
 
 }  // namespace oxa

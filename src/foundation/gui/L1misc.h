@@ -2,6 +2,7 @@
 // Message boxes and form helpers of the utility library, and the status reporter that shows
 // progress in a progress bar and a status bar.
 
+#include "oxa_foundation_gui_export.h"
 #include "L1basis.h"
 
 #include <QtCore/QList>
@@ -18,34 +19,34 @@ namespace oxa {
 
 // Runs the dialog modally (or lets the responder of SetDialogResponder answer it) and returns its
 // result.
-int ExecModalDialog(QDialog& dialog);
+OXA_FOUNDATION_GUI_EXPORT int ExecModalDialog(QDialog& dialog);
 
 namespace L1misc {
 
 // True unless one rectangle lies wholly right of, left of, above or below the other; touching
 // edges (left() of one equal to right() of the other) count as overlap.
-bool RectsIntersect(const QRect& a, const QRect& b);
+OXA_FOUNDATION_GUI_EXPORT bool RectsIntersect(const QRect& a, const QRect& b);
 // Shows the form and, when it is minimised, restores it.
-void ShowAndRestoreForm(QWidget* form);
+OXA_FOUNDATION_GUI_EXPORT void ShowAndRestoreForm(QWidget* form);
 // Empties the text of every control (line edits, text edits, editable combo boxes, and any control
 // with a writable "text" property).
-void ClearEdits(const QList<QWidget*>& controls);
+OXA_FOUNDATION_GUI_EXPORT void ClearEdits(const QList<QWidget*>& controls);
 // Yes true, No false; Cancel raises the silent abort.
-bool ConfirmYesNoCancel(const QString& text);
+OXA_FOUNDATION_GUI_EXPORT bool ConfirmYesNoCancel(const QString& text);
 // An information box with OK.
-void ShowInformation(const QString& text);
+OXA_FOUNDATION_GUI_EXPORT void ShowInformation(const QString& text);
 
 }  // namespace L1misc
 
 // A status reporter that also has a status-bar text.
-class TL1AbstractProgressBarStatusReporter : public TL1StatusReporter {
+class OXA_FOUNDATION_GUI_EXPORT TL1AbstractProgressBarStatusReporter : public TL1StatusReporter {
  public:
   virtual QString GetStatusBarText();
   virtual void SetStatusBarText(const QString& text);
 };
 
 // Progress in a progress bar and the message in a status bar; either may be absent.
-class TL1ProgressBarStatusReporter : public TL1AbstractProgressBarStatusReporter {
+class OXA_FOUNDATION_GUI_EXPORT TL1ProgressBarStatusReporter : public TL1AbstractProgressBarStatusReporter {
  public:
   explicit TL1ProgressBarStatusReporter(QProgressBar* progressBar = nullptr, QStatusBar* statusBar = nullptr);
 
@@ -76,8 +77,8 @@ class TL1ProgressBarStatusReporter : public TL1AbstractProgressBarStatusReporter
 
 // The shared reporter, with neither control attached until someone attaches them; made by
 // InitL1misc.
-TL1ProgressBarStatusReporter& SharedStatusReporter();
-void InitL1misc();
-void FinalizeL1misc();
+OXA_FOUNDATION_GUI_EXPORT TL1ProgressBarStatusReporter& SharedStatusReporter();
+OXA_FOUNDATION_GUI_EXPORT void InitL1misc();
+OXA_FOUNDATION_GUI_EXPORT void FinalizeL1misc();
 
 }  // namespace oxa

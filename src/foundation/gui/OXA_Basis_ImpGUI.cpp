@@ -1,4 +1,5 @@
 #include "OXA_Basis_ImpGUI.h"
+#include "OXA_BasisDialogs.h"
 
 #include <QtGui/QKeySequence>
 

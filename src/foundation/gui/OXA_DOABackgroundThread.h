@@ -4,6 +4,7 @@
 // by the job through a database pipe. The window cannot be closed while the job runs; the user
 // can stop it.
 
+#include "oxa_foundation_gui_export.h"
 #include "OXA_Basis.h"
 #include "OXA_Job.h"
 
@@ -37,7 +38,7 @@ class TOxaDOADBBackgroundThreadArgument : public IOxaDBBackgroundThreadArgument 
   QByteArray m_pipeName;
 };
 
-class TOxaDOADBBackgroundThreadWindow : public QWidget {
+class OXA_FOUNDATION_GUI_EXPORT TOxaDOADBBackgroundThreadWindow : public QWidget {
   Q_OBJECT
  public:
   // Builds the window and starts the job; the window frees itself when closed.

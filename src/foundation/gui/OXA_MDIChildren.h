@@ -1,4 +1,5 @@
 #pragma once
+#include "oxa_foundation_gui_export.h"
 // The program's windows that live in the main window (the search window, the reference-table
 // editor, the explorer windows, the progress windows of background jobs) open through here: as
 // sub-windows of the main window's MDI area when there is a main window, as top-level windows
@@ -18,11 +19,11 @@ QMdiArea* MainMDIArea();
 // Shows the window as an MDI child of the main window, or on its own when there is no main
 // window. Answers the sub-window that holds it (null in the second case). A window that frees
 // itself when closed takes its sub-window with it.
-QMdiSubWindow* ShowMDIChild(QWidget* window);
+OXA_FOUNDATION_GUI_EXPORT QMdiSubWindow* ShowMDIChild(QWidget* window);
 
 // Sizes a new sub-window: as its contents ask and at least three quarters of the area, within
 // the area.
-void FitMDIChild(QMdiSubWindow* sub);
+OXA_FOUNDATION_GUI_EXPORT void FitMDIChild(QMdiSubWindow* sub);
 
 // The window a sub-window holds, or the window itself when it is not in an MDI area.
 QWidget* MDIChildWindow(QWidget* subWindowOrWindow);
@@ -31,7 +32,7 @@ QWidget* MDIChildWindow(QWidget* subWindowOrWindow);
 // events of the frame stands in for it, ended by a pause. The application's event handlers hear of
 // the run's begin and of its end, with the window; without an application nothing is told. The
 // main window and the search window hold one each.
-class TOxaSizeMoveWatcher {
+class OXA_FOUNDATION_GUI_EXPORT TOxaSizeMoveWatcher {
  public:
   static constexpr int kPauseMs = 300;
   explicit TOxaSizeMoveWatcher(QWidget* window) : m_window(window) {}

@@ -4,6 +4,7 @@
 // entries that offer an operation, and the module's start and end. The classes behind the
 // contracts are in OXA_MetaData_Operations_Imp.h.
 
+#include "oxa_foundation_gui_export.h"
 #include <QtCore/QString>
 
 namespace oxa {
@@ -13,7 +14,7 @@ inline const QString kMarkedRowsSuffix = QStringLiteral("  (Markerte rader)");
 inline const QString kAllRowsSuffix = QStringLiteral("  (Alle rader)");
 
 // Registers the model's maker of its operation system and starts the confirmation list.
-void InitOXA_MetaData_Operations();
-void FinalizeOXA_MetaData_Operations();
+OXA_FOUNDATION_GUI_EXPORT void InitOXA_MetaData_Operations();
+OXA_FOUNDATION_GUI_EXPORT void FinalizeOXA_MetaData_Operations();
 
 }  // namespace oxa

@@ -3,6 +3,7 @@
 // tests of which apply, the menu entries that offer them, and the built-in handler of operations
 // that call a stored procedure once per object.
 
+#include "oxa_foundation_gui_export.h"
 #include "OXA_MetaData.h"
 #include "OXA_MetaData_Operations.h"
 
@@ -13,7 +14,7 @@
 
 namespace oxa {
 
-class TOxaOperationArguments final : public IOxaOperationArguments {
+class OXA_FOUNDATION_GUI_EXPORT TOxaOperationArguments final : public IOxaOperationArguments {
  public:
   TOxaOperationArguments(quint8 kind, std::shared_ptr<IOxaTableObjectIterator> sourceObjects,
                          std::shared_ptr<IOxaTableObjectIterator> targetObjects,
@@ -97,7 +98,7 @@ class TOxaOperation_OracleSingleObject final : public TOxaOperation {
 // Calls the procedure once for each distinct object id on a session of its own, then lets the user
 // store or undo the whole run. The ids are taken from the rows first; the calls then run as a job
 // with progress and Stopp, so that no event runs while the rows are walked.
-class TOxaOperationHandler_OracleSingleObject final : public TOxaOperationBase {
+class OXA_FOUNDATION_GUI_EXPORT TOxaOperationHandler_OracleSingleObject final : public TOxaOperationBase {
  public:
   // The procedure name must be a plain name, optionally with its schema; anything else is refused
   // here, so that metadata cannot bring other SQL into the call.
@@ -140,7 +141,7 @@ class TOxaOperations final : public IOxaOperations {
   QList<std::shared_ptr<IOxaOperation>> m_items;
 };
 
-class TOxaOperationSystem final : public IOxaOperationSystem {
+class OXA_FOUNDATION_GUI_EXPORT TOxaOperationSystem final : public IOxaOperationSystem {
  public:
   TOxaOperationSystem();
   bool RegisterOperationHandler(const QString& schemaName, const QString& tableName, const QString& operationName,

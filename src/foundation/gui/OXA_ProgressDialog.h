@@ -10,6 +10,7 @@
 // Use: set Caption, Message, Min and Max, then Visible; update Position or call StepBy in the
 // loop and stop when OnCancel has been raised; finally set Visible false.
 
+#include "oxa_foundation_gui_export.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -25,7 +26,7 @@ class QWidget;
 
 namespace oxa {
 
-class TOxaProgressDialog : public QObject {
+class OXA_FOUNDATION_GUI_EXPORT TOxaProgressDialog : public QObject {
   Q_OBJECT
  public:
   explicit TOxaProgressDialog(QObject* owner = nullptr);

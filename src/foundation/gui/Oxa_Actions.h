@@ -9,6 +9,7 @@
 // own, or the first TOxaActionHandler bound to it) only the handler answers. Otherwise the action's
 // stock behaviour answers (Oxa_Actions_Imp.h).
 
+#include "oxa_foundation_gui_export.h"
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -39,7 +40,7 @@ class IOxaActionHandler {
 // An edit command. Triggered, it runs its own execute handler when it has one, else it finds its
 // target (see above) and carries itself out there. Update() sets its enabled state the same way;
 // it runs when the focus moves and when the program is idle.
-class TOxaAction : public QAction {
+class OXA_FOUNDATION_GUI_EXPORT TOxaAction : public QAction {
   Q_OBJECT
  public:
   explicit TOxaAction(QObject* parent = nullptr);
@@ -83,43 +84,43 @@ class TOxaAction : public QAction {
   std::function<void(TOxaAction*)> m_onExecute;
 };
 
-class TOxaActionCopy : public TOxaAction {
+class OXA_FOUNDATION_GUI_EXPORT TOxaActionCopy : public TOxaAction {
   Q_OBJECT
  public:
   explicit TOxaActionCopy(QObject* parent = nullptr);
 };
-class TOxaActionCut : public TOxaAction {
+class OXA_FOUNDATION_GUI_EXPORT TOxaActionCut : public TOxaAction {
   Q_OBJECT
  public:
   explicit TOxaActionCut(QObject* parent = nullptr);
 };
-class TOxaActionPaste : public TOxaAction {
+class OXA_FOUNDATION_GUI_EXPORT TOxaActionPaste : public TOxaAction {
   Q_OBJECT
  public:
   explicit TOxaActionPaste(QObject* parent = nullptr);
 };
-class TOxaActionSelectAll : public TOxaAction {
+class OXA_FOUNDATION_GUI_EXPORT TOxaActionSelectAll : public TOxaAction {
   Q_OBJECT
  public:
   explicit TOxaActionSelectAll(QObject* parent = nullptr);
 };
-class TOxaActionUndo : public TOxaAction {
+class OXA_FOUNDATION_GUI_EXPORT TOxaActionUndo : public TOxaAction {
   Q_OBJECT
  public:
   explicit TOxaActionUndo(QObject* parent = nullptr);
 };
-class TOxaActionRedo : public TOxaAction {
+class OXA_FOUNDATION_GUI_EXPORT TOxaActionRedo : public TOxaAction {
   Q_OBJECT
  public:
   explicit TOxaActionRedo(QObject* parent = nullptr);
 };
-class TOxaActionClear : public TOxaAction {
+class OXA_FOUNDATION_GUI_EXPORT TOxaActionClear : public TOxaAction {
   Q_OBJECT
  public:
   explicit TOxaActionClear(QObject* parent = nullptr);
 };
 // Acts only through handlers or its own execute handler.
-class TOxaActionPrint : public TOxaAction {
+class OXA_FOUNDATION_GUI_EXPORT TOxaActionPrint : public TOxaAction {
   Q_OBJECT
  public:
   explicit TOxaActionPrint(QObject* parent = nullptr);
@@ -127,7 +128,7 @@ class TOxaActionPrint : public TOxaAction {
 
 // A handler placed on a form and bound to one component; the events decide. It registers itself
 // when made and leaves the registry when freed.
-class TOxaActionHandler : public QObject, public IOxaActionHandler {
+class OXA_FOUNDATION_GUI_EXPORT TOxaActionHandler : public QObject, public IOxaActionHandler {
   Q_OBJECT
  public:
   using HandlesEvent = std::function<void(TOxaAction* action, QObject* sender, bool& handles)>;
@@ -154,7 +155,7 @@ class TOxaActionHandler : public QObject, public IOxaActionHandler {
 };
 
 // Starts and ends the registry of action handlers (at start-up, after the clipboard format).
-void InitOxa_Actions();
-void FinalizeOxa_Actions();
+OXA_FOUNDATION_GUI_EXPORT void InitOxa_Actions();
+OXA_FOUNDATION_GUI_EXPORT void FinalizeOxa_Actions();
 
 }  // namespace oxa

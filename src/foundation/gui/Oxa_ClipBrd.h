@@ -7,6 +7,7 @@
 // table, each ended by CR LF: the table id and each key of that table, every one followed by "#"
 // (table 12 with keys 101 and 102: "12#101#102#"). A key must hold neither "#" nor a line break.
 
+#include "oxa_foundation_gui_export.h"
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -23,12 +24,12 @@ class TOxaSimpleTableObjectIterator;
 inline const QString kOxaTableObjectsClipboardFormatName = QStringLiteral("OxaTableObjectsClipboardObject");
 
 // Registers the format: called once at start-up, after the object lists.
-void InitOxa_ClipBrd();
-void FinalizeOxa_ClipBrd();
+OXA_FOUNDATION_GUI_EXPORT void InitOxa_ClipBrd();
+OXA_FOUNDATION_GUI_EXPORT void FinalizeOxa_ClipBrd();
 // The MIME type the format travels under; empty before InitOxa_ClipBrd.
-QString OxaTableObjectsClipboardMimeType();
+OXA_FOUNDATION_GUI_EXPORT QString OxaTableObjectsClipboardMimeType();
 
-class TOxaTableObjectsClipboardObject {
+class OXA_FOUNDATION_GUI_EXPORT TOxaTableObjectsClipboardObject {
  public:
   TOxaTableObjectsClipboardObject() = default;
 

@@ -3,14 +3,15 @@
 // or a model's callback; Qt's event loop must never see an exception thrown through it). The
 // program sets its own, which shows the error to the user; until then the text goes to the log.
 
+#include "oxa_platform_core_export.h"
 #include <exception>
 #include <functional>
 
 namespace oxa {
 
 using ErrorRoutine = std::function<void(const std::exception&)>;
-void SetErrorRoutine(ErrorRoutine routine);
+OXA_PLATFORM_CORE_EXPORT void SetErrorRoutine(ErrorRoutine routine);
 // Hands the error to the routine; the silent abort goes nowhere when no routine is set.
-void ReportError(const std::exception& error);
+OXA_PLATFORM_CORE_EXPORT void ReportError(const std::exception& error);
 
 }  // namespace oxa

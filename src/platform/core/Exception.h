@@ -2,12 +2,13 @@
 // The program's general error: every error it raises derives from this one base, carrying the text
 // the user is shown. The silent abort derives from it too; top-level handlers swallow that one.
 
+#include "oxa_platform_core_export.h"
 #include <QtCore/QString>
 #include <exception>
 
 namespace oxa {
 
-class Exception : public std::exception {
+class OXA_PLATFORM_CORE_EXPORT Exception : public std::exception {
  public:
   explicit Exception(QString message);
   const QString& message() const { return m_message; }
@@ -19,7 +20,7 @@ class Exception : public std::exception {
 };
 
 // Ends the current user action without a message ("Operasjon avbrutt.").
-class EAbort : public Exception {
+class OXA_PLATFORM_CORE_EXPORT EAbort : public Exception {
  public:
   EAbort();
 };

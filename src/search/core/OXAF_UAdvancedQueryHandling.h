@@ -4,24 +4,25 @@
 // the end of the value (%sen) that can use an index on the reversed column. Registered by the
 // application's start-up (RegisterAdvancedQueryHandling), after the built-in kinds.
 
+#include "oxa_search_core_export.h"
 #include "OXA_QuerySystem_Imp.h"
 
 namespace oxa {
 
-class TAdvancedStringConstraint final : public TOxaSimpleStringConstraint {
+class OXA_SEARCH_CORE_EXPORT TAdvancedStringConstraint final : public TOxaSimpleStringConstraint {
  public:
   using TOxaSimpleStringConstraint::TOxaSimpleStringConstraint;
   QString GetSQLConstraint() override;
   QString GetTypeName() override { return QStringLiteral("AdvancedString"); }
 };
 
-class TAdvancedStringConstraintHandler final : public IOxaQueryConstraintHandler {
+class OXA_SEARCH_CORE_EXPORT TAdvancedStringConstraintHandler final : public IOxaQueryConstraintHandler {
  public:
   int GetScore(IOxaNodeField& nodeField, const QString& text) override;
   std::shared_ptr<IOxaQueryConstraint> CreateConstraint(IOxaNodeField& nodeField, const QString& text) override;
 };
 
 // The handler, then the reader.
-void RegisterAdvancedQueryHandling();
+OXA_SEARCH_CORE_EXPORT void RegisterAdvancedQueryHandling();
 
 }  // namespace oxa

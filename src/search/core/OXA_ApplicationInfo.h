@@ -2,6 +2,7 @@
 // Information pages of object types: whether a table has one and its text. One package object
 // serves the whole program; each call first moves it to the session of the services asking.
 
+#include "oxa_search_core_export.h"
 #include <QtCore/QString>
 
 #include <memory>
@@ -16,14 +17,15 @@ constexpr int kOxaApplicationInfoPlatformID = 1;
 
 // Makes the package object when there is none and gives it the session of the services
 // (precondition: services that wrap a session).
-void EnsurePackage(const std::shared_ptr<IOxaDBServices>& services);
+OXA_SEARCH_CORE_EXPORT void EnsurePackage(const std::shared_ptr<IOxaDBServices>& services);
 // The package object; null before the first EnsurePackage.
-TOxaApplicationInfo* ApplicationInfoPackage();
+OXA_SEARCH_CORE_EXPORT TOxaApplicationInfo* ApplicationInfoPackage();
 // Frees the package object (at the end of the program).
-void FinalizeOXA_ApplicationInfo();
+OXA_SEARCH_CORE_EXPORT void FinalizeOXA_ApplicationInfo();
 
-void GetInfoText(const std::shared_ptr<IOxaDBServices>& services, int tableID, int applicationID, int platformID,
-                 QString& text);
-bool HasInfo(const std::shared_ptr<IOxaDBServices>& services, int tableID, int applicationID, int platformID);
+OXA_SEARCH_CORE_EXPORT void GetInfoText(const std::shared_ptr<IOxaDBServices>& services, int tableID, int applicationID,
+                                        int platformID, QString& text);
+OXA_SEARCH_CORE_EXPORT bool HasInfo(const std::shared_ptr<IOxaDBServices>& services, int tableID, int applicationID,
+                                    int platformID);
 
 }  // namespace oxa

@@ -16,6 +16,7 @@
 // XML, and the row duplicators that read the chosen fields of a viewer's data sets and write them
 // into the data sets of another object.
 
+#include "oxa_search_core_export.h"
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QString>
@@ -32,14 +33,16 @@ class IOxaDBServices;
 
 // The id of the copy set-up type of that name (compared without regard to case; % and _ in the
 // name match as patterns), or -1. With mustExist an unknown name raises the internal error.
-int Oxa_FinnKopieringsoppsettType(IOxaDBServices& services, const QString& typeName, bool mustExist);
+OXA_SEARCH_CORE_EXPORT int Oxa_FinnKopieringsoppsettType(IOxaDBServices& services, const QString& typeName,
+                                                         bool mustExist);
 
 // A choice list entry: the text and its tag.
 using TOxaKopieringsoppsettValg = QPair<QString, int>;
 
 // The choice list of a type's set-ups: "..blank.." tagged 0, then each set-up's name tagged with
 // its id (-1 when it has none), in the order the database gives them.
-void Oxa_FyllKopieringsoppsettListe(IOxaDBServices& services, int typeID, QList<TOxaKopieringsoppsettValg>& strings);
+OXA_SEARCH_CORE_EXPORT void Oxa_FyllKopieringsoppsettListe(IOxaDBServices& services, int typeID,
+                                                           QList<TOxaKopieringsoppsettValg>& strings);
 
 namespace db {
 class DataSet;
@@ -52,7 +55,7 @@ class TOxaMetaData_Field;
 class TOxaMetaData_Table;
 class TOxaKopieringsoppsett_Tabell;
 
-class TOxaKopieringsoppsett_Felt {
+class OXA_SEARCH_CORE_EXPORT TOxaKopieringsoppsett_Felt {
  public:
   TOxaKopieringsoppsett_Felt(TOxaKopieringsoppsett_Tabell* table, TOxaMetaData_Field* field);
   virtual ~TOxaKopieringsoppsett_Felt() = default;
@@ -65,7 +68,7 @@ class TOxaKopieringsoppsett_Felt {
   TOxaKopieringsoppsett_Tabell* m_table;
 };
 
-class TOxaKopieringsoppsett_Felter {
+class OXA_SEARCH_CORE_EXPORT TOxaKopieringsoppsett_Felter {
  public:
   TOxaKopieringsoppsett_Felt* LeggTil(TOxaKopieringsoppsett_Tabell* table, TOxaMetaData_Field* field);
   TOxaKopieringsoppsett_Felt* Finn(const TOxaMetaData_Field* field) const;
@@ -77,7 +80,7 @@ class TOxaKopieringsoppsett_Felter {
   std::vector<std::unique_ptr<TOxaKopieringsoppsett_Felt>> m_items;
 };
 
-class TOxaKopieringsoppsett_Tabell {
+class OXA_SEARCH_CORE_EXPORT TOxaKopieringsoppsett_Tabell {
  public:
   explicit TOxaKopieringsoppsett_Tabell(TOxaMetaData_Table* table);
   virtual ~TOxaKopieringsoppsett_Tabell() = default;
@@ -99,7 +102,7 @@ class TOxaKopieringsoppsett_Tabell {
   TOxaKopieringsoppsett_Felter m_fields;
 };
 
-class TOxaKopieringsoppsett_Tabeller {
+class OXA_SEARCH_CORE_EXPORT TOxaKopieringsoppsett_Tabeller {
  public:
   explicit TOxaKopieringsoppsett_Tabeller(TOXA_MetaController* metaController);
   TOxaKopieringsoppsett_Tabell* LeggTilTabellID(int tableID);
@@ -118,7 +121,7 @@ class TOxaKopieringsoppsett_Tabeller {
   std::vector<std::unique_ptr<TOxaKopieringsoppsett_Tabell>> m_items;
 };
 
-class TOxaKopieringsoppsettType {
+class OXA_SEARCH_CORE_EXPORT TOxaKopieringsoppsettType {
  public:
   explicit TOxaKopieringsoppsettType(TOXA_MetaController* metaController);
   void LesFraID(int typeID);
@@ -140,7 +143,7 @@ class TOxaKopieringsoppsettType {
   bool m_flat = false;
 };
 
-class TOxaKopieringsoppsett {
+class OXA_SEARCH_CORE_EXPORT TOxaKopieringsoppsett {
  public:
   TOxaKopieringsoppsett(TOXA_MetaController* metaController, std::shared_ptr<IOxaDBServices> services);
   void Nullstill() { m_tables->Nullstill(); }
@@ -185,7 +188,7 @@ class TOxaKopieringsoppsett_RowDuplicators_Item {
   std::shared_ptr<IOxaRowDuplicator> m_duplicator;
 };
 
-class TOxaKopieringsoppsett_RowDuplicators {
+class OXA_SEARCH_CORE_EXPORT TOxaKopieringsoppsett_RowDuplicators {
  public:
   TOxaKopieringsoppsett_RowDuplicators(int typeID, std::shared_ptr<IOxaDBServices> services,
                                        TOXA_MetaController* metaController);

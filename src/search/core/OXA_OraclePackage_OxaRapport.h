@@ -1,6 +1,7 @@
 #pragma once
 // The report package of the server: the transform of a report's XML with a stylesheet.
 
+#include "oxa_search_core_export.h"
 #include <QtCore/QString>
 
 namespace oxa::db {
@@ -9,7 +10,7 @@ class Session;
 
 namespace oxa {
 
-class TOxaRapport {
+class OXA_SEARCH_CORE_EXPORT TOxaRapport {
  public:
   explicit TOxaRapport(db::Session* session = nullptr) : m_session(session) {}
   void SetSession(db::Session* session) { m_session = session; }

@@ -3,6 +3,7 @@
 // TING.EIER_ID (follow a foreign-key field) or TING->EIER (follow the one key between two tables).
 // The compiler turns the text into atoms; the node functions walk or grow a node tree along them.
 
+#include "oxa_search_core_export.h"
 #include "OXA_TableNodes.h"
 
 #include <QtCore/QStringList>
@@ -41,7 +42,7 @@ class TOXAPathExpression final : public IOXAPathExpression {
   std::vector<std::unique_ptr<TOXAPathExpressionAtom>> m_atoms;
 };
 
-class TOXAPathExpressionCompiler final : public IOxaPathExpressionCompiler {
+class OXA_SEARCH_CORE_EXPORT TOXAPathExpressionCompiler final : public IOxaPathExpressionCompiler {
  public:
   explicit TOXAPathExpressionCompiler(std::shared_ptr<IOXAMetaData> model);
   std::shared_ptr<IOXAPathExpression> Compile(const QString& text) override;
@@ -59,7 +60,7 @@ class TOXAPathExpressionCompiler final : public IOxaPathExpressionCompiler {
 // atom must name the node's table and each further atom gives a child (an existing one of the same
 // key when reuse is on).
 IOxaTableNodePtr GetNodeForPathExpression(const IOxaTableNodePtr& node, IOXAPathExpression* expression, bool reuse);
-IOxaTableNodePtr GetNodeForPath(const IOxaTableNodePtr& node, const QString& path, bool reuse);
+OXA_SEARCH_CORE_EXPORT IOxaTableNodePtr GetNodeForPath(const IOxaTableNodePtr& node, const QString& path, bool reuse);
 IOxaTableNodePtr GetChildNodeForAtom(const IOxaTableNodePtr& node, TOXAPathExpressionAtom* atom, bool reuse);
 
 }  // namespace oxa

@@ -3,6 +3,7 @@
 // a checked number or a date literal, never as SQL text. Nothing here depends on session settings
 // (date style, decimal sign, standard_conforming_strings).
 
+#include "oxa_search_core_export.h"
 #include <QtCore/QString>
 
 namespace oxa {
@@ -11,7 +12,7 @@ class TOxaMetaData_Field;
 
 // A string literal: single quotes, inner quotes doubled; with a backslash in the value the escape
 // form E'...' with backslashes doubled. NUL characters, which no text column can hold, are dropped.
-QString OxaSQLString(const QString& value);
+OXA_SEARCH_CORE_EXPORT QString OxaSQLString(const QString& value);
 // " ESCAPE ''" when the LIKE pattern holds a backslash, so that only % and _ are special, as users
 // of the program have always typed them; else empty.
 QString OxaSQLLikeEscape(const QString& pattern);
@@ -26,7 +27,7 @@ bool OxaParseSQLDate(const QString& text, QString& sql);
 // The value as the field's type compares it: dates as date literals, numbers as checked numbers,
 // everything else as a string literal. A value that is no date or number for such a field raises
 // the plain error "Ugyldig dato: ..." or "Ugyldig tall: ...".
-QString OxaSQLValueForField(TOxaMetaData_Field* field, const QString& value);
+OXA_SEARCH_CORE_EXPORT QString OxaSQLValueForField(TOxaMetaData_Field* field, const QString& value);
 
 bool OxaIsNumberField(TOxaMetaData_Field* field);
 bool OxaIsDateField(TOxaMetaData_Field* field);

@@ -4,6 +4,7 @@
 // Constraint element -> constraint), and the query builder that turns a table, its node tree,
 // constraints and a field layout into one SELECT statement.
 
+#include "oxa_search_core_export.h"
 #include "OXA_FieldLayout.h"
 #include "OXA_TableNodes.h"
 
@@ -119,34 +120,38 @@ class IOxaQueryBuilder {
 };
 
 // The registries; null before InitOXA_QuerySystem_Imp and after FinalizeOXA_QuerySystem.
-std::shared_ptr<IOxaQueryConstraintReaders> QueryConstraintReaders();
-std::shared_ptr<IOxaQueryConstraintHandlers> QueryConstraintHandlers();
+OXA_SEARCH_CORE_EXPORT std::shared_ptr<IOxaQueryConstraintReaders> QueryConstraintReaders();
+OXA_SEARCH_CORE_EXPORT std::shared_ptr<IOxaQueryConstraintHandlers> QueryConstraintHandlers();
 void OxaRegisterConstraintReader(const std::shared_ptr<IOxaQueryConstraintReader>& reader);
-void OxaRegisterConstraintHandler(const std::shared_ptr<IOxaQueryConstraintHandler>& handler);
+OXA_SEARCH_CORE_EXPORT void OxaRegisterConstraintHandler(const std::shared_ptr<IOxaQueryConstraintHandler>& handler);
 
 // ---- Makers -------------------------------------------------------------------------------------
 
 // A query builder over the model, with a node tree rooted at the table when one is given.
-std::shared_ptr<IOxaQueryBuilder> CreateQueryBuilder(const std::shared_ptr<IOXAMetaData>& model,
-                                                     TOxaMetaData_Table* table = nullptr);
+OXA_SEARCH_CORE_EXPORT std::shared_ptr<IOxaQueryBuilder> CreateQueryBuilder(const std::shared_ptr<IOXAMetaData>& model,
+                                                                            TOxaMetaData_Table* table = nullptr);
 // The root of a new node tree for the table.
-IOxaTableNodePtr CreateRootTableNode(TOxaMetaData_Table* table);
+OXA_SEARCH_CORE_EXPORT IOxaTableNodePtr CreateRootTableNode(TOxaMetaData_Table* table);
 // The field of the node, as a column of its tree.
-std::shared_ptr<IOxaNodeField> CreateNodeField(const IOxaTableNodePtr& node, TOxaMetaData_Field* field);
+OXA_SEARCH_CORE_EXPORT std::shared_ptr<IOxaNodeField> CreateNodeField(const IOxaTableNodePtr& node,
+                                                                      TOxaMetaData_Field* field);
 // The field's value is in the value: a list of keys or, only where the program wrote the value
 // itself (trustedSQL), a statement whose rows are the keys; an untrusted value that is no key list
 // is refused when the SQL is made.
-std::shared_ptr<IOxaQueryConstraint> CreateInSubQueryConstraint(const IOxaTableNodePtr& node, const QString& value,
-                                                                TOxaMetaData_Field* field, bool trustedSQL = false);
+OXA_SEARCH_CORE_EXPORT std::shared_ptr<IOxaQueryConstraint> CreateInSubQueryConstraint(const IOxaTableNodePtr& node,
+                                                                                       const QString& value,
+                                                                                       TOxaMetaData_Field* field,
+                                                                                       bool trustedSQL = false);
 
 // The SQL of a stored query: a builder for the table loads the document; the statement selects
 // the table's key column.
-QString BuildSQLFromQueryXML(const std::shared_ptr<IOXAMetaData>& model, int tableID, const QString& queryXML);
+OXA_SEARCH_CORE_EXPORT QString BuildSQLFromQueryXML(const std::shared_ptr<IOXAMetaData>& model, int tableID,
+                                                    const QString& queryXML);
 
 // Creates both registries with the built-in readers (Range, Context, String, InSubQuery, Normal,
 // NULL) and handlers (context, string, range, normal, null). Called once at start-up.
-void InitOXA_QuerySystem_Imp();
+OXA_SEARCH_CORE_EXPORT void InitOXA_QuerySystem_Imp();
 // Releases the registries.
-void FinalizeOXA_QuerySystem();
+OXA_SEARCH_CORE_EXPORT void FinalizeOXA_QuerySystem();
 
 }  // namespace oxa

@@ -2,6 +2,7 @@
 // The classes of the query system: table nodes and joins, node fields, the constraint kinds with
 // their handlers and readers, the constraint list and the query builder.
 
+#include "oxa_search_core_export.h"
 #include "OXA_QuerySystem.h"
 
 #include <QtCore/QList>
@@ -10,7 +11,8 @@ namespace oxa {
 
 // ---- Nodes and joins ------------------------------------------------------------------------------
 
-class TOxaTableNode final : public IOxaTableNode, public std::enable_shared_from_this<TOxaTableNode> {
+class OXA_SEARCH_CORE_EXPORT TOxaTableNode final : public IOxaTableNode,
+                                                   public std::enable_shared_from_this<TOxaTableNode> {
  public:
   static std::shared_ptr<TOxaTableNode> CreateRoot(TOxaMetaData_Table* table);
   // A child of the parent for the join; it adds itself to the parent's child list.
@@ -90,7 +92,7 @@ class TOxaNodeField final : public IOxaNodeField {
 
 // ---- Constraints ------------------------------------------------------------------------------------
 
-class TOxaSimpleQueryConstraint : public IOxaQueryConstraint {
+class OXA_SEARCH_CORE_EXPORT TOxaSimpleQueryConstraint : public IOxaQueryConstraint {
  public:
   TOxaSimpleQueryConstraint(const IOxaTableNodePtr& node, const QString& value, TOxaMetaData_Field* field);
 
@@ -124,35 +126,35 @@ class TOxaInspectorEditableSimpleQueryConstraint : public TOxaSimpleQueryConstra
   QString GetValueText() override { return TOxaSimpleQueryConstraint::GetValueText(); }
 };
 
-class TOxaContextConstraint final : public TOxaInspectorEditableSimpleQueryConstraint {
+class OXA_SEARCH_CORE_EXPORT TOxaContextConstraint final : public TOxaInspectorEditableSimpleQueryConstraint {
  public:
   using TOxaInspectorEditableSimpleQueryConstraint::TOxaInspectorEditableSimpleQueryConstraint;
   QString GetSQLConstraint() override;
   QString GetTypeName() override { return QStringLiteral("Context"); }
 };
 
-class TOxaSimpleStringConstraint : public TOxaInspectorEditableSimpleQueryConstraint {
+class OXA_SEARCH_CORE_EXPORT TOxaSimpleStringConstraint : public TOxaInspectorEditableSimpleQueryConstraint {
  public:
   using TOxaInspectorEditableSimpleQueryConstraint::TOxaInspectorEditableSimpleQueryConstraint;
   QString GetSQLConstraint() override;
   QString GetTypeName() override { return QStringLiteral("String"); }
 };
 
-class TOxaNullConstraint final : public TOxaInspectorEditableSimpleQueryConstraint {
+class OXA_SEARCH_CORE_EXPORT TOxaNullConstraint final : public TOxaInspectorEditableSimpleQueryConstraint {
  public:
   using TOxaInspectorEditableSimpleQueryConstraint::TOxaInspectorEditableSimpleQueryConstraint;
   QString GetSQLConstraint() override;
   QString GetTypeName() override { return QStringLiteral("Null"); }
 };
 
-class TOxaSimpleNormalConstraint final : public TOxaInspectorEditableSimpleQueryConstraint {
+class OXA_SEARCH_CORE_EXPORT TOxaSimpleNormalConstraint final : public TOxaInspectorEditableSimpleQueryConstraint {
  public:
   using TOxaInspectorEditableSimpleQueryConstraint::TOxaInspectorEditableSimpleQueryConstraint;
   QString GetSQLConstraint() override;
   QString GetTypeName() override { return QStringLiteral("Normal"); }
 };
 
-class TOxaSimpleRangeConstraint final : public TOxaInspectorEditableSimpleQueryConstraint {
+class OXA_SEARCH_CORE_EXPORT TOxaSimpleRangeConstraint final : public TOxaInspectorEditableSimpleQueryConstraint {
  public:
   TOxaSimpleRangeConstraint(const IOxaTableNodePtr& node, const QString& upper, const QString& lower,
                             TOxaMetaData_Field* field);
@@ -170,7 +172,7 @@ class TOxaSimpleRangeConstraint final : public TOxaInspectorEditableSimpleQueryC
 
 // A key list such as (12,15,40), or the SELECT of a saved list. A SELECT is SQL text and is taken
 // only from the program's own code (trusted); read from a stored document only key lists count.
-class TOxaInSubQueryConstraint final : public TOxaSimpleQueryConstraint {
+class OXA_SEARCH_CORE_EXPORT TOxaInSubQueryConstraint final : public TOxaSimpleQueryConstraint {
  public:
   TOxaInSubQueryConstraint(const IOxaTableNodePtr& node, const QString& value, TOxaMetaData_Field* field,
                            bool trustedSQL = false);
@@ -181,7 +183,7 @@ class TOxaInSubQueryConstraint final : public TOxaSimpleQueryConstraint {
   bool m_trustedSQL;
 };
 
-class TOxaQueryConstraints final : public IOxaQueryConstraints {
+class OXA_SEARCH_CORE_EXPORT TOxaQueryConstraints final : public IOxaQueryConstraints {
  public:
   int Count() override { return int(m_items.size()); }
   std::shared_ptr<IOxaQueryConstraint> GetItem(int index) override;
@@ -227,7 +229,7 @@ class TOxaConstraintReader final : public TOxaSimpleQueryConstraintReader {
 
 // ---- Builder ------------------------------------------------------------------------------------------
 
-class TOxaQueryBuilder final : public IOxaQueryBuilder {
+class OXA_SEARCH_CORE_EXPORT TOxaQueryBuilder final : public IOxaQueryBuilder {
  public:
   TOxaQueryBuilder(const std::shared_ptr<IOXAMetaData>& model, TOxaMetaData_Table* table = nullptr);
 

@@ -3,6 +3,7 @@
 // field one column of one table node with an optional preset value; and init layouts, the preset
 // values new objects of a table get, stored with the same document but only the filled-in fields.
 
+#include "oxa_search_core_export.h"
 #include "OXA_QuerySystem.h"
 
 #include <QtCore/QList>
@@ -103,7 +104,7 @@ class TOxaSearchTreeLayout_FieldGroup : public TOxaSearchTreeLayout_InspectorNod
   QList<std::shared_ptr<IOxaSearchTreeLayout_FieldGroup>> m_groups;
 };
 
-class TOxaSearchTreeLayout : public virtual IOxaSearchTreeLayout {
+class OXA_SEARCH_CORE_EXPORT TOxaSearchTreeLayout : public virtual IOxaSearchTreeLayout {
  public:
   // An empty layout of the model.
   explicit TOxaSearchTreeLayout(const std::shared_ptr<IOXAMetaData>& model);
@@ -142,6 +143,6 @@ class TOxaInitObjectLayout final : public TOxaSearchTreeLayout, public IOxaInitO
 };
 
 // The caption of an edited inspector row without the field's marker at its end.
-QString RemoveFieldMarker(TOxaMetaData_Field* field, const QString& text);
+OXA_SEARCH_CORE_EXPORT QString RemoveFieldMarker(TOxaMetaData_Field* field, const QString& text);
 
 }  // namespace oxa

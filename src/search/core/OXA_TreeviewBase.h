@@ -4,6 +4,7 @@
 // the control, the list of nodes it answers, and the arguments of the events it fires. The node
 // types, the tree-view system and the event system are in OXA_Treeview_Imp.h.
 
+#include "oxa_search_core_export.h"
 #include "OXA_Treeview.h"
 
 #include <QtCore/QString>
@@ -47,7 +48,7 @@ class TOxaTreeview_NodeAddedEventArgs final : public IOxaTreeview_NodeAddedEvent
   std::shared_ptr<IOxaTreeNode> m_node;
 };
 
-class TOxaTreeview_DragArgsBase {
+class OXA_SEARCH_CORE_EXPORT TOxaTreeview_DragArgsBase {
  public:
   TOxaTreeview_DragArgsBase(QObject* sender, QObject* source, int x, int y)
       : m_sender(sender), m_source(source), m_x(x), m_y(y) {}
@@ -95,7 +96,7 @@ class TOxaTreeview_DragOverEventArgs final : public TOxaTreeview_DragArgsBase, p
 
 // ---- Tree view and nodes --------------------------------------------------------------------------
 
-class TOxaTreeNodeList final : public IOxaTreeNodeList {
+class OXA_SEARCH_CORE_EXPORT TOxaTreeNodeList final : public IOxaTreeNodeList {
  public:
   int Count() override { return int(m_items.size()); }
   std::shared_ptr<IOxaTreeNode> GetItem(int index) override;
@@ -106,7 +107,7 @@ class TOxaTreeNodeList final : public IOxaTreeNodeList {
 };
 
 // The control-free half of a tree view: the root, the event system and the update brackets.
-class TOxaTreeview : public virtual IOxaTreeview_Internal {
+class OXA_SEARCH_CORE_EXPORT TOxaTreeview : public virtual IOxaTreeview_Internal {
  public:
   TOxaTreeview();
   ~TOxaTreeview() override;
@@ -143,7 +144,8 @@ class TOxaTreeview : public virtual IOxaTreeview_Internal {
 
 // The control-free half of every node: its type, id, services, properties and symbol, and the
 // making of its children from the child types of its type.
-class TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal, public std::enable_shared_from_this<TOxaTreeNodeBase> {
+class OXA_SEARCH_CORE_EXPORT TOxaTreeNodeBase : public virtual IOxaTreeNodeInternal,
+                                                public std::enable_shared_from_this<TOxaTreeNodeBase> {
  public:
   explicit TOxaTreeNodeBase(std::shared_ptr<IOxaTreeNodeType> nodeType);
 

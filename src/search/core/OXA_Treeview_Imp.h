@@ -3,6 +3,7 @@
 // schema, and the event system of a tree view. The control-free halves of the tree view and its
 // nodes, which the front ends derive from, are in OXA_TreeviewBase.h.
 
+#include "oxa_search_core_export.h"
 #include "OXA_TreeviewBase.h"
 
 #include <QtCore/QList>
@@ -23,19 +24,20 @@ std::shared_ptr<IOxaTreeViewSystem> CreateTreeViewSystem(IOXAMetaData* model);
 
 // The children query of a stored BARN_QUERY: every "[%%...%%]" section cut out. An unbalanced
 // "[%%" raises the internal error.
-QString TreeviewChildrenQuery(const QString& storedQuery);
+OXA_SEARCH_CORE_EXPORT QString TreeviewChildrenQuery(const QString& storedQuery);
 // The refresh query: the markers removed, the sections kept; empty when there was no section.
-QString TreeviewRefreshQuery(const QString& storedQuery);
+OXA_SEARCH_CORE_EXPORT QString TreeviewRefreshQuery(const QString& storedQuery);
 
 // A node id as an SQL value: a quoted literal (quotes doubled; the server types it by where it
 // stands), NULL for the empty id.
-QString TreeviewSqlLiteral(const QString& id);
+OXA_SEARCH_CORE_EXPORT QString TreeviewSqlLiteral(const QString& id);
 
 // Puts each replacement in place of its placeholder ("[%ParentID%]", "[%ID%]"; letter case
 // ignored). Placeholders are looked for in the statement's code only: one inside a quoted text or
 // a quoted name is refused with the internal error, since an id put there would be read as SQL;
 // one in a comment is left as it is.
-QString ReplaceTreeviewPlaceholders(const QString& sql, const QList<QPair<QString, QString>>& replacements);
+OXA_SEARCH_CORE_EXPORT QString ReplaceTreeviewPlaceholders(const QString& sql,
+                                                           const QList<QPair<QString, QString>>& replacements);
 
 // One statement that asks a has-children query for several parent ids at once: it answers the
 // 1-based positions of the ids whose query finds rows. The ids are cast to the server type (by its
@@ -46,7 +48,8 @@ QString TreeviewHasChildrenBatchSQL(const QString& hasChildrenQuery, const QStri
 // The children statement that also answers, row by row in the column OXA_HAR_BARN, whether each
 // child has children: the has-children query under EXISTS with the row's NODE_ID in place of the
 // parent id. childrenSql has its placeholders replaced already.
-QString TreeviewChildrenWithAnswerSQL(const QString& childrenSql, const QString& hasChildrenQuery);
+OXA_SEARCH_CORE_EXPORT QString TreeviewChildrenWithAnswerSQL(const QString& childrenSql,
+                                                             const QString& hasChildrenQuery);
 
 // ---- Node types -------------------------------------------------------------------------------------
 
@@ -110,9 +113,10 @@ class TOxaTreeNodeType final : public IOxaTreeNodeType, public std::enable_share
 };
 
 // One parent-child relation with its queries; as a child factory it makes the children by SQL.
-class TOxaTreeNodeType_ParentChildInfo final : public IOxaTreeNodeChildFactory,
-                                               public IOxaTreeNodeTypeRelation,
-                                               public std::enable_shared_from_this<TOxaTreeNodeType_ParentChildInfo> {
+class OXA_SEARCH_CORE_EXPORT TOxaTreeNodeType_ParentChildInfo final
+    : public IOxaTreeNodeChildFactory,
+      public IOxaTreeNodeTypeRelation,
+      public std::enable_shared_from_this<TOxaTreeNodeType_ParentChildInfo> {
  public:
   TOxaTreeNodeType_ParentChildInfo(IOxaTreeNodeType* parentType, IOxaTreeNodeType* childType,
                                    const QString& refreshQuery, const QString& childrenQuery,
@@ -135,7 +139,7 @@ class TOxaTreeNodeType_ParentChildInfo final : public IOxaTreeNodeChildFactory,
   QString m_hasChildrenQuery;
 };
 
-class TOxaTreeViewSystem final : public IOxaTreeViewSystem {
+class OXA_SEARCH_CORE_EXPORT TOxaTreeViewSystem final : public IOxaTreeViewSystem {
  public:
   explicit TOxaTreeViewSystem(IOXAMetaData* model);
   ~TOxaTreeViewSystem() override;

@@ -2,6 +2,7 @@
 // The database package of information pages: GET_INFO answers the HTML page of an object type
 // (a table id) for an application and a client platform, HAS_INFO whether there is one.
 
+#include "oxa_search_core_export.h"
 #include <QtCore/QString>
 
 namespace oxa {
@@ -10,7 +11,7 @@ namespace db {
 class Session;
 }
 
-class TOxaApplicationInfo {
+class OXA_SEARCH_CORE_EXPORT TOxaApplicationInfo {
  public:
   TOxaApplicationInfo() = default;
 

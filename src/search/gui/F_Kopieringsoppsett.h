@@ -8,6 +8,7 @@
 // with all rows), calls ReadRows when it leaves an object for another, enables its paste command
 // while HasSelectedSetup holds, calls WriteToDatasets on paste, and EditSetups from "...".
 
+#include "oxa_search_gui_export.h"
 #include <QtCore/QString>
 
 #include <memory>
@@ -41,7 +42,7 @@ class IOxaKopieringsoppsett_Combobox {
 
 // The picker for the type of that name (an unknown name raises the internal error), on the
 // current meta controller.
-std::shared_ptr<IOxaKopieringsoppsett_Combobox> CreateKopieringsoppsettCombobox(
+OXA_SEARCH_GUI_EXPORT std::shared_ptr<IOxaKopieringsoppsett_Combobox> CreateKopieringsoppsettCombobox(
     const QString& typeName, QComboBox* comboBox, std::shared_ptr<IOxaDBServices> services);
 
 // Fills the combo box with the type's set-ups and keeps the chosen one when it is still there.
@@ -51,7 +52,7 @@ void FillCopySetupComboBox(IOxaDBServices& services, int typeID, QComboBox* comb
 void EditCopySetups(int typeID, TOXA_MetaController* metaController, std::shared_ptr<IOxaDBServices> services,
                     TOxaKopieringsoppsett_RowDuplicators* rowDuplicators, QComboBox* comboBox);
 // The editor, modal, on its own connection.
-void ShowCopySetupEditor(int typeID, TOXA_MetaController* metaController, std::shared_ptr<IOxaDBServices> services,
-                         int setupID);
+OXA_SEARCH_GUI_EXPORT void ShowCopySetupEditor(int typeID, TOXA_MetaController* metaController,
+                                               std::shared_ptr<IOxaDBServices> services, int setupID);
 
 }  // namespace oxa

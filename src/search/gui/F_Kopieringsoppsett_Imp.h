@@ -1,6 +1,7 @@
 #pragma once
 // The editor of copy set-ups and the picker behind IOxaKopieringsoppsett_Combobox.
 
+#include "oxa_search_gui_export.h"
 #include "F_Kopieringsoppsett.h"
 #include "OXA_Kopieringsoppsett.h"
 
@@ -23,7 +24,7 @@ class TOxaMetaData_Table;
 
 // The tree of a type's tables and fields with an "Inkludér" check per node; nodes carry their
 // metadata object.
-class TOxaKopieringsoppsett_TreeList {
+class OXA_SEARCH_GUI_EXPORT TOxaKopieringsoppsett_TreeList {
  public:
   TOxaKopieringsoppsett_TreeList(QTreeWidget* tree, std::shared_ptr<IOxaDBServices> services);
   void BuildFromType(TOxaKopieringsoppsettType& type);
@@ -44,7 +45,7 @@ class TOxaKopieringsoppsett_TreeList {
   TOxaKopieringsoppsettType* m_type = nullptr;
 };
 
-class TfrmKopiOppsett : public QDialog {
+class OXA_SEARCH_GUI_EXPORT TfrmKopiOppsett : public QDialog {
   Q_OBJECT
  public:
   // The editor works on a connection of its own: saving commits nothing of the caller's.

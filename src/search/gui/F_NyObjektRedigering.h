@@ -7,6 +7,7 @@
 // is usable. Closing the window during a search breaks the statement first, so the worker never
 // reports to a window that is gone.
 
+#include "oxa_search_gui_export.h"
 #include "OXA_Basis.h"
 #include "OXA_MDIChildren.h"
 #include "OXA_ObjectLists.h"
@@ -72,12 +73,12 @@ struct TOxaWindowOpeningRead;
 // The browser the search window hands its viewer and the browse arguments: moves in the window's
 // result, shows other objects, and takes in what the viewer inserted or deleted. It holds the
 // window weakly; asked after the window has gone, it fails its precondition.
-class TOxaObjectViewerBrowser final : public IOXAObjectViewerBrowser_WithViewObjectMethod,
-                                      public IOxaTableObjectIteratorProvider,
-                                      public IOxaObjectViewerBrowserEx,
-                                      public IOxaObjectViewerBrowserRemove,
-                                      public IOxaObjectViewerBrowserInserts,
-                                      public IOxaObjectViewerBrowserRefresh {
+class OXA_SEARCH_GUI_EXPORT TOxaObjectViewerBrowser final : public IOXAObjectViewerBrowser_WithViewObjectMethod,
+                                                            public IOxaTableObjectIteratorProvider,
+                                                            public IOxaObjectViewerBrowserEx,
+                                                            public IOxaObjectViewerBrowserRemove,
+                                                            public IOxaObjectViewerBrowserInserts,
+                                                            public IOxaObjectViewerBrowserRefresh {
  public:
   explicit TOxaObjectViewerBrowser(TfrmObjektRedigering* window);
   ~TOxaObjectViewerBrowser() override;
@@ -120,7 +121,7 @@ struct TOxaListSaveActionFace {
 };
 using TOxaListSaveActionResolver = std::function<TOxaListSaveActionFace(TOxaAction* action)>;
 
-class TfrmObjektRedigering : public QWidget {
+class OXA_SEARCH_GUI_EXPORT TfrmObjektRedigering : public QWidget {
   Q_OBJECT
  public:
   // Open a window (a clone of the controller's services when the arguments carry none) and

@@ -4,6 +4,7 @@
 // an HTML view; the pictures the HTML links to are fetched over http(s) only, all at once before
 // the layout, with one time limit for all of them.
 
+#include "oxa_search_gui_export.h"
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
 #include <QtCore/QString>
@@ -37,17 +38,17 @@ class IOxaHTMLPrintArgs {
 };
 
 // New arguments: the printer's current orientation, pages 1 to 9999, no HTML, top margin 0.
-std::shared_ptr<IOxaHTMLPrintArgs> CreateHTMLPrintArgs();
+OXA_SEARCH_GUI_EXPORT std::shared_ptr<IOxaHTMLPrintArgs> CreateHTMLPrintArgs();
 // The print preview, shown modally.
-void HTMLPrintPreview(const std::shared_ptr<IOxaHTMLPrintArgs>& args);
+OXA_SEARCH_GUI_EXPORT void HTMLPrintPreview(const std::shared_ptr<IOxaHTMLPrintArgs>& args);
 // The printout on the printer.
-void HTMLPrint(const std::shared_ptr<IOxaHTMLPrintArgs>& args);
+OXA_SEARCH_GUI_EXPORT void HTMLPrint(const std::shared_ptr<IOxaHTMLPrintArgs>& args);
 // The printer both use (its orientation and margin are restored after each use).
-QPrinter* HTMLPrinter();
+OXA_SEARCH_GUI_EXPORT QPrinter* HTMLPrinter();
 
 // The HTML view of the print form: pictures come over http(s) only, from what FetchPictures got;
 // other addresses give none. The layout never waits for the network.
-class TOxaHTMLViewer : public QTextBrowser {
+class OXA_SEARCH_GUI_EXPORT TOxaHTMLViewer : public QTextBrowser {
   Q_OBJECT
  public:
   explicit TOxaHTMLViewer(QWidget* parent = nullptr);
@@ -67,7 +68,7 @@ class TOxaHTMLViewer : public QTextBrowser {
 };
 
 // The hidden form: made on first use, forgotten when it goes.
-class TfrmHTMLPrint : public QWidget {
+class OXA_SEARCH_GUI_EXPORT TfrmHTMLPrint : public QWidget {
   Q_OBJECT
  public:
   explicit TfrmHTMLPrint(QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 // for tables flagged for it, duplicates merged into one destination row ("Normalisering"). Shown
 // modally in picking mode, the same form is the dialog of the object selector.
 
+#include "oxa_search_gui_export.h"
 #include "OXA_MetaController.h"
 #include "OXA_MetaData_ExpressGrid.h"
 
@@ -45,7 +46,7 @@ class IOxaQueryBuilder;
 class IOxaQueryInspector;
 class TOxaMetaData_Table;
 
-class TfrmReferanseTabellRedigering : public QWidget {
+class OXA_SEARCH_GUI_EXPORT TfrmReferanseTabellRedigering : public QWidget {
   Q_OBJECT
  public:
   explicit TfrmReferanseTabellRedigering(QWidget* owner = nullptr);
@@ -158,7 +159,7 @@ class TfrmReferanseTabellRedigering : public QWidget {
 
 // Start-up of the module: reference tables open in this editor, and the object selector picks in
 // it.
-void InitF_ReferanseTabellRedigering();
-void FinalizeF_ReferanseTabellRedigering();
+OXA_SEARCH_GUI_EXPORT void InitF_ReferanseTabellRedigering();
+OXA_SEARCH_GUI_EXPORT void FinalizeF_ReferanseTabellRedigering();
 
 }  // namespace oxa

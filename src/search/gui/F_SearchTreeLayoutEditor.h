@@ -6,6 +6,7 @@
 // rows within it, and making and naming groups by command. "WriteAsXML" writes the designed tree
 // into the current layout row, which the navigator posts.
 
+#include "oxa_search_gui_export.h"
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
@@ -33,7 +34,7 @@ class IOxaQueryInspector;
 class IOxaTableNode;
 class TOxaMetaData_Table;
 
-class TfrmSearchTreeLayoutEditor : public QWidget {
+class OXA_SEARCH_GUI_EXPORT TfrmSearchTreeLayoutEditor : public QWidget {
   Q_OBJECT
  public:
   explicit TfrmSearchTreeLayoutEditor(QWidget* owner = nullptr);
@@ -106,10 +107,10 @@ class TfrmSearchTreeLayoutEditor : public QWidget {
 
 // Opens the editor modally for the table and returns when it is closed: search layouts when
 // searchLayouts is true, init layouts otherwise.
-void EditSearchTreeLayout(TOxaMetaData_Table* table, bool searchLayouts);
+OXA_SEARCH_GUI_EXPORT void EditSearchTreeLayout(TOxaMetaData_Table* table, bool searchLayouts);
 
 // Start-up of the module: the search-and-browse window's "Rediger søkeoppsett" opens the editor.
-void InitF_SearchTreeLayoutEditor();
-void FinalizeF_SearchTreeLayoutEditor();
+OXA_SEARCH_GUI_EXPORT void InitF_SearchTreeLayoutEditor();
+OXA_SEARCH_GUI_EXPORT void FinalizeF_SearchTreeLayoutEditor();
 
 }  // namespace oxa

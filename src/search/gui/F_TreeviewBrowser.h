@@ -2,6 +2,7 @@
 // The window "Hierarkisk søk": one metadata-defined tree for a root node type, under a header
 // with the type's name, and a panel beside it.
 
+#include "oxa_search_gui_export.h"
 #include "OXA_Treeview.h"
 
 #include <QtWidgets/QWidget>
@@ -16,7 +17,7 @@ namespace oxa {
 
 class TfraMetaTreeview;
 
-class TfrmTreeviewBrowser : public QWidget {
+class OXA_SEARCH_GUI_EXPORT TfrmTreeviewBrowser : public QWidget {
   Q_OBJECT
  public:
   explicit TfrmTreeviewBrowser(QWidget* parent = nullptr);
@@ -43,11 +44,13 @@ class TfrmTreeviewBrowser : public QWidget {
 
 // Opens a new window, shows it and builds the tree of the root type in it. The window frees
 // itself when it is closed.
-TfrmTreeviewBrowser* ShowTreeviewBrowser(std::shared_ptr<IOxaDBServices> services, const QString& schemaName,
-                                         std::shared_ptr<IOxaTreeNodeType> rootNodeType);
+OXA_SEARCH_GUI_EXPORT TfrmTreeviewBrowser* ShowTreeviewBrowser(std::shared_ptr<IOxaDBServices> services,
+                                                               const QString& schemaName,
+                                                               std::shared_ptr<IOxaTreeNodeType> rootNodeType);
 // The same for the root type of that name in the current tree-view system; an unknown name raises
 // the node-type error.
-TfrmTreeviewBrowser* ShowTreeviewBrowser(std::shared_ptr<IOxaDBServices> services, const QString& schemaName,
-                                         const QString& rootNodeTypeName);
+OXA_SEARCH_GUI_EXPORT TfrmTreeviewBrowser* ShowTreeviewBrowser(std::shared_ptr<IOxaDBServices> services,
+                                                               const QString& schemaName,
+                                                               const QString& rootNodeTypeName);
 
 }  // namespace oxa

@@ -3,6 +3,7 @@
 // the administrators wrote it, in an HTML view. Links open in the program the desktop has for
 // them; the page itself stays.
 
+#include "oxa_search_gui_export.h"
 #include <QtCore/QUrl>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QWidget>
@@ -24,7 +25,7 @@ class TOxaInfoPageBrowser : public QTextBrowser {
   QVariant loadResource(int type, const QUrl& name) override;
 };
 
-class TfraApplicationInfo : public QWidget {
+class OXA_SEARCH_GUI_EXPORT TfraApplicationInfo : public QWidget {
   Q_OBJECT
  public:
   // Opens a link; the default hands it to the desktop.

@@ -2,6 +2,7 @@
 // The frame that shows one metadata-defined tree: a tree list, the tree view made on it, and the
 // control's events turned into the engine's operations and events.
 
+#include "oxa_search_gui_export.h"
 #include "OXA_Treeview.h"
 
 #include <QtCore/QPoint>
@@ -18,7 +19,7 @@ namespace oxa {
 class TfraMetaTreeview;
 
 // The tree list of the frame: a QTreeView that hands its clicks, drags and drops to the frame.
-class TOxaTreeList final : public QTreeView {
+class OXA_SEARCH_GUI_EXPORT TOxaTreeList final : public QTreeView {
   Q_OBJECT
  public:
   explicit TOxaTreeList(TfraMetaTreeview* frame);
@@ -43,7 +44,7 @@ class TOxaTreeList final : public QTreeView {
   QPoint m_pressPos;
 };
 
-class TfraMetaTreeview : public QWidget {
+class OXA_SEARCH_GUI_EXPORT TfraMetaTreeview : public QWidget {
   Q_OBJECT
  public:
   explicit TfraMetaTreeview(QWidget* parent = nullptr);

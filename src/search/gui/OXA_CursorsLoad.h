@@ -2,6 +2,7 @@
 // The program's drag cursors under fixed numbers: a single and a multiple drag, each with a plus
 // (copy) and a minus (remove) sign.
 
+#include "oxa_search_gui_export.h"
 #include <QtGui/QCursor>
 
 #include <optional>
@@ -19,12 +20,12 @@ enum : int {
 };
 
 // Registers the four cursors (32 x 32, monochrome, hot spot at the top left).
-void InitOXA_CursorsLoad();
+OXA_SEARCH_GUI_EXPORT void InitOXA_CursorsLoad();
 // Registers the saved lists' two cursors, alike in size and hot spot.
-void InitOXA_ListCursors();
+OXA_SEARCH_GUI_EXPORT void InitOXA_ListCursors();
 // The cursor registered under the number; nothing when none is.
-std::optional<QCursor> OxaScreenCursor(int number);
+OXA_SEARCH_GUI_EXPORT std::optional<QCursor> OxaScreenCursor(int number);
 // The cursor under the number, or the default arrow when none is registered.
-QCursor OxaCursorOrDefault(int number);
+OXA_SEARCH_GUI_EXPORT QCursor OxaCursorOrDefault(int number);
 
 }  // namespace oxa

@@ -3,6 +3,7 @@
 // from a table's fields, the column kind a field's type and picture settings call for, and the
 // keys or objects of the rows a user has marked.
 
+#include "oxa_search_gui_export.h"
 #include "OXA_TableNodes.h"
 #include "widgets/DataGrid.h"
 
@@ -27,17 +28,17 @@ class TOxaMetaData_Table;
 // Appends the field's value as text for each marked row, in the order they were marked, moving
 // the data set to each (it stays on the last). Answers the number of marked rows. A grid without
 // a data set raises the internal error; a missing field the data set's error.
-int OxaExpressGrid_AddIDsOfSelectedRecords(widgets::DataGrid* grid, const QString& fieldName, QStringList* list);
+OXA_SEARCH_GUI_EXPORT int OxaExpressGrid_AddIDsOfSelectedRecords(widgets::DataGrid* grid, const QString& fieldName,
+                                                                 QStringList* list);
 
 // The marked rows as objects of the table, the key field's value as the id, in marking order.
-std::shared_ptr<IOxaTableObjectIterator> OxaExpressGrid_GetSelectedObjects(widgets::DataGrid* grid,
-                                                                           TOxaMetaData_Table* table,
-                                                                           const QString& keyFieldName);
+OXA_SEARCH_GUI_EXPORT std::shared_ptr<IOxaTableObjectIterator> OxaExpressGrid_GetSelectedObjects(
+    widgets::DataGrid* grid, TOxaMetaData_Table* table, const QString& keyFieldName);
 
 // The data of a drag of table objects, whose drag object is the program's current one. It names
 // this process, so that a drag of another instance of the program is not taken for ours.
 QMimeData* OxaNewTableObjectsDragData();
-bool OxaIsOwnTableObjectsDragData(const QMimeData* data);
+OXA_SEARCH_GUI_EXPORT bool OxaIsOwnTableObjectsDragData(const QMimeData* data);
 
 // Follows the mouse events of a widget rows or a query are dragged from: Track answers true for
 // the move, with the left button held, that has gone far enough from the press to begin a drag.
@@ -59,13 +60,14 @@ int CreateColumnForField(widgets::DataGrid* grid, TOxaMetaData_Field* field,
 // Replaces the grid's columns by one per layout entry, in entry order, bound by position to the
 // data set's fields (the query builder puts the layout's fields first, in entry order), captioned
 // with the field's display name and as wide as its default width when it has one.
-void CreateColumnsForLayout(widgets::DataGrid* grid, IOxaMetaData_FieldsInLayout* entries, IOXAMetaData* model,
-                            const widgets::DataGrid::PictureFormatHandler& handler);
+OXA_SEARCH_GUI_EXPORT void CreateColumnsForLayout(widgets::DataGrid* grid, IOxaMetaData_FieldsInLayout* entries,
+                                                  IOXAMetaData* model,
+                                                  const widgets::DataGrid::PictureFormatHandler& handler);
 
 // Captions and widths of the table's fields on the grid's columns of the same names (the grid
 // first gets one column per field of its data set when it has none). A field of the table without
 // a column gets one more plain column bound to nothing.
-void ApplyFieldCaptionsAndWidths(widgets::DataGrid* grid, TOxaMetaData_Table* table);
+OXA_SEARCH_GUI_EXPORT void ApplyFieldCaptionsAndWidths(widgets::DataGrid* grid, TOxaMetaData_Table* table);
 
 // ---- The field-layout editor -------------------------------------------------------------------------
 //
@@ -108,7 +110,7 @@ class TTreeNodeToNodeFieldMapping final : public ITreeNodeToNodeFieldMapping {
   QList<std::shared_ptr<IOxaNodeField>> m_nodeFields;
 };
 
-class TOxaFieldLayoutEditor_DxTreeList final : public IOxaFieldLayoutEditor {
+class OXA_SEARCH_GUI_EXPORT TOxaFieldLayoutEditor_DxTreeList final : public IOxaFieldLayoutEditor {
  public:
   // The include state of a row.
   enum TIncludeState { isMixed = 0, isIncluded = 1, isNotIncluded = 2 };

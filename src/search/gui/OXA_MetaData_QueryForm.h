@@ -3,6 +3,7 @@
 // (every group below the root a category row, every field an input row whose kind follows the
 // field's pick-list settings); the texts typed in them become the constraints of a query builder.
 
+#include "oxa_search_gui_export.h"
 #include "OXA_QuerySystem.h"
 #include "OXA_SearchTreeLayout.h"
 #include "widgets/PropertyGrid.h"
@@ -64,7 +65,7 @@ class TOXA_dxInspectorTextRow : public widgets::PropertyGridRow, public IOxaInsp
 };
 
 // A row with a list of texts read by the field's pick query, at most once.
-class TOXA_dxInspectorTextPickRow : public widgets::PropertyGridRow, public IOxaInspectorRow {
+class OXA_SEARCH_GUI_EXPORT TOXA_dxInspectorTextPickRow : public widgets::PropertyGridRow, public IOxaInspectorRow {
   Q_OBJECT
  public:
   TOXA_dxInspectorTextPickRow(Editor editor, std::shared_ptr<IOxaDBServices> services)
@@ -97,7 +98,7 @@ class TOXA_dxInspectorTextPickRow_SimplePick : public TOXA_dxInspectorTextPickRo
 };
 
 // Only the texts of the list, each standing for an id; the search text is the id.
-class TOXA_dxInspectorTextPickRow_LookupPick : public TOXA_dxInspectorTextPickRow {
+class OXA_SEARCH_GUI_EXPORT TOXA_dxInspectorTextPickRow_LookupPick : public TOXA_dxInspectorTextPickRow {
   Q_OBJECT
  public:
   explicit TOXA_dxInspectorTextPickRow_LookupPick(std::shared_ptr<IOxaDBServices> services)
@@ -113,7 +114,7 @@ class TOXA_dxInspectorTextPickRow_LookupPick : public TOXA_dxInspectorTextPickRo
   QList<int> m_idTags;
 };
 
-class TOxaQueryInspector : public IOxaQueryInspector {
+class OXA_SEARCH_GUI_EXPORT TOxaQueryInspector : public IOxaQueryInspector {
  public:
   explicit TOxaQueryInspector(std::shared_ptr<IOxaDBServices> services = nullptr) : m_services(std::move(services)) {}
 
@@ -139,14 +140,14 @@ class TOxaQueryInspector : public IOxaQueryInspector {
 };
 
 // Routines on single rows.
-IOxaInspectorRow* OXA_GetInspectorRow(widgets::PropertyGridRow* row);
+OXA_SEARCH_GUI_EXPORT IOxaInspectorRow* OXA_GetInspectorRow(widgets::PropertyGridRow* row);
 IOxaInspectorRow* OXA_FindInspectorRow(widgets::PropertyGridRow* row);
 void OXA_SetInspectorRowNodeField(widgets::PropertyGridRow* row, const std::shared_ptr<IOxaNodeField>& nodeField);
-std::shared_ptr<IOxaNodeField> OXA_GetInspectorRowNodeField(widgets::PropertyGridRow* row);
-QString OXA_GetInspectorRowSearchText(widgets::PropertyGridRow* row);
-void OXA_SetInspectorRowSearchText(widgets::PropertyGridRow* row, const QString& text);
-bool OXA_InspectorRowHasNodeField(widgets::PropertyGridRow* row);
+OXA_SEARCH_GUI_EXPORT std::shared_ptr<IOxaNodeField> OXA_GetInspectorRowNodeField(widgets::PropertyGridRow* row);
+OXA_SEARCH_GUI_EXPORT QString OXA_GetInspectorRowSearchText(widgets::PropertyGridRow* row);
+OXA_SEARCH_GUI_EXPORT void OXA_SetInspectorRowSearchText(widgets::PropertyGridRow* row, const QString& text);
+OXA_SEARCH_GUI_EXPORT bool OXA_InspectorRowHasNodeField(widgets::PropertyGridRow* row);
 // Empties every row: the "Blank søk" command of the search windows.
-void OXA_ClearInspectorSearchTexts(widgets::PropertyGrid* control);
+OXA_SEARCH_GUI_EXPORT void OXA_ClearInspectorSearchTexts(widgets::PropertyGrid* control);
 
 }  // namespace oxa

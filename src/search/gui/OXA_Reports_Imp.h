@@ -3,6 +3,7 @@
 // reports of a table with their formats and stylesheets, the menu entries that run them, and the
 // run itself (the report's statement on a session of its own, then the stylesheet's transform).
 
+#include "oxa_search_gui_export.h"
 #include "OXA_MetaData.h"
 #include "OXA_ObjectLists.h"
 #include "OXA_Reports.h"
@@ -116,7 +117,7 @@ class TOxaReports final : public IOxaReports {
 };
 
 // A menu entry that runs one report in one format on the marked rows or on all rows.
-class TOxaReportAction : public QAction {
+class OXA_SEARCH_GUI_EXPORT TOxaReportAction : public QAction {
   Q_OBJECT
  public:
   TOxaReportAction(QObject* owner, std::shared_ptr<IOxaTableObjectIteratorProvider> provider,
@@ -140,11 +141,12 @@ class TOxaReportAction : public QAction {
 
 // The report's statement with its placeholders filled: [%ObjektIDListe%], [%Resultatobjekt%] and
 // [%ObjektTypeID%], in any letter case.
-QString ReportStatement(const QString& implementation, int tableID);
+OXA_SEARCH_GUI_EXPORT QString ReportStatement(const QString& implementation, int tableID);
 // The ids as one array value of the server's id list type.
-QString ObjectIDListLiteral(const QStringList& ids);
+OXA_SEARCH_GUI_EXPORT QString ObjectIDListLiteral(const QStringList& ids);
 // The report's text on the session: the statement run with the ids, answering what it wrote.
-QString RunReportStatement(db::Session* session, const QString& statement, const QStringList& ids);
+OXA_SEARCH_GUI_EXPORT QString RunReportStatement(db::Session* session, const QString& statement,
+                                                 const QStringList& ids);
 
 // The reports (marked rows first, then all rows, with a separator) under the parent menu, which
 // becomes visible when there is at least one.

@@ -11,6 +11,7 @@
 // boxes, the search-or-pick button, the cancel button and any number of custom buttons. The last
 // result, the window's position and the check boxes stay from one Execute to the next.
 
+#include "oxa_search_gui_export.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSize>
@@ -73,7 +74,7 @@ struct TOxaSearchDialogField {
 
 // An extra button of the dialog. Changing its caption, enabled state or visibility lays the
 // window out again.
-class TOxaSearchDialogCustomButton {
+class OXA_SEARCH_GUI_EXPORT TOxaSearchDialogCustomButton {
  public:
   TOxaSearchDialogCustomButton(TOxaSearchDialog* dialog, int number);
   ~TOxaSearchDialogCustomButton();
@@ -112,7 +113,7 @@ using TOxaQueryRequest = std::function<void(QString& searchText, QString& sql, Q
 using TOxaCustomButtonClickEvent =
     std::function<void(TOxaSearchDialog* sender, TOxaSearchDialogCustomButton* button, TOxaSearchDialogAction& action)>;
 
-class TOxaSearchDialog : public QObject {
+class OXA_SEARCH_GUI_EXPORT TOxaSearchDialog : public QObject {
   Q_OBJECT
  public:
   explicit TOxaSearchDialog(QObject* owner = nullptr);

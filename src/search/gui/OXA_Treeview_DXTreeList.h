@@ -7,6 +7,7 @@
 // Rows added inside an update bracket reach the control in one insertion per parent when the
 // outermost bracket closes, so that loading thousands of children costs the control one step.
 
+#include "oxa_search_gui_export.h"
 #include "OXA_TreeviewBase.h"
 
 #include <QtCore/QAbstractItemModel>
@@ -191,7 +192,7 @@ class TOxaTreeNode_DXTreelist final : public TOxaTreeNode_DXTreelistBase {
   TOxaTreeNode_DXTreelistBase* m_parent;  // the parent holds the child
 };
 
-class TOxaTreeview_DXTreeList final : public TOxaTreeview {
+class OXA_SEARCH_GUI_EXPORT TOxaTreeview_DXTreeList final : public TOxaTreeview {
  public:
   // The control gets a model of ours; its former model is left to its owner.
   TOxaTreeview_DXTreeList(std::shared_ptr<IOxaDBServices> services, QTreeView* control, const QString& schemaName);

@@ -2,13 +2,14 @@
 // The browser a viewer gets when nothing can browse for it: every request to move through
 // objects only tells the user that there is no browser.
 
+#include "oxa_search_gui_export.h"
 #include "OXA_Basis.h"
 
 #include <memory>
 
 namespace oxa {
 
-class TOxaMultiObjectViewerDummyBrowser final : public IOXAObjectViewerBrowser {
+class OXA_SEARCH_GUI_EXPORT TOxaMultiObjectViewerDummyBrowser final : public IOXAObjectViewerBrowser {
  public:
   // Each shows the message "Ingen "Browser" definert" and answers false.
   bool NextObject(bool skipSameId) override;
@@ -20,11 +21,11 @@ class TOxaMultiObjectViewerDummyBrowser final : public IOXAObjectViewerBrowser {
 };
 
 // Creates the module's one do-nothing browser.
-void InitOxa_MultiObjectViewer();
+OXA_SEARCH_GUI_EXPORT void InitOxa_MultiObjectViewer();
 // Lets go of it; holders of a reference keep theirs.
-void FinalizeOxa_MultiObjectViewer();
+OXA_SEARCH_GUI_EXPORT void FinalizeOxa_MultiObjectViewer();
 
 // The module's browser; null outside InitOxa_MultiObjectViewer..FinalizeOxa_MultiObjectViewer.
-std::shared_ptr<IOXAObjectViewerBrowser> MultiObjectViewerDummyBrowser();
+OXA_SEARCH_GUI_EXPORT std::shared_ptr<IOXAObjectViewerBrowser> MultiObjectViewerDummyBrowser();
 
 }  // namespace oxa

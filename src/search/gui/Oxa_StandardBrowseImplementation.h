@@ -4,6 +4,7 @@
 // window, a reference table the reference-table editor, a list of one table the search-and-browse
 // window on that list.
 
+#include "oxa_search_gui_export.h"
 #include "OXA_MetaController.h"
 
 #include <functional>
@@ -20,11 +21,11 @@ class TOXAStandardBrowseImplementation final : public IOxaStandardBrowseImplemen
 // reference table is refused with a message.
 using TReferenceTableBrowse =
     std::function<void(TOXA_MetaController* controller, const std::shared_ptr<IOxaBrowseTableArguments>& args)>;
-void SetReferenceTableBrowse(TReferenceTableBrowse browse);
+OXA_SEARCH_GUI_EXPORT void SetReferenceTableBrowse(TReferenceTableBrowse browse);
 
 // Start-up and shut-down of the module: registers the one instance as the system's standard
 // browse implementation, and clears the registration.
-void InitOxa_StandardBrowseImplementation();
-void FinalizeOxa_StandardBrowseImplementation();
+OXA_SEARCH_GUI_EXPORT void InitOxa_StandardBrowseImplementation();
+OXA_SEARCH_GUI_EXPORT void FinalizeOxa_StandardBrowseImplementation();
 
 }  // namespace oxa

@@ -4,6 +4,7 @@
 // bys_gjenstand and bys_gjenstand_id_seq. The textile and ethnographic viewers are this viewer
 // with forms and tables of their own.
 
+#include "oxa_viewers_bygdesamlingen_export.h"
 #include "OXAV_GjenstandKort.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ class TOXAV_Bygdesamlingen_Gjenstand;
 
 namespace oxa {
 
-class TOXAV_Bygdesamlingen_Gjenstand : public TOXAV_GjenstandKort {
+class OXA_VIEWERS_BYGDESAMLINGEN_EXPORT TOXAV_Bygdesamlingen_Gjenstand : public TOXAV_GjenstandKort {
   Q_OBJECT
  public:
   explicit TOXAV_Bygdesamlingen_Gjenstand(QWidget* parent = nullptr);

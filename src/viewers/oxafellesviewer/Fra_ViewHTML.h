@@ -3,6 +3,7 @@
 // step through the search result, choose the font and print. It shows any table, so the common
 // viewer package offers it for every table.
 
+#include "oxa_viewers_felles_export.h"
 #include "Fra_ObjectViewer.h"
 
 class QAction;
@@ -12,7 +13,7 @@ namespace oxa {
 
 class TOxaObjectViewHTML;
 
-class TOxaViewHTML : public TOxaObjectViewerFrame {
+class OXA_VIEWERS_FELLES_EXPORT TOxaViewHTML : public TOxaObjectViewerFrame {
   Q_OBJECT
  public:
   explicit TOxaViewHTML(QWidget* parent = nullptr);

@@ -15,6 +15,7 @@
 // Every value goes to the database bound, never written into a statement. Other viewers place the
 // panel on a page of their own; the frame TOxaViewHTML shows it with a tool bar.
 
+#include "oxa_viewers_felles_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QHash>
@@ -43,7 +44,7 @@ class TOxaObjectViewHTML;
 
 // An address as the view reads it: protocol before "://", host up to the next "/", script up to
 // "?", then name=value parameters separated by "&" (values percent-decoded).
-struct TOxaParsedURL {
+struct OXA_VIEWERS_FELLES_EXPORT TOxaParsedURL {
   QString Protocol;
   QString Host;
   QString Script;
@@ -64,7 +65,7 @@ class TOxaObjectViewHTMLBrowser : public QTextBrowser {
 };
 
 // The window that lists the HTML of each page loaded (hidden at first; closing hides it).
-class TOxaObjectViewHTMLSource : public QWidget {
+class OXA_VIEWERS_FELLES_EXPORT TOxaObjectViewHTMLSource : public QWidget {
   Q_OBJECT
  public:
   explicit TOxaObjectViewHTMLSource(QWidget* parent = nullptr);
@@ -72,7 +73,7 @@ class TOxaObjectViewHTMLSource : public QWidget {
   QPushButton* btnClear = nullptr;
 };
 
-class TOxaObjectViewHTML : public QWidget {
+class OXA_VIEWERS_FELLES_EXPORT TOxaObjectViewHTML : public QWidget {
   Q_OBJECT
  public:
   explicit TOxaObjectViewHTML(QWidget* parent = nullptr);

@@ -16,6 +16,7 @@
 // Settings (pk_register): "FotoarkDateringsintervallSkjema" names the schema whose sheets show the
 // dating interval ("Dato, fra" and "Dato, til"); the demo's is OXA_FOTOARK.
 
+#include "oxa_viewers_fotoark_export.h"
 #include "Fra_ObjektMedMediaObjekter.h"
 #include "U_FotoPakkeWrapper.h"
 
@@ -41,7 +42,7 @@ class IOxaMultiImageViewerConnection;
 class TfraMediaGruppeEnhet_Enkel;
 class TOxaFieldLinks;
 
-class TOXAVFotoark1 : public TframeObjektMedMediaObjekter {
+class OXA_VIEWERS_FOTOARK_EXPORT TOXAVFotoark1 : public TframeObjektMedMediaObjekter {
   Q_OBJECT
  public:
   explicit TOXAVFotoark1(QWidget* parent = nullptr);
@@ -134,6 +135,6 @@ class TOXAVFotoark1 : public TframeObjektMedMediaObjekter {
 };
 
 // How a report written to a file is opened (the desktop's own program by default); tests replace it.
-void SetFotoarkRapportfilAapner(std::function<void(const QString&)> aapner);
+OXA_VIEWERS_FOTOARK_EXPORT void SetFotoarkRapportfilAapner(std::function<void(const QString&)> aapner);
 
 }  // namespace oxa

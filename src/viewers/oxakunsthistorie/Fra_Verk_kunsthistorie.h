@@ -10,6 +10,7 @@
 // entry of the curriculum and inserts it at the caret. "Nye Verk" makes cards in a batch from
 // picture files.
 
+#include "oxa_viewers_kunsthistorie_export.h"
 #include "Fra_VerkFelles.h"
 
 #include <QtCore/QSet>
@@ -28,7 +29,7 @@ namespace kunsthistorie {
 class TKunsthistorie;
 }
 
-class TframeVerkKunsthistorie : public TframeVerkFelles {
+class OXA_VIEWERS_KUNSTHISTORIE_EXPORT TframeVerkKunsthistorie : public TframeVerkFelles {
   Q_OBJECT
  public:
   explicit TframeVerkKunsthistorie(QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 // "Referansetabellredigering" opens the reference-table editor on the viewer's own table, on a
 // window session of its own.
 
+#include "oxa_viewers_kunsthistorieperson_export.h"
 #include "OXA_BasicEditViewer.h"
 
 #include <memory>
@@ -24,7 +25,7 @@ class TKunsthistorie;
 }
 class TOxaFieldLinks;
 
-class TOXAV_KunsthistoriePerson : public TOxaBasicEditViewer {
+class OXA_VIEWERS_KUNSTHISTORIEPERSON_EXPORT TOXAV_KunsthistoriePerson : public TOxaBasicEditViewer {
   Q_OBJECT
  public:
   explicit TOXAV_KunsthistoriePerson(QWidget* parent = nullptr);

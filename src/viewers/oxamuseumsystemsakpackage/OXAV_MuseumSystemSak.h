@@ -4,6 +4,7 @@
 // organisation, the documentation section and the maker. New cases are made and numbered by the
 // server package oxa_museum_systemsak.
 
+#include "oxa_viewers_systemsak_export.h"
 #include "OXAV_SystemSakBase.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ namespace oxa {
 
 class TOxaMuseumSystemsak;
 
-class TOXAV_MuseumSystemSak : public TOxaSystemSakViewerBase {
+class OXA_VIEWERS_SYSTEMSAK_EXPORT TOXAV_MuseumSystemSak : public TOxaSystemSakViewerBase {
   Q_OBJECT
  public:
   explicit TOXAV_MuseumSystemSak(QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 // Persons, places and types are picked with the object selector on the window's own session: a
 // pick logs on nowhere. A pick that fails says why and leaves the row as it was.
 
+#include "oxa_viewers_odontologi_export.h"
 #include "OXA_BasicEditViewer.h"
 #include "OXA_PhotoUploading.h"
 
@@ -29,7 +30,8 @@ class TOxaFieldLinks;
 class TfraMiniBilde;
 class TfraMediaGruppeEnhet_Enkel;
 
-class TOXAOdontologiViewer : public TOxaBasicEditViewer, public IOxaPhotoUploading_ExternalObjectViewer {
+class OXA_VIEWERS_ODONTOLOGI_EXPORT TOXAOdontologiViewer : public TOxaBasicEditViewer,
+                                                           public IOxaPhotoUploading_ExternalObjectViewer {
   Q_OBJECT
  public:
   explicit TOXAOdontologiViewer(QWidget* parent = nullptr);

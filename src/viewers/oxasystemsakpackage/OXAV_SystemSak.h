@@ -3,6 +3,7 @@
 // category, the responsible party and the comments of the user, the subject specialist and the
 // developer. A new case gets its number from the server as it is inserted.
 
+#include "oxa_viewers_systemsak_export.h"
 #include "OXAV_SystemSakBase.h"
 
 #include <memory>
@@ -13,7 +14,7 @@ class TOXAV_SystemSak;
 
 namespace oxa {
 
-class TOXAV_SystemSak : public TOxaSystemSakViewerBase {
+class OXA_VIEWERS_SYSTEMSAK_EXPORT TOXAV_SystemSak : public TOxaSystemSakViewerBase {
   Q_OBJECT
  public:
   explicit TOXAV_SystemSak(QWidget* parent = nullptr);

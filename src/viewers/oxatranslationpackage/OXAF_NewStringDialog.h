@@ -4,6 +4,7 @@
 // the creation the viewer handed in; a refusal is shown and the dialog stays open with everything
 // typed, so that the user can mend it or cancel.
 
+#include "oxa_viewers_translation_export.h"
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -15,7 +16,7 @@ class TfrmNewStringDialog;
 
 namespace oxa {
 
-class TfrmNewStringDialog : public QDialog {
+class OXA_VIEWERS_TRANSLATION_EXPORT TfrmNewStringDialog : public QDialog {
   Q_OBJECT
  public:
   explicit TfrmNewStringDialog(QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 // grid, makes new strings and deletes strings; everything waits in the session's transaction
 // until "Lagre" and goes with "Angre" (or a "Forkast" when leaving the string).
 
+#include "oxa_viewers_translation_export.h"
 #include "OXA_BasicEditViewer.h"
 
 #include <memory>
@@ -21,7 +22,7 @@ namespace oxa {
 class TOxaFieldLinks;
 class TOxaTranslationAdmin;
 
-class TOXATranslationViewer : public TOxaBasicEditViewer {
+class OXA_VIEWERS_TRANSLATION_EXPORT TOXATranslationViewer : public TOxaBasicEditViewer {
   Q_OBJECT
  public:
   explicit TOXATranslationViewer(QWidget* parent = nullptr);

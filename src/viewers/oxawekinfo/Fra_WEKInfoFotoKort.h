@@ -12,6 +12,7 @@
 // When the schema has a copy set-up type (a setting per schema), the rows of the card the user
 // leaves are read, and "Lim inn" writes them into the classification of the card shown.
 
+#include "oxa_viewers_fotokort_export.h"
 #include "Fra_ObjektMedMediaObjekter.h"
 #include "Exception.h"
 
@@ -59,7 +60,7 @@ struct TFotoKortInnstillinger {
   bool webtilgang = false;
 };
 
-class TframeWEKInfoFotoKort : public TframeObjektMedMediaObjekter {
+class OXA_VIEWERS_FOTOKORT_EXPORT TframeWEKInfoFotoKort : public TframeObjektMedMediaObjekter {
   Q_OBJECT
  public:
   explicit TframeWEKInfoFotoKort(QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 // Norwegian (Bokmål or Nynorsk) or, when the system runs in another language, in English. Kept in
 // one table so the dialogs and the data sets always speak the same language.
 
+#include "oxa_platform_core_export.h"
 #include <QtCore/QLocale>
 #include <QtCore/QString>
 
@@ -37,16 +38,16 @@ struct AccessTexts {
 };
 
 // The table for one language.
-const AccessTexts& accessTexts(TextLanguage language);
+OXA_PLATFORM_CORE_EXPORT const AccessTexts& accessTexts(TextLanguage language);
 // Norwegian Bokmål or Nynorsk by the locale's language; Bokmål too for a locale that names no
 // language (C, POSIX); English for every other language.
-TextLanguage textLanguageFor(const QLocale& locale);
+OXA_PLATFORM_CORE_EXPORT TextLanguage textLanguageFor(const QLocale& locale);
 
 // The language in use: chosen from QLocale::system() by initAccessTexts() at start-up, or on first
 // use when start-up has not chosen one.
-void initAccessTexts();
-void setAccessTextLanguage(TextLanguage language);
-TextLanguage accessTextLanguage();
-const AccessTexts& currentAccessTexts();
+OXA_PLATFORM_CORE_EXPORT void initAccessTexts();
+OXA_PLATFORM_CORE_EXPORT void setAccessTextLanguage(TextLanguage language);
+OXA_PLATFORM_CORE_EXPORT TextLanguage accessTextLanguage();
+OXA_PLATFORM_CORE_EXPORT const AccessTexts& currentAccessTexts();
 
 }  // namespace oxa::db

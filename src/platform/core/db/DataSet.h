@@ -24,6 +24,7 @@
 // with the values read; another user's lock, change or deletion is reported with the texts of
 // AccessTexts and the edit does not start.
 
+#include "oxa_platform_core_export.h"
 #include "db/DbTypes.h"
 #include "db/Session.h"
 
@@ -58,7 +59,7 @@ enum class LockingMode { None, CheckImmediate };
 
 // One column of a data set, or a lookup or calculated field. Values are those of the data set's
 // current record (the edit buffer while editing).
-class Field {
+class OXA_PLATFORM_CORE_EXPORT Field {
  public:
   using Calculation = std::function<QVariant(const DataSet&, int record)>;
 
@@ -146,7 +147,7 @@ struct BackgroundOpenResult {
   int code = 0;  // the Oracle-style code of a database error (1013 when stopped)
 };
 
-class DataSet : public QObject {
+class OXA_PLATFORM_CORE_EXPORT DataSet : public QObject {
   Q_OBJECT
  public:
   using Hook = std::function<void(DataSet&)>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "oxa_platform_core_export.h"
 #include "Exception.h"
 
 #include <QtCore/QString>
@@ -34,7 +35,7 @@ struct ServerDiagnostics {
 
 // Every failure of the database access layer: the message the user is shown, its SQLSTATE and,
 // where one applies, the Oracle-style code above (0 otherwise).
-class DbError : public oxa::Exception {
+class OXA_PLATFORM_CORE_EXPORT DbError : public oxa::Exception {
  public:
   DbError(const QString& message, const QString& sqlState = {}, int code = 0);
   // The server's error in the program's words, where the program knows the state: what happened

@@ -3,6 +3,7 @@
 // routine, a deprecated construct). Every session's connections hand them to one process-wide
 // hook, which the program sets at start-up; without a hook they are dropped.
 
+#include "oxa_platform_core_export.h"
 #include <QtCore/QString>
 
 #include <functional>
@@ -16,7 +17,7 @@ namespace oxa::db {
 // that received the message is busy (so it may not run statements); what it raises is dropped.
 using NoticeHook = std::function<void(const QString& severity, const QString& message)>;
 // Replaces the hook; an empty one drops the messages again.
-void setNoticeHook(NoticeHook hook);
+OXA_PLATFORM_CORE_EXPORT void setNoticeHook(NoticeHook hook);
 
 // Hands the connection's messages to the hook; the access layer does it for each connection it
 // opens.

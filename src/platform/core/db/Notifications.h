@@ -4,6 +4,7 @@
 //    (LISTEN/NOTIFY);
 //  - pipes: messages of text and number items, delivered at once (dbms_pipe).
 
+#include "oxa_platform_core_export.h"
 #include "db/Session.h"
 
 #include <QtCore/QString>
@@ -17,7 +18,7 @@
 
 namespace oxa::db {
 
-class NotificationListener {
+class OXA_PLATFORM_CORE_EXPORT NotificationListener {
  public:
   enum class Kind { Alert, Pipe };
   enum class Delivery { ListenerThread, MainThread };

@@ -6,6 +6,7 @@
 // (stopped on its own connection), as do cancelOpenAhead, a change of the session's settings, a
 // log-off and the end of the session.
 
+#include "oxa_platform_core_export.h"
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
@@ -22,14 +23,14 @@ class Session;
 void openCursorAhead(Session* session, const QByteArray& sql, int firstRows, bool readOnly, const QString& schema = {});
 // As a data set of the session with these options would open sql on demand; nothing for a
 // statement with bind variables.
-void openDataSetAhead(Session* session, const QString& sql, int readBuffer, bool statementReadOnly,
-                      const QString& schema = {});
+OXA_PLATFORM_CORE_EXPORT void openDataSetAhead(Session* session, const QString& sql, int readBuffer,
+                                               bool statementReadOnly, const QString& schema = {});
 // Stops a result started ahead that nobody took (waiting until its statement has ended) and closes it.
-void cancelOpenAhead(Session* session) noexcept;
+OXA_PLATFORM_CORE_EXPORT void cancelOpenAhead(Session* session) noexcept;
 // Whether an open of sql (as openCursorAhead was given it) would take a result started ahead; its
 // answer comes on openAheadSocket, and openAheadArrived (which never waits) tells when it is all in.
-bool openAheadPending(Session* session, const QByteArray& sql, int firstRows, bool readOnly);
+OXA_PLATFORM_CORE_EXPORT bool openAheadPending(Session* session, const QByteArray& sql, int firstRows, bool readOnly);
 int openAheadSocket(Session* session);
-bool openAheadArrived(Session* session);
+OXA_PLATFORM_CORE_EXPORT bool openAheadArrived(Session* session);
 
 }  // namespace oxa::db

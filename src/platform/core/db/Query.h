@@ -5,6 +5,7 @@
 // SQL; OUT variables take the value of the result column of the same name from the first row
 // (statements that answered with OUT parameters of old now select those values under the names).
 
+#include "oxa_platform_core_export.h"
 #include "db/DbTypes.h"
 #include "db/Session.h"
 
@@ -21,7 +22,7 @@
 
 namespace oxa::db {
 
-class Query {
+class OXA_PLATFORM_CORE_EXPORT Query {
  public:
   explicit Query(Session* session = nullptr);
   ~Query();
@@ -129,7 +130,7 @@ class Query {
 
 // Conversions shared with data sets.
 DataType dataTypeForOid(unsigned int oid);
-QVariant valueFromText(const char* text, int length, DataType type);
+OXA_PLATFORM_CORE_EXPORT QVariant valueFromText(const char* text, int length, DataType type);
 BoundValue bindValue(const QVariant& value, DataType type);
 // The column name as the program sees it: upper case when the server folded it to lower case.
 QString reportedColumnName(const char* name);

@@ -21,6 +21,7 @@
 //    (its table's columns changed, a DEALLOCATE) is prepared anew, and its round trip runs again
 //    where its work can be undone exactly.
 
+#include "oxa_platform_core_export.h"
 #include "db/DbTypes.h"
 
 #include <QtCore/QObject>
@@ -49,7 +50,7 @@ class DataSet;
 
 // Owner of one PGresult.
 
-class Result {
+class OXA_PLATFORM_CORE_EXPORT Result {
  public:
   Result() = default;
   explicit Result(PGresult* r);
@@ -91,7 +92,7 @@ struct BoundValue {
   QByteArray bytes;  // text form, or raw bytes for Blob
 };
 
-class Session : public QObject {
+class OXA_PLATFORM_CORE_EXPORT Session : public QObject {
   Q_OBJECT
  public:
   using Handler = std::function<void(Session*)>;

@@ -4,6 +4,7 @@
 // unit needs.
 #pragma once
 
+#include "oxa_platform_core_export.h"
 #include "db/Session.h"
 
 #include <libpq-fe.h>
@@ -22,13 +23,13 @@
 namespace oxa::db {
 
 // One command of a round trip, and what the round trip brought back.
-struct Session::Command {
+struct OXA_PLATFORM_CORE_EXPORT Session::Command {
   QByteArray sql;
   const std::vector<BoundValue>* params = nullptr;
   int resultFormat = 0;  // 1: rows in binary form
 };
 
-struct Session::Pipeline {
+struct OXA_PLATFORM_CORE_EXPORT Session::Pipeline {
   std::vector<Result> results;  // per command
   int failedAt = -1;            // the first command that failed
   Result error;
@@ -43,7 +44,7 @@ struct Session::Pipeline {
 // settings and layouts at every opening), are prepared on the server the second time they are
 // sent, and from then on only executed: the server parses and plans each of them once, not every
 // time. A statement's text and its binds' types make its key.
-struct Session::Statements {
+struct OXA_PLATFORM_CORE_EXPORT Session::Statements {
   static constexpr int kMostPrepared = 200;
   static constexpr int kMostSeen = 1000;
   QHash<QByteArray, QByteArray> prepared;  // key -> name on the server
@@ -59,7 +60,7 @@ struct Session::Statements {
 
 // How the commands of a round trip went out: which were prepared with it and which executed by
 // name, and how many answers each has (a command prepared now has the preparation's first).
-struct Session::Sent {
+struct OXA_PLATFORM_CORE_EXPORT Session::Sent {
   bool droppedAll = false;                    // DEALLOCATE ALL went ahead of the commands
   std::vector<int> answers;                   // per command
   std::vector<QByteArray> preparing, byName;  // per command: the key, or empty
@@ -68,7 +69,7 @@ struct Session::Sent {
 
 // A connection of the session for results read on demand: each cursor has one to itself while it
 // is open, in a read-only transaction that ends when the cursor does.
-struct Session::Reader {
+struct OXA_PLATFORM_CORE_EXPORT Session::Reader {
   PGconn* conn = nullptr;
   PGcancel* cancel = nullptr;
   quint64 settingsVersion = 0;
@@ -81,7 +82,7 @@ struct Session::Reader {
   std::chrono::steady_clock::time_point idleSince = std::chrono::steady_clock::now();
 };
 
-struct Session::Cursor {
+struct OXA_PLATFORM_CORE_EXPORT Session::Cursor {
   QByteArray name;
   QByteArray sql;
   std::vector<BoundValue> params;
@@ -102,7 +103,7 @@ struct Session::Cursor {
 
 // Reads sent together on the session's own connection, each with a sync point of its own; their
 // answers are taken in order.
-struct Session::SentReads {
+struct OXA_PLATFORM_CORE_EXPORT Session::SentReads {
   std::vector<QByteArray> sqls;
   size_t next = 0;  // the first not taken
 };
@@ -110,7 +111,7 @@ struct Session::SentReads {
 // A result sent ahead on a reading connection of its own, without waiting: the settings the
 // connection lacks, the read-only transaction, the declaration and the first fetch go in one
 // round trip, and their answers are taken in as they come, on whichever thread asks.
-struct Session::Ahead {
+struct OXA_PLATFORM_CORE_EXPORT Session::Ahead {
   QByteArray sql;
   int firstRows = 0;
   Reader* reader = nullptr;
@@ -133,7 +134,7 @@ struct Session::Ahead {
 // The session's lock, held by every operation (on one thread at a time, again and again by the
 // same). When an operation lets go of it for the last time, the session tells later whether its
 // pending work changed.
-class Session::UseLock {
+class OXA_PLATFORM_CORE_EXPORT Session::UseLock {
  public:
   explicit UseLock(Session& session) : m_session(session) {}
   void lock() {
@@ -164,14 +165,14 @@ class Session::UseLock {
 };
 
 // Telling of the pending work: the state last told.
-struct Session::WorkState {
+struct OXA_PLATFORM_CORE_EXPORT Session::WorkState {
   int known = 0;  // 0 no transaction, 1 work, 2 none in an open transaction, 3 not known
   quint64 transaction = 0;
   quint64 at = 0;
   bool operator==(const WorkState&) const = default;
 };
 
-struct Session::Imp {
+struct OXA_PLATFORM_CORE_EXPORT Session::Imp {
   explicit Imp(Session& session) : mutex(session) {}
 
   PGconn* conn = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Named bind variables (:name) in SQL text, turned into PostgreSQL's positional parameters.
 
+#include "oxa_platform_core_export.h"
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -14,6 +15,6 @@ struct ParsedSql {
 
 // Finds :name outside string literals, quoted identifiers, dollar quotes and comments; `::` casts
 // and `:=` are left alone. Names are case-insensitive and a name used twice is one parameter.
-ParsedSql parseNamedBinds(const QString& sql);
+OXA_PLATFORM_CORE_EXPORT ParsedSql parseNamedBinds(const QString& sql);
 
 }  // namespace oxa::db

@@ -2,6 +2,7 @@
 // The change-password dialog: old password, new password and its verification. The session makes
 // the change; the dialog shows why one was refused and stays open for another try.
 
+#include "oxa_platform_gui_export.h"
 #include "db/AccessTexts.h"
 
 #include <QtWidgets/QDialog>
@@ -16,7 +17,7 @@ class Session;
 
 namespace oxa::widgets {
 
-class ChangePasswordDialog : public QDialog {
+class OXA_PLATFORM_GUI_EXPORT ChangePasswordDialog : public QDialog {
   Q_OBJECT
  public:
   explicit ChangePasswordDialog(db::Session* session, QWidget* parent = nullptr);

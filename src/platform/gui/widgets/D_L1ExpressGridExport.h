@@ -2,6 +2,7 @@
 // The export of a grid to a file the user picks: one save dialog for HTML and one for Excel, kept
 // for the life of the window that made the exporter, so each remembers its folder.
 
+#include "oxa_platform_gui_export.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtWidgets/QFileDialog>
@@ -13,7 +14,7 @@ namespace oxa::widgets {
 
 class DataGrid;
 
-class TdmExpressGridExport : public QObject {
+class OXA_PLATFORM_GUI_EXPORT TdmExpressGridExport : public QObject {
   Q_OBJECT
  public:
   // Runs a save dialog and answers the file picked, empty when cancelled. The default shows the

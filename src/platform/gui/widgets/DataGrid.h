@@ -9,6 +9,7 @@
 // take their place in the order); grouping needs every row and loads them all first, as the
 // load-all mode the search window switches on before it groups.
 
+#include "oxa_platform_gui_export.h"
 #include "db/DataSet.h"
 
 #include <QtCore/QByteArray>
@@ -44,9 +45,9 @@ class DataGridSortModel;
 enum class GridColumnKind { Text, Memo, Graphic, Mask, Check, Date, Blob, Button, Lookup };
 
 // The name of a kind, for traces and tests ("Text", "Memo", ...).
-QString gridColumnKindName(GridColumnKind kind);
+OXA_PLATFORM_GUI_EXPORT QString gridColumnKindName(GridColumnKind kind);
 
-class DataGrid : public QWidget {
+class OXA_PLATFORM_GUI_EXPORT DataGrid : public QWidget {
   Q_OBJECT
  public:
   // Which picture format decodes the bytes of a graphic column in a record; the handler may leave
@@ -249,7 +250,7 @@ class DataGrid : public QWidget {
 // The strip above the rows that takes column headers dropped on it and shows the grouped columns;
 // a click on a grouped column's caption removes it from the grouping. Painted grey with a silver
 // hint while nothing is grouped.
-class DataGridGroupPanel : public QWidget {
+class OXA_PLATFORM_GUI_EXPORT DataGridGroupPanel : public QWidget {
   Q_OBJECT
  public:
   explicit DataGridGroupPanel(DataGrid* grid);

@@ -5,6 +5,7 @@
 // into a row goes into the record through the data set and is posted as the row is left, as the
 // result grid posts its cells; fields the data set may not write stay read-only.
 
+#include "oxa_platform_gui_export.h"
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
@@ -19,7 +20,7 @@ namespace oxa::widgets {
 class DataInspectorModel;
 class DataSetModel;
 
-class DataInspector : public QWidget {
+class OXA_PLATFORM_GUI_EXPORT DataInspector : public QWidget {
   Q_OBJECT
  public:
   explicit DataInspector(QWidget* parent = nullptr);

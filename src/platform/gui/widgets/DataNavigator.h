@@ -2,6 +2,7 @@
 // The navigator bar of a data set: buttons to move among its records (first, prior, next, last),
 // insert, delete, edit, post, cancel and refresh, each enabled when the data set's state allows it.
 
+#include "oxa_platform_gui_export.h"
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
@@ -15,7 +16,7 @@ class DataSet;
 
 namespace oxa::widgets {
 
-class DataNavigator : public QWidget {
+class OXA_PLATFORM_GUI_EXPORT DataNavigator : public QWidget {
   Q_OBJECT
  public:
   enum Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh, ButtonCount };

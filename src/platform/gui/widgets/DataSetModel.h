@@ -3,6 +3,7 @@
 // with the field's display label as caption, rows fetched on demand as the view scrolls, edits
 // written back through the data set, and pictures in byte fields shown as pictures.
 
+#include "oxa_platform_gui_export.h"
 #include "db/DataSet.h"
 
 #include <QtCore/QAbstractTableModel>
@@ -15,7 +16,7 @@
 
 namespace oxa::widgets {
 
-class DataSetModel : public QAbstractTableModel {
+class OXA_PLATFORM_GUI_EXPORT DataSetModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   explicit DataSetModel(db::DataSet* dataSet = nullptr, QObject* parent = nullptr);

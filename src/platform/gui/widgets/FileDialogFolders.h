@@ -8,6 +8,7 @@
 // shown (InstallFileDialogFolders), and the program's modal dialog routine prepares a file dialog
 // before it runs or a responder answers it (PrepareFileDialog).
 
+#include "oxa_platform_gui_export.h"
 #include <QtCore/QString>
 
 class QFileDialog;
@@ -17,20 +18,20 @@ namespace oxa::widgets {
 // Names the purpose of a dialog (a file export, the copy of a picture); without it the purpose is
 // the dialog's caption, whether it opens or saves, and its file types.
 void SetFileDialogPurpose(QFileDialog& dialog, const QString& purpose);
-QString FileDialogPurpose(const QFileDialog& dialog);
+OXA_PLATFORM_GUI_EXPORT QString FileDialogPurpose(const QFileDialog& dialog);
 
 // Opens the dialog in its purpose's folder, unless its caller gave it a folder, and keeps the
 // folder of what the user picks; once per dialog, later calls do nothing.
-void PrepareFileDialog(QFileDialog& dialog);
+OXA_PLATFORM_GUI_EXPORT void PrepareFileDialog(QFileDialog& dialog);
 
 // Keeps the folder of a file the user chose in a prepared dialog that was answered without being
 // accepted (a chooser standing in for the user); an accepted dialog keeps it by itself.
 void RememberFileDialogChoice(const QFileDialog& dialog, const QString& chosenPath);
 
 // Prepares every file dialog of the application as it is shown.
-void InstallFileDialogFolders();
+OXA_PLATFORM_GUI_EXPORT void InstallFileDialogFolders();
 
 // The folder a dialog of the purpose opens in.
-QString FileDialogFolder(const QString& purpose);
+OXA_PLATFORM_GUI_EXPORT QString FileDialogFolder(const QString& purpose);
 
 }  // namespace oxa::widgets

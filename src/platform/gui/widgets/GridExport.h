@@ -4,6 +4,7 @@
 // them (every record fetched first) or the marked ones. Cell texts are written as text: the HTML
 // escapes every one of them.
 
+#include "oxa_platform_gui_export.h"
 #include <QtCore/QString>
 
 namespace oxa::widgets {
@@ -11,7 +12,9 @@ namespace oxa::widgets {
 class DataGrid;
 
 // Both answer whether the file was written; on failure the reason is in error.
-bool WriteGridToHtml(DataGrid& grid, const QString& path, bool allRows, QString* error = nullptr);
-bool WriteGridToXlsx(DataGrid& grid, const QString& path, bool allRows, QString* error = nullptr);
+OXA_PLATFORM_GUI_EXPORT bool WriteGridToHtml(DataGrid& grid, const QString& path, bool allRows,
+                                             QString* error = nullptr);
+OXA_PLATFORM_GUI_EXPORT bool WriteGridToXlsx(DataGrid& grid, const QString& path, bool allRows,
+                                             QString* error = nullptr);
 
 }  // namespace oxa::widgets

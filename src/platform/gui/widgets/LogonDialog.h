@@ -3,6 +3,7 @@
 // database only, never the password) kept per user in the settings. Texts in English or
 // Norwegian by the system language.
 
+#include "oxa_platform_gui_export.h"
 #include "db/AccessTexts.h"
 #include "db/Session.h"
 
@@ -24,7 +25,7 @@ class QComboBox;
 namespace oxa::widgets {
 
 // Earlier logons, newest first, kept under LogonHistory in the settings.
-class LogonHistory {
+class OXA_PLATFORM_GUI_EXPORT LogonHistory {
  public:
   struct Entry {
     QString username;
@@ -57,14 +58,14 @@ class LogonHistory {
 // "postgresql://host/db"); a user or password in it ("user=", "password=", the user and password of
 // the address, or its parameters of those names) would log on past the fields for them, with the
 // user field empty as whoever the string names.
-QString refusedLogonDatabase(const QString& database);
+OXA_PLATFORM_GUI_EXPORT QString refusedLogonDatabase(const QString& database);
 
 // The databases a user may pick from: the services of the connection service files libpq reads
 // (PGSERVICEFILE, or .pg_service.conf in the home folder, then the system's pg_service.conf), in
 // the order they stand there, each once.
-QStringList knownDatabases();
+OXA_PLATFORM_GUI_EXPORT QStringList knownDatabases();
 
-class LogonDialog : public QDialog {
+class OXA_PLATFORM_GUI_EXPORT LogonDialog : public QDialog {
   Q_OBJECT
  public:
   // Logs the session on when accepted; a failed logon keeps the dialog open with the server's

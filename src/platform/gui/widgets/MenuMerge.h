@@ -5,6 +5,7 @@
 // active; the child's other menus go in among the main menus in the order of their groups, after
 // the main menus of a lower or equal group. The child's own menu bar is hidden while it is merged.
 
+#include "oxa_platform_gui_export.h"
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 
@@ -18,15 +19,15 @@ namespace oxa::widgets {
 // Menus of a child that set no group of their own merge in this group.
 constexpr int kDefaultChildMenuGroup = 40;
 
-void SetMenuMergeGroup(QMenu* menu, int group);
-void SetMenuMergeGroup(QAction* menuAction, int group);
+OXA_PLATFORM_GUI_EXPORT void SetMenuMergeGroup(QMenu* menu, int group);
+OXA_PLATFORM_GUI_EXPORT void SetMenuMergeGroup(QAction* menuAction, int group);
 // The group of a top-level menu (its menu action); kDefaultChildMenuGroup when none was set.
 int MenuMergeGroup(const QAction* menuAction);
 
 // The menu bar of a window: its direct child menu bar, or null.
-QMenuBar* WindowMenuBar(QWidget* window);
+OXA_PLATFORM_GUI_EXPORT QMenuBar* WindowMenuBar(QWidget* window);
 
-class TMenuMerger {
+class OXA_PLATFORM_GUI_EXPORT TMenuMerger {
  public:
   explicit TMenuMerger(QMenuBar* mainMenu) : m_main(mainMenu) {}
   ~TMenuMerger();

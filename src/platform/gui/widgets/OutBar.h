@@ -4,6 +4,7 @@
 // nothing of what its groups show; a program makes the control of each group through
 // CreateGroupControl.
 
+#include "oxa_platform_gui_export.h"
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QWidget>
 
@@ -11,7 +12,7 @@ class QToolBox;
 
 namespace oxa::widgets {
 
-class OutBar : public QWidget {
+class OXA_PLATFORM_GUI_EXPORT OutBar : public QWidget {
   Q_OBJECT
  public:
   explicit OutBar(QWidget* parent = nullptr);
@@ -39,7 +40,7 @@ class OutBar : public QWidget {
 
 // The list of a group: entries as large or small icons with their captions under or beside them,
 // white on grey, one column, scrolling when they do not fit.
-class OutBarList : public QListWidget {
+class OXA_PLATFORM_GUI_EXPORT OutBarList : public QListWidget {
   Q_OBJECT
  public:
   explicit OutBarList(QWidget* parent = nullptr);

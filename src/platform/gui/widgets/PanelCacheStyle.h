@@ -1,4 +1,5 @@
 #pragma once
+#include "oxa_platform_gui_export.h"
 // Line edits' panels drawn once for each look and size, and copied after that.
 //
 // A viewer shows its record in some dozens of line edits, and a step to the next record repaints
@@ -17,10 +18,10 @@ namespace oxa::widgets {
 
 // A style over base (which it takes) that draws line edits' panels and group boxes' frames from its
 // pictures, fills group boxes' insides, and draws header sections from pictures.
-QStyle* NewPanelCacheStyle(QStyle* base);
+OXA_PLATFORM_GUI_EXPORT QStyle* NewPanelCacheStyle(QStyle* base);
 
 // The application's style from now on draws those from pictures; once is enough.
 // Before the first window is made: a change of the application's style polishes every widget again.
-void UsePanelCache();
+OXA_PLATFORM_GUI_EXPORT void UsePanelCache();
 
 }  // namespace oxa::widgets

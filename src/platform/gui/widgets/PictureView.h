@@ -11,6 +11,7 @@
 // the picture control they were written for; the tool-window properties (GUIXpos and the rest)
 // address the magnifier when GUIWindow is 1 and the pan window when it is 0.
 
+#include "oxa_platform_gui_export.h"
 #include <QtCore/QByteArray>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
@@ -23,12 +24,12 @@ class QPrinter;
 namespace oxa::widgets {
 
 // Why the reader could not read its picture, in words the user reads.
-QString PictureReadError(const QImageReader& reader);
+OXA_PLATFORM_GUI_EXPORT QString PictureReadError(const QImageReader& reader);
 
 class PictureView;
 
 // The magnifier: shows the picture around a point of the view at twice the view's zoom.
-class PictureMagnifier : public QFrame {
+class OXA_PLATFORM_GUI_EXPORT PictureMagnifier : public QFrame {
   Q_OBJECT
  public:
   explicit PictureMagnifier(PictureView* view);
@@ -46,7 +47,7 @@ class PictureMagnifier : public QFrame {
 
 // The pan window: the whole picture, small, with the visible part framed; a click or a drag in it
 // moves the view there.
-class PicturePanWindow : public QFrame {
+class OXA_PLATFORM_GUI_EXPORT PicturePanWindow : public QFrame {
   Q_OBJECT
  public:
   explicit PicturePanWindow(PictureView* view);
@@ -64,7 +65,7 @@ class PicturePanWindow : public QFrame {
   PictureView* m_view;
 };
 
-class PictureView : public QAbstractScrollArea {
+class OXA_PLATFORM_GUI_EXPORT PictureView : public QAbstractScrollArea {
   Q_OBJECT
   Q_PROPERTY(QString LoadImage READ FileName WRITE LoadImage)
   Q_PROPERTY(QString LoadDocument READ FileName WRITE LoadImage)

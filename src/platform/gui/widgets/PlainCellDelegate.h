@@ -5,6 +5,7 @@
 // a check box, text wrapped or of several lines) is drawn by the style. Row heights come from one
 // sample per font, for views whose rows are one line high.
 
+#include "oxa_platform_gui_export.h"
 #include "widgets/ShapedText.h"
 
 #include <QtGui/QFont>
@@ -14,7 +15,7 @@ class QTableView;
 
 namespace oxa::widgets {
 
-class PlainCellDelegate : public QStyledItemDelegate {
+class OXA_PLATFORM_GUI_EXPORT PlainCellDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -38,6 +39,6 @@ class PlainCellDelegate : public QStyledItemDelegate {
 // delegate above, and the columns before the last are wide enough for a name (the last takes the
 // rest). A name wrapped in a row one line high would be cut in two. Its header keeps its sections
 // over resets.
-void ShowRowsOnOneLine(QTableView* view);
+OXA_PLATFORM_GUI_EXPORT void ShowRowsOnOneLine(QTableView* view);
 
 }  // namespace oxa::widgets

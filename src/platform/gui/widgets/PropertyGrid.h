@@ -2,6 +2,7 @@
 // A property grid: rows with a caption and a typed value, grouped below category rows. The search
 // forms use it; rows are objects owned by the control, in the order they were made.
 
+#include "oxa_platform_gui_export.h"
 #include <QtCore/QPointer>
 #include <QtWidgets/QTreeWidget>
 
@@ -13,7 +14,7 @@ namespace oxa::widgets {
 
 class PropertyGrid;
 
-class PropertyGridRow : public QObject {
+class OXA_PLATFORM_GUI_EXPORT PropertyGridRow : public QObject {
   Q_OBJECT
  public:
   enum class Editor { Text, Pick, PickListOnly };
@@ -59,7 +60,7 @@ class PropertyGridRow : public QObject {
   QList<int> m_tags;
 };
 
-class PropertyGrid : public QTreeWidget {
+class OXA_PLATFORM_GUI_EXPORT PropertyGrid : public QTreeWidget {
   Q_OBJECT
  public:
   explicit PropertyGrid(QWidget* parent = nullptr);

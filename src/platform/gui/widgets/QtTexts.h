@@ -4,6 +4,7 @@
 // has only the Nynorsk one, a table of the program's own gives the Bokmål words of the dialogs
 // users meet, and Nynorsk stands in for the rest.
 
+#include "oxa_platform_gui_export.h"
 #include <QtCore/QString>
 
 #include <vector>
@@ -12,7 +13,7 @@ namespace oxa::widgets {
 
 // Installs the translator once; false when the system has no Norwegian catalogue of Qt's at all,
 // and Qt then speaks English.
-bool InstallQtTexts();
+OXA_PLATFORM_GUI_EXPORT bool InstallQtTexts();
 
 // The program's own Bokmål for Qt's texts: the context and source text Qt asks with, and the words.
 struct QtText {
@@ -20,6 +21,6 @@ struct QtText {
   const char* source;
   QString bokmal;
 };
-const std::vector<QtText>& BokmalQtTexts();
+OXA_PLATFORM_GUI_EXPORT const std::vector<QtText>& BokmalQtTexts();
 
 }  // namespace oxa::widgets

@@ -1,4 +1,5 @@
 #pragma once
+#include "oxa_platform_gui_export.h"
 // Scroll bars that look as the application's style draws them, painted in bands.
 //
 // The raster engine hands a fill of a hundred lines or more to other threads in bands of 64 lines
@@ -14,8 +15,8 @@ class QScrollBar;
 namespace oxa::widgets {
 
 // The area's two scroll bars are painted in bands.
-void PaintScrollBarsInBands(QAbstractScrollArea* area);
+OXA_PLATFORM_GUI_EXPORT void PaintScrollBarsInBands(QAbstractScrollArea* area);
 // The one scroll bar.
-void PaintInBands(QScrollBar* bar);
+OXA_PLATFORM_GUI_EXPORT void PaintInBands(QScrollBar* bar);
 
 }  // namespace oxa::widgets

@@ -3,6 +3,7 @@
 // tables are reset for every object it shows; a header reset lays its sections out again, measures
 // every title for its height and paints them all, though nothing in it changed.
 
+#include "oxa_platform_gui_export.h"
 #include <QtCore/QList>
 #include <QtCore/QVariant>
 #include <QtWidgets/QHeaderView>
@@ -11,7 +12,7 @@ class QTableView;
 
 namespace oxa::widgets {
 
-class SteadyHeaderView : public QHeaderView {
+class OXA_PLATFORM_GUI_EXPORT SteadyHeaderView : public QHeaderView {
  public:
   explicit SteadyHeaderView(Qt::Orientation orientation, QWidget* parent = nullptr);
 
@@ -37,9 +38,9 @@ class SteadyHeaderView : public QHeaderView {
 };
 
 // A steady header set up as like is.
-SteadyHeaderView* NewSteadyHeader(const QHeaderView* like, QWidget* parent);
+OXA_PLATFORM_GUI_EXPORT SteadyHeaderView* NewSteadyHeader(const QHeaderView* like, QWidget* parent);
 
 // The view's horizontal header becomes a steady one, with the old one's settings.
-void KeepHeaderOverResets(QTableView* view);
+OXA_PLATFORM_GUI_EXPORT void KeepHeaderOverResets(QTableView* view);
 
 }  // namespace oxa::widgets

@@ -11,6 +11,7 @@
 // an optional picture in an area of its own at one end. Transparent buttons let that background
 // show through their face; the others paint a face of their own.
 
+#include "oxa_platform_gui_export.h"
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtGui/QColor>
@@ -28,7 +29,7 @@ class TllTaskBar;
 
 // One window's button. Its tool tip holds the window's full title; the text is the title cut to
 // the button's width.
-class TllTaskButton : public QToolButton {
+class OXA_PLATFORM_GUI_EXPORT TllTaskButton : public QToolButton {
   Q_OBJECT
  public:
   TllTaskButton(TllTaskBar* bar, QMdiSubWindow* window);
@@ -54,7 +55,7 @@ class TllTaskButton : public QToolButton {
   bool m_cut = false;
 };
 
-class TllTaskBar : public QWidget {
+class OXA_PLATFORM_GUI_EXPORT TllTaskBar : public QWidget {
   Q_OBJECT
   Q_PROPERTY(TllTaskBarKind Kind READ Kind WRITE SetKind)
   Q_PROPERTY(int MinButtonWidth READ MinButtonWidth WRITE SetMinButtonWidth)

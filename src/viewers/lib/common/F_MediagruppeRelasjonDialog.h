@@ -3,6 +3,7 @@
 // the standard roles are offered; "Vis alle relasjonstyper" shows every role. A role that is not
 // standard keeps every role shown while it is chosen.
 
+#include "oxa_viewers_common_export.h"
 #include "OXA_Basis.h"
 
 #include <QtWidgets/QDialog>
@@ -20,8 +21,8 @@ class IOxaDBServices;
 // Shows the dialog modally, with the role of the id chosen when it is listed. Answers the chosen
 // role's id (0 when OK was pressed with nothing chosen); Cancel raises the silent abort. The
 // roles come from the program's list (GetMediagruppeRoller), whose load may raise.
-int VelgMediagruppeRelasjon(const std::shared_ptr<IOxaDBServices>& services, int preselectedID,
-                            QWidget* parent = nullptr);
+OXA_VIEWERS_COMMON_EXPORT int VelgMediagruppeRelasjon(const std::shared_ptr<IOxaDBServices>& services,
+                                                      int preselectedID, QWidget* parent = nullptr);
 
 class TfrmMediagruppeRelasjonDialog : public QDialog {
   Q_OBJECT

@@ -16,6 +16,7 @@
 // open fixed data sets). Its commands: "Lagre" calls Commit, "Angre" RefreshObject, "Ny"
 // ClearObject(true).
 
+#include "oxa_viewers_common_export.h"
 #include "Fra_ObjectViewer.h"
 
 namespace oxa {
@@ -27,7 +28,8 @@ class IOxaCommonBasicObjectViewer {
   virtual QString GetCurrentKey() = 0;
 };
 
-class TOxaCommonBasicObjectViewer : public TOxaObjectViewerFrame, public IOxaCommonBasicObjectViewer {
+class OXA_VIEWERS_COMMON_EXPORT TOxaCommonBasicObjectViewer : public TOxaObjectViewerFrame,
+                                                              public IOxaCommonBasicObjectViewer {
   Q_OBJECT
  public:
   explicit TOxaCommonBasicObjectViewer(QWidget* parent = nullptr,

@@ -7,6 +7,7 @@
 // The links of one drop are made in one go on the host's session, and left there for the host's
 // save: a link that fails undoes the links of that drop, and nothing else the host holds pending.
 
+#include "oxa_viewers_common_export.h"
 #include "OXA_Basis.h"
 
 #include <QtGui/QImage>
@@ -39,7 +40,7 @@ QImage LoadMediagruppeEnhetThumbnail(const std::shared_ptr<IOxaDBServices>& serv
 using TMediumBildeViser = std::function<void(const std::shared_ptr<IOxaDBServices>& services, int mediafilID)>;
 void SetMediumBildeViser(TMediumBildeViser viser);
 
-class TfraMiniBilde : public QWidget {
+class OXA_VIEWERS_COMMON_EXPORT TfraMiniBilde : public QWidget {
   Q_OBJECT
  public:
   explicit TfraMiniBilde(QWidget* parent = nullptr);
@@ -104,7 +105,8 @@ class TfraMiniBilde : public QWidget {
 };
 
 // Makes a thumbnail in the panel (owned by it and filling it) for the host viewer.
-TfraMiniBilde* LagMiniBilde(QWidget* panel, const std::shared_ptr<IOxaDBServices>& services, TOxaMetaData_Table* table,
-                            IOxaPhotoUploading_ExternalObjectViewer* externalViewer);
+OXA_VIEWERS_COMMON_EXPORT TfraMiniBilde* LagMiniBilde(QWidget* panel, const std::shared_ptr<IOxaDBServices>& services,
+                                                      TOxaMetaData_Table* table,
+                                                      IOxaPhotoUploading_ExternalObjectViewer* externalViewer);
 
 }  // namespace oxa

@@ -10,6 +10,7 @@
 // show; ViewerActivating / ViewerDeactivating on page changes; ParentWindowClosing when the host
 // window is asked to close; SetBrowser(nullptr) when the host goes.
 
+#include "oxa_viewers_common_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QPointer>
@@ -33,10 +34,10 @@ class TOxaObjectViewerFrame;
 // Runs work that writes several rows into the session's open transaction, all or none: a failure
 // undoes only what the work wrote (back to a savepoint when other work was pending before it, the
 // whole transaction when nothing was, so that no empty transaction is left open) and raises again.
-void RunAllOrNone(IOxaDBServices& services, const std::function<void()>& work);
+OXA_VIEWERS_COMMON_EXPORT void RunAllOrNone(IOxaDBServices& services, const std::function<void()>& work);
 // The save question of a viewer's form: "Ønsker du å lagre endringene du nettopp har foretatt på
 // skjemaet?"
-QString FormSaveQuestion();
+OXA_VIEWERS_COMMON_EXPORT QString FormSaveQuestion();
 
 // The class of a viewer frame as a package registers it: its class name and its virtual
 // constructor, which makes a frame of that class for a table of the meta controller's model.
@@ -48,7 +49,9 @@ struct TOxaObjectViewerFrameClass {
   explicit operator bool() const { return static_cast<bool>(CreateForTable); }
 };
 
-class TOxaObjectViewerFrame : public QWidget, public IOXAObjectViewer, public IOxaObjectViewerActivation {
+class OXA_VIEWERS_COMMON_EXPORT TOxaObjectViewerFrame : public QWidget,
+                                                        public IOXAObjectViewer,
+                                                        public IOxaObjectViewerActivation {
   Q_OBJECT
  public:
   // The frame gets its design name followed by the running number of viewer frames made in this

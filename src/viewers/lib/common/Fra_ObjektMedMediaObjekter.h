@@ -11,6 +11,7 @@
 // before it leaves an object. Showing the same object again after a change of its links
 // (RefreshObject) asks nothing: what the user just did and what was typed stay pending.
 
+#include "oxa_viewers_common_export.h"
 #include "Fra_ObjectViewer.h"
 #include "OXA_PhotoUploading.h"
 
@@ -27,7 +28,8 @@ namespace oxa {
 
 class TfraMiniBilde;
 
-class TframeObjektMedMediaObjekter : public TOxaObjectViewerFrame, public IOxaPhotoUploading_ExternalObjectViewer {
+class OXA_VIEWERS_COMMON_EXPORT TframeObjektMedMediaObjekter : public TOxaObjectViewerFrame,
+                                                               public IOxaPhotoUploading_ExternalObjectViewer {
   Q_OBJECT
  public:
   explicit TframeObjektMedMediaObjekter(QWidget* parent = nullptr,

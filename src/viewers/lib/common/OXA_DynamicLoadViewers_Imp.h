@@ -2,6 +2,7 @@
 // The package object every viewer package library makes once: its list of viewer frame classes and
 // its list of operation handlers.
 
+#include "oxa_viewers_common_export.h"
 #include "Fra_ObjectViewer.h"
 #include "OXA_DynamicLoadViewers.h"
 
@@ -11,8 +12,9 @@
 
 namespace oxa {
 
-class TOxaDynamicLoadPackage final : public IOXADynamicLoadPackageEx,
-                                     public std::enable_shared_from_this<TOxaDynamicLoadPackage> {
+class OXA_VIEWERS_COMMON_EXPORT TOxaDynamicLoadPackage final
+    : public IOXADynamicLoadPackageEx,
+      public std::enable_shared_from_this<TOxaDynamicLoadPackage> {
  public:
   TOxaDynamicLoadPackage() = default;
   // Writes "Sletter dynamisk pakke " with the class names to the trace.
@@ -43,6 +45,6 @@ class TOxaDynamicLoadPackage final : public IOXADynamicLoadPackageEx,
 // The end of a package library's package object (the package library's finalisation, at its
 // unloading or the program's end): CheckReferenceCount, whose failure is written to the trace and
 // the error output (never thrown), then the library's reference is let go of.
-void FinalizeDynamicLoadPackage(std::shared_ptr<TOxaDynamicLoadPackage>& package) noexcept;
+OXA_VIEWERS_COMMON_EXPORT void FinalizeDynamicLoadPackage(std::shared_ptr<TOxaDynamicLoadPackage>& package) noexcept;
 
 }  // namespace oxa

@@ -2,6 +2,7 @@
 // What the viewer packages and their windows share beside the viewer base: the register's settings
 // and the person search with its "Ny Person".
 
+#include "oxa_viewers_common_export.h"
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QString>
@@ -20,9 +21,10 @@ class IOxaDBServices;
 class TOxaSearchDialog;
 
 // A value of the register (PK_REGISTER) read on the services' session; standard when it has none.
-QString ViewerInnstilling(IOxaDBServices& services, const QString& navn, const QString& standard);
+OXA_VIEWERS_COMMON_EXPORT QString ViewerInnstilling(IOxaDBServices& services, const QString& navn,
+                                                    const QString& standard);
 // The server refused a row as a duplicate of one it holds.
-bool ErDuplikat(const std::exception& e);
+OXA_VIEWERS_COMMON_EXPORT bool ErDuplikat(const std::exception& e);
 
 // A person search as a grid shows it: its caption and columns, the statement it runs for the typed
 // text (bound, never pasted), and what its "Ny Person" does. newPerson makes a person from the
@@ -46,7 +48,8 @@ struct TPersonSoekOppsett {
 // and address. Its "Ny Person" asks for a name ("Legge til ny person i referansetabellen") and
 // adds the person with the universe on the services' session, where it waits for their commit.
 // The universe is asked for once per search, as it opens.
-TPersonSoekOppsett FellesPersonSoek(std::shared_ptr<IOxaDBServices> services, std::function<QVariant()> univers);
+OXA_VIEWERS_COMMON_EXPORT TPersonSoekOppsett FellesPersonSoek(std::shared_ptr<IOxaDBServices> services,
+                                                              std::function<QVariant()> univers);
 
 // What a person search ended with: a person picked, one made by "Ny Person" (which closes the
 // search), or neither.
@@ -58,7 +61,7 @@ struct TPersonSoekSvar {
 };
 // Runs the search as a dialog of parent's window on the services' session, starting from text.
 // A failing "Ny Person" is told and leaves the search open.
-TPersonSoekSvar KjorPersonSoek(IOxaDBServices& services, QWidget* parent, const TPersonSoekOppsett& search,
-                               const QString& text);
+OXA_VIEWERS_COMMON_EXPORT TPersonSoekSvar KjorPersonSoek(IOxaDBServices& services, QWidget* parent,
+                                                         const TPersonSoekOppsett& search, const QString& text);
 
 }  // namespace oxa

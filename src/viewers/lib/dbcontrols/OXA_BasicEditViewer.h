@@ -3,6 +3,7 @@
 // Forrige and Neste, with their captions, hints, keys and when each is enabled. A descendant
 // hands over its form's actions and says how its object is deleted.
 
+#include "oxa_viewers_dbcontrols_export.h"
 #include "Fra_CommonBasicObjectViewer.h"
 
 #include <functional>
@@ -15,7 +16,7 @@ class DataSet;
 
 namespace oxa {
 
-class TOxaBasicEditViewer : public TOxaCommonBasicObjectViewer {
+class OXA_VIEWERS_DBCONTROLS_EXPORT TOxaBasicEditViewer : public TOxaCommonBasicObjectViewer {
   Q_OBJECT
  public:
   explicit TOxaBasicEditViewer(QWidget* parent, const QString& designName);

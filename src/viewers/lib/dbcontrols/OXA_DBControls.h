@@ -10,6 +10,7 @@
 // may not change it) is told to the user through the program's error routine, and the control
 // shows the record's value again: nothing of it stays pending.
 
+#include "oxa_viewers_dbcontrols_export.h"
 #include "db/DataSet.h"
 
 #include <QtCore/QObject>
@@ -35,9 +36,9 @@ namespace oxa {
 // 42501), with the server's own message; other errors pass unchanged.
 [[noreturn]] void RethrowInWords(const std::exception& error);
 // Runs the action; a refusal for want of rights comes out as RethrowInWords says.
-void RunWithRefusalInWords(const std::function<void()>& action);
+OXA_VIEWERS_DBCONTROLS_EXPORT void RunWithRefusalInWords(const std::function<void()>& action);
 
-class TOxaFieldLinks : public QObject {
+class OXA_VIEWERS_DBCONTROLS_EXPORT TOxaFieldLinks : public QObject {
   Q_OBJECT
  public:
   explicit TOxaFieldLinks(db::DataSet* dataSet, QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 // object's media files on the left, the single-image frame on the right. The window is the
 // frame's browser: the frame's previous and next step through the list.
 
+#include "oxa_viewers_imageframe_export.h"
 #include "OXA_MultiImageViewer.h"
 
 #include <QtWidgets/QMainWindow>
@@ -20,7 +21,7 @@ namespace oxa {
 class IOXAObjectViewerBrowser;
 class TframeImageEnSingleImage;
 
-class TfrmMultiImageViewer : public QMainWindow {
+class OXA_VIEWERS_IMAGEFRAME_EXPORT TfrmMultiImageViewer : public QMainWindow {
   Q_OBJECT
  public:
   // Services and settings are required.

@@ -15,6 +15,7 @@
 // unless the host names another table of the same columns (its sequence is the table's name with
 // "_ID_SEQ"). The ten texts typed are remembered for the next use in the program, from any viewer.
 
+#include "oxa_viewers_imageframe_export.h"
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -31,7 +32,7 @@ namespace oxa {
 
 class IOxaDBServices;
 
-class TfrmStedVelger : public QDialog {
+class OXA_VIEWERS_IMAGEFRAME_EXPORT TfrmStedVelger : public QDialog {
   Q_OBJECT
  public:
   using TLeggTilSted = std::function<void(int stedID)>;

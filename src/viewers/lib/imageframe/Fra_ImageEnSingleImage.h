@@ -22,6 +22,7 @@
 // fitted to the window; later ones keep the zoom the user chose. A picture that cannot be read
 // raises why (the view is left cleared); a missing or empty picture clears the view, no error.
 
+#include "oxa_viewers_imageframe_export.h"
 #include "Fra_ObjectViewer.h"
 #include "OXA_ImageResample.h"
 
@@ -47,7 +48,8 @@ class IOxaImageEnSingleImage {
   virtual void Init(std::shared_ptr<IOxaDBServices> services, std::shared_ptr<IOXAObjectViewerBrowser> browser) = 0;
 };
 
-class TframeImageEnSingleImage : public TOxaObjectViewerFrame, public IOxaImageEnSingleImage {
+class OXA_VIEWERS_IMAGEFRAME_EXPORT TframeImageEnSingleImage : public TOxaObjectViewerFrame,
+                                                               public IOxaImageEnSingleImage {
   Q_OBJECT
  public:
   explicit TframeImageEnSingleImage(QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 // out, a dragged rectangle fills the window). Others may draw over the picture (the magnifier's
 // marker) through the overlay.
 
+#include "oxa_viewers_imageframe_export.h"
 #include "OXA_ImageResample.h"
 #include "widgets/PictureView.h"
 
@@ -18,7 +19,7 @@ class QRubberBand;
 
 namespace oxa {
 
-class TImageEnView : public widgets::PictureView {
+class OXA_VIEWERS_IMAGEFRAME_EXPORT TImageEnView : public widgets::PictureView {
   Q_OBJECT
  public:
   enum TMouseTool { mtScroll, mtZoom };

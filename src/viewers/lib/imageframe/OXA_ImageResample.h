@@ -7,6 +7,7 @@
 //
 // The filters carry the codes the view's filter box and the magnifier's menu use.
 
+#include "oxa_viewers_imageframe_export.h"
 #include <QtCore/QRectF>
 #include <QtCore/QSize>
 #include <QtCore/QStringList>
@@ -30,10 +31,10 @@ enum class TResampleFilter {
 };
 
 // The filters' texts in the order of their codes: "Ingen filter", "Triangle", ... "FastLinear".
-QStringList ResampleFilterNames();
+OXA_VIEWERS_IMAGEFRAME_EXPORT QStringList ResampleFilterNames();
 // The filter of a text of ResampleFilterNames; false when the text is none of them.
-bool ResampleFilterByName(const QString& name, TResampleFilter& filter);
-QString ResampleFilterName(TResampleFilter filter);
+OXA_VIEWERS_IMAGEFRAME_EXPORT bool ResampleFilterByName(const QString& name, TResampleFilter& filter);
+OXA_VIEWERS_IMAGEFRAME_EXPORT QString ResampleFilterName(TResampleFilter filter);
 // True for the filters Qt scales with itself (None, FastLinear).
 bool IsQtFilter(TResampleFilter filter);
 
@@ -49,11 +50,13 @@ struct TResampleTaps {
 };
 // The taps of each of dstSize output pixels covering [srcStart, srcStart + srcLength) of an axis
 // of srcSize pixels. Pixels beyond the axis' ends repeat its edge pixels.
-std::vector<TResampleTaps> ResampleTapsFor(TResampleFilter filter, int srcSize, double srcStart, double srcLength,
-                                           int dstSize);
+OXA_VIEWERS_IMAGEFRAME_EXPORT std::vector<TResampleTaps> ResampleTapsFor(TResampleFilter filter, int srcSize,
+                                                                         double srcStart, double srcLength,
+                                                                         int dstSize);
 
 // The part source (in picture pixels) of the picture scaled to target with the filter, as
 // premultiplied ARGB32. An empty target or source gives a null picture.
-QImage ResampleImage(const QImage& picture, const QRectF& source, const QSize& target, TResampleFilter filter);
+OXA_VIEWERS_IMAGEFRAME_EXPORT QImage ResampleImage(const QImage& picture, const QRectF& source, const QSize& target,
+                                                   TResampleFilter filter);
 
 }  // namespace oxa

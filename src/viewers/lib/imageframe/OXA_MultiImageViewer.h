@@ -12,6 +12,7 @@
 // The connection keeps one window at a time; when the user closes it, the next ShowObject makes
 // a new one. The window edits nothing.
 
+#include "oxa_viewers_imageframe_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QString>
@@ -41,8 +42,8 @@ class IOxaMultiImageViewerSettings : public IInterface {
   virtual void SetThirdFlag(bool value) = 0;
 };
 
-void LagMultiImageViewerSettings(bool showPageNumbers, bool listByUnits, bool thirdFlag,
-                                 std::shared_ptr<IOxaMultiImageViewerSettings>& settings);
+OXA_VIEWERS_IMAGEFRAME_EXPORT void LagMultiImageViewerSettings(bool showPageNumbers, bool listByUnits, bool thirdFlag,
+                                                               std::shared_ptr<IOxaMultiImageViewerSettings>& settings);
 
 class IOxaMultiImageViewerConnection : public IInterface {
  public:
@@ -56,8 +57,9 @@ class IOxaMultiImageViewerConnection : public IInterface {
 };
 
 // Services and table are required; without settings the defaults (no page numbers, every file).
-void LagMultiImageViewerConnection(const std::shared_ptr<IOxaDBServices>& services, const TOxaMultiImageTable& table,
-                                   std::shared_ptr<IOxaMultiImageViewerSettings> settings,
-                                   std::shared_ptr<IOxaMultiImageViewerConnection>& connection);
+OXA_VIEWERS_IMAGEFRAME_EXPORT void LagMultiImageViewerConnection(
+    const std::shared_ptr<IOxaDBServices>& services, const TOxaMultiImageTable& table,
+    std::shared_ptr<IOxaMultiImageViewerSettings> settings,
+    std::shared_ptr<IOxaMultiImageViewerConnection>& connection);
 
 }  // namespace oxa

@@ -8,6 +8,7 @@
 // Attaching: SetImageEnView(view) hooks the view's mouse and paint; SetMagnifier(mtPopup) shows
 // the window, mtNone hides it. The window is made on first need and owned by the extension.
 
+#include "oxa_viewers_imageframe_export.h"
 #include "OXA_ImageResample.h"
 
 #include <QtCore/QObject>
@@ -23,7 +24,7 @@ class TImageEnView;
 
 // The magnifier window's picture: its own copy of the part, drawn centred at its zoom with its
 // filter.
-class TOxaMagnifierView : public QWidget {
+class OXA_VIEWERS_IMAGEFRAME_EXPORT TOxaMagnifierView : public QWidget {
   Q_OBJECT
  public:
   explicit TOxaMagnifierView(QWidget* parent = nullptr);
@@ -44,7 +45,7 @@ class TOxaMagnifierView : public QWidget {
   TResampleFilter m_filter = TResampleFilter::FastLinear;
 };
 
-class TOxaImageEnExt : public QObject {
+class OXA_VIEWERS_IMAGEFRAME_EXPORT TOxaImageEnExt : public QObject {
   Q_OBJECT
  public:
   enum TMagnifierType { mtNone, mtPopup };

@@ -3,6 +3,7 @@
 // schema. The row is inserted in the caller's transaction and saved with the caller's next
 // commit; a failed insert is undone alone, the caller's pending work kept.
 
+#include "oxa_viewers_kunstsamling_export.h"
 #include "MediaGruppeFelles.h"
 
 #include <QtWidgets/QDialog>
@@ -50,12 +51,12 @@ int ShowNyPerson(QWidget* parent, const std::shared_ptr<IOxaDBServices>& service
 // The search for the person of a work's person row, "Legg til person tilknyttet verket", over the
 // persons of the schema with their land and period; its "Ny Person" runs the dialog above (with
 // or without its comment panel). The services are the viewer's at the time of each search.
-TPersonSoekOppsett KunsthistoriePersonSoek(std::function<std::shared_ptr<IOxaDBServices>()> services,
-                                           const QString& schema, bool withComment);
+OXA_VIEWERS_KUNSTSAMLING_EXPORT TPersonSoekOppsett KunsthistoriePersonSoek(
+    std::function<std::shared_ptr<IOxaDBServices>()> services, const QString& schema, bool withComment);
 
 // The land code of the current person row's land into the classification's LANDSKODE when it has
 // none (the classification put into editing first); true when a code was written.
-bool FyllLandskodeFraPerson(IOxaDBServices& services, const QString& schema, db::DataSet* persons,
-                            db::DataSet* klassifikasjon);
+OXA_VIEWERS_KUNSTSAMLING_EXPORT bool FyllLandskodeFraPerson(IOxaDBServices& services, const QString& schema,
+                                                            db::DataSet* persons, db::DataSet* klassifikasjon);
 
 }  // namespace oxa

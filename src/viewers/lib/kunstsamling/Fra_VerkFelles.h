@@ -8,6 +8,7 @@
 // Every statement names the tables in the schema the model gives the viewer's table, never
 // whichever schema the session has current.
 
+#include "oxa_viewers_kunstsamling_export.h"
 #include "Fra_ObjektMedMediaObjekter.h"
 #include "db/DataSet.h"
 #include "widgets/DataNavigator.h"
@@ -37,7 +38,7 @@ class TOxaFieldLinks;
 class TOxaPersonGridDatasetAndSearchDialogController;
 class TfraMediaGruppeEnhet_Enkel;
 
-class TframeVerkFelles : public TframeObjektMedMediaObjekter {
+class OXA_VIEWERS_KUNSTSAMLING_EXPORT TframeVerkFelles : public TframeObjektMedMediaObjekter {
   Q_OBJECT
  public:
   TframeVerkFelles(QWidget* parent, const QString& designName);

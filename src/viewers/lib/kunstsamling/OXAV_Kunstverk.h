@@ -11,6 +11,7 @@
 // Every statement names the tables in the schema the model gives the viewer's table, never
 // whichever schema the session has current.
 
+#include "oxa_viewers_kunstsamling_export.h"
 #include "Fra_VerkFelles.h"
 
 #include <memory>
@@ -34,7 +35,7 @@ namespace kunstsamling {
 class TKunsthistorie;
 }
 
-class TOxavKunstverk : public TframeVerkFelles {
+class OXA_VIEWERS_KUNSTSAMLING_EXPORT TOxavKunstverk : public TframeVerkFelles {
   Q_OBJECT
  public:
   // What tells the two copies apart.

@@ -4,6 +4,7 @@
 // or its markers (JPEG), on any thread. A file that a program is still writing, or that was cut
 // short, fails with a reason a photographer can read ("stripe 12 av 40 slutter utenfor filen").
 
+#include "oxa_viewers_media_export.h"
 #include <QtCore/QString>
 
 class QIODevice;
@@ -18,6 +19,6 @@ bool ErHelTiff(QIODevice& file, QString& grunn);
 // scan to the end marker, each segment inside the file; the scan data is passed over, not decoded.
 bool ErHelJpeg(QIODevice& file, QString& grunn);
 // The file judged by its content as a TIFF or a JPEG; any other file is not whole, with the reason.
-bool ErHelBildefil(const QString& path, QString& grunn);
+OXA_VIEWERS_MEDIA_EXPORT bool ErHelBildefil(const QString& path, QString& grunn);
 
 }  // namespace oxa

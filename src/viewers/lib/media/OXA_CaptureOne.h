@@ -43,6 +43,7 @@
 // The developing program's name, in texts the user reads, is the register setting
 // kFremkallingsprogramNavn of the logon user.
 
+#include "oxa_viewers_media_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QObject>
@@ -133,7 +134,7 @@ class IOxaPhotoDevelopDirectoryListener : public IInterface {
 };
 
 // The listener's signals.
-class TOxaAutoOpplastingSignaler : public QObject {
+class OXA_VIEWERS_MEDIA_EXPORT TOxaAutoOpplastingSignaler : public QObject {
   Q_OBJECT
  Q_SIGNALS:
   // A developed file was filed on the object and moved to the transferred folder.
@@ -147,13 +148,12 @@ class TOxaAutoOpplastingSignaler : public QObject {
 };
 
 // The set-up of a viewer: the services, the viewer id and at least one table are required.
-std::shared_ptr<IOxaMediaAutoOpplasting> CreateMediaAutoOpplasting(const std::shared_ptr<IOxaDBServices>& services,
-                                                                   const QString& viewerId,
-                                                                   TOxaMetaData_Table* mediakortTabell,
-                                                                   TOxaMetaData_Table* samlingsobjektTabell);
+OXA_VIEWERS_MEDIA_EXPORT std::shared_ptr<IOxaMediaAutoOpplasting> CreateMediaAutoOpplasting(
+    const std::shared_ptr<IOxaDBServices>& services, const QString& viewerId, TOxaMetaData_Table* mediakortTabell,
+    TOxaMetaData_Table* samlingsobjektTabell);
 
 // The settings dialog lives with the widgets: the GUI half tells the set-up how to show it.
 using TAutoOpplastingOppsettEditor = std::function<bool(IOxaMediaAutoOpplasting& oppsett, QWidget* parent)>;
-void SetAutoOpplastingOppsettEditor(TAutoOpplastingOppsettEditor editor);
+OXA_VIEWERS_MEDIA_EXPORT void SetAutoOpplastingOppsettEditor(TAutoOpplastingOppsettEditor editor);
 
 }  // namespace oxa

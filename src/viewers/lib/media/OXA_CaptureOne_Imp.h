@@ -1,6 +1,7 @@
 #pragma once
 // The automatic upload's set-up and its listener (OXA_CaptureOne.h).
 
+#include "oxa_viewers_media_export.h"
 #include "OXA_CaptureOne.h"
 #include "OXA_Job.h"
 #include "OXA_OraclePackage_MediaBase_Imp.h"
@@ -17,8 +18,8 @@
 
 namespace oxa {
 
-class TOxaMediaAutoOpplasting : public IOxaMediaAutoOpplasting,
-                                public std::enable_shared_from_this<TOxaMediaAutoOpplasting> {
+class OXA_VIEWERS_MEDIA_EXPORT TOxaMediaAutoOpplasting : public IOxaMediaAutoOpplasting,
+                                                         public std::enable_shared_from_this<TOxaMediaAutoOpplasting> {
  public:
   TOxaMediaAutoOpplasting(std::shared_ptr<IOxaDBServices> services, QString viewerId,
                           TOxaMetaData_Table* mediakortTabell, TOxaMetaData_Table* samlingsobjektTabell);
@@ -121,7 +122,7 @@ class TOxaAutoOpplastingJobb : public TOxaJob {
   QString m_melding;
 };
 
-class TOxaPhotoDevelopDirectoryListener : public IOxaPhotoDevelopDirectoryListener {
+class OXA_VIEWERS_MEDIA_EXPORT TOxaPhotoDevelopDirectoryListener : public IOxaPhotoDevelopDirectoryListener {
  public:
   // Watches at once. The transfers run as jobs, one at a time, on the job session of services' user.
   TOxaPhotoDevelopDirectoryListener(const std::shared_ptr<IOxaDBServices>& services, TAutoOpplastingParametre parametre,

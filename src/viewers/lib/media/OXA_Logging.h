@@ -7,6 +7,7 @@
 // is told at once to whoever listens, on the listener's own thread, so that an open log window
 // shows it as it is written.
 
+#include "oxa_viewers_media_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QObject>
@@ -19,7 +20,7 @@
 namespace oxa {
 
 // What a log tells its listeners.
-class TOxaLoggingSignaler : public QObject {
+class OXA_VIEWERS_MEDIA_EXPORT TOxaLoggingSignaler : public QObject {
   Q_OBJECT
  Q_SIGNALS:
   // A line was added; nr counts the lines added since the log was made (clearing does not reset it).
@@ -50,11 +51,11 @@ class IOxaLogging : public IInterface {
   virtual TOxaLoggingSignaler* Signaler() = 0;
 };
 
-std::shared_ptr<IOxaLogging> CreateOxaLogging();
+OXA_VIEWERS_MEDIA_EXPORT std::shared_ptr<IOxaLogging> CreateOxaLogging();
 
 // The log window lives with the widgets: the GUI half tells the log how to show it. Without a
 // window set, ShowLog raises the internal error.
 using TOxaLogWindowShower = std::function<void(IOxaLogging& log)>;
-void SetLogWindowShower(TOxaLogWindowShower shower);
+OXA_VIEWERS_MEDIA_EXPORT void SetLogWindowShower(TOxaLogWindowShower shower);
 
 }  // namespace oxa

@@ -1,13 +1,14 @@
 #pragma once
 // The one implementation of the upload log.
 
+#include "oxa_viewers_media_export.h"
 #include "OXA_Logging.h"
 
 #include <mutex>
 
 namespace oxa {
 
-class TOxaLogging : public IOxaLogging {
+class OXA_VIEWERS_MEDIA_EXPORT TOxaLogging : public IOxaLogging {
  public:
   TOxaLogging() = default;
 

@@ -5,6 +5,7 @@
 // saved to a file). Keys and commands are bound to the statements, never written into them; the
 // three names are the program's own.
 
+#include "oxa_viewers_media_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QIODevice>
@@ -40,8 +41,8 @@ class IOxaOracleOrdImage : public IInterface {
 
 // A picture column of a table ("OXA_FELLES.MEDIA_FIL", key column "MEDIAFIL_ID", picture column
 // "BILDE") on the services' session.
-std::shared_ptr<IOxaOracleOrdImage> CreateOracleOrdImage(const std::shared_ptr<IOxaDBServices>& services,
-                                                         const QString& tableName, const QString& keyColumn,
-                                                         const QString& imageColumn);
+OXA_VIEWERS_MEDIA_EXPORT std::shared_ptr<IOxaOracleOrdImage> CreateOracleOrdImage(
+    const std::shared_ptr<IOxaDBServices>& services, const QString& tableName, const QString& keyColumn,
+    const QString& imageColumn);
 
 }  // namespace oxa

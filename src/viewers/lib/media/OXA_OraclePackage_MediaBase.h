@@ -2,6 +2,7 @@
 // The media-base package of the metadata schema (media_base): what the media cards of a table
 // are tied to, and the automatic upload's stored set-up. The wrapper is TMediaBase.
 
+#include "oxa_viewers_media_export.h"
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
@@ -26,7 +27,7 @@ class IOxaDBServices;
 
 // Each routine runs on the session of the services the wrapper was bound to, through the package
 // call helper; nothing commits.
-class TMediaBase {
+class OXA_VIEWERS_MEDIA_EXPORT TMediaBase {
  public:
   TMediaBase() = default;
   void SetDBServices(const std::shared_ptr<IOxaDBServices>& services);

@@ -11,6 +11,7 @@
 // The viewers of objects with pictures answer the picture parts through
 // IOxaPhotoUploading_ExternalObjectViewer.
 
+#include "oxa_viewers_media_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QIODevice>
@@ -74,10 +75,10 @@ class IOxaMediagruppeRelasjoner : public IInterface {
 
 // The program's one list of roles, loaded with the services of its first caller. A load that
 // fails raises to that caller and leaves no list behind: the next call loads again.
-void GetMediagruppeRoller(const std::shared_ptr<IOxaDBServices>& services,
-                          std::shared_ptr<IOxaMediagruppeRelasjoner>& list);
+OXA_VIEWERS_MEDIA_EXPORT void GetMediagruppeRoller(const std::shared_ptr<IOxaDBServices>& services,
+                                                   std::shared_ptr<IOxaMediagruppeRelasjoner>& list);
 // Forgets the program's list (at the end of the run; tests start afresh with it).
-void ReleaseMediagruppeRoller();
+OXA_VIEWERS_MEDIA_EXPORT void ReleaseMediagruppeRoller();
 
 // What the picture parts (the thumbnail, the media-group frames, the automatic upload) ask of the
 // viewer that shows the object the photographs belong to. Viewers implement it; a holder keeps it
@@ -98,7 +99,7 @@ class IOxaPhotoUploading_ExternalObjectViewer {
 // The package's routines as the database declares them. Every value is a variant: numbers go as
 // floating-point numbers, texts as texts. A function answers its result; OUT parameters come back
 // in their variants. No routine commits.
-class TMediaServer {
+class OXA_VIEWERS_MEDIA_EXPORT TMediaServer {
  public:
   TMediaServer() = default;
   // Binds the package to the services' session; nothing runs before that.
@@ -157,10 +158,10 @@ class TMediaServer {
 
 // Puts the local file's bytes at the server path (one the media server gave) through the
 // services' session. A file that cannot be opened raises before anything is sent.
-void UploadFileToServer(const std::shared_ptr<IOxaDBServices>& services, const QString& localFileName,
-                        const QString& serverFileName);
+OXA_VIEWERS_MEDIA_EXPORT void UploadFileToServer(const std::shared_ptr<IOxaDBServices>& services,
+                                                 const QString& localFileName, const QString& serverFileName);
 // Writes the whole stream, from its start, to the server path through the services' session.
-void WriteStreamToServerFile(const std::shared_ptr<IOxaDBServices>& services, QIODevice* stream,
-                             const QString& serverFileName);
+OXA_VIEWERS_MEDIA_EXPORT void WriteStreamToServerFile(const std::shared_ptr<IOxaDBServices>& services,
+                                                      QIODevice* stream, const QString& serverFileName);
 
 }  // namespace oxa

@@ -10,6 +10,7 @@
 // sends the server the same text. Files and strings from clients that wrote the workstation's
 // short date (24.12.2003) are still read, and written back in ISO.
 
+#include "oxa_viewers_media_export.h"
 #include <QtCore/QDate>
 #include <QtCore/QString>
 
@@ -25,7 +26,7 @@ class IOxaManualXMLWriter;
 // The types an IMAGE element names.
 enum class TFotoType { DigitalFoto, DigitalKopi, AnalogFoto };
 
-class TFotoOppsettDataObjekt {
+class OXA_VIEWERS_MEDIA_EXPORT TFotoOppsettDataObjekt {
  public:
   // digital: the digital version (true) or the analog original (false), fixed for the record's
   // life. The services look up the person's name; they must be given.
@@ -78,34 +79,39 @@ inline const QString kFotoOppsettFilFilter = QStringLiteral("Bildeopplastingsdat
 // (d.M.yyyy, or d.M.yy, whose year falls in the hundred years from fifty years before
 // referenceYear) or a date in the system's short format, written YYYY-MM-DD. An empty text stays
 // empty. Anything else raises the conversion error "'<text>' er ikke en gyldig dato".
-QString FotoOppsettDatoISO(const QString& text, int referenceYear = QDate::currentDate().year());
+OXA_VIEWERS_MEDIA_EXPORT QString FotoOppsettDatoISO(const QString& text,
+                                                    int referenceYear = QDate::currentDate().year());
 
 // Writes the pair as the process string's elements: the digital element alone (the default
 // version), the analog element alone, or the analog element holding the digital one as a digital
 // copy, by which of them have data. Whenever the analog version has data the digital version
 // becomes a copy (its er kopi is set).
-void SkrivBildeElementer(IOxaManualXMLWriter& writer, TFotoOppsettDataObjekt& digital, TFotoOppsettDataObjekt& analog);
+OXA_VIEWERS_MEDIA_EXPORT void SkrivBildeElementer(IOxaManualXMLWriter& writer, TFotoOppsettDataObjekt& digital,
+                                                  TFotoOppsettDataObjekt& analog);
 // The process string of the pair, as SkrivBildeElementer writes it.
-QString LagXMLSkript(TFotoOppsettDataObjekt& digital, TFotoOppsettDataObjekt& analog);
+OXA_VIEWERS_MEDIA_EXPORT QString LagXMLSkript(TFotoOppsettDataObjekt& digital, TFotoOppsettDataObjekt& analog);
 
 // Fills the pair from a process string or a settings file's text. Both records are cleared first;
 // an analog root element fills the analog record and its inner IMAGE element the digital record,
 // any other root the digital record and its inner element the analog record. A text without a
 // root element raises the internal error "XML spørring mangler hovedelement.".
-void LoadFotoOppsettFromXML(const QString& text, TFotoOppsettDataObjekt& digital, TFotoOppsettDataObjekt& analog);
+OXA_VIEWERS_MEDIA_EXPORT void LoadFotoOppsettFromXML(const QString& text, TFotoOppsettDataObjekt& digital,
+                                                     TFotoOppsettDataObjekt& analog);
 // The same for a parsed root element.
 void LesBildeElementer(const QDomElement& root, TFotoOppsettDataObjekt& digital, TFotoOppsettDataObjekt& analog);
 
 // The file name a settings file is saved under: ".OXA_Settings" appended when the name has no
 // extension at all.
-QString FotoOppsettFilnavn(const QString& fileName);
+OXA_VIEWERS_MEDIA_EXPORT QString FotoOppsettFilnavn(const QString& fileName);
 // Saves the pair's elements to the file (FotoOppsettFilnavn of the name); answers the name used.
-QString LagreOppsettTilFil(const QString& fileName, TFotoOppsettDataObjekt& digital, TFotoOppsettDataObjekt& analog);
+OXA_VIEWERS_MEDIA_EXPORT QString LagreOppsettTilFil(const QString& fileName, TFotoOppsettDataObjekt& digital,
+                                                    TFotoOppsettDataObjekt& analog);
 // The whole text of a settings file. Files are UTF-8; one that is not valid UTF-8 was written in
 // the Windows code page by the old clients and is read in that. A file that cannot be opened
 // raises with the system's reason.
-QString LesOppsettFil(const QString& fileName);
+OXA_VIEWERS_MEDIA_EXPORT QString LesOppsettFil(const QString& fileName);
 // Reads the whole file into the pair (LesOppsettFil, LoadFotoOppsettFromXML).
-void HentOppsettFraFil(const QString& fileName, TFotoOppsettDataObjekt& digital, TFotoOppsettDataObjekt& analog);
+OXA_VIEWERS_MEDIA_EXPORT void HentOppsettFraFil(const QString& fileName, TFotoOppsettDataObjekt& digital,
+                                                TFotoOppsettDataObjekt& analog);
 
 }  // namespace oxa

@@ -14,6 +14,7 @@
 // The relation of the collection object to its pictures is a plain relation id here; the window
 // lets the user choose it among the relation roles.
 
+#include "oxa_viewers_media_export.h"
 #include "OXA_Job.h"
 
 #include <QtCore/QString>
@@ -78,27 +79,30 @@ struct TBildeInnleggingResultat {
 // file is missing, its content is no picture format the program reads (the extension is not
 // looked at), it is a TIFF of more than one page, it is larger than the program takes (its size
 // said), or its picture does not decode whole (cut short or damaged, with the decoder's words).
-void ValiderBildefil(const QString& path);
+OXA_VIEWERS_MEDIA_EXPORT void ValiderBildefil(const QString& path);
 
 // The messages after a run, where the user is: without "Fortsett ved feil" the error that stopped
 // it, then the counts (when the pictures did not go to one chosen object) and the pointer to the
 // error tab. A stopped or cancelled run says nothing.
-void OppsummerBildeInnlegging(const TBildeInnleggingResultat& resultat, const TBildeInnleggingMaal& maal,
-                              bool fortsettVedFeil, IBildeInnleggingSvar& svar);
+OXA_VIEWERS_MEDIA_EXPORT void OppsummerBildeInnlegging(const TBildeInnleggingResultat& resultat,
+                                                       const TBildeInnleggingMaal& maal, bool fortsettVedFeil,
+                                                       IBildeInnleggingSvar& svar);
 
 // Creates cards for pictures whose files do not exist yet, on the services' session, which commits
 // them all together: one per name of the list or, with an empty list, antall cards without a name
 // (TBildeInnleggingKjoring::OpprettKortUtenBildefiler says the rest). Give the run a session of its
 // own (TakeJobConnection).
-TBildeInnleggingResultat OpprettKortUtenBildefiler(std::shared_ptr<IOxaDBServices> services, const QStringList& files,
-                                                   int antall, const QString& prosessString,
-                                                   const TBildeInnleggingMaal& maal, IBildeInnleggingSvar& svar);
+OXA_VIEWERS_MEDIA_EXPORT TBildeInnleggingResultat OpprettKortUtenBildefiler(std::shared_ptr<IOxaDBServices> services,
+                                                                            const QStringList& files, int antall,
+                                                                            const QString& prosessString,
+                                                                            const TBildeInnleggingMaal& maal,
+                                                                            IBildeInnleggingSvar& svar);
 
 // A batch run as a job: the files are uploaded on the job's thread, on the user's job session
 // (TakeJobConnection), taken when the job is made and given back when its work has ended. Made and asked (Forbered) on
 // the GUI thread, then started; its progress arrives as the job's progressChanged (files done, total) and statusChanged
 // (the file just done); once finished, Resultat holds what the run did. cancel() stops it between files.
-class TBildeInnleggingJob : public TOxaJob {
+class OXA_VIEWERS_MEDIA_EXPORT TBildeInnleggingJob : public TOxaJob {
   Q_OBJECT
  public:
   TBildeInnleggingJob(const std::shared_ptr<IOxaDBServices>& services, QStringList files, QString prosessString,

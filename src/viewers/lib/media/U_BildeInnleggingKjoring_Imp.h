@@ -1,6 +1,7 @@
 #pragma once
 // The batch insertion's run on a session (U_BildeInnleggingKjoring.h).
 
+#include "oxa_viewers_media_export.h"
 #include "OXA_PhotoUploading_Imp.h"
 #include "U_BildeInnleggingKjoring.h"
 
@@ -10,7 +11,7 @@
 
 namespace oxa {
 
-class TBildeInnleggingKjoring {
+class OXA_VIEWERS_MEDIA_EXPORT TBildeInnleggingKjoring {
  public:
   // The services' session uploads, files and commits; they must be given. Give the run a session
   // of its own (CloneConnection): each commit commits everything the session holds.

@@ -21,6 +21,7 @@
 // du nettopp har foretatt på skjemaet?" comes before another row is shown and before the window
 // closes; "Nei" cancels the edits and rolls the window's transaction back.
 
+#include "oxa_viewers_mediagroups_export.h"
 #include "Fra_ObjectViewer.h"
 #include "MediaGruppeFelles.h"
 
@@ -45,7 +46,8 @@ class DataGrid;
 class IOXAMetaData;
 class TOxaMetaData_Table;
 
-class TfraMediaGruppeEnhet : public TOxaObjectViewerFrame, public IPersonuniversProvider {
+class OXA_VIEWERS_MEDIAGROUPS_EXPORT TfraMediaGruppeEnhet : public TOxaObjectViewerFrame,
+                                                            public IPersonuniversProvider {
   Q_OBJECT
  public:
   // Takes the photograph's id away from the creator's row.

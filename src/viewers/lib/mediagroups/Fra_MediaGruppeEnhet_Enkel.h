@@ -69,6 +69,7 @@
 // shows the upload log. Ctrl+click on the unchecked box opens the settings instead of switching on.
 // A host that shows another object lets the listener note new files for that object at once.
 
+#include "oxa_viewers_mediagroups_export.h"
 #include "Fra_ObjectViewer.h"
 #include "MediaGruppeFelles.h"
 
@@ -102,7 +103,8 @@ class IOxaPhotoUploading_ExternalObjectViewer;
 class TMediaServer;
 class TOxaMetaData_Table;
 
-class TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame, public IPersonuniversProvider {
+class OXA_VIEWERS_MEDIAGROUPS_EXPORT TfraMediaGruppeEnhet_Enkel : public TOxaObjectViewerFrame,
+                                                                  public IPersonuniversProvider {
   Q_OBJECT
  public:
   explicit TfraMediaGruppeEnhet_Enkel(QWidget* parent = nullptr);
@@ -271,13 +273,11 @@ TOxaMetaData_Table* MediakortTabellForSamlingsobjekt(IOxaDBServices& services,
 // Makes the frame in the panel (owned by it and filling it) and sets it up for a host that shows
 // collection objects, respectively media cards; answers the frame. A collection-object host given
 // no media-card table gets the one its setting names.
-TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForSamlingsobjekt(QWidget* panel,
-                                                                 std::shared_ptr<IOxaDBServices> services,
-                                                                 TOxaMetaData_Table* samlingsobjektTabell,
-                                                                 IOxaPhotoUploading_ExternalObjectViewer* vert,
-                                                                 TOxaMetaData_Table* mediakortTabell = nullptr);
-TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForMediakort(QWidget* panel, std::shared_ptr<IOxaDBServices> services,
-                                                            TOxaMetaData_Table* mediakortTabell,
-                                                            IOxaPhotoUploading_ExternalObjectViewer* vert);
+OXA_VIEWERS_MEDIAGROUPS_EXPORT TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForSamlingsobjekt(
+    QWidget* panel, std::shared_ptr<IOxaDBServices> services, TOxaMetaData_Table* samlingsobjektTabell,
+    IOxaPhotoUploading_ExternalObjectViewer* vert, TOxaMetaData_Table* mediakortTabell = nullptr);
+OXA_VIEWERS_MEDIAGROUPS_EXPORT TfraMediaGruppeEnhet_Enkel* LagMediaGruppeEnhetForMediakort(
+    QWidget* panel, std::shared_ptr<IOxaDBServices> services, TOxaMetaData_Table* mediakortTabell,
+    IOxaPhotoUploading_ExternalObjectViewer* vert);
 
 }  // namespace oxa

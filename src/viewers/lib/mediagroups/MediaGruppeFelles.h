@@ -2,6 +2,7 @@
 // What the two media-group frames share: the data sets on the window's session, and the
 // controller that picks the person of a row of a person grid through the search dialog.
 
+#include "oxa_viewers_mediagroups_export.h"
 #include "ViewerFelles.h"
 
 #include <QtCore/QObject>
@@ -73,9 +74,10 @@ void ReturnFocusTo(QWidget* target);
 // A person row is posted only with both its person and, where the rows have one, its role:
 // "Du må fylle ut både person og rolle før du kan lagre posten." otherwise, before the server is
 // asked.
-void KrevPersonOgRolle(db::DataSet* persons);
+OXA_VIEWERS_MEDIAGROUPS_EXPORT void KrevPersonOgRolle(db::DataSet* persons);
 // Edits a lookup cell (a role) as a drop-down of the lookup's texts (textField of lookup).
-QStyledItemDelegate* LagOppslagsDelegat(QObject* parent, db::DataSet* lookup, const QString& textField);
+OXA_VIEWERS_MEDIAGROUPS_EXPORT QStyledItemDelegate* LagOppslagsDelegat(QObject* parent, db::DataSet* lookup,
+                                                                       const QString& textField);
 
 // Lets the user pick the person of a row of a person grid through the search dialog: a double
 // click on the name picks another for the row, Pick(true) one for a new row, and, once switched
@@ -83,7 +85,7 @@ QStyledItemDelegate* LagOppslagsDelegat(QObject* parent, db::DataSet* lookup, co
 // the person's, never typed). The typed text is bound into the search, the user's own wildcards
 // kept; "Ny Person" adds one to the register on the window's session. A pick that cannot be
 // written says why and leaves the row as it was.
-class TOxaPersonGridDatasetAndSearchDialogController : public QObject {
+class OXA_VIEWERS_MEDIAGROUPS_EXPORT TOxaPersonGridDatasetAndSearchDialogController : public QObject {
  public:
   // The media groups' persons: the universe's persons of FELLES__PERSON.
   TOxaPersonGridDatasetAndSearchDialogController(std::shared_ptr<IOxaDBServices> services, widgets::DataGrid* grid,

@@ -3,6 +3,7 @@
 // full size, the magnifier and the pan window, the pages of a multi-page picture, a copy saved as
 // JPEG or TIFF and printing straight to the default printer. At most one exists at a time.
 
+#include "oxa_viewers_pictures_export.h"
 #include <QtCore/QBuffer>
 #include <QtCore/QList>
 #include <QtWidgets/QMainWindow>
@@ -26,9 +27,9 @@ class PictureView;
 
 // "Lagre kopi": the file a copy of a picture goes to, JPEG or TIFF, its suffix following the type
 // chosen; forslag is the name offered. Empty when none was chosen.
-QString VelgFilForKopi(QWidget* parent, const QString& forslag = {});
+OXA_VIEWERS_PICTURES_EXPORT QString VelgFilForKopi(QWidget* parent, const QString& forslag = {});
 
-class TfrmImageViewer : public QMainWindow {
+class OXA_VIEWERS_PICTURES_EXPORT TfrmImageViewer : public QMainWindow {
   Q_OBJECT
  public:
   ~TfrmImageViewer() override;

@@ -3,6 +3,7 @@
 // window while it is smaller than the window and from the top left corner, scrolled, while it is
 // larger. At most one exists; a second request shows its media file in the same window.
 
+#include "oxa_viewers_pictures_export.h"
 #include <QtWidgets/QMainWindow>
 
 #include <memory>
@@ -19,7 +20,7 @@ namespace widgets {
 class PictureView;
 }
 
-class TfrmMediumBildeViser : public QMainWindow {
+class OXA_VIEWERS_PICTURES_EXPORT TfrmMediumBildeViser : public QMainWindow {
   Q_OBJECT
  public:
   ~TfrmMediumBildeViser() override;

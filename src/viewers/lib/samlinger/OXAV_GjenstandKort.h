@@ -15,6 +15,7 @@
 // "Angre" and save question. The tab, the thumbnail and the HTML page belong to the row the card
 // holds, a row made with "Ny" too: "Nytt Foto" on it saves it and files the pictures on it.
 
+#include "oxa_viewers_samlinger_export.h"
 #include "Fra_ObjektMedMediaObjekter.h"
 
 #include <QtCore/QPointer>
@@ -33,7 +34,7 @@ class TOxaFieldLinks;
 class TOxaObjectViewHTML;
 class TfraMediaGruppeEnhet_Enkel;
 
-class TOXAV_GjenstandKort : public TframeObjektMedMediaObjekter {
+class OXA_VIEWERS_SAMLINGER_EXPORT TOXAV_GjenstandKort : public TframeObjektMedMediaObjekter {
   Q_OBJECT
  public:
   ~TOXAV_GjenstandKort() override;

@@ -4,6 +4,7 @@
 // the tool bar of the editing viewers. Slett deletes the case through the data set; the deletion
 // waits for "Lagre" too.
 
+#include "oxa_viewers_systemsak_export.h"
 #include "OXA_BasicEditViewer.h"
 
 #include <QtCore/QPointer>
@@ -16,7 +17,7 @@ namespace oxa {
 
 class TOxaFieldLinks;
 
-class TOxaSystemSakViewerBase : public TOxaBasicEditViewer {
+class OXA_VIEWERS_SYSTEMSAK_EXPORT TOxaSystemSakViewerBase : public TOxaBasicEditViewer {
   Q_OBJECT
  public:
   TOxaSystemSakViewerBase(QWidget* parent, const QString& designName);

@@ -11,6 +11,7 @@
 // in the list, the uploaded ones and the errors are on their tabs, and the window closes with OK
 // when every file went in.
 
+#include "oxa_viewers_uploadgui_export.h"
 #include "U_BildeInnleggingKjoring.h"
 
 #include <QtWidgets/QDialog>
@@ -30,7 +31,7 @@ class TfraBildeInnlegging_FotoOppsett;
 class TfraBildeInnlegging_InitOppsett;
 class TOxaMetaData_Table;
 
-class TfrmBildeInnlegging : public QDialog {
+class OXA_VIEWERS_UPLOADGUI_EXPORT TfrmBildeInnlegging : public QDialog {
   Q_OBJECT
  public:
   // The services' session uploads and commits; they must be given.

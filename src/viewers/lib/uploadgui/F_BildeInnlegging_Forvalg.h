@@ -6,6 +6,7 @@
 // A media-card table the caller prefers (the one the host is set up with) is chosen from the start
 // when the lists hold it; otherwise the first rows are.
 
+#include "oxa_viewers_uploadgui_export.h"
 #include <QtWidgets/QDialog>
 
 #include <memory>
@@ -19,7 +20,7 @@ namespace oxa {
 class IOxaDBServices;
 class TOxaMetaData_Table;
 
-class TfrmBildeInnlegging_Forvalg : public QDialog {
+class OXA_VIEWERS_UPLOADGUI_EXPORT TfrmBildeInnlegging_Forvalg : public QDialog {
   Q_OBJECT
  public:
   // The services read the lists; the collection-object table must be given.

@@ -4,6 +4,7 @@
 // is read from and shown in, with the buttons that keep a set-up in a settings file. The insertion
 // window and the automatic upload's settings place this frame and ask it for the process string.
 
+#include "oxa_viewers_uploadgui_export.h"
 #include "U_BildeInnlegging.h"
 
 #include <QtWidgets/QWidget>
@@ -49,7 +50,7 @@ void LesFraSkjema(TFotoOppsettDataObjekt& record, const TFotoOppsettSkjema& sect
 // "0" raises "ukjent verdi: " and the value.
 void VisISkjema(const TFotoOppsettDataObjekt& record, const TFotoOppsettSkjema& section);
 
-class TfraBildeInnlegging_FotoOppsett : public QWidget {
+class OXA_VIEWERS_UPLOADGUI_EXPORT TfraBildeInnlegging_FotoOppsett : public QWidget {
   Q_OBJECT
  public:
   // The services fill the value lists and look up persons; they must be given.

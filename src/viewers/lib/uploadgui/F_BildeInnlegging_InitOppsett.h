@@ -5,6 +5,7 @@
 // The values typed in become the layout's XML, which the batch insertion hands to the server with
 // each card it makes; the server reads it by field ids, so nothing typed here becomes SQL.
 
+#include "oxa_viewers_uploadgui_export.h"
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -26,7 +27,7 @@ class IOxaQueryInspector;
 class IOxaXMLHolder;
 class TOxaMetaData_Table;
 
-class TfraBildeInnlegging_InitOppsett : public QWidget {
+class OXA_VIEWERS_UPLOADGUI_EXPORT TfraBildeInnlegging_InitOppsett : public QWidget {
   Q_OBJECT
  public:
   // The services fill the inspector's pick lists; they must be given.

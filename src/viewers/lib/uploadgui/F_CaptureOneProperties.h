@@ -6,6 +6,7 @@
 // set-up and stores it on a session of its own, committed at once: never in the viewer's open
 // transaction. The developing program is named as the user's register names it.
 
+#include "oxa_viewers_uploadgui_export.h"
 #include <QtWidgets/QDialog>
 
 #include <memory>
@@ -21,7 +22,7 @@ namespace oxa {
 class IOxaMediaAutoOpplasting;
 class TOxaMetaData_Table;
 
-class TfrmCaptureOneProperties : public QDialog {
+class OXA_VIEWERS_UPLOADGUI_EXPORT TfrmCaptureOneProperties : public QDialog {
   Q_OBJECT
  public:
   // The set-up must have at least one of its two tables.
@@ -46,6 +47,6 @@ class TfrmCaptureOneProperties : public QDialog {
 
 // Lets the set-ups of the automatic upload show this dialog (RedigerOppsett). Called once by the
 // packages that offer the automatic upload, when they start.
-void InitOXA_CaptureOneGUI();
+OXA_VIEWERS_UPLOADGUI_EXPORT void InitOXA_CaptureOneGUI();
 
 }  // namespace oxa

@@ -2,6 +2,7 @@
 // The window of the upload log (caption "Logg"): the log's lines, "Tøm logg" and "Lukk". Lines
 // written while the window is open (by a transfer on its own thread, say) show as they come.
 
+#include "oxa_viewers_uploadgui_export.h"
 #include <QtWidgets/QDialog>
 
 #include <memory>
@@ -14,7 +15,7 @@ namespace oxa {
 
 class IOxaLogging;
 
-class TfrmLogViewer : public QDialog {
+class OXA_VIEWERS_UPLOADGUI_EXPORT TfrmLogViewer : public QDialog {
   Q_OBJECT
  public:
   // The log must be given; it must outlive the window.
@@ -38,6 +39,6 @@ class TfrmLogViewer : public QDialog {
 
 // Lets the logs show this window (IOxaLogging::ShowLog). Called once by the packages that show
 // upload logs, when they start.
-void InitOXA_LoggingGUI();
+OXA_VIEWERS_UPLOADGUI_EXPORT void InitOXA_LoggingGUI();
 
 }  // namespace oxa

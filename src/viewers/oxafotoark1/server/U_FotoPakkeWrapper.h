@@ -9,6 +9,7 @@
 // The custom data of a photo upload is a place and a subject description; the wrapper edits them
 // in a small form (TfrmFotoArk1_PhotoUploaderCustomData) with the place picker.
 
+#include "oxa_viewers_fotoark_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QString>
@@ -33,7 +34,8 @@ class IOxaPhotoUploadingCustomData : public IInterface {
   virtual QString GetMotivbeskrivelse() = 0;
   virtual void SetMotivbeskrivelse(const QString& text) = 0;
 };
-std::shared_ptr<IOxaPhotoUploadingCustomData> LagFotoarkCustomData(int stedID = 0, const QString& motiv = {});
+OXA_VIEWERS_FOTOARK_EXPORT std::shared_ptr<IOxaPhotoUploadingCustomData> LagFotoarkCustomData(
+    int stedID = 0, const QString& motiv = {});
 
 class IOxaPhotoUploadingCustomDataProvider : public IInterface {
  public:

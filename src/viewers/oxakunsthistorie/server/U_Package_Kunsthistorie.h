@@ -3,6 +3,7 @@
 // another archive id), a card removed, a new person, and a classification for a card that has
 // none. Nothing here commits; the viewer's "Lagre" does.
 
+#include "oxa_viewers_kunsthistorie_export.h"
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
 
@@ -12,7 +13,7 @@ class Session;
 
 namespace oxa::kunsthistorie {
 
-class TKunsthistorie : public QObject {
+class OXA_VIEWERS_KUNSTHISTORIE_EXPORT TKunsthistorie : public QObject {
   Q_OBJECT
  public:
   explicit TKunsthistorie(QObject* owner = nullptr);
