@@ -7,7 +7,7 @@ oxa_add_test(shell_mainwindow_tests
   LIBS oxa_shell oxa_test_support_search Qt6::Test PkgConfig::LIBPQ
 )
 target_include_directories(shell_mainwindow_tests PRIVATE
-  ${PROJECT_SOURCE_DIR}/tests/db ${PROJECT_SOURCE_DIR}/tests/platform/widgets)
+  ${PROJECT_SOURCE_DIR}/tests/db ${PROJECT_SOURCE_DIR}/tests/platform/gui/widgets)
 
 # The main window with the explorer: opening tables and saved lists, the navigator's groups and
 # the recently used entries.
@@ -17,4 +17,4 @@ oxa_add_test(shell_mainwindow_explorer_tests
   LIBS oxa_shell oxa_viewers_felles oxa_test_support_search Qt6::Test
 )
 target_include_directories(shell_mainwindow_explorer_tests PRIVATE
-  ${PROJECT_SOURCE_DIR}/tests/db ${PROJECT_SOURCE_DIR}/tests/platform/widgets)
+  ${PROJECT_SOURCE_DIR}/tests/db ${PROJECT_SOURCE_DIR}/tests/platform/gui/widgets)

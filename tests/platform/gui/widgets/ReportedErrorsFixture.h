@@ -2,7 +2,7 @@
 // The test table's data set, open, for widgets that work on it; what reaches the program's error
 // routine meanwhile is collected instead of shown.
 
-#include "../db/DataSetTestSupport.h"
+#include "../../core/db/DataSetTestSupport.h"
 #include "ErrorRoutine.h"
 
 #include <memory>

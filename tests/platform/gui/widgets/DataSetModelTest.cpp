@@ -1,6 +1,6 @@
 // The grid model over a data set: columns and captions, fetching as a view scrolls, edits
 // written through the data set, pictures.
-#include "../db/DataSetTestSupport.h"
+#include "../../core/db/DataSetTestSupport.h"
 #include "db/AccessTexts.h"
 #include "db/DbError.h"
 #include "widgets/DataSetModel.h"
