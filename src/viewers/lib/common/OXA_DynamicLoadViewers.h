@@ -8,6 +8,7 @@
 // registries): the program exports its symbols and a package links none of the program's
 // libraries. Packages are written with OXA_PackageInitInclude.h.
 
+#include "oxa_viewers_common_export.h"
 #include "OXA_Basis.h"
 
 #include <QtCore/QString>
@@ -97,5 +98,12 @@ using TOxaUnRegisterPackageProc = bool (*)();
 
 inline const char* const OxaRegisterPackageEntry = "RegisterPackage";
 inline const char* const OxaUnRegisterPackageEntry = "UnRegisterPackage";
+
+// A package library's package object, made once by its set-up (OXA_PackageInitInclude.h).
+OXA_VIEWERS_COMMON_EXPORT std::shared_ptr<IOXADynamicLoadPackageEx> CreateDynamicLoadPackage();
+// The end of a package library's package object (the package library's finalisation, at its
+// unloading or the program's end): CheckReferenceCount, whose failure is written to the trace and
+// the error output (never thrown), then the library's reference is let go of.
+OXA_VIEWERS_COMMON_EXPORT void FinalizeDynamicLoadPackage(std::shared_ptr<IOXADynamicLoadPackageEx>& package) noexcept;
 
 }  // namespace oxa

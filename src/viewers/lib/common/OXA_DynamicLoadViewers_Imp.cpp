@@ -100,7 +100,11 @@ void TOxaDynamicLoadPackage::CheckReferenceCount() {
                    __FILE__, __LINE__);
 }
 
-void FinalizeDynamicLoadPackage(std::shared_ptr<TOxaDynamicLoadPackage>& package) noexcept {
+std::shared_ptr<IOXADynamicLoadPackageEx> CreateDynamicLoadPackage() {
+  return std::make_shared<TOxaDynamicLoadPackage>();
+}
+
+void FinalizeDynamicLoadPackage(std::shared_ptr<IOXADynamicLoadPackageEx>& package) noexcept {
   if (!package) return;
   // This runs as the package library ends, at the end of the program too: a reference still held
   // is a programming error to be seen in the trace and on the error output, but nothing may be

@@ -42,9 +42,4 @@ class OXA_VIEWERS_COMMON_EXPORT TOxaDynamicLoadPackage final
   QList<std::pair<QString, std::shared_ptr<IOxaOperationHandler>>> m_handlers;
 };
 
-// The end of a package library's package object (the package library's finalisation, at its
-// unloading or the program's end): CheckReferenceCount, whose failure is written to the trace and
-// the error output (never thrown), then the library's reference is let go of.
-OXA_VIEWERS_COMMON_EXPORT void FinalizeDynamicLoadPackage(std::shared_ptr<TOxaDynamicLoadPackage>& package) noexcept;
-
 }  // namespace oxa

@@ -13,7 +13,8 @@
 // package's sources carry none of their own.
 
 #include "OXA_Application.h"
-#include "OXA_DynamicLoadViewers_Imp.h"
+#include "Fra_ObjectViewer.h"
+#include "OXA_DynamicLoadViewers.h"
 
 namespace oxa {
 
@@ -30,7 +31,7 @@ class TOxaPackageInclude {
     OXA_ASSERT(package);
     m_host = host;
     if (!m_package) {
-      auto made = std::make_shared<TOxaDynamicLoadPackage>();
+      auto made = CreateDynamicLoadPackage();
       if (m_setUp) m_setUp(*made);
       m_package = std::move(made);
     }
@@ -55,7 +56,7 @@ class TOxaPackageInclude {
 
  private:
   SetUpRoutine m_setUp;
-  std::shared_ptr<TOxaDynamicLoadPackage> m_package;
+  std::shared_ptr<IOXADynamicLoadPackageEx> m_package;
   IOXAApplication* m_host = nullptr;
 };
 
