@@ -1,4 +1,4 @@
-#include "L1DOA.h"
+#include "L1DOA_Imp.h"
 
 #include "L1SqlNames.h"
 #include "OXA_Basis.h"

@@ -1,7 +1,7 @@
 #include "OXA_DOAMetaController.h"
 
 #include "D_Oxa_MetaData.h"
-#include "L1DOA.h"
+#include "L1DOA_Imp.h"
 #include "OXA_DOABasis.h"
 #include "OXA_MetaDataModel.h"
 #include "OXA_Package_MetaData_Pakke.h"

@@ -1,4 +1,4 @@
-#include "OXAF_UAdvancedQueryHandling.h"
+#include "OXAF_UAdvancedQueryHandling_Imp.h"
 
 #include "L1DebugWindow.h"
 #include "OXA_MetaDataModel.h"

@@ -5,22 +5,8 @@
 // application's start-up (RegisterAdvancedQueryHandling), after the built-in kinds.
 
 #include "oxa_search_core_export.h"
-#include "OXA_QuerySystem_Imp.h"
 
 namespace oxa {
-
-class OXA_SEARCH_CORE_EXPORT TAdvancedStringConstraint final : public TOxaSimpleStringConstraint {
- public:
-  using TOxaSimpleStringConstraint::TOxaSimpleStringConstraint;
-  QString GetSQLConstraint() override;
-  QString GetTypeName() override { return QStringLiteral("AdvancedString"); }
-};
-
-class OXA_SEARCH_CORE_EXPORT TAdvancedStringConstraintHandler final : public IOxaQueryConstraintHandler {
- public:
-  int GetScore(IOxaNodeField& nodeField, const QString& text) override;
-  std::shared_ptr<IOxaQueryConstraint> CreateConstraint(IOxaNodeField& nodeField, const QString& text) override;
-};
 
 // The handler, then the reader.
 OXA_SEARCH_CORE_EXPORT void RegisterAdvancedQueryHandling();

@@ -1,5 +1,5 @@
 #include "DbTestSupport.h"
-#include "L1DOA.h"
+#include "L1DOA_Imp.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "db/DataSet.h"

@@ -1,5 +1,5 @@
 #include "DbTestSupport.h"
-#include "L1DOA.h"
+#include "L1DOA_Imp.h"
 #include "Exception.h"
 #include "db/DataSet.h"
 #include "db/Query.h"

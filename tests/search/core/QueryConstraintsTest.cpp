@@ -2,7 +2,7 @@
 // built, and each condition run on the demo database inside a statement over things and owners.
 #include "QuerySystemTestSupport.h"
 
-#include "OXAF_UAdvancedQueryHandling.h"
+#include "OXAF_UAdvancedQueryHandling_Imp.h"
 #include "Oxa_ManualXMLWriter.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the round trip of awkward values, stored documents of every shape, and their errors.
 #include "QuerySystemTestSupport.h"
 
-#include "OXAF_UAdvancedQueryHandling.h"
+#include "OXAF_UAdvancedQueryHandling_Imp.h"
 
 #include <gtest/gtest.h>
 

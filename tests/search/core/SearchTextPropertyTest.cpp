@@ -4,7 +4,7 @@
 // with every literal masked, the statements of one field come in a few fixed forms only.
 #include "QuerySystemTestSupport.h"
 
-#include "OXAF_UAdvancedQueryHandling.h"
+#include "OXAF_UAdvancedQueryHandling_Imp.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QMap>
