@@ -58,6 +58,12 @@ run_case part 1 'lib/b/B.cpp includes A_ImpDrag.h, private to lib/a' '' \
   'printf "#pragma once\n" >lib/a/A_ImpDrag.h && printf "#include \"A_ImpDrag.h\"\n" >>lib/b/B.cpp'
 run_case not_a_part 0 '' '' \
   'printf "#pragma once\n" >lib/a/A_Imp.hpp && printf "#include \"A_Imp.hpp\"\n" >>lib/b/B.cpp'
+# A declaration header that includes its library's _Imp.h shows it to another library including
+# the declaration header; its own library may include it.
+run_case showing 1 'lib/b/B.cpp includes Show.h, which shows A_Imp.h, private to lib/a' '' \
+  'printf "#pragma once\n#include \"A_Imp.h\"\n" >lib/a/Show.h && printf "#include \"Show.h\"\n" >>lib/b/B.cpp'
+run_case showing_own 0 '' '' \
+  'printf "#pragma once\n#include \"A_Imp.h\"\n" >lib/a/Show.h && printf "#include \"Show.h\"\n" >>lib/a/A_Imp.cpp'
 # A header naming it in a comment only is no include.
 run_case comment 0 '' '' 'printf "// TA lives in A_Imp.h\n" >>lib/b/B.cpp'
 # Every fault is named, not only the first.
