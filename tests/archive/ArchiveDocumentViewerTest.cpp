@@ -18,7 +18,7 @@
 #include "V_Topark_Dokument.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
-#include "ui_TfrmFysiskDokument.h"
+#include "ui_V_FysiskDokument.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataNavigator.h"
 

@@ -8,8 +8,8 @@
 #include "OXAV_FrameOXAToparkSak.h"
 #include "OXA_MetaDataModel.h"
 #include "V_Arkiv_Dokument.h"
-#include "ui_TOXAV_ToparkSak.h"
-#include "ui_TfrmFysiskDokument.h"
+#include "ui_OXAV_FrameOXAToparkSak.h"
+#include "ui_V_FysiskDokument.h"
 #include "OXA_MetaData_Operations_Imp.h"
 
 #include <QtWidgets/QMenu>

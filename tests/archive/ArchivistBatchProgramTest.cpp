@@ -11,7 +11,7 @@
 #include "U_MappeTre.h"
 #include "db/Query.h"
 #include "db/Session.h"
-#include "ui_TfrmFysiskDokument.h"
+#include "ui_V_FysiskDokument.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>

@@ -21,7 +21,7 @@
 #include "U_MappeTre.h"
 #include "V_FysiskDokument.h"
 #include "db/DataSet.h"
-#include "ui_TfrmFysiskDokument.h"
+#include "ui_V_FysiskDokument.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

@@ -13,7 +13,7 @@
 #include "U_ToparkSporsmaal.h"
 #include "U_ToparkUpload.h"
 #include "U_Topark.h"
-#include "ui_TfrmFilerTilServer.h"
+#include "ui_F_FilerTilServer.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

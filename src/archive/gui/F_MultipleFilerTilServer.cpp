@@ -10,7 +10,7 @@
 #include "U_ToparkSporsmaal.h"
 #include "U_ToparkUpload.h"
 #include "db/Query.h"
-#include "ui_TfrmMultipleFilerTilServer.h"
+#include "ui_F_MultipleFilerTilServer.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDirIterator>

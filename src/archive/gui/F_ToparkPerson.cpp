@@ -5,7 +5,7 @@
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "U_Topark.h"
-#include "ui_TfrmToparkPerson.h"
+#include "ui_F_ToparkPerson.h"
 
 #include <QtWidgets/QPushButton>
 

@@ -5,7 +5,7 @@
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
 #include "db/DataSet.h"
-#include "ui_TfrmToparkStedVelger.h"
+#include "ui_F_ToparkStedvelger.h"
 #include "widgets/DataGrid.h"
 
 #include <QtWidgets/QTreeView>

@@ -3,7 +3,7 @@
 #include "L1misc.h"
 #include "OXA_Basis.h"
 #include "db/DataSet.h"
-#include "ui_TfrmVelgFraDatasett.h"
+#include "ui_F_VelgFraDataset.h"
 #include "widgets/DataGrid.h"
 
 #include <QtWidgets/QPushButton>

@@ -1,6 +1,6 @@
 #include "V_FysiskDokument.h"
 
-#include "ui_TfrmFysiskDokument.h"
+#include "ui_V_FysiskDokument.h"
 
 #include "ErrorRoutine.h"
 #include "F_FilerTilServer.h"

@@ -1,6 +1,6 @@
 #include "OXAV_FrameOXAToparkSak.h"
 
-#include "ui_TOXAV_ToparkSak.h"
+#include "ui_OXAV_FrameOXAToparkSak.h"
 
 #include "ErrorRoutine.h"
 #include "OXA_Basis.h"

@@ -12,9 +12,9 @@
 #include "U_Topark.h"
 #include "db/DataSet.h"
 #include "db/Session.h"
-#include "ui_TfrmToparkPerson.h"
-#include "ui_TfrmToparkStedVelger.h"
-#include "ui_TfrmVelgFraDatasett.h"
+#include "ui_F_ToparkPerson.h"
+#include "ui_F_ToparkStedvelger.h"
+#include "ui_F_VelgFraDataset.h"
 #include "widgets/DataGrid.h"
 
 #include <QtTest/QTest>

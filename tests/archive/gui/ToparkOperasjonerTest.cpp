@@ -26,7 +26,7 @@
 #include "QuerySystemTestSupport.h"
 #include "U_Topark_Operasjoner.h"
 #include "db/DataSet.h"
-#include "ui_TfrmVelgFraDatasett.h"
+#include "ui_F_VelgFraDataset.h"
 #include "widgets/DataGrid.h"
 
 #include <QtTest/QTest>

@@ -7,7 +7,7 @@
 #include "OXAV_FrameOXAToparkSak.h"
 #include "db/DataSet.h"
 #include "db/Query.h"
-#include "ui_TOXAV_ToparkSak.h"
+#include "ui_OXAV_FrameOXAToparkSak.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QComboBox>
