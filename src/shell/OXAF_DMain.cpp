@@ -21,6 +21,7 @@
 #include "OXA_SessionPool.h"
 #include "Oxa_DBregister.h"
 #include "db/DbError.h"
+#include "db/LogOnAhead.h"
 #include "db/Query.h"
 #include "db/Session.h"
 #include "widgets/LogonDialog.h"
@@ -66,6 +67,20 @@ bool parseLogonSwitch(const QString& value, QString* user, QString* password, QS
   *database = value.mid(at + 1);
   return !database->isEmpty();
 }
+
+}  // namespace
+
+void StartLogOnAhead(const QStringList& arguments) {
+  if (HasHandedOverLogon()) return;
+  QString user, password, database;
+  if (!parseLogonSwitch(GetCommandLineSwitchValue(arguments, QStringLiteral("u"), QStringLiteral("-/"), true), &user,
+                        &password, &database))
+    return;
+  if (!widgets::refusedLogonDatabase(database).isEmpty()) return;
+  db::startLogOnAhead(user, password, database);
+}
+
+namespace {
 
 // The list session logs on, and takes the main session's roles and schema, on a thread of its own
 // while the main session goes on with the start-up: each is a round of the server's work (a
@@ -278,6 +293,11 @@ std::shared_ptr<IOXAApplication> TOXAFdmMain::ApplicationInterface() {
 // ---- Start-up ------------------------------------------------------------------------------------------
 
 void TOXAFdmMain::Initialize(int defaultApplicationID) {
+  // A logon made ahead that the main session did not take (another logon typed in the dialog, a
+  // start-up that ended before it) is let go of.
+  struct LetGoOfLogOnAhead {
+    ~LetGoOfLogOnAhead() { db::cancelLogOnAhead(); }
+  } letGo;
   try {
     // How long idle reading connections stay open, before the first session makes one.
     ApplyConnectionSettings();

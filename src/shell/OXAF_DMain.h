@@ -29,6 +29,12 @@ void InitOXAF_DMain();
 // Lets go of the registry's host, then frees the data module (its sessions log off).
 void FinalizeOXAF_DMain();
 
+// Starts the logon the command line gives (the "u" switch) on a thread of its own, so that the
+// server has checked it by the time the data module logs on (db/LogOnAhead.h): called as the
+// program starts, before its first window. Nothing when the command line gives no logon, names a
+// database the logon would refuse, or a restart hands the logon over.
+void StartLogOnAhead(const QStringList& arguments);
+
 // Makes the explorer's root directory over the meta controller and the list session. Registered by
 // the module of the saved lists; without one the explorer keeps its empty root.
 using TOxaExplorerRootMaker =

@@ -26,6 +26,8 @@ struct TOxaRestartLogon {
 // In the restarted program: reads the logon the restart handed over, closes the pipe and forgets
 // the descriptor, so that a later restart or child does not see it. Empty when there is none.
 TOxaRestartLogon TakeHandedOverLogon();
+// Whether a restart handed a logon over that TakeHandedOverLogon has not taken yet.
+bool HasHandedOverLogon();
 
 // True when the name is a bare file name: not empty, no folder parts, not "." or "..", no
 // control characters. Names from the database are checked with it before any file is written.

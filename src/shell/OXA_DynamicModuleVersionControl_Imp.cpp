@@ -389,6 +389,8 @@ QStringList LoadedProgramModules(const QString& applicationFile) {
   return walk.files;
 }
 
+bool HasHandedOverLogon() { return qEnvironmentVariableIsSet(kLogonFdVariable); }
+
 TOxaRestartLogon TakeHandedOverLogon() {
   TOxaRestartLogon logon;
   const QByteArray value = qgetenv(kLogonFdVariable);

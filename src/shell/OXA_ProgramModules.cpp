@@ -38,6 +38,7 @@
 #include "Oxa_MultiObjectViewer.h"
 #include "Oxa_StandardBrowseImplementation.h"
 #include "db/AccessTexts.h"
+#include "db/LogOnAhead.h"
 #include "db/Session.h"
 #include "widgets/FileDialogFolders.h"
 #include "widgets/PanelCacheStyle.h"
@@ -280,6 +281,13 @@ const std::vector<TOxaProgramModule>& ProgramModules() {
 bool InstallQtTranslations() { return widgets::InstallQtTexts(); }
 
 int RunProgram(int argc, char** argv) {
+  // The logon the command line gives starts before anything else: the server checks it while the
+  // program makes its application object and splash screen.
+  {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    StartLogOnAhead(arguments);
+  }
   QApplication application(argc, argv);
   widgets::UsePanelCache();
   InstallQtTranslations();
@@ -319,6 +327,7 @@ int RunProgram(int argc, char** argv) {
     if (started < modules.size()) ++started;
   }
   g_mainRoutine = {};
+  db::cancelLogOnAhead();
   ReleasePreloadedPackages();
   while (started > 0) {
     --started;

@@ -269,6 +269,29 @@ const char* const kPendingWorkBesidesRowLocks = OXA_PENDING_WORK(
 #undef OXA_PENDING_WORK
 
 
+// A connection made with a logon as the session makes its own (Session::openConnection), or null
+// with what libpq said in *error.
+PGconn* connectWithLogon(const QByteArray& user, const QByteArray& password, const QByteArray& database,
+                         const QByteArray& applicationName, bool typedPasswordOnly, QString* error);
+// The name the server is given for a session's connections.
+QByteArray applicationNameOf(const QString& moduleName);
+// The first statement of every logon, on its own round trip (Session::connectNow).
+inline constexpr const char* kFirstStatement =
+    "select set_config('default_transaction_read_only', 'on', false), "
+    "set_config('standard_conforming_strings', 'on', false), current_setting('search_path'), "
+    "to_regprocedure('compat.set_roles(text)') is not null, set_config('jit', 'off', false)";
+
+// The logon started ahead (LogOnAhead.h) for exactly this logon, once it is done: its connection
+// with the first statement's result, or a null connection and why. False when none was started
+// for it; it is then left as it is.
+struct LogOnAheadResult {
+  PGconn* conn = nullptr;
+  Result first;
+  QString error;
+};
+bool takeLogOnAhead(const QByteArray& user, const QByteArray& password, const QByteArray& database,
+                    const QByteArray& applicationName, LogOnAheadResult* result);
+
 // The session's settings and roles, set again on every connection of the session.
 // A reading connection also plans without JIT, as the session's own connection does (see
 // Session::connectNow).

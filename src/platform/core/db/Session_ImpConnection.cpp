@@ -49,12 +49,12 @@ QString Session::withoutPassword(const QString& database) {
   return d.simplified();
 }
 
-PGconn* Session::openConnection(bool typedPasswordOnly) const {
-  const QByteArray user = m_user.toUtf8();
-  const QByteArray password = m_password.toUtf8();
-  const QByteArray database = (typedPasswordOnly ? withoutPassword(m_database) : m_database).trimmed().toUtf8();
-  const QByteArray appName = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
+QByteArray session_imp::applicationNameOf(const QString& moduleName) {
+  return (moduleName.isEmpty() ? QStringLiteral("oxa") : moduleName).toUtf8();
+}
 
+PGconn* session_imp::connectWithLogon(const QByteArray& user, const QByteArray& password, const QByteArray& database,
+                                      const QByteArray& applicationName, bool typedPasswordOnly, QString* error) {
   std::vector<const char*> keys, values;
   auto add = [&](const char* k, const QByteArray& v) {
     if (!v.isEmpty()) {
@@ -69,7 +69,7 @@ PGconn* Session::openConnection(bool typedPasswordOnly) const {
   add(isConnString ? "dbname" : "service", database);
   add("user", user);
   add("password", password);
-  add("application_name", appName);
+  add("application_name", applicationName);
   add("client_encoding", QByteArrayLiteral("UTF8"));
   add("connect_timeout", QByteArrayLiteral("15"));
   // A check of a typed password: no password from anywhere else may stand in for it.
@@ -79,17 +79,44 @@ PGconn* Session::openConnection(bool typedPasswordOnly) const {
 
   PGconn* conn = PQconnectdbParams(keys.data(), values.data(), isConnString ? 1 : 0);
   if (!conn || PQstatus(conn) != CONNECTION_OK) {
-    const QString msg = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("out of memory");
+    *error = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("out of memory");
     if (conn) PQfinish(conn);
-    throw DbError(QStringLiteral("Pålogging til databasen feilet: ") + msg, QStringLiteral("08001"),
-                  ErrorCode::NotConnected);
+    return nullptr;
   }
+  return conn;
+}
+
+namespace {
+
+DbError logonFailed(const QString& why) {
+  return DbError(QStringLiteral("Pålogging til databasen feilet: ") + why, QStringLiteral("08001"),
+                 ErrorCode::NotConnected);
+}
+
+}  // namespace
+
+PGconn* Session::openConnection(bool typedPasswordOnly) const {
+  const QByteArray database = (typedPasswordOnly ? withoutPassword(m_database) : m_database).trimmed().toUtf8();
+  QString error;
+  PGconn* conn = connectWithLogon(m_user.toUtf8(), m_password.toUtf8(), database, applicationNameOf(m_moduleName),
+                                  typedPasswordOnly, &error);
+  if (!conn) throw logonFailed(error);
   receiveNotices(conn);
   return conn;
 }
 
 void Session::connectNow() {
-  PGconn* conn = openConnection();
+  // A logon the program started ahead for exactly this one is taken, connection or failure.
+  LogOnAheadResult ahead;
+  PGconn* conn = nullptr;
+  if (takeLogOnAhead(m_user.toUtf8(), m_password.toUtf8(), m_database.trimmed().toUtf8(),
+                     applicationNameOf(m_moduleName), &ahead)) {
+    if (!ahead.conn) throw logonFailed(ahead.error);
+    conn = ahead.conn;
+    receiveNotices(conn);
+  } else {
+    conn = openConnection();
+  }
   d->conn = conn;
   d->statements = std::make_unique<Statements>();
   m_backendPid = PQbackendPID(conn);
@@ -104,10 +131,9 @@ void Session::connectNow() {
   // The statements are a window's searches and an object's reads, most of them read a page at a
   // time: the server's JIT compiling, which it starts on the cost of the whole result (a search
   // of a million photo cards, say), took ten times as long as reading the first rows.
-  // One round trip for all of it: every logon waits for it.
-  Result r = runBare("select set_config('default_transaction_read_only', 'on', false), "
-                     "set_config('standard_conforming_strings', 'on', false), current_setting('search_path'), "
-                     "to_regprocedure('compat.set_roles(text)') is not null, set_config('jit', 'off', false)");
+  // One round trip for all of it: every logon waits for it, unless the logon made ahead ran it.
+  Result r = ahead.first && PQresultStatus(ahead.first.get()) == PGRES_TUPLES_OK ? std::move(ahead.first)
+                                                                                 : runBare(kFirstStatement);
   d->baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 2)) : QByteArray();
   d->hasRoleSupport = r.rowCount() > 0 && PQgetvalue(r.get(), 0, 3)[0] == 't';
   if (d->searchPath.isEmpty()) d->searchPath = d->baseSearchPath;
