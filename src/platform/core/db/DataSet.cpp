@@ -3,6 +3,7 @@
 #include "db/DataSet.h"
 #include "DisplayFormats.h"
 #include "db/DataSet_Imp.h"
+#include "db/Session_Imp.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 
@@ -185,7 +186,7 @@ DataSet::~DataSet() {
   d->background.stop();
   d->cursor.close();
   d->link.detach();
-  if (d->session) d->session->removeDataSet(this);
+  if (d->session) d->session->d->removeDataSet(this);
 }
 
 void DataSet::setSession(Session* session) {
@@ -194,11 +195,11 @@ void DataSet::setSession(Session* session) {
   close();
   if (d->session) {
     disconnect(d->session, nullptr, this, nullptr);
-    d->session->removeDataSet(this);
+    d->session->d->removeDataSet(this);
   }
   d->session = session;
   if (!session) return;
-  session->addDataSet(this);
+  session->d->addDataSet(this);
   // Cached updates applied in a transaction are settled when it ends, and pending again when the
   // server saved none of it.
   connect(session, &Session::transactionLost, this, [this] { d->cache.restoreApplied(); });
@@ -361,7 +362,7 @@ void DataSetImp::setState(DataSetState st) {
 }
 
 void DataSetImp::tellWork() {
-  if (session) session->dataSetWorkChanged();
+  if (session) session->d->dataSetWorkChanged();
 }
 
 void DataSetImp::valuesChanged(int record) {

@@ -51,18 +51,18 @@ QList<DataSet*> Session::dataSets() const {
   return d->dataSets;
 }
 
-void Session::addDataSet(DataSet* dataSet) {
+void Session::Imp::addDataSet(DataSet* dataSet) {
   {
-    const std::lock_guard lock(d->dataSetsMutex);
-    d->dataSets.append(dataSet);
+    const std::lock_guard lock(dataSetsMutex);
+    dataSets.append(dataSet);
   }
   dataSetWorkChanged();
 }
 
-void Session::removeDataSet(DataSet* dataSet) {
+void Session::Imp::removeDataSet(DataSet* dataSet) {
   {
-    const std::lock_guard lock(d->dataSetsMutex);
-    d->dataSets.removeOne(dataSet);
+    const std::lock_guard lock(dataSetsMutex);
+    dataSets.removeOne(dataSet);
   }
   dataSetWorkChanged();
 }
@@ -74,7 +74,7 @@ Session::~Session() {
   } catch (const DbError&) {
     // A session that can no longer commit has nothing left to save; the connection goes anyway.
   }
-  dropAllReaders();
+  d->dropAllReaders();
   if (d->conn) {
     PQfinish(d->conn);
     d->conn = nullptr;
@@ -102,7 +102,7 @@ std::unique_ptr<Session> Session::clone(QObject* parent) const {
   auto s = std::make_unique<Session>(parent);
   copySettingsTo(*s);
   if (isConnected()) {
-    const_cast<Session*>(this)->captureSettings();
+    d->captureSettings();
     s->d->searchPath = d->searchPath;
     s->d->roles = d->roles;
     s->d->rolesSet = d->rolesSet;

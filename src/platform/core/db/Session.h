@@ -365,76 +365,15 @@ class OXA_PLATFORM_CORE_EXPORT Session : public QObject {
   struct Imp;
   class UseLock;
   struct WorkState;
-  WorkState knownWork() const;
-  // Whether something came from the server since its last answer, without taking it in.
-  bool serverSpoke() const;
-  void tellLater();
-  void tellWork();
-  void seenWork();
-
-  PGconn* openConnection(bool typedPasswordOnly = false) const;
-  void connectNow();
-  void applySettings();
-  void captureSettings();
-  // The search path the session's connections are to have.
-  QByteArray pathInForce() const;
-  std::vector<BoundValue> settingsBinds(const QByteArray& searchPath = {}) const;
-  std::vector<BoundValue> rolesBinds() const;
-  enum class Access { AsWritten, ReadOnly, Change };
-  Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access = Access::AsWritten);
-  // Runs commands inside the open transaction behind the statement's savepoint, in one round trip,
-  // and answers the pipeline; a failure is undone by undoStatement and raised. With releasedByCommands the
-  // commands end the savepoint themselves (rolling back to or releasing one made before it).
-  Pipeline runInStatementSavepoint(const std::vector<Command>& commands, bool releasedByCommands = false);
-  // Rolls back to the statement's savepoint after the statement behind it failed. When that fails
-  // the transaction is broken: it is rolled back and the failure raised (raiseTransactionLost).
-  void undoStatement(const Pipeline& failed);
-  // The open transaction could not be kept (or a commit did not commit): it is rolled back, the
-  // settings applied again, transactionEnded(false) emitted, and DbError raised with the reason.
-  [[noreturn]] void raiseTransactionLost(QString reason, QString sqlState);
-  Result runNoting(const QByteArray& sql, const std::vector<BoundValue>& params, Access access = Access::AsWritten);
-  Result runBare(const QByteArray& sql, const std::vector<BoundValue>& params = {});
-  Pipeline runPipeline(PGconn* conn, const std::vector<Command>& commands);
-  bool sendPipeline(PGconn* conn, const std::vector<Command>& commands, Statements* statements = nullptr,
-                    Sent* sent = nullptr);
-  void awaitAhead();
-  int takeAhead(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
-                Result* first);
-  bool onlyRowLockPending() const;
-  bool relock();
-  [[noreturn]] void raiseAfterRelock(const Pipeline& failed);
-  bool transactionOpen() const;
-  [[noreturn]] void raiseFrom(PGconn* conn, const PGresult* r);
-  [[noreturn]] void raiseConnectionError();
-  void ensureConnected();
-  void ensureIdle() const;
-  void awaitResult(PGconn* conn);
-  QByteArray searchPathFor(const QString& schema) const;
-  // reading connections
-  Reader& takeReader();
-  void releaseReader(Reader& r);
-  void dropReader(Reader& r);
-  void dropAllReaders();
-  void dropIdleReaders();
-  void watchIdleReaders();
-  void checkIdleReaders();
-  void closeLater(int cursor);
-  void closeCursorsLeft() noexcept;
-  Cursor& cursorToFetch(int cursor);
   static quint64 nextSerial();
-  Result declareCursor(Cursor& c, int firstRows, qint64 skip, int* failedAt);
-  void finishCursor(Cursor& c) noexcept;
-  [[noreturn]] void raiseResultLost();
 
   bool m_threadSafe = false;
-  // Called by DataSet::setSession and its destructor; a worker thread may make a data set too.
+  // A data set joins and leaves its session, and tells it when its pending work changed, through
+  // the session's state behind this face (from any thread: a worker thread may make a data set too).
   friend class DataSet;
   friend struct DataSetImp;
-  // A data set of the session changed its state or its cached updates (from any thread).
-  void dataSetWorkChanged();
-  void addDataSet(DataSet* dataSet);
-  void removeDataSet(DataSet* dataSet);
-  // What the session keeps of its work, its connections and its settings (Session_Imp.h).
+  // The session behind this face: what it keeps of its work, its connections and its settings,
+  // and the routines of each concern (Session_Imp.h).
   std::unique_ptr<Imp> d;
   const quint64 m_serial = nextSerial();
   int m_backendPid = -1;

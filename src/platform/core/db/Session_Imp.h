@@ -146,11 +146,7 @@ class OXA_PLATFORM_CORE_EXPORT Session::UseLock {
     ++m_depth;
     return true;
   }
-  void unlock() {
-    const bool last = --m_depth == 0;
-    m_mutex.unlock();
-    if (last) m_session.tellLater();
-  }
+  void unlock();
   void unlockQuietly() {
     --m_depth;
     m_mutex.unlock();
@@ -172,8 +168,91 @@ struct OXA_PLATFORM_CORE_EXPORT Session::WorkState {
   bool operator==(const WorkState&) const = default;
 };
 
+// The session behind its public face: its state, and the work the face hands on, each concern in
+// a unit of its own (named below). Its routines reach the face through q for what the face itself
+// offers (a commit, the signals, the logon).
 struct OXA_PLATFORM_CORE_EXPORT Session::Imp {
-  explicit Imp(Session& session) : mutex(session) {}
+  explicit Imp(Session& session) : q(session), mutex(session) {}
+
+  // ---- Connection and logon (Session_ImpConnection.cpp) ----
+  PGconn* openConnection(bool typedPasswordOnly = false) const;
+  void connectNow();
+
+  // ---- Statements and round trips (Session_ImpPipeline.cpp, Session_ImpStatements.cpp) ----
+  enum class Access { AsWritten, ReadOnly, Change };
+  Result runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access = Access::AsWritten);
+  Result runNoting(const QByteArray& sql, const std::vector<BoundValue>& params, Access access = Access::AsWritten);
+  Result runBare(const QByteArray& sql, const std::vector<BoundValue>& params = {});
+  Pipeline runPipeline(PGconn* conn, const std::vector<Command>& commands);
+  bool sendPipeline(PGconn* conn, const std::vector<Command>& commands, Statements* statements = nullptr,
+                    Sent* sent = nullptr);
+  [[noreturn]] void raiseFrom(PGconn* conn, const PGresult* r);
+  void ensureIdle() const;
+  void awaitResult(PGconn* conn);
+
+  // ---- Transactions (Session_ImpTransactions.cpp) ----
+  // Runs commands inside the open transaction behind the statement's savepoint, in one round trip,
+  // and answers the pipeline; a failure is undone by undoStatement and raised. With releasedByCommands the
+  // commands end the savepoint themselves (rolling back to or releasing one made before it).
+  Pipeline runInStatementSavepoint(const std::vector<Command>& commands, bool releasedByCommands = false);
+  // Rolls back to the statement's savepoint after the statement behind it failed. When that fails
+  // the transaction is broken: it is rolled back and the failure raised (raiseTransactionLost).
+  void undoStatement(const Pipeline& failed);
+  // The open transaction could not be kept (or a commit did not commit): it is rolled back, the
+  // settings applied again, transactionEnded(false) emitted, and DbError raised with the reason.
+  [[noreturn]] void raiseTransactionLost(QString reason, QString sqlState);
+  bool onlyRowLockPending() const;
+  bool relock();
+  [[noreturn]] void raiseAfterRelock(const Pipeline& failed);
+  bool transactionOpen() const;
+  void seenWork();
+
+  // ---- Settings: search path, roles, module name (Session_ImpSettings.cpp) ----
+  void applySettings();
+  void captureSettings();
+  // The search path the session's connections are to have.
+  QByteArray pathInForce() const;
+  std::vector<BoundValue> settingsBinds(const QByteArray& searchPath = {}) const;
+  std::vector<BoundValue> rolesBinds() const;
+  QByteArray searchPathFor(const QString& schema) const;
+
+  // ---- Reading connections (Session_ImpReaders.cpp) ----
+  Reader& takeReader();
+  void releaseReader(Reader& r);
+  void dropReader(Reader& r);
+  void dropAllReaders();
+  void dropIdleReaders();
+  void watchIdleReaders();
+  void checkIdleReaders();
+
+  // ---- Cursors read on demand (Session_ImpCursors.cpp) and results sent ahead (Session_ImpAhead.cpp) ----
+  void closeLater(int cursor);
+  void closeCursorsLeft() noexcept;
+  Cursor& cursorToFetch(int cursor);
+  Result declareCursor(Cursor& c, int firstRows, qint64 skip, int* failedAt);
+  void finishCursor(Cursor& c) noexcept;
+  void awaitAhead();
+  int takeAhead(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
+                Result* first);
+
+  // ---- Lost connections (Session_ImpRecovery.cpp) ----
+  void ensureConnected();
+  [[noreturn]] void raiseConnectionError();
+  [[noreturn]] void raiseResultLost();
+
+  // ---- Telling of the pending work (Session_ImpNotices.cpp, Session.cpp) ----
+  WorkState knownWork() const;
+  // Whether something came from the server since its last answer, without taking it in.
+  bool serverSpoke() const;
+  void tellLater();
+  void tellWork();
+  // A data set of the session changed its state or its cached updates (from any thread).
+  void dataSetWorkChanged();
+  void addDataSet(DataSet* dataSet);
+  void removeDataSet(DataSet* dataSet);
+
+  // ---- State ----
+  Session& q;
 
   PGconn* conn = nullptr;
   std::unique_ptr<Statements> statements;  // prepared on conn
@@ -221,7 +300,7 @@ struct OXA_PLATFORM_CORE_EXPORT Session::Imp {
   std::map<int, std::unique_ptr<Cursor>> cursors;
   // Cursors closed while a statement of the session was on its way (from a wait hook on the same
   // thread): closed as soon as it has ended.
-  std::vector<int> closeLater;
+  std::vector<int> cursorsToClose;
   QTimer* readerTimer = nullptr;         // on the session's thread: closes idle reading connections
   std::atomic<bool> readerWatch{false};  // a look at the idle reading connections is due
   std::unique_ptr<Ahead> ahead;          // a result sent ahead of its open, on a reading connection
@@ -238,6 +317,12 @@ struct OXA_PLATFORM_CORE_EXPORT Session::Imp {
   bool rolesSet = false;        // roles were enabled at some point, so "none" must be kept too
   bool hasRoleSupport = false;  // the database offers compat.set_roles
 };
+
+inline void Session::UseLock::unlock() {
+  const bool last = --m_depth == 0;
+  m_mutex.unlock();
+  if (last) m_session.d->tellLater();
+}
 
 namespace session_imp {
 

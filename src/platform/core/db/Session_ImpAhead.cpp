@@ -47,19 +47,19 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly, co
   cancelAhead();
   std::lock_guard lock(d->mutex);
   // Read-only results outside a transaction only: others are read where the session's change is.
-  if (!readOnly || firstRows <= 0 || !isConnected() || transactionOpen() || d->busy) return;
-  dropIdleReaders();
+  if (!readOnly || firstRows <= 0 || !isConnected() || d->transactionOpen() || d->busy) return;
+  d->dropIdleReaders();
   Reader* found = nullptr;
   for (size_t i = 0; i < d->readers.size() && !found;) {
     Reader& r = *d->readers[i];
     if (r.inUse) ++i;
-    else if (!settled(r.conn) || !stillConnected(r.conn)) dropReader(r);
+    else if (!settled(r.conn) || !stillConnected(r.conn)) d->dropReader(r);
     else found = &r;
   }
   if (!found) {
     auto r = std::make_unique<Reader>();
     try {
-      r->conn = openConnection();
+      r->conn = d->openConnection();
     } catch (const DbError&) {
       return;  // the open meets the same trouble and tells it
     }
@@ -73,8 +73,8 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly, co
   a->firstRows = firstRows;
   a->reader = found;
   a->settingsVersion = d->settingsVersion;
-  const QByteArray path = schema.trimmed().isEmpty() ? QByteArray() : searchPathFor(schema.trimmed());
-  if (!path.isEmpty() && path != pathInForce()) a->awaitedPath = path;
+  const QByteArray path = schema.trimmed().isEmpty() ? QByteArray() : d->searchPathFor(schema.trimmed());
+  if (!path.isEmpty() && path != d->pathInForce()) a->awaitedPath = path;
   a->cursor = std::make_unique<Cursor>();
   a->cursor->name = uniqueName("oxa_c");
   a->cursor->sql = sql;
@@ -82,8 +82,8 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly, co
   a->cursor->reader = found;
   std::vector<Command> cmds;
   if (found->settingsVersion != d->settingsVersion || !a->awaitedPath.isEmpty()) {
-    a->settings = settingsBinds(a->awaitedPath);
-    a->roles = rolesBinds();
+    a->settings = d->settingsBinds(a->awaitedPath);
+    a->roles = d->rolesBinds();
     cmds.push_back({kSetSettings, &a->settings});
     if (!a->roles.empty()) cmds.push_back({kSetRoles, &a->roles});
   }
@@ -95,8 +95,8 @@ void Session::startAhead(const QByteArray& sql, int firstRows, bool readOnly, co
   a->commands = int(cmds.size());
   a->out.results.resize(cmds.size());
   found->inUse = true;
-  if (!sendPipeline(found->conn, cmds)) {
-    dropReader(*found);
+  if (!d->sendPipeline(found->conn, cmds)) {
+    d->dropReader(*found);
     return;
   }
   // Until the session has the path it was sent with, the connection has settings of neither.
@@ -149,9 +149,9 @@ bool Session::pollAhead() {
 }
 
 // Waits until the whole answer is in.
-void Session::awaitAhead() {
-  while (!pollAhead()) {
-    pollfd p{aheadSocket(), POLLIN, 0};
+void Session::Imp::awaitAhead() {
+  while (!q.pollAhead()) {
+    pollfd p{q.aheadSocket(), POLLIN, 0};
     poll(&p, 1, 100);
   }
 }
@@ -166,29 +166,29 @@ void Session::cancelAhead() noexcept {
     char err[256];
     if (d->ahead->reader->cancel) PQcancel(d->ahead->reader->cancel, err, sizeof err);
   }
-  awaitAhead();
+  d->awaitAhead();
   std::unique_ptr<Ahead> a = std::move(d->ahead);
   if (a->out.lost) {
-    dropReader(*a->reader);
+    d->dropReader(*a->reader);
     return;
   }
   if (a->out.failedAt >= 0 && a->out.failedAt < a->beginAt) a->reader->settingsVersion = 0;
-  finishCursor(*a->cursor);
+  d->finishCursor(*a->cursor);
 }
 
 // The cursor of the result started ahead when it is the one asked for: its number, or 0 when its
 // first rows were all; -1 when it is not (and it is let go).
-int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
-                       Result* first) {
-  std::lock_guard lock(d->mutex);
-  if (!d->ahead) return -1;
-  if (!params.empty() || !readOnly || d->ahead->sql != sql || d->ahead->firstRows != firstRows ||
-      d->ahead->settingsVersion != d->settingsVersion || !d->ahead->awaitedPath.isEmpty()) {
-    cancelAhead();
+int Session::Imp::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
+                            Result* first) {
+  std::lock_guard lock(mutex);
+  if (!ahead) return -1;
+  if (!params.empty() || !readOnly || ahead->sql != sql || ahead->firstRows != firstRows ||
+      ahead->settingsVersion != settingsVersion || !ahead->awaitedPath.isEmpty()) {
+    q.cancelAhead();
     return -1;
   }
   awaitAhead();
-  std::unique_ptr<Ahead> a = std::move(d->ahead);
+  std::unique_ptr<Ahead> a = std::move(ahead);
   Cursor& c = *a->cursor;
   if (a->out.lost) {
     dropReader(*a->reader);
@@ -205,8 +205,8 @@ int Session::takeAhead(const QByteArray& sql, const std::vector<BoundValue>& par
     finishCursor(c);
     return 0;
   }
-  const int id = ++d->cursorCounter;
-  d->cursors.emplace(id, std::move(a->cursor));
+  const int id = ++cursorCounter;
+  cursors.emplace(id, std::move(a->cursor));
   return id;
 }
 

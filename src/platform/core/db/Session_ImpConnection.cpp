@@ -28,7 +28,7 @@ void Session::logOn() {
   std::lock_guard lock(d->mutex);
   if (d->conn) return;
   if (m_beforeLogOn) m_beforeLogOn(this);
-  connectNow();
+  d->connectNow();
   if (m_afterLogOn) m_afterLogOn(this);
   Q_EMIT loggedOn();
   if (m_onChange) m_onChange(this);
@@ -95,34 +95,34 @@ DbError logonFailed(const QString& why) {
 
 }  // namespace
 
-PGconn* Session::openConnection(bool typedPasswordOnly) const {
-  const QByteArray database = (typedPasswordOnly ? withoutPassword(m_database) : m_database).trimmed().toUtf8();
+PGconn* Session::Imp::openConnection(bool typedPasswordOnly) const {
+  const QByteArray database = (typedPasswordOnly ? q.withoutPassword(q.m_database) : q.m_database).trimmed().toUtf8();
   QString error;
-  PGconn* conn = connectWithLogon(m_user.toUtf8(), m_password.toUtf8(), database, applicationNameOf(m_moduleName),
+  PGconn* conn = connectWithLogon(q.m_user.toUtf8(), q.m_password.toUtf8(), database, applicationNameOf(q.m_moduleName),
                                   typedPasswordOnly, &error);
   if (!conn) throw logonFailed(error);
   receiveNotices(conn);
   return conn;
 }
 
-void Session::connectNow() {
+void Session::Imp::connectNow() {
   // A logon the program started ahead for exactly this one is taken, connection or failure.
   LogOnAheadResult ahead;
   PGconn* conn = nullptr;
-  if (takeLogOnAhead(m_user.toUtf8(), m_password.toUtf8(), m_database.trimmed().toUtf8(),
-                     applicationNameOf(m_moduleName), &ahead)) {
+  if (takeLogOnAhead(q.m_user.toUtf8(), q.m_password.toUtf8(), q.m_database.trimmed().toUtf8(),
+                     applicationNameOf(q.m_moduleName), &ahead)) {
     if (!ahead.conn) throw logonFailed(ahead.error);
     conn = ahead.conn;
     receiveNotices(conn);
   } else {
     conn = openConnection();
   }
-  d->conn = conn;
-  d->statements = std::make_unique<Statements>();
-  m_backendPid = PQbackendPID(conn);
+  this->conn = conn;
+  this->statements = std::make_unique<Statements>();
+  q.m_backendPid = PQbackendPID(conn);
   {
-    std::lock_guard cl(d->cancelMutex);
-    if (PGcancel* old = d->cancel.exchange(PQgetCancel(conn))) PQfreeCancel(old);
+    std::lock_guard cl(cancelMutex);
+    if (PGcancel* old = cancel.exchange(PQgetCancel(conn))) PQfreeCancel(old);
   }
   // Reads run outside a transaction; a statement that turns out to write is refused by the
   // server and runs again as the first change of a transaction. Literals the program writes
@@ -134,13 +134,13 @@ void Session::connectNow() {
   // One round trip for all of it: every logon waits for it, unless the logon made ahead ran it.
   Result r = ahead.first && PQresultStatus(ahead.first.get()) == PGRES_TUPLES_OK ? std::move(ahead.first)
                                                                                  : runBare(kFirstStatement);
-  d->baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 2)) : QByteArray();
-  d->hasRoleSupport = r.rowCount() > 0 && PQgetvalue(r.get(), 0, 3)[0] == 't';
-  if (d->searchPath.isEmpty()) d->searchPath = d->baseSearchPath;
+  baseSearchPath = r.rowCount() > 0 ? QByteArray(PQgetvalue(r.get(), 0, 2)) : QByteArray();
+  hasRoleSupport = r.rowCount() > 0 && PQgetvalue(r.get(), 0, 3)[0] == 't';
+  if (searchPath.isEmpty()) searchPath = baseSearchPath;
   // The logon gave the connection the module name and the database's path already; only a
   // session that had a schema or roles of its own before (connected again) has more to apply.
-  if (d->searchPath != d->baseSearchPath || !rolesBinds().empty()) applySettings();
-  else ++d->settingsVersion;
+  if (searchPath != baseSearchPath || !rolesBinds().empty()) applySettings();
+  else ++settingsVersion;
 }
 
 void Session::logOff() {
@@ -149,14 +149,14 @@ void Session::logOff() {
   std::lock_guard lock(d->mutex);
   if (!d->conn) return;
   std::exception_ptr failure;
-  if (PQstatus(d->conn) == CONNECTION_OK && transactionOpen()) {
+  if (PQstatus(d->conn) == CONNECTION_OK && d->transactionOpen()) {
     try {
       commit();
     } catch (...) {
       failure = std::current_exception();
     }
   }
-  dropAllReaders();
+  d->dropAllReaders();
   {
     std::lock_guard cl(d->cancelMutex);
     if (PGcancel* c = d->cancel.exchange(nullptr)) PQfreeCancel(c);
@@ -186,7 +186,7 @@ void Session::changePassword(const QString& oldPassword, const QString& newPassw
   own.setLogonPassword(oldPassword);
   PGconn* conn = nullptr;
   try {
-    conn = own.openConnection(true);
+    conn = own.d->openConnection(true);
   } catch (const DbError& e) {
     // The server turned the old password down at authentication (SQLSTATE 28P01, which libpq
     // reports only in the message of a failed connection).

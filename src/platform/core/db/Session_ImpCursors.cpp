@@ -19,7 +19,7 @@ using namespace session_imp;
 
 bool Session::resultsOpen() {
   std::lock_guard lock(d->mutex);
-  if (!d->cursors.empty() || !d->closeLater.empty() || d->ahead) return true;
+  if (!d->cursors.empty() || !d->cursorsToClose.empty() || d->ahead) return true;
   for (const auto& r : d->readers)
     if (r->inUse) return true;
   return false;
@@ -28,7 +28,7 @@ bool Session::resultsOpen() {
 // Declares the cursor where it belongs and fetches its first rows (after skipping those read
 // before). Answers the rows; failedAt tells which step failed (0 the transaction, 1 the
 // declaration, 2 the reading), -1 when none did.
-Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failedAt) {
+Result Session::Imp::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failedAt) {
   *failedAt = -1;
   const QByteArray declare = "DECLARE " + c.name + " NO SCROLL CURSOR FOR " + c.sql;
   const QByteArray move = "MOVE FORWARD " + QByteArray::number(skip) + " FROM " + c.name;
@@ -38,8 +38,8 @@ Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failed
   if (transactionOpen()) {
     // A change is pending: the result must see it, so it is read in the change's transaction.
     c.reader = nullptr;
-    c.transactionNumber = d->transactionNumber;
-    conn = d->conn;
+    c.transactionNumber = transactionNumber;
+    conn = this->conn;
     cmds.push_back({"SAVEPOINT oxa_statement"});
     if (c.readOnly) cmds.push_back({"SET TRANSACTION READ ONLY"});
   } else {
@@ -54,7 +54,7 @@ Result Session::declareCursor(Cursor& c, int firstRows, qint64 skip, int* failed
   if (!c.reader) cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
   Pipeline out;
   {
-    BusyScope busy(d->busy);
+    BusyScope busy(this->busy);
     out = runPipeline(conn, cmds);
   }
   if (out.lost) {
@@ -98,18 +98,18 @@ Result Session::Cursor::readOnSession(Session& s, Cursor& c, int firstRows, int*
   Pipeline out;
   {
     BusyScope busy(s.d->busy);
-    out = s.runPipeline(s.d->conn, {{limitedRead(c.sql, firstRows), &c.params}});
+    out = s.d->runPipeline(s.d->conn, {{limitedRead(c.sql, firstRows), &c.params}});
   }
-  if (out.lost) s.raiseConnectionError();
+  if (out.lost) s.d->raiseConnectionError();
   if (out.failedAt >= 0) {
-    if (s.transactionOpen()) PQclear(PQexec(s.d->conn, "ROLLBACK"));
+    if (s.d->transactionOpen()) PQclear(PQexec(s.d->conn, "ROLLBACK"));
     const QString state = out.errorState();
     // A statement that wants to write (whether as it starts or as it reads its rows is known
     // only from the cursor), or one that the enclosing query does not take (a trailing
     // semicolon), is read through a cursor as before.
     if (state == u"25006" || state == u"42601") return readDeclared(s, c, firstRows, failedAt);
     *failedAt = 1;  // the statement, as in readDeclared
-    s.raiseFrom(s.d->conn, out.error.get());
+    s.d->raiseFrom(s.d->conn, out.error.get());
   }
   Result rows = std::move(out.results[0]);
   if (firstRows > 0 && rows.rowCount() >= firstRows) {
@@ -139,17 +139,17 @@ Result Session::Cursor::readDeclared(Session& s, Cursor& c, int firstRows, int* 
   Pipeline out;
   {
     BusyScope busy(s.d->busy);
-    out = s.runPipeline(s.d->conn, cmds);
+    out = s.d->runPipeline(s.d->conn, cmds);
   }
-  if (out.lost) s.raiseConnectionError();
+  if (out.lost) s.d->raiseConnectionError();
   if (out.failedAt >= 0) {
-    if (s.transactionOpen()) PQclear(PQexec(s.d->conn, "ROLLBACK"));
+    if (s.d->transactionOpen()) PQclear(PQexec(s.d->conn, "ROLLBACK"));
     *failedAt = out.failedAt;
-    s.raiseFrom(s.d->conn, out.error.get());
+    s.d->raiseFrom(s.d->conn, out.error.get());
   }
   Result rows = std::move(out.results[cmds.size() - 1]);
   if (firstRows > 0 && rows.rowCount() >= firstRows) moveToReader(s, c, rows.rowCount());
-  if (!sendReadEnd(s.d->conn)) s.raiseConnectionError();
+  if (!sendReadEnd(s.d->conn)) s.d->raiseConnectionError();
   return rows;
 }
 
@@ -162,9 +162,9 @@ void Session::Cursor::moveToReader(Session& s, Cursor& c, qint64 skip) {
   Pipeline exported;
   {
     BusyScope busy(s.d->busy);
-    exported = s.runPipeline(s.d->conn, {{"select pg_export_snapshot()"}});
+    exported = s.d->runPipeline(s.d->conn, {{"select pg_export_snapshot()"}});
   }
-  if (exported.lost) s.raiseConnectionError();
+  if (exported.lost) s.d->raiseConnectionError();
   c.reader = nullptr;
   c.transactionNumber = ~quint64(0);  // lost, until a reading connection has it
   if (exported.failedAt >= 0 || exported.results[0].rowCount() != 1) return;
@@ -172,7 +172,7 @@ void Session::Cursor::moveToReader(Session& s, Cursor& c, qint64 skip) {
   snapshot.replace('\'', "''");
   Reader* reader = nullptr;
   try {
-    reader = &s.takeReader();
+    reader = &s.d->takeReader();
   } catch (const DbError&) {
     return;
   }
@@ -183,15 +183,15 @@ void Session::Cursor::moveToReader(Session& s, Cursor& c, qint64 skip) {
   Pipeline out;
   {
     BusyScope busy(s.d->busy);
-    out = s.runPipeline(reader->conn, cmds);
+    out = s.d->runPipeline(reader->conn, cmds);
   }
   if (out.lost) {
-    s.dropReader(*reader);
+    s.d->dropReader(*reader);
     return;
   }
   if (out.failedAt >= 0) {
     PQclear(PQexec(reader->conn, "ROLLBACK"));
-    s.releaseReader(*reader);
+    s.d->releaseReader(*reader);
     return;
   }
   c.reader = reader;
@@ -201,34 +201,34 @@ void Session::Cursor::moveToReader(Session& s, Cursor& c, qint64 skip) {
 int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& params, int firstRows, bool readOnly,
                         Result* first) {
   {
-    const int cursor = takeAhead(sql, params, firstRows, readOnly, first);
+    const int cursor = d->takeAhead(sql, params, firstRows, readOnly, first);
     if (cursor >= 0) return cursor;
   }
   std::lock_guard lock(d->mutex);
-  ensureConnected();
-  ensureIdle();
-  if (!d->closeLater.empty()) closeCursorsLeft();
+  d->ensureConnected();
+  d->ensureIdle();
+  if (!d->cursorsToClose.empty()) d->closeCursorsLeft();
   auto c = std::make_unique<Cursor>();
   c->name = uniqueName("oxa_c");
   c->sql = sql;
   c->params = params;
   c->readOnly = readOnly;
   int failedAt = -1;
-  const bool onSession = !transactionOpen() && (firstRows <= 0 || d->fewRows.count(sql) > 0);
+  const bool onSession = !d->transactionOpen() && (firstRows <= 0 || d->fewRows.count(sql) > 0);
   try {
     *first = onSession ? Cursor::readOnSession(*this, *c, firstRows, &failedAt)
-                       : declareCursor(*c, firstRows, 0, &failedAt);
+                       : d->declareCursor(*c, firstRows, 0, &failedAt);
   } catch (const DbError& e) {
     if (readOnly || e.sqlState() != u"25006" || failedAt < 1) throw;
     if (failedAt == 1) {
       // It locks or writes as it starts (SELECT ... FOR UPDATE): a change of the session, whole.
-      *first = runProtected(sql, params);
+      *first = d->runProtected(sql, params);
       return 0;
     }
     // It writes as it reads its rows (a sequence value per row): a transaction of its own that
     // may write, still on the reading connection.
     c->readWrite = true;
-    *first = declareCursor(*c, firstRows, 0, &failedAt);
+    *first = d->declareCursor(*c, firstRows, 0, &failedAt);
   }
   c->rows = first->rowCount();
   const bool whole = firstRows <= 0 || c->rows < firstRows;
@@ -238,7 +238,7 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
     d->fewRows.insert(sql);
   }
   if (whole) {
-    finishCursor(*c);
+    d->finishCursor(*c);
     return 0;
   }
   const int id = ++d->cursorCounter;
@@ -247,31 +247,31 @@ int Session::openCursor(const QByteArray& sql, const std::vector<BoundValue>& pa
 }
 
 // The open cursor of the number, with the session ready to fetch from it.
-Session::Cursor& Session::cursorToFetch(int cursor) {
+Session::Cursor& Session::Imp::cursorToFetch(int cursor) {
   ensureConnected();
   ensureIdle();
-  if (!d->closeLater.empty()) closeCursorsLeft();
-  auto it = d->cursors.find(cursor);
-  if (it == d->cursors.end()) raiseResultLost();
+  if (!cursorsToClose.empty()) closeCursorsLeft();
+  auto it = cursors.find(cursor);
+  if (it == cursors.end()) raiseResultLost();
   return *it->second;
 }
 
 Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
   std::lock_guard lock(d->mutex);
   *exhausted = false;
-  Cursor& c = cursorToFetch(cursor);
+  Cursor& c = d->cursorToFetch(cursor);
   auto it = d->cursors.find(cursor);
   try {
     const bool inSession = !c.reader;
     if (inSession && c.transactionNumber == ~quint64(0)) {
       // Its reading connection was ended by the server.
       d->cursors.erase(it);
-      raiseResultLost();
+      d->raiseResultLost();
     }
     Result r;
     if (inSession && c.transactionNumber != d->transactionNumber) {
       int failedAt = -1;
-      r = declareCursor(c, rows, c.rows, &failedAt);
+      r = d->declareCursor(c, rows, c.rows, &failedAt);
     } else {
       const QByteArray fetch = fetchStatement(c.name, rows);
       std::vector<Command> cmds;
@@ -285,28 +285,28 @@ Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
       Pipeline out;
       {
         BusyScope busy(d->busy);
-        out = runPipeline(conn, cmds);
+        out = d->runPipeline(conn, cmds);
       }
       if (out.lost) {
         if (!inSession) {
-          dropReader(*c.reader);
+          d->dropReader(*c.reader);
           d->cursors.erase(cursor);
-          raiseResultLost();
+          d->raiseResultLost();
         }
-        raiseConnectionError();
+        d->raiseConnectionError();
       }
       if (out.failedAt >= 0) {
         if (inSession) {
-          undoStatement(out);
+          d->undoStatement(out);
           if (out.errorState() == u"34000") {
             // Gone with a savepoint rolled back to: declared again in the same transaction.
             int failedAt = -1;
-            r = declareCursor(c, rows, c.rows, &failedAt);
+            r = d->declareCursor(c, rows, c.rows, &failedAt);
           } else {
-            raiseFrom(conn, out.error.get());
+            d->raiseFrom(conn, out.error.get());
           }
         } else {
-          raiseFrom(conn, out.error.get());
+          d->raiseFrom(conn, out.error.get());
         }
       } else {
         r = std::move(out.results[inSession ? cmds.size() - 2 : 0]);
@@ -315,7 +315,7 @@ Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
     c.rows += r.rowCount();
     if (rows <= 0 || r.rowCount() < rows) {
       *exhausted = true;
-      finishCursor(c);
+      d->finishCursor(c);
       d->cursors.erase(cursor);
     }
     return r;
@@ -323,7 +323,7 @@ Result Session::fetchCursor(int cursor, int rows, bool* exhausted) {
     // A cursor whose reading failed cannot go on.
     auto again = d->cursors.find(cursor);
     if (again != d->cursors.end()) {
-      finishCursor(*again->second);
+      d->finishCursor(*again->second);
       d->cursors.erase(again);
     }
     throw;
@@ -360,7 +360,7 @@ std::vector<Result> Session::fetchCursorRest(int cursor) {
       return parts;
     }
   }
-  Cursor& c = cursorToFetch(cursor);
+  Cursor& c = d->cursorToFetch(cursor);
   try {
     PartSizer sizer;
     for (bool more = true; more;) {
@@ -369,14 +369,14 @@ std::vector<Result> Session::fetchCursorRest(int cursor) {
       Pipeline out;
       {
         BusyScope busy(d->busy);
-        out = runPipeline(c.reader->conn, cmds);
+        out = d->runPipeline(c.reader->conn, cmds);
       }
       if (out.lost) {
-        dropReader(*c.reader);
+        d->dropReader(*c.reader);
         d->cursors.erase(cursor);
-        raiseResultLost();
+        d->raiseResultLost();
       }
-      if (out.failedAt >= 0) raiseFrom(c.reader->conn, out.error.get());
+      if (out.failedAt >= 0) d->raiseFrom(c.reader->conn, out.error.get());
       if (out.results.front()) sizer.saw(out.results.front().get());
       for (Result& r : out.results) {
         const int n = r.rowCount();
@@ -390,17 +390,17 @@ std::vector<Result> Session::fetchCursorRest(int cursor) {
   } catch (const DbError&) {
     auto again = d->cursors.find(cursor);
     if (again != d->cursors.end()) {
-      finishCursor(*again->second);
+      d->finishCursor(*again->second);
       d->cursors.erase(again);
     }
     throw;
   }
-  finishCursor(c);
+  d->finishCursor(c);
   d->cursors.erase(cursor);
   return parts;
 }
 
-void Session::finishCursor(Cursor& c) noexcept {
+void Session::Imp::finishCursor(Cursor& c) noexcept {
   if (c.reader) {
     // Its transaction ends with it. The end is sent without waiting for the answer: the server
     // ends the transaction as soon as it reads it, and the connection's next round trip goes
@@ -415,7 +415,7 @@ void Session::finishCursor(Cursor& c) noexcept {
     c.transactionNumber = 0;
     return;
   }
-  if (c.transactionNumber == d->transactionNumber && transactionOpen() && isConnected()) {
+  if (c.transactionNumber == transactionNumber && transactionOpen() && q.isConnected()) {
     try {
       runProtected("CLOSE " + c.name, {});
     } catch (const DbError&) {
@@ -432,44 +432,44 @@ void Session::closeCursor(int cursor) noexcept {
   if (d->busy) {
     // Closed from a wait hook while a statement of this very thread is on its way: the cursor
     // goes as soon as that has ended, and counts as open until then.
-    closeLater(cursor);
+    d->closeLater(cursor);
     return;
   }
-  finishCursor(*it->second);
+  d->finishCursor(*it->second);
   d->cursors.erase(it);
 }
 
-void Session::closeLater(int cursor) {
+void Session::Imp::closeLater(int cursor) {
   try {
-    if (std::find(d->closeLater.begin(), d->closeLater.end(), cursor) != d->closeLater.end()) return;
-    d->closeLater.push_back(cursor);
+    if (std::find(cursorsToClose.begin(), cursorsToClose.end(), cursor) != cursorsToClose.end()) return;
+    cursorsToClose.push_back(cursor);
   } catch (const std::bad_alloc&) {
     return;  // left to the log-off
   }
-  if (d->closeLater.size() == 1 && QCoreApplication::instance())
+  if (cursorsToClose.size() == 1 && QCoreApplication::instance())
     QMetaObject::invokeMethod(
-        this, [this] { closeCursorsLeft(); }, Qt::QueuedConnection);
+        &q, [this] { closeCursorsLeft(); }, Qt::QueuedConnection);
 }
 
 // Closes the cursors whose close waited for a statement; on the session's thread, or at the
 // session's next result. While the statement is still on its way, it looks again a moment later.
-void Session::closeCursorsLeft() noexcept {
+void Session::Imp::closeCursorsLeft() noexcept {
   {
-    std::unique_lock lock(d->mutex, std::try_to_lock);
-    if (lock.owns_lock() && !d->busy) {
-      const std::vector<int> left = std::move(d->closeLater);
-      d->closeLater.clear();
+    std::unique_lock lock(mutex, std::try_to_lock);
+    if (lock.owns_lock() && !busy) {
+      const std::vector<int> left = std::move(cursorsToClose);
+      cursorsToClose.clear();
       for (int cursor : left) {
-        auto it = d->cursors.find(cursor);
-        if (it == d->cursors.end()) continue;
+        auto it = cursors.find(cursor);
+        if (it == cursors.end()) continue;
         finishCursor(*it->second);
-        d->cursors.erase(it);
+        cursors.erase(it);
       }
       return;
     }
-    if (lock.owns_lock() && d->closeLater.empty()) return;
+    if (lock.owns_lock() && cursorsToClose.empty()) return;
   }
-  if (QThread::currentThread() == thread()) QTimer::singleShot(50, this, [this] { closeCursorsLeft(); });
+  if (QThread::currentThread() == q.thread()) QTimer::singleShot(50, &q, [this] { closeCursorsLeft(); });
 }
 
 }  // namespace oxa::db

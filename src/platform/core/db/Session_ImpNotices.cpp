@@ -15,37 +15,36 @@ namespace oxa::db {
 
 using namespace session_imp;
 
-Session::WorkState Session::knownWork() const {
+Session::WorkState Session::Imp::knownWork() const {
   if (!transactionOpen()) return {};
-  if (d->workIn == d->transactionNumber) return {1, d->transactionNumber, 0};
-  if (d->workAskedIn == d->transactionNumber && d->workAskedAt == d->pipelinesRun)
-    return {d->workAsked ? 1 : 2, d->transactionNumber, 0};
-  return {3, d->transactionNumber, d->pipelinesRun};
+  if (workIn == transactionNumber) return {1, transactionNumber, 0};
+  if (workAskedIn == transactionNumber && workAskedAt == pipelinesRun) return {workAsked ? 1 : 2, transactionNumber, 0};
+  return {3, transactionNumber, pipelinesRun};
 }
 
-bool Session::serverSpoke() const {
-  if (!d->conn || d->busy || d->readingOnSession || d->sentReads || readEndOnItsWay(d->conn)) return false;
-  pollfd p{PQsocket(d->conn), POLLIN, 0};
+bool Session::Imp::serverSpoke() const {
+  if (!conn || busy || readingOnSession || sentReads || readEndOnItsWay(conn)) return false;
+  pollfd p{PQsocket(conn), POLLIN, 0};
   return poll(&p, 1, 0) > 0;
 }
 
-void Session::dataSetWorkChanged() {
-  d->dataSetsTold = true;
+void Session::Imp::dataSetWorkChanged() {
+  dataSetsTold = true;
   tellLater();
 }
 
-void Session::tellLater() {
+void Session::Imp::tellLater() {
   // The operation that held the session has ended: a lone row lock whose release it held up goes
   // now, before anything else can reach the connection, not at some later commit. Only when no
   // other operation holds the session (another thread's, or reads sent and not yet taken); the
   // end of that one comes back here.
-  if (d->loneLockReleaseOwed && d->mutex.try_lock()) {
-    const bool free = d->mutex.depth() == 1 && !d->busy && !d->readingOnSession;
-    if (free) d->loneLockReleaseOwed = false;
-    d->mutex.unlockQuietly();
+  if (loneLockReleaseOwed && mutex.try_lock()) {
+    const bool free = mutex.depth() == 1 && !busy && !readingOnSession;
+    if (free) loneLockReleaseOwed = false;
+    mutex.unlockQuietly();
     if (free) {
       try {
-        releaseLoneLock();
+        q.releaseLoneLock();
       } catch (const std::exception&) {
         // The connection cannot answer (it is gone): a connection that is gone holds no lock, and
         // the next statement tells the user.
@@ -54,26 +53,26 @@ void Session::tellLater() {
   }
   // One tell on its way at a time, whatever happens before it comes; without an event loop there
   // is nobody to tell.
-  if (!QCoreApplication::instance() || d->tellPosted.exchange(true)) return;
+  if (!QCoreApplication::instance() || tellPosted.exchange(true)) return;
   QMetaObject::invokeMethod(
-      this, [this] { tellWork(); }, Qt::QueuedConnection);
+      &q, [this] { tellWork(); }, Qt::QueuedConnection);
 }
 
-void Session::tellWork() {
-  d->tellPosted = false;
+void Session::Imp::tellWork() {
+  tellPosted = false;
   // An operation still holds the session (another thread's, or the one this thread waits in):
   // its end tells again.
-  if (!d->mutex.try_lock()) return;
-  if (d->mutex.depth() > 1 || d->busy) {
-    d->mutex.unlockQuietly();
+  if (!mutex.try_lock()) return;
+  if (mutex.depth() > 1 || busy) {
+    mutex.unlockQuietly();
     return;
   }
   const WorkState now = knownWork();
-  d->mutex.unlockQuietly();
-  const bool dataSets = d->dataSetsTold.exchange(false);
-  if (now == d->told && !dataSets) return;
-  d->told = now;
-  Q_EMIT pendingWorkChanged();
+  mutex.unlockQuietly();
+  const bool dataSets = dataSetsTold.exchange(false);
+  if (now == told && !dataSets) return;
+  told = now;
+  Q_EMIT q.pendingWorkChanged();
 }
 
 bool Session::waitForNotifications(int timeoutMs, std::vector<std::pair<QString, QString>>* received) {

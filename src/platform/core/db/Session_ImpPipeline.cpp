@@ -110,12 +110,12 @@ bool takePipelineSync(PGconn* conn) noexcept {
 
 void Session::setWaitHook(std::function<void()> hook) { waitHook() = std::move(hook); }
 
-void Session::ensureIdle() const {
-  if (d->busy)
+void Session::Imp::ensureIdle() const {
+  if (busy)
     throw DbError(QStringLiteral("Databasesesjonen venter allerede på en annen spørring"), QStringLiteral("55000"));
 }
 
-void Session::awaitResult(PGconn* conn) {
+void Session::Imp::awaitResult(PGconn* conn) {
   // Rows read one by one are mostly there already.
   if (!PQisBusy(conn)) return;
   // Only the main thread calls the hook, and the main thread is the one that sets it: another
@@ -131,7 +131,7 @@ void Session::awaitResult(PGconn* conn) {
     if (rc > 0) {
       if (!PQconsumeInput(conn)) return;  // PQgetResult reports the broken connection
     } else if (rc == 0) {
-      const WaitMark mark{m_serial, conn};
+      const WaitMark mark{q.m_serial, conn};
       const struct Marked {
         const WaitMark* outer;
         ~Marked() { t_waitMark = outer; }
@@ -149,15 +149,15 @@ bool WaitedStatementEnded(quint64 serial) {
   return !PQisBusy(mark->conn);
 }
 
-void Session::raiseFrom(PGconn* conn, const PGresult* r) {
-  if (conn == d->conn && PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
+void Session::Imp::raiseFrom(PGconn* conn, const PGresult* r) {
+  if (conn == this->conn && PQstatus(this->conn) != CONNECTION_OK) raiseConnectionError();
   DbError error(diagnosticsOf(conn, r));
   // The error that left the transaction failed is the reason the commit after it cannot commit.
   // Later statements only hear that the transaction is aborted (25P02).
-  if (conn == d->conn && PQtransactionStatus(d->conn) == PQTRANS_INERROR &&
-      (d->brokenBy.isEmpty() || error.sqlState() != u"25P02")) {
-    d->brokenBy = error.message();
-    d->brokenByState = error.sqlState();
+  if (conn == this->conn && PQtransactionStatus(this->conn) == PQTRANS_INERROR &&
+      (brokenBy.isEmpty() || error.sqlState() != u"25P02")) {
+    brokenBy = error.message();
+    brokenByState = error.sqlState();
   }
   throw error;
 }
@@ -166,8 +166,9 @@ void Session::raiseFrom(PGconn* conn, const PGresult* r) {
 // false when the connection is gone (and out of pipeline mode). With the connection's prepared
 // statements, a statement with binds, or a read without, goes by name when it is prepared, and is
 // prepared with it when it is sent for the second time; `sent` tells how.
-bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands, Statements* statements, Sent* sent) {
-  if (conn == d->conn) ++d->pipelinesRun;
+bool Session::Imp::sendPipeline(PGconn* conn, const std::vector<Command>& commands, Statements* statements,
+                                Sent* sent) {
+  if (conn == this->conn) ++pipelinesRun;
   if (PQstatus(conn) != CONNECTION_OK || !PQenterPipelineMode(conn)) return false;
   if (!sent) statements = nullptr;
   bool ok = true;
@@ -233,12 +234,12 @@ bool Session::sendPipeline(PGconn* conn, const std::vector<Command>& commands, S
   return ok;
 }
 
-Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>& commands) {
+Session::Pipeline Session::Imp::runPipeline(PGconn* conn, const std::vector<Command>& commands) {
   Pipeline out;
   out.results.resize(commands.size());
   // Sent right behind the end of a read still on its way, whose answer comes first.
   const bool afterReadEnd = readEndOnItsWay(conn);
-  Statements* statements = conn == d->conn ? d->statements.get() : nullptr;
+  Statements* statements = conn == this->conn ? this->statements.get() : nullptr;
   const bool inTransaction = !afterReadEnd && PQtransactionStatus(conn) == PQTRANS_INTRANS;
   Sent sent;
   if (!sendPipeline(conn, commands, statements, &sent) || (afterReadEnd && !takeReadEndAnswer(conn))) {
@@ -304,17 +305,17 @@ Session::Pipeline Session::runPipeline(PGconn* conn, const std::vector<Command>&
   return runPipeline(conn, commands);
 }
 
-Result Session::runBare(const QByteArray& sql, const std::vector<BoundValue>& params) {
-  std::lock_guard lock(d->mutex);
+Result Session::Imp::runBare(const QByteArray& sql, const std::vector<BoundValue>& params) {
+  std::lock_guard lock(mutex);
   ensureConnected();
   ensureIdle();
   Pipeline out;
   {
-    BusyScope busy(d->busy);
-    out = runPipeline(d->conn, {{sql, &params}});
+    BusyScope busy(this->busy);
+    out = runPipeline(conn, {{sql, &params}});
   }
   if (out.lost) raiseConnectionError();
-  if (out.failedAt >= 0) raiseFrom(d->conn, out.error.get());
+  if (out.failedAt >= 0) raiseFrom(conn, out.error.get());
   return std::move(out.results[0]);
 }
 

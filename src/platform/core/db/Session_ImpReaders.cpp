@@ -69,12 +69,12 @@ int Session::readerCount() {
 }
 
 // Closes the reading connections that have been idle for the reader idle time.
-void Session::dropIdleReaders() {
-  const int limit = readerIdleTime();
+void Session::Imp::dropIdleReaders() {
+  const int limit = q.readerIdleTime();
   if (limit < 0) return;
   const auto now = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < d->readers.size();) {
-    Reader& r = *d->readers[i];
+  for (size_t i = 0; i < readers.size();) {
+    Reader& r = *readers[i];
     if (!r.inUse && now - r.idleSince >= std::chrono::milliseconds(limit)) dropReader(r);
     else ++i;
   }
@@ -82,25 +82,25 @@ void Session::dropIdleReaders() {
 
 // An idle reading connection is to be closed in time, whether or not the session is used again:
 // the session's own thread looks at it then. Any thread may ask, holding the session.
-void Session::watchIdleReaders() {
-  if (readerIdleTime() < 0 || !QCoreApplication::instance()) return;  // else at the next result
-  if (d->readerWatch.exchange(true)) return;                          // a look is due already, and looks again after
+void Session::Imp::watchIdleReaders() {
+  if (q.readerIdleTime() < 0 || !QCoreApplication::instance()) return;  // else at the next result
+  if (readerWatch.exchange(true)) return;                               // a look is due already, and looks again after
   QMetaObject::invokeMethod(
-      this, [this] { checkIdleReaders(); }, Qt::QueuedConnection);
+      &q, [this] { checkIdleReaders(); }, Qt::QueuedConnection);
 }
 
 // On the session's thread: closes what has been idle long enough and looks again when the next
 // one will have been. A statement of another thread is not waited for: the look comes again soon.
-void Session::checkIdleReaders() {
+void Session::Imp::checkIdleReaders() {
   int next = 100;
   {
-    std::unique_lock lock(d->mutex, std::try_to_lock);
+    std::unique_lock lock(mutex, std::try_to_lock);
     if (lock.owns_lock()) {
       dropIdleReaders();
-      const int limit = readerIdleTime();
+      const int limit = q.readerIdleTime();
       const auto now = std::chrono::steady_clock::now();
       next = -1;
-      for (const auto& r : d->readers) {
+      for (const auto& r : readers) {
         if (r->inUse || limit < 0) continue;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(r->idleSince +
                                                                                 std::chrono::milliseconds(limit) - now);
@@ -108,23 +108,23 @@ void Session::checkIdleReaders() {
         next = next < 0 ? ms : std::min(next, ms);
       }
       // Cleared while the session is held: a reading connection let go after this asks anew.
-      if (next < 0) d->readerWatch = false;
+      if (next < 0) readerWatch = false;
     }
   }
   if (next < 0) return;
-  if (!d->readerTimer) {
-    d->readerTimer = new QTimer(this);
-    d->readerTimer->setSingleShot(true);
-    connect(d->readerTimer, &QTimer::timeout, this, [this] { checkIdleReaders(); });
+  if (!readerTimer) {
+    readerTimer = new QTimer(&q);
+    readerTimer->setSingleShot(true);
+    QObject::connect(readerTimer, &QTimer::timeout, &q, [this] { checkIdleReaders(); });
   }
-  d->readerTimer->start(next);
+  readerTimer->start(next);
 }
 
-Session::Reader& Session::takeReader() {
+Session::Reader& Session::Imp::takeReader() {
   dropIdleReaders();
   Reader* found = nullptr;
-  for (size_t i = 0; i < d->readers.size() && !found;) {
-    Reader& r = *d->readers[i];
+  for (size_t i = 0; i < readers.size() && !found;) {
+    Reader& r = *readers[i];
     if (r.inUse) {
       ++i;
     } else if (!stillConnected(r.conn)) {
@@ -140,11 +140,11 @@ Session::Reader& Session::takeReader() {
     r->conn = openConnection();
     r->cancel = PQgetCancel(r->conn);
     found = r.get();
-    std::lock_guard cl(d->cancelMutex);
-    d->readers.push_back(std::move(r));
+    std::lock_guard cl(cancelMutex);
+    readers.push_back(std::move(r));
   }
   found->inUse = true;
-  if (found->settingsVersion != d->settingsVersion) {
+  if (found->settingsVersion != settingsVersion) {
     // The reading connection follows the session's schema, roles and module name.
     const std::vector<BoundValue> settings = settingsBinds();
     const std::vector<BoundValue> roles = rolesBinds();
@@ -159,48 +159,48 @@ Session::Reader& Session::takeReader() {
       found->inUse = false;
       raiseFrom(found->conn, out.error.get());
     }
-    found->settingsVersion = d->settingsVersion;
+    found->settingsVersion = settingsVersion;
   }
   return *found;
 }
 
-void Session::releaseReader(Reader& r) {
+void Session::Imp::releaseReader(Reader& r) {
   r.inUse = false;
   r.idleSince = std::chrono::steady_clock::now();
   // One idle reading connection is kept for the next result, for the reader idle time; more are
   // let go at once.
   int idle = 0;
-  for (const auto& x : d->readers) idle += x->inUse ? 0 : 1;
-  if (idle > 1 || readerIdleTime() == 0) {
+  for (const auto& x : readers) idle += x->inUse ? 0 : 1;
+  if (idle > 1 || q.readerIdleTime() == 0) {
     dropReader(r);
     return;
   }
   watchIdleReaders();
 }
 
-void Session::dropReader(Reader& r) {
-  for (auto& c : d->cursors)
+void Session::Imp::dropReader(Reader& r) {
+  for (auto& c : cursors)
     if (c.second->reader == &r) c.second->reader = nullptr, c.second->transactionNumber = ~quint64(0);
-  std::lock_guard cl(d->cancelMutex);
-  for (auto it = d->readers.begin(); it != d->readers.end(); ++it)
+  std::lock_guard cl(cancelMutex);
+  for (auto it = readers.begin(); it != readers.end(); ++it)
     if (it->get() == &r) {
       if (r.cancel) PQfreeCancel(r.cancel);
       PQfinish(r.conn);
-      d->readers.erase(it);
+      readers.erase(it);
       break;
     }
 }
 
-void Session::dropAllReaders() {
-  d->ahead.reset();
-  d->cursors.clear();
-  d->closeLater.clear();
-  std::lock_guard cl(d->cancelMutex);
-  for (const auto& r : d->readers) {
+void Session::Imp::dropAllReaders() {
+  ahead.reset();
+  cursors.clear();
+  cursorsToClose.clear();
+  std::lock_guard cl(cancelMutex);
+  for (const auto& r : readers) {
     if (r->cancel) PQfreeCancel(r->cancel);
     PQfinish(r->conn);
   }
-  d->readers.clear();
+  readers.clear();
 }
 
 }  // namespace oxa::db

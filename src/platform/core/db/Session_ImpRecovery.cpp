@@ -26,25 +26,25 @@ std::vector<QPointer<Session>>& lostSessions() {
 
 }  // namespace
 
-void Session::ensureConnected() {
-  if (!d->conn)
+void Session::Imp::ensureConnected() {
+  if (!conn)
     throw DbError(QStringLiteral("Ikke koblet til databasen"), QStringLiteral("08003"), ErrorCode::NotConnected);
-  if (PQstatus(d->conn) == CONNECTION_OK) d->changeWasPending = transactionOpen();
+  if (PQstatus(conn) == CONNECTION_OK) changeWasPending = transactionOpen();
 }
 
-void Session::raiseConnectionError() {
-  const QString msg = d->conn ? QString::fromUtf8(PQerrorMessage(d->conn)).trimmed() : QString();
-  ++d->transactionNumber;
+void Session::Imp::raiseConnectionError() {
+  const QString msg = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
+  ++transactionNumber;
   {
     std::lock_guard lock(g_lostMutex);
     auto& lost = lostSessions();
-    lost.erase(std::remove_if(lost.begin(), lost.end(), [this](const QPointer<Session>& p) { return !p || p == this; }),
+    lost.erase(std::remove_if(lost.begin(), lost.end(), [this](const QPointer<Session>& p) { return !p || p == &q; }),
                lost.end());
-    lost.emplace_back(this);
+    lost.emplace_back(&q);
   }
   // The client library's own text (English) comes last, for whoever looks into it.
   QString text = QStringLiteral("Forbindelsen til databasen er brutt.\n");
-  text += d->changeWasPending
+  text += changeWasPending
               ? QStringLiteral("Endringer som ikke var lagret (siden forrige lagring), ble IKKE lagret i databasen.")
               : QStringLiteral("Ingen ulagrede endringer gikk tapt.");
   if (!msg.isEmpty()) text += QStringLiteral("\n\n") + msg;
@@ -58,8 +58,8 @@ bool Session::lostWithChanges() const { return connectionLost() && d->changeWasP
 void Session::reconnect() {
   std::lock_guard lock(d->mutex);
   dropReadsSent();
-  ensureIdle();
-  dropAllReaders();
+  d->ensureIdle();
+  d->dropAllReaders();
   {
     std::lock_guard cl(d->cancelMutex);
     if (PGcancel* c = d->cancel.exchange(nullptr)) PQfreeCancel(c);
@@ -70,7 +70,7 @@ void Session::reconnect() {
   m_backendPid = -1;
   ++d->transactionNumber;
   try {
-    connectNow();
+    d->connectNow();
   } catch (...) {
     if (d->conn) {
       PQfinish(d->conn);
@@ -103,7 +103,7 @@ int Session::reconnectLostSessions() {
   return n;
 }
 
-void Session::raiseResultLost() {
+void Session::Imp::raiseResultLost() {
   throw DbError(QStringLiteral(
                     "Forbindelsen som leste resultatet ble avsluttet av databasen. "
                     "Radene som er hentet vises, men resultatet er ufullstendig; søk på nytt for å se resten."),
@@ -123,7 +123,7 @@ bool Session::checkConnection() {
     if (poll(&p, 1, 0) == 0) return true;
   }
   try {
-    runBare("select 1");
+    d->runBare("select 1");
     return true;
   } catch (const DbError&) {
     return false;

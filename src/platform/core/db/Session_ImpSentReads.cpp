@@ -38,10 +38,10 @@ bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* 
   results->clear();
   if (reads.empty()) return true;
   std::lock_guard lock(d->mutex);
-  if (d->busy || d->ahead || !isConnected() || transactionOpen()) return false;
+  if (d->busy || d->ahead || !isConnected() || d->transactionOpen()) return false;
   for (const Read& r : reads)
     if (r.firstRows > 0 && d->fewRows.count(r.sql) == 0) return false;
-  if (!d->closeLater.empty()) closeCursorsLeft();
+  if (!d->cursorsToClose.empty()) d->closeCursorsLeft();
   ReadingOnSession reading(d->readingOnSession);
   std::vector<QByteArray> texts;
   texts.reserve(reads.size());
@@ -58,11 +58,11 @@ bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* 
   Pipeline out;
   {
     BusyScope busy(d->busy);
-    out = runPipeline(d->conn, cmds);
+    out = d->runPipeline(d->conn, cmds);
   }
-  if (out.lost) raiseConnectionError();
+  if (out.lost) d->raiseConnectionError();
   if (out.failedAt >= 0) {
-    if (transactionOpen()) PQclear(PQexec(d->conn, "ROLLBACK"));
+    if (d->transactionOpen()) PQclear(PQexec(d->conn, "ROLLBACK"));
     return false;
   }
   for (size_t i = 0; i < reads.size(); ++i)
@@ -74,7 +74,7 @@ bool Session::readTogether(const std::vector<Read>& reads, std::vector<Result>* 
 
 bool Session::sendReads(const std::vector<QByteArray>& sqls) {
   std::lock_guard lock(d->mutex);
-  if (sqls.empty() || d->sentReads || d->busy || !isConnected() || !d->closeLater.empty()) return false;
+  if (sqls.empty() || d->sentReads || d->busy || !isConnected() || !d->cursorsToClose.empty()) return false;
   // The end of a read on the connection still on its way is taken first: the reads are a
   // pipeline of their own.
   settleReadEnd(d->conn);
@@ -110,15 +110,15 @@ Result Session::takeReadSent() {
     throw DbError(QStringLiteral("Ingen lesing er sendt i forveien"), QStringLiteral("55000"));
   Result rows, error;
   const bool answered = session_imp::takeSentAnswer(
-      d->conn, [this] { awaitResult(d->conn); }, &rows, &error);
+      d->conn, [this] { d->awaitResult(d->conn); }, &rows, &error);
   ++d->sentReads->next;
   if (!answered || d->sentReads->next == d->sentReads->sqls.size()) {
     if (answered) PQexitPipelineMode(d->conn);
     d->sentReads.reset();
     d->busy = false;
   }
-  if (!answered) raiseConnectionError();
-  if (error) raiseFrom(d->conn, error.get());
+  if (!answered) d->raiseConnectionError();
+  if (error) d->raiseFrom(d->conn, error.get());
   return rows;
 }
 

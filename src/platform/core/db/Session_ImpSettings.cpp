@@ -26,57 +26,57 @@ bool isConcurrentCatalogueChange(const QString& state) {
 
 }  // namespace
 
-QByteArray Session::pathInForce() const { return d->searchPath.isEmpty() ? d->baseSearchPath : d->searchPath; }
+QByteArray Session::Imp::pathInForce() const { return searchPath.isEmpty() ? baseSearchPath : searchPath; }
 
-QByteArray Session::searchPathFor(const QString& schema) const {
-  if (schema.isEmpty()) return d->baseSearchPath;
+QByteArray Session::Imp::searchPathFor(const QString& schema) const {
+  if (schema.isEmpty()) return baseSearchPath;
   QByteArray path = quotedIdent(schema.toLower());
-  if (!d->baseSearchPath.isEmpty()) path += ", " + d->baseSearchPath;
+  if (!baseSearchPath.isEmpty()) path += ", " + baseSearchPath;
   return path;
 }
 
-void Session::captureSettings() {
-  if (!d->conn || PQstatus(d->conn) != CONNECTION_OK) return;
+void Session::Imp::captureSettings() {
+  if (!conn || PQstatus(conn) != CONNECTION_OK) return;
   // A transaction the server has given up cannot answer: what was last applied stands.
-  if (PQtransactionStatus(d->conn) == PQTRANS_INERROR) return;
-  const QByteArray sql = d->hasRoleSupport ? "select current_setting('search_path'), compat.enabled_roles()"
-                                           : "select current_setting('search_path'), ''";
+  if (PQtransactionStatus(conn) == PQTRANS_INERROR) return;
+  const QByteArray sql = hasRoleSupport ? "select current_setting('search_path'), compat.enabled_roles()"
+                                        : "select current_setting('search_path'), ''";
   // Inside a transaction behind the statement's savepoint: a failure takes nothing with it.
   Result r = transactionOpen() ? runProtected(sql, {}) : runBare(sql);
   if (r.rowCount() == 1) {
-    d->searchPath = PQgetvalue(r.get(), 0, 0);
+    searchPath = PQgetvalue(r.get(), 0, 0);
     const QString roles = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
-    if (roles != d->roles) {
-      d->roles = roles;
-      d->rolesSet = true;
+    if (roles != this->roles) {
+      this->roles = roles;
+      rolesSet = true;
     }
   }
 }
 
-std::vector<BoundValue> Session::settingsBinds(const QByteArray& searchPath) const {
+std::vector<BoundValue> Session::Imp::settingsBinds(const QByteArray& searchPath) const {
   std::vector<BoundValue> params(2);
   params[0].type = DataType::Text;
   params[0].bytes = searchPath.isEmpty() ? pathInForce() : searchPath;
   params[0].isNull = params[0].bytes.isEmpty();
   params[1].type = DataType::Text;
   params[1].isNull = false;
-  params[1].bytes = (m_moduleName.isEmpty() ? QStringLiteral("oxa") : m_moduleName).toUtf8();
+  params[1].bytes = (q.m_moduleName.isEmpty() ? QStringLiteral("oxa") : q.m_moduleName).toUtf8();
   return params;
 }
 
-std::vector<BoundValue> Session::rolesBinds() const {
+std::vector<BoundValue> Session::Imp::rolesBinds() const {
   std::vector<BoundValue> roles;
-  if (!d->rolesSet || !d->hasRoleSupport) return roles;
+  if (!rolesSet || !hasRoleSupport) return roles;
   roles.resize(1);
   roles[0].type = DataType::Text;
   roles[0].isNull = false;
-  roles[0].bytes = d->roles.isEmpty() ? QByteArray("NONE") : d->roles.toUtf8();
+  roles[0].bytes = this->roles.isEmpty() ? QByteArray("NONE") : this->roles.toUtf8();
   return roles;
 }
 
-void Session::applySettings() {
-  if (!d->conn) return;
-  ++d->settingsVersion;
+void Session::Imp::applySettings() {
+  if (!this->conn) return;
+  ++settingsVersion;
   // Outside a transaction the settings take at once; inside one they must not be able to spoil it
   // when refused (an unknown role, say), and a later rollback is followed by applying them again.
   const std::vector<BoundValue> params = settingsBinds();
@@ -108,7 +108,7 @@ void Session::applySettings() {
     }
   };
   if (!transactionOpen()) {
-    retried([&] { executeRaw(kSetRoles, roles); });
+    retried([&] { q.executeRaw(kSetRoles, roles); });
     return;
   }
   try {
@@ -129,7 +129,7 @@ void Session::applySettings() {
     // rather than waited for (the switch says why, the roles stay as they were).
     Result setUp(PQexec(conn, "set default_transaction_read_only = off; set lock_timeout = '2s'"));
     if (!setUp || PQresultStatus(setUp.get()) != PGRES_COMMAND_OK) raiseFrom(conn, setUp.get());
-    const QByteArray pid = QByteArray::number(m_backendPid);
+    const QByteArray pid = QByteArray::number(q.m_backendPid);
     const char* values[2] = {pid.constData(), roles[0].bytes.constData()};
     Result r(
         PQexecParams(conn, "select compat.prepare_role_set($1::integer, $2)", 2, nullptr, values, nullptr, nullptr, 0));
@@ -150,13 +150,13 @@ void Session::applySettings() {
 
 void Session::setCurrentSchema(const QString& schema) {
   std::lock_guard lock(d->mutex);
-  ensureConnected();
+  d->ensureConnected();
   const QString name = schema.trimmed();
   if (name.isEmpty()) {
     const QByteArray previous = d->searchPath;
     d->searchPath = d->baseSearchPath;
     try {
-      applySettings();
+      d->applySettings();
     } catch (...) {
       d->searchPath = previous;
       throw;
@@ -167,7 +167,7 @@ void Session::setCurrentSchema(const QString& schema) {
   // user's own gives the logon's path, one that is neither changes nothing and is refused. The
   // schema is looked up by its exact name through to_regnamespace: a subquery of the catalogue
   // made the server plan the statement anew for every window, which cost it more than running it.
-  const QByteArray withSchema = searchPathFor(name);
+  const QByteArray withSchema = d->searchPathFor(name);
   std::vector<BoundValue> p(4);
   for (BoundValue& v : p) v.type = DataType::Text, v.isNull = false;
   p[0].bytes = name.toLower().toUtf8();
@@ -179,7 +179,7 @@ void Session::setCurrentSchema(const QString& schema) {
                          "set_config('search_path', case when to_regnamespace(quote_ident($1)) is not null then $2 "
                          "when lower(session_user) = $1 then coalesce($3, current_setting('search_path')) "
                          "else current_setting('search_path') end, false), set_config('application_name', $4, false)";
-  Result r = transactionOpen() ? runProtected(sql, p) : runBare(sql, p);
+  Result r = d->transactionOpen() ? d->runProtected(sql, p) : d->runBare(sql, p);
   const bool exists = PQgetvalue(r.get(), 0, 0)[0] == 't';
   const bool isUser = PQgetvalue(r.get(), 0, 1)[0] == 't';
   if (!exists && !isUser) throw DbError(QStringLiteral("Skjemaet %1 finnes ikke").arg(name), QStringLiteral("3F000"));
@@ -199,22 +199,22 @@ void Session::setCurrentSchema(const QString& schema) {
 
 QString Session::currentSchema() {
   std::lock_guard lock(d->mutex);
-  ensureConnected();
-  Result r = d->hasRoleSupport ? runBare("select compat.current_schema_name()")
-                               : runBare("select upper(current_schema())");
+  d->ensureConnected();
+  Result r = d->hasRoleSupport ? d->runBare("select compat.current_schema_name()")
+                               : d->runBare("select upper(current_schema())");
   return r.rowCount() ? QString::fromUtf8(PQgetvalue(r.get(), 0, 0)) : QString();
 }
 
 void Session::setRoles(const QString& roles) {
   std::lock_guard lock(d->mutex);
-  ensureConnected();
+  d->ensureConnected();
   if (!d->hasRoleSupport) throw DbError(QStringLiteral("Databasen kan ikke slå på roller (compat.set_roles mangler)"));
   const QString previous = d->roles;
   const bool previousSet = d->rolesSet;
   d->roles = roles.trimmed();
   d->rolesSet = true;
   try {
-    applySettings();
+    d->applySettings();
   } catch (...) {
     d->roles = previous;
     d->rolesSet = previousSet;
@@ -224,7 +224,7 @@ void Session::setRoles(const QString& roles) {
 
 QStringList Session::enabledRoles() {
   std::lock_guard lock(d->mutex);
-  if (d->conn) captureSettings();
+  if (d->conn) d->captureSettings();
   QStringList out;
   for (const QString& r : d->roles.split(u',', Qt::SkipEmptyParts)) out << r.trimmed().toUpper();
   return out;
@@ -233,7 +233,7 @@ QStringList Session::enabledRoles() {
 void Session::setModuleName(const QString& name) {
   std::lock_guard lock(d->mutex);
   m_moduleName = name;
-  if (d->conn) applySettings();
+  if (d->conn) d->applySettings();
 }
 
 }  // namespace oxa::db

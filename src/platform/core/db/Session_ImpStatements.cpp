@@ -54,15 +54,15 @@ Session::BinaryResults::~BinaryResults() { t_binaryResults = m_before; }
 
 Result Session::executeRaw(const QByteArray& sql, const std::vector<BoundValue>& params) {
   std::lock_guard lock(d->mutex);
-  ensureConnected();
-  ensureIdle();
-  if (transactionOpen()) {
+  d->ensureConnected();
+  d->ensureIdle();
+  if (d->transactionOpen()) {
     // It may go back to a savepoint as well as write: whether work is left is asked when it matters.
     d->workIn = Imp::kNoTransaction;
-    return runBare(sql, params);
+    return d->runBare(sql, params);
   }
   // Outside a transaction the statement runs as the server's own, writes allowed.
-  runBare("set default_transaction_read_only = off");
+  d->runBare("set default_transaction_read_only = off");
   struct Restore {
     Session* s;
     ~Restore() {
@@ -79,12 +79,12 @@ Result Session::executeRaw(const QByteArray& sql, const std::vector<BoundValue>&
     // It may drop prepared statements among others.
     const QByteArray lower = sql.toLower();
     if (d->statements && (lower.contains("deallocate") || lower.contains("discard"))) d->statements->forgetAll();
-    if (!r) raiseConnectionError();
+    if (!r) d->raiseConnectionError();
     const auto st = PQresultStatus(r.get());
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) raiseFrom(d->conn, r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) d->raiseFrom(d->conn, r.get());
     return r;
   }
-  return runBare(sql, params);
+  return d->runBare(sql, params);
 }
 
 Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& params) {
@@ -118,31 +118,31 @@ Result Session::execute(const QByteArray& sql, const std::vector<BoundValue>& pa
       }
     }
   }
-  return runNoting(sql, params);
+  return d->runNoting(sql, params);
 }
 
 Result Session::executeReadOnly(const QByteArray& sql, const std::vector<BoundValue>& params) {
-  return runProtected(sql, params, Access::ReadOnly);
+  return d->runProtected(sql, params, Imp::Access::ReadOnly);
 }
 
 Result Session::executeChange(const QByteArray& sql, const std::vector<BoundValue>& params) {
-  return runNoting(sql, params, Access::Change);
+  return d->runNoting(sql, params, Imp::Access::Change);
 }
 
 Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundValue>& params, const QByteArray& readSql,
                                 const std::vector<BoundValue>& readParams, Result* read, bool* committed) {
   std::lock_guard lock(d->mutex);
-  ensureConnected();
-  ensureIdle();
-  if (PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
+  d->ensureConnected();
+  d->ensureIdle();
+  if (PQstatus(d->conn) != CONNECTION_OK) d->raiseConnectionError();
   *read = Result();
   if (committed) *committed = false;
-  const bool open = transactionOpen();
+  const bool open = d->transactionOpen();
   if (!open && !certainlyWrites(firstWord(sql))) {
     // Whether it leaves a transaction open is known only once it has run.
     Result r = execute(sql, params);
     try {
-      *read = runProtected(readSql, readParams);
+      *read = d->runProtected(readSql, readParams);
     } catch (const DbError&) {
       *read = Result();  // the statement stands all the same
     }
@@ -150,7 +150,7 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
   }
   const Command statement{sql, &params, std::exchange(t_binaryResults, 0)};
   const Command readCommand{readSql, &readParams};
-  if (open && onlyRowLockPending()) {
+  if (open && d->onlyRowLockPending()) {
     // Statement and read without savepoints (see onlyRowLockPending), and the commit with them
     // when asked: the row lock and this change are all there is to commit.
     std::vector<Command> cmds{statement, readCommand};
@@ -158,24 +158,24 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
     Pipeline out;
     {
       BusyScope busy(d->busy);
-      out = runPipeline(d->conn, cmds);
+      out = d->runPipeline(d->conn, cmds);
     }
     if (out.lost) {
       if (committed) ++d->transactionNumber;
-      raiseConnectionError();
+      d->raiseConnectionError();
     }
-    if (out.failedAt == 0) raiseAfterRelock(out);
+    if (out.failedAt == 0) d->raiseAfterRelock(out);
     if (out.failedAt == 1) {
       // The failed read took the change with it: the lock is taken again and the change made
       // again alone, and the row as posted stands in for the read.
-      relock();
-      return runProtected(sql, params);
+      d->relock();
+      return d->runProtected(sql, params);
     }
     if (out.failedAt == 2) {
       // The commit failed and ended the transaction, as a commit of its own does.
       ++d->transactionNumber;
       d->loneLock.clear();
-      raiseTransactionLost(reasonOf(out.error.get()), out.errorState());
+      d->raiseTransactionLost(reasonOf(out.error.get()), out.errorState());
     }
     *read = std::move(out.results[1]);
     if (committed) {
@@ -197,43 +197,43 @@ Result Session::executeThenRead(const QByteArray& sql, const std::vector<BoundVa
   Pipeline out;
   {
     BusyScope busy(d->busy);
-    out = runPipeline(d->conn, cmds);
+    out = d->runPipeline(d->conn, cmds);
   }
-  if (out.lost) raiseConnectionError();
+  if (out.lost) d->raiseConnectionError();
   if (out.failedAt >= 0 && out.failedAt < 3) {
-    if (open) undoStatement(out);
+    if (open) d->undoStatement(out);
     else PQclear(PQexec(d->conn, "ROLLBACK"));
-    raiseFrom(d->conn, out.error.get());
+    d->raiseFrom(d->conn, out.error.get());
   }
   if (out.failedAt >= 0) {
     // Only the read goes; the statement before it stands.
     Result r(PQexec(d->conn, open ? "ROLLBACK TO SAVEPOINT oxa_read; RELEASE SAVEPOINT oxa_statement"
                                   : "ROLLBACK TO SAVEPOINT oxa_read; RELEASE SAVEPOINT oxa_read"));
-    if (!r) raiseConnectionError();
+    if (!r) d->raiseConnectionError();
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-      if (PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
-      raiseTransactionLost(reasonOf(r.get()), QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
+      if (PQstatus(d->conn) != CONNECTION_OK) d->raiseConnectionError();
+      d->raiseTransactionLost(reasonOf(r.get()), QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
     }
   } else {
     *read = std::move(out.results[3]);
   }
-  if (!open || certainlyWrites(firstWord(sql))) seenWork();
+  if (!open || certainlyWrites(firstWord(sql))) d->seenWork();
   return std::move(out.results[1]);
 }
 
-Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access) {
+Result Session::Imp::runProtected(const QByteArray& sql, const std::vector<BoundValue>& params, Access access) {
   const bool readOnly = access == Access::ReadOnly;
-  std::lock_guard lock(d->mutex);
+  std::lock_guard lock(mutex);
   ensureConnected();
   ensureIdle();
-  if (PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
+  if (PQstatus(conn) != CONNECTION_OK) raiseConnectionError();
   const Command statement{sql, &params, std::exchange(t_binaryResults, 0)};
 
   if (transactionOpen() && !readOnly && onlyRowLockPending()) {
     Pipeline out;
     {
-      BusyScope busy(d->busy);
-      out = runPipeline(d->conn, {statement});
+      BusyScope busy(this->busy);
+      out = runPipeline(conn, {statement});
     }
     if (out.lost) raiseConnectionError();
     if (out.failedAt >= 0) raiseAfterRelock(out);
@@ -251,13 +251,13 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
   if (readOnly) {
     Pipeline out;
     {
-      BusyScope busy(d->busy);
-      out = runPipeline(d->conn, {{"BEGIN READ ONLY"}, statement, {"COMMIT"}});
+      BusyScope busy(this->busy);
+      out = runPipeline(conn, {{"BEGIN READ ONLY"}, statement, {"COMMIT"}});
     }
     if (out.lost) raiseConnectionError();
     if (out.failedAt >= 0) {
-      if (transactionOpen()) PQclear(PQexec(d->conn, "ROLLBACK"));
-      raiseFrom(d->conn, out.error.get());
+      if (transactionOpen()) PQclear(PQexec(conn, "ROLLBACK"));
+      raiseFrom(conn, out.error.get());
     }
     return std::move(out.results[1]);
   }
@@ -267,12 +267,12 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
     // A read: as it is, in the connection's read-only mode.
     Pipeline out;
     {
-      BusyScope busy(d->busy);
-      out = runPipeline(d->conn, {statement});
+      BusyScope busy(this->busy);
+      out = runPipeline(conn, {statement});
     }
     if (out.lost) raiseConnectionError();
     if (out.failedAt < 0) return std::move(out.results[0]);
-    if (out.errorState() != u"25006") raiseFrom(d->conn, out.error.get());
+    if (out.errorState() != u"25006") raiseFrom(conn, out.error.get());
     // It wanted to write: the first change of a transaction.
   }
   // A statement that ends in a row-locking clause holds the rows it found locked: when it found
@@ -282,55 +282,55 @@ Result Session::runProtected(const QByteArray& sql, const std::vector<BoundValue
   if (!writes && !locksRows) cmds.push_back({kPendingWork});
   Pipeline out;
   {
-    BusyScope busy(d->busy);
-    out = runPipeline(d->conn, cmds);
+    BusyScope busy(this->busy);
+    out = runPipeline(conn, cmds);
   }
   if (out.lost) raiseConnectionError();
   if (out.failedAt >= 0) {
-    PQclear(PQexec(d->conn, "ROLLBACK"));
-    raiseFrom(d->conn, out.error.get());
+    PQclear(PQexec(conn, "ROLLBACK"));
+    raiseFrom(conn, out.error.get());
   }
   const bool pending = writes ||
                        (locksRows ? out.results[1].rowCount() > 0 || isTrue(runBare(kPendingWorkBesidesRowLocks))
                                   : isTrue(out.results[2]));
   if (!pending) {
     // Nothing left pending (a sequence value, say): no transaction stays open.
-    Result r(PQexec(d->conn, "COMMIT"));
+    Result r(PQexec(conn, "COMMIT"));
     if (!r) raiseConnectionError();
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(d->conn, r.get());
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(conn, r.get());
     return std::move(out.results[1]);
   }
   seenWork();
   if (locksRows && out.results[1].rowCount() > 0) {
-    d->loneLock = sql;
-    d->loneLockParams = params;
-    d->loneLockAt = d->pipelinesRun;
-    d->loneLockTransaction = d->transactionNumber;
+    loneLock = sql;
+    loneLockParams = params;
+    loneLockAt = pipelinesRun;
+    loneLockTransaction = transactionNumber;
   }
   return std::move(out.results[1]);
 }
 
 // Runs a statement as runProtected does, noting a row lock that joins the transaction of a lone
 // one: the server cannot tell two row locks of one transaction from one, so the session must.
-Result Session::runNoting(const QByteArray& sql, const std::vector<BoundValue>& params, Access access) {
-  std::lock_guard lock(d->mutex);
-  const bool loneBefore = !d->loneLock.isEmpty() && d->loneLockTransaction == d->transactionNumber && transactionOpen();
+Result Session::Imp::runNoting(const QByteArray& sql, const std::vector<BoundValue>& params, Access access) {
+  std::lock_guard lock(mutex);
+  const bool loneBefore = !loneLock.isEmpty() && loneLockTransaction == transactionNumber && transactionOpen();
   Result r = runProtected(sql, params, access);
-  if (loneBefore && d->loneLockTransaction == d->transactionNumber && r.rowCount() > 0 && endsInRowLock(sql))
-    d->loneLock.clear();
+  if (loneBefore && loneLockTransaction == transactionNumber && r.rowCount() > 0 && endsInRowLock(sql))
+    loneLock.clear();
   return r;
 }
 
 void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>& params,
                            const std::function<void(Result&& rows)>& onRows, const std::function<void()>& onRestart) {
   std::lock_guard lock(d->mutex);
-  ensureConnected();
-  ensureIdle();
-  if (PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
+  d->ensureConnected();
+  d->ensureIdle();
+  if (PQstatus(d->conn) != CONNECTION_OK) d->raiseConnectionError();
   // Only a plain read outside a transaction runs as one statement on its own; the others need the
   // round trips around it that execute() gives them.
-  if (transactionOpen() || certainlyWrites(firstWord(sql)) || endsInRowLock(sql)) {
-    onRows(runProtected(sql, params));
+  if (d->transactionOpen() || certainlyWrites(firstWord(sql)) || endsInRowLock(sql)) {
+    onRows(d->runProtected(sql, params));
     return;
   }
   // The row-by-row mode takes the first answer still to come: a read's end on its way goes first.
@@ -353,17 +353,17 @@ void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>&
     BusyScope busy(d->busy);
     // In a pipeline of its own, as every other statement: the row-by-row mode then ends with the
     // statement, where outside one it would hold on into the next.
-    if (!PQenterPipelineMode(d->conn)) raiseConnectionError();
+    if (!PQenterPipelineMode(d->conn)) d->raiseConnectionError();
     if (!PQsendQueryParams(d->conn, sql.constData(), int(types.size()), types.data(), values.data(), lengths.data(),
                            formats.data(), 0) ||
         !PQpipelineSync(d->conn)) {
       PQexitPipelineMode(d->conn);
-      raiseConnectionError();
+      d->raiseConnectionError();
     }
     // Should the mode not take, the rows come whole at the end, which is read the same way.
     PQsetSingleRowMode(d->conn);
     for (;;) {
-      awaitResult(d->conn);
+      d->awaitResult(d->conn);
       Result r(PQgetResult(d->conn));
       if (!r) break;
       const auto st = PQresultStatus(r.get());
@@ -387,14 +387,14 @@ void Session::readRowByRow(const QByteArray& sql, const std::vector<BoundValue>&
     lost = !takePipelineSync(d->conn);
     if (!lost) PQexitPipelineMode(d->conn);
   }
-  if (lost || PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
+  if (lost || PQstatus(d->conn) != CONNECTION_OK) d->raiseConnectionError();
   if (stopped) std::rethrow_exception(stopped);
   if (!failure) return;
   const QString state = QString::fromLatin1(PQresultErrorField(failure.get(), PG_DIAG_SQLSTATE));
-  if (state != u"25006" || (delivered && !onRestart)) raiseFrom(d->conn, failure.get());
+  if (state != u"25006" || (delivered && !onRestart)) d->raiseFrom(d->conn, failure.get());
   // It wanted to write: the first change of a transaction.
   if (delivered) onRestart();
-  onRows(runProtected(sql, params, Access::Change));
+  onRows(d->runProtected(sql, params, Imp::Access::Change));
 }
 
 void Session::breakExecution() {

@@ -34,15 +34,15 @@ const char* const kOnlyRowLocks =
 
 }  // namespace
 
-bool Session::transactionOpen() const {
-  if (!d->conn) return false;
-  const auto st = PQtransactionStatus(d->conn);
+bool Session::Imp::transactionOpen() const {
+  if (!conn) return false;
+  const auto st = PQtransactionStatus(conn);
   // A read-only transaction whose end is on its way is no transaction of the session's.
-  if (st == PQTRANS_ACTIVE && !d->busy && readEndOnItsWay(d->conn)) return false;
+  if (st == PQTRANS_ACTIVE && !busy && readEndOnItsWay(conn)) return false;
   return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
 }
 
-bool Session::transactionBlockOpen() const { return !d->readingOnSession && transactionOpen(); }
+bool Session::transactionBlockOpen() const { return !d->readingOnSession && d->transactionOpen(); }
 
 quint64 Session::ownConnectionActivity() {
   std::lock_guard lock(d->mutex);
@@ -51,82 +51,82 @@ quint64 Session::ownConnectionActivity() {
 }
 
 // Work the session made itself (a write, a row lock) is pending until the transaction ends.
-void Session::seenWork() { d->workIn = d->transactionNumber; }
+void Session::Imp::seenWork() { workIn = transactionNumber; }
 
 // A change made right after the row lock that opened the transaction goes without a savepoint:
 // the lock and the change are then the transaction's own, and the server need not record the two
 // of them on the row as a group of its transactions (which every later reader of the row must
 // look up).
-bool Session::onlyRowLockPending() const {
-  return !d->loneLock.isEmpty() && d->loneLockAt == d->pipelinesRun && d->loneLockTransaction == d->transactionNumber &&
-         PQtransactionStatus(d->conn) == PQTRANS_INTRANS;
+bool Session::Imp::onlyRowLockPending() const {
+  return !loneLock.isEmpty() && loneLockAt == pipelinesRun && loneLockTransaction == transactionNumber &&
+         PQtransactionStatus(conn) == PQTRANS_INTRANS;
 }
 
 // A change without a savepoint failed and took the transaction with it, which held nothing but
 // the row lock: the lock is taken again in the same round trip as the rollback, so that the failed
 // change is all that is undone. False when the row went to another user in the moment between:
 // then no transaction is left, as after any failed change that ended it.
-bool Session::relock() {
-  const QByteArray lockSql = d->loneLock;
-  const std::vector<BoundValue> lockParams = d->loneLockParams;
-  d->loneLock.clear();
+bool Session::Imp::relock() {
+  const QByteArray lockSql = loneLock;
+  const std::vector<BoundValue> lockParams = loneLockParams;
+  loneLock.clear();
   Pipeline again;
   {
-    BusyScope busy(d->busy);
-    again = runPipeline(d->conn, {{"ROLLBACK"}, {"BEGIN READ WRITE"}, {lockSql, &lockParams}});
+    BusyScope busy(this->busy);
+    again = runPipeline(conn, {{"ROLLBACK"}, {"BEGIN READ WRITE"}, {lockSql, &lockParams}});
   }
   if (again.lost) raiseConnectionError();
   if (again.failedAt >= 0 || again.results[2].rowCount() == 0) {
-    if (transactionOpen()) PQclear(PQexec(d->conn, "ROLLBACK"));
-    ++d->transactionNumber;
-    Q_EMIT transactionEnded(false);
+    if (transactionOpen()) PQclear(PQexec(conn, "ROLLBACK"));
+    ++transactionNumber;
+    Q_EMIT q.transactionEnded(false);
     return false;
   }
-  d->loneLock = lockSql;
-  d->loneLockParams = lockParams;
-  d->loneLockAt = d->pipelinesRun;
-  d->loneLockTransaction = d->transactionNumber;
+  loneLock = lockSql;
+  loneLockParams = lockParams;
+  loneLockAt = pipelinesRun;
+  loneLockTransaction = transactionNumber;
   return true;
 }
 
-void Session::raiseAfterRelock(const Pipeline& failed) {
+void Session::Imp::raiseAfterRelock(const Pipeline& failed) {
   relock();
-  raiseFrom(d->conn, failed.error.get());
+  raiseFrom(conn, failed.error.get());
 }
 
 void Session::commit() {
   std::lock_guard lock(d->mutex);
-  ensureConnected();
+  d->ensureConnected();
   // A connection the server ended shows no transaction any more: when one was open, with work
   // the user meant to save, the commit says it was lost instead of returning as if it saved it.
-  if (PQstatus(d->conn) != CONNECTION_OK && d->changeWasPending) raiseConnectionError();
-  ensureIdle();
-  if (!transactionOpen()) return;
+  if (PQstatus(d->conn) != CONNECTION_OK && d->changeWasPending) d->raiseConnectionError();
+  d->ensureIdle();
+  if (!d->transactionOpen()) return;
   Result r(PQexec(d->conn, "COMMIT"));
   ++d->transactionNumber;
-  if (!r) raiseConnectionError();
+  if (!r) d->raiseConnectionError();
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
     // A deferred constraint, say: the server ended the transaction without saving it.
-    if (PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
-    raiseTransactionLost(reasonOf(r.get()), QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
+    if (PQstatus(d->conn) != CONNECTION_OK) d->raiseConnectionError();
+    d->raiseTransactionLost(reasonOf(r.get()), QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)));
   }
   // A transaction the server had given up answers COMMIT with an OK status all the same, and the
   // tag ROLLBACK: nothing of it was saved.
   if (qstrcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
-    raiseTransactionLost(d->brokenBy, d->brokenByState.isEmpty() ? QStringLiteral("25P02") : d->brokenByState);
+    d->raiseTransactionLost(d->brokenBy, d->brokenByState.isEmpty() ? QStringLiteral("25P02") : d->brokenByState);
   d->brokenBy.clear();
   d->brokenByState.clear();
   Q_EMIT transactionEnded(true);
 }
 
-void Session::raiseTransactionLost(QString reason, QString sqlState) {
-  ++d->transactionNumber;
-  d->brokenBy.clear();
-  d->brokenByState.clear();
-  d->loneLock.clear();
+void Session::Imp::raiseTransactionLost(QString reason, QString sqlState) {
+  ++transactionNumber;
+  brokenBy.clear();
+  brokenByState.clear();
+  loneLock.clear();
   if (transactionOpen()) {
-    Result r(PQexec(d->conn, "ROLLBACK"));
-    if (!r || PQstatus(d->conn) != CONNECTION_OK) raiseConnectionError();
+    Result r(PQexec(conn, "ROLLBACK"));
+    if (!r || PQstatus(conn) != CONNECTION_OK) raiseConnectionError();
   }
   // Settings changed inside the transaction went with it; the session keeps them all the same.
   // Should that fail, the lost transaction is still what the caller must hear of, and the next
@@ -135,8 +135,8 @@ void Session::raiseTransactionLost(QString reason, QString sqlState) {
     applySettings();
   } catch (const DbError&) {
   }
-  Q_EMIT transactionLost();
-  Q_EMIT transactionEnded(false);
+  Q_EMIT q.transactionLost();
+  Q_EMIT q.transactionEnded(false);
   QString text = QStringLiteral("Endringene ble ikke lagret: databasen rullet transaksjonen tilbake");
   if (!reason.isEmpty()) text += u'\n' + reason;
   DbError lost(text, sqlState.isEmpty() ? QStringLiteral("40000") : sqlState);
@@ -144,35 +144,35 @@ void Session::raiseTransactionLost(QString reason, QString sqlState) {
   throw lost;
 }
 
-Session::Pipeline Session::runInStatementSavepoint(const std::vector<Command>& commands, bool releasedByCommands) {
+Session::Pipeline Session::Imp::runInStatementSavepoint(const std::vector<Command>& commands, bool releasedByCommands) {
   // One round trip: the commands between a savepoint and its release.
   std::vector<Command> cmds{{"SAVEPOINT oxa_statement"}};
   cmds.insert(cmds.end(), commands.begin(), commands.end());
   if (!releasedByCommands) cmds.push_back({"RELEASE SAVEPOINT oxa_statement"});
   Pipeline out;
   {
-    BusyScope busy(d->busy);
-    out = runPipeline(d->conn, cmds);
+    BusyScope busy(this->busy);
+    out = runPipeline(conn, cmds);
   }
   if (out.lost) raiseConnectionError();
   if (out.failedAt >= 0) {
     undoStatement(out);
-    raiseFrom(d->conn, out.error.get());
+    raiseFrom(conn, out.error.get());
   }
   return out;
 }
 
-void Session::undoStatement(const Pipeline& failed) {
+void Session::Imp::undoStatement(const Pipeline& failed) {
   Pipeline undo;
   {
-    BusyScope busy(d->busy);
-    undo = runPipeline(d->conn, {{"ROLLBACK TO SAVEPOINT oxa_statement"}, {"RELEASE SAVEPOINT oxa_statement"}});
+    BusyScope busy(this->busy);
+    undo = runPipeline(conn, {{"ROLLBACK TO SAVEPOINT oxa_statement"}, {"RELEASE SAVEPOINT oxa_statement"}});
   }
   if (undo.lost) raiseConnectionError();
   if (undo.failedAt < 0) return;
   // The statement cannot be undone alone (the transaction had failed before it, or the statement
   // did away with the savepoint): nothing of the transaction can be saved any more.
-  QString reason = d->brokenBy, state = d->brokenByState;
+  QString reason = brokenBy, state = brokenByState;
   if (reason.isEmpty() && failed.error) {
     reason = reasonOf(failed.error.get());
     state = failed.errorState();
@@ -182,9 +182,9 @@ void Session::undoStatement(const Pipeline& failed) {
 
 void Session::rollback() {
   std::lock_guard lock(d->mutex);
-  ensureConnected();
-  ensureIdle();
-  if (!transactionOpen()) return;
+  d->ensureConnected();
+  d->ensureIdle();
+  if (!d->transactionOpen()) return;
   d->brokenBy.clear();
   d->brokenByState.clear();
   if (PQtransactionStatus(d->conn) == PQTRANS_INTRANS) {
@@ -202,11 +202,11 @@ void Session::rollback() {
     Pipeline out;
     {
       BusyScope busy(d->busy);
-      out = runPipeline(d->conn, {{settings}, {"ROLLBACK"}, {settings}});
+      out = d->runPipeline(d->conn, {{settings}, {"ROLLBACK"}, {settings}});
     }
     if (out.lost) {
       ++d->transactionNumber;
-      raiseConnectionError();
+      d->raiseConnectionError();
     }
     if (out.failedAt < 0 || out.failedAt == 2) {
       ++d->transactionNumber;
@@ -221,39 +221,39 @@ void Session::rollback() {
           d->roles = QString::fromUtf8(PQgetvalue(before.get(), 0, 2));
           d->rolesSet = true;
         }
-        applySettings();
+        d->applySettings();
       }
       Q_EMIT transactionEnded(false);
       return;
     }
     // The settings could not be read: the rollback goes on alone, as for a broken transaction.
   }
-  captureSettings();
+  d->captureSettings();
   Result r(PQexec(d->conn, "ROLLBACK"));
   ++d->transactionNumber;
-  if (!r) raiseConnectionError();
+  if (!r) d->raiseConnectionError();
   // Settings changed inside the transaction went with it; the session keeps them all the same.
-  applySettings();
-  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raiseFrom(d->conn, r.get());
+  d->applySettings();
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) d->raiseFrom(d->conn, r.get());
   Q_EMIT transactionEnded(false);
 }
 
 void Session::savepoint(const QString& name) {
   std::lock_guard lock(d->mutex);
-  ensureConnected();
-  ensureIdle();
-  if (!transactionOpen()) runBare("BEGIN READ WRITE");
+  d->ensureConnected();
+  d->ensureIdle();
+  if (!d->transactionOpen()) d->runBare("BEGIN READ WRITE");
   // Not behind the statement's savepoint, whose release would take this one with it. It fails
   // only in a transaction the server has given up.
   Pipeline out;
   {
     BusyScope busy(d->busy);
-    out = runPipeline(d->conn, {{"SAVEPOINT " + quotedIdent(name.toLower())}});
+    out = d->runPipeline(d->conn, {{"SAVEPOINT " + quotedIdent(name.toLower())}});
   }
-  if (out.lost) raiseConnectionError();
+  if (out.lost) d->raiseConnectionError();
   if (out.failedAt >= 0) {
-    raiseTransactionLost(d->brokenBy.isEmpty() ? reasonOf(out.error.get()) : d->brokenBy,
-                         d->brokenBy.isEmpty() ? out.errorState() : d->brokenByState);
+    d->raiseTransactionLost(d->brokenBy.isEmpty() ? reasonOf(out.error.get()) : d->brokenBy,
+                            d->brokenBy.isEmpty() ? out.errorState() : d->brokenByState);
   }
 }
 
@@ -261,38 +261,38 @@ void Session::savepoint(const QString& name) {
 // name that does not exist fails behind it and is undone alone.
 void Session::rollbackToSavepoint(const QString& name) {
   std::lock_guard lock(d->mutex);
-  ensureConnected();
-  ensureIdle();
-  if (!transactionOpen())
+  d->ensureConnected();
+  d->ensureIdle();
+  if (!d->transactionOpen())
     throw DbError(QStringLiteral("savepoint \"%1\" does not exist").arg(name), QStringLiteral("3B001"));
-  captureSettings();
+  d->captureSettings();
   // The work made since the savepoint goes: whether any is left is asked when it matters.
   d->workIn = Imp::kNoTransaction;
-  runInStatementSavepoint({{"ROLLBACK TO SAVEPOINT " + quotedIdent(name.toLower())}}, true);
-  applySettings();
+  d->runInStatementSavepoint({{"ROLLBACK TO SAVEPOINT " + quotedIdent(name.toLower())}}, true);
+  d->applySettings();
 }
 
 void Session::releaseSavepoint(const QString& name) {
   std::lock_guard lock(d->mutex);
-  ensureConnected();
-  ensureIdle();
-  if (!transactionOpen())
+  d->ensureConnected();
+  d->ensureIdle();
+  if (!d->transactionOpen())
     throw DbError(QStringLiteral("savepoint \"%1\" does not exist").arg(name), QStringLiteral("3B001"));
-  runInStatementSavepoint({{"RELEASE SAVEPOINT " + quotedIdent(name.toLower())}}, true);
+  d->runInStatementSavepoint({{"RELEASE SAVEPOINT " + quotedIdent(name.toLower())}}, true);
 }
 
 bool Session::inTransaction() {
   std::lock_guard lock(d->mutex);
-  const WorkState known = knownWork();
+  const WorkState known = d->knownWork();
   // A server that ends the connection says so before it goes: only when something has come since
   // the last answer is the server asked, and the question meets the end as any statement would.
   if (known.known == 0) return false;
-  if (known.known != 3 && !serverSpoke()) return known.known == 1;
-  const bool work = isTrue(runBare(kPendingWork));
+  if (known.known != 3 && !d->serverSpoke()) return known.known == 1;
+  const bool work = isTrue(d->runBare(kPendingWork));
   d->workAskedIn = d->transactionNumber;
   d->workAskedAt = d->pipelinesRun;
   d->workAsked = work;
-  if (work) seenWork();
+  if (work) d->seenWork();
   return work;
 }
 
@@ -313,7 +313,7 @@ bool Session::releaseLoneLock() {
   // Statements ran since the lock (the row read again, a lookup): reads leave nothing behind, and
   // the server tells whether anything else did. Another row lock taken meanwhile was noted by
   // runNoting.
-  if (d->loneLockAt != d->pipelinesRun && !isTrue(runBare(kOnlyRowLocks))) return false;
+  if (d->loneLockAt != d->pipelinesRun && !isTrue(d->runBare(kOnlyRowLocks))) return false;
   d->loneLock.clear();
   rollback();
   return true;
