@@ -1,9 +1,8 @@
 // A logon started ahead: the session that logs on with it takes its connection, or its failure,
 // and any other logon connects as always; what nobody takes is closed.
-#include "DbTestSupport.h"
+#include "DataSetTestSupport.h"
 #include "db/DbError.h"
 #include "db/LogOnAhead.h"
-#include "db/Query.h"
 #include "db/Session.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 using namespace oxa::db;
 using oxa::test::adminExec;
 using oxa::test::adminValue;
+using oxa::test::selectText;
 using oxa::test::uniqueName;
 using oxa::test::waitUntil;
 
@@ -43,12 +43,6 @@ class LogOnAheadTest : public ::testing::Test {
     s.setLogonPassword(password);
     s.setLogonDatabase(oxa::test::connectionString());
   }
-  static QString value(Session& s, const char* sql) {
-    Query q(&s);
-    q.setSql(QString::fromLatin1(sql));
-    q.execute();
-    return q.fieldAsString(0);
-  }
   QString role;
 };
 
@@ -65,9 +59,11 @@ TEST_F(LogOnAheadTest, TheSessionWithTheSameLogonTakesTheConnectionSetUpAsItsOwn
   EXPECT_EQ(backends(), ahead);
   // Set up as every logon sets its connection up: reads outside a transaction, literals read the
   // standard way.
-  EXPECT_EQ(value(s, "select current_setting('default_transaction_read_only')"), QStringLiteral("on"));
-  EXPECT_EQ(value(s, "select current_setting('standard_conforming_strings')"), QStringLiteral("on"));
-  EXPECT_EQ(value(s, "select session_user"), role);
+  EXPECT_EQ(selectText(s, QStringLiteral("select current_setting('default_transaction_read_only')")),
+            QStringLiteral("on"));
+  EXPECT_EQ(selectText(s, QStringLiteral("select current_setting('standard_conforming_strings')")),
+            QStringLiteral("on"));
+  EXPECT_EQ(selectText(s, QStringLiteral("select session_user")), role);
   s.logOff();
   EXPECT_TRUE(waitUntil([&] { return backends().isEmpty(); }));
 
@@ -92,7 +88,8 @@ TEST_F(LogOnAheadTest, OtherLogonsConnectThemselvesAndWhatNobodyTookIsClosed) {
   named.setModuleName(QStringLiteral("oxa - Jobbsesjon"));
   named.logOn();
   EXPECT_NE(QString::number(named.sessionId()), ahead);
-  EXPECT_EQ(value(named, "select current_setting('application_name')"), QStringLiteral("oxa - Jobbsesjon"));
+  EXPECT_EQ(selectText(named, QStringLiteral("select current_setting('application_name')")),
+            QStringLiteral("oxa - Jobbsesjon"));
 
   cancelLogOnAhead();
   EXPECT_TRUE(waitUntil([&] { return !backends().split(u',').contains(ahead); })) << "the connection nobody took";
