@@ -11,17 +11,12 @@
 
 using namespace oxa::db;
 using oxa::test::adminExec;
+using oxa::test::exec;
 using oxa::test::adminValue;
 using oxa::test::selectInt;
 using oxa::test::uniqueName;
 
 namespace {
-
-void exec(Session& s, const QString& sql) {
-  Query q(&s);
-  q.setSql(sql);
-  q.execute();
-}
 
 // A login of its own (NOINHERIT, as the program's users are) with two roles: one may read the
 // test's table, the other may write it. Enabling both takes a role set.

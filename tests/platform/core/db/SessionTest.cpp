@@ -16,17 +16,12 @@
 
 using namespace oxa::db;
 using oxa::test::adminExec;
+using oxa::test::exec;
 using oxa::test::newSession;
 using oxa::test::selectInt;
 using oxa::test::uniqueName;
 
 namespace {
-
-void exec(Session& s, const QString& sql) {
-  Query q(&s);
-  q.setSql(sql);
-  q.execute();
-}
 
 // A table of the test's own, dropped afterwards.
 class SessionTest : public ::testing::Test {
