@@ -239,9 +239,14 @@ class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
   ~TOxaSessionMetaDataConnection() override { ForgetReadsAhead(); }
 
   std::unique_ptr<IOxaMetaDataRows> OpenRows(const QString& sql) override {
-    if (m_readingAhead) {
+    if (m_readsAhead > 0) {
       const QByteArray text = sql.toUtf8();
-      if (m_session->nextReadSentIs(text)) return std::make_unique<TOxaQueryRows>(m_session, m_session->takeReadSent());
+      if (m_session->nextReadSentIs(text)) {
+        // The last one taken leaves the session with none of this connection's: a later drop
+        // would otherwise reach reads another connection sent on it, or a session gone by then.
+        --m_readsAhead;
+        return std::make_unique<TOxaQueryRows>(m_session, m_session->takeReadSent());
+      }
       ForgetReadsAhead();
     }
     return std::make_unique<TOxaQueryRows>(m_session, sql);
@@ -251,11 +256,11 @@ class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
     std::vector<QByteArray> texts;
     texts.reserve(size_t(sqls.size()));
     for (const QString& sql : sqls) texts.push_back(sql.toUtf8());
-    m_readingAhead = m_session->sendReads(texts);
+    m_readsAhead = m_session->sendReads(texts) ? int(texts.size()) : 0;
   }
   void ForgetReadsAhead() override {
-    if (!m_readingAhead) return;
-    m_readingAhead = false;
+    if (m_readsAhead == 0) return;
+    m_readsAhead = 0;
     m_session->dropReadsSent();
   }
   void ExecuteSQL(const QString& sql) override {
@@ -289,7 +294,7 @@ class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
 
  private:
   db::Session* m_session;
-  bool m_readingAhead = false;  // reads sent on the session, some not yet opened
+  int m_readsAhead = 0;  // reads sent on the session and not yet opened
 };
 
 // The names of the model go into the statements the program writes (FROM, SELECT lists, joins,

@@ -265,6 +265,22 @@ TEST_F(MetaDataLoadTest, EveryApplicationLoads) {
 
 // The model's rows read their numbers and pictures straight from the server's text; what is no
 // plain whole number or hex picture is read the general way, with the same result.
+// Reads sent ahead by one connection over a session are its own: once it has taken them all, its
+// end (or its next read of another statement) leaves alone what another connection over the same
+// session sent after them.
+TEST_F(MetaDataLoadTest, AConnectionThatTookItsReadsAheadLeavesAnotherConnectionsAlone) {
+  const QString first = QStringLiteral("select 1 as verdi"), second = QStringLiteral("select 2 as verdi");
+  auto window = CreateMetaDataConnection(session.get());
+  window->ReadAhead({first});
+  EXPECT_EQ(window->OpenRows(first)->AsInteger(QStringLiteral("VERDI")), 1);
+  auto model = CreateMetaDataConnection(session.get());
+  model->ReadAhead({second});
+  ASSERT_TRUE(session->nextReadSentIs(second.toUtf8()));
+  window.reset();
+  EXPECT_TRUE(session->nextReadSentIs(second.toUtf8())) << "the other connection's read was let go";
+  EXPECT_EQ(model->OpenRows(second)->AsInteger(QStringLiteral("VERDI")), 2);
+}
+
 TEST_F(MetaDataLoadTest, TheRowsReadNumbersAndBytesAsTheServerWroteThem) {
   struct NumberCase {
     const char* value;
