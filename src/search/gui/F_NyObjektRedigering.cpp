@@ -327,35 +327,42 @@ TfrmObjektRedigering* TfrmObjektRedigering::OpenWindow(TOXA_MetaController* cont
   const QPair<int, int> listKey(table->TABELL_ID(), staticList ? list->GetListID() : 0);
   const QString guessed = staticList ? lastListStatements().value(listKey) : QString();
   if (!guessed.isEmpty()) db::openDataSetAhead(session, guessed, kResultReadBuffer, true, table->SKJEMA());
-  // The question which roles the table needs goes to the window's session now, and its answer
-  // comes while the window reads its layouts on the main session (when that is another).
+  // The question which roles the table needs goes to the window's session now, and the read of
+  // its layouts to the main session (when that is another): their answers come while the window's
+  // controls are made, which need neither.
   const std::shared_ptr<IOxaMetaDataConnection> roles = CreateMetaDataConnection(session);
   const std::shared_ptr<IOxaMetaDataConnection> model = controller->GetMetaData()->GetDatabaseConnection();
-  if (model && model->GetSession() != session) ReadRolesForMetaTableAhead(*roles, table);
-  std::shared_ptr<TOxaWindowOpeningRead> opening = ReadWindowOpening(controller, table, kOxaApplicationInfoPlatformID);
-  std::shared_ptr<IOxaMetaData_FieldLayoutInfo> layoutRead;
-  const QString listSQL = staticList ? StaticListOpeningSQL(controller, table, list, &layoutRead, opening.get())
-                                     : QString();
-  EnableRolesForMetaTable(*roles, table);
-  if (staticList) {
-    if (listSQL.isEmpty()) {
-      lastListStatements().remove(listKey);
-      db::cancelOpenAhead(session);
-    } else if (listSQL != guessed) {
-      if (lastListStatements().size() >= kListStatementsKept) lastListStatements().clear();
-      lastListStatements().insert(listKey, listSQL);
-      db::openDataSetAhead(session, listSQL, kResultReadBuffer, true, table->SKJEMA());
-    }
-  }
-  if (!table->SKJEMA().isEmpty()) {
-    auto oracle = std::dynamic_pointer_cast<IOxaOracleDBServices>(services);
-    OXA_ASSERT(oracle);
-    oracle->SetCurrentSchema(table->SKJEMA());
+  std::unique_ptr<TOxaSettingsUntouched> openingAhead;
+  if (model && model->GetSession() != session) {
+    ReadRolesForMetaTableAhead(*roles, table);
+    openingAhead = ReadWindowOpeningAhead(controller, table, kOxaApplicationInfoPlatformID);
   }
   auto* window = new TfrmObjektRedigering(nullptr, table, services);
-  window->m_layoutReadAhead = std::move(layoutRead);
-  window->m_openingRead = std::move(opening);
   try {
+    std::shared_ptr<TOxaWindowOpeningRead> opening = ReadWindowOpening(controller, table,
+                                                                       kOxaApplicationInfoPlatformID);
+    openingAhead.reset();
+    std::shared_ptr<IOxaMetaData_FieldLayoutInfo> layoutRead;
+    const QString listSQL = staticList ? StaticListOpeningSQL(controller, table, list, &layoutRead, opening.get())
+                                       : QString();
+    EnableRolesForMetaTable(*roles, table);
+    if (staticList) {
+      if (listSQL.isEmpty()) {
+        lastListStatements().remove(listKey);
+        db::cancelOpenAhead(session);
+      } else if (listSQL != guessed) {
+        if (lastListStatements().size() >= kListStatementsKept) lastListStatements().clear();
+        lastListStatements().insert(listKey, listSQL);
+        db::openDataSetAhead(session, listSQL, kResultReadBuffer, true, table->SKJEMA());
+      }
+    }
+    if (!table->SKJEMA().isEmpty()) {
+      auto oracle = std::dynamic_pointer_cast<IOxaOracleDBServices>(services);
+      OXA_ASSERT(oracle);
+      oracle->SetCurrentSchema(table->SKJEMA());
+    }
+    window->m_layoutReadAhead = std::move(layoutRead);
+    window->m_openingRead = std::move(opening);
     window->InternalBrowseTable(controller, args);
   } catch (...) {
     window->close();

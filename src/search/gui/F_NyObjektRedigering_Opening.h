@@ -15,6 +15,7 @@ namespace oxa {
 class IOxaMetaData_FieldLayoutInfo;
 class TOXA_MetaController;
 class TOxaMetaData_Table;
+class TOxaSettingsUntouched;
 
 struct TOxaWindowOpeningRead {
   // The table's result layouts, in the order the server gave them, each whole.
@@ -31,6 +32,12 @@ struct TOxaWindowOpeningRead {
   std::shared_ptr<IOxaMetaData_FieldLayoutInfo> FindLayout(int layoutID) const;
 };
 
+// Sends the read ahead on the model's connection, so that its answer comes while the window's
+// controls are made; ReadWindowOpening with the same arguments then takes it. Anything else run
+// on that connection meanwhile lets it go, and ReadWindowOpening reads it anew. What it answers is
+// kept until the read is taken: the read switches none of the connection's settings.
+std::unique_ptr<TOxaSettingsUntouched> ReadWindowOpeningAhead(TOXA_MetaController* controller,
+                                                              TOxaMetaData_Table* table, int platformID);
 // Null when the model's layouts are not kept where it reads them, or when the read fails: the
 // window then reads each as it goes, and meets and tells the trouble there.
 std::shared_ptr<TOxaWindowOpeningRead> ReadWindowOpening(TOXA_MetaController* controller, TOxaMetaData_Table* table,

@@ -4,6 +4,7 @@
 // out, and that the pool leaves nothing logged on.
 #include "DbTestSupport.h"
 #include "OXA_DOABasis.h"
+#include "OXA_MetaDataModel.h"
 #include "OXA_SessionPool.h"
 #include "db/Query.h"
 #include "db/Session.h"
@@ -364,8 +365,9 @@ TEST_F(SessionPoolTest, AWindowOpenedWhenNothingRanOnTheSourceSendsItNothing) {
   EXPECT_EQ(ReadSessionSettings(MustGetDBSession(next.get())), ReadSessionSettings(source.get()));
 }
 
-// A read that the program says leaves the settings (a window's opening read of its layouts) does
-// not send the next window to read the source's settings again; the same read without the say,
+// A read that the program says leaves the settings (a window's opening read of its layouts, also
+// when it was sent ahead of its use) does not send the next window to read the source's settings
+// again; the same read without the say,
 // or anything more run besides it, does, and the next window has what the source has.
 TEST_F(SessionPoolTest, OnlyAReadSaidToLeaveTheSettingsSparesTheNextWindowTheirRead) {
   const QString read = QStringLiteral("select count(*) from oxa_metadata.skjema__tabell");
@@ -379,6 +381,15 @@ TEST_F(SessionPoolTest, OnlyAReadSaidToLeaveTheSettingsSparesTheNextWindowTheirR
        [&](Session& s) {
          TOxaSettingsUntouched untouched(&s);
          scalar(s, read);
+       },
+       false},
+      {"a read sent ahead and taken later, said to leave the settings before it went",
+       [&](Session& s) {
+         TOxaSettingsUntouched untouched(&s);
+         const std::shared_ptr<IOxaMetaDataConnection> model = CreateMetaDataConnection(&s);
+         model->ReadAhead({read});
+         const std::unique_ptr<IOxaMetaDataRows> rows = model->OpenRows(read);
+         ASSERT_FALSE(rows->Eof());
        },
        false},
       {"the same read, not said to", [&](Session& s) { scalar(s, read); }, true},
