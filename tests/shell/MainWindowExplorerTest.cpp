@@ -44,6 +44,15 @@ int scalarInt(const QString& sql) {
   return q.eof() ? -1 : q.fieldAsInteger(0);
 }
 
+// The colour of a search window's header where it is painted, at that fraction of its width, along
+// its top edge (clear of its text).
+QColor headerColourAt(QWidget* w, double fraction) {
+  auto* header = w->findChild<QLabel*>(QStringLiteral("Header1"));
+  if (!header) return {};
+  const QImage image = header->grab().toImage();
+  return image.pixelColor(int((image.width() - 1) * fraction), 1);
+}
+
 class MainWindowExplorerTest : public oxa::test::BrowseWindowTest {
  protected:
   void SetUp() override {
@@ -178,6 +187,10 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   EXPECT_EQ(oxa::test::cutTexts(w), QStringList{});
   expectInsideArea(sub);
   ASSERT_TRUE(waitUntil([&] { return main->TaskBar()->Buttons().size() == 2; }, 5000));
+  // A table's window has a blue header, lighter to the right.
+  const QColor blue = headerColourAt(w, 0), lightBlue = headerColourAt(w, 1);
+  EXPECT_TRUE(blue.blue() > 230 && blue.red() < 30 && blue.green() < 30) << blue.name().toStdString();
+  EXPECT_GT(lightBlue.lightness(), blue.lightness() + 40) << lightBlue.name().toStdString();
 
   // A search with F5 in the window, and the found object in the viewer by a double-click.
   w->findChild<QComboBox*>(QStringLiteral("cboSearchLayout"))->setCurrentIndex(0);
@@ -221,6 +234,12 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   TfrmObjektRedigering* listWindow = searchWindows().last();
   ASSERT_TRUE(waitUntil([&] { return searchDone(listWindow); }, 20000));
   EXPECT_EQ(listWindow->property(OxaShownListIDProperty).toInt(), 14);
+  // A list's window has a green one, and the list's name in it.
+  const QColor green = headerColourAt(listWindow, 0), lightGreen = headerColourAt(listWindow, 1);
+  EXPECT_TRUE(green.green() > 100 && green.green() < 150 && green.red() < 30 && green.blue() < 30)
+      << green.name().toStdString();
+  EXPECT_GT(lightGreen.lightness(), green.lightness() + 40) << lightGreen.name().toStdString();
+  EXPECT_EQ(listWindow->findChild<QLabel*>(QStringLiteral("Header1"))->text(), QStringLiteral("Våpen til utstillinga"));
   EXPECT_EQ(listWindow->findChild<oxa::db::DataSet*>(QStringLiteral("OracleDataSet1"))->recordCount(), 3);
   EXPECT_EQ(oxa::test::cutTexts(listWindow), QStringList{});
   expectInsideArea(qobject_cast<QMdiSubWindow*>(listWindow->parentWidget()));

@@ -35,6 +35,8 @@
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeySequence>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPalette>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -869,10 +871,17 @@ void TfrmObjektRedigering::PageChanged() {
 void TfrmObjektRedigering::RunCommand(const std::function<void()>& command) { RunHandled(command); }
 
 void TfrmObjektRedigering::SetHeaderColour(const QColor& colour) {
+  // Painted from the palette: a style sheet would give the label a style of its own, made anew
+  // for every window and again when a list window turns it green.
+  QLinearGradient gradient(0, 0, 1, 0);
+  gradient.setCoordinateMode(QGradient::ObjectMode);
+  gradient.setColorAt(0, colour);
+  gradient.setColorAt(1, colour.lighter(190));
+  QPalette palette = Header1->palette();
+  palette.setBrush(QPalette::Window, gradient);
+  palette.setColor(QPalette::WindowText, Qt::white);
+  Header1->setPalette(palette);
   Header1->setAutoFillBackground(true);
-  Header1->setStyleSheet(QStringLiteral("QLabel { color: white; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                        "stop:0 %1, stop:1 %2); }")
-                             .arg(colour.name(), colour.lighter(190).name()));
 }
 
 void TfrmObjektRedigering::InternalBrowseTable(TOXA_MetaController* controller,
