@@ -91,6 +91,9 @@ TEST_F(QueryInspectorTest, RowsFollowTheLayoutAndTheFieldsPickLists) {
   EXPECT_EQ(top[4]->childRows().size(), 1);
   EXPECT_TRUE(top[5]->isCategory());
   EXPECT_TRUE(top[5]->childRows().isEmpty()) << "a group without fields is a category row alone";
+  // A group's title runs across the form; a field's row has its caption and its value apart.
+  for (int i = 0; i < top.size(); ++i)
+    EXPECT_EQ(top[i]->item()->isFirstColumnSpanned(), i >= 4) << top[i]->caption().toStdString();
   EXPECT_EQ(top[2]->letterCase(), PropertyGridRow::LetterCase::Upper) << "the code is typed in upper case";
 }
 

@@ -11,6 +11,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyledItemDelegate>
 
+#include <utility>
+
 namespace oxa::widgets {
 
 namespace {
@@ -113,7 +115,9 @@ void PropertyGridRow::setCategory(bool on) {
   QFont f = m_item->font(0);
   f.setBold(on);
   m_item->setFont(0, f);
-  m_item->setFirstColumnSpanned(on);
+  PropertyGrid* c = control();
+  if (c && c->m_updates > 0) c->m_spanAtEnd << this;
+  else m_item->setFirstColumnSpanned(on);
 }
 
 QString PropertyGridRow::caption() const { return m_item->text(0); }
@@ -231,7 +235,11 @@ void PropertyGrid::beginUpdate() {
 }
 
 void PropertyGrid::endUpdate() {
-  if (m_updates > 0 && --m_updates == 0) setUpdatesEnabled(true);
+  if (m_updates <= 0 || --m_updates > 0) return;
+  const QList<QPointer<PropertyGridRow>> spans = std::exchange(m_spanAtEnd, {});
+  for (const QPointer<PropertyGridRow>& row : spans)
+    if (row && row->control() == this) row->item()->setFirstColumnSpanned(row->isCategory());
+  setUpdatesEnabled(true);
 }
 
 void PropertyGrid::postEditor() {

@@ -118,6 +118,9 @@ class OXA_PLATFORM_GUI_EXPORT PropertyGrid : public QTreeWidget {
   friend class PropertyGridRow;
   QList<PropertyGridRow*> m_rows;
   int m_updates = 0;
+  // Category rows made during an update, spanned at its end: the tree lays out all its rows anew
+  // for every span, which for a form of many groups made one by one cost a layout per group.
+  QList<QPointer<PropertyGridRow>> m_spanAtEnd;
   bool m_automaticDrag = false;
   QPointer<PropertyGridRow> m_draggedRow;
   DragOverHandler m_dragOver;
