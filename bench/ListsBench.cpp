@@ -1,17 +1,20 @@
 // Opening a static saved list of 100,000 photo cards (FOTO.FOTOKORT, table 105 of application 1)
 // in a list window: from the explorer's open (the list object's shared list interface handed to
-// the window, as the program opens it) to the first 25 rows in the grid's model. The list is made
-// for the run in the shared catalogue "Felles" and deleted afterwards.
+// the window, as the program opens it, in the work area of the program's main window) to the
+// first 25 rows in the grid's model. The list is made for the run in the shared catalogue
+// "Felles" and deleted afterwards.
 //
 // The baseline is what psql with FETCH_COUNT 25 does with the very statement the window ran
 // (LastSQL): BEGIN; DECLARE _psql_cursor NO SCROLL CURSOR FOR ...; FETCH FORWARD 25 FROM
 // _psql_cursor, sent over libpq on a connection of its own. Each opening closes its window after,
-// untimed; the baseline closes its cursor and ends its transaction untimed. The two take turns,
+// untimed, and lets the window's session come back ready; the baseline closes its cursor and ends
+// its transaction untimed. The two take turns,
 // round by round.
 #include "BenchSupport.h"
 
 #include "F_NyObjektRedigering.h"
 #include "L1basis.h"
+#include "OXAF_FMain_Imp.h"
 #include "OXAF_UAdvancedQueryHandling.h"
 #include "OXA_Basis.h"
 #include "OXA_DOABasis.h"
@@ -36,6 +39,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMessageBox>
 
 #include <chrono>
@@ -59,6 +63,7 @@ struct Lists {
   std::unique_ptr<oxa::db::Session> listSession;
   std::unique_ptr<oxa::TOXA_DOAMetaController> controller;
   std::unique_ptr<oxa::TOxaDirectoryObject> root;
+  std::unique_ptr<oxa::TFormMain> main;
   oxa::TOxaDBSelectionObject* list = nullptr;
   int listID = 0;
   QString sql;
@@ -78,8 +83,23 @@ bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs = 
   return true;
 }
 
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Closes the open windows and lets the program settle as it does before a user opens the next
+// one: the window's session taken back and made ready again. Without it, the next opening would
+// find the session still on its way back and log on a new one, or share the server with the
+// pool's clean-up of the last.
 void closeWindows() {
-  for (oxa::TfrmObjektRedigering* w : oxa::TfrmObjektRedigering::OpenWindows()) delete w;
+  for (oxa::TfrmObjektRedigering* w : oxa::TfrmObjektRedigering::OpenWindows()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+    else w->close();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (!oxa::TfrmObjektRedigering::OpenWindows().isEmpty()) throw Failure("a window was left open");
+  if (g_lists.session && !oxa::WaitForReadyWindowSessions(g_lists.session.get(), 1, kTimeoutMs))
+    throw Failure("the window's session did not come back ready");
 }
 
 // Opens the list and waits for its first rows; the error text, empty when it went well.
@@ -128,8 +148,14 @@ void setUp() {
   gui->MetaController = l.controller.get();
   l.controller->GUIController = gui;
   l.controller->SetActive(true);
-  // As the program does once its user is logged on: windows take their sessions ready.
+  // As the program does once its user is logged on: windows take their sessions ready, and open
+  // in the main window's work area.
   StartWindowSessions(l.session.get());
+  TOxaMainWindowContext context;
+  context.MetaController = l.controller.get();
+  l.main = std::make_unique<TFormMain>(context);
+  l.main->resize(1280, 800);
+  l.main->show();
 
   // The list, shared with everyone in "Felles", made and filled with plain statements: the
   // benchmark runs as the server's superuser, whom the list package does not count as a user.
@@ -182,6 +208,7 @@ void tearDown() {
   }
   oxa::SetDialogResponder({});
   oxa::FinalizeOxa_StandardBrowseImplementation();
+  l.main.reset();
   oxa::StopWindowSessions(l.session.get());
   l.controller.reset();
   l.listSession.reset();
@@ -189,10 +216,6 @@ void tearDown() {
 }
 
 void exec(PGconn* c, const char* sql) { PQclear(PQexec(c, sql)); }
-
-struct Failure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 oxa::bench::InTurns g_turns;
 
