@@ -17,6 +17,7 @@
 #include <QtCore/QScopeGuard>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,7 +61,16 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
   bool Eof() const override { return m_query.eof(); }
   void Next() override {
     m_query.next();
-    if (m_readsAhead && ++m_stepped % 64 == 0) m_readsAhead->receiveReadsSent();
+    // Each take is a call into the kernel, most often finding nothing new: a read of thousands of
+    // rows took one every 64 rows for the little that comes after it, and spent more on them than
+    // on making its rows. A server that fills the connection waits a quarter of a millisecond at
+    // most.
+    if (m_readsAhead && ++m_stepped % 64 == 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now < m_nextReceive) return;
+      m_readsAhead->receiveReadsSent();
+      m_nextReceive = now + kReceiveInterval;
+    }
   }
   bool HasField(const QString& name) const override { return findColumn(name) >= 0; }
   bool IsNull(const QString& name) const override { return isNull(column(name)); }
@@ -185,8 +195,10 @@ class TOxaQueryRows final : public IOxaMetaDataRows {
   }
 
   db::Query m_query;
+  static constexpr auto kReceiveInterval = std::chrono::microseconds(250);
   db::Session* m_readsAhead = nullptr;
   unsigned m_stepped = 0;
+  std::chrono::steady_clock::time_point m_nextReceive;
   mutable std::vector<std::pair<QString, int>> m_columns;
   struct TextHash {
     using is_transparent = void;
