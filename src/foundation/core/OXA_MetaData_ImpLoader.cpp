@@ -251,12 +251,12 @@ class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
   ~TOxaSessionMetaDataConnection() override { ForgetReadsAhead(); }
 
   std::unique_ptr<IOxaMetaDataRows> OpenRows(const QString& sql) override {
-    if (m_readsAhead > 0) {
+    if (m_readsNotTaken > 0) {
       const QByteArray text = sql.toUtf8();
       if (m_session->nextReadSentIs(text)) {
         // The last one taken leaves the session with none of this connection's: a later drop
         // would otherwise reach reads another connection sent on it, or a session gone by then.
-        --m_readsAhead;
+        --m_readsNotTaken;
         return std::make_unique<TOxaQueryRows>(m_session, m_session->takeReadSent());
       }
       ForgetReadsAhead();
@@ -268,11 +268,11 @@ class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
     std::vector<QByteArray> texts;
     texts.reserve(size_t(sqls.size()));
     for (const QString& sql : sqls) texts.push_back(sql.toUtf8());
-    m_readsAhead = m_session->sendReads(texts) ? int(texts.size()) : 0;
+    m_readsNotTaken = m_session->sendReads(texts) ? int(texts.size()) : 0;
   }
   void ForgetReadsAhead() override {
-    if (m_readsAhead == 0) return;
-    m_readsAhead = 0;
+    if (m_readsNotTaken == 0) return;
+    m_readsNotTaken = 0;
     m_session->dropReadsSent();
   }
   void ExecuteSQL(const QString& sql) override {
@@ -306,7 +306,7 @@ class TOxaSessionMetaDataConnection final : public IOxaMetaDataConnection {
 
  private:
   db::Session* m_session;
-  int m_readsAhead = 0;  // reads sent on the session and not yet opened
+  int m_readsNotTaken = 0;  // reads sent on the session and not yet opened
 };
 
 // The names of the model go into the statements the program writes (FROM, SELECT lists, joins,
