@@ -8,8 +8,7 @@
 // (LastSQL): BEGIN; DECLARE _psql_cursor NO SCROLL CURSOR FOR ...; FETCH FORWARD 25 FROM
 // _psql_cursor, sent over libpq on a connection of its own. Each opening closes its window after,
 // untimed, and lets the window's session come back ready; the baseline closes its cursor and ends
-// its transaction untimed. The two take turns,
-// round by round.
+// its transaction untimed. The two take turns, round by round.
 #include "BenchSupport.h"
 
 #include "F_NyObjektRedigering.h"
