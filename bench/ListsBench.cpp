@@ -101,20 +101,32 @@ void closeWindows() {
     throw Failure("the window's session did not come back ready");
 }
 
-// Opens the list and waits for its first rows; the error text, empty when it went well.
-QString open(Lists& l) {
+// Opens the list and waits for its first rows; the error text, empty when it went well. *rowsAt is
+// the moment the grid's model held them: the loop below looks only once a turn's events are done,
+// and when the rows come before the window's first paint, that paint would be counted too (psql's
+// side ends with the rows in hand, before anything shows them).
+QString open(Lists& l, Clock::time_point* rowsAt = nullptr) {
   l.messages.clear();
   oxa::OpenExplorerObject(l.list, true);
   if (oxa::TfrmObjektRedigering::OpenWindows().isEmpty()) return QStringLiteral("no window opened");
   oxa::TfrmObjektRedigering* w = oxa::TfrmObjektRedigering::OpenWindows().last();
+  auto* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"));
+  if (!grid) return QStringLiteral("the window has no grid");
+  QAbstractItemModel* model = grid->viewModel();
+  Clock::time_point heldAt{};
+  auto look = [&] {
+    if (heldAt == Clock::time_point{} && model->rowCount() >= kRows) heldAt = Clock::now();
+  };
+  look();  // the rows may have come while the window was made
+  QObject tap;
+  QObject::connect(model, &QAbstractItemModel::modelReset, &tap, look);
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, &tap, look);
   if (!processEventsUntil([&] { return !w->IsSearching(); })) return QStringLiteral("the search did not end in time");
   if (!l.messages.isEmpty()) return l.messages.join(QLatin1Char('\n'));
-  if (!processEventsUntil(
-          [&] {
-            return w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"))->viewModel()->rowCount() >= kRows;
-          },
-          5000))
+  if (!processEventsUntil([&] { return model->rowCount() >= kRows; }, 5000))
     return QStringLiteral("fewer than 25 rows in the grid");
+  look();
+  if (rowsAt) *rowsAt = heldAt;
   l.sql = w->LastSQL();
   return {};
 }
@@ -239,8 +251,8 @@ double windowOnce() {
   Lists& l = g_lists;
   const QString expected = l.sql;
   const auto start = Clock::now();
-  const QString error = open(l);
-  const auto end = Clock::now();
+  Clock::time_point end;
+  const QString error = open(l, &end);
   if (!error.isEmpty()) throw Failure(error.toStdString());
   if (l.sql != expected) throw Failure("the window ran another statement than the baseline");
   closeWindows();
