@@ -18,6 +18,7 @@
 #include "db/Query.h"
 #include "widgets/llTaskBar.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -257,6 +258,82 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
   EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from lister.lister__liste where katalog_id = 13 and "
                                      "snarvegtype = 'SOKJESKJEMA' and tabell_id = 12")),
             1);
+}
+
+// What a list window's grid showed each time it was painted: when, and how many rows it had then.
+struct GridPaints : QObject {
+  struct Paint {
+    qint64 atMs;
+    int rows;
+  };
+  explicit GridPaints(QAbstractItemView* view) : view(view) {
+    clock.start();
+    view->viewport()->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) paints.append({clock.elapsed(), view->model()->rowCount()});
+    return false;
+  }
+  QPointer<QAbstractItemView> view;
+  QElapsedTimer clock;  // from the moment the window was there
+  QList<Paint> paints;
+};
+
+// A list window is painted once, with its first rows, when they come at once; held up on the
+// server, they do not keep the window from showing: it is painted without them after a moment,
+// searching, and takes them when they come.
+TEST_F(MainWindowExplorerTest, AListWindowShowsWithItsFirstRowsAndDoesNotWaitLongForThem) {
+  makeMain();
+  main->ActionExplorer->trigger();
+  TOxaDirectoryExplorer* e = explorer();
+  ASSERT_NE(e, nullptr);
+  e->ListViewer()->CurrentView()->setFocus();
+  for (const QString& catalogue :
+       {QStringLiteral("Utvalg"), QStringLiteral("Registrator"), QStringLiteral("Arbeidslister")})
+    openEntry(e, catalogue, true);
+  // The window, once made, waits this long for its rows before it is painted without them.
+  constexpr qint64 kWaitMs = 60;
+  for (const bool heldUp : {false, true}) {
+    SCOPED_TRACE(heldUp ? "rows held up" : "rows at once");
+    std::unique_ptr<db::Session> locker;
+    if (heldUp) {
+      locker = oxa::test::newSession();
+      locker->executeRaw("begin; lock table eks.ting in access exclusive mode");
+    }
+    openEntry(e, QStringLiteral("Våpen til utstillinga"), true);
+    ASSERT_EQ(searchWindows().size(), 1) << messages.join(u'\n').toStdString();
+    TfrmObjektRedigering* w = searchWindows().first();
+    auto* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"));
+    GridPaints painted(grid->view());
+    qint64 rowsAtMs = grid->viewModel()->rowCount() > 0 ? 0 : -1;
+    QObject tap;
+    QObject::connect(grid->viewModel(), &QAbstractItemModel::modelReset, &tap, [&] {
+      if (rowsAtMs < 0 && grid->viewModel()->rowCount() > 0) rowsAtMs = painted.clock.elapsed();
+    });
+    if (heldUp) {
+      // The program's next turn paints nothing yet: the window waits a moment for its rows.
+      QCoreApplication::processEvents();
+      if (painted.clock.elapsed() < kWaitMs) {
+        EXPECT_TRUE(painted.paints.isEmpty()) << "painted at " << painted.paints.value(0).atMs << " ms";
+      }
+      ASSERT_TRUE(waitUntil([&] { return !painted.paints.isEmpty(); }, 5000));
+      EXPECT_EQ(painted.paints.first().rows, 0);
+      // Searching, and the user can stop it.
+      EXPECT_FALSE(searchDone(w));
+      EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnTerminateQuery"))->isEnabled());
+      shot(QStringLiteral("list_window_rows_held_up.png"));
+      locker->executeRaw("commit");
+    }
+    ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000)) << messages.join(u'\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !painted.paints.isEmpty() && painted.paints.last().rows == 3; }, 5000));
+    EXPECT_EQ(messages, QStringList{});
+    // Rows that came within the wait are in the window's first paint.
+    if (!heldUp && rowsAtMs >= 0 && rowsAtMs < kWaitMs) {
+      EXPECT_EQ(painted.paints.first().rows, 3);
+    }
+    qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+    ASSERT_TRUE(waitUntil([&] { return searchWindows().isEmpty(); }, 5000));
+  }
 }
 
 TEST_F(MainWindowExplorerTest, TheSearchWindowsHeaderKeepsEveryTextWholeAtAnyWidth) {

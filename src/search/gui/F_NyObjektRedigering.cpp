@@ -78,6 +78,9 @@ QHash<QPair<int, int>, QString>& lastListStatements() {
   return statements;
 }
 constexpr int kListStatementsKept = 64;
+// How long a list window, once made, waits for its first rows before it is painted without them:
+// well under what a user notices, and most lists' first rows come within it.
+constexpr int kFirstRowsWaitMs = 60;
 
 // The header's buttons: in one row, right-aligned, as long as the window is wide enough; the ones
 // that do not fit go to rows below, so that every button keeps its whole text at any width.
@@ -386,7 +389,14 @@ TfrmObjektRedigering* TfrmObjektRedigering::BrowseList(TOXA_MetaController* cont
   if (!table) throw Exception(QStringLiteral("Fant ikke tilhørende tabell"));
   auto args = std::make_shared<TOxaBrowseTableArguments>(table, nullptr);
   TfrmObjektRedigering* window = OpenWindow(controller, args, list);
-  window->InternalBrowseList(controller, list);
+  window->HoldPaint();
+  try {
+    window->InternalBrowseList(controller, list);
+  } catch (...) {
+    window->ReleaseHeldPaint();
+    throw;
+  }
+  window->ReleaseHeldPaintWithFirstRows();
   return window;
 }
 
@@ -1235,7 +1245,25 @@ bool TfrmObjektRedigering::SortResultOnServer(const QList<QPair<int, Qt::SortOrd
   return true;
 }
 
+void TfrmObjektRedigering::HoldPaint() {
+  QWidget* frame = parentWidget() ? parentWidget() : this;
+  frame->setUpdatesEnabled(false);
+  m_paintHeldOn = frame;
+}
+
+void TfrmObjektRedigering::ReleaseHeldPaintWithFirstRows() {
+  // The end of the search lets it go; rows that are slow to come are not waited for.
+  if (IsSearching()) QTimer::singleShot(kFirstRowsWaitMs, this, &TfrmObjektRedigering::ReleaseHeldPaint);
+  else ReleaseHeldPaint();
+}
+
+void TfrmObjektRedigering::ReleaseHeldPaint() {
+  if (QWidget* frame = m_paintHeldOn.data()) frame->setUpdatesEnabled(true);
+  m_paintHeldOn = nullptr;
+}
+
 void TfrmObjektRedigering::EndSearching() {
+  ReleaseHeldPaint();
   if (m_disabler) {
     m_disabler->EnableControls();
     m_disabler.reset();

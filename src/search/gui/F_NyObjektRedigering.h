@@ -353,6 +353,12 @@ class OXA_SEARCH_GUI_EXPORT TfrmObjektRedigering : public QWidget {
   void SearchFinished(bool succeeded);
   // The controls usable again and "Stopp" off: the end of every search, also of a failed start.
   void EndSearching();
+  // A list window opens with its first rows when they come soon after: its frame is painted once
+  // they are there (or a short wait is over), not empty first and again a moment later.
+  void HoldPaint();
+  void ReleaseHeldPaintWithFirstRows();
+  void ReleaseHeldPaint();
+  QPointer<QWidget> m_paintHeldOn;
   bool FindKeyField(IOxaMetaData_FieldsInLayout* fields, db::DataSet* dataSet);
   void RefreshCurrentRow(const QString& key);
   void SetSummaryField(db::Field* field);
