@@ -22,6 +22,7 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -260,22 +261,28 @@ TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenA
             1);
 }
 
-// What a list window's grid showed each time it was painted: when, and how many rows it had then.
-struct GridPaints : QObject {
+// When a search window's search started (its "Stopp" enabled), and what its grid showed each time
+// it was painted: when, and how many rows it had then; on one clock.
+struct OpeningWatch : QObject {
   struct Paint {
     qint64 atMs;
     int rows;
   };
-  explicit GridPaints(QAbstractItemView* view) : view(view) {
+  OpeningWatch() {
     clock.start();
-    view->viewport()->installEventFilter(this);
+    qApp->installEventFilter(this);
   }
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) paints.append({clock.elapsed(), view->model()->rowCount()});
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::EnabledChange && !view && o->objectName() == u"btnTerminateQuery" &&
+        static_cast<QWidget*>(o)->isEnabled())
+      searchStartedAtMs = clock.elapsed();
+    if (e->type() == QEvent::Paint && view && o == view->viewport())
+      paints.append({clock.elapsed(), view->model()->rowCount()});
     return false;
   }
+  QElapsedTimer clock;
+  qint64 searchStartedAtMs = -1;
   QPointer<QAbstractItemView> view;
-  QElapsedTimer clock;  // from the moment the window was there
   QList<Paint> paints;
 };
 
@@ -300,24 +307,23 @@ TEST_F(MainWindowExplorerTest, AListWindowShowsWithItsFirstRowsAndDoesNotWaitLon
       locker = oxa::test::newSession();
       locker->executeRaw("begin; lock table eks.ting in access exclusive mode");
     }
+    OpeningWatch watch;
     openEntry(e, QStringLiteral("Våpen til utstillinga"), true);
     ASSERT_EQ(searchWindows().size(), 1) << messages.join(u'\n').toStdString();
+    ASSERT_GE(watch.searchStartedAtMs, 0);
     TfrmObjektRedigering* w = searchWindows().first();
     auto* grid = w->findChild<oxa::widgets::DataGrid*>(QStringLiteral("grid1"));
-    GridPaints painted(grid->view());
-    qint64 rowsAtMs = grid->viewModel()->rowCount() > 0 ? 0 : -1;
+    watch.view = grid->view();
+    qint64 rowsAtMs = grid->viewModel()->rowCount() > 0 ? watch.clock.elapsed() : -1;
     QObject tap;
     QObject::connect(grid->viewModel(), &QAbstractItemModel::modelReset, &tap, [&] {
-      if (rowsAtMs < 0 && grid->viewModel()->rowCount() > 0) rowsAtMs = painted.clock.elapsed();
+      if (rowsAtMs < 0 && grid->viewModel()->rowCount() > 0) rowsAtMs = watch.clock.elapsed();
     });
     if (heldUp) {
-      // The program's next turn paints nothing yet: the window waits a moment for its rows.
-      QCoreApplication::processEvents();
-      if (painted.clock.elapsed() < kWaitMs) {
-        EXPECT_TRUE(painted.paints.isEmpty()) << "painted at " << painted.paints.value(0).atMs << " ms";
-      }
-      ASSERT_TRUE(waitUntil([&] { return !painted.paints.isEmpty(); }, 5000));
-      EXPECT_EQ(painted.paints.first().rows, 0);
+      ASSERT_TRUE(waitUntil([&] { return !watch.paints.isEmpty(); }, 5000));
+      // Not before the window has waited a moment for its rows, and then without them.
+      EXPECT_GE(watch.paints.first().atMs - watch.searchStartedAtMs, kWaitMs);
+      EXPECT_EQ(watch.paints.first().rows, 0);
       // Searching, and the user can stop it.
       EXPECT_FALSE(searchDone(w));
       EXPECT_TRUE(w->findChild<QToolButton*>(QStringLiteral("btnTerminateQuery"))->isEnabled());
@@ -325,11 +331,11 @@ TEST_F(MainWindowExplorerTest, AListWindowShowsWithItsFirstRowsAndDoesNotWaitLon
       locker->executeRaw("commit");
     }
     ASSERT_TRUE(waitUntil([&] { return searchDone(w); }, 20000)) << messages.join(u'\n').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !painted.paints.isEmpty() && painted.paints.last().rows == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !watch.paints.isEmpty() && watch.paints.last().rows == 3; }, 5000));
     EXPECT_EQ(messages, QStringList{});
     // Rows that came within the wait are in the window's first paint.
-    if (!heldUp && rowsAtMs >= 0 && rowsAtMs < kWaitMs) {
-      EXPECT_EQ(painted.paints.first().rows, 3);
+    if (!heldUp && rowsAtMs >= 0 && rowsAtMs - watch.searchStartedAtMs < kWaitMs) {
+      EXPECT_EQ(watch.paints.first().rows, 3);
     }
     qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
     ASSERT_TRUE(waitUntil([&] { return searchWindows().isEmpty(); }, 5000));
