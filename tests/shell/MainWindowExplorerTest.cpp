@@ -109,6 +109,13 @@ class MainWindowExplorerTest : public oxa::test::BrowseWindowTest {
     EXPECT_TRUE(QTest::qWaitForWindowActive(main));
     return main;
   }
+  // The explorer from the File menu, as the program starts it, with the focus in its list.
+  TOxaDirectoryExplorer* openExplorer() {
+    main->ActionExplorer->trigger();
+    TOxaDirectoryExplorer* e = explorer();
+    if (e) e->ListViewer()->CurrentView()->setFocus();
+    return e;
+  }
   TOxaDirectoryExplorer* explorer() const {
     for (QMdiSubWindow* w : main->MdiArea()->subWindowList())
       if (auto* e = qobject_cast<TOxaDirectoryExplorer*>(w->widget())) return e;
@@ -167,11 +174,8 @@ class MainWindowExplorerTest : public oxa::test::BrowseWindowTest {
 
 TEST_F(MainWindowExplorerTest, ATableAndASavedListOpenFromTheExplorerAsChildrenAndTheObjectShowsInItsViewer) {
   makeMain();
-  // The explorer from the File menu, as the program starts it.
-  main->ActionExplorer->trigger();
-  TOxaDirectoryExplorer* e = explorer();
+  TOxaDirectoryExplorer* e = openExplorer();
   ASSERT_NE(e, nullptr) << "the explorer is an MDI child";
-  e->ListViewer()->CurrentView()->setFocus();
   openEntry(e, QStringLiteral("Datakilder"), true);
   ASSERT_EQ(e->Directory()->GetName(), QStringLiteral("Datakilder"));
   openEntry(e, QStringLiteral("Eksempel"), false);
@@ -291,10 +295,8 @@ struct OpeningWatch : QObject {
 // searching, and takes them when they come.
 TEST_F(MainWindowExplorerTest, AListWindowShowsWithItsFirstRowsAndDoesNotWaitLongForThem) {
   makeMain();
-  main->ActionExplorer->trigger();
-  TOxaDirectoryExplorer* e = explorer();
+  TOxaDirectoryExplorer* e = openExplorer();
   ASSERT_NE(e, nullptr);
-  e->ListViewer()->CurrentView()->setFocus();
   for (const QString& catalogue :
        {QStringLiteral("Utvalg"), QStringLiteral("Registrator"), QStringLiteral("Arbeidslister")})
     openEntry(e, catalogue, true);
@@ -593,10 +595,8 @@ TEST_F(MainWindowExplorerTest, TheSaveButtonSavesTheSelectedObjectsIntoANewListA
 // catalogue's default for rows, "Ny liste", makes one list of them there.
 TEST_F(MainWindowExplorerTest, RowsDraggedOntoACatalogueInTheExplorerBecomeOneNewList) {
   makeMain();
-  main->ActionExplorer->trigger();
-  TOxaDirectoryExplorer* e = explorer();
+  TOxaDirectoryExplorer* e = openExplorer();
   ASSERT_NE(e, nullptr);
-  e->ListViewer()->CurrentView()->setFocus();
   openEntry(e, QStringLiteral("Utvalg"), true);
   openEntry(e, QStringLiteral("Registrator"), false);
   ASSERT_EQ(e->Directory()->GetName(), QStringLiteral("Registrator"));
